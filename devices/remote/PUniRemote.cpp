@@ -18,6 +18,7 @@
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 #include "ui/draw/UGeometry.h"
+#include "ui/windows/UWindow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +78,8 @@ PUniRemote::PUniRemote(const char* name) : PMidiRemote(name ? name : kDeviceClas
 PUniRemote::~PUniRemote()
 {
     deactivatePorts(false);
+    // A remote removed without deactivation takes its windows with it all the same.
+    closeWindows();
     for (int32_t i = 0; i < banks_.getCount(); ++i) {
         banks_.at(i)->removeDependent(this);
         banks_.at(i)->release();
@@ -877,6 +880,8 @@ bool PUniRemote::activatePorts()
         return true;
     PMidiRemote::activatePorts();
     activated_ = true;
+    if (PStudio* studio = PStudio::getStudio())
+        studio->addPanelMaker(getName().text(), 0, &openStatusPanel);
     lastStatus_ = 0xFF;
     if (PStudio* studio = PStudio::getStudio())
         if (PDevice* transport = studio->findDeviceByName("Transport")) {
@@ -908,9 +913,12 @@ bool PUniRemote::deactivatePorts(bool flag)
     if (!activated_)
         return PMidiRemote::deactivatePorts(flag);
     activated_ = false;
+    if (PStudio* studio = PStudio::getStudio())
+        studio->removePanelMaker(getName().text(), 0);
     if (currentBank_)
         currentBank_->deactivate();
     saveSettings();
+    closeWindows();
     if (commandTarget_) {
         GCommandManager::instance().removeCommandTarget(this);
         commandTarget_ = false;
@@ -950,8 +958,51 @@ PUniRemote::ViewMaker gViewMaker = nullptr;
 
 void PUniRemote::setViewMaker(ViewMaker maker) { gViewMaker = maker; }
 
+UPoint& PUniRemote::statusWindowLocation() { return gStatusWindowLocation; }
+UPoint& PUniRemote::setupWindowLocation() { return gSetupWindowLocation; }
+
+UView* PUniRemote::openStatusPanel(int32_t, PPanelMaker* maker, bool)
+{
+    PStudio* studio = PStudio::getStudio();
+    auto* remote = studio && maker ? dynamic_cast<PUniRemote*>(studio->findDeviceByName(maker->getName().text())) : nullptr;
+    return remote ? remote->createView(kStatusWindowKind) : nullptr;
+}
+
+void PUniRemote::setSetupWindow(UWindow* window)
+{
+    if (setupWindow_ == window)
+        return;
+    if (setupWindow_)
+        setupWindow_->removeDependent(this);
+    setupWindow_ = window;
+    if (setupWindow_)
+        setupWindow_->addDependent(this);
+}
+
+void PUniRemote::closeWindows()
+{
+    // The setup window first: the status window's switch follows it.
+    if (UWindow* setup = setupWindow_) {
+        setSetupWindow(nullptr);
+        setup->close();
+    }
+    if (UWindow* status = statusWindow_) {
+        status->removeDependent(this);
+        statusWindow_ = nullptr;
+        status->close();
+    }
+}
+
 UView* PUniRemote::createView(int32_t kind)
 {
+    if (kind == kStatusWindowKind) {
+        if (!statusWindow_ && gViewMaker) {
+            statusWindow_ = dynamic_cast<UWindow*>(gViewMaker(this, kind));
+            if (statusWindow_)
+                statusWindow_->addDependent(this);
+        }
+        return statusWindow_;
+    }
     if (gViewMaker)
         if (UView* view = gViewMaker(this, kind))
             return view;
@@ -973,6 +1024,11 @@ void PUniRemote::update(CmObject* sender, int32_t hint)
 {
     if (!sender)
         return;
+    if (hint == UValue::kHintDestroyed && (sender == statusWindow_ || sender == setupWindow_)) {
+        sender->removeDependent(this);
+        (sender == statusWindow_ ? statusWindow_ : setupWindow_) = nullptr;
+        return;
+    }
     if (auto* value = dynamic_cast<UValue*>(sender)) {
         if (hint == UValue::kHintChanged) {
             if (value == stopValue_ && value->getValue() == 1)

@@ -23,6 +23,9 @@ class PUniRemote;
 class PUniRemoteBank;
 class PUniRemoteControlEntry;
 class PUniRemoteControlMap;
+class PPanelMaker;
+class UPoint;
+class UWindow;
 
 // The number of the current bank; its text is that bank's name.
 class PUniBankValue : public UIntValue {
@@ -66,7 +69,16 @@ public:
     using ViewMaker = UView* (*)(PUniRemote* remote, int32_t kind);
     static void setViewMaker(ViewMaker maker);
     // The maker's view; where it makes none, the remote's page as every remote has it.
+    // Kind 0, the status window, is made once and kept while it is open.
     UView* createView(int32_t kind) override;
+    static constexpr int32_t kStatusWindowKind = 0;
+    // Where the status and the setup window open, for every remote; saved with the settings.
+    static UPoint& statusWindowLocation();
+    static UPoint& setupWindowLocation();
+    UWindow* getStatusWindow() const { return statusWindow_; }
+    UWindow* getSetupWindow() const { return setupWindow_; }
+    // Followed until it goes, and closed with the remote.
+    void setSetupWindow(UWindow* window);
     // Milliseconds for the jog's settling time; none restores the steady clock.
     using Clock = int32_t (*)();
     static void setClock(Clock clock);
@@ -119,6 +131,13 @@ public:
     // The same from bytes held in memory (the reader's own entry).
     bool readDescriptionText(std::string_view text, std::string* why = nullptr);
     std::string describe() const;
+    // The archive form ("grmt"): the control map's archive form, the number of banks and
+    // each bank's, nothing after them; big-endian. Empty when the remote has no map.
+    std::string archiveForm() const;
+    bool writeArchiveDescription(const FNPath& path);
+    // As the description's readers: bounded, and a failed read leaves the remote as it was.
+    bool readArchiveDescription(const FNPath& path, std::string* why = nullptr);
+    bool readArchiveForm(std::string_view bytes, std::string* why = nullptr);
 
     // The first activation builds the standard map and four mixer banks.
     void buildDefaultMap();
@@ -179,7 +198,12 @@ private:
     int32_t boundLimit_ = 0; // no slot at or above it holds a value
     FNPath descriptionPath_;
     std::vector<CmObject*> watched_;
+    // The studio's panel of the remote's name: its status window.
+    static UView* openStatusPanel(int32_t cookie, PPanelMaker* maker, bool show);
+    void closeWindows();
     bool activated_ = false;
+    UWindow* statusWindow_ = nullptr; // followed, not counted
+    UWindow* setupWindow_ = nullptr;  // followed, not counted
     bool commandTarget_ = false;
 };
 

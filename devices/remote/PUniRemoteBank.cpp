@@ -414,8 +414,10 @@ bool PUniRemoteBank::write(FArchive& archive)
             return false;
         for (int32_t i = 0; list && i < list->getCount(); ++i) {
             PUniDescription* entry = list->entryAt(i);
+            // An entry that binds nothing (kind 0) is its kind alone: the reader expects no
+            // more, and its layer written after it would shift everything that follows.
             const uint32_t kind = entry ? uint32_t(entry->getKind()) : 0;
-            if (!stream->writeUInt32(kind) || (entry && !entry->write(archive)))
+            if (!stream->writeUInt32(kind) || (kind != PUniDescription::kKindEmpty && !entry->write(archive)))
                 return false;
         }
     }
@@ -457,8 +459,13 @@ bool PUniRemoteBank::read(FArchive& archive)
                 entry = new PUniRemoteBankCommandEntry;
             else if (kind != PUniDescription::kKindEmpty)
                 return false; // no reader knows how long the entry is
-            if (!entry)
+            // An entry that binds nothing comes back as one, without data of its own.
+            if (!entry) {
+                entry = new PUniDescription(-1);
+                if (!addEntryAt(row, entry))
+                    delete entry;
                 continue;
+            }
             if (!entry->read(archive)) {
                 delete entry;
                 return false;

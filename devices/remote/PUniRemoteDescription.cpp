@@ -3,7 +3,9 @@
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteBank.h"
 #include "devices/remote/PUniRemoteControlMap.h"
+#include "persistence/archives/FBinaryArchive.h"
 #include "persistence/files/FNFileSystem.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "persistence/streams/FStream.h"
 #include "platform/textcodec/TextCodec.h"
 
@@ -394,22 +396,22 @@ std::string PUniRemote::describe() const
     return out;
 }
 
-bool PUniRemote::writeDescription(const FNPath& path)
+namespace {
+
+bool writeWholeFile(const FNPath& path, const void* bytes, int64_t size)
 {
     FNFileSystem& files = FNFileSystem::getNativeFileSystem();
     FNPath target(path);
     FStream* stream = files.createFile(&target, 0);
     if (!stream)
         return false;
-    const std::string text = describe();
-    const bool written = stream->write(text.data(), int64_t(text.size())) == int64_t(text.size());
+    const bool written = stream->write(bytes, size) == size;
     const bool closed = files.closeFile(stream);
-    if (written && closed)
-        descriptionPath_ = path;
     return written && closed;
 }
 
-bool PUniRemote::readDescription(const FNPath& path, std::string* why)
+// The file's bytes, refused past the description's size limit.
+bool readBoundedFile(const FNPath& path, std::string& bytes, std::string* why)
 {
     FNFileSystem& files = FNFileSystem::getNativeFileSystem();
     FNPath source(path);
@@ -421,26 +423,97 @@ bool PUniRemote::readDescription(const FNPath& path, std::string* why)
             *why = std::string("cannot open the file: ") + errorText.text();
         return false;
     }
-    std::string text;
     char block[8192];
     bool tooLarge = false;
     for (;;) {
         const int64_t got = stream->read(block, sizeof block);
         if (got <= 0)
             break;
-        if (int64_t(text.size()) + got > kMaxRemoteDescriptionBytes) {
+        if (int64_t(bytes.size()) + got > kMaxRemoteDescriptionBytes) {
             tooLarge = true;
             break;
         }
-        text.append(block, size_t(got));
+        bytes.append(block, size_t(got));
     }
     files.closeFile(stream);
-    if (tooLarge) {
-        if (why)
-            *why = "the file is larger than 4 MB";
+    if (tooLarge && why)
+        *why = "the file is larger than 4 MB";
+    return !tooLarge;
+}
+
+} // namespace
+
+bool PUniRemote::writeDescription(const FNPath& path)
+{
+    const std::string text = describe();
+    if (!writeWholeFile(path, text.data(), int64_t(text.size())))
         return false;
+    descriptionPath_ = path;
+    return true;
+}
+
+std::string PUniRemote::archiveForm() const
+{
+    FMemoryStream stream;
+    FBinaryArchive archive(&stream, true);
+    bool written = controlMap_ && controlMap_->write(archive) && stream.writeInt32(banks_.getCount());
+    for (int32_t i = 0; written && i < banks_.getCount(); ++i)
+        written = banks_.at(i)->write(archive);
+    return written ? std::string(reinterpret_cast<const char*>(stream.getBuffer()), size_t(stream.getSize())) : std::string();
+}
+
+bool PUniRemote::writeArchiveDescription(const FNPath& path)
+{
+    const std::string bytes = archiveForm();
+    return !bytes.empty() && writeWholeFile(path, bytes.data(), int64_t(bytes.size()));
+}
+
+bool PUniRemote::readArchiveDescription(const FNPath& path, std::string* why)
+{
+    std::string bytes;
+    return readBoundedFile(path, bytes, why) && readArchiveForm(bytes, why);
+}
+
+bool PUniRemote::readArchiveForm(std::string_view bytes, std::string* why)
+{
+    auto fail = [why](const char* reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (int64_t(bytes.size()) > kMaxRemoteDescriptionBytes)
+        return fail("the file is larger than 4 MB");
+    FMemoryStream stream(const_cast<char*>(bytes.data()), int64_t(bytes.size()));
+    FBinaryArchive archive(&stream, false);
+    auto* map = new PUniRemoteControlMap;
+    ValueArray<PUniRemoteBank*> banks(8, 8);
+    auto discard = [&](const char* reason) {
+        for (int32_t i = 0; i < banks.getCount(); ++i)
+            banks.at(i)->release();
+        map->release();
+        return fail(reason);
+    };
+    int32_t count = 0;
+    if (!map->read(archive) || !stream.readInt32(count))
+        return discard("the control table is incomplete");
+    if (count < 1)
+        return discard("the description holds no bank");
+    for (int32_t i = 0; i < count; ++i) {
+        auto* bank = new PUniRemoteBank(map, nullptr);
+        banks.add(bank);
+        if (!bank->read(archive))
+            return discard("a bank is incomplete");
     }
-    if (!readDescriptionText(text, why))
+    if (stream.tell() != int64_t(bytes.size()))
+        return discard("the file goes on after the last bank");
+    replaceDescription(map, banks);
+    return true;
+}
+
+bool PUniRemote::readDescription(const FNPath& path, std::string* why)
+{
+    std::string text;
+    if (!readBoundedFile(path, text, why) || !readDescriptionText(text, why))
         return false;
     descriptionPath_ = path;
     return true;

@@ -22,6 +22,7 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/UMenu.h"
 
 namespace lumetra {
@@ -298,10 +299,17 @@ int32_t PUniCtrlEntryListView::getSelectedRow() const
 
 namespace {
 
-// The dialog for the description's XML form; the chosen native path, empty when cancelled.
-std::string askForDescription(dialogs::DialogMode mode, const char* title, const char* proposed)
+// Shift held at the button's click picks the archive form.
+bool wantsArchiveForm()
 {
-    const FFileType& type = programFileType(FProgramType::kGenericRemoteXml);
+    UController* controller = UController::getController();
+    return controller && (controller->getModifiers() & UKeyCode::kShift) != 0;
+}
+
+// The dialog for the description's form; the chosen native path, empty when cancelled.
+std::string askForDescription(dialogs::DialogMode mode, const char* title, const char* proposed, bool archive)
+{
+    const FFileType& type = programFileType(archive ? FProgramType::kGenericRemote : FProgramType::kGenericRemoteXml);
     dialogs::DialogRequest request;
     request.mode = mode;
     request.title = tr(title);
@@ -318,13 +326,15 @@ void PUniCtrlEntryListView::importDescription()
 {
     if (!remote_)
         return;
-    const std::string path = askForDescription(dialogs::DialogMode::openFile, kImportTitle, nullptr);
+    const bool archive = wantsArchiveForm();
+    const std::string path = askForDescription(dialogs::DialogMode::openFile, kImportTitle, nullptr, archive);
     if (path.empty())
         return;
     // The remote announces the new map, and the rows follow it; one that cannot be read
     // leaves the remote as it was and says why.
     std::string why;
-    if (!remote_->readDescription(FNPath(path.c_str(), kPathFile), &why))
+    const FNPath file(path.c_str(), kPathFile);
+    if (!(archive ? remote_->readArchiveDescription(file, &why) : remote_->readDescription(file, &why)))
         showNoteAlert((std::string(tr("The generic remote could not be imported from")) + " \"" + path + "\":\n" + why).c_str());
 }
 
@@ -333,10 +343,12 @@ bool PUniCtrlEntryListView::exportDescription()
     PUniRemoteControlMap* map = remote_ ? remote_->getControlMap() : nullptr;
     if (!map)
         return false;
-    const std::string path = askForDescription(dialogs::DialogMode::saveFile, kExportTitle, map->getName().text());
+    const bool archive = wantsArchiveForm();
+    const std::string path = askForDescription(dialogs::DialogMode::saveFile, kExportTitle, map->getName().text(), archive);
     if (path.empty())
         return false;
-    if (remote_->writeDescription(FNPath(path.c_str(), kPathFile)))
+    const FNPath file(path.c_str(), kPathFile);
+    if (archive ? remote_->writeArchiveDescription(file) : remote_->writeDescription(file))
         return true;
     showNoteAlert((std::string(tr("The generic remote could not be exported to")) + " \"" + path + "\".").c_str());
     return false;

@@ -3,7 +3,8 @@
 // name, MIDI status, channel, address, maximum and flags; a click on the status, channel
 // or flags cell pops up its choices, a click on the address or maximum and a double click
 // on the name open an in-place field. Below the table, "Import" and "Export" read and write
-// the remote's description file through the file dialog, "Add" appends a control (a copy
+// the remote's description file through the file dialog (its XML form; with Shift held,
+// its archive form, "grmt"), "Add" appends a control (a copy
 // of the selected one, else "Untitled"), "Delete" removes the selected one and "Learn"
 // gives the selected one the last message the remote received.
 
@@ -94,6 +95,7 @@ public:
     int32_t getSelectedRow() const;
 
     // A file that fails to read leaves the remote as it was; a dialog cancelled does nothing.
+    // The archive form while Shift is held.
     void importDescription();
     // False when the file could not be written (or the dialog was cancelled).
     bool exportDescription();

@@ -6,6 +6,7 @@
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
+#include "devices/remote/views/PUniRemoteWindows.h"
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
@@ -29,6 +30,7 @@ UView* makeUniRemoteView(PUniRemote* remote, int32_t kind)
     if (!remote)
         return nullptr;
     switch (kind) {
+    case PUniRemote::kStatusWindowKind: return new PUniRemoteStatusWindow(remote);
     case PRemote::kSetupPageKind: return new PUniRemoteContainerView(remote);
     case PUniRemote::kControlListKind: return new PUniCtrlEntryListView(remote);
     case PUniRemote::kBankListKind: return new PUniBankEntryListView(remote);

@@ -16,7 +16,8 @@ public:
     explicit PUniRemoteContainerView(PUniRemote* remote);
 };
 
-// The generic remote's views by kind: 101 the page above, 2000 the control table alone.
+// The generic remote's views by kind: 0 its status window, 101 the page above, 2000 the
+// control table alone, 2001 the bank table alone.
 UView* makeUniRemoteView(PUniRemote* remote, int32_t kind);
 void installUniRemoteViewMaker();
 void registerUniRemoteContainerClasses();

@@ -5,6 +5,7 @@
 #include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/remote/views/PUniRemoteContainerView.h"
+#include "devices/remote/views/PUniRemoteWindows.h"
 
 namespace lumetra {
 
@@ -16,6 +17,7 @@ RegistrationTable& devicesRemoteViewsRegistrationTable()
                                        &registerCtrlEntryListClasses,
                                        &registerBankEntryListClasses,
                                        &registerUniRemoteContainerClasses,
+                                       &registerUniRemoteWindowClasses,
                                        &installUniRemoteViewMaker,
                                    });
     return table;

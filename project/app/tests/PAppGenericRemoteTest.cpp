@@ -3,6 +3,9 @@
 // to the virtual "Loop 1", Apply and OK. A surface on that loopback then moves the demo's
 // audio track's fader in the mixer (F3), and dragging that fader with the mouse sends the
 // surface its new position.
+// Its own windows: Devices > "Generic Remote" opens the status window, whose "Setup" switch
+// opens "Generic Remote Setup"; the switch and the setup window's close box close it, and
+// the places both windows are dragged to are the ones kept in the settings.
 // A joystick: the "Joystick" class and Add, OK; with the audio track's volume and pan
 // assigned, an SDL virtual stick moves both on the program's own idle passes, and unplugged
 // it leaves them where they are.
@@ -16,6 +19,7 @@
 #include "devices/remote/PUniRemoteBank.h"
 #include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
+#include "devices/remote/views/PUniRemoteWindows.h"
 #include "devices/remote/views/tests/MenuItemHeight.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PStudioSetupDialog.h"
@@ -158,6 +162,174 @@ void addThroughDeviceSetup(ui::UiTestHost& host, std::vector<AppStep>& steps, co
     });
 }
 
+// The dialog's OK, and the steps wait until it is gone.
+void confirmDeviceSetup(ui::UiTestHost& host, std::vector<AppStep>& steps, PStudioSetupDialog*& setup)
+{
+    steps.push_back([&host, &setup] {
+        host.click(centreOf(*setup->getDefaultButton()));
+        return true;
+    });
+    steps.push_back([] { return UDesktop::getDesktop()->getModalDialog() == nullptr; });
+}
+
+// The centre of a rect of the server's, on the desktop.
+raster::Point centreOfRect(const raster::Rect& rect)
+{
+    return raster::pt(rect.left + rect.width() / 2, rect.top + rect.height() / 2);
+}
+
+ui::Window* nativeOf(UWindow* window) { return static_cast<ui::Window*>(window->getWindowRef()); }
+
+UPoint storedLocation(const char* key)
+{
+    auto* point = dynamic_cast<UPoint*>(FDefaultPool::getObject(PUniRemote::kSettingsSection, key, "UPoint", 0));
+    return point ? *point : UPoint(-1, -1);
+}
+
+TEST_F(AppTest, AGenericRemotesStatusWindowOpensItsSetupWindowAndBothKeepTheirPlaces)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    PUniRemote::statusWindowLocation() = UPoint(50, 50);
+    PUniRemote::setupWindowLocation() = UPoint(50, 50);
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    PUniRemote* remote = nullptr;
+    UWindow* status = nullptr;
+    PUniRemoteStatusWindow* statusWindow = nullptr;
+    PUniRemoteSetupWindow* first = nullptr;
+    std::string statusTitle, setupTitle;
+    URect statusFrame, setupFrame, panelFrame;
+    int32_t switchWithSetup = -1, switchAfterSwitch = -1, switchAfterCloseBox = -1, setupWindows = 0;
+    bool firstClosedBySwitch = false, reopenedIsNew = false, statusClosedByMenu = false;
+    UPoint statusMovedTo, setupMovedTo, statusStored(-1, -1), setupStored(-1, -1);
+    raster::PixelMap statusPicture, setupPicture;
+    // The shown windows of the server with the setup window's title.
+    auto setupWindowCount = [&] {
+        int32_t count = 0;
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            count += info.visible && info.title == "Generic Remote Setup" ? 1 : 0;
+        return count;
+    };
+    std::vector<Step> steps;
+    addThroughDeviceSetup(host, steps, PUniRemote::kDeviceClass, setup, remote);
+    confirmDeviceSetup(host, steps, setup);
+    steps.insert(steps.end(), {
+        [&] { return host.scriptMenuChoice({"Devices", PUniRemote::kDeviceClass}); },
+        [&] {
+            status = remote->getStatusWindow();
+            statusWindow = dynamic_cast<PUniRemoteStatusWindow*>(status);
+            if (!statusWindow || !status->isShown() || !status->getInvalidArea().isEmpty())
+                return false;
+            statusTitle = status->getName().text();
+            statusFrame = status->getFrame();
+            host.server().flush();
+            statusPicture = host.server().captureWindow(nativeOf(status));
+            host.click(centreOf(*statusWindow->getSetupButton()));
+            return true;
+        },
+        [&] {
+            first = PUniRemoteSetupWindow::getOpen();
+            if (!first || !first->isShown() || !first->getInvalidArea().isEmpty())
+                return false;
+            setupTitle = first->getName().text();
+            setupFrame = first->getFrame();
+            panelFrame = first->getPanel() ? first->getPanel()->getFrame() : URect();
+            switchWithSetup = statusWindow->getSetupSwitch()->getValue();
+            setupWindows = setupWindowCount();
+            // The switch again: off, the setup window goes.
+            host.click(centreOf(*statusWindow->getSetupButton()));
+            return true;
+        },
+        [&] {
+            if (PUniRemoteSetupWindow::getOpen())
+                return false;
+            firstClosedBySwitch = remote->getSetupWindow() == nullptr;
+            switchAfterSwitch = statusWindow->getSetupSwitch()->getValue();
+            host.click(centreOf(*statusWindow->getSetupButton()));
+            return true;
+        },
+        [&] {
+            PUniRemoteSetupWindow* again = PUniRemoteSetupWindow::getOpen();
+            if (!again || !again->isShown())
+                return false;
+            reopenedIsNew = remote->getSetupWindow() == again;
+            // Its title bar dragged 200 to the right and 30 down, grabbed right of the status
+            // panel, which floats over it at the same place (and would over its close box).
+            const raster::Rect bar = nativeOf(again)->titleBarRect();
+            const raster::Point from = raster::pt(bar.left + 200, bar.top + bar.height() / 2);
+            host.drag(from, raster::pt(from.h + 200, from.v + 30), 6, 150).hold(100);
+            return true;
+        },
+        [&] {
+            PUniRemoteSetupWindow* again = PUniRemoteSetupWindow::getOpen();
+            if (host.backend().pendingInput() != 0 || !again || again->getPosition().x == setupFrame.left)
+                return false;
+            setupMovedTo = again->getPosition();
+            // Drawn here, clear of the status panel.
+            if (!again->getInvalidArea().isEmpty())
+                return false;
+            host.server().flush();
+            setupPicture = host.server().captureWindow(nativeOf(again));
+            host.click(centreOfRect(nativeOf(again)->closeBoxRect()));
+            return true;
+        },
+        [&] {
+            if (PUniRemoteSetupWindow::getOpen())
+                return false;
+            switchAfterCloseBox = statusWindow->getSetupSwitch()->getValue();
+            const raster::Rect bar = nativeOf(status)->titleBarRect();
+            const raster::Point from = centreOfRect(bar);
+            host.drag(from, raster::pt(from.h + 100, from.v + 60), 6, 150).hold(100);
+            return true;
+        },
+        [&] {
+            if (host.backend().pendingInput() != 0 || status->getPosition().x == statusFrame.left)
+                return false;
+            statusMovedTo = status->getPosition();
+            return host.scriptMenuChoice({"Devices", PUniRemote::kDeviceClass});
+        },
+        [&] {
+            if (remote->getStatusWindow())
+                return false;
+            statusClosedByMenu = true;
+            // What quitting stores first: the studio's devices with their settings.
+            PStudio::getStudio()->saveSetup();
+            statusStored = storedLocation("Status Window Location");
+            setupStored = storedLocation("Setup Window Location");
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    application->release();
+    ASSERT_NE(statusWindow, nullptr) << "Devices > \"Generic Remote\" opened no status window";
+    EXPECT_EQ(statusTitle, "Generic Remote");
+    EXPECT_EQ(statusFrame, URect(50, 50, 50 + PUniRemoteStatusWindow::kWidth, 50 + PUniRemoteStatusWindow::kHeight));
+    ASSERT_NE(first, nullptr) << "the switch opened no setup window";
+    EXPECT_EQ(setupTitle, "Generic Remote Setup");
+    EXPECT_EQ(setupFrame.left, 50);
+    EXPECT_EQ(setupFrame.top, 50);
+    EXPECT_EQ(setupFrame.getWidth(), panelFrame.getWidth()) << "the window takes the page's size";
+    EXPECT_EQ(setupFrame.getHeight(), panelFrame.getHeight());
+    EXPECT_EQ(switchWithSetup, 1);
+    EXPECT_EQ(setupWindows, 1);
+    EXPECT_TRUE(firstClosedBySwitch);
+    EXPECT_EQ(switchAfterSwitch, 0);
+    EXPECT_TRUE(reopenedIsNew);
+    EXPECT_EQ(switchAfterCloseBox, 0) << "closing the setup window turns the switch off";
+    EXPECT_EQ(setupMovedTo, UPoint(setupFrame.left + 200, setupFrame.top + 30));
+    EXPECT_EQ(statusMovedTo, UPoint(statusFrame.left + 100, statusFrame.top + 60));
+    EXPECT_TRUE(statusClosedByMenu) << "the Devices menu's item closes the open status window";
+    // Quitting saves where both were left.
+    EXPECT_EQ(statusStored, statusMovedTo);
+    EXPECT_EQ(setupStored, setupMovedTo);
+    expectGolden(statusPicture, LUMETRA_APP_TEST_DATA, "generic-remote-status");
+    expectGolden(setupPicture, LUMETRA_APP_TEST_DATA, "generic-remote-setup-window");
+}
+
 TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)
 {
     folders.installProgramSkin();
@@ -184,14 +356,9 @@ TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)
     std::pair<int32_t, int32_t> leftAfterUnplug;
     std::vector<Step> steps;
     addThroughDeviceSetup(host, steps, PJoystickDevice::kDeviceClass, setup, device);
+    confirmDeviceSetup(host, steps, setup);
     steps.insert(steps.end(), {
         [&] {
-            host.click(centreOf(*setup->getDefaultButton()));
-            return true;
-        },
-        [&] {
-            if (UDesktop::getDesktop()->getModalDialog())
-                return false;
             wasActive = device->isActive();
             // The demo's audio track in the mixer (the project may still be opening).
             volume = audioTrackParameter(1025);

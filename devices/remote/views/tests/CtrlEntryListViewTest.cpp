@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,7 +96,7 @@ TEST_F(CtrlEntryListTest, EachKindAnswersItsView)
     EXPECT_NE(dynamic_cast<PUniBankEntryListView*>(banks), nullptr);
     if (banks)
         banks->release();
-    for (int32_t kind : {0, 102, -1})
+    for (int32_t kind : {1, 100, 102, 1999, 2002, -1})
         EXPECT_EQ(remote->createView(kind), nullptr) << kind;
 }
 
@@ -322,6 +323,51 @@ TEST_F(CtrlEntryListTest, ExportWritesTheDescriptionThatImportReadsBack)
     EXPECT_TRUE(controls() == described) << "the exported controls read back";
     EXPECT_EQ(view->getTable()->getRowCount(), map().getControlCount());
     EXPECT_EQ(row(map().getControlCount() - 1)[0], "Untitled");
+}
+
+TEST_F(CtrlEntryListTest, WithShiftExportAndImportTakeTheArchiveForm)
+{
+    click(view->getButton(View::kAddTag));
+    const std::string form = remote->archiveForm();
+    const std::string path = (std::filesystem::path(dir.path()) / "surface.grmt").string();
+    auto shiftClick = [this](UControl* button) {
+        host.keyDown(ui::kKeyShift);
+        click(button);
+        host.keyUp(ui::kKeyShift);
+        run();
+    };
+    files.choose({path});
+    shiftClick(view->getButton(View::kExportTag));
+    ASSERT_EQ(files.requests().size(), 1u);
+    EXPECT_EQ(files.requests()[0].title, "Export Generic Remote");
+    ASSERT_EQ(files.requests()[0].filters.size(), 1u);
+    EXPECT_EQ(files.requests()[0].filters[0].description, "Generic Remote");
+    EXPECT_EQ(files.requests()[0].filters[0].extensions, std::vector<std::string>{"grmt"});
+    std::ifstream written(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), form) << "the file is the archive form";
+
+    ASSERT_TRUE(remote->readDescriptionText("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r<remotedescription version=\"1.0\">\r"
+                                            "<ctrltable name=\"One\">\r<ctrl><name>Knob</name><stat>176</stat>"
+                                            "<chan>0</chan><addr>1</addr><max>127</max><flags>1</flags></ctrl>\r"
+                                            "</ctrltable>\r<bank name=\"B\">\r</bank>\r</remotedescription>\r"));
+    ASSERT_EQ(view->getTable()->getRowCount(), 1);
+    files.choose({path});
+    shiftClick(view->getButton(View::kImportTag));
+    ASSERT_EQ(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests()[1].mode, dialogs::DialogMode::openFile);
+    EXPECT_EQ(files.requests()[1].filters[0].extensions, std::vector<std::string>{"grmt"});
+    EXPECT_EQ(remote->archiveForm(), form) << "the archive read back";
+    EXPECT_EQ(view->getTable()->getRowCount(), map().getControlCount());
+    EXPECT_EQ(row(map().getControlCount() - 1)[0], "Untitled");
+
+    // An XML file offered to the archive reader is refused, and says so.
+    const std::string xml = (std::filesystem::path(dir.path()) / "surface.xml").string();
+    files.choose({xml});
+    click(view->getButton(View::kExportTag));
+    files.choose({xml});
+    shiftClick(view->getButton(View::kImportTag));
+    EXPECT_EQ(remote->archiveForm(), form) << "left as it was";
+    EXPECT_EQ(alerts.records().size(), 1u) << "the refusal is said";
 }
 
 TEST_F(CtrlEntryListTest, AnImportThatFailsOrIsCancelledLeavesTheRemoteAsItWas)
