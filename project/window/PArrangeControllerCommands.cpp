@@ -44,6 +44,7 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "project/document/PAddTracks.h"
 #include "project/window/PTrackSheetWindow.h"
+#include "transport/values/TTimeValue.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/export/ExportAudioMixdown.h"
@@ -276,7 +277,12 @@ void PArrangeController::openTrackSheet(MRoot* root)
     UDesktop* desktop = UDesktop::getDesktop();
     UWindow* window = desktop ? desktop->findWindowForModel("PTrackSheetWindow", root) : nullptr;
     if (!window) {
-        window = new PTrackSheetWindow(root, nullptr);
+        // The sheet prints its times as the project window shows them: in the transport's
+        // display format, following its changes.
+        auto* display = new TTimeValue(gSecondsDomain, true);
+        display->setFollowsDisplayDomain(true);
+        window = new PTrackSheetWindow(root, display);
+        display->release(); // the sheet's from here on
         window->show();
     }
     window->bringToFront();

@@ -80,6 +80,7 @@ PTrackSheet::PTrackSheet(MRoot* root, TTimeValue* domainSource, CmObject* owner)
     if (root_)
         root_->addDependent(this);
     if (domainSource_) {
+        domainSource_->retain();
         domainSource_->addDependent(this);
         domain_ = domainSource_->getDomain();
     }
@@ -94,16 +95,20 @@ PTrackSheet::PTrackSheet(const PTrackSheet& other)
         rows_.push_back(new PTrackSheetRow(*row));
     if (root_)
         root_->addDependent(this);
-    if (domainSource_)
+    if (domainSource_) {
+        domainSource_->retain();
         domainSource_->addDependent(this);
+    }
 }
 
 PTrackSheet::~PTrackSheet()
 {
     if (root_)
         root_->removeDependent(this);
-    if (domainSource_)
+    if (domainSource_) {
         domainSource_->removeDependent(this);
+        domainSource_->release();
+    }
     clearRows();
 }
 

@@ -70,8 +70,9 @@ public:
     static constexpr int32_t kWatchEvents = 500;
 
     PTrackSheet() : PTrackSheet(nullptr, nullptr, nullptr) {}
-    // A dependent of the root and of the domain source (each when given), in the source's
-    // domain; dirty, no rows. The owner (not retained) hears update(sheet, 1).
+    // A dependent of the root and of the domain source (each when given; the source is
+    // retained), in the source's domain; dirty, no rows. The owner (not retained) hears
+    // update(sheet, 1).
     PTrackSheet(MRoot* root, TTimeValue* domainSource, CmObject* owner);
     // Every field; the rows copied.
     PTrackSheet(const PTrackSheet& other);

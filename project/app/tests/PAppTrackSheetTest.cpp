@@ -23,6 +23,9 @@
 #include "project/window/PTrackSheet.h"
 #include "project/window/PTrackSheetView.h"
 #include "project/window/PTrackSheetWindow.h"
+#include "transport/TGTransport.h"
+#include "transport/values/TTimeDomainValue.h"
+#include "transport/values/TTimeValue.h"
 #include "platform/dialogs/PrintDialog.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/USlider.h"
@@ -212,6 +215,30 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
             EXPECT_EQ(yPage->getValue(), step.y) << int(step.key);
         }
         EXPECT_EQ(boxTitles(window), (std::vector<std::string>{"Y Page (2)", "X Page (2)"}));
+
+        // The times print in the display format the project window shows, as the transport's
+        // format menu sets it: a sheet opened after a change takes the new format.
+        auto* format = dynamic_cast<TTimeDomainValue*>(gTransport().getTimeFormatValue());
+        ASSERT_NE(format, nullptr);
+        const int32_t shown = gTransport().getDisplayDomain().getId();
+        EXPECT_EQ(sheet->getDomain().getId(), shown);
+        auto choose = [&](int32_t id) {
+            format->changeValue(id == kDomainSamples ? TTimeDomainValue::kSamplesIndex : id);
+            play();
+        };
+        const int32_t other = shown == kDomainSamples ? kDomainSeconds : kDomainSamples;
+        window->close();
+        play();
+        choose(other);
+        ASSERT_EQ(gTransport().getDisplayDomain().getId(), other);
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
+        play();
+        window = frontSheet();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->getSheetView()->getSheet()->getDomain().getId(), other);
+        EXPECT_EQ(window->getSheetView()->getMinTimeValue()->getDomain().getId(), other)
+            << "the short-end time shows in it too";
+        choose(shown);
         window->close();
     });
 }
