@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/object/FArchive.h"
@@ -16,6 +17,7 @@
 #include "project/window/PTrackSheet.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/tests/ViewTestSupport.h"
 #include "ui/controls/UScale.h"
 
 namespace lumetra::test {
@@ -224,6 +226,49 @@ TEST(TrackSheetView, ItsSettingsTreeGoesThroughTheSettingsFilesForm)
     EXPECT_DOUBLE_EQ(sheet.view->getSheet()->getMinTime(), 2.5);
     EXPECT_NE(sheet.view->getSheet()->getFlags() & PTrackSheet::kHideShortEnds, 0);
     back->release();
+}
+
+
+// Pages come out X page by X page, each with the Y pages asked for: the range 2 to 3 of a
+// sheet of three Y pages and two X pages is (Y 2, X 1), (Y 3, X 1), (Y 2, X 2), (Y 3, X 2).
+// A first page past the last draws nothing; an empty sheet draws its header alone.
+TEST(TrackSheetView, PagesComeOutXPageByXPageWithTheYPagesAsked)
+{
+    auto pagesDrawn = [](const testing::RecordingDevice& device) {
+        std::vector<std::string> pages;
+        for (const std::string& call : device.calls)
+            if (call.rfind("drawTextInRect Page ", 0) == 0)
+                pages.push_back(call.substr(15, 10)); // "Page y - x", one digit each here
+        return pages;
+    };
+    auto countTitles = [](const testing::RecordingDevice& device) {
+        int titles = 0;
+        for (const std::string& call : device.calls)
+            titles += call.rfind("drawTextInRect Track ", 0) == 0;
+        return titles;
+    };
+    const URect area(0, 0, 760, 1104);
+    SheetView sheet;
+    sheet.fillRows(76);
+    sheet.setTracks(6);
+    ASSERT_EQ(sheet.view->countYPages(), 3);
+    ASSERT_EQ(sheet.view->countXPages(), 2);
+    testing::RecordingDevice device;
+    EXPECT_TRUE(sheet.view->drawPages(device, area, 1.0, 1, 2, 2, 2, false));
+    EXPECT_EQ(pagesDrawn(device), (std::vector<std::string>{"Page 2 - 1", "Page 3 - 1", "Page 2 - 2", "Page 3 - 2"}));
+    testing::RecordingDevice all;
+    EXPECT_TRUE(sheet.view->drawPages(all, area, 1.0, 1, 2, 1, 9999, false));
+    EXPECT_EQ(pagesDrawn(all).size(), 6u) << "9999 pages: every page there is";
+    testing::RecordingDevice past;
+    EXPECT_FALSE(sheet.view->drawPages(past, area, 1.0, 3, 1, 1, 1, false)) << "no third X page";
+    EXPECT_FALSE(sheet.view->drawPages(past, area, 1.0, 1, 1, 4, 1, false)) << "no fourth Y page";
+    EXPECT_TRUE(pagesDrawn(past).empty());
+
+    SheetView empty;
+    testing::RecordingDevice header;
+    EXPECT_TRUE(empty.view->drawPages(header, area, 1.0, 1, 1, 1, 9999, false));
+    EXPECT_EQ(pagesDrawn(header), (std::vector<std::string>{"Page 1 - 1"}));
+    EXPECT_EQ(countTitles(header), 0) << "no table";
 }
 
 }} // namespace
