@@ -1,6 +1,6 @@
 #pragma once
-// The note element as far as the score model's walks need it: its kind, its staff and whether
-// it continues an event split by bars. Heads, accidentals and ties come with the note classes.
+// The note element: one MIDI note of a part shown as a head in a chord, with its notation
+// details taken from the event's display options.
 
 #include "score/model/El.h"
 
@@ -10,15 +10,43 @@ class Note : public El {
     LUMETRA_DECLARE_CLASS(Note, El)
 public:
     enum : uint16_t {
+        kHeadDisplaced = 0x0002,
+        kTieForward = 0x0004,
+        kTieBack = 0x0008,
         // A later part of an event split by bars: it has no event of its own for editing.
         kContinuation = 0x0010,
+        kTieAbove = 0x0020,
+        kFromEvent = 0x0100,
+        kGraceMark = 0x0200,
+        kCurveUp = 0x0400,
+        kCurveDown = 0x0800,
+        kHeadBracketed = 0x1000,
+        kExplicitLength = 0x4000,
     };
+    // El flags a note sets from its event and display options.
+    enum : uint32_t {
+        kMarkedColour = 0x0080,
+        kEventMuted = 0x0800,
+        kAccidentalBracketed = 0x1000,
+        kCue = 0x8000,
+    };
+    // The head byte that means "none chosen".
+    static constexpr int8_t kNoHead = 99;
+    static constexpr int32_t kHeadTableSize = 31;
+    // Heads of 100 and above are tablature fret numbers plus this.
+    static constexpr int8_t kFretHead = 100;
+    static constexpr int32_t kMaxFret = 27;
+    static constexpr int32_t kMaxStrings = 6;
 
+    // A note without an event: a quarter with the automatic head.
     explicit Note(const ScEventRef* ref = nullptr) : El(ref) {}
+    // The note of the referenced event at a tick of the score, with its display options.
+    Note(const ScEventRef& ref, int32_t tick);
     Note(const Note& other) = default;
     CmObject* clone() const override { return new Note(*this); }
     bool accept(ElVisitor& visitor) override;
     int16_t getKind() const override { return kElNote; }
+    int16_t getOrder() const override { return 16; }
     ScEventRef* getEventRef() const override { return isContinuation() ? nullptr : eventRef; }
     bool isNoteOrRest() const override { return true; }
     bool isNoteRestOrChord() const override { return true; }
@@ -27,12 +55,44 @@ public:
     // The pitch of the note's event; -1 without one.
     int32_t pitch() const;
 
+    // The head chosen by the display length: 3840 and more a breve, 1920 a whole, a half
+    // value a half, anything shorter a filled head.
+    static int8_t automaticHead(int32_t displayLength);
+    // The head index drawn: the chosen one, else the automatic one.
+    int8_t getHeadSymbol() const { return head >= 0 ? head : automaticHead(displayLength); }
+    // The head byte of a display options record: 99, and bytes that name no head and no fret
+    // (31 to 99, negative), leave the head automatic.
+    static int8_t headFromRecord(int8_t stored);
+    // The stored staff move: above 32 it counts down from 64.
+    static int8_t staffMoveFromRecord(int8_t stored);
+    // The string of `openPitches` (highest first, at most six, a 0 ends them) from `hint` on
+    // whose open pitch is at or below the pitch: the fret head on its line, or head 2 at the
+    // pitch itself when the fret would be above 27. False when no string fits (nothing changes).
+    bool computeTabHead(int32_t pitchValue, int32_t hint, const uint8_t* openPitches, int32_t lineCount);
+
+    int8_t step = 0;
+    int8_t head = -1;
+    int16_t headOffset = 0;
+    uint8_t displayPitch = 0;
+    int8_t accidentalShift = 0;
+    int8_t accidentalColumn = 0;
+    int8_t attrValue16 = 0;
+    int32_t displayLength = 480;
+    int16_t rightExtent = 0;
     uint16_t noteFlags = 0;
     // Move to another staff, in staves (page mode).
     int8_t staffMove = 0;
+    uint8_t accidental = 0;
+    uint8_t colorIndex = 0;
+    // 1-based; 0: no string chosen.
+    uint8_t tabString = 0;
+    int16_t enharmonic = 0;
     // The staff the note is drawn on.
     Voice* staff = nullptr;
 };
+
+// The line pitches of the tablature strings on a five-line staff, highest first.
+extern const uint8_t kTabLinePitches[Note::kMaxStrings];
 
 // Whether the element is a note that continues an event (it does not count for selections).
 inline bool isContinuationNote(const El* e)

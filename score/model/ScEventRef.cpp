@@ -10,6 +10,7 @@
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
+#include "score/elements/Note.h"
 #include "score/model/El.h"
 
 #include <cmath>
@@ -229,6 +230,13 @@ int16_t ScEventRef::getElementKind() const
     if (attached_)
         return -1;
     return dynamic_cast<const MMidiNote*>(event_) ? int16_t(kElNote) : int16_t(-1);
+}
+
+El* ScEventRef::createElement() const
+{
+    if (attached_ || getElementKind() != kElNote)
+        return nullptr;
+    return new Note(*this, getStartTicks());
 }
 
 int16_t ScEventRef::getSplitStaff(const Polyphonic& settings) const

@@ -84,6 +84,9 @@ public:
     // 10 for a text, 1 for a MIDI note, -1 for anything else (and for attached records).
     int16_t getElementKind() const;
     int16_t getKind() const { return getElementKind(); }
+    // A note element for a MIDI note at its start; none for anything else (no text element
+    // exists yet) and while a record is attached. The caller owns it.
+    El* createElement() const;
 
     // The lower staff (1) and voice offset (4) of a note below the staff's split key.
     int16_t getSplitStaff(const Polyphonic& settings) const;

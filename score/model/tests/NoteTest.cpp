@@ -1,0 +1,208 @@
+// The note element made from a MIDI note and its display options: heads, display lengths,
+// staff moves, note bits and tablature heads.
+
+#include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
+#include "score/data/ScNoteAttrib.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lumetra::test {
+namespace {
+
+// A note event in a frame whose local positions are score ticks.
+class NoteFromEvent : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = new MContext();
+        context->setConvertsTicks(false);
+        event = new MMidiNote(60, 90);
+    }
+    void TearDown() override
+    {
+        event->release();
+        context->release();
+    }
+    // The note made at `tick` of an event at `start` of `length`, with `record` stored.
+    std::unique_ptr<Note> make(int32_t start, int32_t length, int32_t tick, const ScNoteAttrib* record = nullptr)
+    {
+        event->setStart(start);
+        event->setLength(length);
+        event->getAttributes().remove(ScNoteAttrib::kAttributeId);
+        if (record)
+            event->getAttributes().setObject(ScNoteAttrib::kAttributeId, record->clone(), CmContainer::kModeOwned);
+        const ScEventRef ref(event, context);
+        return std::unique_ptr<Note>(new Note(ref, tick));
+    }
+    MContext* context = nullptr;
+    MMidiNote* event = nullptr;
+};
+
+TEST(NoteHeads, TheHeadByteAndTheDisplayLengthChooseTheHead)
+{
+    struct Case {
+        int8_t stored;
+        int32_t length;
+        int8_t head, drawn;
+    } cases[] = {
+        {99, 3840, -1, 29}, {99, 3839, -1, 0}, {99, 1920, -1, 0}, {99, 1919, -1, 2}, {99, 1440, -1, 1},
+        {99, 960, -1, 1},   {99, 961, -1, 2},  {99, 640, -1, 1},  {99, 480, -1, 2},  {99, 7680, -1, 29},
+        {0, 480, 0, 0},     {30, 480, 30, 30}, {31, 480, -1, 2},  {98, 1920, -1, 0}, {100, 480, 100, 100},
+        {127, 480, 127, 127}, {-1, 960, -1, 1}, {-128, 960, -1, 1},
+    };
+    for (const Case& c : cases) {
+        Note note;
+        note.head = Note::headFromRecord(c.stored);
+        note.displayLength = c.length;
+        EXPECT_EQ(note.head, c.head) << int(c.stored);
+        EXPECT_EQ(note.getHeadSymbol(), c.drawn) << int(c.stored) << " " << c.length;
+    }
+}
+
+TEST(NoteHeads, AStoredStaffMoveAboveThirtyTwoCountsDownFromSixtyFour)
+{
+    struct Case {
+        int8_t stored, move;
+    } cases[] = {{40, -24}, {32, 32}, {33, -31}, {31, 31}, {0, 0}, {-5, -5}, {127, 63}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Note::staffMoveFromRecord(c.stored), c.move) << int(c.stored);
+}
+
+TEST_F(NoteFromEvent, TheDisplayLengthIsExplicitGraceOrWhatIsLeftOfTheEvent)
+{
+    ScNoteAttrib grace;
+    grace.flags[0] = true;
+    grace.values[5] = 2;
+    ScNoteAttrib graceMarked = grace;
+    graceMarked.values[2] = 0x10;
+    graceMarked.values[5] = 0;
+    ScNoteAttrib explicitLength;
+    explicitLength.displayLength = 720;
+    explicitLength.flags[0] = true; // an explicit length wins over grace
+    struct Case {
+        int32_t start, length, tick;
+        const ScNoteAttrib* record;
+        int32_t displayLength;
+        uint16_t bits; // kExplicitLength and kGraceMark
+    } cases[] = {
+        {0, 480, 0, nullptr, 480, 0},
+        {0, 1920, 960, nullptr, 960, 0},       // a later part shows the rest of the event
+        {10, 5, 20, nullptr, 20, 0},           // 5 - 10 is below a tick
+        {0, 2, 1, nullptr, 1, 0},              // exactly one tick is kept
+        {0, 1, 1, nullptr, 20, 0},             // nothing left
+        {0, 480, 0, &grace, 60, 0},
+        {0, 480, 0, &graceMarked, 240, Note::kGraceMark},
+        {0, 480, 0, &explicitLength, 720, Note::kExplicitLength},
+    };
+    for (const Case& c : cases) {
+        const auto note = make(c.start, c.length, c.tick, c.record);
+        EXPECT_EQ(note->displayLength, c.displayLength) << c.start << "+" << c.length << " at " << c.tick;
+        EXPECT_EQ(note->noteFlags & (Note::kExplicitLength | Note::kGraceMark), c.bits) << c.displayLength;
+        EXPECT_EQ(note->time, c.tick);
+        EXPECT_TRUE(note->noteFlags & Note::kFromEvent);
+    }
+}
+
+TEST_F(NoteFromEvent, RecordBitsBecomeNoteBitsAndElementFlags)
+{
+    ScNoteAttrib record;
+    record.values[1] = 99;
+    record.values[2] = 0x20 | 0x02;
+    record.values[3] = 0x20 | 0x08 | 0x40;
+    record.values[4] = -3;
+    record.values[6] = 40;
+    record.values[7] = 5;
+    record.values[8] = 2;
+    record.values[0] = 7;
+    record.staffValue = 2;
+    record.flags[1] = true;
+    record.options[1] = true;
+    event->setFlag(MEvent::kMuted, true);
+    event->getAttributes().setInt64(ScEventRef::kFlagWordId, 4);
+    auto note = make(0, 480, 0, &record);
+    EXPECT_EQ(note->head, -1);
+    EXPECT_EQ(note->noteFlags & 0x0040, 0x0040);
+    EXPECT_EQ(note->noteFlags & 0x0080, 0);
+    EXPECT_TRUE(note->noteFlags & Note::kCurveUp);
+    EXPECT_FALSE(note->noteFlags & Note::kCurveDown);
+    EXPECT_TRUE(note->noteFlags & Note::kHeadBracketed);
+    EXPECT_TRUE(note->noteFlags & 0x8000);
+    EXPECT_TRUE(note->noteFlags & Note::kTieForward) << "the flag word's bit 4";
+    EXPECT_TRUE(note->flags & Note::kCue);
+    EXPECT_TRUE(note->flags & Note::kEventMuted);
+    EXPECT_TRUE(note->flags & Note::kMarkedColour);
+    EXPECT_TRUE(note->flags & Note::kAccidentalBracketed);
+    EXPECT_FALSE(note->flags & 0x2000);
+    EXPECT_EQ(note->accidentalShift, -3);
+    EXPECT_EQ(note->staffMove, -24);
+    EXPECT_EQ(note->colorIndex, 5);
+    EXPECT_EQ(note->tabString, 2);
+    EXPECT_EQ(note->attrValue16, 7);
+    EXPECT_EQ(note->enharmonic, 2);
+
+    // Without a record and with the event playing: every bit clear but the event's own.
+    event->setFlag(MEvent::kMuted, false);
+    event->getAttributes().remove(ScEventRef::kFlagWordId);
+    note = make(0, 480, 0);
+    EXPECT_EQ(note->noteFlags, Note::kFromEvent);
+    EXPECT_EQ(note->flags & (Note::kCue | Note::kEventMuted | Note::kMarkedColour), 0u);
+    EXPECT_EQ(note->head, -1);
+    EXPECT_EQ(note->getHeadSymbol(), 2);
+}
+
+TEST_F(NoteFromEvent, AReferenceMakesANoteElementOnlyForAMidiNote)
+{
+    event->setStart(960);
+    event->setLength(480);
+    const ScEventRef ref(event, context);
+    std::unique_ptr<El> element(ref.createElement());
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->getKind(), kElNote);
+    EXPECT_EQ(element->time, 960);
+    EXPECT_EQ(static_cast<Note*>(element.get())->displayLength, 480);
+    EXPECT_EQ(ScEventRef().createElement(), nullptr);
+}
+
+TEST(NoteTablature, TheFirstStringAtOrBelowThePitchFromTheHintOnGivesTheFret)
+{
+    const uint8_t guitar[6] = {64, 59, 55, 50, 45, 40};
+    const uint8_t bass[6] = {43, 38, 33, 28, 0, 99}; // a 0 ends the strings
+    struct Case {
+        const uint8_t* strings;
+        int32_t pitch, hint, lines;
+        bool found;
+        int8_t head;
+        uint8_t displayPitch;
+    } cases[] = {
+        {guitar, 52, 1, 5, true, 102, 67},  // fourth string, fret 2
+        {guitar, 52, 0, 5, true, 102, 67},  // the highest strings lie above it
+        {guitar, 52, 1, 4, true, 102, 64},  // fewer lines: one string lower
+        {guitar, 64, 0, 5, true, 100, 77},
+        {guitar, 91, 0, 5, true, 127, 77},  // fret 27, the highest shown
+        {guitar, 92, 0, 5, true, 2, 92},    // fret 28 falls back to the pitch
+        {guitar, 75, 4, 5, true, 2, 75},    // 30 above the fifth string (open 45)
+        {guitar, 39, 0, 5, false, -1, 0},   // below every string
+        {guitar, 52, 6, 5, false, -1, 0},   // the hint skips every string
+        {guitar, 52, 7, 5, false, -1, 0},   // a hint above six is clamped
+        {guitar, 52, -1, 5, true, 102, 67}, // below 0 scans from the first
+        {bass, 27, 0, 5, false, -1, 0},     // the 0 ends the scan before 99
+        {bass, 30, 0, 5, true, 102, 67},
+    };
+    for (const Case& c : cases) {
+        Note note;
+        note.accidental = 4;
+        EXPECT_EQ(note.computeTabHead(c.pitch, c.hint, c.strings, c.lines), c.found) << c.pitch << " hint " << c.hint;
+        EXPECT_EQ(note.head, c.head) << c.pitch << " hint " << c.hint;
+        EXPECT_EQ(int(note.displayPitch), int(c.displayPitch)) << c.pitch << " hint " << c.hint;
+        const bool fret = c.found && c.head >= Note::kFretHead;
+        EXPECT_EQ(note.accidental, fret ? 0 : 4) << "a fret head has no accidental";
+    }
+}
+
+} // namespace
+} // namespace lumetra::test
