@@ -9,7 +9,10 @@
 #include "project/cli/CliProject.h"
 #include "project/cli/CliSession.h"
 #include "project/document/PAddTracks.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
@@ -43,6 +46,37 @@ public:
 std::string ticksText(int32_t from, int32_t to)
 {
     return "ticks " + std::to_string(from) + " to " + std::to_string(to);
+}
+
+// The notes of a staff's track read through their references, under one chord for each start
+// (the score builder that groups and splits them into bars is not there yet).
+std::string elementLines(Score& score, int32_t staffNumber, int16_t trackIndex)
+{
+    struct Shown {
+        int32_t tick, pitch, head, length;
+    };
+    std::vector<Shown> notes;
+    for (ScoreEventIterator it(&score, trackIndex, score.rangeStart, score.rangeEnd); it.isValid(); it.next()) {
+        const ScEventRef ref(it.event(), it.currentPart());
+        El* element = ref.createElement();
+        if (auto* note = dynamic_cast<Note*>(element))
+            notes.push_back({note->time, note->pitch(), note->getHeadSymbol(), note->displayLength});
+        delete element;
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const Shown& a, const Shown& b) { return a.tick < b.tick; });
+    const std::string staff = "Staff " + std::to_string(staffNumber);
+    std::string text;
+    for (size_t i = 0; i < notes.size();) {
+        size_t end = i;
+        int32_t shortest = notes[i].length;
+        while (end < notes.size() && notes[end].tick == notes[i].tick)
+            shortest = std::min(shortest, notes[end++].length);
+        text += staff + " chord: tick " + std::to_string(notes[i].tick) + ", length " + std::to_string(shortest) + "\n";
+        for (; i < end; ++i)
+            text += staff + " note: tick " + std::to_string(notes[i].tick) + ", pitch " + std::to_string(notes[i].pitch) +
+                    ", head " + std::to_string(notes[i].head) + ", length " + std::to_string(notes[i].length) + "\n";
+    }
+    return text;
 }
 
 } // namespace
@@ -133,6 +167,16 @@ int commandScore(const CliOptions& options, CliSession& session)
         if (info.start + info.length <= t)
             break;
         t = info.start + info.length;
+    }
+    staffNumber = 0;
+    std::vector<int16_t> listed;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        ++staffNumber;
+        // A track shown on two rows lists its notes once, on its first.
+        if (std::find(listed.begin(), listed.end(), staff->trackIndex) != listed.end())
+            continue;
+        listed.push_back(staff->trackIndex);
+        text += elementLines(*score, staffNumber, staff->trackIndex);
     }
     score->release();
     if (!text.empty() && text.back() == '\n')

@@ -76,6 +76,16 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
         "Bar 10: start 14880, length 1440, 3/4, multi-rest 0",
         "Bar 11: start 16320, length 1440, 3/4, multi-rest 0",
         "Bar 12: start 17760, length 1440, 3/4, multi-rest 0",
+        "Staff 1 chord: tick 0, length 480",
+        "Staff 1 note: tick 0, pitch 60, head 2, length 480",
+        "Staff 1 chord: tick 13440, length 480",
+        "Staff 1 note: tick 13440, pitch 64, head 2, length 480",
+        "Staff 1 chord: tick 18720, length 380",
+        "Staff 1 note: tick 18720, pitch 65, head 2, length 380",
+        "Staff 2 chord: tick 1920, length 480",
+        "Staff 2 note: tick 1920, pitch 36, head 2, length 480",
+        "Staff 3 chord: tick 960, length 480",
+        "Staff 3 note: tick 960, pitch 48, head 2, length 480",
     };
     const std::vector<std::string> lines = linesOf(run.out);
     for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
@@ -85,10 +95,12 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     const CliRun bass = cli({"score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(bass.code, 0) << bass.err;
     const std::vector<std::string> bassLines = linesOf(bass.out);
-    ASSERT_EQ(bassLines.size(), 6u) << bass.out;
+    ASSERT_EQ(bassLines.size(), 8u) << bass.out;
     EXPECT_EQ(bassLines[0], "Score: tracks 1, parts 1");
     EXPECT_EQ(bassLines[3], "Range: ticks 1920 to 3840, shown ticks 1920 to 3840");
     EXPECT_EQ(bassLines[5], "Bar 1: start 1920, length 1920, 4/4, multi-rest 0");
+    EXPECT_EQ(bassLines[6], "Staff 1 chord: tick 1920, length 480");
+    EXPECT_EQ(bassLines[7], "Staff 1 note: tick 1920, pitch 36, head 2, length 480");
 
     const CliRun json = cli({"--json", "score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(json.code, 0) << json.err;
