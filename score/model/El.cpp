@@ -9,6 +9,7 @@
 #include "model/commands/MMoveCommand.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
+#include "score/elements/Rest.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 #include "score/model/ScTimeMap.h"
@@ -662,6 +663,7 @@ void registerScoreElementClasses()
     registerClass<InsertList>(El::classRecord(), &createDefaultInstance<InsertList>, 0);
     registerClass<Chord>(El::classRecord(), &createDefaultInstance<Chord>, 0);
     registerClass<Note>(El::classRecord(), &createDefaultInstance<Note>, 0);
+    registerClass<Rest>(El::classRecord(), &createDefaultInstance<Rest>, 0);
     registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);
     registerClass<VoiceEnd>(Voice::classRecord(), &createDefaultInstance<VoiceEnd>, 0);
     registerClass<ScTime>(El::classRecord(), &createDefaultInstance<ScTime>, 0);
