@@ -8,6 +8,7 @@
 #include "model/MContext.h"
 #include "model/commands/MMoveCommand.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/model/ElVisitor.h"
@@ -664,6 +665,7 @@ void registerScoreElementClasses()
     registerClass<Chord>(El::classRecord(), &createDefaultInstance<Chord>, 0);
     registerClass<Note>(El::classRecord(), &createDefaultInstance<Note>, 0);
     registerClass<Rest>(El::classRecord(), &createDefaultInstance<Rest>, 0);
+    registerClass<Measure>(El::classRecord(), &createDefaultInstance<Measure>, 0);
     registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);
     registerClass<VoiceEnd>(Voice::classRecord(), &createDefaultInstance<VoiceEnd>, 0);
     registerClass<ScTime>(El::classRecord(), &createDefaultInstance<ScTime>, 0);
