@@ -6,6 +6,7 @@
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/ScMarkRecords.h"
+#include "score/data/ScMeasureKind.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
@@ -19,7 +20,7 @@ RegistrationTable& scoreDataRegistrationTable()
                                    {&registerScoreAttribClasses, &registerScoreAttribCommandClasses,
                                     &registerScoreEventClasses, &registerScoreTextClasses,
                                     &registerScoreMarkRecordClasses,
-                                    &registerScoreNoteAttribClasses, &registerChordDataClasses,
+                                    &registerScoreNoteAttribClasses, &registerScoreMeasureKindClasses, &registerChordDataClasses,
                                     &registerStaffSettingsClasses, &registerVoiceDataClasses, &initDefaultScoreFont});
     return table;
 }
