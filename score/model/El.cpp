@@ -663,6 +663,8 @@ void registerScoreElementClasses()
     registerClass<El>(CmObject::classRecord(), nullptr, 0);
     registerClass<InsertList>(El::classRecord(), &createDefaultInstance<InsertList>, 0);
     registerClass<Chord>(El::classRecord(), &createDefaultInstance<Chord>, 0);
+    registerClass<GraceChord>(Chord::classRecord(), &createDefaultInstance<GraceChord>, 0);
+    registerClass<GraphicNoteChord>(Chord::classRecord(), &createDefaultInstance<GraphicNoteChord>, 0);
     registerClass<Note>(El::classRecord(), &createDefaultInstance<Note>, 0);
     registerClass<Rest>(El::classRecord(), &createDefaultInstance<Rest>, 0);
     registerClass<Measure>(El::classRecord(), &createDefaultInstance<Measure>, 0);
