@@ -52,6 +52,11 @@ public:
     bool isNoteRestOrChord() const override { return true; }
     bool isVoiceBound() const override { return true; }
     bool isContinuation() const { return (noteFlags & kContinuation) != 0; }
+    // Deleting a later part of an event shortens the event to end where the part starts
+    // ("Edit Note Length"), clears an explicit display length ("Set Display Length") and
+    // posts the event's range widened by a quarter on both sides; answers the note. Every
+    // other edit is the score's.
+    intptr_t handleAction(ScoreAction& action) override;
     // The pitch of the note's event; -1 without one.
     int32_t pitch() const;
 

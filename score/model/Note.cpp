@@ -1,6 +1,11 @@
 #include "score/elements/Note.h"
 
+#include "model/commands/MCommand.h"
+#include "score/data/ScAttribCommands.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/Voice.h"
 #include "score/model/ScoreTime.h"
 
 #include <algorithm>
@@ -94,6 +99,35 @@ Note::Note(const ScEventRef& ref, int32_t tick) : El(&ref)
         const int64_t length = int64_t(ref.getLengthTicks()) + (int64_t(ref.getStartTicks()) - tick);
         displayLength = length < 1 ? kShortestLength : int32_t(std::min<int64_t>(length, INT32_MAX));
     }
+}
+
+intptr_t Note::handleAction(ScoreAction& action)
+{
+    constexpr int16_t kDelete = 2;
+    // A continuation's range reaches a quarter beyond its event on both sides.
+    constexpr int32_t kUpdateMargin = 480;
+    Score* score = action.score;
+    if (action.code != kDelete || !isContinuation() || !eventRef || !score || !score->mode)
+        return 0;
+    const int32_t start = eventRef->getStartTicks();
+    ScMask update;
+    update.kind = ScMask::kEventsChanged;
+    update.score = score;
+    update.from = start - kUpdateMargin;
+    update.to = eventRef->getEndTicks() + kUpdateMargin;
+    if (Voice* own = staff ? staff : getStaff())
+        update.setStaff(own->trackIndex);
+    if (time > start)
+        if (MCommand* shorten = eventRef->makeSizeCommand(time - start))
+            score->mode->performCommand(shorten, "Edit Note Length");
+    ScNoteAttribView view(*eventRef);
+    if (view.fields.displayLength != 0) {
+        view.fields.displayLength = 0;
+        if (MCommand* reset = storeNoteAttrib(view))
+            score->mode->performCommand(reset, "Set Display Length");
+    }
+    score->mode->postUpdate(update);
+    return reinterpret_cast<intptr_t>(this);
 }
 
 bool Note::computeTabHead(int32_t pitchValue, int32_t hint, const uint8_t* openPitches, int32_t lineCount)

@@ -6,6 +6,7 @@
 #include "score/data/ScNoteAttrib.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/tests/ScoreProjectFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,54 @@ TEST(NoteTablature, TheFirstStringAtOrBelowThePitchFromTheHintOnGivesTheFret)
         const bool fret = c.found && c.head >= Note::kFretHead;
         EXPECT_EQ(note.accidental, fret ? 0 : 4) << "a fret head has no accidental";
     }
+}
+
+using NoteEdits = ScoreProject;
+
+TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * 1920);
+    MEvent* event = addNote(part, 960, 2 * 1920);
+    ScNoteAttrib record;
+    record.displayLength = 720;
+    event->getAttributes().setObject(ScNoteAttrib::kAttributeId, record.clone(), CmContainer::kModeOwned);
+    MContext* frameOfPart = contextOf(track, part);
+    open({frameOfPart});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * 1920);
+    const ScEventRef ref(event, frameOfPart);
+    Note later(ref, 1920);
+    later.noteFlags |= Note::kContinuation;
+    later.staff = staff;
+    Note first(ref, 960);
+    ScoreAction action;
+    action.score = &score;
+    struct Case {
+        int16_t code;
+        Note* note;
+        bool handled;
+    } cases[] = {{1, &later, false}, {5, &later, false}, {2, &first, false}};
+    for (const Case& c : cases) {
+        action.code = c.code;
+        EXPECT_EQ(c.note->handleAction(action) != 0, c.handled) << c.code;
+    }
+    EXPECT_TRUE(frame.commandNames.empty()) << "only a continuation's delete is the note's";
+
+    action.code = 2;
+    EXPECT_EQ(later.handleAction(action), reinterpret_cast<intptr_t>(&later));
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Edit Note Length", "Set Display Length"}));
+    EXPECT_EQ(event->getLength(), 960.0) << "it now ends at the bar line";
+    EXPECT_EQ(ScNoteAttribView(ref).fields.displayLength, 0);
+    ASSERT_EQ(frame.posted.size(), 1u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kEventsChanged);
+    EXPECT_EQ(frame.posted[0].from, 960 - 480);
+    EXPECT_EQ(frame.posted[0].to, 960 + 2 * 1920 + 480);
+    EXPECT_TRUE(frame.posted[0].hasStaff(staff->trackIndex));
+    frame.undoAll();
+    EXPECT_EQ(event->getLength(), 2.0 * 1920);
+    EXPECT_EQ(ScNoteAttribView(ref).fields.displayLength, 720);
 }
 
 } // namespace
