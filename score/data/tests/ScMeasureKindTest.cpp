@@ -1,7 +1,10 @@
 // The bar kinds kept on the project root: the stored record against its fixture, and the
 // command that sets, changes and clears a bar's kind and undoes by running again.
 #include "foundation/containers/CmLinkedList.h"
+#include "model/MArchiveClasses.h"
 #include "model/MProject.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "model/MRoot.h"
 #include "score/data/ScMeasureKind.h"
 #include "score/data/tests/ScoreDataTestSupport.h"
@@ -104,6 +107,31 @@ TEST_F(EditMeasureTest, EditingABarTwiceThenUndoingOnceRestoresTheFirstKind)
     EXPECT_EQ(records(), (Rows{{1, 2, 0}, {3, 4, 0}, {5, 9, 0}}));
     for (EditMeasure* c : {first, second, earlier, later, clear})
         c->release();
+}
+
+TEST_F(EditMeasureTest, AProjectsBarKindsReadBackThroughItsClassFilter)
+{
+    auto* set = new EditMeasure(root, barStart(2), 7, 1);
+    set->execute();
+    set->release();
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(ScMeasureKind::listOf(root, false), false));
+    }
+    stream.rewind();
+    FBinaryArchive in(&stream, false);
+    in.setClassFilter(&modelArchiveClasses());
+    CmObject* read = in.readObject("CmLinkedList", false);
+    auto* list = dynamic_cast<CmLinkedList*>(read);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getCount(), 1);
+    auto* record = dynamic_cast<ScMeasureKind*>(list->at(0));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->bar, 2);
+    EXPECT_EQ(record->kind, 7);
+    EXPECT_EQ(record->flags, 1);
+    read->release();
 }
 
 }} // namespace LUMETRA_UNIT
