@@ -5,6 +5,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "model/MRoot.h"
+#include "score/data/ScAttrib.h"
 #include "transport/TSignatureMap.h"
 
 #include <utility>
@@ -54,24 +55,16 @@ ScMeasureKind* ScMeasureKind::find(MRoot* root, int16_t bar)
 // --- EditMeasure ----------------------------------------------------------------------------
 
 EditMeasure::EditMeasure(MRoot* root, int32_t time, int16_t kind, uint8_t wings)
-    : root_(root), time_(time), kind_(kind), wings_(wings)
+    : root_(retainIfSet(root)), time_(time), kind_(kind), wings_(wings)
 {
-    if (root_)
-        root_->retain();
 }
 
 EditMeasure::EditMeasure(const EditMeasure& other)
-    : MCommand(other), root_(other.root_), time_(other.time_), kind_(other.kind_), wings_(other.wings_)
+    : MCommand(other), root_(retainIfSet(other.root_)), time_(other.time_), kind_(other.kind_), wings_(other.wings_)
 {
-    if (root_)
-        root_->retain();
 }
 
-EditMeasure::~EditMeasure()
-{
-    if (root_)
-        root_->release();
-}
+EditMeasure::~EditMeasure() { releaseIfSet(root_); }
 
 void EditMeasure::execute()
 {

@@ -20,20 +20,6 @@ namespace lumetra {
 
 namespace {
 
-template <typename T>
-T* retainedOrNull(T* object)
-{
-    if (object)
-        object->retain();
-    return object;
-}
-
-void releaseIfSet(CmObject* object)
-{
-    if (object)
-        object->release();
-}
-
 int32_t truncatedTicks(double ticks)
 {
     if (!std::isfinite(ticks))
@@ -68,13 +54,13 @@ int32_t localToTicks(double local, const MContext* context)
 // ---- ScEventRef
 
 ScEventRef::ScEventRef(MEvent* event, MContext* context)
-    : event_(retainedOrNull(event)), context_(retainedOrNull(context))
+    : event_(retainIfSet(event)), context_(retainIfSet(context))
 {
 }
 
 ScEventRef::ScEventRef(const ScEventRef& other)
-    : event_(retainedOrNull(other.event_)), context_(retainedOrNull(other.context_)),
-      attached_(retainedOrNull(other.attached_))
+    : event_(retainIfSet(other.event_)), context_(retainIfSet(other.context_)),
+      attached_(retainIfSet(other.attached_))
 {
 }
 
@@ -122,7 +108,7 @@ int32_t ScEventRef::getLengthTicks() const { return getEndTicks() - getStartTick
 bool ScEventRef::setAttached(ScAttrib* record)
 {
     ScAttrib* old = attached_;
-    attached_ = retainedOrNull(record);
+    attached_ = retainIfSet(record);
     releaseIfSet(old);
     return true;
 }
