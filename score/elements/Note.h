@@ -75,6 +75,18 @@ public:
     // pitch itself when the fret would be above 27. False when no string fits (nothing changes).
     bool computeTabHead(int32_t pitchValue, int32_t hint, const uint8_t* openPitches, int32_t lineCount);
 
+    // A curved tie's ends by stem direction and bow: the neighbouring note that decides
+    // (-1 the previous, +1 the next) and the start and end offsets in scaled units.
+    struct TieRow {
+        int8_t neighbour;
+        int8_t startUnits;
+        int8_t endUnits;
+    };
+    static const TieRow& tieRow(bool stemUp, bool tieAbove);
+    // A curve's depth: one scaled unit less for each of 40, 30 and 20 units its span falls
+    // below.
+    static int32_t curveDepth(int32_t depth, int32_t span, int32_t unit);
+
     int8_t step = 0;
     int8_t head = -1;
     int16_t headOffset = 0;

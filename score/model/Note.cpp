@@ -37,6 +37,20 @@ void setBit(Bits& word, Bits bit, bool on)
 
 } // namespace
 
+const Note::TieRow& Note::tieRow(bool stemUp, bool tieAbove)
+{
+    static constexpr TieRow kRows[4] = {{-1, 5, -2}, {1, 5, 2}, {-1, 5, 2}, {1, 9, 2}};
+    return kRows[(stemUp ? 2 : 0) + (tieAbove ? 1 : 0)];
+}
+
+int32_t Note::curveDepth(int32_t depth, int32_t span, int32_t unit)
+{
+    for (const int32_t limit : {40, 30, 20})
+        if (span < limit * unit)
+            depth -= unit;
+    return depth;
+}
+
 int8_t Note::automaticHead(int32_t length)
 {
     if (length >= 2 * kScoreTicksPerWhole)

@@ -205,6 +205,31 @@ TEST(NoteTablature, TheFirstStringAtOrBelowThePitchFromTheHintOnGivesTheFret)
     }
 }
 
+TEST(NoteTies, TheTieRowFollowsTheStemAndTheBow)
+{
+    struct Case {
+        bool stemUp, above;
+        int8_t neighbour, start, end;
+    } cases[] = {{false, false, -1, 5, -2}, {false, true, 1, 5, 2}, {true, false, -1, 5, 2}, {true, true, 1, 9, 2}};
+    for (const Case& c : cases) {
+        const Note::TieRow& row = Note::tieRow(c.stemUp, c.above);
+        EXPECT_EQ(row.neighbour, c.neighbour) << c.stemUp << c.above;
+        EXPECT_EQ(row.startUnits, c.start) << c.stemUp << c.above;
+        EXPECT_EQ(row.endUnits, c.end) << c.stemUp << c.above;
+    }
+}
+
+TEST(NoteTies, AShortCurveIsShallowerByAUnitBelowFortyThirtyAndTwentyUnits)
+{
+    constexpr int32_t u = 3;
+    struct Case {
+        int32_t span, depth;
+    } cases[] = {{40 * u, 12}, {40 * u - 1, 9}, {30 * u, 9}, {30 * u - 1, 6}, {20 * u, 6}, {20 * u - 1, 3}, {0, 3},
+                 {41 * u, 12}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Note::curveDepth(12, c.span, u), c.depth) << c.span;
+}
+
 using NoteEdits = ScoreProject;
 
 TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
