@@ -87,6 +87,11 @@ public:
     // below.
     static int32_t curveDepth(int32_t depth, int32_t span, int32_t unit);
 
+    // Where an augmentation dot goes from the head, by the stem and the displaced heads
+    // beside the note: x moves a column (w) right, y half a line (s) off a line.
+    static ScPoint dotOffset(bool stemUp, bool displaced, bool aboveDisplaced, bool belowDisplaced, bool lowerVoice,
+                             int32_t step, int32_t s, int32_t w);
+
     int8_t step = 0;
     int8_t head = -1;
     int16_t headOffset = 0;

@@ -51,6 +51,18 @@ int32_t Note::curveDepth(int32_t depth, int32_t span, int32_t unit)
     return depth;
 }
 
+ScPoint Note::dotOffset(bool stemUp, bool displaced, bool aboveDisplaced, bool belowDisplaced, bool lowerVoice,
+                        int32_t step, int32_t s, int32_t w)
+{
+    // A head on a line (even step) puts its dot into a space.
+    const bool onLine = step % 2 == 0;
+    if (stemUp && !aboveDisplaced)
+        return {belowDisplaced ? w : 0, onLine ? -s : 0};
+    if (!stemUp && !displaced)
+        return {0, onLine ? (aboveDisplaced || lowerVoice ? s : -s) : 0};
+    return {w, onLine ? s : 0};
+}
+
 int8_t Note::automaticHead(int32_t length)
 {
     if (length >= 2 * kScoreTicksPerWhole)

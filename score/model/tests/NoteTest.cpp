@@ -230,6 +230,26 @@ TEST(NoteTies, AShortCurveIsShallowerByAUnitBelowFortyThirtyAndTwentyUnits)
         EXPECT_EQ(Note::curveDepth(12, c.span, u), c.depth) << c.span;
 }
 
+TEST(NoteDots, TheDotMovesIntoASpaceAndPastDisplacedHeads)
+{
+    constexpr int32_t s = 3, w = 7;
+    struct Case {
+        bool stemUp, displaced, above, below, lowerVoice;
+        int32_t step;
+        ScPoint offset;
+    } cases[] = {
+        {true, false, false, false, false, 2, {0, -s}},  {true, false, false, false, false, 3, {0, 0}},
+        {true, false, false, true, false, 2, {w, -s}},   {true, false, true, false, false, 2, {w, s}},
+        {false, false, false, false, false, 2, {0, -s}}, {false, false, true, false, false, 2, {0, s}},
+        {false, false, false, false, true, 2, {0, s}},   {false, false, false, false, true, 1, {0, 0}},
+        {false, true, false, false, false, 2, {w, s}},   {false, true, false, false, false, -1, {w, 0}},
+        {true, false, false, false, false, -2, {0, -s}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Note::dotOffset(c.stemUp, c.displaced, c.above, c.below, c.lowerVoice, c.step, s, w), c.offset)
+            << c.stemUp << c.displaced << c.above << c.below << c.lowerVoice << " step " << c.step;
+}
+
 using NoteEdits = ScoreProject;
 
 TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
