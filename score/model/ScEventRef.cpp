@@ -12,6 +12,10 @@
 #include "score/data/StaffSettings.h"
 #include "score/elements/Note.h"
 #include "score/model/El.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/Voice.h"
 
 #include <cmath>
 #include <utility>
@@ -321,6 +325,72 @@ MSetShared* ScEventRef::makeSetAttributeCommand(const CmObject* object, uint32_t
 
 bool ScEventRef::getFlag0() const { return ScNoteAttribView(*this).fields.flags[0]; }
 bool ScEventRef::getFlag1() const { return ScNoteAttribView(*this).fields.flags[1]; }
+
+// ---- inserting
+
+MEvent* newScoreEvent() { return new MScoreEvent(); }
+
+MEvent* ScEventInserter::createEvent() { return newScoreEvent(); }
+
+namespace {
+
+// The part of the staff's track whose range holds the ticks, else the track's last part.
+MContext* partOfStaffAt(const Voice& staff, int32_t ticks)
+{
+    const ScoreContext* context = staff.score ? staff.score->context : nullptr;
+    if (!context)
+        return nullptr;
+    MContext* last = nullptr;
+    for (MContext* part : context->contexts()) {
+        if (context->trackIndexOfContext(part) != staff.trackIndex)
+            continue;
+        int32_t from = 0, to = 0;
+        if (ScoreContext::partRange(*part, from, to) && ticks >= from && ticks < to)
+            return part;
+        last = part;
+    }
+    return last;
+}
+
+} // namespace
+
+ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t staffChoice, const ScEventRef* existing)
+{
+    Voice* staff = inserter.getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    if (staffChoice == 1 || staffChoice == 2 || !score || !score->mode)
+        return ScEventRef();
+    MContext* context = existing && existing->getEvent() ? existing->getContext() : partOfStaffAt(*staff, ticks);
+    if (!context || !context->getNode())
+        return ScEventRef();
+    MEvent* event = nullptr;
+    MScoreEvent* scoreEvent = nullptr;
+    if (existing && existing->getEvent()) {
+        event = existing->getEvent();
+    } else {
+        event = inserter.createEvent();
+        if (!event)
+            return ScEventRef();
+        scoreEvent = dynamic_cast<MScoreEvent*>(event);
+        event->setStart(ticksToLocal(ticks, context));
+    }
+    event->setSelected(true);
+    ScEventRef ref(event, context);
+    ScAttrib* data = inserter.createData(ref);
+    if (!existing || !existing->getEvent()) {
+        setScoreAttributes(event, data);
+        // The command takes over the reference the inserter made.
+        score->mode->performCommand(new MInsertCommand(event, context->getNode()), "Insert Score Event");
+    } else if (data) {
+        ref.setAttached(data);
+        if (MCommand* add = ref.makeAddDataCommand(data))
+            score->mode->performCommand(add, "Insert Score Event");
+    }
+    if (scoreEvent)
+        scoreEvent->setKind(uint8_t(inserter.getEventKind()));
+    releaseIfSet(data);
+    return ref;
+}
 
 // ---- ScNoteAttribView
 

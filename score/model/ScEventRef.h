@@ -115,6 +115,29 @@ private:
     ScAttrib* attached_ = nullptr;
 };
 
+// What inserts a new score event: its record, its kind and the event itself.
+class ScEventInserter {
+public:
+    virtual ~ScEventInserter() = default;
+    // The record of the new event (the caller releases it), or none.
+    virtual ScAttrib* createData(const ScEventRef& ref) = 0;
+    virtual int16_t getEventKind() const = 0;
+    virtual MEvent* createEvent();
+    // The staff the event goes to.
+    virtual Voice* getStaff() const = 0;
+};
+
+// A new score event, the default event of an inserter.
+MEvent* newScoreEvent();
+
+// Inserts the inserter's event at the ticks into the part of its staff's track that holds them
+// (else the track's last part), selected and with its record, as "Insert Score Event"; with an
+// existing reference its event gets the record instead. An empty reference when the staff's
+// track has no part, and for the staff choices 1 and 2 (the score's global contexts, which
+// do not exist yet).
+ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t staffChoice,
+                            const ScEventRef* existing);
+
 // A note's display options, copied to work on: loaded at construction (the defaults when the
 // note has none, and flag 3 always the event's muted state), stored back with storeNoteAttrib.
 class ScNoteAttribView {
