@@ -6,6 +6,7 @@
 #include "model/MEvent.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
+#include "foundation/containers/CmContainer.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
@@ -266,6 +267,14 @@ MSetChannelCommand* ScEventRef::makeSetChannelCommand(const Polyphonic& settings
 ScAttrib* ScEventRef::getScoreData(int16_t kind) const
 {
     return attached_ ? attached_ : getScoreAttributes(event_, kind);
+}
+
+CmIterator* ScEventRef::newAttachedIterator() const
+{
+    if (!event_ || !event_->isTypeOf("MMidiNote"))
+        return nullptr;
+    CmAttribCollection* records = scoreAttributesOf(event_, false);
+    return records && records->getCount() > 0 ? records->newIterator() : nullptr;
 }
 
 MAddData* ScEventRef::makeAddDataCommand(ScAttrib* record) const

@@ -96,6 +96,9 @@ public:
     MSetChannelCommand* makeSetChannelCommand(const Polyphonic& settings, int16_t voice) const;
 
     ScAttrib* getScoreData(int16_t kind) const;
+    // An iterator over the records of a note (of exactly that class) that has some; none
+    // otherwise. The caller deletes it.
+    CmIterator* newAttachedIterator() const;
     MAddData* makeAddDataCommand(ScAttrib* record) const;
     MRemoveData* makeRemoveDataCommand(ScAttrib* record) const;
     // Null when there is nothing to replace; a clone of the record goes in.

@@ -5,6 +5,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/commands/MCommand.h"
+#include "foundation/containers/CmContainer.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
@@ -287,6 +288,33 @@ TEST_F(ScEventRefTest, StoringARecordAddsItFirstAndReplacesItAfterwards)
     replace->release();
     add->release();
     record->release();
+}
+
+TEST_F(ScEventRefTest, OnlyANoteWithRecordsGivesAnIteratorOverThem)
+{
+    MEvent* note = eventOf(0, 0);
+    const ScEventRef ref(note, parts[0]);
+    EXPECT_EQ(ref.newAttachedIterator(), nullptr) << "no collection";
+    scoreAttributesOf(note, true);
+    EXPECT_EQ(ref.newAttachedIterator(), nullptr) << "an empty collection";
+    auto* first = new ScCoordAttrib;
+    auto* second = new ScCoordAttrib;
+    setScoreAttributes(note, first);
+    setScoreAttributes(note, second);
+    CmIterator* it = ref.newAttachedIterator();
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(it->next(), first);
+    EXPECT_EQ(it->next(), second);
+    EXPECT_EQ(it->next(), nullptr);
+    delete it;
+    first->release();
+    second->release();
+    auto* symbol = new MScoreEvent;
+    auto* mark = new ScCoordAttrib;
+    setScoreAttributes(symbol, mark);
+    mark->release();
+    EXPECT_EQ(ScEventRef(symbol, parts[0]).newAttachedIterator(), nullptr) << "not a note";
+    symbol->release();
 }
 
 TEST_F(ScEventRefTest, ElementKindsFollowTheEventOrTheAttachedRecord)
