@@ -9,6 +9,8 @@
 
 namespace lumetra {
 
+class MRoot;
+
 // One bar line kind: repeat dots, three strokes (0 none, 1 and 2 thin, 3 thick), their style
 // (0 solid, 1 dashed, 2 not drawn) and the wings (bit 0 and bit 1).
 struct ScBarlineKind {
@@ -68,6 +70,10 @@ public:
     static int32_t lineCountReach(int32_t lineCount);
     // Negative bottoms become the open bottom.
     static int32_t clampedBottom(int32_t bottom) { return bottom < 0 ? kOpenBottom : bottom; }
+
+    // The bar line kind stored for the bar that starts here, with its wings; without one, a
+    // final bar at the score's end and a single line elsewhere. Answers the kind.
+    int16_t applyStoredKind(MRoot* root, int32_t scoreEnd);
 
     int16_t barline = 0;
 };

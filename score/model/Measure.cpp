@@ -1,6 +1,9 @@
 #include "score/elements/Measure.h"
 
+#include "model/MRoot.h"
+#include "score/data/ScMeasureKind.h"
 #include "score/model/ElVisitor.h"
+#include "transport/TSignatureMap.h"
 
 namespace lumetra {
 
@@ -85,6 +88,23 @@ bool Measure::numbersBar(int32_t n, int32_t p, bool atStaffStart, bool numberMul
     if (p == 0 || (p < 0 && !atStaffStart))
         return false;
     return (n - 1) % p == 0;
+}
+
+int16_t Measure::applyStoredKind(MRoot* root, int32_t scoreEnd)
+{
+    TSignatureMap* signatures = root ? root->getSignatureMap() : nullptr;
+    TBarPosition position;
+    const ScMeasureKind* record = signatures && signatures->getBarPosition(time, position) &&
+                                          position.bar >= 0 && position.bar <= INT16_MAX
+                                      ? ScMeasureKind::find(root, int16_t(position.bar))
+                                      : nullptr;
+    if (record) {
+        barline = record->kind;
+        flags = (record->flags & ScMeasureKind::kWings) ? (flags | kDrawWings) : (flags & ~uint32_t(kDrawWings));
+    } else {
+        barline = time == scoreEnd ? kFinalBar : 0;
+    }
+    return barline;
 }
 
 int32_t Measure::lineCountReach(int32_t lineCount)

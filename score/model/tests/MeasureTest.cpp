@@ -1,10 +1,14 @@
 // The measure element: its twelve bar line kinds, their split at a line break and merge, the
 // stroke widths, the bar numbers and what it supports.
 
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "score/data/ScMeasureKind.h"
 #include "score/elements/Measure.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace lumetra::test {
@@ -111,6 +115,47 @@ TEST(Measures, ExtentsAndSupport)
     EXPECT_EQ(supported, (std::vector<int16_t>{0, 3, 5, 7, 10, 13, 14, 16}));
     EXPECT_EQ(m.getOrder(), 3);
     EXPECT_TRUE(m.isMeasureSymbol());
+}
+
+TEST(Measures, AMeasureTakesTheStoredKindOfItsBarOrAFinalBarAtTheEnd)
+{
+    auto* root = new MRoot(nullptr, "Bars");
+    root->setFlag(MRoot::kUnattached, false);
+    for (const auto& [time, kind, wings] : {std::tuple{2 * 1920, int16_t(6), uint8_t(1)},
+                                            std::tuple{3 * 1920 + 5, int16_t(300), uint8_t(0)},
+                                            std::tuple{5 * 1920, int16_t(3), uint8_t(0)}}) {
+        auto* edit = new EditMeasure(root, time, kind, wings);
+        edit->execute();
+        edit->release();
+    }
+    struct Case {
+        int32_t time;
+        int16_t barline;
+        bool wings;
+        int16_t drawnStrokes0;
+    } cases[] = {
+        // Without a record the wings flag is left as it was (set before each case).
+        {1920, 0, true, 2},
+        {2 * 1920, 6, true, 2},
+        {3 * 1920, 300, false, 2}, // kept as stored, drawn as a single line
+        {4 * 1920, 2, true, 2},    // the score's end: a final bar
+        {5 * 1920, 3, false, 2},   // a stored kind wins at the end too
+    };
+    for (const Case& c : cases) {
+        Measure m;
+        m.time = c.time;
+        m.flags = Measure::kDrawWings;
+        const int32_t scoreEnd = c.time == 5 * 1920 ? 5 * 1920 : 4 * 1920;
+        EXPECT_EQ(m.applyStoredKind(root, scoreEnd), c.barline) << c.time;
+        EXPECT_EQ(m.barline, c.barline);
+        EXPECT_EQ((m.flags & Measure::kDrawWings) != 0, c.wings) << c.time;
+        EXPECT_EQ(m.row().strokes[0], c.drawnStrokes0) << c.time;
+    }
+    Measure none;
+    none.time = 1920;
+    EXPECT_EQ(none.applyStoredKind(nullptr, 1920), 2) << "without a project only the end is known";
+    root->release();
+    MProject::resetForTesting();
 }
 
 } // namespace
