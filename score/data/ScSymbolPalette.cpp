@@ -58,6 +58,15 @@ const char* scorePaletteGroupName(int32_t group)
     return UTranslator::instance().translate(kGroupNames[group]);
 }
 
+// --- symbols --------------------------------------------------------------------------------
+
+int16_t ScGraficSymbol::getInsertMode() const
+{
+    if (graphicCode == kFreeCodes[0] || graphicCode == kFreeCodes[1])
+        return 0;
+    return ScSymbol::getInsertMode();
+}
+
 // --- ScSymbolDesc ---------------------------------------------------------------------------
 
 bool ScSymbolDesc::isEqual(const CmObject* other) const
@@ -245,6 +254,11 @@ ScSymbol* ScSymbolPalette::findByElementClass(const char* className) const
     });
 }
 
+ScSymbol* ScSymbolPalette::findByCodeAndType(int32_t key) const
+{
+    return findSymbol([key](const ScSymbol& s) { return s.codeTypeKey() == key; });
+}
+
 bool ScSymbolPalette::getCurrentWordStyle(ScTextStyle& style) const
 {
     resetScoreTextStyle(style);
@@ -299,6 +313,9 @@ bool ScSymbolPalette::loadFile() { return FXmlArchive::loadFile(kFileName, kRoot
 void registerScoreSymbolPaletteClasses()
 {
     registerClass<ScSymbol>(CmObject::classRecord(), nullptr);
+    registerClass<ScGraficSymbol>(ScSymbol::classRecord(), nullptr);
+    registerClass<TextSymbol>(ScSymbol::classRecord(), nullptr);
+    registerClass<ScSlurSymbol>(ScSymbol::classRecord(), nullptr);
     registerClass<ScSymbolDesc>(CmObject::classRecord(), &createDefaultInstance<ScSymbolDesc>);
     registerClass<ScWordPaletteEntry>(CmObject::classRecord(), &createDefaultInstance<ScWordPaletteEntry>);
     registerClass<UserPalette>(CmArray::classRecord(), &createDefaultInstance<UserPalette>);

@@ -29,12 +29,67 @@ public:
     virtual int16_t getInsertStyle() const { return placementCode >= 0 ? -1 : 2; }
     virtual int16_t getInsertMode() const { return placementCode >= 0 ? 3 : 1; }
     // How user palettes store the symbol: group × 65536 + glyph.
-    uint32_t tag() const { return uint32_t(group) * 65536u + uint32_t(uint16_t(glyph)); }
+    uint32_t tag() const { return uint32_t(int32_t(group) * 65536 + glyph); }
+    // The key of the search by code and type: the group shifted up, or-ed with the glyph
+    // taken signed (so a negative glyph covers the group's bits).
+    int32_t codeTypeKey() const { return int32_t(uint32_t(uint16_t(group)) << 16) | int32_t(glyph); }
 
     int32_t id = 0;
     int16_t glyph = -1;
     int16_t group = 0;
     int16_t placementCode = 0;
+};
+
+// A graphic mark: an accent, a dynamic or another symbol of the notation font.
+class ScGraficSymbol : public ScSymbol {
+    LUMETRA_DECLARE_CLASS(ScGraficSymbol, ScSymbol)
+public:
+    // The two graphic codes ('Y', 'y') that insert without a click position.
+    static constexpr int16_t kFreeCodes[2] = {89, 121};
+    ScGraficSymbol(int16_t glyph, int16_t group, int16_t placementCode, int32_t id, int16_t graphicCode)
+        : ScSymbol(glyph, group, placementCode, id), graphicCode(graphicCode)
+    {
+    }
+    ScGraficSymbol(const ScGraficSymbol& other) = default;
+    CmObject* clone() const override { return new ScGraficSymbol(*this); }
+    const char* getElementClass() const override { return "ScGrafic"; }
+    int16_t getEventKind() const override { return 24; }
+    int16_t getInsertMode() const override;
+
+    int16_t graphicCode = 0;
+};
+
+// A text, free (placement 0 or more) or attached to a note.
+class TextSymbol : public ScSymbol {
+    LUMETRA_DECLARE_CLASS(TextSymbol, ScSymbol)
+public:
+    TextSymbol(int16_t glyph, int16_t group, int16_t placementCode, int32_t id) : ScSymbol(glyph, group, placementCode, id)
+    {
+    }
+    TextSymbol(const TextSymbol& other) = default;
+    CmObject* clone() const override { return new TextSymbol(*this); }
+    const char* getElementClass() const override { return "ScTextEl"; }
+    int16_t getEventKind() const override { return 3; }
+    int16_t getInsertMode() const override { return 0; }
+
+    int16_t textValues[2] = {0, 0};
+};
+
+// A slur: always placed as a slur (style 8).
+class ScSlurSymbol : public ScSymbol {
+    LUMETRA_DECLARE_CLASS(ScSlurSymbol, ScSymbol)
+public:
+    ScSlurSymbol(int16_t glyph, int16_t group, int16_t placementCode, int32_t id)
+        : ScSymbol(glyph, group, placementCode, id)
+    {
+    }
+    ScSlurSymbol(const ScSlurSymbol& other) = default;
+    CmObject* clone() const override { return new ScSlurSymbol(*this); }
+    const char* getElementClass() const override { return "NewSlur"; }
+    int16_t getEventKind() const override { return 10; }
+    int16_t getInsertStyle() const override { return 8; }
+
+    int16_t slurValue = 0;
 };
 
 // One symbol of the user's custom palette, by tag.
@@ -119,6 +174,7 @@ public:
     ScSymbol* findSymbol(const std::function<bool(const ScSymbol&)>& accepts) const;
     ScSymbol* findByTag(uint32_t tag) const;
     ScSymbol* findByElementClass(const char* className) const;
+    ScSymbol* findByCodeAndType(int32_t key) const;
     int32_t countSymbols() const { return symbols_ ? symbols_->getCount() : 0; }
     int32_t countRepresentatives() const { return representatives_ ? representatives_->getCount() : 0; }
     ScSymbol* representative(int32_t index) const;

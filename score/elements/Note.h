@@ -2,6 +2,7 @@
 // The note element: one MIDI note of a part shown as a head in a chord, with its notation
 // details taken from the event's display options.
 
+#include "score/data/ScSymbolPalette.h"
 #include "score/model/El.h"
 
 namespace lumetra {
@@ -112,6 +113,20 @@ public:
     // The staff the note is drawn on.
     Voice* staff = nullptr;
 };
+
+// The palette symbol that stands for notes.
+class ScNoteSymbol : public ScSymbol {
+    LUMETRA_DECLARE_CLASS(ScNoteSymbol, ScSymbol)
+public:
+    ScNoteSymbol() : ScSymbol(-1, 11, 0, 0) {}
+    ScNoteSymbol(const ScNoteSymbol& other) = default;
+    CmObject* clone() const override { return new ScNoteSymbol(*this); }
+    const char* getElementClass() const override { return "Note"; }
+    int16_t getEventKind() const override { return 0; }
+};
+
+// Adds the note symbol to the program's palette, once.
+void registerNoteSymbol();
 
 // The line pitches of the tablature strings on a five-line staff, highest first.
 extern const uint8_t kTabLinePitches[Note::kMaxStrings];

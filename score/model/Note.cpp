@@ -1,5 +1,6 @@
 #include "score/elements/Note.h"
 
+#include "foundation/object/FClass.h"
 #include "model/commands/MCommand.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/model/ScEventRef.h"
@@ -61,6 +62,13 @@ ScPoint Note::dotOffset(bool stemUp, bool displaced, bool aboveDisplaced, bool b
     if (!stemUp && !displaced)
         return {0, onLine ? (aboveDisplaced || lowerVoice ? s : -s) : 0};
     return {w, onLine ? s : 0};
+}
+
+void registerNoteSymbol()
+{
+    registerClass<ScNoteSymbol>(ScSymbol::classRecord(), &createDefaultInstance<ScNoteSymbol>);
+    static const bool added = (ScSymbolPalette::instance().addSymbol(new ScNoteSymbol()), true);
+    (void)added;
 }
 
 int8_t Note::automaticHead(int32_t length)

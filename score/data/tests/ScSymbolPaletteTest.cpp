@@ -68,6 +68,53 @@ TEST_F(PaletteTest, TheFirstSymbolOfAnIdRepresentsIt)
     }
 }
 
+TEST_F(PaletteTest, SymbolClassesAnswerTheirPlacementAndInsertCodes)
+{
+    struct Case {
+        const char* what;
+        ScSymbol* symbol;
+        const char* element;
+        int16_t eventKind, style, mode;
+    } cases[] = {
+        {"graphic 89", new ScGraficSymbol(1, 4, 0, 0, 89), "ScGrafic", 24, -1, 0},
+        {"graphic 121", new ScGraficSymbol(1, 4, 0, 0, 121), "ScGrafic", 24, -1, 0},
+        {"graphic 90", new ScGraficSymbol(1, 4, 0, 0, 90), "ScGrafic", 24, -1, 3},
+        {"graphic 88", new ScGraficSymbol(1, 4, 0, 0, 88), "ScGrafic", 24, -1, 3},
+        {"attached graphic", new ScGraficSymbol(1, 4, -32768, 0, 90), "ScGrafic", 24, 2, 1},
+        {"attached graphic 89", new ScGraficSymbol(1, 4, -32768, 0, 89), "ScGrafic", 24, 2, 0},
+        {"slur", new ScSlurSymbol(2, 3, 0, 0), "NewSlur", 10, 8, 3},
+        {"attached slur", new ScSlurSymbol(2, 3, -1, 0), "NewSlur", 10, 8, 1},
+        {"free text", new TextSymbol(3, 8, 0, 0), "ScTextEl", 3, -1, 0},
+        {"lyric", new TextSymbol(3, 8, -1, 0), "ScTextEl", 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.symbol->getElementClass(), c.element) << c.what;
+        EXPECT_EQ(c.symbol->getEventKind(), c.eventKind) << c.what;
+        EXPECT_EQ(c.symbol->getInsertStyle(), c.style) << c.what;
+        EXPECT_EQ(c.symbol->getInsertMode(), c.mode) << c.what;
+        auto* copy = static_cast<ScSymbol*>(c.symbol->clone());
+        EXPECT_EQ(copy->getInsertMode(), c.mode) << c.what << ": a clone keeps every field";
+        EXPECT_EQ(copy->tag(), c.symbol->tag());
+        copy->release();
+        c.symbol->release();
+    }
+}
+
+TEST_F(PaletteTest, TheCodeAndTypeKeyTakesTheGlyphSigned)
+{
+    auto* positive = new TestSymbol("ScGrafic", 5, 11, 0);
+    auto* negative = new TestSymbol("Note", -1, 11, 0);
+    palette().addSymbol(positive);
+    palette().addSymbol(negative);
+    EXPECT_EQ(positive->codeTypeKey(), (11 << 16) | 5);
+    EXPECT_EQ(negative->codeTypeKey(), -1) << "a negative glyph covers the group";
+    EXPECT_EQ(palette().findByCodeAndType((11 << 16) | 5), positive);
+    EXPECT_EQ(palette().findByCodeAndType(-1), negative);
+    EXPECT_EQ(palette().findByCodeAndType(11 << 16), nullptr);
+    EXPECT_EQ(negative->tag(), 11u * 65536u - 1u) << "the tag adds the glyph";
+    EXPECT_EQ(palette().findByTag(11u * 65536u - 1u), negative);
+}
+
 TEST_F(PaletteTest, ATopBitTagPicksAWordByIndexWithTheTextSymbolOfItsKind)
 {
     auto* freeText = new TestSymbol("ScTextEl", 20, 8, 0);

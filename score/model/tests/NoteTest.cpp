@@ -205,6 +205,18 @@ TEST(NoteTablature, TheFirstStringAtOrBelowThePitchFromTheHintOnGivesTheFret)
     }
 }
 
+TEST(NoteSymbol, ThePaletteOffersTheNoteSymbolFromStartUp)
+{
+    ScSymbol* symbol = ScSymbolPalette::instance().findByElementClass("Note");
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_TRUE(symbol->isA("ScNoteSymbol"));
+    EXPECT_EQ(symbol->getEventKind(), 0);
+    EXPECT_EQ(symbol->getInsertStyle(), -1);
+    EXPECT_EQ(symbol->getInsertMode(), 3);
+    EXPECT_EQ(symbol->codeTypeKey(), -1) << "code -1 of type 11";
+    EXPECT_EQ(symbol->id, 0) << "no group leader";
+}
+
 TEST(NoteTies, TheTieRowFollowsTheStemAndTheBow)
 {
     struct Case {
