@@ -114,6 +114,24 @@ public:
     Voice* staff = nullptr;
 };
 
+// Where a note ends, while the builder cleans up lengths.
+class NoteOff : public El {
+    LUMETRA_DECLARE_CLASS(NoteOff, El)
+public:
+    explicit NoteOff(Note* note = nullptr) : note(note) {}
+    NoteOff(const NoteOff& other) = default;
+    CmObject* clone() const override { return new NoteOff(*this); }
+    bool accept(ElVisitor& visitor) override;
+    int16_t getKind() const override { return kElNoteOff; }
+    int16_t getOrder() const override { return 8; }
+    bool isVoiceBound() const override { return true; }
+    // Placed at the note's end, at most one tick before the built range's end.
+    static int32_t timeFor(const Note& note, int32_t rangeEnd);
+
+    // Not owned.
+    Note* note = nullptr;
+};
+
 // The palette symbol that stands for notes.
 class ScNoteSymbol : public ScSymbol {
     LUMETRA_DECLARE_CLASS(ScNoteSymbol, ScSymbol)

@@ -3,6 +3,7 @@
 #include "foundation/object/FClass.h"
 #include "model/commands/MCommand.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/model/ElVisitor.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
@@ -64,9 +65,18 @@ ScPoint Note::dotOffset(bool stemUp, bool displaced, bool aboveDisplaced, bool b
     return {w, onLine ? s : 0};
 }
 
+bool NoteOff::accept(ElVisitor& visitor) { return visitor.visitNoteOff(this); }
+
+int32_t NoteOff::timeFor(const Note& note, int32_t rangeEnd)
+{
+    const int64_t end = int64_t(note.time) + note.displayLength;
+    return int32_t(std::min<int64_t>(end, int64_t(rangeEnd) - 1));
+}
+
 void registerNoteSymbol()
 {
     registerClass<ScNoteSymbol>(ScSymbol::classRecord(), &createDefaultInstance<ScNoteSymbol>);
+    registerClass<NoteOff>(El::classRecord(), &createDefaultInstance<NoteOff>, 0);
     static const bool added = (ScSymbolPalette::instance().addSymbol(new ScNoteSymbol()), true);
     (void)added;
 }

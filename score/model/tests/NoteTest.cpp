@@ -217,6 +217,25 @@ TEST(NoteSymbol, ThePaletteOffersTheNoteSymbolFromStartUp)
     EXPECT_EQ(symbol->id, 0) << "no group leader";
 }
 
+TEST(NoteOffs, ANoteOffStandsAtTheNotesEndInsideTheBuiltRange)
+{
+    Note note;
+    note.time = 960;
+    note.displayLength = 480;
+    struct Case {
+        int32_t rangeEnd, time;
+    } cases[] = {{1441, 1440}, {1440, 1439}, {1439, 1438}, {INT32_MAX, 1440}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NoteOff::timeFor(note, c.rangeEnd), c.time) << c.rangeEnd;
+    NoteOff off(&note);
+    auto* copy = static_cast<NoteOff*>(off.clone());
+    EXPECT_EQ(copy->note, &note);
+    EXPECT_EQ(copy->getKind(), kElNoteOff);
+    EXPECT_EQ(copy->getOrder(), 8);
+    EXPECT_TRUE(copy->isVoiceBound());
+    copy->release();
+}
+
 TEST(NoteTies, TheTieRowFollowsTheStemAndTheBow)
 {
     struct Case {
