@@ -62,6 +62,8 @@ public:
     bool isVoiceBound() const override { return true; }
     bool isVisible() const override { return true; }
     uint16_t supports(int16_t operation) override;
+    // Inserting (1, 11) and deleting (2) answer the rest; nothing else is its own.
+    intptr_t handleAction(ScoreAction& action) override;
     bool isMultiRest() const { return multiRestCount != 0; }
 
     // The symbol after the rest's chord; false without one. `settings` are the chord's

@@ -3,6 +3,7 @@
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScoreSeams.h"
 #include "score/model/ScoreTime.h"
 #include "score/model/Voice.h"
 
@@ -38,6 +39,11 @@ uint16_t Rest::supports(int16_t operation)
     default:
         return 0;
     }
+}
+
+intptr_t Rest::handleAction(ScoreAction& action)
+{
+    return action.code == 1 || action.code == 2 || action.code == 11 ? reinterpret_cast<intptr_t>(this) : 0;
 }
 
 bool Rest::restSymbol(Symbol& out, const Polyphonic* settings) const

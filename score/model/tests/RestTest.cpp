@@ -4,6 +4,7 @@
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Rest.h"
+#include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,12 @@ TEST(RestSymbols, OnlyAMultiBarRestCanBeEditedAsOne)
     rest.multiRestCount = 2;
     EXPECT_EQ(rest.supports(0), 1);
     EXPECT_EQ(rest.supports(11), 1);
+    ScoreAction action;
+    for (int16_t code = 0; code <= 16; ++code) {
+        action.code = code;
+        const bool own = code == 1 || code == 2 || code == 11;
+        EXPECT_EQ(rest.handleAction(action), own ? reinterpret_cast<intptr_t>(&rest) : 0) << code;
+    }
 }
 
 class RecordingPainter : public ScRestPainter {
