@@ -58,6 +58,13 @@ public:
     // posts the event's range widened by a quarter on both sides; answers the note. Every
     // other edit is the score's.
     intptr_t handleAction(ScoreAction& action) override;
+    // A new MIDI note in the staff's part at the tick ("Insert Note"): a copy of the source
+    // note's event, or a note of velocity 100, selected, on the staff's channel, with the
+    // pitch clamped to 0 ... 127; the tick snapped to the editor's grid when asked. An empty
+    // reference when no part of the staff's track holds the tick.
+    static ScEventRef insertNoteEvent(Voice& staff, const Note* source, int32_t tick, int32_t length, int32_t pitch,
+                                      bool snap);
+    static constexpr int32_t kNewVelocity = 100;
     // The pitch of the note's event; -1 without one.
     int32_t pitch() const;
 

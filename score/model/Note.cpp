@@ -1,7 +1,10 @@
 #include "score/elements/Note.h"
 
 #include "foundation/object/FClass.h"
+#include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
 #include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScEventRef.h"
@@ -172,6 +175,33 @@ intptr_t Note::handleAction(ScoreAction& action)
     }
     score->mode->postUpdate(update);
     return reinterpret_cast<intptr_t>(this);
+}
+
+ScEventRef Note::insertNoteEvent(Voice& staff, const Note* source, int32_t tick, int32_t length, int32_t pitchValue,
+                                 bool snap)
+{
+    Score* score = staff.score;
+    if (!score || !score->mode)
+        return ScEventRef();
+    if (snap)
+        tick = score->snapTick(tick);
+    MContext* part = staffPartAt(staff, tick, false);
+    if (!part || !part->getNode())
+        return ScEventRef();
+    const MEvent* original = source && source->eventRef ? source->eventRef->getEvent() : nullptr;
+    auto* copy = original ? dynamic_cast<MMidiNote*>(original->clone()) : nullptr;
+    MMidiNote* event = copy ? copy : new MMidiNote(0, kNewVelocity);
+    event->setSelected(true);
+    if (staff.channel >= 0)
+        event->setChannel(staff.channel);
+    const double start = ticksToLocal(tick, part);
+    event->setStart(start);
+    event->setLength(ticksToLocal(tick + length, part) - start);
+    event->setKey(std::clamp(pitchValue, 0, 127));
+    ScEventRef ref(event, part);
+    // The command takes over the reference made here.
+    score->mode->performCommand(new MInsertCommand(event, part->getNode()), "Insert Note");
+    return ref;
 }
 
 bool Note::computeTabHead(int32_t pitchValue, int32_t hint, const uint8_t* openPitches, int32_t lineCount)

@@ -341,10 +341,7 @@ MEvent* newScoreEvent() { return new MScoreEvent(); }
 
 MEvent* ScEventInserter::createEvent() { return newScoreEvent(); }
 
-namespace {
-
-// The part of the staff's track whose range holds the ticks, else the track's last part.
-MContext* partOfStaffAt(const Voice& staff, int32_t ticks)
+MContext* staffPartAt(const Voice& staff, int32_t ticks, bool orLast)
 {
     const ScoreContext* context = staff.score ? staff.score->context : nullptr;
     if (!context)
@@ -358,10 +355,8 @@ MContext* partOfStaffAt(const Voice& staff, int32_t ticks)
             return part;
         last = part;
     }
-    return last;
+    return orLast ? last : nullptr;
 }
-
-} // namespace
 
 ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t staffChoice, const ScEventRef* existing)
 {
@@ -369,7 +364,7 @@ ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t st
     Score* score = staff ? staff->score : nullptr;
     if (staffChoice == 1 || staffChoice == 2 || !score || !score->mode)
         return ScEventRef();
-    MContext* context = existing && existing->getEvent() ? existing->getContext() : partOfStaffAt(*staff, ticks);
+    MContext* context = existing && existing->getEvent() ? existing->getContext() : staffPartAt(*staff, ticks, true);
     if (!context || !context->getNode())
         return ScEventRef();
     MEvent* event = nullptr;

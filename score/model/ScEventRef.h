@@ -130,6 +130,10 @@ public:
     virtual Voice* getStaff() const = 0;
 };
 
+// The part of the staff's track whose range holds the ticks; else, when asked, the track's
+// last part; else none.
+MContext* staffPartAt(const Voice& staff, int32_t ticks, bool orLast);
+
 // A new score event, the default event of an inserter.
 MEvent* newScoreEvent();
 

@@ -329,5 +329,61 @@ TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
     EXPECT_EQ(ScNoteAttribView(ref).fields.displayLength, 720);
 }
 
+TEST_F(NoteEdits, ANewNoteGoesIntoThePartAtTheTickWithVelocityHundredOnTheStaffsChannel)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 1920, 2 * 1920);
+    MContext* frameOfPart = contextOf(track, part);
+    open({frameOfPart});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * 1920);
+    staff->channel = 3;
+    struct Case {
+        int32_t tick, pitch;
+        bool inserted;
+        double local;
+        uint8_t key;
+    } cases[] = {
+        {1920, 60, true, 0.0, 60},     {3 * 1920 - 1, 200, true, 3839.0, 127}, {2400, -5, true, 480.0, 0},
+        {1919, 60, false, 0.0, 0},     {3 * 1920, 60, false, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        frame.commandNames.clear();
+        const int32_t held = part->getNode()->getEventCount();
+        const ScEventRef ref = Note::insertNoteEvent(*staff, nullptr, c.tick, 240, c.pitch, false);
+        EXPECT_EQ(part->getNode()->getEventCount(), held + (c.inserted ? 1 : 0)) << c.tick;
+        EXPECT_EQ(ref.getEvent() != nullptr, c.inserted) << c.tick;
+        if (!c.inserted) {
+            EXPECT_TRUE(frame.commandNames.empty()) << c.tick;
+            continue;
+        }
+        EXPECT_EQ(frame.commandNames, std::vector<std::string>{"Insert Note"});
+        auto* note = dynamic_cast<MMidiNote*>(ref.getEvent());
+        ASSERT_NE(note, nullptr);
+        EXPECT_DOUBLE_EQ(note->getStart(), c.local) << c.tick;
+        EXPECT_DOUBLE_EQ(note->getLength(), 240.0);
+        EXPECT_EQ(note->getKey(), c.key) << c.pitch;
+        EXPECT_EQ(note->getData2(), 100);
+        EXPECT_EQ(note->getChannel(), 3);
+        EXPECT_TRUE(note->isSelected());
+        EXPECT_EQ(ref.getStartTicks(), c.tick);
+    }
+    // A copy of a source note keeps its velocity.
+    auto* loud = static_cast<MMidiNote*>(addNote(part, 0, 480, 64));
+    loud->setData2(120);
+    const ScEventRef sourceRef(loud, frameOfPart);
+    const Note source(sourceRef, 1920);
+    const ScEventRef copy = Note::insertNoteEvent(*staff, &source, 2880, 480, 67, false);
+    auto* copied = dynamic_cast<MMidiNote*>(copy.getEvent());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, loud);
+    EXPECT_EQ(copied->getData2(), 120);
+    EXPECT_EQ(copied->getKey(), 67);
+    const int32_t before = part->getNode()->getEventCount();
+    frame.undoAll();
+    EXPECT_EQ(part->getNode()->getEventCount(), before - 4) << "each insert undoes";
+}
+
 } // namespace
 } // namespace lumetra::test
