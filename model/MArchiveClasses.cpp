@@ -51,6 +51,8 @@ const FClassFilter& modelArchiveClasses()
         "ScDamperAttrib", "ScArpAttrib", "ScQuantizeAttrib", "ScSpacerData", "ScLongValue", "ScRehearsalData",
         "ScGlobalTextAttrib", "ScLineData", "ScOctaveData", "ScTrillerData", "ScEndingData", "SlurData",
         "ScTupletAttrib", "ScNoteAttrib",
+        // The bar line kinds the project root keeps ('Meas').
+        "ScMeasureKind",
         // The staff settings a MIDI track keeps for its score, its staff names as texts.
         "StaffKeyClefAttrib", "StaffQuantizeAttrib", "StaffDrumAttrib", "StaffSizeAttrib", "StaffInstrumentAttrib",
         "Polyphonic", "CmString",

@@ -44,7 +44,7 @@ MContext::MContext(MRoot* root, MDataNode* node) : root_(root)
 MContext::MContext(const MContext& other)
     : FShared(other), root_(other.root_), event_(other.event_), node_(other.node_), trackEvent_(other.trackEvent_),
       trackNode_(other.trackNode_), partEvent_(other.partEvent_), domain_(other.domain_), origin_(other.origin_),
-      end_(other.end_), delay_(other.delay_)
+      end_(other.end_), delay_(other.delay_), convertsTicks_(other.convertsTicks_)
 {
     if (event_)
         event_->retain();
@@ -53,7 +53,7 @@ MContext::MContext(const MContext& other)
 MContext::MContext(const MContext& source, MEvent* event)
     : root_(source.root_), trackEvent_(source.trackEvent_), trackNode_(source.trackNode_),
       partEvent_(source.partEvent_), domain_(source.domain_), origin_(source.origin_), end_(source.end_),
-      delay_(source.delay_)
+      delay_(source.delay_), convertsTicks_(source.convertsTicks_)
 {
     setPath(&source, event, nullptr);
     if (event_)

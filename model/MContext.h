@@ -56,6 +56,10 @@ public:
     const TTime& getDelay() const { return delay_; }
     // The playback offset players add to the times they produce.
     void setDelay(const TTime& delay) { delay_ = delay; }
+    // Clear: the context's local positions are musical ticks as they stand, and score
+    // positions pass through unconverted. Child frames inherit it.
+    bool convertsTicks() const { return convertsTicks_; }
+    void setConvertsTicks(bool on) { convertsTicks_ = on; }
 
     // Conversions; e is a child event of the context's node, gs its global start.
     double localToGlobal(double x) const;
@@ -126,6 +130,7 @@ private:
     TTime origin_;
     TTime end_;
     TTime delay_;
+    bool convertsTicks_ = true;
 };
 
 class MEditContext : public MContext {

@@ -44,6 +44,7 @@
 #include "project/window/PProjectWindowFactories.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "project/document/PProjectFiles.h"
+#include "score/ui/ScoreMenu.h"
 #include "ui/skin/UIDescription.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UDecor.h"
@@ -295,6 +296,8 @@ PApplication::PApplication() : GApplication(0, kName)
     setVersion(kVersionText, kVersionInfo);
     UIWizard::instance().addSymbol(kSkinWord);
     GCommandManager::instance().setMacrosEnabled(false);
+    scoreMenu_ = new ScoreMenu();
+    GCommandManager::instance().addCommandTarget(scoreMenu_);
 
     PArrangement::setHooks(&gArrangementHooks);
     PProjectFiles::instance().setHooks(&gProjectFilesHooks);
@@ -344,6 +347,11 @@ PApplication::~PApplication()
     if (devicesMenu_)
         devicesMenu_->release();
     devicesMenu_ = nullptr;
+    if (scoreMenu_) {
+        GCommandManager::instance().removeCommandTarget(scoreMenu_);
+        scoreMenu_->release();
+        scoreMenu_ = nullptr;
+    }
     if (gApplication == this)
         gApplication = nullptr;
 }

@@ -21,6 +21,7 @@ namespace lumetra {
 class FWorkerThread;
 class PArrangement;
 class PStudio;
+class ScoreMenu;
 class UWindow;
 
 class PApplication : public GApplication {
@@ -101,6 +102,7 @@ public:
     bool saveProject(PArrangement* document, FNPath* path);
 
     UMenu* getDevicesMenu() const { return devicesMenu_; }
+    ScoreMenu* getScoreMenu() const { return scoreMenu_; }
     void rebuildDevicesMenu();
     PStudio* getStudio() const { return studio_; }
     // The splash's status line ("Initializing: " and the step); empty without a splash.
@@ -141,6 +143,8 @@ private:
     PStudio* studio_ = nullptr;
     FWorkerThread* worker_ = nullptr;
     UMenu* devicesMenu_ = nullptr;
+    // The receiver of the score editor's menu actions, a command target from start-up on.
+    ScoreMenu* scoreMenu_ = nullptr;
     UWindow* about_ = nullptr;    // the splash
     UWindow* aboutBox_ = nullptr; // while its modal run lasts
     CmObject* aboutStatus_ = nullptr; // the splash's status label

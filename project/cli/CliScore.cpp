@@ -9,7 +9,12 @@
 #include "project/cli/CliProject.h"
 #include "project/cli/CliSession.h"
 #include "project/document/PAddTracks.h"
+#include "score/elements/Chord.h"
+#include "score/elements/Measure.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
@@ -43,6 +48,70 @@ public:
 std::string ticksText(int32_t from, int32_t to)
 {
     return "ticks " + std::to_string(from) + " to " + std::to_string(to);
+}
+
+// A staff's bar lines, with their stored kinds, and the notes of its track read through their
+// references under one chord for each start (the score builder that groups them, splits them
+// into bars and fills the silences with rests is not there yet).
+std::string elementLines(Score& score, MRoot* root, int32_t staffNumber, int16_t trackIndex)
+{
+    struct Shown {
+        int32_t tick;
+        int32_t order;
+        std::string text;
+    };
+    std::vector<Shown> shown;
+    auto addMeasure = [&](int32_t tick) {
+        Measure measure;
+        measure.time = tick;
+        measure.applyStoredKind(root, score.rangeEnd);
+        shown.push_back({tick, measure.getOrder(), "measure: tick " + std::to_string(tick) + ", barline " +
+                                                       std::to_string(measure.barline)});
+    };
+    for (int32_t t = score.rangeStart; t < score.rangeEnd;) {
+        ScBarInfo info;
+        score.barMap.getBarInfo(info, t);
+        addMeasure(info.start);
+        if (info.start + info.length <= t)
+            break;
+        t = info.start + info.length;
+    }
+    addMeasure(score.rangeEnd);
+    struct Sounding {
+        int32_t tick, pitch, head, length;
+    };
+    std::vector<Sounding> notes;
+    for (ScoreEventIterator it(&score, trackIndex, score.rangeStart, score.rangeEnd); it.isValid(); it.next()) {
+        const ScEventRef ref(it.event(), it.currentPart());
+        El* element = ref.createElement();
+        if (auto* note = dynamic_cast<Note*>(element))
+            notes.push_back({note->time, note->pitch(), note->getHeadSymbol(), note->displayLength});
+        delete element;
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const Sounding& a, const Sounding& b) { return a.tick < b.tick; });
+    const Chord chordKind;
+    const Note noteKind;
+    for (size_t i = 0; i < notes.size();) {
+        size_t end = i;
+        int32_t shortest = notes[i].length;
+        while (end < notes.size() && notes[end].tick == notes[i].tick)
+            shortest = std::min(shortest, notes[end++].length);
+        shown.push_back({notes[i].tick, chordKind.getOrder(),
+                         "chord: tick " + std::to_string(notes[i].tick) + ", length " + std::to_string(shortest)});
+        for (; i < end; ++i)
+            shown.push_back({notes[i].tick, noteKind.getOrder(),
+                             "note: tick " + std::to_string(notes[i].tick) + ", pitch " + std::to_string(notes[i].pitch) +
+                                 ", head " + std::to_string(notes[i].head) + ", length " +
+                                 std::to_string(notes[i].length)});
+    }
+    // By tick, and at one tick in the elements' order (bar line, chord, its notes).
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
+    std::string text;
+    for (const Shown& s : shown)
+        text += "Staff " + std::to_string(staffNumber) + " " + s.text + "\n";
+    return text;
 }
 
 } // namespace
@@ -133,6 +202,16 @@ int commandScore(const CliOptions& options, CliSession& session)
         if (info.start + info.length <= t)
             break;
         t = info.start + info.length;
+    }
+    staffNumber = 0;
+    std::vector<int16_t> listed;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        ++staffNumber;
+        // A track shown on two rows lists its notes once, on its first.
+        if (std::find(listed.begin(), listed.end(), staff->trackIndex) != listed.end())
+            continue;
+        listed.push_back(staff->trackIndex);
+        text += elementLines(*score, root, staffNumber, staff->trackIndex);
     }
     score->release();
     if (!text.empty() && text.back() == '\n')

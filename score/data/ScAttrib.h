@@ -127,6 +127,21 @@ CmAttribCollection* scoreAttributesOf(MEvent* event, bool make);
 // Adds the record to the event's collection, making the collection when missing.
 void setScoreAttributes(MEvent* event, ScAttrib* record);
 
+// One more reference on an object that may be none, and the release of one: the score's
+// records and commands hold what they point to.
+template <class T>
+T* retainIfSet(T* object)
+{
+    if (object)
+        object->retain();
+    return object;
+}
+inline void releaseIfSet(CmObject* object)
+{
+    if (object)
+        object->release();
+}
+
 // Reads a text in its stored form (length, characters, zero byte); false when the length is
 // damaged or claims more bytes than the stream still holds.
 bool readBoundedText(FArchive& archive, CmStr& text);

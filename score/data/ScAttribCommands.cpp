@@ -10,14 +10,6 @@ namespace lumetra {
 namespace {
 
 template <class T>
-T* retained(T* object)
-{
-    if (object)
-        object->retain();
-    return object;
-}
-
-template <class T>
 void drop(T*& object)
 {
     if (object)
@@ -37,7 +29,7 @@ void announceChange(MDataNode* node, MEvent* event)
 void exchangeAttribute(MEvent* event, uint32_t attributeId, CmObject*& object)
 {
     FAttributeList& list = event->getAttributes();
-    CmObject* previous = retained(list.getObject(attributeId));
+    CmObject* previous = retainIfSet(list.getObject(attributeId));
     if (object) {
         list.setObject(attributeId, object, CmContainer::kModeShared);
         drop(object);
@@ -58,12 +50,12 @@ void collectPair(CmLinkedList* nodes, CmLinkedList* events, MDataNode* node, MEv
 // --- MAddData / MRemoveData ------------------------------------------------------------------
 
 MAddData::MAddData(MEvent* event, MDataNode* node, ScAttrib* data)
-    : event_(retained(event)), node_(retained(node)), data_(retained(data))
+    : event_(retainIfSet(event)), node_(retainIfSet(node)), data_(retainIfSet(data))
 {
 }
 
 MAddData::MAddData(const MAddData& other)
-    : MCommand(other), event_(retained(other.event_)), node_(retained(other.node_)), data_(retained(other.data_))
+    : MCommand(other), event_(retainIfSet(other.event_)), node_(retainIfSet(other.node_)), data_(retainIfSet(other.data_))
 {
 }
 
@@ -118,13 +110,13 @@ void MRemoveData::undo()
 // --- MReplaceData ----------------------------------------------------------------------------
 
 MReplaceData::MReplaceData(MEvent* event, MDataNode* node, ScAttrib* newData, ScAttrib* oldData)
-    : event_(retained(event)), node_(retained(node)), newData_(retained(newData)), oldData_(retained(oldData))
+    : event_(retainIfSet(event)), node_(retainIfSet(node)), newData_(retainIfSet(newData)), oldData_(retainIfSet(oldData))
 {
 }
 
 MReplaceData::MReplaceData(const MReplaceData& other)
-    : MCommand(other), event_(retained(other.event_)), node_(retained(other.node_)),
-      newData_(retained(other.newData_)), oldData_(retained(other.oldData_))
+    : MCommand(other), event_(retainIfSet(other.event_)), node_(retainIfSet(other.node_)),
+      newData_(retainIfSet(other.newData_)), oldData_(retainIfSet(other.oldData_))
 {
 }
 
@@ -156,13 +148,13 @@ void MReplaceData::execute()
 // --- MSetShared ------------------------------------------------------------------------------
 
 MSetShared::MSetShared(MEvent* event, MDataNode* node, CmObject* object, uint32_t attributeId)
-    : event_(retained(event)), node_(retained(node)), object_(retained(object)), attributeId_(attributeId)
+    : event_(retainIfSet(event)), node_(retainIfSet(node)), object_(retainIfSet(object)), attributeId_(attributeId)
 {
 }
 
 MSetShared::MSetShared(const MSetShared& other)
-    : MCommand(other), event_(retained(other.event_)), node_(retained(other.node_)),
-      object_(retained(other.object_)), attributeId_(other.attributeId_)
+    : MCommand(other), event_(retainIfSet(other.event_)), node_(retainIfSet(other.node_)),
+      object_(retainIfSet(other.object_)), attributeId_(other.attributeId_)
 {
 }
 
@@ -186,12 +178,12 @@ void MSetShared::execute()
 // --- MSetStaffParam --------------------------------------------------------------------------
 
 MSetStaffParam::MSetStaffParam(MEvent* owner, CmObject* value, uint32_t attributeId)
-    : owner_(retained(owner)), value_(retained(value)), attributeId_(attributeId)
+    : owner_(retainIfSet(owner)), value_(retainIfSet(value)), attributeId_(attributeId)
 {
 }
 
 MSetStaffParam::MSetStaffParam(const MSetStaffParam& other)
-    : MCommand(other), owner_(retained(other.owner_)), value_(retained(other.value_)), attributeId_(other.attributeId_)
+    : MCommand(other), owner_(retainIfSet(other.owner_)), value_(retainIfSet(other.value_)), attributeId_(other.attributeId_)
 {
 }
 

@@ -6,7 +6,9 @@
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/ScMarkRecords.h"
+#include "score/data/ScMeasureKind.h"
 #include "score/data/ScNoteAttrib.h"
+#include "score/data/ScSymbolPalette.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
 #include "score/data/VoiceData.h"
@@ -19,7 +21,7 @@ RegistrationTable& scoreDataRegistrationTable()
                                    {&registerScoreAttribClasses, &registerScoreAttribCommandClasses,
                                     &registerScoreEventClasses, &registerScoreTextClasses,
                                     &registerScoreMarkRecordClasses,
-                                    &registerScoreNoteAttribClasses, &registerChordDataClasses,
+                                    &registerScoreNoteAttribClasses, &registerScoreMeasureKindClasses, &registerScoreSymbolPaletteClasses, &registerChordDataClasses,
                                     &registerStaffSettingsClasses, &registerVoiceDataClasses, &initDefaultScoreFont});
     return table;
 }

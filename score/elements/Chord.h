@@ -1,23 +1,33 @@
 #pragma once
-// The chord element as far as the score model needs it: the placeholder chord that every
-// staff list holds before its end, and a chord's block of members for the selection walks.
-// Stems, beams and spacing come with the chord classes.
+// The chord element: the notes (or the rest) of one voice at one tick, which follow it in the
+// staff list, with the room it needs, its stem and its beam links; the placeholder chord that
+// closes every staff list; grace chords and graphic-note chords.
 
 #include "score/model/El.h"
+
+#include <vector>
 
 namespace lumetra {
 
 class Chord : public El {
     LUMETRA_DECLARE_CLASS(Chord, El)
 public:
-    // El flag of a placeholder chord (no notes; skipped by staff and chord searches).
-    enum : uint32_t { kPlaceholder = 0x8000 };
+    // El flags: a placeholder chord (no notes; skipped by staff and chord searches), and a
+    // chord of a beam group with cross-staff notes.
+    enum : uint32_t { kPlaceholder = 0x8000, kCrossStaffBeam = 0x4000 };
     enum : uint16_t {
         // A note chord (clear: a rest chord).
         kNoteChord = 0x0001,
+        kStemUp = 0x0002,
+        kNoStem = 0x0020,
+        kNoLedgerLines = 0x0040,
         // The chord heads a beam group.
         kBeamGroupHead = 0x0080,
+        kStemDraggable = 0x8000,
     };
+    // Staff rows of moved notes that ledger lines are collected for.
+    static constexpr int32_t kFirstLedgerRow = -8;
+    static constexpr int32_t kLastLedgerRow = 7;
 
     Chord() = default;
     Chord(const Chord& other) = default;
@@ -25,6 +35,7 @@ public:
     bool accept(ElVisitor& visitor) override;
     int16_t getKind() const override { return kElChord; }
     int16_t getOrder() const override { return 15; }
+    uint16_t supports(int16_t operation) override;
     bool isNoteRestOrChord() const override { return true; }
     bool isVoiceBound() const override { return true; }
     int32_t getLength() const override { return duration; }
@@ -42,13 +53,68 @@ public:
         }
     }
 
+    // The rectangle around the notes from `low` to `high` (none: a rest chord) with the
+    // room left and right of the chord, 5 units more beside a note that ties, curves or
+    // moves, and the stem's end when asked for or outside a cross-staff beam.
+    ScRect chordBounds(const El* low, const El* high, bool withStem) const;
+    // The stem end's move for a drag of `delta`: its 16-bit value, and one scaled unit
+    // (down unless the full delta is negative) when that is 0.
+    static int16_t stemDragDelta(int32_t delta, int16_t unit);
+    // A rest chord's stem offset with the stem down, in scaled units, by its note value.
+    static uint8_t restHeadWidthUnits(int32_t duration);
+    // Ends the chord's beam when the chord reaches the end of its staff line: beams never
+    // run past it, so the next chord heads a group of its own.
+    void breakBeamAtStaffEnd(int32_t staffEnd);
+    // The y of the ledger lines above a staff's top line and below its bottom line, every
+    // `distance`, out to the highest and lowest note.
+    static std::vector<int32_t> ledgerLines(int32_t top, int32_t bottom, int32_t distance, int32_t highest,
+                                            int32_t lowest);
+
     int32_t duration = 0;
+    int16_t fixedOffset = 0;
+    int16_t slack = 0;
+    int16_t graceOffset = 0;
+    int16_t accidentalWidth = 0;
+    int16_t leftExtent = 0;
+    int16_t rightExtent = 0;
+    // The stem's free end: x and the end's y relative to the staff's top line.
+    ScPoint stem;
     uint16_t chordFlags = 0;
+    uint8_t stemOffset = 0;
+    uint8_t symbolCount = 0;
     // Subtracted from the length of a selected run that ends with this chord.
     int16_t trailingOffset = 0;
     // The chord's last member: its last note or rest, or the last element after them at its time.
     El* attachAnchor = nullptr;
+    El* nextColumn = nullptr;
+    El* nextSimultaneous = nullptr;
     Voice* staff = nullptr;
+    Chord* nextInBeam = nullptr;
+};
+
+// Grace notes drawn small before their main chord.
+class GraceChord : public Chord {
+    LUMETRA_DECLARE_CLASS(GraceChord, Chord)
+public:
+    GraceChord() = default;
+    GraceChord(const GraceChord& other) = default;
+    CmObject* clone() const override { return new GraceChord(*this); }
+    bool accept(ElVisitor& visitor) override;
+    int16_t getKind() const override { return kElGraceChord; }
+    int16_t getOrder() const override { return 11; }
+};
+
+// Notes that are shown but take no time, after the chord before them.
+class GraphicNoteChord : public Chord {
+    LUMETRA_DECLARE_CLASS(GraphicNoteChord, Chord)
+public:
+    GraphicNoteChord() = default;
+    GraphicNoteChord(const GraphicNoteChord& other) = default;
+    CmObject* clone() const override { return new GraphicNoteChord(*this); }
+    bool accept(ElVisitor& visitor) override;
+    int16_t getKind() const override { return kElGraphicNoteChord; }
+    int16_t getOrder() const override { return 13; }
+    bool isVoiceBound() const override { return false; }
 };
 
 } // namespace lumetra

@@ -8,7 +8,9 @@
 #include "model/MContext.h"
 #include "model/commands/MMoveCommand.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/elements/Rest.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 #include "score/model/ScTimeMap.h"
@@ -19,70 +21,6 @@
 #include <vector>
 
 namespace lumetra {
-
-// ---- ScEventRef
-
-ScEventRef::ScEventRef(MEvent* event, CmObject* part) : event_(event), part_(part)
-{
-    if (event_)
-        event_->retain();
-    if (part_)
-        part_->retain();
-}
-
-ScEventRef::ScEventRef(const ScEventRef& other) : ScEventRef(other.event_, other.part_) {}
-
-ScEventRef& ScEventRef::operator=(const ScEventRef& other)
-{
-    if (this != &other) {
-        ScEventRef copy(other);
-        std::swap(event_, copy.event_);
-        std::swap(part_, copy.part_);
-    }
-    return *this;
-}
-
-ScEventRef::~ScEventRef()
-{
-    if (event_)
-        event_->release();
-    if (part_)
-        part_->release();
-}
-
-bool ScEventRef::isSelected() const { return event_ && event_->isSelected(); }
-
-void ScEventRef::setSelected(bool on) const
-{
-    if (event_)
-        event_->setSelected(on);
-}
-
-int16_t ScEventRef::getKind() const { return event_ && event_->isA("MMidiNote") ? int16_t(1) : int16_t(-1); }
-
-int16_t ScEventRef::getPitch() const
-{
-    const auto* note = dynamic_cast<const MMidiNote*>(event_);
-    return note ? int16_t(note->getKey()) : int16_t(-1);
-}
-
-MCommand* ScEventRef::makeMoveCommand(int32_t ticks, const MContext& part) const
-{
-    MDataNode* node = containerNode();
-    if (!event_ || !node)
-        return nullptr;
-    const double local = part.globalToLocal(part.ppqToSeconds(double(ticks)));
-    return new MSimpleMoveCommand(event_, node, local);
-}
-
-MDataNode* ScEventRef::containerNode() const
-{
-    if (auto* part = dynamic_cast<MEvent*>(part_); part && part->getNode())
-        return part->getNode();
-    if (auto* node = dynamic_cast<MDataNode*>(part_))
-        return node;
-    return event_ ? event_->getParentNode() : nullptr;
-}
 
 // ---- kinds
 
@@ -672,7 +610,7 @@ bool El::moveEvent(Voice* staff, int32_t at)
     const MContext* part = score && score->context && ref ? score->context->contextOf(*ref) : nullptr;
     if (!score || !score->mode || !part || !staff)
         return false;
-    MCommand* command = ref->makeMoveCommand(at, *part);
+    MCommand* command = ScEventRef(ref->getEvent(), const_cast<MContext*>(part)).makeMoveCommand(at, -1);
     if (!command)
         return false;
     score->mode->performCommand(command, "Move Event");
@@ -725,7 +663,11 @@ void registerScoreElementClasses()
     registerClass<El>(CmObject::classRecord(), nullptr, 0);
     registerClass<InsertList>(El::classRecord(), &createDefaultInstance<InsertList>, 0);
     registerClass<Chord>(El::classRecord(), &createDefaultInstance<Chord>, 0);
+    registerClass<GraceChord>(Chord::classRecord(), &createDefaultInstance<GraceChord>, 0);
+    registerClass<GraphicNoteChord>(Chord::classRecord(), &createDefaultInstance<GraphicNoteChord>, 0);
     registerClass<Note>(El::classRecord(), &createDefaultInstance<Note>, 0);
+    registerClass<Rest>(El::classRecord(), &createDefaultInstance<Rest>, 0);
+    registerClass<Measure>(El::classRecord(), &createDefaultInstance<Measure>, 0);
     registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);
     registerClass<VoiceEnd>(Voice::classRecord(), &createDefaultInstance<VoiceEnd>, 0);
     registerClass<ScTime>(El::classRecord(), &createDefaultInstance<ScTime>, 0);

@@ -5,6 +5,7 @@
 // double dispatch.
 
 #include "foundation/object/CmObject.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/ScoreTime.h"
 
 #include <cstdint>
@@ -58,37 +59,6 @@ struct ScPoint {
     int32_t x = 0;
     int32_t y = 0;
     bool operator==(const ScPoint&) const = default;
-};
-
-// The project event an element shows, in the part that holds it: both retained.
-class ScEventRef {
-public:
-    ScEventRef() = default;
-    ScEventRef(MEvent* event, CmObject* part);
-    ScEventRef(const ScEventRef& other);
-    ScEventRef& operator=(const ScEventRef& other);
-    ~ScEventRef();
-
-    MEvent* getEvent() const { return event_; }
-    CmObject* getPart() const { return part_; }
-    bool refersToEvent() const { return event_ != nullptr; }
-    bool equals(const ScEventRef& other) const { return event_ == other.event_ && part_ == other.part_; }
-    bool isSelected() const;
-    void setSelected(bool on) const;
-    // The score kind of the event: 1 for a MIDI note, -1 for anything else until the score
-    // events bring their kinds.
-    int16_t getKind() const;
-    // The pitch of a MIDI note event; -1 for any other event.
-    int16_t getPitch() const;
-    // An undoable move of the event to a score tick of `part` (the event's part); null when
-    // there is nothing to move.
-    MCommand* makeMoveCommand(int32_t ticks, const MContext& part) const;
-    // The node that holds the event: the part's, or the one the event names.
-    MDataNode* containerNode() const;
-
-private:
-    MEvent* event_ = nullptr;
-    CmObject* part_ = nullptr;
 };
 
 // Element kinds. A kind of 0 is the list placeholder that nothing visits.

@@ -315,7 +315,7 @@ bool SelectMatchingFunctor::apply(MEvent* event, const MContext* part)
         return true;
     if (ScoreContext::eventStart(*part, event) < fromTick)
         return true;
-    const ScEventRef ref(event, part->getEvent());
+    const ScEventRef ref(event, const_cast<MContext*>(part));
     if (ref.getKind() != kind)
         return true;
     if (kind == 1) {

@@ -155,8 +155,7 @@ int16_t ScoreContext::indexOfTrack(const ScEventRef* ref) const
 MContext* ScoreContext::contextOf(const ScEventRef& ref) const
 {
     for (MContext* context : contexts_)
-        if (context->getEvent() == ref.getPart() || context == ref.getPart() ||
-            (context->getNode() && context->getNode() == ref.containerNode()))
+        if (context == ref.getContext() || (context->getNode() && context->getNode() == ref.containerNode()))
             return context;
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "foundation/messaging/MessagingRegistration.h"
 #include "midi/data/MidiDataRegistration.h"
 #include "score/data/ScoreDataRegistration.h"
+#include "score/elements/Note.h"
 #include "score/model/El.h"
 #include "score/model/VoiceInfo.h"
 #include "transport/values/ValuesRegistration.h"
@@ -13,7 +14,7 @@ RegistrationTable& scoreRegistrationTable()
 {
     static RegistrationTable table(
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
-        {&registerScoreElementClasses, &registerVoiceInfoClasses});
+        {&registerScoreElementClasses, &registerNoteSymbol, &registerVoiceInfoClasses});
     return table;
 }
 

@@ -21,6 +21,7 @@
 #include "ui/windows/UWindow.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "project/app/PApplication.h"
+#include "score/ui/ScoreMenu.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
@@ -376,6 +377,52 @@ TEST_F(AppReach, EveryTrackKindHasItsTrackViewAndTrackControlView)
             << kind.dataClass;
     // A track kind the program registers is listed above with its two views.
     EXPECT_EQ(unlisted, std::vector<std::string>{});
+}
+
+// Counts the notices a score window would hear from the score menu.
+class NoticeCounter : public CmObject {
+public:
+    void update(CmObject*, int32_t hint) override { notices.push_back(hint); }
+    std::vector<int32_t> notices;
+};
+
+TEST_F(AppReach, TheScoreMenuTakesTheScoreActionsOnlyWithAScoreWindowInFront)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    runApplication(*application, 5, [&] {
+        ScoreMenu* menu = application->getScoreMenu();
+        ASSERT_NE(menu, nullptr);
+        GApplicationHooks& hooks = GApplicationHooks::get();
+        bool listed = false;
+        for (int32_t i = 0; i < hooks.countCommandTargets(); ++i)
+            listed = listed || hooks.getCommandTarget(i) == menu;
+        EXPECT_TRUE(listed) << "the score menu is a command target from start-up on";
+        NoticeCounter counter;
+        menu->addDependent(&counter);
+        menu->setEnabled(true);
+        // The project window is in front, not a score window: the menu answers nothing.
+        ASSERT_NE(hooks.getFrontDocumentWindow(), nullptr);
+        for (const auto& [category, name] : std::vector<std::pair<const char*, const char*>>{
+                 {"Scores", "Toggle Mode"}, {"Score Meter Scale", "rulerCM"}, {"Score Meter Scale", "rulerOFF"}}) {
+            for (uint32_t id : {uint32_t(kActionQuery), uint32_t(kActionPerform)}) {
+                auto* message = new FMessage(id);
+                auto* action = new GAction(category, name);
+                message->setObject("Action", action, 0);
+                EXPECT_EQ(offerMessage(menu, message), 0) << category << "/" << name;
+                message->release();
+                action->release();
+            }
+            auto* action = new GAction(category, name);
+            EXPECT_LE(action->perform(), 0) << category << "/" << name << ": nothing in the program takes it";
+            action->release();
+        }
+        EXPECT_EQ(counter.notices, std::vector<int32_t>{});
+        menu->removeDependent(&counter);
+    });
+    application->release();
 }
 
 }} // namespace LUMETRA_UNIT

@@ -51,7 +51,7 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     // Given out of order, the tracks still come in the project's order.
     const CliRun run = cli({"score", project, "--tracks", "3,1,2", "--dump"});
     ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "Score: tracks 3, parts 4",
         "Track index 0: track 1 \"Piano\"",
         "Track index 1: track 2 \"Bass\"",
@@ -77,6 +77,31 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
         "Bar 11: start 16320, length 1440, 3/4, multi-rest 0",
         "Bar 12: start 17760, length 1440, 3/4, multi-rest 0",
     };
+    // Each staff: a single bar line at every bar start, the final bar at the end, and its
+    // notes under their chords.
+    const int32_t barStarts[] = {0, 1920, 3840, 5760, 7680, 9120, 10560, 12000, 13440, 14880, 16320, 17760};
+    const std::vector<std::vector<std::pair<int32_t, std::vector<std::string>>>> notes = {
+        {{0, {"chord: tick 0, length 480", "note: tick 0, pitch 60, head 2, length 480"}},
+         {13440, {"chord: tick 13440, length 480", "note: tick 13440, pitch 64, head 2, length 480"}},
+         {18720, {"chord: tick 18720, length 380", "note: tick 18720, pitch 65, head 2, length 380"}}},
+        {{1920, {"chord: tick 1920, length 480", "note: tick 1920, pitch 36, head 2, length 480"}}},
+        {{960, {"chord: tick 960, length 480", "note: tick 960, pitch 48, head 2, length 480"}}},
+    };
+    for (size_t staff = 0; staff < notes.size(); ++staff) {
+        const std::string prefix = "Staff " + std::to_string(staff + 1) + " ";
+        size_t next = 0;
+        auto notesBefore = [&](int32_t tick) {
+            for (; next < notes[staff].size() && notes[staff][next].first < tick; ++next)
+                for (const std::string& line : notes[staff][next].second)
+                    expected.push_back(prefix + line);
+        };
+        for (int32_t start : barStarts) {
+            notesBefore(start);
+            expected.push_back(prefix + "measure: tick " + std::to_string(start) + ", barline 0");
+        }
+        notesBefore(19200);
+        expected.push_back(prefix + "measure: tick 19200, barline 2");
+    }
     const std::vector<std::string> lines = linesOf(run.out);
     for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
         EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
@@ -85,10 +110,14 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     const CliRun bass = cli({"score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(bass.code, 0) << bass.err;
     const std::vector<std::string> bassLines = linesOf(bass.out);
-    ASSERT_EQ(bassLines.size(), 6u) << bass.out;
+    ASSERT_EQ(bassLines.size(), 10u) << bass.out;
     EXPECT_EQ(bassLines[0], "Score: tracks 1, parts 1");
     EXPECT_EQ(bassLines[3], "Range: ticks 1920 to 3840, shown ticks 1920 to 3840");
     EXPECT_EQ(bassLines[5], "Bar 1: start 1920, length 1920, 4/4, multi-rest 0");
+    EXPECT_EQ(bassLines[6], "Staff 1 measure: tick 1920, barline 0");
+    EXPECT_EQ(bassLines[7], "Staff 1 chord: tick 1920, length 480");
+    EXPECT_EQ(bassLines[8], "Staff 1 note: tick 1920, pitch 36, head 2, length 480");
+    EXPECT_EQ(bassLines[9], "Staff 1 measure: tick 3840, barline 2");
 
     const CliRun json = cli({"--json", "score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(json.code, 0) << json.err;

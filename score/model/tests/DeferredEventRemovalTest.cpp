@@ -1,6 +1,7 @@
 // A score event queued for removal stays in its part until the next idle pass and is gone
 // after it, without an undo step.
 #include "midi/data/MMidiPart.h"
+#include "model/MContext.h"
 #include "score/data/MScoreEvent.h"
 #include "score/model/DeferredEventRemoval.h"
 #include "score/model/tests/ScoreTestSupport.h"
@@ -22,7 +23,9 @@ TEST(DeferredEventRemovalTest, TheEventLeavesItsPartOnTheNextIdlePass)
     part->addEvent(removed);
     RecordingFrame frame;
     {
-        const ScEventRef ref(removed, part);
+        auto* frameOfPart = new MContext(nullptr, part);
+        const ScEventRef ref(removed, frameOfPart);
+        frameOfPart->release();
         DeferredEventRemoval::removeLater(ref, frame);
         DeferredEventRemoval::removeLater(ScEventRef(), frame); // no event: nothing queued
     }

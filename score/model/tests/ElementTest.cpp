@@ -1,4 +1,5 @@
 #include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
 #include "score/elements/Chord.h"
 #include "score/model/tests/ScoreTestSupport.h"
 
@@ -124,7 +125,7 @@ TEST(ScoreElement, ACloneOwnsItsEventReference)
 {
     auto* note = new MMidiNote(60, 100);
     note->setSelected(true);
-    auto* part = new FShared;
+    auto* part = new MContext();
     const ScEventRef ref(note, part);
     Probe original(kElNote, 0, false, &ref);
     EXPECT_TRUE(original.isSelected()); // the event's selection comes along

@@ -69,6 +69,16 @@ protected:
         parts.push_back(context);
         return context;
     }
+    // The part's context that a test made, else one built for it.
+    MContext* partContext(MMidiPartEvent* part)
+    {
+        for (MContext* made : parts)
+            if (made->getEvent() == part)
+                return made;
+        MContext* made = MContext::createForNode(part->getNode());
+        parts.push_back(made);
+        return made;
+    }
     ScoreContext* open(const std::vector<MContext*>& contexts)
     {
         delete context;

@@ -622,8 +622,8 @@ TEST_F(ScoreProject, DeletingAnElementsEventPurgesTheElementAtTheEditsEnd)
     Score score(&frame, context);
     score.init(0);
     Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
-    const ScEventRef ref(note, part);
-    const ScEventRef otherRef(other, part);
+    const ScEventRef ref(note, partContext(part));
+    const ScEventRef otherRef(other, partContext(part));
     auto* doomed = new Probe(kElNote, 480, true, &ref);
     doomed->insertInStaff(staff, 480);
     auto* kept = new Probe(kElNote, 960, true, &otherRef);
@@ -840,7 +840,7 @@ TEST_F(ScoreProject, MovingAnElementsEventIsOneCommandAndTheElementFollows)
     auto* quantize = new Probe(kElQuantize, kBar);
     quantize->quantum = 120;
     quantize->insertInStaff(staff, kBar);
-    const ScEventRef ref(note, part);
+    const ScEventRef ref(note, partContext);
     auto* shown = new Probe(kElNote, kBar + 480, true, &ref);
     shown->insertInStaff(staff, kBar + 480);
     auto* later = new Probe(kElScTextEl, kBar + 1500);
@@ -864,7 +864,7 @@ TEST_F(ScoreProject, MovingAnElementsEventIsOneCommandAndTheElementFollows)
     Probe bare(kElNote);
     EXPECT_FALSE(bare.moveEvent(staff, 0));
     MMidiPartEvent* elsewhere = addPart(track, 8 * kBar, kBar);
-    const ScEventRef foreign(addNote(elsewhere, 0, 240), elsewhere);
+    const ScEventRef foreign(addNote(elsewhere, 0, 240), this->partContext(elsewhere));
     auto* stranger = new Probe(kElNote, kBar, true, &foreign);
     stranger->insertInStaff(staff, kBar);
     EXPECT_FALSE(stranger->moveEvent(staff, kBar + 10));
@@ -880,7 +880,7 @@ TEST_F(ScoreProject, TheMarkedElementsOfAnEventGoWithOneDeletion)
     Score score(&frame, context);
     score.init(0);
     Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
-    const ScEventRef ref(tied, part);
+    const ScEventRef ref(tied, partContext(part));
     auto* head = new Probe(kElNote, 1440, true, &ref);
     head->flags |= El::kPurge;
     head->insertInStaff(staff, 1440);
@@ -920,7 +920,7 @@ TEST_F(ScoreProject, DeletingTheSelectionDeletesItsElementsAndSelectsWhatFollowe
     Score score(&frame, context);
     score.init(0);
     Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
-    const ScEventRef refs[3] = {{first, part}, {second, part}, {third, part}};
+    const ScEventRef refs[3] = {{first, partContext(part)}, {second, partContext(part)}, {third, partContext(part)}};
     Probe* elements[3];
     for (int32_t i = 0; i < 3; ++i) {
         elements[i] = new Probe(kElScGrafic, 480 * i, false, &refs[i]);
@@ -967,7 +967,7 @@ TEST_F(ScoreProject, MatchingEventsOfATrackAreSelectedWithTheirElements)
     score.init(0);
     score.shownEnd = 4 * kBar;
     Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
-    const ScEventRef ref(match, onA);
+    const ScEventRef ref(match, partContext(onA));
     auto* shown = new Probe(kElNote, 960, true, &ref);
     shown->insertInStaff(staff, 960);
     SelectMatchingFunctor select(&score, 0, 480, 1, 60);

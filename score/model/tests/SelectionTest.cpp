@@ -1,4 +1,5 @@
 #include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/tests/ScoreTestSupport.h"
@@ -44,7 +45,7 @@ protected:
     RecordingFrame frame;
     Score score{&frame, nullptr};
     Voice* staff = nullptr;
-    FShared* part = new FShared;
+    MContext* part = new MContext();
     std::vector<MEvent*> events;
 };
 

@@ -1,4 +1,5 @@
 #include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/tests/ScoreTestSupport.h"
@@ -130,7 +131,7 @@ TEST_F(ScoreVisitors, SmallVisitorsAndPredicates)
     EXPECT_EQ(spacer->flags & 0x8000, 0u);
     EXPECT_TRUE(spacer->isSelected());
 
-    auto* part = new FShared;
+    auto* part = new MContext();
     auto* c4 = new MMidiNote(60, 100);
     auto* d4 = new MMidiNote(62, 100);
     const ScEventRef c4Ref(c4, part), d4Ref(d4, part);

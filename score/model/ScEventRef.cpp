@@ -1,0 +1,422 @@
+#include "score/model/ScEventRef.h"
+
+#include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MEvent.h"
+#include "model/commands/MInsertCommand.h"
+#include "model/commands/MMoveCommand.h"
+#include "foundation/containers/CmContainer.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttrib.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/StaffSettings.h"
+#include "score/elements/Note.h"
+#include "score/model/El.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/Voice.h"
+
+#include <cmath>
+#include <utility>
+
+namespace lumetra {
+
+namespace {
+
+int32_t truncatedTicks(double ticks)
+{
+    if (!std::isfinite(ticks))
+        return 0;
+    if (ticks >= double(INT32_MAX))
+        return INT32_MAX;
+    if (ticks <= double(INT32_MIN))
+        return INT32_MIN;
+    return int32_t(ticks);
+}
+
+// Through seconds a bar line comes back a trace below itself; it must not fall a tick short.
+constexpr double kConversionTrace = 1e-6;
+
+} // namespace
+
+double ticksToLocal(int32_t ticks, const MContext* context)
+{
+    if (!context || !context->convertsTicks())
+        return double(ticks);
+    return context->globalToLocal(context->ppqToSeconds(double(ticks)));
+}
+
+int32_t localToTicks(double local, const MContext* context)
+{
+    if (!context || !context->convertsTicks())
+        return truncatedTicks(local);
+    const double ticks = context->secondsToPPQ(context->localToGlobal(local));
+    return truncatedTicks(ticks + (ticks >= 0 ? kConversionTrace : -kConversionTrace));
+}
+
+// ---- ScEventRef
+
+ScEventRef::ScEventRef(MEvent* event, MContext* context)
+    : event_(retainIfSet(event)), context_(retainIfSet(context))
+{
+}
+
+ScEventRef::ScEventRef(const ScEventRef& other)
+    : event_(retainIfSet(other.event_)), context_(retainIfSet(other.context_)),
+      attached_(retainIfSet(other.attached_))
+{
+}
+
+ScEventRef& ScEventRef::operator=(const ScEventRef& other)
+{
+    if (this != &other) {
+        ScEventRef copy(other);
+        std::swap(event_, copy.event_);
+        std::swap(context_, copy.context_);
+        std::swap(attached_, copy.attached_);
+    }
+    return *this;
+}
+
+ScEventRef::~ScEventRef()
+{
+    releaseIfSet(event_);
+    releaseIfSet(context_);
+    releaseIfSet(attached_);
+}
+
+void ScEventRef::set(MEvent* event, MContext* context)
+{
+    ScEventRef fresh(event, context);
+    std::swap(event_, fresh.event_);
+    std::swap(context_, fresh.context_);
+    std::swap(attached_, fresh.attached_);
+}
+
+bool ScEventRef::operator==(const ScEventRef& other) const
+{
+    return event_ == other.event_ && attached_ == other.attached_ &&
+           (!other.context_ || context_ == other.context_);
+}
+
+int32_t ScEventRef::getStartTicks() const { return event_ ? localToTicks(event_->getStart()) : 0; }
+
+int32_t ScEventRef::getEndTicks() const
+{
+    return event_ ? localToTicks(event_->getStart() + event_->getLength()) : 0;
+}
+
+int32_t ScEventRef::getLengthTicks() const { return getEndTicks() - getStartTicks(); }
+
+bool ScEventRef::setAttached(ScAttrib* record)
+{
+    ScAttrib* old = attached_;
+    attached_ = retainIfSet(record);
+    releaseIfSet(old);
+    return true;
+}
+
+bool ScEventRef::isSelected() const
+{
+    if (attached_)
+        return (attached_->attribFlags & ScAttrib::kSelectedFlag) != 0;
+    return event_ && event_->isSelected();
+}
+
+bool ScEventRef::setSelected(bool on) const
+{
+    if (isSelected() == on || (!attached_ && !event_))
+        return false;
+    if (attached_) {
+        if (on)
+            attached_->attribFlags |= ScAttrib::kSelectedFlag;
+        else
+            attached_->attribFlags &= uint8_t(~ScAttrib::kSelectedFlag);
+    } else {
+        event_->setSelected(on);
+    }
+    return true;
+}
+
+MDataNode* ScEventRef::containerNode() const
+{
+    if (context_ && context_->getNode())
+        return context_->getNode();
+    return event_ ? event_->getParentNode() : nullptr;
+}
+
+MRemoveCommand* ScEventRef::makeRemoveCommand() const
+{
+    MDataNode* node = containerNode();
+    return event_ && node ? new MRemoveCommand(event_, node) : nullptr;
+}
+
+MCommand* ScEventRef::makeMoveCommand(int32_t ticks, int16_t mode) const
+{
+    MDataNode* node = containerNode();
+    if (!event_ || !node)
+        return nullptr;
+    return new MMoveInsideCommand(event_, node, ticksToLocal(ticks), 0, mode);
+}
+
+MCommand* ScEventRef::makeSizeCommand(int32_t lengthTicks) const
+{
+    if (!event_ || !context_)
+        return nullptr;
+    return new MSizeEndCommand(event_, *context_, ticksToLocal(getStartTicks() + lengthTicks));
+}
+
+bool ScEventRef::getFlags(int32_t mask) const
+{
+    if (!event_)
+        return false;
+    int64_t word = 0;
+    event_->getAttributes().getInt64(kFlagWordId, word);
+    return (word & int64_t(mask)) != 0;
+}
+
+void ScEventRef::setFlag(int32_t mask, bool on) const
+{
+    if (!event_)
+        return;
+    int64_t word = 0;
+    event_->getAttributes().getInt64(kFlagWordId, word);
+    uint32_t low = uint32_t(word);
+    low = on ? (low | uint32_t(mask)) : (low & ~uint32_t(mask));
+    if (low == 0)
+        event_->getAttributes().remove(kFlagWordId);
+    else
+        event_->getAttributes().setInt64(kFlagWordId, int64_t(int32_t(low)));
+}
+
+bool ScEventRef::getMidiBytes(uint8_t bytes[4]) const
+{
+    const auto* midi = dynamic_cast<const MMidiEvent*>(event_);
+    if (!midi)
+        return false;
+    bytes[0] = uint8_t(midi->getStatus() | (midi->getChannel() & 0x0F));
+    bytes[1] = midi->getData1();
+    bytes[2] = midi->getData2();
+    bytes[3] = midi->getData3();
+    return true;
+}
+
+int16_t ScEventRef::getPitch() const
+{
+    const auto* note = dynamic_cast<const MMidiNote*>(event_);
+    return note ? int16_t(note->getKey()) : int16_t(-1);
+}
+
+int16_t ScEventRef::getElementKind() const
+{
+    int32_t kind = -1;
+    if (attached_)
+        kind = attached_->getKind();
+    else if (const auto* score = dynamic_cast<const MScoreEvent*>(event_))
+        kind = score->getKind();
+    if (kind == MScoreEvent::kText)
+        return kElScTextEl;
+    if (attached_)
+        return -1;
+    return dynamic_cast<const MMidiNote*>(event_) ? int16_t(kElNote) : int16_t(-1);
+}
+
+El* ScEventRef::createElement() const
+{
+    if (attached_ || getElementKind() != kElNote)
+        return nullptr;
+    return new Note(*this, getStartTicks());
+}
+
+int16_t ScEventRef::getSplitStaff(const Polyphonic& settings) const
+{
+    const auto* midi = dynamic_cast<const MMidiEvent*>(event_);
+    if (!midi || settings.splitNote <= 0)
+        return 0;
+    return midi->getData1() < settings.splitNote ? 1 : 0;
+}
+
+int16_t ScEventRef::getSplitVoiceOffset(const Polyphonic& settings) const
+{
+    return int16_t(getSplitStaff(settings) * 4);
+}
+
+int16_t ScEventRef::voiceMatch(const Polyphonic& settings, int16_t voice)
+{
+    if (voice < 0 || voice >= Polyphonic::kVoiceCount)
+        return 0;
+    if (settings.on && !(settings.voices[voice].attributes & 0x10))
+        return 0;
+    return voice < 4 ? 1 : 0;
+}
+
+MSetChannelCommand* ScEventRef::makeSetChannelCommand(const Polyphonic& settings, int16_t voice) const
+{
+    auto* note = dynamic_cast<MMidiNote*>(event_);
+    MDataNode* node = containerNode();
+    if (!note || !node || !settings.on || voice < 0 || voice >= Polyphonic::kVoiceCount)
+        return nullptr;
+    const int8_t channel = settings.voices[voice].channel;
+    if (channel < 0)
+        return nullptr;
+    return new MSetChannelCommand(note, node, channel);
+}
+
+ScAttrib* ScEventRef::getScoreData(int16_t kind) const
+{
+    return attached_ ? attached_ : getScoreAttributes(event_, kind);
+}
+
+CmIterator* ScEventRef::newAttachedIterator() const
+{
+    if (!event_ || !event_->isTypeOf("MMidiNote"))
+        return nullptr;
+    CmAttribCollection* records = scoreAttributesOf(event_, false);
+    return records && records->getCount() > 0 ? records->newIterator() : nullptr;
+}
+
+MAddData* ScEventRef::makeAddDataCommand(ScAttrib* record) const
+{
+    return event_ && record ? new MAddData(event_, containerNode(), record) : nullptr;
+}
+
+MRemoveData* ScEventRef::makeRemoveDataCommand(ScAttrib* record) const
+{
+    return event_ && record ? new MRemoveData(event_, containerNode(), record) : nullptr;
+}
+
+MReplaceData* ScEventRef::makeReplaceDataCommand(ScAttrib* record)
+{
+    if (!event_ || !record)
+        return nullptr;
+    ScAttrib* old = attached_ ? attached_ : getScoreData(-1);
+    if (!old)
+        return nullptr;
+    auto* clone = static_cast<ScAttrib*>(record->clone());
+    if (!clone)
+        return nullptr;
+    old->retain(); // the attached record may be swapped for the clone below
+    auto* command = new MReplaceData(event_, containerNode(), clone, old);
+    if (attached_)
+        setAttached(clone);
+    old->release();
+    clone->release();
+    return command;
+}
+
+MCommand* ScEventRef::makeStoreDataCommand(ScAttrib* record)
+{
+    if (!record)
+        return nullptr;
+    if (getScoreData(record->getKind()))
+        return makeReplaceDataCommand(record);
+    return makeAddDataCommand(record);
+}
+
+CmObject* ScEventRef::getAttribute(uint32_t id) const
+{
+    return event_ ? event_->getAttributes().getObject(id) : nullptr;
+}
+
+MSetShared* ScEventRef::makeSetAttributeCommand(const CmObject* object, uint32_t id) const
+{
+    if (!event_ || !object)
+        return nullptr;
+    CmObject* clone = object->clone();
+    if (!clone)
+        return nullptr;
+    auto* command = new MSetShared(event_, containerNode(), clone, id);
+    clone->release();
+    return command;
+}
+
+bool ScEventRef::getFlag0() const { return ScNoteAttribView(*this).fields.flags[0]; }
+bool ScEventRef::getFlag1() const { return ScNoteAttribView(*this).fields.flags[1]; }
+
+// ---- inserting
+
+MEvent* newScoreEvent() { return new MScoreEvent(); }
+
+MEvent* ScEventInserter::createEvent() { return newScoreEvent(); }
+
+MContext* staffPartAt(const Voice& staff, int32_t ticks, bool orLast)
+{
+    const ScoreContext* context = staff.score ? staff.score->context : nullptr;
+    if (!context)
+        return nullptr;
+    MContext* last = nullptr;
+    for (MContext* part : context->contexts()) {
+        if (context->trackIndexOfContext(part) != staff.trackIndex)
+            continue;
+        int32_t from = 0, to = 0;
+        if (ScoreContext::partRange(*part, from, to) && ticks >= from && ticks < to)
+            return part;
+        last = part;
+    }
+    return orLast ? last : nullptr;
+}
+
+ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t staffChoice, const ScEventRef* existing)
+{
+    Voice* staff = inserter.getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    if (staffChoice == 1 || staffChoice == 2 || !score || !score->mode)
+        return ScEventRef();
+    MContext* context = existing && existing->getEvent() ? existing->getContext() : staffPartAt(*staff, ticks, true);
+    if (!context || !context->getNode())
+        return ScEventRef();
+    MEvent* event = nullptr;
+    MScoreEvent* scoreEvent = nullptr;
+    if (existing && existing->getEvent()) {
+        event = existing->getEvent();
+    } else {
+        event = inserter.createEvent();
+        if (!event)
+            return ScEventRef();
+        scoreEvent = dynamic_cast<MScoreEvent*>(event);
+        event->setStart(ticksToLocal(ticks, context));
+    }
+    event->setSelected(true);
+    ScEventRef ref(event, context);
+    ScAttrib* data = inserter.createData(ref);
+    if (!existing || !existing->getEvent()) {
+        setScoreAttributes(event, data);
+        // The command takes over the reference the inserter made.
+        score->mode->performCommand(new MInsertCommand(event, context->getNode()), "Insert Score Event");
+    } else if (data) {
+        ref.setAttached(data);
+        if (MCommand* add = ref.makeAddDataCommand(data))
+            score->mode->performCommand(add, "Insert Score Event");
+    }
+    if (scoreEvent)
+        scoreEvent->setKind(uint8_t(inserter.getEventKind()));
+    releaseIfSet(data);
+    return ref;
+}
+
+// ---- ScNoteAttribView
+
+ScNoteAttribView::ScNoteAttribView(const ScEventRef& ref) : ref(ref) { ScNoteAttribView::load(); }
+
+ScNoteAttribView::ScNoteAttribView(const El& element)
+    : ref(element.getEventRef() ? *element.getEventRef() : ScEventRef())
+{
+    ScNoteAttribView::load();
+}
+
+void ScNoteAttribView::load()
+{
+    const auto* stored = dynamic_cast<const ScNoteAttrib*>(ref.getAttribute(ScNoteAttrib::kAttributeId));
+    fields = stored ? ScNoteAttrib(*stored) : ScNoteAttrib();
+    const MEvent* event = ref.getEvent();
+    fields.flags[3] = event && event->isMuted();
+}
+
+MSetShared* storeNoteAttrib(const ScNoteAttribView& view)
+{
+    return view.ref.makeSetAttributeCommand(&view.fields, ScNoteAttrib::kAttributeId);
+}
+
+} // namespace lumetra

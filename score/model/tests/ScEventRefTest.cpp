@@ -1,0 +1,351 @@
+// The score's link to project events, on the parts of a project imported from a MIDI file:
+// tick conversions, selection, the note flag word, display options, split staves and the
+// record commands.
+
+#include "midi/data/MMidiEvent.h"
+#include "model/MTempoTrackEvent.h"
+#include "model/commands/MCommand.h"
+#include "foundation/containers/CmContainer.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttrib.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/data/StaffSettings.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/tests/ImportedProject.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra::test {
+namespace {
+
+class ScEventRefTest : public ImportedScore {
+protected:
+    // The n-th event of a part context.
+    MEvent* eventOf(size_t part, int32_t index) { return parts[part]->getNode()->getEvent(index); }
+    // A frame of the part that passes positions through as ticks.
+    MContext* unconverted(size_t part)
+    {
+        auto* copy = new MContext(*parts[part]);
+        copy->setConvertsTicks(false);
+        made.push_back(copy);
+        return copy;
+    }
+    void TearDown() override
+    {
+        for (MContext* c : made)
+            c->release();
+        ImportedScore::TearDown();
+    }
+    std::vector<MContext*> made;
+};
+
+TEST_F(ScEventRefTest, TicksAndLocalPositionsConvertThroughThePartsFrame)
+{
+    // Part 2 of the piano begins at bar 9 (tick 13440), so its local positions start there.
+    struct Case {
+        bool converts;
+        int32_t ticks;
+        double local;    // ticksToLocal(ticks)
+        double back;     // a local position ...
+        int32_t backTicks; // ... and localToTicks of it
+    } cases[] = {
+        {false, 960, 960.0, 959.9, 959},
+        {false, 0, 0.0, -0.5, 0},
+        {false, -960, -960.0, -959.9, -959},
+        {true, 13440, 0.0, 479.9, 13919},
+        {true, 13920, 480.0, 480.0, 13920},
+        {true, 13439, -1.0, 480.1, 13920},
+    };
+    for (const Case& c : cases) {
+        MContext* context = c.converts ? parts[1] : unconverted(1);
+        EXPECT_NEAR(ticksToLocal(c.ticks, context), c.local, 1e-6) << c.ticks;
+        EXPECT_EQ(localToTicks(c.back, context), c.backTicks) << c.back;
+    }
+    EXPECT_EQ(ticksToLocal(480, nullptr), 480.0) << "no context passes ticks through";
+}
+
+TEST_F(ScEventRefTest, StartLengthAndEndComeFromTheConvertedEnds)
+{
+    // A slower tempo from inside the first note changes no tick of it.
+    root->getTempoTrack()->setTempo(13600.0, 60.0f, 0);
+    struct Case {
+        size_t part;
+        int32_t index;
+        int32_t start, length, end;
+    } cases[] = {{0, 0, 0, 480, 480}, {1, 0, 13440, 480, 13920}, {1, 1, 18720, 380, 19100}, {2, 0, 1920, 480, 2400}};
+    for (const Case& c : cases) {
+        const ScEventRef ref(eventOf(c.part, c.index), parts[c.part]);
+        EXPECT_EQ(ref.getStartTicks(), c.start) << c.part << "/" << c.index;
+        EXPECT_EQ(ref.getLengthTicks(), c.length) << c.part << "/" << c.index;
+        EXPECT_EQ(ref.getEndTicks(), c.end) << c.part << "/" << c.index;
+    }
+}
+
+TEST_F(ScEventRefTest, EqualityAsksForTheSameContextOnlyWhenTheOtherHasOne)
+{
+    MEvent* note = eventOf(1, 0);
+    const ScEventRef inPart(note, parts[1]);
+    const ScEventRef inOther(note, parts[0]);
+    const ScEventRef bare(note, nullptr);
+    auto* record = new ScCoordAttrib;
+    ScEventRef attached(note, parts[1]);
+    attached.setAttached(record);
+    record->release();
+    EXPECT_TRUE(inPart == bare);
+    EXPECT_FALSE(bare == inPart);
+    EXPECT_FALSE(inPart == inOther);
+    EXPECT_FALSE(attached == inPart) << "an attached record is another thing than its note";
+    const ScEventRef copy(attached);
+    EXPECT_TRUE(copy == attached);
+}
+
+TEST_F(ScEventRefTest, SelectionChangesOnlyWhatDiffersAndKeepsARecordsOtherBits)
+{
+    MEvent* note = eventOf(0, 0);
+    const ScEventRef ref(note, parts[0]);
+    EXPECT_TRUE(ref.setSelected(true));
+    EXPECT_TRUE(note->isSelected());
+    EXPECT_FALSE(ref.setSelected(true)) << "already selected";
+    EXPECT_TRUE(ref.setSelected(false));
+    EXPECT_FALSE(ref.setSelected(false));
+
+    auto* record = new ScCoordAttrib;
+    record->attribFlags = 0x5;
+    ScEventRef attached(note, parts[0]);
+    attached.setAttached(record);
+    EXPECT_TRUE(attached.isSelected());
+    EXPECT_TRUE(attached.setSelected(false));
+    EXPECT_EQ(record->attribFlags, 0x4);
+    EXPECT_FALSE(note->isSelected()) << "the record's selection is not the note's";
+    EXPECT_TRUE(attached.setSelected(true));
+    EXPECT_EQ(record->attribFlags, 0x5);
+    record->release();
+}
+
+TEST_F(ScEventRefTest, TheFlagWordWorksOnItsLowWordAndGoesAtZero)
+{
+    constexpr uint32_t id = ScEventRef::kFlagWordId;
+    struct Case {
+        bool present;
+        int64_t word;
+        int32_t mask;
+        bool on;
+        bool after;      // attribute present afterwards
+        int64_t result;  // its value
+    } cases[] = {
+        {false, 0, 4, true, true, 4},
+        {true, 4, 4, false, false, 0},
+        {true, 6, 4, false, true, 2},
+        {true, 2, 4, true, true, 6},
+        // The high word is dropped: clearing the low bits leaves nothing.
+        {true, 0x100000004LL, 4, false, false, 0},
+        // Bit 31 comes back sign-extended.
+        {false, 0, INT32_MIN, true, true, int64_t(INT32_MIN)},
+        {false, 0, 4, false, false, 0},
+    };
+    MEvent* note = eventOf(1, 1);
+    const ScEventRef ref(note, parts[1]);
+    for (const Case& c : cases) {
+        note->getAttributes().remove(id);
+        if (c.present)
+            note->getAttributes().setInt64(id, c.word);
+        ref.setFlag(c.mask, c.on);
+        int64_t word = 0;
+        EXPECT_EQ(note->getAttributes().getInt64(id, word), c.after) << c.word << " " << c.mask;
+        EXPECT_EQ(word, c.result) << c.word << " " << c.mask;
+    }
+    note->getAttributes().setInt64(id, int64_t(INT32_MIN));
+    EXPECT_TRUE(ref.getFlags(INT32_MIN));
+    EXPECT_TRUE(ref.getFlags(-1));
+    EXPECT_FALSE(ref.getFlags(1));
+    note->getAttributes().remove(id);
+    EXPECT_FALSE(ref.getFlags(-1)) << "absent is 0";
+}
+
+TEST_F(ScEventRefTest, DisplayOptionsLoadTheirDefaultsAndTheMutedStateAndStoreUndoably)
+{
+    MEvent* note = eventOf(0, 0);
+    note->setFlag(MEvent::kMuted, true);
+    const ScEventRef ref(note, parts[0]);
+    ScNoteAttribView view(ref);
+    EXPECT_EQ(view.fields.values[1], 99);
+    EXPECT_TRUE(view.fields.flags[3]);
+    EXPECT_FALSE(ref.getFlag0());
+
+    view.fields.flags[0] = true;
+    view.fields.flags[3] = false; // not kept: the event's muted state wins on load
+    view.fields.displayLength = 720;
+    MSetShared* store = storeNoteAttrib(view);
+    ASSERT_NE(store, nullptr);
+    store->execute();
+    EXPECT_TRUE(ref.getFlag0());
+    EXPECT_FALSE(ref.getFlag1());
+    const ScNoteAttribView stored(ref);
+    EXPECT_EQ(stored.fields.displayLength, 720);
+    EXPECT_TRUE(stored.fields.flags[3]);
+    EXPECT_NE(stored, ScNoteAttribView(ScEventRef(eventOf(1, 0), parts[1])));
+    store->undo();
+    EXPECT_EQ(ref.getAttribute(ScNoteAttrib::kAttributeId), nullptr);
+    EXPECT_EQ(ScNoteAttribView(ref).fields.displayLength, 0);
+    store->release();
+    note->setFlag(MEvent::kMuted, false);
+}
+
+TEST_F(ScEventRefTest, ASplitKeySendsLowerNotesToTheLowerStaffWithTheVoiceOffset)
+{
+    struct Case {
+        int16_t split;
+        uint8_t key;
+        int16_t staff, offset;
+    } cases[] = {{60, 59, 1, 4}, {60, 60, 0, 0}, {60, 61, 0, 0}, {0, 59, 0, 0}, {0, 0, 0, 0}, {-1, 10, 0, 0}, {1, 0, 1, 4}};
+    auto* note = static_cast<MMidiNote*>(eventOf(0, 0));
+    const ScEventRef ref(note, parts[0]);
+    for (const Case& c : cases) {
+        Polyphonic settings;
+        settings.splitNote = c.split;
+        note->setData1(c.key);
+        EXPECT_EQ(ref.getSplitStaff(settings), c.staff) << c.split << "/" << int(c.key);
+        EXPECT_EQ(ref.getSplitVoiceOffset(settings), c.offset) << c.split << "/" << int(c.key);
+    }
+    auto* text = new MScoreEvent;
+    const ScEventRef score(text, parts[0]);
+    Polyphonic settings;
+    settings.splitNote = 127;
+    EXPECT_EQ(score.getSplitStaff(settings), 0);
+    EXPECT_EQ(score.getPitch(), -1);
+    uint8_t bytes[4] = {};
+    EXPECT_FALSE(score.getMidiBytes(bytes));
+    text->release();
+    note->setData1(60);
+    ASSERT_TRUE(ref.getMidiBytes(bytes));
+    EXPECT_EQ(bytes[0], 0x90);
+    EXPECT_EQ(bytes[1], 60);
+    EXPECT_EQ(ScEventRef(eventOf(2, 0), parts[2]).getMidiBytes(bytes) ? bytes[0] : 0, 0x91) << "the bass plays on channel 2";
+}
+
+TEST_F(ScEventRefTest, VoicesMatchTheUpperStaffUnlessPolyphonicModeLeavesThemOut)
+{
+    Polyphonic settings;
+    for (auto& voice : settings.voices)
+        voice.attributes = 0x20; // no bit 0x10
+    settings.voices[2].attributes = 0x10;
+    settings.voices[6].attributes = 0x10;
+    struct Case {
+        uint8_t on;
+        int16_t voice, match;
+    } cases[] = {{0, 0, 1}, {0, 3, 1}, {0, 4, 0}, {0, 7, 0}, {1, 0, 0}, {1, 2, 1}, {1, 6, 0}, {1, -1, 0}, {1, 8, 0}};
+    for (const Case& c : cases) {
+        settings.on = c.on;
+        EXPECT_EQ(ScEventRef::voiceMatch(settings, c.voice), c.match) << int(c.on) << "/" << c.voice;
+    }
+}
+
+TEST_F(ScEventRefTest, MovingANoteToAVoiceTakesTheVoicesChannelOnlyInPolyphonicMode)
+{
+    auto* note = static_cast<MMidiNote*>(eventOf(0, 0));
+    const ScEventRef ref(note, parts[0]);
+    Polyphonic settings;
+    EXPECT_EQ(ref.makeSetChannelCommand(settings, 1), nullptr) << "not polyphonic";
+    settings.on = 1;
+    settings.voices[3].channel = -1;
+    EXPECT_EQ(ref.makeSetChannelCommand(settings, 3), nullptr) << "unused voice";
+    settings.voices[1].channel = 5;
+    MSetChannelCommand* command = ref.makeSetChannelCommand(settings, 1);
+    ASSERT_NE(command, nullptr);
+    command->execute();
+    EXPECT_EQ(note->getChannel(), 5);
+    command->undo();
+    EXPECT_EQ(note->getChannel(), 0);
+    command->release();
+}
+
+TEST_F(ScEventRefTest, StoringARecordAddsItFirstAndReplacesItAfterwards)
+{
+    MEvent* note = eventOf(3, 0);
+    ScEventRef ref(note, parts[3]);
+    auto* record = new ScCoordAttrib(1.0f, 0, 0, 42, 2.0f);
+    EXPECT_EQ(ref.makeReplaceDataCommand(record), nullptr) << "nothing to replace";
+    MCommand* add = ref.makeStoreDataCommand(record);
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->isA("MAddData")) << add->getClassName();
+    EXPECT_FALSE(add->isA("MReplaceData"));
+    add->execute();
+    EXPECT_EQ(ref.getScoreData(ScCoordAttrib::kKind), record);
+    record->glyph = 43;
+    MCommand* replace = ref.makeStoreDataCommand(record);
+    ASSERT_NE(replace, nullptr);
+    EXPECT_TRUE(replace->isA("MReplaceData")) << replace->getClassName();
+    replace->execute();
+    auto* now = dynamic_cast<ScCoordAttrib*>(ref.getScoreData(ScCoordAttrib::kKind));
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, record) << "a clone goes in";
+    EXPECT_EQ(now->glyph, 43);
+    replace->undo();
+    EXPECT_EQ(ref.getScoreData(-1), record);
+    add->undo();
+    EXPECT_EQ(ref.getScoreData(-1), nullptr);
+    replace->release();
+    add->release();
+    record->release();
+}
+
+TEST_F(ScEventRefTest, OnlyANoteWithRecordsGivesAnIteratorOverThem)
+{
+    MEvent* note = eventOf(0, 0);
+    const ScEventRef ref(note, parts[0]);
+    EXPECT_EQ(ref.newAttachedIterator(), nullptr) << "no collection";
+    scoreAttributesOf(note, true);
+    EXPECT_EQ(ref.newAttachedIterator(), nullptr) << "an empty collection";
+    auto* first = new ScCoordAttrib;
+    auto* second = new ScCoordAttrib;
+    setScoreAttributes(note, first);
+    setScoreAttributes(note, second);
+    CmIterator* it = ref.newAttachedIterator();
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(it->next(), first);
+    EXPECT_EQ(it->next(), second);
+    EXPECT_EQ(it->next(), nullptr);
+    delete it;
+    first->release();
+    second->release();
+    auto* symbol = new MScoreEvent;
+    auto* mark = new ScCoordAttrib;
+    setScoreAttributes(symbol, mark);
+    mark->release();
+    EXPECT_EQ(ScEventRef(symbol, parts[0]).newAttachedIterator(), nullptr) << "not a note";
+    symbol->release();
+}
+
+TEST_F(ScEventRefTest, ElementKindsFollowTheEventOrTheAttachedRecord)
+{
+    auto* text = new MScoreEvent;
+    text->setKind(MScoreEvent::kText);
+    auto* symbol = new MScoreEvent;
+    symbol->setKind(5);
+    auto* textRecord = new ScTextAttrib;
+    auto* mark = new ScCoordAttrib;
+    MEvent* note = eventOf(0, 0);
+    ScEventRef attachedText(note, parts[0]);
+    attachedText.setAttached(textRecord);
+    ScEventRef attachedMark(note, parts[0]);
+    attachedMark.setAttached(mark);
+    struct Case {
+        const ScEventRef ref;
+        int16_t kind;
+    } cases[] = {{ScEventRef(note, parts[0]), kElNote},
+                 {ScEventRef(text, parts[0]), kElScTextEl},
+                 {ScEventRef(symbol, parts[0]), -1},
+                 {attachedText, kElScTextEl},
+                 {attachedMark, -1},
+                 {ScEventRef(), -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.ref.getElementKind(), c.kind);
+    mark->release();
+    textRecord->release();
+    symbol->release();
+    text->release();
+}
+
+} // namespace
+} // namespace lumetra::test
