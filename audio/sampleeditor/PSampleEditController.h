@@ -97,6 +97,9 @@ public:
     int32_t getLeftInset() override { return kLeftColumnWidth; }
     int32_t getLeftColumnWidth() const { return kLeftColumnWidth; }
     UView* createToolBar(const URect& rect) override;
+    // The tool bar's tools: range select, zoom, pencil, speaker, scrub and the hitpoint tool
+    // with its modes "Disable", "Lock" and "Move".
+    void addTools(GToolGroup* group) override;
     // Above the level scale: its unit, which opens the unit menu.
     UView* createTopLeftView(const URect& rect) override;
     bool getTitle(CmStr& text) override;

@@ -571,7 +571,7 @@ void PSampleViewer::drawElements(UDrawDevice& port, const URect& area)
         // of the area.
         for (MEvent* element = clip->getEventList().firstEvent(); element; element = element->nextEvent()) {
             const int32_t kind = classifyElement(element);
-            if (!isElementShown(kind, element))
+            if (element == hiddenElement_ || !isElementShown(kind, element))
                 continue;
             const URect handle = getElementRect(element, kind, true);
             if (handle.left > area.right)
@@ -717,13 +717,6 @@ void PSampleViewer::update(CmObject* sender, int32_t hint)
     if (known && (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)))
         refreshPeakCache(first, first + count);
     invalidate(getBounds());
-}
-
-void PSampleViewer::setTool(GTool* tool)
-{
-    if (auto* range = dynamic_cast<PRangeSelectTool*>(tool))
-        range->setToolFlag(PRangeSelectTool::kPlainDrag, true);
-    MTimeView::setTool(tool);
 }
 
 void registerSampleViewerClasses()

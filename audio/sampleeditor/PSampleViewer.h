@@ -14,7 +14,9 @@ namespace lumetra {
 
 class AudioCluster;
 class GAction;
+class GManipulator;
 class GTool;
+class MCommand;
 class MEvent;
 class MRoot;
 class PAudioReplaceCommand;
@@ -157,8 +159,42 @@ public:
     // the selection and clipboard commands (handleEditAction).
     bool handleMessage(FMessage* message) override;
 
-    // A range tool drags its range plainly (not as drag and drop of the selection).
+    // --- Tools and the mouse ----------------------------------------------------------------
+    // Hitpoints are hit less than this far from the top.
+    static constexpr int32_t kHitpointZone = 25;
+    // A dragged hitpoint this far above or below the view is removed on release.
+    static constexpr int32_t kRemoveDistance = 10;
+    // The element drag's manipulator: it scrolls, leaves the view vertically and snaps.
+    static constexpr uint32_t kElementDragFlags = 11;
+    // A hitpoint the pencil adds has no detected level.
+    static constexpr double kHandAddedLevel = -1.0;
+    static const char* const kZoomForPencil;
+    // What lies under the mouse, one record for every sample viewer.
+    struct Hover {
+        PSampleViewer* viewer = nullptr;
+        int32_t kind = kNoElement;
+        MEvent* element = nullptr; // not retained
+        int32_t column = 0;        // where the element is dragged to
+        URect handle;
+    };
+    static const Hover& getHover();
+    // A range tool drags its range plainly (not as drag and drop of the selection); the
+    // pencil waits for a zoom finer than a frame per column (outside hitpoint mode the zoom
+    // tool is chosen instead, with a note saying why); the hitpoint tool turns hitpoint
+    // mode on.
     void setTool(GTool* tool) override;
+    // Fills the hover record: the shown hitpoint whose handle holds the point.
+    bool hitTestElements(const UPoint& where);
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
+    // The 1-based frame under the mouse into the editor's "cursorPos"; always true.
+    bool showMousePosition(const UPoint& where);
+    // On a hitpoint: the hitpoint tool locks, disables or removes it by its mode, or drags it
+    // ("Move"); any other tool drags it.
+    GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
+    // One step of a hitpoint drag, or of the pencil, which in hitpoint mode adds a locked
+    // hitpoint at the press and drags it.
+    void manipulate(GManipulator* manipulator, const UPoint& where) override;
 
     // --- Edit commands ----------------------------------------------------------------------
     // "Select All", "Select None", "Copy", "Paste", "Cut", "Delete" and "Insert Silence":
@@ -201,6 +237,13 @@ public:
     bool followSampleRate();
 
 private:
+    // The command performed as one undo step of that name (taken over).
+    bool performElementCommand(MCommand* command, const char* description);
+    bool addHitpointAt(int32_t x);
+    void trackPointElement(int32_t state, const UPoint& where);
+    // A clip position made a whole frame at the finer zooms, never negative.
+    void snapFrame(double& frame) const;
+
     // Where the clip's first frame lies in the project, in samples of the editor's rate.
     double clipOriginSamples() const;
     // For a shared clip, the question or the preference: -1 cancelled; newVersion when the
@@ -236,6 +279,8 @@ private:
     int32_t options_ = 0;
     double samplesPerPixel_ = 0.0;
     double verticalScale_ = kInitialVerticalScale;
+    bool dragRemoved_ = false;
+    const MEvent* hiddenElement_ = nullptr; // a dragged hitpoint away from the view
 };
 
 // The project's sample rate (44100 without a project or rate): the editor's frames are

@@ -33,6 +33,9 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "audio/sampleeditor/PHitpointTool.h"
+#include "editors/eventframework/PCurveTool.h"
+#include "ui/windows/UCursor.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -2314,6 +2317,51 @@ TEST(SampleInformationLine, TheFieldsKeepTheirFormatsAndTrailingBlanks)
     for (const Format& f : formats)
         EXPECT_STREQ(PSampleInformation::checkedFormat(f.english, f.translated), f.kept ? f.translated : f.english)
             << (f.translated ? f.translated : "none");
+}
+
+// The hitpoint tool starts in "Disable"; "ToolConfigure" for a hitpoint tool sets its mode,
+// one for another tool leaves it and is not handled; the cursor follows the mode.
+TEST_F(SampleEditorTest, TheHitpointToolStartsDisablingTakesOnlyItsOwnConfigurationAndShowsTheModeByItsCursor)
+{
+    test::Ref<PHitpointTool> tool(new PHitpointTool());
+    EXPECT_EQ(tool->getMode(), PHitpointTool::kDisable);
+    EXPECT_STREQ(tool->getIdentifier(), "Hitpoint Tool");
+    EXPECT_STREQ(tool->getTitle(), "Hitpoint Edit");
+    const auto configure = [&](GTool* from, int32_t tag) {
+        test::Ref<FMessage> message(new FMessage("ToolConfigure"));
+        message->setInt("OptionTag", tag);
+        message->setObject("Tool", from, 0);
+        return tool->handleMessage(message.get());
+    };
+    test::Ref<PTimeCurveTool> curve(new PTimeCurveTool());
+    EXPECT_FALSE(configure(curve.get(), PHitpointTool::kMove));
+    EXPECT_EQ(tool->getMode(), PHitpointTool::kDisable);
+    struct Row {
+        int32_t mode;
+        UCursor* (*expected)();
+    };
+    const Row rows[] = {
+        {PHitpointTool::kLock, [] { return UCursor::getCursor(PHitpointTool::kLockCursorResource, nullptr); }},
+        {PHitpointTool::kDisable, [] { return UCursor::getThemeCursor(PHitpointTool::kDisableCursor); }},
+        {PHitpointTool::kMove, [] { return UCursor::getThemeCursor(PHitpointTool::kMoveCursor); }},
+        {3, [] { return static_cast<UCursor*>(nullptr); }},
+        {-1, [] { return static_cast<UCursor*>(nullptr); }},
+    };
+    test::Ref<PHitpointTool> other(new PHitpointTool());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        EXPECT_TRUE(configure(other.get(), row.mode));
+        EXPECT_EQ(tool->getMode(), row.mode);
+        UCursor* cursor = tool->getCursor(UPoint());
+        UCursor* expected = row.expected();
+        EXPECT_EQ(cursor, expected);
+        if (cursor)
+            cursor->release();
+        if (expected)
+            expected->release();
+        // The icon stays the same: only the cursor shows the mode.
+        EXPECT_EQ(tool->getIcon(), findEditorBitmap("bmHitpointDisableIcon"));
+    }
 }
 
 }} // namespace LUMETRA_UNIT

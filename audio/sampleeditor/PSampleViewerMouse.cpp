@@ -1,0 +1,290 @@
+// The sample viewer under the mouse: which tool it takes, what lies under the mouse, and what
+// a press and a drag with the hitpoint tool and the pencil do to the clip's hitpoints.
+
+#include "audio/sampleeditor/PSampleViewer.h"
+
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+
+#include "audio/clips/MHitPointEvent.h"
+#include "audio/clips/PAudioClip.h"
+#include "audio/sampleeditor/PHitpointTool.h"
+#include "audio/sampleeditor/PSampleEditController.h"
+#include "editors/timeview/PRangeSelectTool.h"
+#include "foundation/text/UTranslator.h"
+#include "framework/editors/GEditController.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GToolButton.h"
+#include "model/MEditTransaction.h"
+#include "model/MRoot.h"
+#include "model/commands/MInsertCommand.h"
+#include "model/commands/MMoveCommand.h"
+#include "platform/dialogs/Alerts.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
+
+namespace lumetra {
+
+const char* const PSampleViewer::kZoomForPencil = "Please zoom to a resolution that is lower than 1!";
+
+namespace {
+
+// One record for every sample viewer: a drag started on an element takes it along.
+PSampleViewer::Hover gHover;
+
+bool isExactly(const GTool* tool, const char* className)
+{
+    return tool && std::strcmp(tool->getClassName(), className) == 0;
+}
+
+bool hitpointModeOn(PSampleEditController* controller)
+{
+    UValue* mode = controller ? controller->getHitpointModeValue() : nullptr;
+    return mode && mode->getValue() != 0;
+}
+
+void noteAlert(const char* message)
+{
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::note;
+    request.message = tr(message);
+    request.buttons = {tr("OK")};
+    dialogs::alertBackend().run(request);
+}
+
+} // namespace
+
+const PSampleViewer::Hover& PSampleViewer::getHover() { return gHover; }
+
+void PSampleViewer::setTool(GTool* tool)
+{
+    if (tool && tool->isA("GDrawTool") && isShown() && !hitpointModeOn(controller_) && samplesPerPixel_ > 1.0) {
+        // Samples are drawn one by one: the pencil waits for a finer zoom.
+        tool->release();
+        GEditController* frame = controller_ ? controller_->getController() : nullptr;
+        if (GToolGroup* group = frame ? frame->getToolGroup() : nullptr)
+            group->selectTool("PZoomTool");
+        noteAlert(kZoomForPencil);
+        return;
+    }
+    if (auto* range = dynamic_cast<PRangeSelectTool*>(tool))
+        range->setToolFlag(PRangeSelectTool::kPlainDrag, true);
+    const bool hitpointTool = isExactly(tool, "PHitpointTool");
+    MTimeView::setTool(tool);
+    if (hitpointTool && controller_ && !hitpointModeOn(controller_))
+        controller_->getHitpointModeValue()->changeValue(1);
+}
+
+bool PSampleViewer::hitTestElements(const UPoint& where)
+{
+    gHover = Hover();
+    PAudioClip* clip = getClip();
+    if (!clip || where.y >= kHitpointZone)
+        return false;
+    for (MEvent* element = clip->getEventList().firstEvent(); element; element = element->nextEvent()) {
+        const int32_t kind = classifyElement(element);
+        if (kind != kHitpointElement || !isElementShown(kind, element))
+            continue;
+        const URect handle = getElementRect(element, kind, true);
+        if (handle.left > where.x)
+            break;
+        if (!handle.pointInside(where))
+            continue;
+        gHover.viewer = this;
+        gHover.kind = kind;
+        gHover.element = element;
+        gHover.column = (handle.left + handle.right) / 2;
+        gHover.handle = handle;
+        return true;
+    }
+    return false;
+}
+
+bool PSampleViewer::onMouseMove(const UPoint& where)
+{
+    showMousePosition(where);
+    GTool* tool = getTool();
+    if (!(tool && tool->isA("GDrawTool")) && hitTestElements(where)) {
+        if (!isExactly(tool, "PHitpointTool"))
+            setCursor(UCursor::getThemeCursor(0));
+        return true;
+    }
+    return MTimeView::onMouseMove(where);
+}
+
+bool PSampleViewer::onMouseLeave(const UPoint& where)
+{
+    gHover = Hover();
+    const bool handled = MTimeView::onMouseLeave(where);
+    if (controller_)
+        if (UValue* position = controller_->getValue("cursorPos"))
+            position->setEnabled(false);
+    return handled;
+}
+
+bool PSampleViewer::showMousePosition(const UPoint& where)
+{
+    UValue* position = controller_ ? controller_->getValue("cursorPos") : nullptr;
+    if (!position)
+        return true;
+    position->setValue(int32_t(double(frameAtX(where.x)) + 1.0));
+    if (!position->isEnabled())
+        position->setEnabled(true);
+    return true;
+}
+
+bool PSampleViewer::performElementCommand(MCommand* command, const char* description)
+{
+    PAudioClip* clip = getClip();
+    MRoot* root = controller_ && controller_->getRoot() ? controller_->getRoot() : clip ? clip->getRoot() : nullptr;
+    MEditTransaction transaction(root);
+    transaction.addCommand(command);
+    return transaction.commit(tr(description));
+}
+
+GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
+{
+    if (!tool)
+        return nullptr;
+    PAudioClip* clip = getClip();
+    // The press is where the mouse last moved: the same test answers what lies there.
+    if (!clip || !hitTestElements(where))
+        return MTimeView::findObjectAt(tool, where);
+    auto* hitpoint = dynamic_cast<MHitPointEvent*>(gHover.element);
+    if (!hitpoint)
+        return nullptr;
+    if (isExactly(tool, "PHitpointTool")) {
+        const int32_t mode = static_cast<PHitpointTool*>(tool)->getMode();
+        if (mode == PHitpointTool::kLock) {
+            const bool locked = hitpoint->isLocked();
+            performElementCommand(new MEditHitPointCommand(hitpoint, clip, locked ? 0 : MEditHitPointCommand::kStateLocked),
+                                  locked ? "Unlock Hitpoint" : "Lock Hitpoint");
+            return nullptr;
+        }
+        if (mode == PHitpointTool::kDisable) {
+            if (hitpoint->getLevel() < 0.0) {
+                // Added by hand: nothing was detected there to keep.
+                performElementCommand(new MRemoveCommand(hitpoint, clip), "Remove Hitpoint");
+                gHover = Hover();
+            } else {
+                const bool disabled = hitpoint->isDisabled();
+                performElementCommand(
+                    new MEditHitPointCommand(hitpoint, clip, disabled ? 0 : MEditHitPointCommand::kStateDisabled),
+                    disabled ? "Enable Hitpoint" : "Disable Hitpoint");
+            }
+            return nullptr;
+        }
+        if (mode != PHitpointTool::kMove)
+            return nullptr;
+    }
+    // The hitpoint follows the mouse from where it was grabbed.
+    setViewFlag(kDraggingElement, true);
+    auto* drag = new GDirectManipulator(this, where, kElementDragFlags, hitpoint);
+    drag->setOffset(UPoint(gHover.column - where.x, 0));
+    return drag;
+}
+
+void PSampleViewer::manipulate(GManipulator* manipulator, const UPoint& where)
+{
+    if (!manipulator)
+        return;
+    showMousePosition(where);
+    const int32_t state = manipulator->getState();
+    GTool* tool = getTool();
+    if (tool && tool->isA("GDrawTool")) {
+        // Samples are drawn only in hitpoint mode's absence and are not built here; in
+        // hitpoint mode the pencil places a hitpoint and drags it.
+        if (!hitpointModeOn(controller_))
+            return;
+        if (state == GManipulator::kStarting && !addHitpointAt(where.x))
+            return;
+    }
+    if (gHover.viewer == this && gHover.kind == kHitpointElement)
+        trackPointElement(state, where);
+}
+
+bool PSampleViewer::addHitpointAt(int32_t x)
+{
+    PAudioClip* clip = getClip();
+    if (!clip)
+        return false;
+    double frame = double(frameAtX(x));
+    snapFrame(frame);
+    auto* hitpoint = new MHitPointEvent(int32_t(frame), kHandAddedLevel);
+    hitpoint->setLocked(true);
+    hitpoint->retain(); // kept for the drag: the command takes the caller's reference
+    const bool added = performElementCommand(new MInsertCommand(hitpoint, clip), "Add Hitpoint");
+    gHover = Hover();
+    if (added) {
+        gHover.viewer = this;
+        gHover.kind = kHitpointElement;
+        gHover.element = hitpoint;
+        gHover.column = xOfFrame(int64_t(frame));
+        gHover.handle = getElementRect(hitpoint, kHitpointElement, true);
+    }
+    hitpoint->release();
+    return added;
+}
+
+void PSampleViewer::trackPointElement(int32_t state, const UPoint& where)
+{
+    PAudioClip* clip = getClip();
+    MEvent* hitpoint = gHover.element;
+    if (!clip || !hitpoint)
+        return;
+    const auto widened = [](URect rect) {
+        rect.left -= 2;
+        rect.right += 2;
+        return rect;
+    };
+    if (state == GManipulator::kStarting) {
+        setViewFlag(kDraggingElement, true);
+        dragRemoved_ = false;
+        gHover.column = where.x;
+        return;
+    }
+    if (state == GManipulator::kDragging) {
+        const bool outside = where.y < -kRemoveDistance || where.y > getHeight() + kRemoveDistance;
+        if (outside != dragRemoved_) {
+            // Taken out of the display while the mouse is away, put back when it returns.
+            dragRemoved_ = outside;
+            hiddenElement_ = outside ? hitpoint : nullptr;
+            invalidate(getBounds());
+        }
+        if (!outside && where.x != gHover.column) {
+            URect old = widened(gHover.handle);
+            gHover.column = where.x;
+            gHover.handle.offset(where.x - (gHover.handle.left + gHover.handle.right) / 2, 0);
+            old.join(widened(gHover.handle));
+            invalidate(old);
+        }
+        return;
+    }
+    setViewFlag(kDraggingElement, false);
+    if (dragRemoved_) {
+        dragRemoved_ = false;
+        hiddenElement_ = nullptr;
+        performElementCommand(new MRemoveCommand(hitpoint, clip), "Remove Event");
+        gHover = Hover();
+        invalidate(getBounds());
+        return;
+    }
+    double frame = double(frameAtX(gHover.column));
+    snapFrame(frame);
+    if (std::abs(frame - hitpoint->getStart()) >= 0.5)
+        performElementCommand(new MSimpleMoveCommand(hitpoint, clip, frame), "Move Event");
+    invalidate(widened(gHover.handle));
+}
+
+void PSampleViewer::snapFrame(double& frame) const
+{
+    // Finer than a frame per column, a position is a whole frame.
+    if (samplesPerPixel_ < 1.0)
+        frame = std::round(frame);
+    if (frame < 0.0)
+        frame = 0.0;
+}
+
+} // namespace lumetra
