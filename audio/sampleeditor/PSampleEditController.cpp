@@ -923,18 +923,33 @@ PSampleEditController::Range PSampleEditController::playTo(int64_t position, int
     return {start, count};
 }
 
-bool PSampleEditController::playRange(int64_t start, int64_t count)
+bool PSampleEditController::playFrames(int64_t start, int64_t count, CmObject* client)
 {
     // The previewer counts frames in 32 bits: a range it cannot hold is refused, not wrapped.
     if (!previewer_ || !clip_ || !fitsPreviewer(start, count))
         return false;
     previewer_->setVolume(previewGain());
-    if (!previewer_->playClip(clip_, int32_t(start), int32_t(count), this))
+    if (!previewer_->playClip(clip_, int32_t(start), int32_t(count), client))
         return false;
     previewStart_ = start;
+    return true;
+}
+
+bool PSampleEditController::playRange(int64_t start, int64_t count)
+{
+    if (!playFrames(start, count, this))
+        return false;
     if (viewer_)
         viewer_->setPlayedRange(start, count);
     return true;
+}
+
+bool PSampleEditController::audition(int64_t start, int64_t count)
+{
+    if (!previewer_)
+        return false;
+    previewer_->setLooping(false);
+    return playFrames(start, count, nullptr);
 }
 
 bool PSampleEditController::startPreview()

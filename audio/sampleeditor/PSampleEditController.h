@@ -174,6 +174,9 @@ public:
     int64_t cursorFrame() const;
     // Plays the frames once; false (nothing plays) for an empty range or a failing play.
     bool playRange(int64_t start, int64_t count);
+    // The speaker tool's audition: the frames once, at the preview's gain, without the
+    // controller following the playback; false when the previewer cannot play them.
+    bool audition(int64_t start, int64_t count);
     // The preview switch turned on: what the rules choose to play.
     bool startPreview();
     // "Zoom to Event": the event's start to end in project time, a twentieth of it beside.
@@ -239,6 +242,8 @@ private:
     double clipOrigin() const;
     void moveCursorToFrame(int64_t frame);
     // The play cursor on the preview: while it plays, or where it ended.
+    // The frames through the previewer for the client, at the preview's gain.
+    bool playFrames(int64_t start, int64_t count, CmObject* client);
     void followPreview(bool ended);
     // The edited event becomes `event` under a new context copied from `parent`; the old
     // context goes. Answers the new context.

@@ -3,6 +3,7 @@
 
 #include "audio/sampleeditor/PSampleViewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GToolButton.h"
 #include "model/MEditTransaction.h"
+#include "model/PPreviewer.h"
 #include "model/MRoot.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
@@ -53,6 +55,36 @@ void noteAlert(const char* message)
     request.buttons = {tr("OK")};
     dialogs::alertBackend().run(request);
 }
+
+// The speaker tool's press: the audition runs while the button is held, its played frames
+// highlighted, and stops on release.
+class AuditionManipulator : public GManipulator {
+public:
+    AuditionManipulator(PSampleViewer* viewer, const UPoint& where, int64_t start, int64_t count)
+        : GManipulator(viewer, where, 0), start_(start), count_(count)
+    {
+    }
+    CmObject* clone() const override { return nullptr; }
+    bool track() override
+    {
+        auto* viewer = static_cast<PSampleViewer*>(getView());
+        PSampleEditController* controller = viewer->getEditor();
+        PPreviewer* previewer = controller ? controller->getPreviewer() : nullptr;
+        UPoint mouse = getStartPoint();
+        while (previewer && nextPass(mouse)) {
+            const int64_t played = previewer->isPlaying() ? int64_t(std::max(previewer->getPosition(), 0.0)) : count_;
+            viewer->setPlayedRange(start_, std::min(played, count_));
+        }
+        viewer->clearPlayedRange();
+        if (previewer && previewer->isPlaying())
+            previewer->stop();
+        return false;
+    }
+
+private:
+    int64_t start_;
+    int64_t count_;
+};
 
 } // namespace
 
@@ -150,7 +182,14 @@ GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
         return nullptr;
     PAudioClip* clip = getClip();
     // The press is where the mouse last moved: the same test answers what lies there.
-    if (!clip || !hitTestElements(where))
+    if (clip && !hitTestElements(where) && isExactly(tool, "PSpeakerTool")) {
+        const int64_t start = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength());
+        const int64_t count = clip->getLength() - start;
+        if (!controller_ || count <= 0 || !controller_->audition(start, count))
+            return nullptr;
+        return new AuditionManipulator(this, where, start, count);
+    }
+    if (!clip || gHover.viewer != this)
         return MTimeView::findObjectAt(tool, where);
     auto* hitpoint = dynamic_cast<MHitPointEvent*>(gHover.element);
     if (!hitpoint)

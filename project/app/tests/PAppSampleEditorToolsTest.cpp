@@ -16,6 +16,7 @@
 #include "framework/editors/GToolButton.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
+#include "model/PPreviewer.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -50,7 +51,8 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // for a finer zoom (the zoom tool is chosen instead), the hitpoint tool turns hitpoint mode
 // on, the pencil then adds locked hitpoints (dragged while the button is held), and the
 // hitpoint tool's modes remove a hand-added hitpoint, disable and enable a detected one,
-// unlock one, and move one or drag it out of the view to remove it; each edit one undo step.
+// unlock one, and move one or drag it out of the view to remove it, each edit one undo step;
+// the speaker plays the clip from the pressed frame until the release.
 TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWaveformDoes)
 {
     folders.installProgramSkin();
@@ -69,6 +71,7 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
     MHitPointEvent* dragged = nullptr;
     MHitPointEvent* detected = nullptr;
     int64_t draggedTo = 0;
+    int64_t auditioned = 0;
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto undoCount = [&] { return root->getActionProcessor()->countUndoActions(); };
     // A point of the viewer on the desktop.
@@ -238,7 +241,36 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             EXPECT_EQ(std::count(hitpoints.begin(), hitpoints.end(), dragged), 0) << "the dragged-out hitpoint stays";
             EXPECT_EQ(hitpoints.size(), 2u);
             EXPECT_EQ(undoCount(), undoBefore + 5);
-            host.hold(200);
+            // The speaker plays the clip from the pressed frame while the button is held.
+            host.click(button(3));
+        },
+        [&] {
+            ASSERT_TRUE(toolIs("PSpeakerTool"));
+            PPreviewer* previewer = editor.unit->getPreviewer();
+            ASSERT_NE(previewer, nullptr) << "the studio has no clip previewer";
+            const int32_t x = viewer()->xOfFrame(clip->getLength() / 3);
+            auditioned = viewer()->frameAtX(x);
+            host.press(at(x, viewer()->getHeight() / 2)).hold(400);
+        },
+        [&] {
+            // Still held: the clip plays from the pressed frame to its end, its played frames
+            // highlighted.
+            PPreviewer* previewer = editor.unit->getPreviewer();
+            EXPECT_TRUE(previewer->isPlaying());
+            EXPECT_EQ(previewer->getStart(), auditioned);
+            EXPECT_EQ(int64_t(previewer->getLength()), clip->getLength() - auditioned);
+            EXPECT_EQ(previewer->getClient(), nullptr) << "the audition is not the editor's preview";
+            EXPECT_DOUBLE_EQ(previewer->getVolume(), editor.unit->previewGain());
+            EXPECT_EQ(viewer()->getPlayedStart(), auditioned);
+            host.release();
+        },
+        [&] {
+            PPreviewer* previewer = editor.unit->getPreviewer();
+            EXPECT_FALSE(previewer->isPlaying()) << "the release did not stop the audition";
+            EXPECT_EQ(viewer()->getPlayedStart(), -1) << "the played frames stay highlighted";
+            EXPECT_EQ(editor.unit->getPreviewStart(), auditioned);
+            EXPECT_EQ(editor.unit->getPreviewValue()->getValue(), 0);
+            host.click(button(5)).hold(200);
         },
         [&] {
             const raster::PixelMap& desktop = host.server().composite();
