@@ -683,6 +683,10 @@ bool PSampleViewer::handleMessage(FMessage* message)
             setMessageAnswer(message, answer);
             return true;
         }
+        if (const int32_t answer = handleProcessAction(action, query)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
     }
     return MTimeView::handleMessage(message);
 }

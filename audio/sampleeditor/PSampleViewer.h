@@ -204,6 +204,10 @@ public:
     // with "StartFrame" and "NumFrames") and "Navigate": "Left" and "Right" (with "Add")
     // centre the selection's start or end, "Up" and "Down" do nothing. 0: not these.
     int32_t handleSelectionAction(GAction* action, bool query);
+    // "Process", "Process Plugin" and "Analyze" over the selected frames (the whole clip
+    // without them; an analysis also with one frame selected): a process is one undo step
+    // after the shared-clip question, an analysis runs at once. 0: not these categories.
+    int32_t handleProcessAction(GAction* action, bool query);
     // The clip cannot be changed: its audio is missing or a reader holds it open.
     bool isWriteProtected() const;
     // Other events use the edited event's clip.

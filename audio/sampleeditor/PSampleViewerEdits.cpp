@@ -23,6 +23,8 @@
 #include "model/MEditTransaction.h"
 #include "model/MRoot.h"
 #include "platform/dialogs/Alerts.h"
+#include "audio/editing/PAudioProcessCommand.h"
+#include "framework/GActionProcessor.h"
 #include "project/tracks/audio/MAudioEvent.h"
 
 #include <algorithm>
@@ -260,6 +262,43 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
     const double left = std::max(at.convertInto(gSecondsDomain) - width * 0.5, 0.0);
     frame->setVisibleRange(TTime(gSecondsDomain, left), TTime(gSecondsDomain, left + width), true, false);
     return 1;
+}
+
+int32_t PSampleViewer::handleProcessAction(GAction* action, bool query)
+{
+    const char* category = action->getCategory().text();
+    const bool analysis = std::strcmp(category, "Analyze") == 0;
+    if (!analysis && std::strcmp(category, "Process") != 0 && std::strcmp(category, "Process Plugin") != 0)
+        return 0;
+    PAudioClip* clip = getClip();
+    if (!clip || isWriteProtected())
+        return -1;
+    int64_t start = 0, count = 0;
+    if (analysis) {
+        if (!getFramesToAnalyse(start, count))
+            return -1;
+    } else if (!getSelectedFrames(start, count) || count < 1) {
+        // Without a selection the whole clip is processed.
+        start = 0;
+        count = clip->getLength();
+    }
+    if (count < 1 || !fitsCommand(start, count))
+        return -1;
+    const int32_t answer = processClipRange(clip, *action, int32_t(start), int32_t(count), query);
+    // An analysis changes nothing: it ran already.
+    if (query || answer < 1 || analysis)
+        return answer;
+    bool newVersion = false;
+    if (askAboutSharedClip(newVersion) < 0)
+        return -1;
+    auto* command = dynamic_cast<PAudioProcessCommand*>(action->getAttribute("Command"));
+    if (!command)
+        return -1;
+    if (newVersion)
+        command->setClip(newVersionForEvent(action));
+    MRoot* root = controller_ && controller_->getRoot() ? controller_->getRoot() : clip->getRoot();
+    GActionProcessor* processor = root ? root->getActionProcessor() : nullptr;
+    return processor && processor->perform(action) ? 1 : -1;
 }
 
 bool PSampleViewer::getFramesToAnalyse(int64_t& start, int64_t& count) const

@@ -7,6 +7,9 @@
 #include "audio/files/streams/AudioStream.h"
 #include "audio/processing/hitpoints/PHitpoint.h"
 #include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/ModalDialog.h"
+#include "audio/editing/functions/process/MAudioProcessCommands.h"
+#include "audio/processing/processes/PGain.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "framework/GActionProcessor.h"
 #include "audio/files/streams/AudioCluster.h"
@@ -1387,6 +1390,86 @@ TEST_F(SampleEditorTest, AnEditOfASharedClipFollowsTheQuestionOrTheNewVersionMod
         root->release();
     }
     dialogs::setAlertBackend(nullptr);
+    resetAudioFunctionsForTesting();
+    manager->release();
+    GPreferenceManager::resetForTesting();
+}
+
+// The Process menu's processes work on the selected frames, or on the whole clip without a
+// selection, as one undo step; a clip being read is not processed. Run after the shared-clip
+// test, which resets the audio functions and with them the installed process commands.
+TEST_F(SampleEditorTest, AProcessChangesTheSelectedFramesOrTheWholeClipInOneUndoStep)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_TRUE(initAudioEditMethods());
+    installAudioProcessCommands();
+    ASSERT_TRUE(PGain::startUp());
+    FDefaultPool::getSection("Gain", 0, true)->setDouble("Factor", 0.5);
+    dialogs::ScriptedModalDialogs modal;
+    dialogs::setModalDialogBackend(&modal);
+    constexpr int32_t kFrames = 1000;
+    const std::vector<int16_t> original = ramp(kFrames);
+    const auto halved = [&](int64_t from, int64_t count) {
+        std::vector<int16_t> samples = original;
+        for (int64_t f = from; f < from + count; ++f)
+            samples[size_t(f)] = int16_t(std::lround(samples[size_t(f)] * 0.5));
+        return samples;
+    };
+    struct Case {
+        const char* what;
+        int64_t start, count; // count -1: no selection
+        int64_t changedFrom, changedCount;
+    };
+    const Case cases[] = {
+        {"five frames", 100, 5, 100, 5},
+        {"one frame", 100, 1, 100, 1},
+        {"no selection", 0, -1, 0, kFrames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* root = new MRoot(nullptr, "Processes");
+        // A process writes its frames into the project's edits folder: the clip is a pool's.
+        PPool* pool = root->getPool();
+        ASSERT_NE(pool, nullptr);
+        test::Ref<FNPath> project(new FNPath(folder.path().c_str(), kPathFolder));
+        pool->setWorkingDirectory(project.get());
+        const std::string file = folder / (std::string(c.what) + ".wav");
+        test::writeAudio(file, 1, original);
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        auto* clip = new PAudioClip(where.get());
+        ASSERT_NE(pool->addMedia(clip), nullptr);
+        auto* event = new MAudioEvent(clip);
+        clip->release();
+        TrackOf placed = placeOnTrack(root, event);
+        const EventEditor editor = openEventEditor(placed.context.get());
+        ASSERT_NE(editor.unit, nullptr);
+        editor.unit->getViewer()->setSelectedFrames(c.count < 0 ? -1 : c.start, std::max<int64_t>(c.count, 0));
+        GActionProcessor* history = root->getActionProcessor();
+        const int32_t before = history->countUndoActions();
+        // Being read, the clip is not processed.
+        clip->setMediaFlags(PAudioClip::kAccessorOpen, true);
+        EXPECT_EQ(offerAction(editor.window, "Process", "Gain", true), -1);
+        clip->setMediaFlags(PAudioClip::kAccessorOpen, false);
+        EXPECT_EQ(offerAction(editor.window, "Process", "Gain", true), 1);
+        modal.ok();
+        EXPECT_EQ(offerAction(editor.window, "Process", "Gain", false), 1);
+        EXPECT_EQ(framesOf(clip), halved(c.changedFrom, c.changedCount));
+        EXPECT_EQ(history->countUndoActions(), before + 1);
+        history->undo();
+        EXPECT_EQ(framesOf(clip), original);
+        // A cancelled dialog changes nothing and leaves no undo step.
+        modal.cancel();
+        EXPECT_EQ(offerAction(editor.window, "Process", "Gain", false), -1);
+        EXPECT_EQ(framesOf(clip), original);
+        EXPECT_EQ(history->countUndoActions(), before);
+        editor.window->close();
+        run();
+        root->deactivate();
+        placed.context.reset();
+        placed.trackContext.reset();
+        root->release();
+    }
+    dialogs::setModalDialogBackend(nullptr);
     resetAudioFunctionsForTesting();
     manager->release();
     GPreferenceManager::resetForTesting();

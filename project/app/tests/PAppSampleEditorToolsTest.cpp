@@ -10,6 +10,7 @@
 #include "audio/sampleeditor/PHitpointTool.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleViewer.h"
+#include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GTool.h"
@@ -52,7 +53,8 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // on, the pencil then adds locked hitpoints (dragged while the button is held), and the
 // hitpoint tool's modes remove a hand-added hitpoint, disable and enable a detected one,
 // unlock one, and move one or drag it out of the view to remove it, each edit one undo step;
-// the speaker plays the clip from the pressed frame until the release.
+// the speaker plays the clip from the pressed frame until the release; Audio ▸ Process then
+// processes the frames the range tool selects, in one undo step.
 TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWaveformDoes)
 {
     folders.installProgramSkin();
@@ -276,6 +278,29 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             const raster::PixelMap& desktop = host.server().composite();
             expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
                          "sample-editor-hitpoint-tools");
+            // The range tool selects frames, which Audio ▸ Process ▸ Reverse turns round.
+            host.click(button(0));
+        },
+        [&] {
+            ASSERT_TRUE(toolIs("PRangeSelectTool"));
+            const int32_t from = viewer()->xOfFrame(clip->getLength() / 4), to = viewer()->xOfFrame(clip->getLength() / 2);
+            host.drag(at(from, viewer()->getHeight() / 2), at(to, viewer()->getHeight() / 2), 8, 200);
+        },
+        [&] {
+            int64_t first = 0, count = 0;
+            ASSERT_TRUE(viewer()->getSelectedFrames(first, count)) << "the drag selected nothing";
+            undoBefore = undoCount();
+            const std::vector<raster::Point> points = host.menuPoints({"Audio", "Process", "Reverse"});
+            ASSERT_EQ(points.size(), 3u) << "the Audio menu has no Process ▸ Reverse";
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).moveTo(points[2]).hold(300)
+                .press(points[2]).release();
+        },
+        [&] {
+            ASSERT_EQ(undoCount(), undoBefore + 1) << "the process left no undo step";
+            GAction* done = root->getActionProcessor()->getUndoAction();
+            ASSERT_NE(done, nullptr);
+            EXPECT_STREQ(done->getCategory().text(), "Process");
+            EXPECT_STREQ(done->getName().text(), "Reverse");
             editor.window->close();
         },
     };
