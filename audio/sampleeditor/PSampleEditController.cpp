@@ -824,6 +824,16 @@ int64_t PSampleEditController::cursorFrame() const
     return int64_t(std::floor((position - clipOrigin()) * sampleRate()));
 }
 
+bool PSampleEditController::getLoopFrames(int64_t& start, int64_t& end) const
+{
+    const TGTransport& transport = TGTransport::instance();
+    const double left = transport.getLeftLocator().convertInto(gSecondsDomain);
+    const double right = transport.getRightLocator().convertInto(gSecondsDomain);
+    start = int64_t(std::floor((left - clipOrigin()) * sampleRate()));
+    end = int64_t(std::floor((right - clipOrigin()) * sampleRate()));
+    return true;
+}
+
 bool PSampleEditController::isLocalPlayMode() const
 {
     MTimeEditController* frame = getTimeController();

@@ -177,6 +177,8 @@ public:
     // The speaker tool's audition: the frames once, at the preview's gain, without the
     // controller following the playback; false when the previewer cannot play them.
     bool audition(int64_t start, int64_t count);
+    // The transport's locators as frames of the clip (not limited to it).
+    bool getLoopFrames(int64_t& start, int64_t& end) const;
     // The preview switch turned on: what the rules choose to play.
     bool startPreview();
     // "Zoom to Event": the event's start to end in project time, a twentieth of it beside.

@@ -238,6 +238,19 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
             setSelectedFrames(action->getIntAttribute("StartFrame"), action->getIntAttribute("NumFrames"));
         return 1;
     }
+    if (std::strcmp(category, "Edit") == 0 && named(action, "Select in Loop")) {
+        // The frames between the locators, within the clip.
+        int64_t start = 0, end = 0;
+        if (!clip || !controller_ || !controller_->getLoopFrames(start, end))
+            return -1;
+        start = std::max<int64_t>(start, 0);
+        end = std::min<int64_t>(end, clip->getLength());
+        if (end <= start)
+            return -1;
+        if (!query)
+            setSelectedFrames(start, end - start);
+        return 1;
+    }
     if (std::strcmp(category, "Navigate") != 0)
         return 0;
     static const char* const kStill[] = {"Up", "Down", "Add Up", "Add Down"};

@@ -44,6 +44,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "model/commands/MMoveCommand.h"
@@ -1261,6 +1262,40 @@ TEST_F(SampleEditorTest, SelectAndNavigateFollowTheClipAndTheSelection)
     PSampleViewer* viewer = editor.unit->getViewer();
     EXPECT_EQ(offerAction(editor.window, "Audio", "Create Regions", true), -1);
     EXPECT_EQ(offerAction(editor.window, "Audio", "Create Regions", false), -1);
+
+    // "Select in Loop": the frames between the locators, within the clip (two seconds).
+    {
+        TGTransport& transport = TGTransport::instance();
+        const TTime keptLeft = transport.getLeftLocator(), keptRight = transport.getRightLocator();
+        struct Case {
+            double left, right; // seconds
+            int32_t answer;
+            int64_t start, count;
+        };
+        const Case cases[] = {
+            {0.5, 1.0, 1, 22050, 22050},
+            {1.5, 3.0, 1, 66150, 22050},  // held at the clip's end
+            {1.0, 2.0, 1, 44100, 44100},  // ending at the clip's end
+            {2.0, 3.0, -1, 0, 0},         // starting at the clip's end
+            {1.0, 1.0, -1, 0, 0},         // empty
+            {1.5, 1.75, 1, 66150, 11025}, // inside the clip
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.left);
+            SCOPED_TRACE(c.right);
+            viewer->setSelectedFrames(-1, 0);
+            transport.setLocators(TTime(gSecondsDomain, c.left), TTime(gSecondsDomain, c.right));
+            EXPECT_EQ(offerAction(editor.window, "Edit", "Select in Loop", true), c.answer);
+            EXPECT_EQ(offerAction(editor.window, "Edit", "Select in Loop", false), c.answer);
+            int64_t first = -1, frames = -1;
+            EXPECT_EQ(viewer->getSelectedFrames(first, frames), c.answer > 0);
+            if (c.answer > 0) {
+                EXPECT_EQ(first, c.start);
+                EXPECT_EQ(frames, c.count);
+            }
+        }
+        transport.setLocators(keptLeft, keptRight);
+    }
 
     const auto select = [&](CmObject* target, int32_t start, int32_t count) {
         FMessage message(kActionPerform);

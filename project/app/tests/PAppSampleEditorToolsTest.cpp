@@ -15,6 +15,7 @@
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
+#include "model/MContext.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
 #include "model/PPreviewer.h"
@@ -22,11 +23,14 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,7 +58,8 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // hitpoint tool's modes remove a hand-added hitpoint, disable and enable a detected one,
 // unlock one, and move one or drag it out of the view to remove it, each edit one undo step;
 // the speaker plays the clip from the pressed frame until the release; Audio ▸ Process then
-// processes the frames the range tool selects, in one undo step.
+// processes the frames the range tool selects, in one undo step, and Edit ▸ Select ▸ In Loop
+// selects the frames between the locators.
 TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWaveformDoes)
 {
     folders.installProgramSkin();
@@ -301,6 +306,20 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             ASSERT_NE(done, nullptr);
             EXPECT_STREQ(done->getCategory().text(), "Process");
             EXPECT_STREQ(done->getName().text(), "Reverse");
+            // Edit ▸ Select ▸ In Loop selects the frames between the locators.
+            TGTransport::instance().setLocators(TTime(gSecondsDomain, 1.25), TTime(gSecondsDomain, 1.5));
+            const std::vector<raster::Point> points = host.menuPoints({"Edit", "Select", "In Loop"});
+            ASSERT_EQ(points.size(), 3u) << "the Edit menu has no Select ▸ In Loop";
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).moveTo(points[2]).hold(300)
+                .press(points[2]).release();
+        },
+        [&] {
+            const double origin = editor.unit->getContext(0)->getOrigin().convertInto(gSecondsDomain);
+            const double rate = sampleRateOf(root);
+            int64_t first = 0, count = 0;
+            ASSERT_TRUE(viewer()->getSelectedFrames(first, count));
+            EXPECT_EQ(first, int64_t(std::floor((1.25 - origin) * rate)));
+            EXPECT_EQ(first + count, int64_t(std::floor((1.5 - origin) * rate)));
             editor.window->close();
         },
     };
