@@ -815,13 +815,16 @@ double PSampleEditController::previewGain() const
     return std::max(double(event_->getVolume()), kLowestPreviewGain);
 }
 
-int64_t PSampleEditController::cursorFrame() const
+double PSampleEditController::cursorPosition() const
 {
     // In local play mode the editor's own play cursor, else the project's position.
     MTimeEditController* frame = isLocalPlayMode() ? getTimeController() : nullptr;
-    const double position =
-        frame ? frame->getTransportPosition().convertInto(gSecondsDomain) : TGTransport::instance().getPositionSeconds();
-    return int64_t(std::floor((position - clipOrigin()) * sampleRate()));
+    return frame ? frame->getTransportPosition().convertInto(gSecondsDomain) : TGTransport::instance().getPositionSeconds();
+}
+
+int64_t PSampleEditController::cursorFrame() const
+{
+    return int64_t(std::floor((cursorPosition() - clipOrigin()) * sampleRate()));
 }
 
 bool PSampleEditController::getLoopFrames(int64_t& start, int64_t& end) const

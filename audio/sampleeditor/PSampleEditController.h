@@ -172,6 +172,8 @@ public:
     double previewGain() const;
     // The edit cursor as a frame of the clip (negative before it).
     int64_t cursorFrame() const;
+    // The same cursor in project seconds.
+    double cursorPosition() const;
     // Plays the frames once; false (nothing plays) for an empty range or a failing play.
     bool playRange(int64_t start, int64_t count);
     // The speaker tool's audition: the frames once, at the preview's gain, without the

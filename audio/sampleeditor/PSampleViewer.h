@@ -209,6 +209,10 @@ public:
     // without them; an analysis also with one frame selected): a process is one undo step
     // after the shared-clip question, an analysis runs at once. 0: not these categories.
     int32_t handleProcessAction(GAction* action, bool query);
+    // "Audio" / "Sync Point To Cursor": the edited event's sync point goes to the cursor
+    // (one undo step; refused when the cursor lies outside the event or on its sync point
+    // already); a clip without an event gets its own sync point there, not undoably.
+    int32_t syncPointToCursor(GAction* action, bool query);
     // The clip cannot be changed: its audio is missing or a reader holds it open.
     bool isWriteProtected() const;
     // Other events use the edited event's clip.

@@ -224,6 +224,36 @@ int32_t PSampleViewer::handleEditAction(GAction* action, bool query)
                                                             silence ? int32_t(count) : 0, nullptr));
 }
 
+int32_t PSampleViewer::syncPointToCursor(GAction* action, bool query)
+{
+    PAudioClip* clip = getClip();
+    if (!clip || !controller_)
+        return -1;
+    MAudioEvent* event = controller_->getEvent();
+    if (!event) {
+        // The clip's own sync point is not an undoable edit.
+        if (!query)
+            clip->setMarkerPosition(PAudioClip::kSyncPoint,
+                                    std::clamp<int64_t>(controller_->cursorFrame(), 0, clip->getLength()));
+        return 1;
+    }
+    MEditContext* context = controller_->getContext(0) ? controller_->getContext(0)->getParent() : nullptr;
+    if (!context)
+        return -1;
+    const double cursor = controller_->cursorPosition();
+    // Both borders count as under the cursor.
+    if (cursor < context->eventStartToGlobal(event) || cursor > context->eventEndToGlobal(event))
+        return -1;
+    const double position = context->globalToContentPosition(event, cursor);
+    if (position == event->getSnapPosition())
+        return -1;
+    if (query)
+        return 1;
+    MEditTransaction transaction(controller_->getRoot() ? controller_->getRoot() : clip->getRoot());
+    transaction.addCommand(new MSnapPointCommand(event, context->getNode(), position));
+    return transaction.commitWithAction(action, tr("Set Sync Point To Cursor")) ? 1 : -1;
+}
+
 int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
 {
     PAudioClip* clip = getClip();
@@ -238,6 +268,8 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
             setSelectedFrames(action->getIntAttribute("StartFrame"), action->getIntAttribute("NumFrames"));
         return 1;
     }
+    if (std::strcmp(category, "Audio") == 0 && named(action, "Sync Point To Cursor"))
+        return syncPointToCursor(action, query);
     if (std::strcmp(category, "Edit") == 0 && named(action, "Select in Loop")) {
         // The frames between the locators, within the clip.
         int64_t start = 0, end = 0;

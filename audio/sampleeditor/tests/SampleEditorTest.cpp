@@ -1510,6 +1510,72 @@ TEST_F(SampleEditorTest, AProcessChangesTheSelectedFramesOrTheWholeClipInOneUndo
     GPreferenceManager::resetForTesting();
 }
 
+// "Sync Point To Cursor" moves the edited event's sync point to the project's cursor in one
+// undo step, with the event's borders under the cursor and nothing done where it already is;
+// a pool clip's editor sets the clip's own sync point at its cursor.
+TEST_F(SampleEditorTest, SyncPointToCursorMovesTheEventsSyncPointOrSetsTheClips)
+{
+    constexpr int32_t kFrames = 88200; // two seconds
+    auto* root = new MRoot(nullptr, "Sync");
+    PAudioClip* clip = clipOf("sync.wav", kFrames);
+    auto* event = new MAudioEvent(clip);
+    event->setLength(kFrames);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    TGTransport& transport = TGTransport::instance();
+    GActionProcessor* history = root->getActionProcessor();
+    struct Case {
+        double cursor; // seconds
+        int32_t answer;
+        double snap; // the sync position afterwards
+    };
+    const Case cases[] = {
+        {0.5, 1, 22050.0},
+        {0.5, -1, 22050.0}, // already there
+        {2.0, 1, 88200.0},  // the event's end
+        {0.0, 1, 0.0},      // its start
+        {2.0 + 1.0 / 44100, -1, 0.0}, // a frame past the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        transport.locate(TTime(gSecondsDomain, c.cursor));
+        transport.processCommands();
+        ASSERT_DOUBLE_EQ(transport.getPositionSeconds(), c.cursor);
+        const int32_t before = history->countUndoActions();
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Sync Point To Cursor", true), c.answer);
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Sync Point To Cursor", false), c.answer);
+        EXPECT_NEAR(event->getSnapPosition(), c.snap, 1e-6);
+        // Moves of one sync point in quick succession join the first one's undo step.
+        EXPECT_EQ(history->countUndoActions(), before == 0 && c.answer > 0 ? 1 : std::max(before, 1));
+    }
+    history->undo();
+    EXPECT_NEAR(event->getSnapPosition(), 0.0, 1e-6) << "undo left the sync point moved";
+    editor.window->close();
+    run();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+    transport.locate(TTime(gSecondsDomain, 0.0));
+    transport.processCommands();
+
+    // Without an event the clip's own sync point goes to the editor's cursor.
+    test::Ref<PAudioClip> loose(clipOf("loose.wav", 30000));
+    UWindow* window = openClipEditor(loose.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    ASSERT_NE(frame, nullptr);
+    frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, 1000.0 / 44100.0));
+    EXPECT_EQ(offerAction(window, "Audio", "Sync Point To Cursor", true), 1);
+    EXPECT_EQ(offerAction(window, "Audio", "Sync Point To Cursor", false), 1);
+    EXPECT_EQ(loose->getMarkerPosition(PAudioClip::kSyncPoint), 1000);
+    window->close();
+    run();
+}
+
 // Short decaying bursts in silence, one starting at each frame given.
 std::vector<int16_t> clicksAt(int32_t frames, const std::vector<int32_t>& at)
 {

@@ -18,6 +18,7 @@
 #include "model/MContext.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
+#include "project/tracks/audio/MAudioEvent.h"
 #include "model/PPreviewer.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
@@ -59,7 +60,8 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // unlock one, and move one or drag it out of the view to remove it, each edit one undo step;
 // the speaker plays the clip from the pressed frame until the release; Audio ▸ Process then
 // processes the frames the range tool selects, in one undo step, and Edit ▸ Select ▸ In Loop
-// selects the frames between the locators.
+// selects the frames between the locators, and Audio ▸ Sync Point To Cursor moves the event's
+// sync point to the cursor.
 TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWaveformDoes)
 {
     folders.installProgramSkin();
@@ -320,6 +322,18 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             ASSERT_TRUE(viewer()->getSelectedFrames(first, count));
             EXPECT_EQ(first, int64_t(std::floor((1.25 - origin) * rate)));
             EXPECT_EQ(first + count, int64_t(std::floor((1.5 - origin) * rate)));
+            // Audio ▸ Sync Point To Cursor puts the event's sync point at the project's cursor.
+            TGTransport::instance().locate(TTime(gSecondsDomain, 1.5));
+            const std::vector<raster::Point> points = host.menuPoints({"Audio", "Sync Point To Cursor"});
+            ASSERT_EQ(points.size(), 2u) << "the Audio menu has no Sync Point To Cursor";
+            host.hold(200).press(points[0]).release().hold(300).moveTo(points[1]).hold(300).press(points[1]).release();
+        },
+        [&] {
+            MAudioEvent* event = editor.unit->getEvent();
+            ASSERT_NE(event, nullptr);
+            MEditContext* context = editor.unit->getContext(0)->getParent();
+            EXPECT_NEAR(event->getSnapPosition(), context->globalToContentPosition(event, 1.5), 1e-6);
+            EXPECT_EQ(undoCount(), undoBefore + 2);
             editor.window->close();
         },
     };
