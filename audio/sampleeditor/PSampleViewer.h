@@ -200,7 +200,8 @@ public:
     // "Select All", "Select None", "Copy", "Paste", "Cut", "Delete" and "Insert Silence":
     // 1 done or enabled, -1 refused, 0 not this view's.
     int32_t handleEditAction(GAction* action, bool query);
-    // "Audio" / "Create Regions" (always refused), "Edit" / "Select in Loop" (the frames
+    // "Audio" / "Create Regions" (always refused), "Audio" / "Freeze Edits" (a clip with
+    // edits written out, not undoably), "Edit" / "Select in Loop" (the frames
     // between the locators, within the clip), "Edit" / "Select" (the action's "Clip"
     // with "StartFrame" and "NumFrames") and "Navigate": "Left" and "Right" (with "Add")
     // centre the selection's start or end, "Up" and "Down" do nothing. 0: not these.

@@ -7,6 +7,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PRegionClip.h"
 #include "audio/editing/MAudioEventCommands.h"
+#include "audio/editing/MFreezeEdits.h"
 #include "audio/editing/PAudioReplaceCommand.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "audio/files/streams/AudioCluster.h"
@@ -270,6 +271,14 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
     }
     if (std::strcmp(category, "Audio") == 0 && named(action, "Sync Point To Cursor"))
         return syncPointToCursor(action, query);
+    if (std::strcmp(category, "Audio") == 0 && named(action, "Freeze Edits")) {
+        // The processed audio written out for good: only a clip with edits that can be changed.
+        if (!clip || !clip->hasEdits() || isWriteProtected())
+            return -1;
+        if (query)
+            return 1;
+        return flattenClips({clip}) ? 1 : -1;
+    }
     if (std::strcmp(category, "Edit") == 0 && named(action, "Select in Loop")) {
         // The frames between the locators, within the clip.
         int64_t start = 0, end = 0;

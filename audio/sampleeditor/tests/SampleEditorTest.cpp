@@ -1431,7 +1431,8 @@ TEST_F(SampleEditorTest, AnEditOfASharedClipFollowsTheQuestionOrTheNewVersionMod
 }
 
 // The Process menu's processes work on the selected frames, or on the whole clip without a
-// selection, as one undo step; a clip being read is not processed. Run after the shared-clip
+// selection, as one undo step; a clip being read is not processed; "Freeze Edits" writes the
+// processed audio out. Run after the shared-clip
 // test, which resets the audio functions and with them the installed process commands.
 TEST_F(SampleEditorTest, AProcessChangesTheSelectedFramesOrTheWholeClipInOneUndoStep)
 {
@@ -1442,6 +1443,8 @@ TEST_F(SampleEditorTest, AProcessChangesTheSelectedFramesOrTheWholeClipInOneUndo
     FDefaultPool::getSection("Gain", 0, true)->setDouble("Factor", 0.5);
     dialogs::ScriptedModalDialogs modal;
     dialogs::setModalDialogBackend(&modal);
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
     constexpr int32_t kFrames = 1000;
     const std::vector<int16_t> original = ramp(kFrames);
     const auto halved = [&](int64_t from, int64_t count) {
@@ -1497,6 +1500,17 @@ TEST_F(SampleEditorTest, AProcessChangesTheSelectedFramesOrTheWholeClipInOneUndo
         EXPECT_EQ(offerAction(editor.window, "Process", "Gain", false), -1);
         EXPECT_EQ(framesOf(clip), original);
         EXPECT_EQ(history->countUndoActions(), before);
+        // Without edits there is nothing to freeze; processed, the clip's edits are frozen
+        // into a new file and its audio stays as processed.
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Freeze Edits", true), -1);
+        modal.ok();
+        ASSERT_EQ(offerAction(editor.window, "Process", "Gain", false), 1);
+        ASSERT_TRUE(clip->hasEdits());
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Freeze Edits", true), 1);
+        alerts.press("New File");
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Freeze Edits", false), 1);
+        EXPECT_FALSE(clip->hasEdits());
+        EXPECT_EQ(framesOf(clip), halved(c.changedFrom, c.changedCount));
         editor.window->close();
         run();
         root->deactivate();
@@ -1505,6 +1519,7 @@ TEST_F(SampleEditorTest, AProcessChangesTheSelectedFramesOrTheWholeClipInOneUndo
         root->release();
     }
     dialogs::setModalDialogBackend(nullptr);
+    dialogs::setAlertBackend(nullptr);
     resetAudioFunctionsForTesting();
     manager->release();
     GPreferenceManager::resetForTesting();
