@@ -469,11 +469,14 @@ URect PSampleViewer::getElementRect(const MEvent* element, int32_t kind, bool st
         if (!getEventFrames(start, end))
             break;
         const UFont font = flagFont();
-        const int32_t startLeft = xOfFrame(start);
+        // A flag being dragged stands at its drag column.
+        const Hover& hover = getHover();
+        const bool dragged = (viewFlags_ & kDraggingElement) && hover.viewer == this && hover.kind == kEventElement;
+        const int32_t startLeft = dragged && !hover.endSide ? hover.column : xOfFrame(start);
         const int32_t startWidth = flagWidth(measureTextWidth(font, tr("Event Start")));
         if (startSide)
             return URect(startLeft, 0, startLeft + startWidth, kHandleHeight);
-        const int32_t endRight = xOfFrame(end);
+        const int32_t endRight = dragged && hover.endSide ? hover.column : xOfFrame(end);
         const int32_t endWidth = flagWidth(measureTextWidth(font, tr("Event End")));
         const int32_t top = endFlagDrops(startLeft, endRight - endWidth, endWidth) ? kHandleHeight : 0;
         return URect(endRight - endWidth, top, endRight, top + kHandleHeight);

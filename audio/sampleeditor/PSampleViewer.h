@@ -160,8 +160,9 @@ public:
     bool handleMessage(FMessage* message) override;
 
     // --- Tools and the mouse ----------------------------------------------------------------
-    // Hitpoints are hit less than this far from the top.
+    // Hitpoints are hit less than this far from the top, the event's flags up to this far.
     static constexpr int32_t kHitpointZone = 25;
+    static constexpr int32_t kFlagZone = 24;
     // A dragged hitpoint this far above or below the view is removed on release.
     static constexpr int32_t kRemoveDistance = 10;
     // The element drag's manipulator: it scrolls, leaves the view vertically and snaps.
@@ -175,6 +176,7 @@ public:
         int32_t kind = kNoElement;
         MEvent* element = nullptr; // not retained
         int32_t column = 0;        // where the element is dragged to
+        bool endSide = false;      // the event's end flag
         URect handle;
     };
     static const Hover& getHover();
@@ -183,14 +185,16 @@ public:
     // tool is chosen instead, with a note saying why); the hitpoint tool turns hitpoint
     // mode on.
     void setTool(GTool* tool) override;
-    // Fills the hover record: the shown hitpoint whose handle holds the point.
+    // Fills the hover record: the event's start or end flag, else the shown hitpoint whose
+    // handle holds the point.
     bool hitTestElements(const UPoint& where);
     bool onMouseMove(const UPoint& where) override;
     bool onMouseLeave(const UPoint& where) override;
     // The 1-based frame under the mouse into the editor's "cursorPos"; always true.
     bool showMousePosition(const UPoint& where);
     // On a hitpoint: the hitpoint tool locks, disables or removes it by its mode, or drags it
-    // ("Move"); any other tool drags it.
+    // ("Move"); any other tool drags it. On the event's flag: a double click or Shift selects
+    // the event, Option fits it to the selection, any other press drags the flag.
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
     // One step of a hitpoint drag, or of the pencil, which in hitpoint mode adds a locked
     // hitpoint at the press and drags it.
@@ -251,6 +255,13 @@ private:
     bool performElementCommand(MCommand* command, const char* description);
     bool addHitpointAt(int32_t x);
     void trackPointElement(int32_t state, const UPoint& where);
+    GManipulator* pressOnEventFlag(const UPoint& where);
+    // "Set Audio Event to Selection": the event's start and end on the selection's.
+    void fitEventToSelection();
+    // The dragged flag's last step sizes the event's start or end to the flag's frame.
+    void trackEventEdge(int32_t state, const UPoint& where);
+    // A clip frame on the project's timeline.
+    double frameToProjectSeconds(double frame) const;
     // A clip position made a whole frame at the finer zooms, never negative.
     void snapFrame(double& frame) const;
 

@@ -22,6 +22,12 @@
 #include "model/MRoot.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
+#include "model/MContext.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "framework/GAction.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
+#include "ui/windows/UKeyCode.h"
 #include "platform/dialogs/Alerts.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -113,7 +119,26 @@ bool PSampleViewer::hitTestElements(const UPoint& where)
 {
     gHover = Hover();
     PAudioClip* clip = getClip();
-    if (!clip || where.y >= kHitpointZone)
+    if (!clip)
+        return false;
+    const bool hitpointTool = isExactly(getTool(), "PHitpointTool");
+    MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr;
+    if (!hitpointTool && event && isElementShown(kEventElement, nullptr) && !event->hasFlag(MEvent::kSizeLocked)) {
+        if (where.y > kFlagZone)
+            return false;
+        for (const bool startSide : {true, false}) {
+            const URect handle = getElementRect(nullptr, kEventElement, startSide);
+            if (!handle.pointInside(where))
+                continue;
+            gHover.viewer = this;
+            gHover.kind = kEventElement;
+            gHover.endSide = !startSide;
+            gHover.column = startSide ? handle.left : handle.right;
+            gHover.handle = handle;
+            return true;
+        }
+    }
+    if (where.y >= kHitpointZone)
         return false;
     for (MEvent* element = clip->getEventList().firstEvent(); element; element = element->nextEvent()) {
         const int32_t kind = classifyElement(element);
@@ -181,8 +206,11 @@ GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
     if (!tool)
         return nullptr;
     PAudioClip* clip = getClip();
-    // The press is where the mouse last moved: the same test answers what lies there.
-    if (clip && !hitTestElements(where) && isExactly(tool, "PSpeakerTool")) {
+    // The press is where the mouse last moved: the same test answers what lies there (the
+    // pencil hovers over nothing).
+    if (tool->isA("GDrawTool"))
+        gHover = Hover();
+    else if (clip && !hitTestElements(where) && isExactly(tool, "PSpeakerTool")) {
         const int64_t start = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength());
         const int64_t count = clip->getLength() - start;
         if (!controller_ || count <= 0 || !controller_->audition(start, count))
@@ -191,6 +219,8 @@ GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
     }
     if (!clip || gHover.viewer != this)
         return MTimeView::findObjectAt(tool, where);
+    if (gHover.kind == kEventElement)
+        return pressOnEventFlag(where);
     auto* hitpoint = dynamic_cast<MHitPointEvent*>(gHover.element);
     if (!hitpoint)
         return nullptr;
@@ -242,6 +272,111 @@ void PSampleViewer::manipulate(GManipulator* manipulator, const UPoint& where)
     }
     if (gHover.viewer == this && gHover.kind == kHitpointElement)
         trackPointElement(state, where);
+    else if (gHover.viewer == this && gHover.kind == kEventElement)
+        trackEventEdge(state, where);
+}
+
+GManipulator* PSampleViewer::pressOnEventFlag(const UPoint& where)
+{
+    UController* application = UController::getController();
+    const uint32_t modifiers = application ? application->getModifiers() : 0;
+    MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr;
+    if (!event)
+        return nullptr;
+    if ((modifiers == 0 && application && application->isDoubleClick()) || modifiers == UKeyCode::kShift) {
+        // The whole event becomes the selection.
+        FReleasedPtr<GAction> select(new GAction("Edit", "Select Event"));
+        FMessage message(kActionPerform);
+        message.setObject("Action", select.get(), 0);
+        handleMessage(&message);
+        return new GNullManipulator(true);
+    }
+    if (modifiers == UKeyCode::kOption) {
+        fitEventToSelection();
+        return new GNullManipulator(true);
+    }
+    setViewFlag(kDraggingElement, true);
+    auto* drag = new GDirectManipulator(this, where, kElementDragFlags, event);
+    drag->setOffset(UPoint(gHover.column - where.x, 0));
+    return drag;
+}
+
+double PSampleViewer::frameToProjectSeconds(double frame) const
+{
+    const double rate = sampleRateOf(controller_ ? controller_->getRoot() : nullptr);
+    return (clipOriginSamples() + frame) / rate;
+}
+
+void PSampleViewer::fitEventToSelection()
+{
+    MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr;
+    MEditContext* context = controller_ && controller_->getContext(0) ? controller_->getContext(0)->getParent() : nullptr;
+    int64_t start = 0, count = 0;
+    if (!event || !context || !getSelectedFrames(start, count) || count < 1)
+        return;
+    const double localStart = context->globalToLocal(frameToProjectSeconds(double(start)));
+    const double globalEnd = frameToProjectSeconds(double(start + count));
+    MEditTransaction transaction(controller_->getRoot());
+    if (localStart != event->getStart())
+        transaction.addCommand(new MSizeStartCommand(event, *context, localStart));
+    const double globalStart = frameToProjectSeconds(double(start));
+    const double localEnd = context->globalToLocal(globalEnd);
+    if (std::llround(event->getOffset()) != start || std::llround(event->getLength()) != count)
+        transaction.addCommand(new MSizeEndCommand(event, *context, localEnd, &globalStart));
+    transaction.commit(tr("Set Audio Event to Selection"));
+}
+
+void PSampleViewer::trackEventEdge(int32_t state, const UPoint& where)
+{
+    MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr;
+    MEditContext* context = controller_ && controller_->getContext(0) ? controller_->getContext(0)->getParent() : nullptr;
+    if (!event || !context)
+        return;
+    const auto widened = [](URect rect) {
+        rect.left -= 2;
+        rect.right += 2;
+        return rect;
+    };
+    // The start flag stays right of the clip's first frame and left of the end flag; the end
+    // flag right of the start flag and inside the view.
+    const URect start = getElementRect(nullptr, kEventElement, true), end = getElementRect(nullptr, kEventElement, false);
+    const int32_t column = gHover.endSide ? std::clamp(where.x, start.left + 1, std::max(start.left + 1, getWidth()))
+                                          : std::clamp(where.x, std::max(xOfFrame(0), 0), std::max(end.right - 1, 0));
+    if (state != GManipulator::kEnding) {
+        if (state == GManipulator::kStarting)
+            setViewFlag(kDraggingElement, true);
+        if (column != gHover.column) {
+            URect old = widened(gHover.handle);
+            gHover.column = column;
+            gHover.handle = getElementRect(nullptr, kEventElement, !gHover.endSide);
+            old.join(widened(gHover.handle));
+            invalidate(old);
+        }
+        return;
+    }
+    gHover.column = column;
+    setViewFlag(kDraggingElement, false);
+    double frame = double(frameAtX(column));
+    snapFrame(frame);
+    const double global = frameToProjectSeconds(frame);
+    bool changed = false;
+    MEditTransaction transaction(controller_->getRoot());
+    if (!gHover.endSide) {
+        const double localStart = std::min(context->globalToLocal(global), context->globalToLocal(context->eventEndToGlobal(event)));
+        if (localStart != event->getStart()) {
+            transaction.addCommand(new MSizeStartCommand(event, *context, localStart));
+            changed = transaction.commit(tr("Size Event Start"));
+        }
+    } else {
+        const double localEnd = std::max(context->globalToLocal(global), event->getStart());
+        if (context->localToGlobal(localEnd) != context->eventEndToGlobal(event)) {
+            transaction.addCommand(new MSizeEndCommand(event, *context, localEnd));
+            changed = transaction.commit(tr("Size Event End"));
+        }
+    }
+    gHover = Hover();
+    if (!changed)
+        invalidate(getBounds());
 }
 
 bool PSampleViewer::addHitpointAt(int32_t x)

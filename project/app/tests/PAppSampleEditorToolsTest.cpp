@@ -60,8 +60,8 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // unlock one, and move one or drag it out of the view to remove it, each edit one undo step;
 // the speaker plays the clip from the pressed frame until the release; Audio ▸ Process then
 // processes the frames the range tool selects, in one undo step, and Edit ▸ Select ▸ In Loop
-// selects the frames between the locators, and Audio ▸ Sync Point To Cursor moves the event's
-// sync point to the cursor.
+// selects the frames between the locators; the event's flags dragged size its end and its
+// start.
 TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWaveformDoes)
 {
     folders.installProgramSkin();
@@ -81,6 +81,8 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
     MHitPointEvent* detected = nullptr;
     int64_t draggedTo = 0;
     int64_t auditioned = 0;
+    double eventLength = 0.0, eventOffset = 0.0;
+    GAction* topBefore = nullptr;
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto undoCount = [&] { return root->getActionProcessor()->countUndoActions(); };
     // A point of the viewer on the desktop.
@@ -322,18 +324,45 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             ASSERT_TRUE(viewer()->getSelectedFrames(first, count));
             EXPECT_EQ(first, int64_t(std::floor((1.25 - origin) * rate)));
             EXPECT_EQ(first + count, int64_t(std::floor((1.5 - origin) * rate)));
-            // Audio ▸ Sync Point To Cursor puts the event's sync point at the project's cursor.
-            TGTransport::instance().locate(TTime(gSecondsDomain, 1.5));
-            const std::vector<raster::Point> points = host.menuPoints({"Audio", "Sync Point To Cursor"});
-            ASSERT_EQ(points.size(), 2u) << "the Audio menu has no Sync Point To Cursor";
-            host.hold(200).press(points[0]).release().hold(300).moveTo(points[1]).hold(300).press(points[1]).release();
+            // The event's end flag dragged 40 columns left ends the event there. (The undo
+            // history keeps its last ten steps: a new step is a new top.)
+            MAudioEvent* event = editor.unit->getEvent();
+            ASSERT_NE(event, nullptr);
+            eventLength = event->getLength();
+            topBefore = root->getActionProcessor()->getUndoAction();
+            const URect flag = viewer()->getElementRect(nullptr, PSampleViewer::kEventElement, false);
+            const raster::Point from = at((flag.left + flag.right) / 2, (flag.top + flag.bottom) / 2);
+            host.drag(from, raster::pt(from.h - 40, from.v), 8, 200);
         },
         [&] {
             MAudioEvent* event = editor.unit->getEvent();
-            ASSERT_NE(event, nullptr);
-            MEditContext* context = editor.unit->getContext(0)->getParent();
-            EXPECT_NEAR(event->getSnapPosition(), context->globalToContentPosition(event, 1.5), 1e-6);
-            EXPECT_EQ(undoCount(), undoBefore + 2);
+            const double spp = viewer()->getSamplesPerPixel();
+            EXPECT_NEAR(event->getLength(), eventLength - 40 * spp, spp + 1) << "the end flag's drag sized nothing";
+            GAction* top = root->getActionProcessor()->getUndoAction();
+            ASSERT_NE(top, topBefore) << "no undo step";
+            EXPECT_STREQ(top->getDescription().text(), "Size Event End");
+            topBefore = top;
+            // The start flag dragged 30 columns right starts it later.
+            eventOffset = event->getOffset();
+            eventLength = event->getLength();
+            const URect flag = viewer()->getElementRect(nullptr, PSampleViewer::kEventElement, true);
+            const raster::Point from = at((flag.left + flag.right) / 2, (flag.top + flag.bottom) / 2);
+            host.drag(from, raster::pt(from.h + 30, from.v), 8, 200);
+        },
+        [&] {
+            MAudioEvent* event = editor.unit->getEvent();
+            const double spp = viewer()->getSamplesPerPixel();
+            EXPECT_NEAR(event->getOffset(), eventOffset + 30 * spp, spp + 1) << "the start flag's drag sized nothing";
+            EXPECT_NEAR(event->getLength(), eventLength - 30 * spp, spp + 1);
+            GAction* top = root->getActionProcessor()->getUndoAction();
+            ASSERT_NE(top, topBefore) << "no undo step";
+            EXPECT_STREQ(top->getDescription().text(), "Size Event Start");
+            host.hold(200);
+        },
+        [&] {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                         "sample-editor-event-flags-dragged");
             editor.window->close();
         },
     };
