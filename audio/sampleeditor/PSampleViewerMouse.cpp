@@ -53,6 +53,14 @@ bool hitpointModeOn(PSampleEditController* controller)
     return mode && mode->getValue() != 0;
 }
 
+// A handle with the two columns beside it that its drawing may reach.
+URect widened(URect rect)
+{
+    rect.left -= 2;
+    rect.right += 2;
+    return rect;
+}
+
 void noteAlert(const char* message)
 {
     dialogs::AlertRequest request;
@@ -332,11 +340,6 @@ void PSampleViewer::trackEventEdge(int32_t state, const UPoint& where)
     MEditContext* context = controller_ && controller_->getContext(0) ? controller_->getContext(0)->getParent() : nullptr;
     if (!event || !context)
         return;
-    const auto widened = [](URect rect) {
-        rect.left -= 2;
-        rect.right += 2;
-        return rect;
-    };
     // The start flag stays right of the clip's first frame and left of the end flag; the end
     // flag right of the start flag and inside the view.
     const URect start = getElementRect(nullptr, kEventElement, true), end = getElementRect(nullptr, kEventElement, false);
@@ -408,11 +411,6 @@ void PSampleViewer::trackPointElement(int32_t state, const UPoint& where)
     MEvent* hitpoint = gHover.element;
     if (!clip || !hitpoint)
         return;
-    const auto widened = [](URect rect) {
-        rect.left -= 2;
-        rect.right += 2;
-        return rect;
-    };
     if (state == GManipulator::kStarting) {
         setViewFlag(kDraggingElement, true);
         dragRemoved_ = false;
