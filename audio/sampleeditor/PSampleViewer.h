@@ -185,6 +185,11 @@ public:
     // tool is chosen instead, with a note saying why); the hitpoint tool turns hitpoint
     // mode on.
     void setTool(GTool* tool) override;
+    // The hitpoint slice around a frame: from the last active hitpoint at or before it to the
+    // next one (or the "Loop Right" marker when it lies after the start, else the clip's end);
+    // before the first active hitpoint, from "Loop Left" to it; without any, the frame to the
+    // clip's end.
+    void getHitpointSlice(int64_t frame, int64_t& start, int64_t& end) const;
     // Fills the hover record: the event's start or end flag, else the shown hitpoint whose
     // handle holds the point.
     bool hitTestElements(const UPoint& where);

@@ -200,6 +200,41 @@ bool PSampleViewer::showMousePosition(const UPoint& where)
     return true;
 }
 
+void PSampleViewer::getHitpointSlice(int64_t frame, int64_t& start, int64_t& end) const
+{
+    PAudioClip* clip = getClip();
+    start = frame;
+    end = clip ? clip->getLength() : frame;
+    if (!clip)
+        return;
+    // Disabled hitpoints and those below the threshold bound no slice.
+    MActiveHitPointFilter active(clip);
+    const MEvent* before = nullptr;
+    const MEvent* after = nullptr;
+    for (MEvent* element = clip->getEventList().firstEvent(); element; element = element->nextEvent()) {
+        if (!active.accept(element))
+            continue;
+        if (element->getStart() <= double(frame)) {
+            before = element;
+        } else {
+            after = element;
+            break;
+        }
+    }
+    if (before) {
+        start = int64_t(before->getStart());
+        const int64_t loopRight = clip->getMarkerPosition(PAudioClip::kLoopRight);
+        if (after)
+            end = int64_t(after->getStart());
+        else if (loopRight > start)
+            end = loopRight;
+    } else if (after) {
+        const int64_t loopLeft = clip->getMarkerPosition(PAudioClip::kLoopLeft);
+        start = loopLeft >= 0 ? loopLeft : frame;
+        end = int64_t(after->getStart());
+    }
+}
+
 bool PSampleViewer::performElementCommand(MCommand* command, const char* description)
 {
     PAudioClip* clip = getClip();
@@ -219,8 +254,12 @@ GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
     if (tool->isA("GDrawTool"))
         gHover = Hover();
     else if (clip && !hitTestElements(where) && isExactly(tool, "PSpeakerTool")) {
-        const int64_t start = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength());
-        const int64_t count = clip->getLength() - start;
+        int64_t start = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength());
+        int64_t end = clip->getLength();
+        // In hitpoint mode the slice under the mouse plays.
+        if (hitpointModeOn(controller_))
+            getHitpointSlice(start, start, end);
+        const int64_t count = end - start;
         if (!controller_ || count <= 0 || !controller_->audition(start, count))
             return nullptr;
         return new AuditionManipulator(this, where, start, count);

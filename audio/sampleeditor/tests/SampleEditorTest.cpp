@@ -1591,6 +1591,51 @@ TEST_F(SampleEditorTest, SyncPointToCursorMovesTheEventsSyncPointOrSetsTheClips)
     run();
 }
 
+// A hitpoint slice runs from the last active hitpoint at or before a frame to the next one;
+// the loop markers bound the first and the last slice; disabled hitpoints and those below the
+// threshold bound nothing.
+TEST_F(SampleEditorTest, AHitpointSliceLiesBetweenTheActiveHitpointsAroundAFrame)
+{
+    test::Ref<PAudioClip> clip(clipOf("slices.wav", 1000));
+    test::Ref<PSampleViewer> viewer(new PSampleViewer(URect(0, 0, 200, 100), clip.get(), nullptr));
+    int64_t start = -1, end = -1;
+    viewer->getHitpointSlice(500, start, end);
+    EXPECT_EQ(start, 500) << "without hitpoints the frame to the clip's end";
+    EXPECT_EQ(end, 1000);
+    const double threshold = clip->getHitpointThreshold();
+    const auto add = [&](int32_t at, double level, bool disabled) {
+        auto* hitpoint = new MHitPointEvent(at, level);
+        if (disabled)
+            hitpoint->setFlag(MHitPointEvent::kMuteFlag, true);
+        ASSERT_TRUE(clip->addEvent(hitpoint));
+    };
+    add(200, threshold + 0.1, false);
+    add(400, threshold + 0.1, false);
+    add(500, threshold + 0.1, true);  // disabled
+    add(600, threshold - 0.1, false); // below the threshold
+    add(800, threshold + 0.1, false);
+    clip->setMarkerPosition(PAudioClip::kLoopLeft, 100);
+    clip->setMarkerPosition(PAudioClip::kLoopRight, 900);
+    struct Case {
+        int64_t frame, start, end;
+    };
+    const Case cases[] = {
+        {199, 100, 200}, {200, 200, 400}, {201, 200, 400}, {399, 200, 400}, {400, 400, 800},
+        {550, 400, 800}, {650, 400, 800}, {799, 400, 800}, {800, 800, 900}, {950, 800, 900},
+        {0, 100, 200},
+    };
+    for (const Case& c : cases) {
+        viewer->getHitpointSlice(c.frame, start, end);
+        EXPECT_EQ(start, c.start) << c.frame;
+        EXPECT_EQ(end, c.end) << c.frame;
+    }
+    // A "Loop Right" at the last hitpoint leaves the last slice to the clip's end.
+    clip->setMarkerPosition(PAudioClip::kLoopRight, 800);
+    viewer->getHitpointSlice(850, start, end);
+    EXPECT_EQ(start, 800);
+    EXPECT_EQ(end, 1000);
+}
+
 // Short decaying bursts in silence, one starting at each frame given.
 std::vector<int16_t> clicksAt(int32_t frames, const std::vector<int32_t>& at)
 {

@@ -58,7 +58,7 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // on, the pencil then adds locked hitpoints (dragged while the button is held), and the
 // hitpoint tool's modes remove a hand-added hitpoint, disable and enable a detected one,
 // unlock one, and move one or drag it out of the view to remove it, each edit one undo step;
-// the speaker plays the clip from the pressed frame until the release; Audio ▸ Process then
+// the speaker plays the hitpoint slice under the mouse until the release; Audio ▸ Process then
 // processes the frames the range tool selects, in one undo step, and Edit ▸ Select ▸ In Loop
 // selects the frames between the locators; the event's flags dragged size its end and its
 // start.
@@ -252,7 +252,7 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             EXPECT_EQ(std::count(hitpoints.begin(), hitpoints.end(), dragged), 0) << "the dragged-out hitpoint stays";
             EXPECT_EQ(hitpoints.size(), 2u);
             EXPECT_EQ(undoCount(), undoBefore + 5);
-            // The speaker plays the clip from the pressed frame while the button is held.
+            // The speaker plays the hitpoint slice under the mouse while the button is held.
             host.click(button(3));
         },
         [&] {
@@ -264,12 +264,15 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             host.press(at(x, viewer()->getHeight() / 2)).hold(400);
         },
         [&] {
-            // Still held: the clip plays from the pressed frame to its end, its played frames
-            // highlighted.
+            // Still held: in hitpoint mode the slice under the mouse plays, its played frames
+            // highlighted. No active hitpoint lies before the pressed frame: the slice runs
+            // from "Loop Left" (the clip's start) to the hand-added hitpoint after it.
             PPreviewer* previewer = editor.unit->getPreviewer();
+            ASSERT_GT(int64_t(added->getStart()), auditioned);
+            auditioned = 0;
             EXPECT_TRUE(previewer->isPlaying());
             EXPECT_EQ(previewer->getStart(), auditioned);
-            EXPECT_EQ(int64_t(previewer->getLength()), clip->getLength() - auditioned);
+            EXPECT_EQ(int64_t(previewer->getLength()), int64_t(added->getStart()));
             EXPECT_EQ(previewer->getClient(), nullptr) << "the audition is not the editor's preview";
             EXPECT_DOUBLE_EQ(previewer->getVolume(), editor.unit->previewGain());
             EXPECT_EQ(viewer()->getPlayedStart(), auditioned);
