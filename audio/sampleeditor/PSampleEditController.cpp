@@ -41,6 +41,11 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GFilteredActionProcessor.h"
 #include "editors/timeview/PRangeSelectTool.h"
+#include "editors/tracklist/tools/PScrubTool.h"
+#include "editors/tracklist/tools/PSpeakerTool.h"
+#include "editors/tracklist/tools/PZoomTool.h"
+#include "audio/sampleeditor/PHitpointTool.h"
+#include "framework/editors/GToolButton.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MModelServices.h"
@@ -247,6 +252,33 @@ bool PSampleEditController::getMinimumSize(int32_t& height, int32_t& width)
 UView* PSampleEditController::createToolBar(const URect& rect)
 { return createSkinToolBar(kToolBarTemplate, rect); }
 
+void PSampleEditController::addTools(GToolGroup* group)
+{
+    if (!group)
+        return;
+    auto add = [group](const char* className, GTool* (*make)()) {
+        if (!group->hasTool(className))
+            group->addToolButton(make());
+    };
+    add("PRangeSelectTool", [] { return static_cast<GTool*>(new PRangeSelectTool()); });
+    add("PZoomTool", [] { return static_cast<GTool*>(new PZoomTool()); });
+    add("GDrawTool", [] { return static_cast<GTool*>(new GDrawTool()); });
+    add("PSpeakerTool", [] { return static_cast<GTool*>(new PSpeakerTool()); });
+    add("PScrubTool", [] { return static_cast<GTool*>(new PScrubTool()); });
+    if (group->hasTool("PHitpointTool"))
+        return;
+    static const struct {
+        const char* name;
+        int32_t mode;
+        const char* icon;
+    } kModes[] = {{"Disable", PHitpointTool::kDisable, "bmHitpointDisableIcon"},
+                  {"Lock", PHitpointTool::kLock, "bmHitpointLockIcon"},
+                  {"Move", PHitpointTool::kMove, "bmHitpointMoveIcon"}};
+    if (GOptionToolButton* button = group->addOptionToolButton(new PHitpointTool()))
+        for (const auto& mode : kModes)
+            button->addOption(tr(mode.name), mode.mode, findEditorBitmap(mode.icon));
+}
+
 UView* PSampleEditController::createTopLeftView(const URect& rect)
 {
     if (!levelScale_)
@@ -336,10 +368,17 @@ UValue* PSampleEditController::getValue(const char* name)
 
 UView* PSampleEditController::createCustomView(UIElement* element, UIDescription* description)
 {
-    if (!element || std::strcmp(element->getName().text(), kPanelElement) != 0)
+    const bool toolGroup = element && std::strcmp(element->getName().text(), "toolGroup") == 0;
+    if (!element || (!toolGroup && std::strcmp(element->getName().text(), kPanelElement) != 0))
         return MEditUnitController::createCustomView(element, description);
     const bool isView = element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
     const URect rect = isView ? getSkinViewRect(static_cast<UIViewElement*>(element)) : URect();
+    if (toolGroup) {
+        auto* group = new GToolGroup(rect.left);
+        addTools(group);
+        group->setFrame(rect, false);
+        return group;
+    }
     // The tool bar's panel: the selection's fields (the hitpoint controls' panel is not built).
     auto* panel = new UView(rect, kPanelElement);
     if (UView* fields = UIWizard::exists() ? UIWizard::instance().createView(kSelectionTemplate, this) : nullptr) {
@@ -776,13 +815,26 @@ double PSampleEditController::previewGain() const
     return std::max(double(event_->getVolume()), kLowestPreviewGain);
 }
 
-int64_t PSampleEditController::cursorFrame() const
+double PSampleEditController::cursorPosition() const
 {
     // In local play mode the editor's own play cursor, else the project's position.
     MTimeEditController* frame = isLocalPlayMode() ? getTimeController() : nullptr;
-    const double position =
-        frame ? frame->getTransportPosition().convertInto(gSecondsDomain) : TGTransport::instance().getPositionSeconds();
-    return int64_t(std::floor((position - clipOrigin()) * sampleRate()));
+    return frame ? frame->getTransportPosition().convertInto(gSecondsDomain) : TGTransport::instance().getPositionSeconds();
+}
+
+int64_t PSampleEditController::cursorFrame() const
+{
+    return int64_t(std::floor((cursorPosition() - clipOrigin()) * sampleRate()));
+}
+
+bool PSampleEditController::getLoopFrames(int64_t& start, int64_t& end) const
+{
+    const TGTransport& transport = TGTransport::instance();
+    const double left = transport.getLeftLocator().convertInto(gSecondsDomain);
+    const double right = transport.getRightLocator().convertInto(gSecondsDomain);
+    start = int64_t(std::floor((left - clipOrigin()) * sampleRate()));
+    end = int64_t(std::floor((right - clipOrigin()) * sampleRate()));
+    return true;
 }
 
 bool PSampleEditController::isLocalPlayMode() const
@@ -884,18 +936,33 @@ PSampleEditController::Range PSampleEditController::playTo(int64_t position, int
     return {start, count};
 }
 
-bool PSampleEditController::playRange(int64_t start, int64_t count)
+bool PSampleEditController::playFrames(int64_t start, int64_t count, CmObject* client)
 {
     // The previewer counts frames in 32 bits: a range it cannot hold is refused, not wrapped.
     if (!previewer_ || !clip_ || !fitsPreviewer(start, count))
         return false;
     previewer_->setVolume(previewGain());
-    if (!previewer_->playClip(clip_, int32_t(start), int32_t(count), this))
+    if (!previewer_->playClip(clip_, int32_t(start), int32_t(count), client))
         return false;
     previewStart_ = start;
+    return true;
+}
+
+bool PSampleEditController::playRange(int64_t start, int64_t count)
+{
+    if (!playFrames(start, count, this))
+        return false;
     if (viewer_)
         viewer_->setPlayedRange(start, count);
     return true;
+}
+
+bool PSampleEditController::audition(int64_t start, int64_t count)
+{
+    if (!previewer_)
+        return false;
+    previewer_->setLooping(false);
+    return playFrames(start, count, nullptr);
 }
 
 bool PSampleEditController::startPreview()

@@ -97,6 +97,9 @@ public:
     int32_t getLeftInset() override { return kLeftColumnWidth; }
     int32_t getLeftColumnWidth() const { return kLeftColumnWidth; }
     UView* createToolBar(const URect& rect) override;
+    // The tool bar's tools: range select, zoom, pencil, speaker, scrub and the hitpoint tool
+    // with its modes "Disable", "Lock" and "Move".
+    void addTools(GToolGroup* group) override;
     // Above the level scale: its unit, which opens the unit menu.
     UView* createTopLeftView(const URect& rect) override;
     bool getTitle(CmStr& text) override;
@@ -169,8 +172,15 @@ public:
     double previewGain() const;
     // The edit cursor as a frame of the clip (negative before it).
     int64_t cursorFrame() const;
+    // The same cursor in project seconds.
+    double cursorPosition() const;
     // Plays the frames once; false (nothing plays) for an empty range or a failing play.
     bool playRange(int64_t start, int64_t count);
+    // The speaker tool's audition: the frames once, at the preview's gain, without the
+    // controller following the playback; false when the previewer cannot play them.
+    bool audition(int64_t start, int64_t count);
+    // The transport's locators as frames of the clip (not limited to it).
+    bool getLoopFrames(int64_t& start, int64_t& end) const;
     // The preview switch turned on: what the rules choose to play.
     bool startPreview();
     // "Zoom to Event": the event's start to end in project time, a twentieth of it beside.
@@ -236,6 +246,8 @@ private:
     double clipOrigin() const;
     void moveCursorToFrame(int64_t frame);
     // The play cursor on the preview: while it plays, or where it ended.
+    // The frames through the previewer for the client, at the preview's gain.
+    bool playFrames(int64_t start, int64_t count, CmObject* client);
     void followPreview(bool ended);
     // The edited event becomes `event` under a new context copied from `parent`; the old
     // context goes. Answers the new context.

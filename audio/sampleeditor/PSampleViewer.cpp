@@ -469,11 +469,14 @@ URect PSampleViewer::getElementRect(const MEvent* element, int32_t kind, bool st
         if (!getEventFrames(start, end))
             break;
         const UFont font = flagFont();
-        const int32_t startLeft = xOfFrame(start);
+        // A flag being dragged stands at its drag column.
+        const Hover& hover = getHover();
+        const bool dragged = (viewFlags_ & kDraggingElement) && hover.viewer == this && hover.kind == kEventElement;
+        const int32_t startLeft = dragged && !hover.endSide ? hover.column : xOfFrame(start);
         const int32_t startWidth = flagWidth(measureTextWidth(font, tr("Event Start")));
         if (startSide)
             return URect(startLeft, 0, startLeft + startWidth, kHandleHeight);
-        const int32_t endRight = xOfFrame(end);
+        const int32_t endRight = dragged && hover.endSide ? hover.column : xOfFrame(end);
         const int32_t endWidth = flagWidth(measureTextWidth(font, tr("Event End")));
         const int32_t top = endFlagDrops(startLeft, endRight - endWidth, endWidth) ? kHandleHeight : 0;
         return URect(endRight - endWidth, top, endRight, top + kHandleHeight);
@@ -571,7 +574,7 @@ void PSampleViewer::drawElements(UDrawDevice& port, const URect& area)
         // of the area.
         for (MEvent* element = clip->getEventList().firstEvent(); element; element = element->nextEvent()) {
             const int32_t kind = classifyElement(element);
-            if (!isElementShown(kind, element))
+            if (element == hiddenElement_ || !isElementShown(kind, element))
                 continue;
             const URect handle = getElementRect(element, kind, true);
             if (handle.left > area.right)
@@ -683,6 +686,10 @@ bool PSampleViewer::handleMessage(FMessage* message)
             setMessageAnswer(message, answer);
             return true;
         }
+        if (const int32_t answer = handleProcessAction(action, query)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
     }
     return MTimeView::handleMessage(message);
 }
@@ -717,13 +724,6 @@ void PSampleViewer::update(CmObject* sender, int32_t hint)
     if (known && (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)))
         refreshPeakCache(first, first + count);
     invalidate(getBounds());
-}
-
-void PSampleViewer::setTool(GTool* tool)
-{
-    if (auto* range = dynamic_cast<PRangeSelectTool*>(tool))
-        range->setToolFlag(PRangeSelectTool::kPlainDrag, true);
-    MTimeView::setTool(tool);
 }
 
 void registerSampleViewerClasses()

@@ -14,7 +14,9 @@ namespace lumetra {
 
 class AudioCluster;
 class GAction;
+class GManipulator;
 class GTool;
+class MCommand;
 class MEvent;
 class MRoot;
 class PAudioReplaceCommand;
@@ -157,17 +159,70 @@ public:
     // the selection and clipboard commands (handleEditAction).
     bool handleMessage(FMessage* message) override;
 
-    // A range tool drags its range plainly (not as drag and drop of the selection).
+    // --- Tools and the mouse ----------------------------------------------------------------
+    // Hitpoints are hit less than this far from the top, the event's flags up to this far.
+    static constexpr int32_t kHitpointZone = 25;
+    static constexpr int32_t kFlagZone = 24;
+    // A dragged hitpoint this far above or below the view is removed on release.
+    static constexpr int32_t kRemoveDistance = 10;
+    // The element drag's manipulator: it scrolls, leaves the view vertically and snaps.
+    static constexpr uint32_t kElementDragFlags = 11;
+    // A hitpoint the pencil adds has no detected level.
+    static constexpr double kHandAddedLevel = -1.0;
+    static const char* const kZoomForPencil;
+    // What lies under the mouse, one record for every sample viewer.
+    struct Hover {
+        PSampleViewer* viewer = nullptr;
+        int32_t kind = kNoElement;
+        MEvent* element = nullptr; // not retained
+        int32_t column = 0;        // where the element is dragged to
+        bool endSide = false;      // the event's end flag
+        URect handle;
+    };
+    static const Hover& getHover();
+    // A range tool drags its range plainly (not as drag and drop of the selection); the
+    // pencil waits for a zoom finer than a frame per column (outside hitpoint mode the zoom
+    // tool is chosen instead, with a note saying why); the hitpoint tool turns hitpoint
+    // mode on.
     void setTool(GTool* tool) override;
+    // The hitpoint slice around a frame: from the last active hitpoint at or before it to the
+    // next one (or the "Loop Right" marker when it lies after the start, else the clip's end);
+    // before the first active hitpoint, from "Loop Left" to it; without any, the frame to the
+    // clip's end.
+    void getHitpointSlice(int64_t frame, int64_t& start, int64_t& end) const;
+    // Fills the hover record: the event's start or end flag, else the shown hitpoint whose
+    // handle holds the point.
+    bool hitTestElements(const UPoint& where);
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
+    // The 1-based frame under the mouse into the editor's "cursorPos"; always true.
+    bool showMousePosition(const UPoint& where);
+    // On a hitpoint: the hitpoint tool locks, disables or removes it by its mode, or drags it
+    // ("Move"); any other tool drags it. On the event's flag: a double click or Shift selects
+    // the event, Option fits it to the selection, any other press drags the flag.
+    GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
+    // One step of a hitpoint drag, or of the pencil, which in hitpoint mode adds a locked
+    // hitpoint at the press and drags it.
+    void manipulate(GManipulator* manipulator, const UPoint& where) override;
 
     // --- Edit commands ----------------------------------------------------------------------
     // "Select All", "Select None", "Copy", "Paste", "Cut", "Delete" and "Insert Silence":
     // 1 done or enabled, -1 refused, 0 not this view's.
     int32_t handleEditAction(GAction* action, bool query);
-    // "Audio" / "Create Regions" (always refused), "Edit" / "Select" (the action's "Clip"
+    // "Audio" / "Create Regions" (always refused), "Audio" / "Freeze Edits" (a clip with
+    // edits written out, not undoably), "Edit" / "Select in Loop" (the frames
+    // between the locators, within the clip), "Edit" / "Select" (the action's "Clip"
     // with "StartFrame" and "NumFrames") and "Navigate": "Left" and "Right" (with "Add")
     // centre the selection's start or end, "Up" and "Down" do nothing. 0: not these.
     int32_t handleSelectionAction(GAction* action, bool query);
+    // "Process", "Process Plugin" and "Analyze" over the selected frames (the whole clip
+    // without them; an analysis also with one frame selected): a process is one undo step
+    // after the shared-clip question, an analysis runs at once. 0: not these categories.
+    int32_t handleProcessAction(GAction* action, bool query);
+    // "Audio" / "Sync Point To Cursor": the edited event's sync point goes to the cursor
+    // (one undo step; refused when the cursor lies outside the event or on its sync point
+    // already); a clip without an event gets its own sync point there, not undoably.
+    int32_t syncPointToCursor(GAction* action, bool query);
     // The clip cannot be changed: its audio is missing or a reader holds it open.
     bool isWriteProtected() const;
     // Other events use the edited event's clip.
@@ -201,6 +256,20 @@ public:
     bool followSampleRate();
 
 private:
+    // The command performed as one undo step of that name (taken over).
+    bool performElementCommand(MCommand* command, const char* description);
+    bool addHitpointAt(int32_t x);
+    void trackPointElement(int32_t state, const UPoint& where);
+    GManipulator* pressOnEventFlag(const UPoint& where);
+    // "Set Audio Event to Selection": the event's start and end on the selection's.
+    void fitEventToSelection();
+    // The dragged flag's last step sizes the event's start or end to the flag's frame.
+    void trackEventEdge(int32_t state, const UPoint& where);
+    // A clip frame on the project's timeline.
+    double frameToProjectSeconds(double frame) const;
+    // A clip position made a whole frame at the finer zooms, never negative.
+    void snapFrame(double& frame) const;
+
     // Where the clip's first frame lies in the project, in samples of the editor's rate.
     double clipOriginSamples() const;
     // For a shared clip, the question or the preference: -1 cancelled; newVersion when the
@@ -236,6 +305,8 @@ private:
     int32_t options_ = 0;
     double samplesPerPixel_ = 0.0;
     double verticalScale_ = kInitialVerticalScale;
+    bool dragRemoved_ = false;
+    const MEvent* hiddenElement_ = nullptr; // a dragged hitpoint away from the view
 };
 
 // The project's sample rate (44100 without a project or rate): the editor's frames are

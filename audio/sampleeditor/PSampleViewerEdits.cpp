@@ -7,6 +7,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PRegionClip.h"
 #include "audio/editing/MAudioEventCommands.h"
+#include "audio/editing/MFreezeEdits.h"
 #include "audio/editing/PAudioReplaceCommand.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "audio/files/streams/AudioCluster.h"
@@ -23,6 +24,8 @@
 #include "model/MEditTransaction.h"
 #include "model/MRoot.h"
 #include "platform/dialogs/Alerts.h"
+#include "audio/editing/PAudioProcessCommand.h"
+#include "framework/GActionProcessor.h"
 #include "project/tracks/audio/MAudioEvent.h"
 
 #include <algorithm>
@@ -222,6 +225,36 @@ int32_t PSampleViewer::handleEditAction(GAction* action, bool query)
                                                             silence ? int32_t(count) : 0, nullptr));
 }
 
+int32_t PSampleViewer::syncPointToCursor(GAction* action, bool query)
+{
+    PAudioClip* clip = getClip();
+    if (!clip || !controller_)
+        return -1;
+    MAudioEvent* event = controller_->getEvent();
+    if (!event) {
+        // The clip's own sync point is not an undoable edit.
+        if (!query)
+            clip->setMarkerPosition(PAudioClip::kSyncPoint,
+                                    std::clamp<int64_t>(controller_->cursorFrame(), 0, clip->getLength()));
+        return 1;
+    }
+    MEditContext* context = controller_->getContext(0) ? controller_->getContext(0)->getParent() : nullptr;
+    if (!context)
+        return -1;
+    const double cursor = controller_->cursorPosition();
+    // Both borders count as under the cursor.
+    if (cursor < context->eventStartToGlobal(event) || cursor > context->eventEndToGlobal(event))
+        return -1;
+    const double position = context->globalToContentPosition(event, cursor);
+    if (position == event->getSnapPosition())
+        return -1;
+    if (query)
+        return 1;
+    MEditTransaction transaction(controller_->getRoot() ? controller_->getRoot() : clip->getRoot());
+    transaction.addCommand(new MSnapPointCommand(event, context->getNode(), position));
+    return transaction.commitWithAction(action, tr("Set Sync Point To Cursor")) ? 1 : -1;
+}
+
 int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
 {
     PAudioClip* clip = getClip();
@@ -234,6 +267,29 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
         // The region list's selection: frames of this clip only.
         if (!query && action->getAttribute("Clip") == static_cast<CmObject*>(clip))
             setSelectedFrames(action->getIntAttribute("StartFrame"), action->getIntAttribute("NumFrames"));
+        return 1;
+    }
+    if (std::strcmp(category, "Audio") == 0 && named(action, "Sync Point To Cursor"))
+        return syncPointToCursor(action, query);
+    if (std::strcmp(category, "Audio") == 0 && named(action, "Freeze Edits")) {
+        // The processed audio written out for good: only a clip with edits that can be changed.
+        if (!clip || !clip->hasEdits() || isWriteProtected())
+            return -1;
+        if (query)
+            return 1;
+        return flattenClips({clip}) ? 1 : -1;
+    }
+    if (std::strcmp(category, "Edit") == 0 && named(action, "Select in Loop")) {
+        // The frames between the locators, within the clip.
+        int64_t start = 0, end = 0;
+        if (!clip || !controller_ || !controller_->getLoopFrames(start, end))
+            return -1;
+        start = std::max<int64_t>(start, 0);
+        end = std::min<int64_t>(end, clip->getLength());
+        if (end <= start)
+            return -1;
+        if (!query)
+            setSelectedFrames(start, end - start);
         return 1;
     }
     if (std::strcmp(category, "Navigate") != 0)
@@ -260,6 +316,43 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
     const double left = std::max(at.convertInto(gSecondsDomain) - width * 0.5, 0.0);
     frame->setVisibleRange(TTime(gSecondsDomain, left), TTime(gSecondsDomain, left + width), true, false);
     return 1;
+}
+
+int32_t PSampleViewer::handleProcessAction(GAction* action, bool query)
+{
+    const char* category = action->getCategory().text();
+    const bool analysis = std::strcmp(category, "Analyze") == 0;
+    if (!analysis && std::strcmp(category, "Process") != 0 && std::strcmp(category, "Process Plugin") != 0)
+        return 0;
+    PAudioClip* clip = getClip();
+    if (!clip || isWriteProtected())
+        return -1;
+    int64_t start = 0, count = 0;
+    if (analysis) {
+        if (!getFramesToAnalyse(start, count))
+            return -1;
+    } else if (!getSelectedFrames(start, count) || count < 1) {
+        // Without a selection the whole clip is processed.
+        start = 0;
+        count = clip->getLength();
+    }
+    if (count < 1 || !fitsCommand(start, count))
+        return -1;
+    const int32_t answer = processClipRange(clip, *action, int32_t(start), int32_t(count), query);
+    // An analysis changes nothing: it ran already.
+    if (query || answer < 1 || analysis)
+        return answer;
+    bool newVersion = false;
+    if (askAboutSharedClip(newVersion) < 0)
+        return -1;
+    auto* command = dynamic_cast<PAudioProcessCommand*>(action->getAttribute("Command"));
+    if (!command)
+        return -1;
+    if (newVersion)
+        command->setClip(newVersionForEvent(action));
+    MRoot* root = controller_ && controller_->getRoot() ? controller_->getRoot() : clip->getRoot();
+    GActionProcessor* processor = root ? root->getActionProcessor() : nullptr;
+    return processor && processor->perform(action) ? 1 : -1;
 }
 
 bool PSampleViewer::getFramesToAnalyse(int64_t& start, int64_t& count) const

@@ -3,6 +3,7 @@
 #include "audio/clips/ClipsRegistration.h"
 #include "devices/transport/DevicesTransportRegistration.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
+#include "editors/tracklist/TrackListRegistration.h"
 #include "project/tracks/waveform/WaveformRegistration.h"
 
 namespace lumetra {
@@ -15,13 +16,14 @@ void registerSampleOverviewClasses();
 void registerSampleEditControllerClasses();
 void registerSampleEditorFactoryClasses();
 void registerSampleEditorHook();
+void registerHitpointToolClasses();
 
 RegistrationTable& sampleEditorRegistrationTable()
 {
     static RegistrationTable table("sample_editor",
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
-                                    &eventFrameworkRegistrationTable(), &devicesTransportRegistrationTable()},
-                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses, &registerSampleEditorFactoryClasses,
+                                    &eventFrameworkRegistrationTable(), &trackListRegistrationTable(), &devicesTransportRegistrationTable()},
+                                   {&registerSampleViewerClasses, &registerHitpointToolClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses, &registerSampleEditorFactoryClasses,
                                     &registerSampleEditorHook});
     return table;
 }

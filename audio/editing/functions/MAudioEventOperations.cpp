@@ -30,8 +30,15 @@ namespace lumetra {
 namespace {
 
 ProcessSelectedAudio gProcessSelectedAudio = nullptr;
+ProcessClipRange gProcessClipRange = nullptr;
 
 bool equals(const CmStr& text, const char* name) { return text.compare(name) == 0; }
+
+bool isProcessCategory(const GAction& action)
+{
+    const CmStr& category = action.getCategory();
+    return equals(category, "Process") || equals(category, "Process Plugin") || equals(category, "Analyze");
+}
 
 // One row of the command table: a handler's answer mapped to handleAction's.
 struct AudioFunction {
@@ -294,10 +301,16 @@ int32_t processSelectedAudio(MEditContextHolder& editor, GAction& action, bool c
         return gProcessSelectedAudio(editor, action, checkOnly);
     // The process commands are not installed: their items show disabled, every other
     // command goes on to the next receiver.
-    const CmStr& category = action.getCategory();
-    if (equals(category, "Process") || equals(category, "Process Plugin") || equals(category, "Analyze"))
-        return kRefused;
-    return kPassOn;
+    return isProcessCategory(action) ? kRefused : kPassOn;
+}
+
+void setProcessClipRange(ProcessClipRange handler) { gProcessClipRange = handler; }
+
+int32_t processClipRange(PAudioClip* clip, GAction& action, int32_t start, int32_t length, bool checkOnly)
+{
+    if (gProcessClipRange)
+        return gProcessClipRange(clip, action, start, length, checkOnly, false);
+    return isProcessCategory(action) ? -1 : 0;
 }
 
 } // namespace lumetra

@@ -128,6 +128,14 @@ public:
 using ProcessSelectedAudio = int32_t (*)(MEditContextHolder& editor, GAction& action, bool checkOnly);
 void setProcessSelectedAudio(ProcessSelectedAudio handler);
 int32_t processSelectedAudio(MEditContextHolder& editor, GAction& action, bool checkOnly);
+// The same commands over one clip's frames (the sample editor's): 1 enabled or the command
+// put into the action, which the caller performs (an analysis has run); -1 refused; 0 not one
+// of the three categories or no process of that name. Refused until the process commands
+// install theirs.
+using ProcessClipRange = int32_t (*)(PAudioClip* clip, GAction& action, int32_t start, int32_t length,
+                                     bool checkOnly, bool noDialog);
+void setProcessClipRange(ProcessClipRange handler);
+int32_t processClipRange(PAudioClip* clip, GAction& action, int32_t start, int32_t length, bool checkOnly);
 
 // The sliced part of a REX loop dropped at the position (global seconds): one event per
 // slice (slices that share a tick make one), the part rounded to whole bars. None without

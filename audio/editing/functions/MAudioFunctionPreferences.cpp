@@ -76,6 +76,7 @@ void resetAudioFunctionsForTesting()
         gDrumModeForCloseGaps->release();
     gDrumModeForCloseGaps = nullptr;
     setProcessSelectedAudio(nullptr);
+    setProcessClipRange(nullptr);
 }
 
 } // namespace lumetra

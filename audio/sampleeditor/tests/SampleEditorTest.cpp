@@ -7,6 +7,9 @@
 #include "audio/files/streams/AudioStream.h"
 #include "audio/processing/hitpoints/PHitpoint.h"
 #include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/ModalDialog.h"
+#include "audio/editing/functions/process/MAudioProcessCommands.h"
+#include "audio/processing/processes/PGain.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "framework/GActionProcessor.h"
 #include "audio/files/streams/AudioCluster.h"
@@ -33,11 +36,15 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "audio/sampleeditor/PHitpointTool.h"
+#include "editors/eventframework/PCurveTool.h"
+#include "ui/windows/UCursor.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "model/commands/MMoveCommand.h"
@@ -1256,6 +1263,40 @@ TEST_F(SampleEditorTest, SelectAndNavigateFollowTheClipAndTheSelection)
     EXPECT_EQ(offerAction(editor.window, "Audio", "Create Regions", true), -1);
     EXPECT_EQ(offerAction(editor.window, "Audio", "Create Regions", false), -1);
 
+    // "Select in Loop": the frames between the locators, within the clip (two seconds).
+    {
+        TGTransport& transport = TGTransport::instance();
+        const TTime keptLeft = transport.getLeftLocator(), keptRight = transport.getRightLocator();
+        struct Case {
+            double left, right; // seconds
+            int32_t answer;
+            int64_t start, count;
+        };
+        const Case cases[] = {
+            {0.5, 1.0, 1, 22050, 22050},
+            {1.5, 3.0, 1, 66150, 22050},  // held at the clip's end
+            {1.0, 2.0, 1, 44100, 44100},  // ending at the clip's end
+            {2.0, 3.0, -1, 0, 0},         // starting at the clip's end
+            {1.0, 1.0, -1, 0, 0},         // empty
+            {1.5, 1.75, 1, 66150, 11025}, // inside the clip
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.left);
+            SCOPED_TRACE(c.right);
+            viewer->setSelectedFrames(-1, 0);
+            transport.setLocators(TTime(gSecondsDomain, c.left), TTime(gSecondsDomain, c.right));
+            EXPECT_EQ(offerAction(editor.window, "Edit", "Select in Loop", true), c.answer);
+            EXPECT_EQ(offerAction(editor.window, "Edit", "Select in Loop", false), c.answer);
+            int64_t first = -1, frames = -1;
+            EXPECT_EQ(viewer->getSelectedFrames(first, frames), c.answer > 0);
+            if (c.answer > 0) {
+                EXPECT_EQ(first, c.start);
+                EXPECT_EQ(frames, c.count);
+            }
+        }
+        transport.setLocators(keptLeft, keptRight);
+    }
+
     const auto select = [&](CmObject* target, int32_t start, int32_t count) {
         FMessage message(kActionPerform);
         auto* action = new GAction("Edit", "Select");
@@ -1387,6 +1428,212 @@ TEST_F(SampleEditorTest, AnEditOfASharedClipFollowsTheQuestionOrTheNewVersionMod
     resetAudioFunctionsForTesting();
     manager->release();
     GPreferenceManager::resetForTesting();
+}
+
+// The Process menu's processes work on the selected frames, or on the whole clip without a
+// selection, as one undo step; a clip being read is not processed; "Freeze Edits" writes the
+// processed audio out. Run after the shared-clip
+// test, which resets the audio functions and with them the installed process commands.
+TEST_F(SampleEditorTest, AProcessChangesTheSelectedFramesOrTheWholeClipInOneUndoStep)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_TRUE(initAudioEditMethods());
+    installAudioProcessCommands();
+    ASSERT_TRUE(PGain::startUp());
+    FDefaultPool::getSection("Gain", 0, true)->setDouble("Factor", 0.5);
+    dialogs::ScriptedModalDialogs modal;
+    dialogs::setModalDialogBackend(&modal);
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    constexpr int32_t kFrames = 1000;
+    const std::vector<int16_t> original = ramp(kFrames);
+    const auto halved = [&](int64_t from, int64_t count) {
+        std::vector<int16_t> samples = original;
+        for (int64_t f = from; f < from + count; ++f)
+            samples[size_t(f)] = int16_t(std::lround(samples[size_t(f)] * 0.5));
+        return samples;
+    };
+    struct Case {
+        const char* what;
+        int64_t start, count; // count -1: no selection
+        int64_t changedFrom, changedCount;
+    };
+    const Case cases[] = {
+        {"five frames", 100, 5, 100, 5},
+        {"one frame", 100, 1, 100, 1},
+        {"no selection", 0, -1, 0, kFrames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* root = new MRoot(nullptr, "Processes");
+        // A process writes its frames into the project's edits folder: the clip is a pool's.
+        PPool* pool = root->getPool();
+        ASSERT_NE(pool, nullptr);
+        test::Ref<FNPath> project(new FNPath(folder.path().c_str(), kPathFolder));
+        pool->setWorkingDirectory(project.get());
+        const std::string file = folder / (std::string(c.what) + ".wav");
+        test::writeAudio(file, 1, original);
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        auto* clip = new PAudioClip(where.get());
+        ASSERT_NE(pool->addMedia(clip), nullptr);
+        auto* event = new MAudioEvent(clip);
+        clip->release();
+        TrackOf placed = placeOnTrack(root, event);
+        const EventEditor editor = openEventEditor(placed.context.get());
+        ASSERT_NE(editor.unit, nullptr);
+        editor.unit->getViewer()->setSelectedFrames(c.count < 0 ? -1 : c.start, std::max<int64_t>(c.count, 0));
+        GActionProcessor* history = root->getActionProcessor();
+        const int32_t before = history->countUndoActions();
+        // Being read, the clip is not processed.
+        clip->setMediaFlags(PAudioClip::kAccessorOpen, true);
+        EXPECT_EQ(offerAction(editor.window, "Process", "Gain", true), -1);
+        clip->setMediaFlags(PAudioClip::kAccessorOpen, false);
+        EXPECT_EQ(offerAction(editor.window, "Process", "Gain", true), 1);
+        modal.ok();
+        EXPECT_EQ(offerAction(editor.window, "Process", "Gain", false), 1);
+        EXPECT_EQ(framesOf(clip), halved(c.changedFrom, c.changedCount));
+        EXPECT_EQ(history->countUndoActions(), before + 1);
+        history->undo();
+        EXPECT_EQ(framesOf(clip), original);
+        // A cancelled dialog changes nothing and leaves no undo step.
+        modal.cancel();
+        EXPECT_EQ(offerAction(editor.window, "Process", "Gain", false), -1);
+        EXPECT_EQ(framesOf(clip), original);
+        EXPECT_EQ(history->countUndoActions(), before);
+        // Without edits there is nothing to freeze; processed, the clip's edits are frozen
+        // into a new file and its audio stays as processed.
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Freeze Edits", true), -1);
+        modal.ok();
+        ASSERT_EQ(offerAction(editor.window, "Process", "Gain", false), 1);
+        ASSERT_TRUE(clip->hasEdits());
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Freeze Edits", true), 1);
+        alerts.press("New File");
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Freeze Edits", false), 1);
+        EXPECT_FALSE(clip->hasEdits());
+        EXPECT_EQ(framesOf(clip), halved(c.changedFrom, c.changedCount));
+        editor.window->close();
+        run();
+        root->deactivate();
+        placed.context.reset();
+        placed.trackContext.reset();
+        root->release();
+    }
+    dialogs::setModalDialogBackend(nullptr);
+    dialogs::setAlertBackend(nullptr);
+    resetAudioFunctionsForTesting();
+    manager->release();
+    GPreferenceManager::resetForTesting();
+}
+
+// "Sync Point To Cursor" moves the edited event's sync point to the project's cursor in one
+// undo step, with the event's borders under the cursor and nothing done where it already is;
+// a pool clip's editor sets the clip's own sync point at its cursor.
+TEST_F(SampleEditorTest, SyncPointToCursorMovesTheEventsSyncPointOrSetsTheClips)
+{
+    constexpr int32_t kFrames = 88200; // two seconds
+    auto* root = new MRoot(nullptr, "Sync");
+    PAudioClip* clip = clipOf("sync.wav", kFrames);
+    auto* event = new MAudioEvent(clip);
+    event->setLength(kFrames);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    TGTransport& transport = TGTransport::instance();
+    GActionProcessor* history = root->getActionProcessor();
+    struct Case {
+        double cursor; // seconds
+        int32_t answer;
+        double snap; // the sync position afterwards
+    };
+    const Case cases[] = {
+        {0.5, 1, 22050.0},
+        {0.5, -1, 22050.0}, // already there
+        {2.0, 1, 88200.0},  // the event's end
+        {0.0, 1, 0.0},      // its start
+        {2.0 + 1.0 / 44100, -1, 0.0}, // a frame past the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        transport.locate(TTime(gSecondsDomain, c.cursor));
+        transport.processCommands();
+        ASSERT_DOUBLE_EQ(transport.getPositionSeconds(), c.cursor);
+        const int32_t before = history->countUndoActions();
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Sync Point To Cursor", true), c.answer);
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Sync Point To Cursor", false), c.answer);
+        EXPECT_NEAR(event->getSnapPosition(), c.snap, 1e-6);
+        // Moves of one sync point in quick succession join the first one's undo step.
+        EXPECT_EQ(history->countUndoActions(), before == 0 && c.answer > 0 ? 1 : std::max(before, 1));
+    }
+    history->undo();
+    EXPECT_NEAR(event->getSnapPosition(), 0.0, 1e-6) << "undo left the sync point moved";
+    editor.window->close();
+    run();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+    transport.locate(TTime(gSecondsDomain, 0.0));
+    transport.processCommands();
+
+    // Without an event the clip's own sync point goes to the editor's cursor.
+    test::Ref<PAudioClip> loose(clipOf("loose.wav", 30000));
+    UWindow* window = openClipEditor(loose.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    ASSERT_NE(frame, nullptr);
+    frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, 1000.0 / 44100.0));
+    EXPECT_EQ(offerAction(window, "Audio", "Sync Point To Cursor", true), 1);
+    EXPECT_EQ(offerAction(window, "Audio", "Sync Point To Cursor", false), 1);
+    EXPECT_EQ(loose->getMarkerPosition(PAudioClip::kSyncPoint), 1000);
+    window->close();
+    run();
+}
+
+// A hitpoint slice runs from the last active hitpoint at or before a frame to the next one;
+// the loop markers bound the first and the last slice; disabled hitpoints and those below the
+// threshold bound nothing.
+TEST_F(SampleEditorTest, AHitpointSliceLiesBetweenTheActiveHitpointsAroundAFrame)
+{
+    test::Ref<PAudioClip> clip(clipOf("slices.wav", 1000));
+    test::Ref<PSampleViewer> viewer(new PSampleViewer(URect(0, 0, 200, 100), clip.get(), nullptr));
+    int64_t start = -1, end = -1;
+    viewer->getHitpointSlice(500, start, end);
+    EXPECT_EQ(start, 500) << "without hitpoints the frame to the clip's end";
+    EXPECT_EQ(end, 1000);
+    const double threshold = clip->getHitpointThreshold();
+    const auto add = [&](int32_t at, double level, bool disabled) {
+        auto* hitpoint = new MHitPointEvent(at, level);
+        if (disabled)
+            hitpoint->setFlag(MHitPointEvent::kMuteFlag, true);
+        ASSERT_TRUE(clip->addEvent(hitpoint));
+    };
+    add(200, threshold + 0.1, false);
+    add(400, threshold + 0.1, false);
+    add(500, threshold + 0.1, true);  // disabled
+    add(600, threshold - 0.1, false); // below the threshold
+    add(800, threshold + 0.1, false);
+    clip->setMarkerPosition(PAudioClip::kLoopLeft, 100);
+    clip->setMarkerPosition(PAudioClip::kLoopRight, 900);
+    struct Case {
+        int64_t frame, start, end;
+    };
+    const Case cases[] = {
+        {199, 100, 200}, {200, 200, 400}, {201, 200, 400}, {399, 200, 400}, {400, 400, 800},
+        {550, 400, 800}, {650, 400, 800}, {799, 400, 800}, {800, 800, 900}, {950, 800, 900},
+        {0, 100, 200},
+    };
+    for (const Case& c : cases) {
+        viewer->getHitpointSlice(c.frame, start, end);
+        EXPECT_EQ(start, c.start) << c.frame;
+        EXPECT_EQ(end, c.end) << c.frame;
+    }
+    // A "Loop Right" at the last hitpoint leaves the last slice to the clip's end.
+    clip->setMarkerPosition(PAudioClip::kLoopRight, 800);
+    viewer->getHitpointSlice(850, start, end);
+    EXPECT_EQ(start, 800);
+    EXPECT_EQ(end, 1000);
 }
 
 // Short decaying bursts in silence, one starting at each frame given.
@@ -2314,6 +2561,51 @@ TEST(SampleInformationLine, TheFieldsKeepTheirFormatsAndTrailingBlanks)
     for (const Format& f : formats)
         EXPECT_STREQ(PSampleInformation::checkedFormat(f.english, f.translated), f.kept ? f.translated : f.english)
             << (f.translated ? f.translated : "none");
+}
+
+// The hitpoint tool starts in "Disable"; "ToolConfigure" for a hitpoint tool sets its mode,
+// one for another tool leaves it and is not handled; the cursor follows the mode.
+TEST_F(SampleEditorTest, TheHitpointToolStartsDisablingTakesOnlyItsOwnConfigurationAndShowsTheModeByItsCursor)
+{
+    test::Ref<PHitpointTool> tool(new PHitpointTool());
+    EXPECT_EQ(tool->getMode(), PHitpointTool::kDisable);
+    EXPECT_STREQ(tool->getIdentifier(), "Hitpoint Tool");
+    EXPECT_STREQ(tool->getTitle(), "Hitpoint Edit");
+    const auto configure = [&](GTool* from, int32_t tag) {
+        test::Ref<FMessage> message(new FMessage("ToolConfigure"));
+        message->setInt("OptionTag", tag);
+        message->setObject("Tool", from, 0);
+        return tool->handleMessage(message.get());
+    };
+    test::Ref<PTimeCurveTool> curve(new PTimeCurveTool());
+    EXPECT_FALSE(configure(curve.get(), PHitpointTool::kMove));
+    EXPECT_EQ(tool->getMode(), PHitpointTool::kDisable);
+    struct Row {
+        int32_t mode;
+        UCursor* (*expected)();
+    };
+    const Row rows[] = {
+        {PHitpointTool::kLock, [] { return UCursor::getCursor(PHitpointTool::kLockCursorResource, nullptr); }},
+        {PHitpointTool::kDisable, [] { return UCursor::getThemeCursor(PHitpointTool::kDisableCursor); }},
+        {PHitpointTool::kMove, [] { return UCursor::getThemeCursor(PHitpointTool::kMoveCursor); }},
+        {3, [] { return static_cast<UCursor*>(nullptr); }},
+        {-1, [] { return static_cast<UCursor*>(nullptr); }},
+    };
+    test::Ref<PHitpointTool> other(new PHitpointTool());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        EXPECT_TRUE(configure(other.get(), row.mode));
+        EXPECT_EQ(tool->getMode(), row.mode);
+        UCursor* cursor = tool->getCursor(UPoint());
+        UCursor* expected = row.expected();
+        EXPECT_EQ(cursor, expected);
+        if (cursor)
+            cursor->release();
+        if (expected)
+            expected->release();
+        // The icon stays the same: only the cursor shows the mode.
+        EXPECT_EQ(tool->getIcon(), findEditorBitmap("bmHitpointDisableIcon"));
+    }
 }
 
 }} // namespace LUMETRA_UNIT

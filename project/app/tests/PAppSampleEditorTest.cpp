@@ -71,23 +71,6 @@ namespace { namespace LUMETRA_UNIT {
 
 using Editor = OpenSampleEditor;
 
-URect globalRectOf(const UView* view)
-{
-    UPoint topLeft(0, 0), bottomRight(view->getWidth(), view->getHeight());
-    view->localToGlobal(topLeft);
-    view->localToGlobal(bottomRight);
-    return URect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
-}
-
-// The key code of a letter, for the shortcuts.
-uint8_t keyOf(char letter)
-{
-    uint8_t code = 0;
-    bool shift = false;
-    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
-    return code;
-}
-
 using PAppSampleEditor = AppTest;
 
 // Where the two parts sharing a content lie in the project (seconds).

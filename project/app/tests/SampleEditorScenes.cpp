@@ -9,6 +9,7 @@
 #include "editors/tracklist/PTrackViewList.h"
 #include "platform/raster/CopyBits.h"
 #include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/app/tests/AppFixture.h"
@@ -21,7 +22,25 @@
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowOwner.h"
 
+#include <gtest/gtest.h>
+
 namespace lumetra::testing {
+
+URect globalRectOf(const UView* view)
+{
+    UPoint topLeft(0, 0), bottomRight(view->getWidth(), view->getHeight());
+    view->localToGlobal(topLeft);
+    view->localToGlobal(bottomRight);
+    return URect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
+uint8_t keyOf(char letter)
+{
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
+    return code;
+}
 
 std::vector<OpenSampleEditor> openSampleEditors()
 {

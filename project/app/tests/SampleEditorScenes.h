@@ -6,6 +6,9 @@
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/SdlTwin.h"
 
+#include "ui/draw/UGeometry.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@ class MEvent;
 class PApplication;
 class PSampleEditController;
 class PTrackView;
+class UView;
 class UWindow;
 namespace ui {
 class HeadlessBackend;
@@ -29,6 +33,11 @@ struct OpenSampleEditor {
     PSampleEditController* unit = nullptr;
 };
 std::vector<OpenSampleEditor> openSampleEditors();
+
+// A view's bounds on the desktop.
+URect globalRectOf(const UView* view);
+// The key code of a letter, for the shortcuts.
+uint8_t keyOf(char letter);
 
 // A quarter second into the sine's event (it starts at 1.0 s), half-way down its row, on the
 // desktop; none while the project window does not show the row.

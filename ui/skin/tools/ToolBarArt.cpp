@@ -315,6 +315,46 @@ Sketch scrub()
     return s;
 }
 
+// The hitpoint tool's modes: a hitpoint (its marker line and head) with what a click does
+// to it, crossed out, held by a padlock, or shifted by arrows.
+void hitpoint(Sketch& s, int x)
+{
+    s.box(x, 2, x, kSide - 3, 'o');
+    for (int i = 0; i < 4; ++i)
+        s.box(x - 3 + i, 2 + i, x + 3 - i, 2 + i, 'o');
+}
+
+Sketch hitpointDisable()
+{
+    Sketch s(opaque(40, 110, 200), opaque(200, 40, 40));
+    hitpoint(s, 9);
+    s.line(3, 8, 16, 17, 2.0, 'x');
+    s.line(16, 8, 3, 17, 2.0, 'x');
+    return s;
+}
+
+Sketch hitpointLock()
+{
+    Sketch s(opaque(40, 110, 200), kInk);
+    hitpoint(s, 6);
+    s.ring(14, 11, 3.5, 1.5, '#');
+    s.box(10, 11, 18, 17, '#');
+    s.box(13, 13, 15, 15, '+');
+    return s;
+}
+
+Sketch hitpointMove()
+{
+    Sketch s(opaque(40, 110, 200), kInk);
+    hitpoint(s, 10);
+    s.box(2, 13, 17, 13, '#');
+    for (int i = 1; i <= 3; ++i) {
+        s.box(2 + i, 13 - i, 2 + i, 13 + i, '#');
+        s.box(17 - i, 13 - i, 17 - i, 13 + i, '#');
+    }
+    return s;
+}
+
 // The draw tool's shapes as graphs.
 Sketch shape(double (*f)(double))
 {
@@ -373,6 +413,9 @@ void appendToolBarPictures(std::vector<Picture>& out)
     out.push_back(iconPicture("images/tool-stroke.png", strokeNotes()));
     out.push_back(iconPicture("images/tool-scrub.png", scrub()));
     out.push_back(iconPicture("images/tool-speaker.png", speaker()));
+    out.push_back(iconPicture("images/tool-hitpoint-disable.png", hitpointDisable()));
+    out.push_back(iconPicture("images/tool-hitpoint-lock.png", hitpointLock()));
+    out.push_back(iconPicture("images/tool-hitpoint-move.png", hitpointMove()));
     out.push_back(iconPicture("images/tool-line.png", shape([](double t) { return t; })));
     out.push_back(iconPicture("images/tool-parabola.png", shape([](double t) { return (2 * t - 1) * (2 * t - 1); })));
     out.push_back(iconPicture("images/tool-sine.png", shape([](double t) { return 0.5 + 0.5 * std::sin(2 * M_PI * t); })));

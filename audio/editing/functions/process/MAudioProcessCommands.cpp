@@ -323,6 +323,10 @@ int32_t MAudioProcessCommands::processClipRange(PAudioClip* clip, GAction& actio
     return 1;
 }
 
-void installAudioProcessCommands() { setProcessSelectedAudio(&MAudioProcessCommands::processSelectedAudio); }
+void installAudioProcessCommands()
+{
+    setProcessSelectedAudio(&MAudioProcessCommands::processSelectedAudio);
+    setProcessClipRange(&MAudioProcessCommands::processClipRange);
+}
 
 } // namespace lumetra

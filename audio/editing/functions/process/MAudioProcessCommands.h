@@ -35,7 +35,8 @@ public:
     static int32_t kindOf(const GAction& action);
 };
 
-// Installs processSelectedAudio as the dispatcher's handler (the layer's registration does).
+// Installs processSelectedAudio as the dispatcher's handler and processClipRange as the one
+// clip editors call (the layer's registration does).
 void installAudioProcessCommands();
 
 } // namespace lumetra
