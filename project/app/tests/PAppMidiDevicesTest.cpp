@@ -39,6 +39,10 @@
 #include "ui/windows/UWindow.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/io/PMidiDeviceManager.h"
+#include "devices/midi/views/PMidiDeviceSetupWindow.h"
+#include "devices/core/PPresetBank.h"
+#include "midi/devicemanager/PSoundScript.h"
+#include "ui/controls/UDialog.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/archives/SettingsFile.h"
 #include "project/app/PApplication.h"
@@ -381,6 +385,101 @@ TEST_F(AppMidiDevices, AKeyGivenInKeyCommandsOpensTheDeviceBrowserOverTheInstall
         channels.push_back("Channel " + std::to_string(channel));
     EXPECT_EQ(rows, channels);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-browser");
+}
+
+UWindow* setupWindow()
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    return desktop ? desktop->findWindowIf(
+                         [](const UWindow* window, const void*) {
+                             auto* owner = window->getOwner();
+                             return owner && owner->getOwnerObject() &&
+                                    owner->getOwnerObject()->isA("PMidiDeviceSetupController");
+                         },
+                         nullptr)
+                   : nullptr;
+}
+
+TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsersFolder)
+{
+    folders.installProgramSkin();
+    auto* application = new PApplication();
+    UWindow* window = nullptr;
+    PMidiDeviceSetupController* controller = nullptr;
+    std::vector<std::string> scriptRows, deviceRows;
+    raster::PixelMap picture;
+    int32_t opened = 0, banks = 0, firstBankPresets = 0;
+    std::string firstBank;
+    runSteps(*application,
+             {[&] {
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                      return false;
+                  // In a sub-folder of the user's script folder, so the list shows its maker
+                  // and no name is asked for.
+                  const std::filesystem::path scripts =
+                      std::filesystem::path(PSoundScriptManager::getScriptFolder().nativePath()) / "Acme";
+                  std::filesystem::create_directories(scripts);
+                  std::ofstream(scripts / "synth.txt")
+                      << "[lumetra parse file]\n[parser version 1]\n[device manufacturer]acme\n"
+                         "[device name]Synth 9\n[script name]Synth 9\n[define patchnames]\n"
+                         "[mode1]Voices\n[p1,0,0,0]Piano\n[p1,1,0,0]Strings\n"
+                         "[mode2]Drums\n[p1,0,1,0]Kit\n[end]\n";
+                  return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+              },
+              [&] {
+                  window = setupWindow();
+                  if (!window || !window->isShown())
+                      return false;
+                  controller = static_cast<PMidiDeviceSetupController*>(window->getOwner()->getOwnerObject());
+                  host.click(centreOf(controlOf(window, controller->getValue("addDevice")))).hold(300);
+                  return true;
+              },
+              [&] {
+                  auto* dialog = dynamic_cast<UModalDialog*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog)
+                      return false;
+                  std::vector<UView*> children;
+                  dialog->getChildren(children);
+                  UStringList* list = nullptr;
+                  for (UView* child : children)
+                      if (auto* found = dynamic_cast<UStringList*>(child))
+                          list = found;
+                  if (!list)
+                      return false;
+                  for (int32_t row = 0; row < list->getCount(); ++row)
+                      scriptRows.push_back(list->getItem(row).text());
+                  host.click(centreOfRow(*list, rowOf(*list, "Synth 9 (ACME)"))).hold(200);
+                  host.click(centreOf(dialog->getDefaultButton())).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog() || PMidiDeviceManager::get()->getDeviceCount() < 1)
+                      return false;
+                  // A second choice brings the open window forward instead of another.
+                  return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+              },
+              [&] {
+                  if (!window->getInvalidArea().isEmpty())
+                      return false;
+                  opened = setupWindow() == window ? 1 : 0;
+                  PMidiParameterDevice* device = PMidiDeviceManager::get()->getDevice(0);
+                  banks = device->getBankCount();
+                  firstBank = device->getBank(0)->getName().text();
+                  firstBankPresets = device->getBank(0)->getPresetCount();
+                  for (int32_t row = 0; row < controller->getDeviceList()->getCount(); ++row)
+                      deviceRows.push_back(controller->getDeviceList()->getItem(row).text());
+                  host.server().flush();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+                  return true;
+              }});
+    application->release();
+    EXPECT_EQ(scriptRows, (std::vector<std::string>{"Define New...", "Synth 9 (ACME)"}));
+    EXPECT_EQ(deviceRows, (std::vector<std::string>{"Synth 9"}));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(banks, 2);
+    EXPECT_EQ(firstBank, "Voices");
+    EXPECT_EQ(firstBankPresets, 3) << "Off, Piano, Strings";
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-manager-window");
 }
 
 }} // namespace ::LUMETRA_UNIT
