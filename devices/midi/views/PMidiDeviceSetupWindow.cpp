@@ -125,7 +125,9 @@ UView* PMidiDeviceSetupController::createCustomView(UIElement* element, UIDescri
         return deviceList_;
     }
     if (std::strcmp(name, "output") == 0 && !outputMenu_) {
-        outputMenu_ = new UOptionMenu(rect, 0, static_cast<UValue*>(nullptr), name, 2);
+        // Framed at its skin size; a named menu would size itself to its text.
+        outputMenu_ = new UOptionMenu(rect, UOptionMenu::kFramed | UOptionMenu::kFixedFrame, static_cast<UValue*>(nullptr),
+                                      nullptr, 0);
         outputMenu_->setEnabled(false);
         outputMenu_->retain();
         return outputMenu_;

@@ -455,6 +455,14 @@ TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsers
               [&] {
                   if (UDesktop::getDesktop()->getModalDialog() || PMidiDeviceManager::get()->getDeviceCount() < 1)
                       return false;
+                  // The row's text edited in place renames the device.
+                  host.hold(300).doubleClick(centreOfRow(*controller->getDeviceList(), 0)).hold(600);
+                  host.type("Lead\r").hold(300);
+                  return true;
+              },
+              [&] {
+                  if (PMidiDeviceManager::get()->getDevice(0)->getName().compare("Lead") != 0)
+                      return false;
                   // A second choice brings the open window forward instead of another.
                   return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
               },
@@ -474,7 +482,7 @@ TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsers
               }});
     application->release();
     EXPECT_EQ(scriptRows, (std::vector<std::string>{"Define New...", "Synth 9 (ACME)"}));
-    EXPECT_EQ(deviceRows, (std::vector<std::string>{"Synth 9"}));
+    EXPECT_EQ(deviceRows, (std::vector<std::string>{"Lead"}));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(banks, 2);
     EXPECT_EQ(firstBank, "Voices");
