@@ -275,13 +275,13 @@ void PMidiDeviceSetupController::addDevice()
         return;
     if (!script) {
         CmStr name;
-        if (UCommonDialog::askText(askNameTitle.getText(), nameLabel.getText(), "", name, false) && name.length() > 0)
+        if (UCommonDialog::askText(askNameTitle.getText(), nameLabel.getText(), name) && name.length() > 0)
             manager->newEmptyDevice(name.text());
     } else {
         CmStr name;
         if (script->getFlags() & PSoundScript::kInTopFolder) {
-            if (!UCommonDialog::askText(askNameTitle.getText(), nameLabel.getText(), script->deviceName.text(), name,
-                                        false))
+            name = script->deviceName;
+            if (!UCommonDialog::askText(askNameTitle.getText(), nameLabel.getText(), name))
                 return;
         }
         manager->installScriptDevice(script, name.length() > 0 ? name.text() : nullptr);

@@ -42,6 +42,7 @@
 #include "devices/midi/views/PMidiDeviceSetupWindow.h"
 #include "devices/core/PPresetBank.h"
 #include "midi/devicemanager/PSoundScript.h"
+#include "platform/dialogs/TextPrompt.h"
 #include "ui/controls/UDialog.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/archives/SettingsFile.h"
@@ -488,6 +489,81 @@ TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsers
     EXPECT_EQ(firstBank, "Voices");
     EXPECT_EQ(firstBankPresets, 3) << "Off, Piano, Strings";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-manager-window");
+}
+
+TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScripts)
+{
+    folders.installProgramSkin();
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    prompts.accept(); // the top folder's script offers its device name
+    prompts.type(""); // an empty name for a new definition adds nothing
+    prompts.type("Module");
+    auto* application = new PApplication();
+    PMidiDeviceSetupController* controller = nullptr;
+    std::vector<std::string> deviceRows, emptyBank;
+    // Clicks "Add Device", then the row of the text in the dialog and OK.
+    auto addThrough = [&](const char* rowText) -> std::vector<AppStep> {
+        return {[&] {
+                    host.click(centreOf(controlOf(setupWindow(), controller->getValue("addDevice")))).hold(300);
+                    return true;
+                },
+                [&, rowText] {
+                    auto* dialog = dynamic_cast<UModalDialog*>(UDesktop::getDesktop()->getModalDialog());
+                    if (!dialog)
+                        return false;
+                    std::vector<UView*> children;
+                    dialog->getChildren(children);
+                    for (UView* child : children)
+                        if (auto* list = dynamic_cast<UStringList*>(child)) {
+                            const int32_t row = rowOf(*list, rowText);
+                            EXPECT_GE(row, 0) << rowText;
+                            host.click(centreOfRow(*list, row)).hold(200);
+                        }
+                    host.click(centreOf(dialog->getDefaultButton())).hold(300);
+                    return true;
+                },
+                [&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }};
+    };
+    std::vector<AppStep> steps = {[&] {
+                                      if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                                          return false;
+                                      std::ofstream(std::filesystem::path(
+                                                        PSoundScriptManager::getScriptFolder().nativePath()) /
+                                                    "top.txt")
+                                          << "[device name]Top Box\n[script name]Top\n[define patchnames]\n"
+                                             "[p1,3,-1]Organ\n[end]\n";
+                                      return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+                                  },
+                                  [&] {
+                                      UWindow* window = setupWindow();
+                                      if (!window || !window->isShown())
+                                          return false;
+                                      controller = static_cast<PMidiDeviceSetupController*>(
+                                          window->getOwner()->getOwnerObject());
+                                      return true;
+                                  }};
+    for (const char* row : {"Top Box", "Define New...", "Define New..."})
+        for (AppStep& step : addThrough(row))
+            steps.push_back(step);
+    steps.push_back([&] {
+        for (int32_t row = 0; row < controller->getDeviceList()->getCount(); ++row)
+            deviceRows.push_back(controller->getDeviceList()->getItem(row).text());
+        if (PMidiParameterDevice* module = PMidiDeviceManager::get()->getDevice(1))
+            for (int32_t i = 0; i < module->getBank(0)->getPresetCount(); ++i)
+                emptyBank.push_back(module->getBank(0)->getPresetName(i));
+        return true;
+    });
+    runSteps(*application, steps);
+    application->release();
+    dialogs::setTextPromptBackend(nullptr);
+    EXPECT_EQ(deviceRows, (std::vector<std::string>{"Top Box", "Module"}));
+    EXPECT_EQ(emptyBank, (std::vector<std::string>{"Off"}));
+    ASSERT_EQ(prompts.requests().size(), 3u);
+    EXPECT_EQ(prompts.requests()[0].defaultText, "Top Box");
+    EXPECT_EQ(prompts.requests()[0].title, "Type In Midi Device Name");
+    EXPECT_EQ(prompts.requests()[1].defaultText, "");
+    EXPECT_EQ(prompts.pending(), 0u);
 }
 
 }} // namespace ::LUMETRA_UNIT
