@@ -6,6 +6,9 @@
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/object/FClass.h"
+#include "persistence/archives/SettingsFile.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/attributes/FXmlArchive.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
 #include "midi/devicemanager/PSoundScript.h"
@@ -347,6 +350,32 @@ void PMidiDeviceSetupController::update(CmObject* sender, int32_t hint)
     default:
         return;
     }
+}
+
+bool PMidiDeviceSetupController::exportSetup(PMidiDeviceManager& manager, const std::string& path)
+{
+    FAttributes tree;
+    if (!manager.saveAttributes(tree))
+        return false;
+    return saveSettingsFile(path, [&tree](FStream& stream) {
+        FXmlArchive archive(&stream, true);
+        return archive.writeElement(kSetupElement, tree);
+    });
+}
+
+bool PMidiDeviceSetupController::beginImportSetup(PMidiDeviceManager& manager, const std::string& path,
+                                                  std::vector<CmStr>& names)
+{
+    names.clear();
+    bool found = false;
+    loadSettingsFile(path, [&](FStream& stream) {
+        // The objects read live as long as the archive: the import takes them meanwhile.
+        FXmlArchive archive(&stream, false);
+        FAttributes tree;
+        found = archive.parseElement(kSetupElement, tree) && manager.beginImport(tree, names);
+        return found;
+    });
+    return found;
 }
 
 namespace {

@@ -5,9 +5,11 @@
 // Laid out by the skin's "MidiDeviceManager"; the device manager opens it.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/object/FShared.h"
+#include "foundation/text/CmStr.h"
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/windows/UWindowOwner.h"
 
@@ -70,6 +72,16 @@ public:
     // The dialog "Add Midi Device" over the scripts of the patch-name folder: the script
     // chosen, none for "Define New..." or no row; false when cancelled.
     static bool chooseScript(PSoundScript*& chosen);
+
+    // The setup file: an XML document of one element "MidiDevices" holding the manager's
+    // "Devices". Written through a temporary file, so a failed store leaves an old file as
+    // it was.
+    static constexpr const char* kSetupElement = "MidiDevices";
+    static bool exportSetup(PMidiDeviceManager& manager, const std::string& path);
+    // Reads the file's devices into the manager's pending import (their names into
+    // `names`); false for a file without a readable element or without any device. The
+    // caller installs the ones chosen and ends the import.
+    static bool beginImportSetup(PMidiDeviceManager& manager, const std::string& path, std::vector<CmStr>& names);
 
 private:
     void selectDevice(int32_t row);
