@@ -220,7 +220,8 @@ private:
         case 4: { // group
             if (root_ == Root::kNone)
                 makeImplicitRoot();
-            if (goToLevel(match.numbers[0])) {
+            // The new group is one level below the line's: at the deepest level none is made.
+            if (match.numbers[0] < kMaxLevel && goToLevel(match.numbers[0])) {
                 group_->getChildren().emplace_back(new PSoundScriptGroup);
                 static_cast<PSoundScriptGroup*>(group_->getChildren().back().get())->name = toText(match.text);
                 sorted_ = false;

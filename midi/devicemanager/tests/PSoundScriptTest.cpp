@@ -126,7 +126,9 @@ TEST(PSoundScriptTest, BodyLinesBuildTheTree)
 TEST(PSoundScriptTest, DeepestLevelHoldsThePatch)
 {
     PSoundScript script;
-    ASSERT_TRUE(script.readText(std::string(kHeader) + "[g1]A\n[p64,1,-1]Deep\n[end]\n", true));
+    // A group line of level 63 makes a group of level 64; one of level 64 would make one
+    // below the deepest level and makes none.
+    ASSERT_TRUE(script.readText(std::string(kHeader) + "[g1]A\n[p64,1,-1]Deep\n[g64]Below\n[g63]Last\n[end]\n", true));
     const PSoundScriptGroup* group = script.getRootGroup(0);
     int32_t level = 1;
     while (group->getLastGroup()) {
@@ -134,8 +136,16 @@ TEST(PSoundScriptTest, DeepestLevelHoldsThePatch)
         ++level;
     }
     EXPECT_EQ(level, 64);
-    ASSERT_EQ(group->getChildren().size(), 1u);
-    EXPECT_EQ(static_cast<PSoundScriptPatch*>(group->getChildren()[0].get())->name.compare("Deep"), 0);
+    EXPECT_EQ(group->name.compare("Last"), 0);
+    const PSoundScriptGroup* holder = script.getRootGroup(0)->getGroup(0);
+    for (int32_t at = 3; at < 64; ++at)
+        holder = holder->getLastGroup();
+    // The level-63 group holds the patch's group and "Last", both of level 64.
+    ASSERT_EQ(holder->getGroupCount(), 2);
+    const PSoundScriptGroup* deepest = holder->getGroup(0);
+    EXPECT_EQ(deepest->getGroupCount(), 0);
+    ASSERT_EQ(deepest->getChildren().size(), 1u);
+    EXPECT_EQ(static_cast<PSoundScriptPatch*>(deepest->getChildren()[0].get())->name.compare("Deep"), 0);
 }
 
 TEST(PSoundScriptTest, HeaderAndSections)
