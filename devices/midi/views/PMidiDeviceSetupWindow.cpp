@@ -7,6 +7,9 @@
 #include "devices/ui/PPortValue.h"
 #include "foundation/object/FClass.h"
 #include "persistence/archives/SettingsFile.h"
+#include "persistence/files/FFileType.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/FPath.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "foundation/text/CmStr.h"
@@ -44,7 +47,43 @@ constexpr ButtonName kButtons[] = {
     {"editPatches", PMidiDeviceSetupController::kEditPatchesTag},
     {"addDevice", PMidiDeviceSetupController::kAddDeviceTag},
     {"removeDevice", PMidiDeviceSetupController::kRemoveDeviceTag},
+    {"exportSetup", PMidiDeviceSetupController::kExportTag},
+    {"importSetup", PMidiDeviceSetupController::kImportTag},
 };
+
+UTranslatedString exportTitle{"Export Midi Device Setup"};
+UTranslatedString importTitle{"Import Midi Device Setup"};
+UTranslatedString importDialogTitle{"Import Midi Devices"};
+UTranslatedString devicesText{"Devices"};
+constexpr const char* kDefaultPathKey = "Midi Devices";
+
+const FFileType& setupFileType()
+{
+    static const FFileType type("Brevant XML File", "TEXT", "xml", "xml");
+    return type;
+}
+
+// The path the user picks (the caller's), its folder remembered; none when cancelled.
+FNPath* chooseSetupFile(bool save)
+{
+    FNPath start(kPathFolder);
+    const bool remembered = start.loadDefault(kDefaultPathKey);
+    FNFileSystem& files = FNFileSystem::getNativeFileSystem();
+    FPath* picked = save ? files.chooseSaveFileOfType(exportTitle.getText(), setupFileType(), remembered ? &start : nullptr,
+                                                      nullptr, 0, 0)
+                         : files.chooseFileOfType(importTitle.getText(), setupFileType(), remembered ? &start : nullptr,
+                                                  nullptr, 0);
+    auto* chosen = dynamic_cast<FNPath*>(picked);
+    if (!chosen) {
+        if (picked)
+            picked->release();
+        return nullptr;
+    }
+    FNPath folder(chosen->nativePath().c_str(), kPathFile);
+    folder.ascend();
+    folder.storeAsDefault(kDefaultPathKey);
+    return chosen;
+}
 
 bool isView(const UIElement* element)
 {
@@ -205,18 +244,17 @@ void PMidiDeviceSetupController::showBankAssignment()
 
 namespace {
 // Hears the dialog's buttons.
-class AddDeviceRunner : public CmObject {
+class ListDialogRunner : public CmObject {
 public:
-    AddDeviceRunner(UModalDialog* dialog, UStringList* rows) : dialog_(dialog), rows_(rows) {}
+    explicit ListDialogRunner(UModalDialog* dialog) : dialog_(dialog) {}
     CmObject* clone() const override { return nullptr; }
-    const char* getClassName() const override { return "AddDeviceRunner"; }
+    const char* getClassName() const override { return "ListDialogRunner"; }
     void update(CmObject* sender, int32_t) override
     {
         const auto* value = dynamic_cast<const UValue*>(sender);
         if (!value || value->getValue() == 0)
             return;
         if (value->getTag() == UModalDialog::kOkTag) {
-            chosenRow = rows_->getFirstSelectedRow();
             cancelled = false;
             dialog_->close();
         } else if (value->getTag() == UModalDialog::kCancelTag) {
@@ -224,12 +262,34 @@ public:
         }
     }
     bool cancelled = true;
-    int32_t chosenRow = -1;
 
 private:
     UModalDialog* dialog_;
-    UStringList* rows_;
 };
+
+// A dialog of 250 by 350 with a list of the rows above OK and Cancel: the rows selected at
+// OK, in row order; false when cancelled.
+bool runListDialog(const char* title, const char* listTitle, int32_t style, const std::vector<std::string>& items,
+                   std::vector<int32_t>& selected)
+{
+    selected.clear();
+    auto* dialog = new UModalDialog(URect(0, 0, 250, 350), 0, title);
+    const int32_t margin = 10;
+    auto* rows = new UStringList(URect(margin, margin, 250 - margin, 350 - 50), style, listTitle);
+    for (const std::string& item : items)
+        rows->addItem(item.c_str());
+    dialog->addChild(rows);
+    ListDialogRunner runner(dialog);
+    dialog->setRunner(&runner);
+    dialog->addOkCancelButtons();
+    dialog->runModal();
+    dialog->setRunner(nullptr);
+    for (int32_t row = 0; !runner.cancelled && row < rows->getCount(); ++row)
+        if (rows->isRowSelected(row))
+            selected.push_back(row);
+    dialog->release();
+    return !runner.cancelled;
+}
 } // namespace
 
 bool PMidiDeviceSetupController::chooseScript(PSoundScript*& chosen)
@@ -246,27 +306,18 @@ bool PMidiDeviceSetupController::chooseScript(PSoundScript*& chosen)
     });
     scripts.insert(scripts.end(), others.begin(), others.end());
 
-    auto* dialog = new UModalDialog(URect(0, 0, 250, 350), 0, addTitle.getText());
-    const int32_t margin = 10;
-    auto* rows = new UStringList(URect(margin, margin, 250 - margin, 350 - 50), 0xA701A, scriptsText.getText());
-    rows->addItem(defineNewText.getText());
+    std::vector<std::string> items = {defineNewText.getText()};
     for (PSoundScript* script : scripts) {
         std::string row = script->deviceName.text();
         if (!(script->getFlags() & PSoundScript::kInTopFolder))
             row += std::string(" (") + script->deviceManufacturer.text() + ")";
-        rows->addItem(row.c_str());
+        items.push_back(row);
     }
-    dialog->addChild(rows);
-    AddDeviceRunner runner(dialog, rows);
-    dialog->setRunner(&runner);
-    dialog->addOkCancelButtons();
-    dialog->runModal();
-    dialog->setRunner(nullptr);
-    dialog->release();
-    if (runner.cancelled)
+    std::vector<int32_t> selected;
+    if (!runListDialog(addTitle.getText(), scriptsText.getText(), 0xA701A, items, selected))
         return false;
-    if (runner.chosenRow > 0 && runner.chosenRow <= int32_t(scripts.size()))
-        chosen = scripts[size_t(runner.chosenRow - 1)];
+    if (!selected.empty() && selected.front() > 0)
+        chosen = scripts[size_t(selected.front() - 1)];
     return true;
 }
 
@@ -347,6 +398,16 @@ void PMidiDeviceSetupController::update(CmObject* sender, int32_t hint)
             }
         }
         return;
+    case kExportTag:
+    case kImportTag:
+        if (value->getValue() != 0) {
+            value->setValue(0);
+            if (value->getTag() == kExportTag)
+                exportChosen();
+            else
+                importChosen();
+        }
+        return;
     default:
         return;
     }
@@ -376,6 +437,53 @@ bool PMidiDeviceSetupController::beginImportSetup(PMidiDeviceManager& manager, c
         return found;
     });
     return found;
+}
+
+// "Import Midi Devices": the offered names sorted; each selected row, in row order, the
+// index of a different offered device of that name. Empty when cancelled.
+std::vector<int32_t> PMidiDeviceSetupController::chooseImported(const std::vector<CmStr>& names)
+{
+    std::vector<int32_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return names[size_t(a)].compare(names[size_t(b)]) < 0; });
+    std::vector<std::string> items;
+    for (int32_t index : order)
+        items.push_back(names[size_t(index)].text());
+    std::vector<int32_t> rows, chosen;
+    runListDialog(importDialogTitle.getText(), devicesText.getText(), 0xA501A, items, rows);
+    for (int32_t row : rows)
+        chosen.push_back(order[size_t(row)]);
+    return chosen;
+}
+
+void PMidiDeviceSetupController::exportChosen()
+{
+    PMidiDeviceManager* manager = PMidiDeviceManager::get();
+    FNPath* path = manager ? chooseSetupFile(true) : nullptr;
+    if (!path)
+        return;
+    exportSetup(*manager, path->nativePath());
+    path->release();
+}
+
+void PMidiDeviceSetupController::importChosen()
+{
+    PMidiDeviceManager* manager = PMidiDeviceManager::get();
+    FNPath* path = manager ? chooseSetupFile(false) : nullptr;
+    if (!path)
+        return;
+    std::vector<CmStr> names;
+    if (beginImportSetup(*manager, path->nativePath(), names)) {
+        const std::vector<int32_t> chosen = chooseImported(names);
+        if (!chosen.empty()) {
+            manager->installImported(chosen);
+            fillDeviceList();
+        }
+    }
+    manager->endImport();
+    path->release();
 }
 
 namespace {

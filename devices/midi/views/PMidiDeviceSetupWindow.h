@@ -83,7 +83,12 @@ public:
     // caller installs the ones chosen and ends the import.
     static bool beginImportSetup(PMidiDeviceManager& manager, const std::string& path, std::vector<CmStr>& names);
 
+    // "Import Midi Devices" over the offered names: the indexes chosen, none when cancelled.
+    static std::vector<int32_t> chooseImported(const std::vector<CmStr>& names);
+
 private:
+    void exportChosen();
+    void importChosen();
     void selectDevice(int32_t row);
     void showBankAssignment();
     void addDevice();

@@ -43,6 +43,7 @@
 #include "devices/core/PPresetBank.h"
 #include "midi/devicemanager/PSoundScript.h"
 #include "platform/dialogs/TextPrompt.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "ui/controls/UDialog.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/archives/SettingsFile.h"
@@ -401,6 +402,19 @@ UWindow* setupWindow()
                    : nullptr;
 }
 
+// The open modal dialog and its list of rows; none while no dialog with a list is open.
+UStringList* modalDialogList(UModalDialog*& dialog)
+{
+    dialog = dynamic_cast<UModalDialog*>(UDesktop::getDesktop()->getModalDialog());
+    std::vector<UView*> children;
+    if (dialog)
+        dialog->getChildren(children);
+    for (UView* child : children)
+        if (auto* list = dynamic_cast<UStringList*>(child))
+            return list;
+    return nullptr;
+}
+
 TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsersFolder)
 {
     folders.installProgramSkin();
@@ -436,15 +450,8 @@ TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsers
                   return true;
               },
               [&] {
-                  auto* dialog = dynamic_cast<UModalDialog*>(UDesktop::getDesktop()->getModalDialog());
-                  if (!dialog)
-                      return false;
-                  std::vector<UView*> children;
-                  dialog->getChildren(children);
-                  UStringList* list = nullptr;
-                  for (UView* child : children)
-                      if (auto* found = dynamic_cast<UStringList*>(child))
-                          list = found;
+                  UModalDialog* dialog = nullptr;
+                  UStringList* list = modalDialogList(dialog);
                   if (!list)
                       return false;
                   for (int32_t row = 0; row < list->getCount(); ++row)
@@ -501,7 +508,9 @@ TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScr
     prompts.type("Module");
     auto* application = new PApplication();
     PMidiDeviceSetupController* controller = nullptr;
-    std::vector<std::string> deviceRows, emptyBank;
+    std::vector<std::string> deviceRows, emptyBank, importRows;
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
     // Clicks "Add Device", then the row of the text in the dialog and OK.
     auto addThrough = [&](const char* rowText) -> std::vector<AppStep> {
         return {[&] {
@@ -509,17 +518,13 @@ TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScr
                     return true;
                 },
                 [&, rowText] {
-                    auto* dialog = dynamic_cast<UModalDialog*>(UDesktop::getDesktop()->getModalDialog());
-                    if (!dialog)
+                    UModalDialog* dialog = nullptr;
+                    UStringList* list = modalDialogList(dialog);
+                    if (!list)
                         return false;
-                    std::vector<UView*> children;
-                    dialog->getChildren(children);
-                    for (UView* child : children)
-                        if (auto* list = dynamic_cast<UStringList*>(child)) {
-                            const int32_t row = rowOf(*list, rowText);
-                            EXPECT_GE(row, 0) << rowText;
-                            host.click(centreOfRow(*list, row)).hold(200);
-                        }
+                    const int32_t row = rowOf(*list, rowText);
+                    EXPECT_GE(row, 0) << rowText;
+                    host.click(centreOfRow(*list, row)).hold(200);
                     host.click(centreOf(dialog->getDefaultButton())).hold(300);
                     return true;
                 },
@@ -546,6 +551,32 @@ TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScr
     for (const char* row : {"Top Box", "Define New...", "Define New..."})
         for (AppStep& step : addThrough(row))
             steps.push_back(step);
+    // Export the two devices, then import "Module" back beside them.
+    const std::string setupFile = (folders.root() / "setup.xml").string();
+    files.choose({setupFile});
+    files.choose({setupFile});
+    steps.push_back([&] {
+        host.click(centreOf(controlOf(setupWindow(), controller->getValue("exportSetup")))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!std::filesystem::exists(setupFile))
+            return false;
+        host.click(centreOf(controlOf(setupWindow(), controller->getValue("importSetup")))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        UModalDialog* dialog = nullptr;
+        UStringList* list = modalDialogList(dialog);
+        if (!list)
+            return false;
+        for (int32_t row = 0; row < list->getCount(); ++row)
+            importRows.push_back(list->getItem(row).text());
+        host.click(centreOfRow(*list, rowOf(*list, "Module"))).hold(200);
+        host.click(centreOf(dialog->getDefaultButton())).hold(300);
+        return true;
+    });
+    steps.push_back([&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; });
     steps.push_back([&] {
         for (int32_t row = 0; row < controller->getDeviceList()->getCount(); ++row)
             deviceRows.push_back(controller->getDeviceList()->getItem(row).text());
@@ -557,7 +588,13 @@ TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScr
     runSteps(*application, steps);
     application->release();
     dialogs::setTextPromptBackend(nullptr);
-    EXPECT_EQ(deviceRows, (std::vector<std::string>{"Top Box", "Module"}));
+    dialogs::setBackend(nullptr);
+    EXPECT_EQ(importRows, (std::vector<std::string>{"Module", "Top Box"})) << "sorted";
+    EXPECT_EQ(deviceRows, (std::vector<std::string>{"Top Box", "Module", "Module 2"}));
+    ASSERT_GE(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests()[0].title, "Export Midi Device Setup");
+    EXPECT_EQ(files.requests()[1].title, "Import Midi Device Setup");
+    EXPECT_EQ(std::system(("xmllint --noout '" + setupFile + "'").c_str()), 0);
     EXPECT_EQ(emptyBank, (std::vector<std::string>{"Off"}));
     ASSERT_EQ(prompts.requests().size(), 3u);
     EXPECT_EQ(prompts.requests()[0].defaultText, "Top Box");
