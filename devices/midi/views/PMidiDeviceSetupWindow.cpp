@@ -5,6 +5,7 @@
 
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPortValue.h"
+#include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "persistence/archives/SettingsFile.h"
 #include "persistence/files/FFileType.h"
@@ -56,6 +57,20 @@ UTranslatedString importTitle{"Import Midi Device Setup"};
 UTranslatedString importDialogTitle{"Import Midi Devices"};
 UTranslatedString devicesText{"Devices"};
 constexpr const char* kDefaultPathKey = "Midi Devices";
+
+// A setup file is outside input: it makes only the classes a device setup holds (checked
+// by their bases before any factory runs).
+class SetupClassFilter : public FClassFilter {
+public:
+    bool allows(const FClass& record) const override
+    {
+        for (const char* base : {"PMidiParameterDevice", "PMidiDeviceNode", "PPresetBank", "PMidiPreset", "MidiMessage",
+                                 "MidiValue", "MidiMessageFilter"})
+            if (record.inheritsFrom(base))
+                return true;
+        return false;
+    }
+};
 
 const FFileType& setupFileType()
 {
@@ -429,14 +444,19 @@ bool PMidiDeviceSetupController::beginImportSetup(PMidiDeviceManager& manager, c
 {
     names.clear();
     bool found = false;
-    loadSettingsFile(path, [&](FStream& stream) {
-        // The objects read live as long as the archive: the import takes them meanwhile.
-        FXmlArchive archive(&stream, false);
-        FAttributes tree;
-        found = archive.parseElement(kSetupElement, tree) && manager.beginImport(tree, names);
-        return found;
-    });
+    loadSettingsFile(path, [&](FStream& stream) { return found = beginImportSetup(manager, stream, names); });
     return found;
+}
+
+bool PMidiDeviceSetupController::beginImportSetup(PMidiDeviceManager& manager, FStream& stream, std::vector<CmStr>& names)
+{
+    names.clear();
+    // The objects read live as long as the archive: the import takes them meanwhile.
+    FXmlArchive archive(&stream, false);
+    static const SetupClassFilter filter;
+    archive.setClassFilter(&filter);
+    FAttributes tree;
+    return archive.parseElement(kSetupElement, tree) && manager.beginImport(tree, names);
 }
 
 // "Import Midi Devices": the offered names sorted; each selected row, in row order, the

@@ -15,6 +15,7 @@
 
 namespace lumetra {
 
+class FStream;
 class PMidiDeviceManager;
 class PMidiParameterDevice;
 class PSoundScript;
@@ -82,6 +83,7 @@ public:
     // `names`); false for a file without a readable element or without any device. The
     // caller installs the ones chosen and ends the import.
     static bool beginImportSetup(PMidiDeviceManager& manager, const std::string& path, std::vector<CmStr>& names);
+    static bool beginImportSetup(PMidiDeviceManager& manager, FStream& stream, std::vector<CmStr>& names);
 
     // "Import Midi Devices" over the offered names: the indexes chosen, none when cancelled.
     static std::vector<int32_t> chooseImported(const std::vector<CmStr>& names);

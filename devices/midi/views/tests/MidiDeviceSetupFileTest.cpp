@@ -63,6 +63,17 @@ TEST(MidiDeviceSetupFileTest, ExportedDevicesImportBackAndTheFileIsXml)
     target.endImport();
     EXPECT_EQ(target.getDeviceCount(), 1);
 
+    // Only the classes of a device setup are made: a file naming another class in a device's
+    // place imports nothing.
+    std::string foreign = text;
+    const std::string device = "class=\"PMidiParameterDevice\"";
+    foreign.replace(foreign.find(device), device.size(), "class=\"PStudio\"");
+    testing::writeFile(folder / "foreign.xml", foreign);
+    EXPECT_FALSE(PMidiDeviceSetupController::beginImportSetup(target, folder / "foreign.xml", names));
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(target.getPendingImportCount(), 0);
+    target.endImport();
+
     // A store that cannot be made leaves nothing behind.
     EXPECT_FALSE(PMidiDeviceSetupController::exportSetup(source, folder / "no/such/folder/setup.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder / "no/such/folder"));
