@@ -113,8 +113,9 @@ void PPresetBank::notifyIndexShift(int32_t first, int32_t delta)
 
 bool PPresetBank::rename(const char* name)
 {
-    if (isEditable())
-        setName(name);
+    if (!isEditable())
+        return false;
+    setName(name);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/devicemanager/MidiNoteRecords.h"
 #include "midi/devicemanager/MidiValue.h"
+#include "midi/devicemanager/PSoundScript.h"
 
 namespace lumetra {
 
@@ -19,6 +20,7 @@ RegistrationTable& midiDeviceManagerRegistrationTable()
                                        &registerMidiMessageFilterClasses,
                                        &registerMidiMessageCatalogue,
                                        &registerMidiNoteRecordClasses,
+                                       &registerSoundScriptClasses,
                                    });
     return table;
 }

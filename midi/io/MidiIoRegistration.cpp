@@ -2,7 +2,7 @@
 
 #include "devices/DevicesRegistration.h"
 #include "midi/devicemanager/DeviceManagerRegistration.h"
-#include "midi/io/PEmptyPatchBank.h"
+#include "midi/io/PMidiRomBank.h"
 #include "midi/io/PMergedMidiInput.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiInstrument.h"
@@ -23,7 +23,7 @@ RegistrationTable& midiIoRegistrationTable()
                                        &registerMidiDeviceManagerClasses,
                                        &registerMidiParameterNodeClasses,
                                        &registerMidiParameterDeviceClasses,
-                                       &registerEmptyPatchBankClass,
+                                       &registerMidiRomBankClasses,
                                        &registerMidiInterfaceSetupViewClasses,
                                        &registerMergedMidiInputClasses,
                                        &registerMidiInstrumentClasses,

@@ -13,7 +13,8 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FInitializer.h"
-#include "midi/io/PEmptyPatchBank.h"
+#include "midi/io/PMidiRomBank.h"
+#include "midi/devicemanager/PSoundScript.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "foundation/text/UTranslatedString.h"
 
@@ -892,9 +893,29 @@ bool PMidiDeviceManager::installChannelDevice(const char* name, const std::vecto
 
 bool PMidiDeviceManager::newEmptyDevice(const char* name)
 {
-    auto* bank = new PEmptyPatchBank(emptyBankText.getText());
+    auto* bank = new PMidiRomBank(emptyBankText.getText());
     const bool installed = installChannelDevice(name, {{bank, -1}});
     bank->release();
+    return installed;
+}
+
+bool PMidiDeviceManager::installScriptDevice(PSoundScript* script, const char* name)
+{
+    if (!script || !script->load())
+        return false;
+    std::vector<ChannelBank> banks;
+    for (int32_t i = 0; i < script->getRootGroupCount(); ++i) {
+        PSoundScriptRootGroup* root = script->getRootGroup(i);
+        banks.push_back({new PSoundscriptBank(*root, nullptr), root->modeIndex});
+    }
+    script->unload();
+    if (banks.empty())
+        return false;
+    // A script without a script name is still installable under its device's name.
+    const char* deviceName = name && *name ? name : script->scriptName.text();
+    const bool installed = installChannelDevice(*deviceName ? deviceName : script->deviceName.text(), banks);
+    for (const ChannelBank& entry : banks)
+        entry.bank->release();
     return installed;
 }
 

@@ -230,6 +230,7 @@ private:
 };
 
 class PMidiParameterDevice;
+class PSoundScript;
 
 // The one studio device that owns the installed MIDI devices (its children, in
 // installation order) and keeps them in the file "Midi Devices". The four operations of
@@ -297,6 +298,10 @@ public:
     bool installChannelDevice(const char* name, const std::vector<ChannelBank>& banks);
     // A device of the name on one empty bank "Empty Bank".
     bool newEmptyDevice(const char* name);
+    // A device whose banks are the script's root groups, each given to the channel of its
+    // mode; named `name`, else after the script. False when the script does not load or
+    // has no root groups.
+    bool installScriptDevice(PSoundScript* script, const char* name);
 
     // Version 0, the registered standard filters, then the devices (ports deactivated
     // while each is written).

@@ -4,6 +4,7 @@
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/views/P2Device.h"
 #include "devices/midi/views/PCommandListView.h"
+#include "devices/midi/views/PMidiDeviceSetupWindow.h"
 #include "devices/midi/views/PMidiDeviceWindow.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/midi/views/PPortMenu.h"
@@ -36,6 +37,8 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                        &registerP2DeviceHooks,
                                        &registerMidiDeviceWindowClasses,
                                        &installMidiDeviceWindowMaker,
+                                       &registerMidiDeviceSetupWindowClasses,
+                                       &installMidiDeviceSetupWindow,
                                        &registerCommandListClasses,
                                        &installRemotePageMakers,
                                    });

@@ -9,7 +9,7 @@
 #include "foundation/object/FInitializer.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/tests/ArchiveFixture.h"
-#include "midi/io/PEmptyPatchBank.h"
+#include "midi/io/PMidiRomBank.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/tests/MidiDeviceTestSupport.h"
@@ -155,7 +155,8 @@ TEST_F(MidiDeviceManagerTest, AnEmptyDeviceHasSixteenChannelsOnOneEmptyBankThatI
         ASSERT_EQ(device->getBankCount(), 1);
         PPresetBank* bank = device->getBank(0);
         EXPECT_STREQ(bank->getName().text(), "Empty Bank");
-        EXPECT_EQ(bank->getPresetCount(), 0);
+        ASSERT_EQ(bank->getPresetCount(), 1);
+        EXPECT_STREQ(bank->getPresetName(0), "Off");
         ASSERT_EQ(device->getRoot()->getChildCount(), 16);
         for (int32_t i = 0; i < 16; ++i) {
             SCOPED_TRACE(i);
@@ -187,8 +188,8 @@ TEST_F(MidiDeviceManagerTest, AnEmptyDeviceHasSixteenChannelsOnOneEmptyBankThatI
 
 TEST_F(MidiDeviceManagerTest, EachChannelTakesTheFirstBankMeantForItElseTheDefaultBank)
 {
-    auto bank = [](const char* name) { return new PEmptyPatchBank(name); };
-    PEmptyPatchBank* banks[] = {bank("Default"), bank("Three"), bank("Three Again"), bank("First"), bank("Last"),
+    auto bank = [](const char* name) { return new PMidiRomBank(name); };
+    PMidiRomBank* banks[] = {bank("Default"), bank("Three"), bank("Three Again"), bank("First"), bank("Last"),
                                 bank("Beyond")};
     PMidiDeviceManager manager;
     // The default bank is meant for no channel; channels 0 and 15 are the ends, 16 is none.
@@ -215,7 +216,7 @@ TEST_F(MidiDeviceManagerTest, EachChannelTakesTheFirstBankMeantForItElseTheDefau
     EXPECT_FALSE(manager.installChannelDevice("Module", {}));
     EXPECT_FALSE(manager.installChannelDevice("Module", {{banks[0], -1}, {nullptr, 2}}));
     EXPECT_EQ(manager.getDeviceCount(), 1);
-    for (PEmptyPatchBank* made : banks)
+    for (PMidiRomBank* made : banks)
         made->release();
 }
 
@@ -235,17 +236,26 @@ TEST_F(MidiDeviceManagerTest, AMixerMapIsMadeByTheMakerTheMapsInstallAndNoneWith
     map->release();
 }
 
-TEST_F(MidiDeviceManagerTest, TheStandInBankIsStoredAsItsName)
+TEST_F(MidiDeviceManagerTest, ARomBankIsStoredWithItsPresetsAndSubBanks)
 {
-    stored::Ref<PEmptyPatchBank> bank(new PEmptyPatchBank("Empty Bank"));
+    stored::Ref<PMidiRomBank> bank(new PMidiRomBank("Empty Bank"));
+    bank->newSubBank("Sub", -1);
     Fixture f;
-    f.begin({"PEmptyPatchBank", "PPresetBank", "FNode", "FShared", "CmObject"}).text("Empty Bank").end();
+    f.begin({"PMidiRomBank", "PPresetBank", "FNode", "FShared", "CmObject"}).i32(0).text("Empty Bank").i32(1);
+    f.begin({"PMidiPreset", "FShared", "CmObject"}).i32(0).text("Off").i32(0).end();
+    f.i32(1);
+    f.begin({"PMidiRomBank"}).i32(0).text("Sub").i32(0).i32(0).end();
+    f.end();
     EXPECT_EQ(stored::hex(stored::written(bank.p)), stored::hex(f.bytes));
     stored::Ref<CmObject> read(stored::readBack(f.bytes, "PPresetBank"));
-    auto* back = dynamic_cast<PEmptyPatchBank*>(read.p);
+    auto* back = dynamic_cast<PMidiRomBank*>(read.p);
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back->getName().text(), "Empty Bank");
-    // A record cut inside its name gives no bank.
+    ASSERT_EQ(back->getPresetCount(), 1);
+    EXPECT_STREQ(back->getPresetName(0), "Off");
+    ASSERT_EQ(back->getChildCount(), 1);
+    EXPECT_STREQ(back->getChild(0)->getName().text(), "Sub");
+    // A record cut inside its sub-bank gives no complete bank.
     std::vector<uint8_t> cut = f.bytes;
     cut.resize(cut.size() - 3);
     stored::Ref<CmObject> none(stored::readBack(cut, "PPresetBank"));

@@ -15,6 +15,11 @@
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/PMidiParameterNode.h"
+#include "midi/io/PMidiRomBank.h"
+#include "foundation/object/FInitializer.h"
+#include "midi/devicemanager/MidiFilterRegistry.h"
+#include "midi/devicemanager/MidiMessageCatalogue.h"
+#include "midi/devicemanager/PSoundScript.h"
 #include "midi/io/tests/MidiDeviceTestSupport.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
 
@@ -386,6 +391,39 @@ TEST_F(MidiDeviceRoutingTest, TheSetupPanelHoldsThePortMenuAndTheChannelsBankVie
     PMidiParameterDevice* loose = sixteenChannels("Loose");
     EXPECT_EQ(loose->createView(PMidiDeviceNode::kSetupPanelKind), nullptr);
     loose->release();
+}
+
+TEST_F(MidiDeviceRoutingTest, APresetGoesOutOnTheChannelOfItsNodeAndBecomesItsProgram)
+{
+    // Suites before this one may have shut the catalogue and the registry down.
+    ASSERT_TRUE(FInitializer::runAll());
+    if (midi_catalogue::getCount() == 0)
+        midi_catalogue::build();
+    if (!MidiFilterRegistry::get())
+        MidiFilterRegistry::startUp();
+    studio->activate();
+    PMidiDeviceManager::install(manager);
+    struct Uninstall {
+        ~Uninstall() { PMidiDeviceManager::install(nullptr); }
+    } uninstall;
+    auto* bank = new PSoundscriptBank;
+    PMidiParameterDevice* device = routedTo("Synth", "out-1");
+    device->addBank(bank);
+    bank->release();
+    ASSERT_TRUE(manager->addDevice(device));
+    PSoundScriptPatch patch;
+    patch.name = "Strings";
+    patch.program = 5;
+    patch.bankMsb = 1;
+    patch.bankLsb = 2;
+    ASSERT_TRUE(bank->addPatch(patch));
+    auto* channel3 = static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(3));
+    ASSERT_TRUE(bank->transmitPreset(bank->getPreset(0), channel3));
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{-1.0, 0xB3, 0, 1}, {-1.0, 0xB3, 32, 2}, {-1.0, 0xC3, 5, 0}}));
+    // Without a node nothing is sent.
+    out->sent.clear();
+    EXPECT_FALSE(bank->transmitPreset(bank->getPreset(0), nullptr));
+    EXPECT_TRUE(out->sent.empty());
 }
 
 }} // namespace

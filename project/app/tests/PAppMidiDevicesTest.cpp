@@ -39,6 +39,12 @@
 #include "ui/windows/UWindow.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/io/PMidiDeviceManager.h"
+#include "devices/midi/views/PMidiDeviceSetupWindow.h"
+#include "devices/core/PPresetBank.h"
+#include "midi/devicemanager/PSoundScript.h"
+#include "platform/dialogs/TextPrompt.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "ui/controls/UDialog.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/archives/SettingsFile.h"
 #include "project/app/PApplication.h"
@@ -381,6 +387,220 @@ TEST_F(AppMidiDevices, AKeyGivenInKeyCommandsOpensTheDeviceBrowserOverTheInstall
         channels.push_back("Channel " + std::to_string(channel));
     EXPECT_EQ(rows, channels);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-browser");
+}
+
+UWindow* setupWindow()
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    return desktop ? desktop->findWindowIf(
+                         [](const UWindow* window, const void*) {
+                             auto* owner = window->getOwner();
+                             return owner && owner->getOwnerObject() &&
+                                    owner->getOwnerObject()->isA("PMidiDeviceSetupController");
+                         },
+                         nullptr)
+                   : nullptr;
+}
+
+// The open modal dialog and its list of rows; none while no dialog with a list is open.
+UStringList* modalDialogList(UModalDialog*& dialog)
+{
+    dialog = dynamic_cast<UModalDialog*>(UDesktop::getDesktop()->getModalDialog());
+    std::vector<UView*> children;
+    if (dialog)
+        dialog->getChildren(children);
+    for (UView* child : children)
+        if (auto* list = dynamic_cast<UStringList*>(child))
+            return list;
+    return nullptr;
+}
+
+TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsersFolder)
+{
+    folders.installProgramSkin();
+    auto* application = new PApplication();
+    UWindow* window = nullptr;
+    PMidiDeviceSetupController* controller = nullptr;
+    std::vector<std::string> scriptRows, deviceRows;
+    raster::PixelMap picture;
+    int32_t opened = 0, banks = 0, firstBankPresets = 0;
+    std::string firstBank;
+    runSteps(*application,
+             {[&] {
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                      return false;
+                  // In a sub-folder of the user's script folder, so the list shows its maker
+                  // and no name is asked for.
+                  const std::filesystem::path scripts =
+                      std::filesystem::path(PSoundScriptManager::getScriptFolder().nativePath()) / "Acme";
+                  std::filesystem::create_directories(scripts);
+                  std::ofstream(scripts / "synth.txt")
+                      << "[lumetra parse file]\n[parser version 1]\n[device manufacturer]acme\n"
+                         "[device name]Synth 9\n[script name]Synth 9\n[define patchnames]\n"
+                         "[mode1]Voices\n[p1,0,0,0]Piano\n[p1,1,0,0]Strings\n"
+                         "[mode2]Drums\n[p1,0,1,0]Kit\n[end]\n";
+                  return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+              },
+              [&] {
+                  window = setupWindow();
+                  if (!window || !window->isShown())
+                      return false;
+                  controller = static_cast<PMidiDeviceSetupController*>(window->getOwner()->getOwnerObject());
+                  host.click(centreOf(controlOf(window, controller->getValue("addDevice")))).hold(300);
+                  return true;
+              },
+              [&] {
+                  UModalDialog* dialog = nullptr;
+                  UStringList* list = modalDialogList(dialog);
+                  if (!list)
+                      return false;
+                  for (int32_t row = 0; row < list->getCount(); ++row)
+                      scriptRows.push_back(list->getItem(row).text());
+                  host.click(centreOfRow(*list, rowOf(*list, "Synth 9 (ACME)"))).hold(200);
+                  host.click(centreOf(dialog->getDefaultButton())).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog() || PMidiDeviceManager::get()->getDeviceCount() < 1)
+                      return false;
+                  // The row's text edited in place renames the device.
+                  host.hold(300).doubleClick(centreOfRow(*controller->getDeviceList(), 0)).hold(600);
+                  host.type("Lead\r").hold(300);
+                  return true;
+              },
+              [&] {
+                  if (PMidiDeviceManager::get()->getDevice(0)->getName().compare("Lead") != 0)
+                      return false;
+                  // A second choice brings the open window forward instead of another.
+                  return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+              },
+              [&] {
+                  if (!window->getInvalidArea().isEmpty())
+                      return false;
+                  opened = setupWindow() == window ? 1 : 0;
+                  PMidiParameterDevice* device = PMidiDeviceManager::get()->getDevice(0);
+                  banks = device->getBankCount();
+                  firstBank = device->getBank(0)->getName().text();
+                  firstBankPresets = device->getBank(0)->getPresetCount();
+                  for (int32_t row = 0; row < controller->getDeviceList()->getCount(); ++row)
+                      deviceRows.push_back(controller->getDeviceList()->getItem(row).text());
+                  host.server().flush();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+                  return true;
+              }});
+    application->release();
+    EXPECT_EQ(scriptRows, (std::vector<std::string>{"Define New...", "Synth 9 (ACME)"}));
+    EXPECT_EQ(deviceRows, (std::vector<std::string>{"Lead"}));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(banks, 2);
+    EXPECT_EQ(firstBank, "Voices");
+    EXPECT_EQ(firstBankPresets, 3) << "Off, Piano, Strings";
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-manager-window");
+}
+
+TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScripts)
+{
+    folders.installProgramSkin();
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    prompts.accept(); // the top folder's script offers its device name
+    prompts.type(""); // an empty name for a new definition adds nothing
+    prompts.type("Module");
+    auto* application = new PApplication();
+    PMidiDeviceSetupController* controller = nullptr;
+    std::vector<std::string> deviceRows, emptyBank, importRows;
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    // Clicks "Add Device", then the row of the text in the dialog and OK.
+    auto addThrough = [&](const char* rowText) -> std::vector<AppStep> {
+        return {[&] {
+                    host.click(centreOf(controlOf(setupWindow(), controller->getValue("addDevice")))).hold(300);
+                    return true;
+                },
+                [&, rowText] {
+                    UModalDialog* dialog = nullptr;
+                    UStringList* list = modalDialogList(dialog);
+                    if (!list)
+                        return false;
+                    const int32_t row = rowOf(*list, rowText);
+                    EXPECT_GE(row, 0) << rowText;
+                    host.click(centreOfRow(*list, row)).hold(200);
+                    host.click(centreOf(dialog->getDefaultButton())).hold(300);
+                    return true;
+                },
+                [&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }};
+    };
+    std::vector<AppStep> steps = {[&] {
+                                      if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                                          return false;
+                                      std::ofstream(std::filesystem::path(
+                                                        PSoundScriptManager::getScriptFolder().nativePath()) /
+                                                    "top.txt")
+                                          << "[device name]Top Box\n[script name]Top\n[define patchnames]\n"
+                                             "[p1,3,-1]Organ\n[end]\n";
+                                      return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+                                  },
+                                  [&] {
+                                      UWindow* window = setupWindow();
+                                      if (!window || !window->isShown())
+                                          return false;
+                                      controller = static_cast<PMidiDeviceSetupController*>(
+                                          window->getOwner()->getOwnerObject());
+                                      return true;
+                                  }};
+    for (const char* row : {"Top Box", "Define New...", "Define New..."})
+        for (AppStep& step : addThrough(row))
+            steps.push_back(step);
+    // Export the two devices, then import "Module" back beside them.
+    const std::string setupFile = (folders.root() / "setup.xml").string();
+    files.choose({setupFile});
+    files.choose({setupFile});
+    steps.push_back([&] {
+        host.click(centreOf(controlOf(setupWindow(), controller->getValue("exportSetup")))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!std::filesystem::exists(setupFile))
+            return false;
+        host.click(centreOf(controlOf(setupWindow(), controller->getValue("importSetup")))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        UModalDialog* dialog = nullptr;
+        UStringList* list = modalDialogList(dialog);
+        if (!list)
+            return false;
+        for (int32_t row = 0; row < list->getCount(); ++row)
+            importRows.push_back(list->getItem(row).text());
+        host.click(centreOfRow(*list, rowOf(*list, "Module"))).hold(200);
+        host.click(centreOf(dialog->getDefaultButton())).hold(300);
+        return true;
+    });
+    steps.push_back([&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; });
+    steps.push_back([&] {
+        for (int32_t row = 0; row < controller->getDeviceList()->getCount(); ++row)
+            deviceRows.push_back(controller->getDeviceList()->getItem(row).text());
+        if (PMidiParameterDevice* module = PMidiDeviceManager::get()->getDevice(1))
+            for (int32_t i = 0; i < module->getBank(0)->getPresetCount(); ++i)
+                emptyBank.push_back(module->getBank(0)->getPresetName(i));
+        return true;
+    });
+    runSteps(*application, steps);
+    application->release();
+    dialogs::setTextPromptBackend(nullptr);
+    dialogs::setBackend(nullptr);
+    EXPECT_EQ(importRows, (std::vector<std::string>{"Module", "Top Box"})) << "sorted";
+    EXPECT_EQ(deviceRows, (std::vector<std::string>{"Top Box", "Module", "Module 2"}));
+    ASSERT_GE(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests()[0].title, "Export Midi Device Setup");
+    EXPECT_EQ(files.requests()[1].title, "Import Midi Device Setup");
+    EXPECT_EQ(std::system(("xmllint --noout '" + setupFile + "'").c_str()), 0);
+    EXPECT_EQ(emptyBank, (std::vector<std::string>{"Off"}));
+    ASSERT_EQ(prompts.requests().size(), 3u);
+    EXPECT_EQ(prompts.requests()[0].defaultText, "Top Box");
+    EXPECT_EQ(prompts.requests()[0].title, "Type In Midi Device Name");
+    EXPECT_EQ(prompts.requests()[1].defaultText, "");
+    EXPECT_EQ(prompts.pending(), 0u);
 }
 
 }} // namespace ::LUMETRA_UNIT
