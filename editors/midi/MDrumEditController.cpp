@@ -38,6 +38,7 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UToolBar.h"
+#include "framework/UValueProxy.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIElement.h"
 #include "ui/skin/UIWizard.h"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/text/CmStr.h"
 #include "ui/controls/UMatrixDef.h"
 
 namespace lumetra {
