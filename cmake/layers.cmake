@@ -16,6 +16,7 @@ lumetra_layer(platform_resfork                2 core "a file's resource fork (a 
 lumetra_layer(platform_bundle                 2 core "bundles as folders, loaded with dlopen")
 lumetra_layer(platform_jack                   2 core "what the JACK audio and MIDI backends share: the server's frame clock in host time")
 lumetra_layer(platform_rex                    3 core "the REX loop library, loaded at run time by name")
+lumetra_layer(platform_movie                  3 core "movie files read through the system's media libraries")
 lumetra_layer(platform_audio                  2 core "the audio hardware layer: ALSA and the virtual device")
 lumetra_layer(platform_midi                   2 core "MIDI client, ports and endpoints: virtual ports and the ALSA sequencer")
 lumetra_layer(platform_joystick               3 ui   "the first joystick SDL reports: two axes and a button, polled")
