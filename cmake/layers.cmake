@@ -61,6 +61,7 @@ lumetra_layer(devices                        19 app  "the device tree, ports, th
 lumetra_layer(audio                          19 core "audio streams, sample-format and rate conversion, audio files and their formats")
 lumetra_layer(model                          20 core "the project tree, edit operations, commands, automation, the media pool")
 lumetra_layer(audio_images                   21 core "the waveform image model, without drawing")
+lumetra_layer(audio_video                    20 app  "video files: the format-neutral model, its movie handler over platform/movie, frame pictures as bitmaps")
 lumetra_layer(project_model                  21 core "the project window's track list model")
 lumetra_layer(timeview                       22 app  "the time scale and its values, the time view, the time edit controller, the transfer matrix, the event colours")
 lumetra_layer(eventframework                 23 app  "the event editor framework: the time view over edit contexts, event images")

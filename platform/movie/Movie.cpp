@@ -104,6 +104,9 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
             }
             VideoTrackInfo track;
             track.streamIndex = int32_t(i);
+            track.codec = int32_t(codec->codec_id);
+            track.codecTag = codec->codec_tag;
+            track.pixelFormat = codec->format;
             track.width = codec->width;
             track.height = codec->height;
             // A time base of num/den is kept as den units a second; times are multiplied by num.

@@ -32,6 +32,9 @@ struct FrameEntry {
 
 struct VideoTrackInfo {
     int32_t streamIndex = -1;
+    int32_t codec = 0;       // the libraries' codec id
+    uint32_t codecTag = 0;   // the container's four-character code, 0 when none
+    int32_t pixelFormat = -1;
     int32_t width = 0;
     int32_t height = 0;
     int32_t timeScale = 0;     // time units a second (the stream's time base's denominator)
