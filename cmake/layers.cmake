@@ -81,6 +81,7 @@ lumetra_layer(mixer_views                    22 app  "the mixer's windows, chann
 lumetra_layer(fades_views                    21 ui   "the curve view and the curve editor")
 lumetra_layer(waveform                       22 ui   "waveform drawing: lanes, grid, peaks, zoomed-in samples, crossfades")
 lumetra_layer(audio_clips                    22 core "the pool's audio clips, their accessor, hitpoints")
+lumetra_layer(video_clips                    22 app  "the pool's video clips and the path filter that makes them")
 lumetra_layer(audio_processing               23 core "the offline process framework: works over a clip range, their runs, preview and dialog model")
 lumetra_layer(audio_transforms               23 core "spectrum transforms over FFTW and window tables")
 lumetra_layer(audio_processes                24 core "the simple processes: gain, silence, reverse, normalize, DC offset removal")
