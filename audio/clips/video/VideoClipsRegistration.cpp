@@ -1,5 +1,6 @@
 #include "audio/clips/video/VideoClipsRegistration.h"
 
+#include "audio/clips/video/MVideoEvent.h"
 #include "audio/clips/video/PVideoClip.h"
 #include "audio/files/video/VideoRegistration.h"
 #include "framework/FrameworkRegistration.h"
@@ -12,7 +13,7 @@ RegistrationTable& videoClipsRegistrationTable()
     static RegistrationTable table("video_clips",
                                    {&videoFileRegistrationTable(), &modelRegistrationTable(),
                                     &frameworkRegistrationTable()},
-                                   {&registerVideoClipClasses});
+                                   {&registerVideoClipClasses, &registerVideoEventClasses});
     return table;
 }
 
