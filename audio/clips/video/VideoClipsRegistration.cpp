@@ -1,6 +1,7 @@
 #include "audio/clips/video/VideoClipsRegistration.h"
 
 #include "audio/clips/video/MVideoEvent.h"
+#include "audio/clips/video/MVideoPlayer.h"
 #include "audio/clips/video/PVideoClip.h"
 #include "audio/files/video/VideoRegistration.h"
 #include "framework/FrameworkRegistration.h"
@@ -13,7 +14,7 @@ RegistrationTable& videoClipsRegistrationTable()
     static RegistrationTable table("video_clips",
                                    {&videoFileRegistrationTable(), &modelRegistrationTable(),
                                     &frameworkRegistrationTable()},
-                                   {&registerVideoClipClasses, &registerVideoEventClasses});
+                                   {&registerVideoClipClasses, &registerVideoEventClasses, &registerVideoPlayerClasses});
     return table;
 }
 

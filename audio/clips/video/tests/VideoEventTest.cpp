@@ -1,10 +1,12 @@
 #include "audio/clips/video/MVideoEvent.h"
+#include "audio/clips/video/MVideoPlayer.h"
 #include "audio/clips/video/PVideoClip.h"
 #include "audio/files/video/tests/VideoTestSupport.h"
 
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "model/MContext.h"
+#include "model/tests/TestEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,38 @@ TEST_F(VideoEventTest, CannotBeMutedAndCopiesShareTheClip)
     execute.setObject("Action", &open, 0);
     EXPECT_FALSE(empty.handleMessage(&execute)) << "no clip to answer";
     EXPECT_TRUE(event.handleMessage(&execute)) << "answered by the clip";
+}
+
+TEST_F(VideoEventTest, ThePlayerMakesOneSegmentPerEventWithItsClipAndTimes)
+{
+    startVideo();
+    MVideoPlayer* player = MVideoPlayer::getInstance();
+    ASSERT_NE(player, nullptr);
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), 604800.0);
+    EXPECT_DOUBLE_EQ(player->getInterval(), 0.0);
+    EXPECT_TRUE(player->stop());
+    EXPECT_TRUE(player->prepareLocate(TTime()));
+
+    // A start 0.1 s before the end, at the end, and past it: the length never goes below 0.
+    const struct {
+        double length, expected;
+    } cases[] = {{4.0, 4.0}, {0.1, 0.1}, {0.0, 0.0}, {-1.0, 0.0}};
+    for (const auto& c : cases) {
+        event.setLength(c.length);
+        PEvent* made = player->createPlaybackEvent(context, &event);
+        ASSERT_NE(made, nullptr);
+        auto* segment = dynamic_cast<PVideoSegment*>(made);
+        ASSERT_NE(segment, nullptr);
+        EXPECT_EQ(segment->getSource(), clip);
+        EXPECT_DOUBLE_EQ(segment->getTime(), 10.0);
+        EXPECT_NEAR(segment->getLength(), c.expected, 1e-12) << c.length;
+        EXPECT_DOUBLE_EQ(segment->getOffset(), 2.0);
+        made->release();
+    }
+    test::TestEvent other(1.0, 1.0);
+    EXPECT_EQ(player->createPlaybackEvent(context, &other), nullptr);
+    EXPECT_FALSE(player->acceptsTrack(&other));
+    EXPECT_FALSE(player->acceptsTrack(nullptr));
 }
 
 } // namespace
