@@ -19,6 +19,7 @@
 #include "model/PPoolImportOptions.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/ProgramFileTypes.h"
 #include "platform/dialogs/Alerts.h"
 #include "transport/TGTransport.h"
 #include "ui/windows/UWindow.h"
@@ -159,11 +160,12 @@ bool PPool::handleMessage(FMessage* message)
 
 const std::vector<FFileType>& PPool::getVideoFileTypes()
 {
+    // The video files' own four kinds, in their order of matching.
     static const std::vector<FFileType>* types = new std::vector<FFileType>{
-        FFileType("QuickTime Video File", "MooV", "mov", nullptr, "video/quicktime", nullptr),
-        FFileType("DV Video File", "dvc!", "dv", nullptr, "video/x-dv", nullptr),
-        FFileType("AVI Video File", "VfW ", "avi", nullptr, "video/x-msvideo", nullptr),
-        FFileType("MPEG Video File", "MPEG", "mpg", "mpeg", "video/mpeg", nullptr),
+        programFileType(FProgramType::kQuickTimeMovie),
+        programFileType(FProgramType::kDvVideo),
+        programFileType(FProgramType::kAviVideo),
+        programFileType(FProgramType::kMpegVideo),
     };
     return *types;
 }

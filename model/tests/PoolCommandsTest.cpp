@@ -238,6 +238,12 @@ TEST_F(PoolCommandsTest, ImportEntriesUseTheirDialogsAndRememberTheFolder)
     pool->importVideoFiles();
     EXPECT_EQ(files.requests()[3].title, "Import Video");
     EXPECT_EQ(files.requests()[3].filters.size(), PPool::getVideoFileTypes().size());
+    // The video files' four kinds, in kind order.
+    const char* videoMimes[] = {"video/quicktime", "video/quicktime-dv", "video/x-msvideo", "video/mpeg"};
+    ASSERT_EQ(PPool::getVideoFileTypes().size(), std::size(videoMimes));
+    for (size_t i = 0; i < std::size(videoMimes); ++i)
+        EXPECT_STREQ(PPool::getVideoFileTypes()[i].getMimeType(), videoMimes[i]) << i;
+    EXPECT_STREQ(PPool::getVideoFileTypes()[3].getAltExtension(), "mpeg");
     EXPECT_EQ(PPool::getMediaFileTypes().size(), PPool::getAudioFileTypes().size() + 4);
     EXPECT_TRUE(pool->importAudioFromVideo());
 }
