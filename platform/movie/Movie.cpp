@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace lumetra::movie {
@@ -44,6 +45,31 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
+// One decoded sample as 16 bits, rounded and clipped as the libraries' own converter does.
+int16_t sampleAt(const AVFrame& frame, int channel, int index, int channels)
+{
+    const auto format = AVSampleFormat(frame.format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const uint8_t* base = planar ? frame.extended_data[channel] : frame.extended_data[0];
+    const int at = planar ? index : index * channels + channel;
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+        return int16_t((int(base[at]) - 0x80) * 256);
+    case AV_SAMPLE_FMT_S16:
+        return reinterpret_cast<const int16_t*>(base)[at];
+    case AV_SAMPLE_FMT_S32:
+        return int16_t(reinterpret_cast<const int32_t*>(base)[at] >> 16);
+    case AV_SAMPLE_FMT_S64:
+        return int16_t(reinterpret_cast<const int64_t*>(base)[at] >> 48);
+    case AV_SAMPLE_FMT_FLT:
+        return int16_t(std::clamp(lrintf(reinterpret_cast<const float*>(base)[at] * 32768.0f), -32768L, 32767L));
+    case AV_SAMPLE_FMT_DBL:
+        return int16_t(std::clamp(lrint(reinterpret_cast<const double*>(base)[at] * 32768.0), -32768L, 32767L));
+    default:
+        return 0;
+    }
+}
+
 int64_t presentationOf(const AVPacket& packet)
 {
     return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
@@ -53,7 +79,31 @@ int64_t presentationOf(const AVPacket& packet)
 
 struct Movie::State {
     FormatPtr format;
+    std::string path;
 };
+
+namespace {
+
+// The movie opened with the local file protocol and the plain container readers only.
+FormatPtr openFormat(const std::string& path, std::string& error)
+{
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        error = "out of memory";
+        return nullptr;
+    }
+    raw->protocol_whitelist = av_strdup("file");
+    raw->format_whitelist = av_strdup(kFormats);
+    const std::string url = "file:" + path;
+    const int result = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
+    if (result < 0) {
+        error = "not a readable movie (" + avText(result) + ")";
+        return nullptr; // avformat_open_input frees the context on failure
+    }
+    return FormatPtr(raw);
+}
+
+} // namespace
 
 bool startMovies()
 {
@@ -68,21 +118,10 @@ Movie::~Movie() = default;
 std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
 {
     startMovies();
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) {
-        error = "out of memory";
+    FormatPtr format = openFormat(path, error);
+    if (!format)
         return nullptr;
-    }
-    raw->protocol_whitelist = av_strdup("file");
-    raw->format_whitelist = av_strdup(kFormats);
-    const std::string url = "file:" + path;
-    int result = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
-    if (result < 0) {
-        error = "not a readable movie (" + avText(result) + ")";
-        return nullptr; // avformat_open_input frees the context on failure
-    }
-    FormatPtr format(raw);
-    result = avformat_find_stream_info(format.get(), nullptr);
+    int result = avformat_find_stream_info(format.get(), nullptr);
     if (result < 0) {
         error = "the movie's streams cannot be read (" + avText(result) + ")";
         return nullptr;
@@ -120,6 +159,9 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
             track.streamIndex = int32_t(i);
             track.channels = codec->ch_layout.nb_channels;
             track.sampleRate = codec->sample_rate;
+            track.samplesPerPacket = codec->frame_size > 0 ? codec->frame_size : 1;
+            if (codec->bits_per_coded_sample > 0 && codec->bits_per_coded_sample <= 32)
+                track.bitsPerSample = codec->bits_per_coded_sample;
             track.timeScale = stream->time_base.num == 1 ? stream->time_base.den : 0;
             track.duration = stream->duration != AV_NOPTS_VALUE ? stream->duration : 0;
             movie->sound_.push_back(track);
@@ -168,6 +210,7 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
         }
     }
     movie->state_->format = std::move(format);
+    movie->state_->path = path;
     return movie;
 }
 
@@ -340,6 +383,111 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
         out = Picture{};
         error = "the picture cannot be scaled";
         return false;
+    }
+    return true;
+}
+
+bool Movie::decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void* context, std::string& error)
+{
+    const SoundTrackInfo* info = soundTrack(track);
+    if (!info) {
+        error = "no sound track " + std::to_string(track);
+        return false;
+    }
+    if (chunkFrames < 1 || !sink) {
+        error = "no chunk to decode into";
+        return false;
+    }
+    const int channels = info->channels;
+    if (channels < 1 || channels > 64) {
+        error = "the sound track has " + std::to_string(channels) + " channels";
+        return false;
+    }
+    // Read by a context of its own from the very start, as a player would, so that the
+    // first packet keeps the container's note of the encoder's leading samples.
+    FormatPtr own = openFormat(state_->path, error);
+    if (!own || avformat_find_stream_info(own.get(), nullptr) < 0 ||
+        unsigned(info->streamIndex) >= own->nb_streams) {
+        if (error.empty())
+            error = "the movie's streams cannot be read";
+        return false;
+    }
+    AVFormatContext* format = own.get();
+    AVStream* stream = format->streams[info->streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        error = "no decoder for the movie's sound";
+        return false;
+    }
+    CodecPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        error = "the movie's sound decoder cannot start";
+        return false;
+    }
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!packet || !frame) {
+        error = "out of memory";
+        return false;
+    }
+    std::vector<int16_t> chunk;
+    chunk.reserve(size_t(std::min<int64_t>(chunkFrames, int64_t(1) << 22)) * size_t(channels));
+    bool stopped = false;
+    const auto flush = [&](bool all) {
+        while (!stopped && (int64_t(chunk.size()) >= chunkFrames * channels || (all && !chunk.empty()))) {
+            const int64_t frames = std::min<int64_t>(chunkFrames, int64_t(chunk.size()) / channels);
+            if (!sink(context, chunk.data(), frames))
+                stopped = true;
+            chunk.erase(chunk.begin(), chunk.begin() + std::ptrdiff_t(frames * channels));
+        }
+    };
+    const auto receive = [&]() -> bool {
+        for (;;) {
+            const int result = avcodec_receive_frame(decoder.get(), frame.get());
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                return true;
+            if (result < 0) {
+                error = "the movie's sound cannot be decoded (" + avText(result) + ")";
+                return false;
+            }
+            if (frame->ch_layout.nb_channels != channels) {
+                error = "the movie's sound changes its channels";
+                return false;
+            }
+            for (int i = 0; i < frame->nb_samples; ++i)
+                for (int c = 0; c < channels; ++c)
+                    chunk.push_back(sampleAt(*frame, c, i, channels));
+            av_frame_unref(frame.get());
+            flush(false);
+            if (stopped)
+                return true;
+        }
+    };
+    int result = 0;
+    while (!stopped && (result = av_read_frame(format, packet.get())) >= 0) {
+        if (packet->stream_index == info->streamIndex) {
+            const int sent = avcodec_send_packet(decoder.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+                error = "the movie's sound cannot be decoded (" + avText(sent) + ")";
+                return false;
+            }
+            if (!receive())
+                return false;
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+    if (!stopped && result != AVERROR_EOF) {
+        error = "the movie is damaged (" + avText(result) + ")";
+        return false;
+    }
+    if (!stopped) {
+        avcodec_send_packet(decoder.get(), nullptr);
+        if (!receive())
+            return false;
+        flush(true);
     }
     return true;
 }

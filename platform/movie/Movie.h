@@ -48,6 +48,8 @@ struct SoundTrackInfo {
     int32_t streamIndex = -1;
     int32_t channels = 0;
     int32_t sampleRate = 0;
+    int32_t samplesPerPacket = 1; // frames one packet holds; 1 for plain PCM
+    int32_t bitsPerSample = 16;   // of the stored samples; 16 for compressed sound
     int32_t timeScale = 0;
     int64_t duration = 0; // in time units
 };
@@ -83,6 +85,12 @@ public:
     // kMaxSide). False with a reason on any failure; `out` is then left empty.
     bool decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t height, Picture& out,
                      std::string& error);
+
+    // Decodes the sound track to interleaved 16-bit samples in host byte order, in chunks
+    // of `chunkFrames` frames (the last one may be shorter), handed to `sink`, which
+    // answers false to stop. False with a reason when the track cannot be decoded.
+    using SoundSink = bool (*)(void* context, const int16_t* samples, int64_t frames);
+    bool decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void* context, std::string& error);
 
 private:
     struct State;

@@ -1,13 +1,17 @@
 #include "audio/files/video/QuickTimeFileHandler.h"
 
+#include "audio/files/streams/AudioAccessor.h"
+#include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FPath.h"
 #include "platform/movie/Movie.h"
+#include "persistence/files/ProgressForwarder.h"
 #include "platform/raster/PixelMap.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 namespace lumetra {
@@ -77,6 +81,76 @@ int32_t QuickTimeFileHandler::getVideoTrackCount() { return movie_ ? movie_->vid
 int32_t QuickTimeFileHandler::getSoundTrackCount() { return movie_ ? movie_->soundTrackCount() : 0; }
 
 VideoStream* QuickTimeFileHandler::createStream(int32_t index) { return new QuickTimeVideoStream(file_, index); }
+
+namespace {
+
+struct ExportState {
+    AudioAccessor* writer;
+    ProgressForwarder* progress;
+    const uint8_t* cancel;
+    int64_t done = 0;
+    bool failed = false;
+};
+
+bool writeChunk(void* context, const int16_t* samples, int64_t frames)
+{
+    auto& state = *static_cast<ExportState*>(context);
+    if (state.writer->writeFrames(frames, samples, false) != frames) {
+        state.failed = true;
+        return false;
+    }
+    state.done += frames;
+    if (state.progress)
+        state.progress->setPosition(int32_t(std::min<int64_t>(state.done, INT32_MAX)));
+    return !*state.cancel;
+}
+
+} // namespace
+
+bool QuickTimeFileHandler::exportSoundTrack(int32_t index, AudioFile* target, ProgressForwarder* progress)
+{
+    if (!target || !file_ || !file_->open())
+        return false;
+    bool ok = false;
+    const movie::SoundTrackInfo* track = movie_ ? movie_->soundTrack(index) : nullptr;
+    if (track && track->sampleRate > 0 && track->channels > 0) {
+        uint8_t cancel = 0;
+        const int64_t total =
+            track->timeScale > 0 ? int64_t(double(track->sampleRate) * double(track->duration) / track->timeScale) : 0;
+        if (progress) {
+            progress->setAbortFlag(&cancel);
+            progress->begin();
+            progress->setMinimum(0);
+            progress->setMaximum(int32_t(std::min<int64_t>(total, INT32_MAX)));
+            progress->setPosition(0);
+        }
+        target->setNumChannels(track->channels);
+        if (target->create()) {
+            {
+                AudioAccessor writer(target, AudioAccessor::kWrite | AudioAccessor::kAdopt, 0);
+                writer.setSampleRate(double(track->sampleRate));
+                writer.setNumChannels(track->channels);
+                writer.setBitsPerSample(16);
+                writer.setSampleType(1);
+                writer.setBigEndian(std::endian::native == std::endian::big ? 1 : 0);
+                // About a second of whole packets.
+                const int64_t perPacket = std::max(1, track->samplesPerPacket);
+                const int64_t chunk = std::max<int64_t>(1, track->sampleRate / perPacket) * perPacket;
+                ExportState state{&writer, progress, &cancel};
+                const bool decoded = writer.isOpen() && movie_->decodeSound(index, chunk, &writeChunk, &state, lastError_);
+                ok = decoded && !state.failed && !cancel;
+            }
+            while (target->getOpenCount() > 0)
+                target->close();
+        }
+        if (progress) {
+            progress->end();
+            progress->setAbortFlag(nullptr);
+        }
+    }
+    file_->close();
+    return ok;
+}
 
 // --- QuickTimeVideoStream --------------------------------------------------------------
 

@@ -28,6 +28,10 @@ public:
     int32_t getVideoTrackCount() override;
     VideoStream* createStream(int32_t index) override;
     int32_t getSoundTrackCount() override;
+    // Sound track `index` into the target (made here with the track's channels) as 16-bit
+    // samples, about a second of whole packets at a time. False when the track cannot be
+    // read, the target cannot be made, or the export was cancelled.
+    bool exportSoundTrack(int32_t index, AudioFile* target, ProgressForwarder* progress) override;
 
     // The movie while open, else null.
     movie::Movie* getMovie() const { return movie_.get(); }
