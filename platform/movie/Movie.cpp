@@ -3,6 +3,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -488,6 +490,176 @@ bool Movie::decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void
         if (!receive())
             return false;
         flush(true);
+    }
+    return true;
+}
+
+namespace {
+
+struct OutputCloser {
+    void operator()(AVFormatContext* context) const
+    {
+        if (context->pb)
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+
+} // namespace
+
+bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t channels, int32_t rate,
+                           int64_t totalFrames, SampleSource source, ProgressSink progress, void* context,
+                           std::string& error)
+{
+    if (channels < 1 || channels > 64 || rate < 1 || !source) {
+        error = "the new sound has no usable format";
+        return false;
+    }
+    FormatPtr in = openFormat(state_->path, error);
+    if (!in || avformat_find_stream_info(in.get(), nullptr) < 0) {
+        if (error.empty())
+            error = "the movie's streams cannot be read";
+        return false;
+    }
+    const SoundTrackInfo* old = soundTrack(replaced);
+    const int oldStream = old ? old->streamIndex : -1;
+
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "mov", nullptr) < 0 || !raw) {
+        error = "no movie writer";
+        return false;
+    }
+    std::unique_ptr<AVFormatContext, OutputCloser> out(raw);
+    std::vector<int> mapped(in->nb_streams, -1);
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream* from = in->streams[i];
+        const auto type = from->codecpar->codec_type;
+        if (int(i) == oldStream || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
+            continue;
+        AVStream* to = avformat_new_stream(out.get(), nullptr);
+        if (!to || avcodec_parameters_copy(to->codecpar, from->codecpar) < 0) {
+            error = "the movie's streams cannot be copied";
+            return false;
+        }
+        to->codecpar->codec_tag = 0;
+        to->time_base = from->time_base;
+        mapped[i] = to->index;
+    }
+    AVStream* sound = avformat_new_stream(out.get(), nullptr);
+    if (!sound) {
+        error = "out of memory";
+        return false;
+    }
+    sound->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    sound->codecpar->codec_id = AV_CODEC_ID_PCM_S16BE;
+    av_channel_layout_default(&sound->codecpar->ch_layout, channels);
+    sound->codecpar->sample_rate = rate;
+    sound->codecpar->bits_per_coded_sample = 16;
+    sound->codecpar->block_align = 2 * channels;
+    sound->time_base = AVRational{1, rate};
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:" + outPath;
+    int result = avio_open2(&out->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        error = "the new movie cannot be written (" + avText(result) + ")";
+        return false;
+    }
+    if ((result = avformat_write_header(out.get(), nullptr)) < 0) {
+        error = "the new movie cannot be written (" + avText(result) + ")";
+        return false;
+    }
+
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        error = "out of memory";
+        return false;
+    }
+    constexpr int64_t kChunk = 4096;
+    std::vector<int16_t> samples(size_t(kChunk) * size_t(channels));
+    int64_t soundFrames = 0;
+    bool soundDone = false;
+    bool stopped = false;
+    // The new sound up to `seconds`, so that the writer interleaves as it goes.
+    const auto writeSound = [&](double seconds) -> bool {
+        while (!soundDone && double(soundFrames) / rate <= seconds) {
+            const int64_t got = source(context, samples.data(), kChunk);
+            if (got < 0) {
+                error = "the new sound cannot be read";
+                return false;
+            }
+            if (got == 0) {
+                soundDone = true;
+                break;
+            }
+            AVPacket* piece = av_packet_alloc();
+            if (!piece || av_new_packet(piece, int(got * channels * 2)) < 0) {
+                av_packet_free(&piece);
+                error = "out of memory";
+                return false;
+            }
+            for (int64_t k = 0; k < got * channels; ++k) {
+                const auto value = uint16_t(samples[size_t(k)]);
+                piece->data[2 * k] = uint8_t(value >> 8);
+                piece->data[2 * k + 1] = uint8_t(value);
+            }
+            piece->stream_index = sound->index;
+            piece->pts = piece->dts = av_rescale_q(soundFrames, AVRational{1, rate}, sound->time_base);
+            piece->duration = av_rescale_q(got, AVRational{1, rate}, sound->time_base);
+            soundFrames += got;
+            result = av_interleaved_write_frame(out.get(), piece);
+            av_packet_free(&piece);
+            if (result < 0) {
+                error = "the new movie cannot be written (" + avText(result) + ")";
+                return false;
+            }
+            if (progress && totalFrames > 0 &&
+                !progress(context, std::min(1.0, double(soundFrames) / double(totalFrames)))) {
+                stopped = true;
+                return false;
+            }
+        }
+        return true;
+    };
+    while ((result = av_read_frame(in.get(), packet.get())) >= 0) {
+        const int index = packet->stream_index;
+        if (index < 0 || unsigned(index) >= in->nb_streams || mapped[size_t(index)] < 0) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const AVStream* from = in->streams[index];
+        const int64_t when = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        if (when != AV_NOPTS_VALUE && !writeSound(double(when) * av_q2d(from->time_base))) {
+            av_packet_unref(packet.get());
+            if (stopped)
+                error = "stopped";
+            return false;
+        }
+        AVStream* to = out->streams[mapped[size_t(index)]];
+        av_packet_rescale_ts(packet.get(), from->time_base, to->time_base);
+        packet->stream_index = to->index;
+        packet->pos = -1;
+        result = av_interleaved_write_frame(out.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (result < 0) {
+            error = "the new movie cannot be written (" + avText(result) + ")";
+            return false;
+        }
+    }
+    if (result != AVERROR_EOF) {
+        error = "the movie is damaged (" + avText(result) + ")";
+        return false;
+    }
+    if (!writeSound(1e300)) {
+        if (stopped)
+            error = "stopped";
+        return false;
+    }
+    if ((result = av_write_trailer(out.get())) < 0) {
+        error = "the new movie cannot be written (" + avText(result) + ")";
+        return false;
     }
     return true;
 }

@@ -92,6 +92,18 @@ public:
     using SoundSink = bool (*)(void* context, const int16_t* samples, int64_t frames);
     bool decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void* context, std::string& error);
 
+    // Writes a new movie at `outPath` holding this movie's streams (copied as they are)
+    // with sound track `replaced` left out (none when out of range) and a new 16-bit PCM
+    // sound track of `channels` and `rate` whose interleaved host-order samples `source`
+    // gives (it answers the frames it put in the buffer, 0 at the end, -1 on failure).
+    // `progress` hears the fraction done and answers false to stop. False with a reason
+    // when anything fails; the caller removes what was written then.
+    using SampleSource = int64_t (*)(void* context, int16_t* buffer, int64_t frames);
+    using ProgressSink = bool (*)(void* context, double fraction);
+    bool writeWithSound(const std::string& outPath, int32_t replaced, int32_t channels, int32_t rate,
+                        int64_t totalFrames, SampleSource source, ProgressSink progress, void* context,
+                        std::string& error);
+
 private:
     struct State;
     explicit Movie(std::unique_ptr<State> state);

@@ -3,6 +3,8 @@
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FClass.h"
+#include "persistence/files/ProgramFileTypes.h"
+#include "platform/dialogs/Alerts.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FPath.h"
@@ -13,6 +15,10 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace lumetra {
 
@@ -147,6 +153,93 @@ bool QuickTimeFileHandler::exportSoundTrack(int32_t index, AudioFile* target, Pr
             progress->end();
             progress->setAbortFlag(nullptr);
         }
+    }
+    file_->close();
+    return ok;
+}
+
+namespace {
+
+struct ImportState {
+    AudioAccessor* reader;
+    ProgressForwarder* progress;
+    const uint8_t* cancel;
+};
+
+int64_t readSamples(void* context, int16_t* buffer, int64_t frames)
+{
+    return static_cast<ImportState*>(context)->reader->readFrames(frames, buffer);
+}
+
+bool reportImport(void* context, double fraction)
+{
+    auto& state = *static_cast<ImportState*>(context);
+    if (state.progress)
+        state.progress->setPosition(int32_t(fraction * 100.0));
+    return !*state.cancel;
+}
+
+} // namespace
+
+bool QuickTimeFileHandler::importSoundTrack(int32_t index, AudioStream* source, ProgressForwarder* progress)
+{
+    AudioFile* audio = source ? source->asAudioFile() : nullptr;
+    auto* aiff = audio ? dynamic_cast<FNPath*>(audio->getPath()) : nullptr;
+    auto* moviePath = file_ ? dynamic_cast<FNPath*>(file_->getPath()) : nullptr;
+    if (!aiff || !moviePath)
+        return false;
+    if (!aiff->getFileType().matches(programFileType(FProgramType::kAiff))) {
+        dialogs::AlertRequest request;
+        request.kind = dialogs::AlertKind::note;
+        request.message = tr("You can only import AIFF audiofiles into a Quicktime movie.");
+        request.buttons = {tr("OK")};
+        dialogs::alertBackend().run(request);
+        return false;
+    }
+    if (!file_->open())
+        return false;
+    bool ok = false;
+    const std::string target = moviePath->nativePath();
+    std::string temporary = target + ".import-XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        uint8_t cancel = 0;
+        if (progress) {
+            progress->setAbortFlag(&cancel);
+            progress->begin();
+            progress->setMinimum(0);
+            progress->setMaximum(100);
+            progress->setPosition(0);
+        }
+        {
+            AudioAccessor reader(source, 0, 0);
+            reader.setBitsPerSample(16);
+            reader.setSampleType(1);
+            reader.setBigEndian(std::endian::native == std::endian::big ? 1 : 0);
+            ImportState state{&reader, progress, &cancel};
+            const int32_t channels = reader.getNumChannels();
+            const auto rate = int32_t(reader.getSampleRate());
+            ok = reader.isOpen() && movie_ &&
+                 movie_->writeWithSound(temporary, index, channels, rate, source->getLength(), &readSamples,
+                                        &reportImport, &state, lastError_) &&
+                 !cancel;
+        }
+        if (progress) {
+            progress->end();
+            progress->setAbortFlag(nullptr);
+        }
+        // Complete: the new movie takes the old one's place, with its permissions;
+        // otherwise the old one stays.
+        std::error_code ignored;
+        if (ok)
+            std::filesystem::permissions(temporary, std::filesystem::status(target, ignored).permissions(), ignored);
+        if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+            lastError_ = "the new movie cannot replace the old one";
+            ok = false;
+        }
+        if (!ok)
+            std::remove(temporary.c_str());
     }
     file_->close();
     return ok;

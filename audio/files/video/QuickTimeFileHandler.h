@@ -32,6 +32,11 @@ public:
     // samples, about a second of whole packets at a time. False when the track cannot be
     // read, the target cannot be made, or the export was cancelled.
     bool exportSoundTrack(int32_t index, AudioFile* target, ProgressForwarder* progress) override;
+    // Replaces sound track `index` (adds one when there is none) by the samples of an AIFF
+    // file, as 16-bit PCM. The new movie is written beside the old one and renamed over
+    // it once complete, so a failure or a cancel leaves the movie as it was. Another kind
+    // of file is refused with a note.
+    bool importSoundTrack(int32_t index, AudioStream* source, ProgressForwarder* progress) override;
 
     // The movie while open, else null.
     movie::Movie* getMovie() const { return movie_.get(); }
