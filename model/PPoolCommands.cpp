@@ -249,6 +249,46 @@ bool PPool::importVideoFiles(std::vector<PMediaDescriptor*>* added)
                         &PPool::chooseImportFiles);
 }
 
+namespace {
+PPool::VideoSoundExporter videoSoundExporter = nullptr;
+} // namespace
+
+void PPool::setVideoSoundExporter(VideoSoundExporter exporter) { videoSoundExporter = exporter; }
+PPool::VideoSoundExporter PPool::getVideoSoundExporter() { return videoSoundExporter; }
+
+bool PPool::importAudioFromVideo(std::vector<PMediaDescriptor*>* added)
+{
+    if (!videoSoundExporter)
+        return false;
+    std::vector<FNPath*> chosen;
+    if (!chooseImportFiles("Import Audio from Video", "Video Path", getVideoFileTypes(), chosen))
+        return false;
+    Ref<FNPath> folder(makeAudioFolderPath());
+    std::vector<CmObject*> exported;
+    for (FNPath* movie : chosen) {
+        if (!folder)
+            break;
+        std::string name = movie->getName();
+        if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+            name.erase(dot);
+        auto* target = new FNPath((name + ".aif").c_str(), *folder, kPathFile);
+        target->makeUniqueName();
+        if (videoSoundExporter(movie, target)) {
+            exported.push_back(target);
+        } else {
+            alert(false, "The audio of %s could not be extracted!", {"OK"}, movie->getName());
+            target->release();
+        }
+    }
+    // The new files are the program's own: added as they are.
+    const bool imported = !exported.empty() && importMedia(exported, true, added, "PAudioClip");
+    for (CmObject* target : exported)
+        target->release();
+    for (FNPath* movie : chosen)
+        movie->release();
+    return imported;
+}
+
 bool PPool::importMediumFiles(std::vector<PMediaDescriptor*>* added)
 {
     return importChosen(*this, "Import Medium", "Media Path", getMediaFileTypes(), "PMediaDescriptor", added,

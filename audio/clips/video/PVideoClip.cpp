@@ -1,6 +1,10 @@
 #include "audio/clips/video/PVideoClip.h"
 
+#include "audio/files/streams/AudioFile.h"
+#include "audio/files/video/QuickTimeFileHandler.h"
 #include "audio/files/video/VideoFile.h"
+#include "model/PPool.h"
+#include "platform/movie/Movie.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
@@ -206,8 +210,40 @@ bool PPathToVideoFileFilter::registerFilter()
     return true;
 }
 
+bool exportVideoSound(FNPath* moviePath, FNPath* target)
+{
+    if (!moviePath || !target)
+        return false;
+    auto* file = new VideoFile(moviePath);
+    bool ok = false;
+    if (file->open()) {
+        auto* handler = dynamic_cast<QuickTimeFileHandler*>(file->getHandler());
+        const movie::SoundTrackInfo* track =
+            handler && handler->getMovie() ? handler->getMovie()->soundTrack(0) : nullptr;
+        if (track && track->sampleRate > 0) {
+            auto* audio = new AudioFile(target);
+            audio->setSampleRate(double(track->sampleRate));
+            audio->setBitsPerSample(16);
+            audio->setNumChannels(track->channels);
+            ok = handler->exportSoundTrack(0, audio, nullptr);
+            if (!ok)
+                audio->closeAndDelete();
+            audio->release();
+        }
+        file->close();
+    }
+    file->release();
+    return ok;
+}
+
 namespace {
 CmObject* createVideoClip() { return new PVideoClip(); }
+
+bool installSoundExporter()
+{
+    PPool::setVideoSoundExporter(&exportVideoSound);
+    return true;
+}
 } // namespace
 
 void registerVideoClipClasses()
@@ -215,6 +251,7 @@ void registerVideoClipClasses()
     registerClass<PVideoClip>(PMediaDescriptor::classRecord(), &createVideoClip);
     registerClass<PPathToVideoFileFilter>(UObjectFilter::classRecord(), &createDefaultInstance<PPathToVideoFileFilter>);
     static FInitializer hook(&PPathToVideoFileFilter::registerFilter, "PPathToVideoFileFilter");
+    static FInitializer exporter(&installSoundExporter, "PVideoClip");
 }
 
 } // namespace lumetra

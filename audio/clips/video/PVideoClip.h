@@ -77,6 +77,10 @@ public:
     static bool registerFilter();
 };
 
+// The first sound track of the movie at `movie` into a new AIFF-like audio file at `target`
+// (16 bits at the track's rate and channels), for the pool's "Import Audio from Video".
+bool exportVideoSound(FNPath* movie, FNPath* target);
+
 void registerVideoClipClasses();
 
 } // namespace lumetra

@@ -6,7 +6,10 @@
 #include "foundation/text/CmStr.h"
 #include "framework/GAction.h"
 #include "persistence/attributes/FAttributes.h"
+#include "model/PPool.h"
 #include "ui/draw/UGeometry.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,42 @@ TEST_F(VideoClipTest, AttributesKeepTheFileUnderFile)
     EXPECT_EQ(stored->getObject("File", "VideoFile"), clip->getVideoFile());
     stored->release();
     clip->release();
+}
+
+TEST_F(VideoClipTest, ThePoolExtractsAMoviesSoundThroughTheVideoLayer)
+{
+    EXPECT_EQ(PPool::getVideoSoundExporter(), &exportVideoSound) << "installed at start-up";
+    const auto folder = movie::testing::movieFolder("video-clips-sound");
+    const std::string movie = movie::testing::makeMovie(
+        folder, "sound.mov",
+        "-f lavfi -i testsrc2=size=64x48:rate=25:duration=1 -f lavfi -i 'sine=frequency=440:sample_rate=48000:duration=1' "
+        "-ac 2 -c:v mjpeg -c:a aac");
+    ASSERT_FALSE(movie.empty());
+    FNPath* source = pathOf(movie);
+    FNPath* target = pathOf((folder / "sound.aif").string());
+    ASSERT_TRUE(exportVideoSound(source, target));
+    const std::string made = (folder / "sound.aif").string();
+    const std::string format = movie::testing::capture(
+        "ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 " +
+        movie::testing::quoted(made));
+    EXPECT_EQ(format, "pcm_s16be,48000,2\n") << "the track's rate and channels, 16 bits";
+    const std::string expected = movie::testing::capture("ffmpeg -v error -nostdin -i " + movie::testing::quoted(movie) +
+                                                         " -map 0:a -f s16be -");
+    const std::string got =
+        movie::testing::capture("ffmpeg -v error -nostdin -i " + movie::testing::quoted(made) + " -f s16be -");
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(got == expected) << "sample-equal";
+
+    // A movie without sound gives no file.
+    ASSERT_FALSE(h264Movie().empty());
+    FNPath* silent = pathOf(h264Movie());
+    FNPath* none = pathOf((folder / "none.aif").string());
+    EXPECT_FALSE(exportVideoSound(silent, none));
+    EXPECT_FALSE(std::filesystem::exists(folder / "none.aif"));
+    none->release();
+    silent->release();
+    target->release();
+    source->release();
 }
 
 } // namespace
