@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace lumetra::movie::testing {
 
 inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
@@ -30,11 +32,13 @@ inline std::string capture(const std::string& command)
     return out;
 }
 
-// A folder for the run's movies under $LUMETRA_TEST_TMP (else /tmp).
+// A folder for this process's movies under $LUMETRA_TEST_TMP (else /tmp): test programs
+// that run at the same time never write one another's files.
 inline std::filesystem::path movieFolder(const char* name)
 {
     const char* base = std::getenv("LUMETRA_TEST_TMP");
-    std::filesystem::path folder = std::filesystem::path(base && *base ? base : "/tmp") / name;
+    std::filesystem::path folder = std::filesystem::path(base && *base ? base : "/tmp") /
+                                   (std::string(name) + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     return folder;
 }
