@@ -98,6 +98,10 @@ public:
     // content. Any other mode: none. The caller owns the answer.
     virtual MEvent* copy(int32_t mode) const;
 
+    // The keys that order events ahead of their start where several kinds meet (MIDI
+    // events answer their first data byte, tempo events their tempo); 0 for most kinds.
+    virtual int32_t getKey() const { return 0; }
+    virtual int32_t getSubKey() const { return 0; }
     virtual void setStart(double) {}
     virtual double getStart() const { return 0.0; }
     virtual void setLength(double) {}

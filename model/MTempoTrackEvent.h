@@ -52,7 +52,7 @@ public:
     void setParentNode(MDataNode* node) override { owner_ = node; }
 
     // The tempo in hundredths of a BPM, rounded; setting it keeps at least 1 BPM.
-    int32_t getKey() const;
+    int32_t getKey() const override;
     void setKey(int32_t value);
 
     float getSecondsPerBeat() const { return secondsPerBeat_; }

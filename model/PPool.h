@@ -156,8 +156,16 @@ public:
     bool importAudioFiles(std::vector<PMediaDescriptor*>* added = nullptr);
     bool importVideoFiles(std::vector<PMediaDescriptor*>* added = nullptr);
     bool importMediumFiles(std::vector<PMediaDescriptor*>* added = nullptr);
-    // Nothing to do here: true.
-    bool importAudioFromVideo() { return true; }
+    // The open dialog "Import Audio from Video": the first sound track of each chosen movie
+    // exported into a new AIFF file in the audio folder and imported as a clip (appended
+    // to added). False when nothing was chosen or exported, and without the video layer's
+    // exporter (setVideoSoundExporter).
+    bool importAudioFromVideo(std::vector<PMediaDescriptor*>* added = nullptr);
+    // The video layer's export of a movie's first sound track into a new audio file at the
+    // target path; installed by that layer's start-up.
+    using VideoSoundExporter = bool (*)(FNPath* movie, FNPath* target);
+    static void setVideoSoundExporter(VideoSoundExporter exporter);
+    static VideoSoundExporter getVideoSoundExporter();
     // The objects (paths or media items) as items of the class (none: "PMediaDescriptor"),
     // each prepared and added; with addDirectly added as they are, marked created. The
     // items added or reused are appended to result. True when anything was added.

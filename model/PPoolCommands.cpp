@@ -19,6 +19,7 @@
 #include "model/PPoolImportOptions.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/ProgramFileTypes.h"
 #include "platform/dialogs/Alerts.h"
 #include "transport/TGTransport.h"
 #include "ui/windows/UWindow.h"
@@ -159,11 +160,12 @@ bool PPool::handleMessage(FMessage* message)
 
 const std::vector<FFileType>& PPool::getVideoFileTypes()
 {
+    // The video files' own four kinds, in their order of matching.
     static const std::vector<FFileType>* types = new std::vector<FFileType>{
-        FFileType("QuickTime Video File", "MooV", "mov", nullptr, "video/quicktime", nullptr),
-        FFileType("DV Video File", "dvc!", "dv", nullptr, "video/x-dv", nullptr),
-        FFileType("AVI Video File", "VfW ", "avi", nullptr, "video/x-msvideo", nullptr),
-        FFileType("MPEG Video File", "MPEG", "mpg", "mpeg", "video/mpeg", nullptr),
+        programFileType(FProgramType::kQuickTimeMovie),
+        programFileType(FProgramType::kDvVideo),
+        programFileType(FProgramType::kAviVideo),
+        programFileType(FProgramType::kMpegVideo),
     };
     return *types;
 }
@@ -245,6 +247,46 @@ bool PPool::importVideoFiles(std::vector<PMediaDescriptor*>* added)
 {
     return importChosen(*this, "Import Video", "Video Path", getVideoFileTypes(), "PVideoClip", added,
                         &PPool::chooseImportFiles);
+}
+
+namespace {
+PPool::VideoSoundExporter videoSoundExporter = nullptr;
+} // namespace
+
+void PPool::setVideoSoundExporter(VideoSoundExporter exporter) { videoSoundExporter = exporter; }
+PPool::VideoSoundExporter PPool::getVideoSoundExporter() { return videoSoundExporter; }
+
+bool PPool::importAudioFromVideo(std::vector<PMediaDescriptor*>* added)
+{
+    if (!videoSoundExporter)
+        return false;
+    std::vector<FNPath*> chosen;
+    if (!chooseImportFiles("Import Audio from Video", "Video Path", getVideoFileTypes(), chosen))
+        return false;
+    Ref<FNPath> folder(makeAudioFolderPath());
+    std::vector<CmObject*> exported;
+    for (FNPath* movie : chosen) {
+        if (!folder)
+            break;
+        std::string name = movie->getName();
+        if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+            name.erase(dot);
+        auto* target = new FNPath((name + ".aif").c_str(), *folder, kPathFile);
+        target->makeUniqueName();
+        if (videoSoundExporter(movie, target)) {
+            exported.push_back(target);
+        } else {
+            alert(false, "The audio of %s could not be extracted!", {"OK"}, movie->getName());
+            target->release();
+        }
+    }
+    // The new files are the program's own: added as they are.
+    const bool imported = !exported.empty() && importMedia(exported, true, added, "PAudioClip");
+    for (CmObject* target : exported)
+        target->release();
+    for (FNPath* movie : chosen)
+        movie->release();
+    return imported;
 }
 
 bool PPool::importMediumFiles(std::vector<PMediaDescriptor*>* added)

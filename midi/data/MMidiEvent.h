@@ -49,7 +49,7 @@ public:
     int32_t getVertical() const override { return getKey(); }
     void setVertical(int32_t value) override { setKey(value); }
 
-    virtual int32_t getKey() const { return getData1(); }
+    int32_t getKey() const override { return getData1(); }
     virtual void setKey(int32_t key) { setData1(key); }
     virtual uint8_t getChannel() const { return channel_; }
     // Values outside 0 ... 15 are ignored.

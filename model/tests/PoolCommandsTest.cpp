@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace lumetra {
@@ -238,8 +239,59 @@ TEST_F(PoolCommandsTest, ImportEntriesUseTheirDialogsAndRememberTheFolder)
     pool->importVideoFiles();
     EXPECT_EQ(files.requests()[3].title, "Import Video");
     EXPECT_EQ(files.requests()[3].filters.size(), PPool::getVideoFileTypes().size());
+    // The video files' four kinds, in kind order.
+    const char* videoMimes[] = {"video/quicktime", "video/quicktime-dv", "video/x-msvideo", "video/mpeg"};
+    ASSERT_EQ(PPool::getVideoFileTypes().size(), std::size(videoMimes));
+    for (size_t i = 0; i < std::size(videoMimes); ++i)
+        EXPECT_STREQ(PPool::getVideoFileTypes()[i].getMimeType(), videoMimes[i]) << i;
+    EXPECT_STREQ(PPool::getVideoFileTypes()[3].getAltExtension(), "mpeg");
     EXPECT_EQ(PPool::getMediaFileTypes().size(), PPool::getAudioFileTypes().size() + 4);
-    EXPECT_TRUE(pool->importAudioFromVideo());
+}
+
+// The video layer's export as the pool sees it: a new audio file at the target, or none.
+std::vector<std::string> exportedTargets;
+bool exportSound(FNPath*, FNPath* target)
+{
+    exportedTargets.push_back(target->nativePath());
+    return test::writeAudioFile(target->nativePath(), 44100, 16, 2, 100);
+}
+bool failExport(FNPath*, FNPath*) { return false; }
+
+TEST_F(PoolCommandsTest, AudioFromVideoIsExportedIntoTheAudioFolderAndImported)
+{
+    const std::string movie = outside + "/clip.mov";
+    std::ofstream(movie) << "movie";
+    exportedTargets.clear();
+
+    PPool::setVideoSoundExporter(nullptr);
+    const size_t asked = files.requests().size();
+    EXPECT_FALSE(pool->importAudioFromVideo()) << "no video layer";
+    EXPECT_EQ(files.requests().size(), asked) << "no dialog without one";
+
+    PPool::setVideoSoundExporter(&exportSound);
+    files.cancel();
+    EXPECT_FALSE(pool->importAudioFromVideo());
+    EXPECT_EQ(files.requests().back().title, "Import Audio from Video");
+    EXPECT_EQ(files.requests().back().filters.size(), PPool::getVideoFileTypes().size());
+
+    for (int round = 0; round < 2; ++round) {
+        files.choose({movie});
+        std::vector<PMediaDescriptor*> added;
+        ASSERT_TRUE(pool->importAudioFromVideo(&added)) << round;
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_TRUE(added[0]->isA("PAudioClip"));
+    }
+    ASSERT_EQ(exportedTargets.size(), 2u);
+    EXPECT_EQ(exportedTargets[0], project + "/Audio/clip.aif");
+    EXPECT_NE(exportedTargets[1], exportedTargets[0]) << "a second export gets a name of its own";
+    EXPECT_EQ(std::filesystem::path(exportedTargets[1]).parent_path(), std::filesystem::path(project + "/Audio"));
+
+    PPool::setVideoSoundExporter(&failExport);
+    files.choose({movie});
+    EXPECT_FALSE(pool->importAudioFromVideo());
+    ASSERT_FALSE(alerts.records().empty());
+    EXPECT_EQ(alerts.records().back().request.message, "The audio of clip.mov could not be extracted!");
+    PPool::setVideoSoundExporter(nullptr);
 }
 
 }} // namespace

@@ -1,5 +1,6 @@
 #include "project/app/ProjectAppRegistration.h"
 
+#include "audio/clips/video/VideoClipsRegistration.h"
 #include "audio/editing/export/ExportRegistration.h"
 #include "audio/editing/functions/FunctionsRegistration.h"
 #include "audio/editing/functions/process/ProcessCommandsRegistration.h"
@@ -67,7 +68,7 @@ RegistrationTable& projectAppRegistrationTable()
     static RegistrationTable table("project_app",
                                    {&controlsRegistrationTable(), &panelsRegistrationTable(), &printRegistrationTable(),
                                     &textEditorRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                    &videoRegistrationTable(), &devicesMidiViewsRegistrationTable(),
+                                    &videoRegistrationTable(), &videoClipsRegistrationTable(), &devicesMidiViewsRegistrationTable(),
                                     &devicesTransportWindowRegistrationTable(), &midiDevicesRegistrationTable(),
                                     &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(),
                                     &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(),

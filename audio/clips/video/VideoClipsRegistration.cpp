@@ -1,0 +1,23 @@
+#include "audio/clips/video/VideoClipsRegistration.h"
+
+#include "audio/clips/video/MVideoEvent.h"
+#include "audio/clips/video/MVideoPlayer.h"
+#include "audio/clips/video/PVideoClip.h"
+#include "audio/files/video/VideoRegistration.h"
+#include "framework/FrameworkRegistration.h"
+#include "model/ModelRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& videoClipsRegistrationTable()
+{
+    static RegistrationTable table("video_clips",
+                                   {&videoFileRegistrationTable(), &modelRegistrationTable(),
+                                    &frameworkRegistrationTable()},
+                                   {&registerVideoClipClasses, &registerVideoEventClasses, &registerVideoPlayerClasses});
+    return table;
+}
+
+void registerVideoClips() { videoClipsRegistrationTable().run(); }
+
+} // namespace lumetra

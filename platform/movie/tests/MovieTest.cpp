@@ -1,0 +1,252 @@
+#include "platform/movie/Movie.h"
+#include "platform/movie/tests/MovieFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace lumetra::movie {
+namespace {
+
+using namespace lumetra::movie::testing;
+
+struct Fixture {
+    const char* file;
+    const char* arguments;
+    int32_t width;
+    int32_t height;
+    double rate;
+    int32_t sound; // sound tracks
+};
+
+// 25 and 29.97 frames a second; H.264 with a sync frame every 12 frames and reordered
+// frames, MJPEG (every frame a sync frame), MPEG-2 in a program stream, DV, and one movie
+// with stereo AAC sound.
+const Fixture kFixtures[] = {
+    {"h264.mov", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -g 12 -sc_threshold 0 -bf 2 -pix_fmt yuv420p", 160, 120, 25.0, 0},
+    {"mjpeg.avi", "-f lavfi -i testsrc2=size=160x120:rate=30000/1001:duration=1 -c:v mjpeg -q:v 2", 160, 120, 29.97, 0},
+    {"mpeg2.mpg", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mpeg2video -g 12 -q:v 2", 160, 120, 25.0, 0},
+    {"pal.dv", "-f lavfi -i testsrc2=size=720x576:rate=25:duration=1 -c:v dvvideo -pix_fmt yuv420p", 720, 576, 25.0, 0},
+    {"sound.mov",
+     "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 "
+     "-ac 2 -c:v libx264 -g 12 -sc_threshold 0 -pix_fmt yuv420p -c:a aac -shortest",
+     160, 120, 25.0, 1},
+};
+
+class MovieTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = movieFolder("platform-movie");
+        for (const Fixture& fixture : kFixtures)
+            paths.push_back(makeMovie(folder, fixture.file, fixture.arguments));
+    }
+    static std::unique_ptr<Movie> openOrFail(const std::string& path)
+    {
+        std::string error;
+        auto movie = Movie::open(path, error);
+        EXPECT_TRUE(movie) << path << ": " << error;
+        return movie;
+    }
+
+    static inline std::filesystem::path folder;
+    static inline std::vector<std::string> paths;
+};
+
+TEST_F(MovieTest, CountRateSizeAndSyncFramesAgreeWithTheProbe)
+{
+    ASSERT_TRUE(startMovies());
+    for (size_t i = 0; i < std::size(kFixtures); ++i) {
+        const Fixture& fixture = kFixtures[i];
+        SCOPED_TRACE(fixture.file);
+        ASSERT_FALSE(paths[i].empty()) << "ffmpeg could not make the movie";
+        auto movie = openOrFail(paths[i]);
+        ASSERT_TRUE(movie);
+        ASSERT_EQ(movie->videoTrackCount(), 1);
+        EXPECT_EQ(movie->soundTrackCount(), fixture.sound);
+        const VideoTrackInfo* track = movie->videoTrack(0);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->width, fixture.width);
+        EXPECT_EQ(track->height, fixture.height);
+        ASSERT_GT(track->frameDuration, 0);
+        EXPECT_NEAR(float(track->timeScale) / float(track->frameDuration), fixture.rate, 0.005);
+
+        const std::vector<std::string> frames = probeFrames(paths[i]);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(movie->frameCount(0), int64_t(frames.size()));
+        for (size_t n = 0; n < frames.size(); ++n) {
+            const bool key = frames[n].rfind("1,", 0) == 0;
+            EXPECT_EQ(movie->isKeyFrame(0, int64_t(n)), key) << "frame " << n;
+        }
+    }
+}
+
+TEST_F(MovieTest, KeyFrameIsTheSyncFrameAtOrBefore)
+{
+    ASSERT_FALSE(paths[0].empty());
+    auto movie = openOrFail(paths[0]); // sync frames 0, 12, 24, 36, 48
+    ASSERT_TRUE(movie);
+    const struct {
+        int64_t frame, key;
+    } cases[] = {{-1, 0}, {0, 0}, {11, 0}, {12, 12}, {13, 12}, {49, 48}, {50, 48}, {1000, 48}};
+    for (const auto& c : cases)
+        EXPECT_EQ(movie->keyFrame(0, c.frame), c.key) << "frame " << c.frame;
+    EXPECT_TRUE(movie->isKeyFrame(0, 0));
+    EXPECT_FALSE(movie->isKeyFrame(0, 50)) << "past the last frame";
+    EXPECT_FALSE(movie->isKeyFrame(1, 0)) << "no second video track";
+}
+
+TEST_F(MovieTest, DecodedFramesMatchTheReferenceDecoder)
+{
+    for (size_t i = 0; i < std::size(kFixtures); ++i) {
+        SCOPED_TRACE(kFixtures[i].file);
+        ASSERT_FALSE(paths[i].empty());
+        auto movie = openOrFail(paths[i]);
+        ASSERT_TRUE(movie);
+        const VideoTrackInfo* track = movie->videoTrack(0);
+        const int64_t last = movie->frameCount(0) - 1;
+        // Around the sync frame at 12 and the last frame; backwards too, so that each frame
+        // is decoded from its own sync frame and not from where the last decode stopped.
+        for (int64_t frame : {last, int64_t(13), int64_t(12), int64_t(11), int64_t(0)}) {
+            if (frame > last)
+                continue;
+            Picture picture;
+            std::string error;
+            ASSERT_TRUE(movie->decodeFrame(0, frame, track->width, track->height, picture, error))
+                << "frame " << frame << ": " << error;
+            EXPECT_EQ(picture.width, track->width);
+            EXPECT_EQ(picture.height, track->height);
+            const std::vector<uint8_t> reference = referenceFrame(paths[i], frame);
+            EXPECT_GE(psnr(picture.rgba, reference), 35.0) << "frame " << frame;
+        }
+    }
+}
+
+TEST_F(MovieTest, DecodeRefusesFramesAndSizesOutOfRange)
+{
+    ASSERT_FALSE(paths[0].empty());
+    auto movie = openOrFail(paths[0]);
+    ASSERT_TRUE(movie);
+    const int64_t count = movie->frameCount(0);
+    ASSERT_EQ(count, 50);
+    const struct {
+        int32_t track;
+        int64_t frame;
+        int32_t width, height;
+        bool ok;
+    } cases[] = {
+        {0, -1, 16, 16, false},       {0, 0, 16, 16, true},           {0, count - 1, 16, 16, true},
+        {0, count, 16, 16, false},    {1, 0, 16, 16, false},          {-1, 0, 16, 16, false},
+        {0, 0, 0, 16, false},         {0, 0, 1, 1, true},             {0, 0, 16, 0, false},
+        {0, 0, kMaxSide, 1, true},    {0, 0, kMaxSide + 1, 1, false}, {0, 0, 1, kMaxSide + 1, false},
+        {0, 0, kMaxSide - 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        Picture picture;
+        std::string error;
+        const bool ok = movie->decodeFrame(c.track, c.frame, c.width, c.height, picture, error);
+        EXPECT_EQ(ok, c.ok) << "track " << c.track << " frame " << c.frame << " " << c.width << " x " << c.height;
+        if (ok) {
+            EXPECT_EQ(picture.rgba.size(), size_t(c.width) * size_t(c.height) * 4);
+        } else {
+            EXPECT_FALSE(error.empty());
+            EXPECT_TRUE(picture.rgba.empty());
+        }
+    }
+}
+
+TEST_F(MovieTest, PictureSidesFromTheFileAreChecked)
+{
+    const struct {
+        int32_t width;
+        bool ok;
+    } cases[] = {{kMaxSide - 1, true}, {kMaxSide, true}, {kMaxSide + 1, false}};
+    for (const auto& c : cases) {
+        const std::string file = "wide-" + std::to_string(c.width) + ".mov";
+        const std::string path = makeMovie(folder, file,
+                                           "-f lavfi -i nullsrc=size=" + std::to_string(c.width) +
+                                               "x2:rate=25:duration=0.04 -c:v rawvideo -pix_fmt gray");
+        ASSERT_FALSE(path.empty()) << file;
+        std::string error;
+        auto movie = Movie::open(path, error);
+        EXPECT_EQ(bool(movie), c.ok) << file << ": " << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("16384"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST_F(MovieTest, DamagedAndForeignFilesGiveAReasonNotACrash)
+{
+    ASSERT_FALSE(paths[0].empty());
+    const auto write = [](const std::string& name, const std::string& bytes) {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    std::ifstream in(paths[0], std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string scrambled = whole;
+    for (size_t i = scrambled.size() / 3; i < scrambled.size(); i += 7)
+        scrambled[i] = char(scrambled[i] ^ 0x5a);
+    const std::string cases[] = {
+        write("empty.mov", ""),
+        write("text.mov", "this is not a movie at all\n"),
+        write("head.mov", whole.substr(0, 64)),
+        (folder / "missing.mov").string(),
+    };
+    for (const std::string& path : cases) {
+        std::string error;
+        EXPECT_FALSE(Movie::open(path, error)) << path;
+        EXPECT_FALSE(error.empty()) << path;
+    }
+    // A movie cut short or scrambled may still open; every frame then decodes or fails
+    // with a reason.
+    for (const std::string& path : {write("half.mov", whole.substr(0, whole.size() / 2)),
+                                    write("scrambled.mov", scrambled)}) {
+        std::string error;
+        auto movie = Movie::open(path, error);
+        if (!movie) {
+            EXPECT_FALSE(error.empty()) << path;
+            continue;
+        }
+        for (int64_t frame = 0; frame < movie->frameCount(0); ++frame) {
+            Picture picture;
+            std::string why;
+            if (!movie->decodeFrame(0, frame, 32, 24, picture, why)) {
+                EXPECT_FALSE(why.empty()) << path << " frame " << frame;
+            }
+        }
+    }
+}
+
+TEST_F(MovieTest, AMovieWithoutVideoSamplesHasNoFrames)
+{
+    const std::string path = makeMovie(folder, "silent.mov",
+                                       "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:a aac");
+    ASSERT_FALSE(path.empty());
+    auto movie = openOrFail(path);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->videoTrackCount(), 0);
+    EXPECT_EQ(movie->soundTrackCount(), 1);
+    EXPECT_EQ(movie->frameCount(0), 0);
+}
+
+TEST_F(MovieTest, OnlyLocalFilesAndPlainContainersAreRead)
+{
+    // A playlist naming a real movie: the reader must not follow it.
+    ASSERT_FALSE(paths[0].empty());
+    const std::string list = (folder / "list.mov").string();
+    std::ofstream(list) << "ffconcat version 1.0\nfile '" << paths[0] << "'\n";
+    const std::string m3u = (folder / "list.m3u8.mov").string();
+    std::ofstream(m3u) << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" << paths[0] << "\n#EXT-X-ENDLIST\n";
+    for (const std::string& path : {list, m3u}) {
+        std::string error;
+        EXPECT_FALSE(Movie::open(path, error)) << path;
+    }
+    std::string error;
+    EXPECT_FALSE(Movie::open("http://127.0.0.1:9/movie.mov", error));
+}
+
+} // namespace
+} // namespace lumetra::movie
