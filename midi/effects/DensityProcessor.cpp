@@ -20,7 +20,7 @@ DensityProcessor::DensityProcessor() : PMidiEffectBase(kComponent, nullptr, 0, t
     PMidiEvent::reserveBlocks(PMidiEvent::kPoolReserveCapacity);
 }
 
-DensityProcessor::~DensityProcessor() { closeEditors(); }
+DensityProcessor::~DensityProcessor() { closeBuiltinEditors(*this); }
 
 bool DensityProcessor::processEvent(PEvent* event)
 {

@@ -36,6 +36,7 @@ public:
     bool hasInspector() const override { return true; }
     bool hasEditor() const override { return true; }
     UView* openEditor(int32_t mode, const char* title) override;
+    bool closeEditors() override { return closeBuiltinEditors(*this); }
     // Channel and density; the history starts empty again.
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;

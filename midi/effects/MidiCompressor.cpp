@@ -28,7 +28,7 @@ MidiCompressor::MidiCompressor() : PMidiEffectBase(kComponent, nullptr, 0, true,
     PMidiEvent::reserveBlocks(PMidiEvent::kPoolReserveCapacity);
 }
 
-MidiCompressor::~MidiCompressor() { closeEditors(); }
+MidiCompressor::~MidiCompressor() { closeBuiltinEditors(*this); }
 
 int32_t MidiCompressor::compress(int32_t velocity, int32_t threshold, double factor, int32_t gain)
 {

@@ -28,7 +28,7 @@ MidiEnveloper::MidiEnveloper() : PMidiEffectBase(kComponent, nullptr, 0, true, f
     PMidiEvent::reserveBlocks(PMidiEvent::kPoolReserveCapacity);
 }
 
-MidiEnveloper::~MidiEnveloper() { closeEditors(); }
+MidiEnveloper::~MidiEnveloper() { closeBuiltinEditors(*this); }
 
 void MidiEnveloper::sendController(const PMidiEvent& note, uint8_t value, double time)
 {

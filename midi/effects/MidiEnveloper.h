@@ -27,6 +27,7 @@ public:
     bool hasInspector() const override { return true; }
     bool hasEditor() const override { return true; }
     UView* openEditor(int32_t mode, const char* title) override;
+    bool closeEditors() override { return closeBuiltinEditors(*this); }
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
 

@@ -76,12 +76,25 @@ bool PEffectParameterTable::read(FArchive& archive) const
 }
 
 namespace {
-std::atomic<PEffectEditorBuilder> gEditorBuilder{nullptr};
+// Main thread only, like the windows they make.
+PEffectEditorBuilder gEditorBuilder = nullptr;
+PEffectEditorCloser gEditorCloser = nullptr;
 } // namespace
 
-void setEffectEditorBuilder(PEffectEditorBuilder builder) { gEditorBuilder.store(builder); }
+void setEffectEditorHooks(PEffectEditorBuilder builder, PEffectEditorCloser closer)
+{
+    gEditorBuilder = builder;
+    gEditorCloser = closer;
+}
 
-PEffectEditorBuilder getEffectEditorBuilder() { return gEditorBuilder.load(); }
+PEffectEditorBuilder getEffectEditorBuilder() { return gEditorBuilder; }
+
+bool closeBuiltinEditors(PMidiEffectBase& effect)
+{
+    if (gEditorCloser)
+        gEditorCloser(effect);
+    return effect.PMidiEffectBase::closeEditors();
+}
 
 UView* openBuiltinEditor(PMidiEffectBase& effect, const char* component, const char* window, const char* view,
                          int32_t mode, const char* title)

@@ -43,8 +43,12 @@ private:
 // Builds an effect's editor from the skin element of that name: mode 1 a window titled
 // `title`, mode 0 a view to embed. Installed by the effects' UI library.
 using PEffectEditorBuilder = UView* (*)(PMidiEffectBase& effect, const char* element, int32_t mode, const char* title);
-void setEffectEditorBuilder(PEffectEditorBuilder builder);
+// Closes every editor window of the effect.
+using PEffectEditorCloser = void (*)(PMidiEffectBase& effect);
+void setEffectEditorHooks(PEffectEditorBuilder builder, PEffectEditorCloser closer);
 PEffectEditorBuilder getEffectEditorBuilder();
+// The windows go, then the slots' edit switches go off.
+bool closeBuiltinEditors(PMidiEffectBase& effect);
 // The common opener: mode 1 builds `window` titled "<component> <title>", mode 0 builds
 // `view`; any other mode, or no builder installed, answers none.
 UView* openBuiltinEditor(PMidiEffectBase& effect, const char* component, const char* window, const char* view,

@@ -37,7 +37,7 @@ ReGroover::ReGroover()
     PMidiEvent::reserveBlocks(PMidiEvent::kPoolReserveCapacity);
 }
 
-ReGroover::~ReGroover() { closeEditors(); }
+ReGroover::~ReGroover() { closeBuiltinEditors(*this); }
 
 int32_t ReGroover::quantizePosition(int32_t pos, int32_t grid, int32_t strength, int32_t swing)
 {
