@@ -4,6 +4,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "midi/effects/DensityProcessor.h"
+#include "midi/effects/GenericCCPlug.h"
 #include "midi/effects/MidiCompressor.h"
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/ReGroover.h"
@@ -187,6 +188,7 @@ void registerBuiltinMidiEffects()
     registerBuiltinClass<DensityProcessor>();
     registerBuiltinClass<MidiEnveloper>();
     registerBuiltinClass<MidiCompressor>();
+    registerBuiltinClass<GenericCCPlug>();
 }
 
 } // namespace lumetra

@@ -1719,7 +1719,7 @@ const FClassFilter& PMidiChannel::storedClasses()
     static const FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader",
                                          "PDuplicator", "PExtendedDuplicator", "PUnitEndPoint", "ThruFilter",
                                          "PMidiEffect", "PTestEffect", "ReGroover", "DensityProcessor",
-                                         "MidiEnveloper", "MidiCompressor"};
+                                         "MidiEnveloper", "MidiCompressor", "GenericCCPlug"};
     return allowed;
 }
 

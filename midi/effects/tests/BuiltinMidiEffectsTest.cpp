@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "midi/effects/DensityProcessor.h"
+#include "midi/effects/GenericCCPlug.h"
 #include "midi/effects/MidiCompressor.h"
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/PMidiEffectValues.h"
@@ -647,6 +650,169 @@ TEST(BuiltinMidiEffectsTest, NoteToControllerStoresItsTenValuesInOrder)
     FArchive::releaseKeptObjects();
 }
 
+// ---- Control
+
+// Status, controller and value of what the ear heard.
+std::vector<std::array<int32_t, 3>> controllers(const Catcher& ear)
+{
+    std::vector<std::array<int32_t, 3>> heard;
+    for (const Catcher::Seen& seen : ear.seen)
+        heard.push_back({seen.status, seen.data1, seen.data2});
+    return heard;
+}
+
+TEST(BuiltinMidiEffectsTest, ControlSendsARowWhenItChangesAndEveryRowOnSendSettings)
+{
+    SwitchHost host;
+    host.inserts[1] = true;
+    Catcher ear;
+    auto* effect = bound<GenericCCPlug>(host, ear);
+    effect->sendSettings(0.0);
+    EXPECT_TRUE(ear.seen.empty()) << "a fresh panel has every row off";
+    setValue(*effect, "generic2", 64);
+    setValue(*effect, "number2", 74);
+    setValue(*effect, "generic5", 0);
+    setValue(*effect, "generic5", -1);
+    setValue(*effect, "number5", 10); // off: sends nothing
+    using Heard = std::vector<std::array<int32_t, 3>>;
+    EXPECT_EQ(controllers(ear), (Heard{{0xB7, 2, 64}, {0xB7, 74, 64}, {0xB7, 5, 0}})) << "on the track's channel (7)";
+    for (const Catcher::Seen& seen : ear.seen) {
+        EXPECT_DOUBLE_EQ(seen.time, -1.0);
+        EXPECT_TRUE(seen.relative);
+    }
+    ear.seen.clear();
+    setValue(*effect, "generic0", 127);
+    ear.seen.clear();
+    FMessage settings("Send Settings");
+    effect->handleMessage(&settings);
+    EXPECT_EQ(controllers(ear), (Heard{{0xB7, 0, 127}, {0xB7, 74, 64}})) << "row order";
+    ear.seen.clear();
+    host.active = false; // a channel that is off bypasses its inserts
+    effect->handleMessage(&settings);
+    EXPECT_TRUE(ear.seen.empty()) << "bypassed";
+    host.active = true;
+    EXPECT_TRUE(effect->onLocate());
+    EXPECT_EQ(ear.seen.size(), 2u) << "a locate sends the rows";
+    dispose(effect, ear);
+    // In a send with a channel of its own, the rows go out on it.
+    host.sends[0] = true;
+    host.channels[0] = 3;
+    Catcher sendEar;
+    auto* send = bound<GenericCCPlug>(host, sendEar, 0, true);
+    setValue(*send, "generic1", 99);
+    EXPECT_EQ(controllers(sendEar), (Heard{{0xB3, 1, 99}}));
+    EXPECT_FALSE(send->testCondition("isSend")) << "Control keeps the default";
+    dispose(send, sendEar);
+}
+
+TEST(BuiltinMidiEffectsTest, ControlAutomationPlaysRowsWithoutChangingThemAndNamesFollowNumbers)
+{
+    SwitchHost host;
+    host.inserts[3] = true;
+    Catcher ear;
+    auto* effect = bound<GenericCCPlug>(host, ear, 3);
+    setValue(*effect, "number3", 7);
+    struct Case {
+        int32_t position;
+        float value;
+        size_t sent;
+    };
+    // Rows go -1 (off) to 127; 0.0 is off and sends nothing; positions past the rows nothing.
+    const Case cases[] = {{3, 0.0F, 0}, {3, 1.0F, 1}, {3, 0.5F, 1}, {7, 1.0F, 1}, {8, 1.0F, 0}};
+    for (const Case& c : cases) {
+        ear.seen.clear();
+        PParamEvent event;
+        event.setTag(PMidiEffectBase::makeTag(false, 3, c.position));
+        event.setValue(c.value);
+        event.setTime(2.5);
+        effect->applyParamEvent(event);
+        EXPECT_EQ(ear.seen.size(), c.sent) << c.position << " " << c.value;
+        if (c.sent) {
+            EXPECT_DOUBLE_EQ(ear.seen[0].time, 2.5);
+        }
+    }
+    EXPECT_EQ(effect->getParameterTag("generic3")->getValue(), -1) << "shown value unchanged";
+    PParamEvent other;
+    other.setTag(PMidiEffectBase::makeTag(false, 2, 3));
+    other.setValue(1.0F);
+    ear.seen.clear();
+    effect->applyParamEvent(other);
+    EXPECT_TRUE(ear.seen.empty()) << "another slot's";
+    CmStr name;
+    EXPECT_TRUE(effect->getParameterName(PMidiEffectBase::makeTag(false, 3, 3), name));
+    CmStr expected;
+    PControllerValue::textFor(7, expected);
+    expected += " Ins 3";
+    EXPECT_STREQ(name.text(), expected.text());
+    EXPECT_FALSE(effect->getParameterName(PMidiEffectBase::makeTag(false, 3, 8), name));
+    // The names past the eight rows.
+    struct Name {
+        const char* name;
+        UValue* value;
+    };
+    const Name names[] = {{"generic8", effect->getParameterTag("number0")},  {"generic11", effect->getParameterTag("number3")},
+                          {"number8", effect->getParameterTag("channel")},   {"number9", nullptr},
+                          {"number11", nullptr},                             {"generic12", nullptr},
+                          {"generic", nullptr}};
+    for (const Name& n : names)
+        EXPECT_EQ(effect->getParameterTag(n.name), n.value) << n.name;
+    dispose(effect, ear);
+}
+
+TEST(BuiltinMidiEffectsTest, ControlStoresEightRowsAndReadsRowsPastThemIntoTheLast)
+{
+    SwitchHost host;
+    Catcher ear;
+    auto* effect = bound<GenericCCPlug>(host, ear);
+    setValue(*effect, "generic0", 0);
+    setValue(*effect, "generic7", 127);
+    setValue(*effect, "number7", 11);
+    EXPECT_EQ(ownBytes(*effect), bigEndian({8, 0, 0, -1, 1, -1, 2, -1, 3, -1, 4, -1, 5, -1, 6, 127, 11}));
+    // Twelve stored rows: 8 to 11 land in row 7 in turn; values past the range are clamped.
+    std::vector<uint8_t> bytes = bytesOf(*effect);
+    bytes.resize(bytes.size() - 17 * 4);
+    std::vector<int32_t> rows = {12};
+    for (int32_t row = 0; row < 12; ++row) {
+        rows.push_back(row == 11 ? 200 : row);
+        rows.push_back(row == 11 ? 128 : 20 + row);
+    }
+    for (int32_t word : rows) {
+        const std::vector<uint8_t> w = bigEndian({word});
+        bytes.insert(bytes.end(), w.begin(), w.end());
+    }
+    FMemoryStream stream;
+    stream.write(bytes.data(), int64_t(bytes.size()));
+    stream.rewind();
+    auto* copy = new GenericCCPlug();
+    {
+        FBinaryArchive archive(&stream, false);
+        EXPECT_TRUE(copy->read(archive));
+    }
+    for (int32_t row = 0; row < 7; ++row) {
+        EXPECT_EQ(copy->getParameterTag(("generic" + std::to_string(row)).c_str())->getValue(), row);
+        EXPECT_EQ(copy->getParameterTag(("number" + std::to_string(row)).c_str())->getValue(), 20 + row);
+    }
+    EXPECT_EQ(copy->getParameterTag("generic7")->getValue(), 127) << "row 11's 200, clamped";
+    EXPECT_EQ(copy->getParameterTag("number7")->getValue(), 127);
+    copy->release();
+    // A count past what any panel stores, or negative, is refused.
+    for (int32_t count : {-1, GenericCCPlug::kMaximumStoredRows + 1}) {
+        std::vector<uint8_t> bad = bytesOf(*effect);
+        bad.resize(bad.size() - 17 * 4);
+        const std::vector<uint8_t> w = bigEndian({count});
+        bad.insert(bad.end(), w.begin(), w.end());
+        FMemoryStream badStream;
+        badStream.write(bad.data(), int64_t(bad.size()));
+        badStream.rewind();
+        auto* refused = new GenericCCPlug();
+        FBinaryArchive archive(&badStream, false);
+        EXPECT_FALSE(refused->read(archive)) << count;
+        refused->release();
+    }
+    dispose(effect, ear);
+    FArchive::releaseKeptObjects();
+}
+
 // ---- What they share
 
 TEST(BuiltinMidiEffectsTest, EachEffectIsAComponentClassAndAnswersNothingUnconnected)
@@ -659,7 +825,8 @@ TEST(BuiltinMidiEffectsTest, EachEffectIsAComponentClassAndAnswersNothingUnconne
     const Case cases[] = {{"ReGroover", "Quantizer", 0},
                           {"DensityProcessor", "Density", 0},
                           {"MidiEnveloper", "Note 2 CC", 0},
-                          {"MidiCompressor", "Compress", 0}};
+                          {"MidiCompressor", "Compress", 0},
+                          {"GenericCCPlug", "Control", 0}};
     for (const Case& c : cases) {
         const FClass* record = FClassRegistry::getRegistry().findClass(c.className);
         ASSERT_NE(record, nullptr) << c.className;

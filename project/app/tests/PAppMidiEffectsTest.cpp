@@ -71,7 +71,7 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         UView* menu = controlOf(settings, &channel->getInsertTypeValue(1));
         ASSERT_NE(menu, nullptr) << "insert slot 1's menu";
         // The menu opens with the slot's entry ("No Effect") under the pointer; the effects
-        // follow by name, "Quantizer" the fourth below it.
+        // follow by name, "Quantizer" the fifth below it.
         UPoint origin(0, 0);
         menu->localToGlobal(origin);
         UPoint corner(0, 0);
@@ -84,7 +84,7 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
                                       settings->getHeight());
         });
         host.press(raster::pt(origin.x + 2, origin.y + 2))
-            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + 4 * ui::kMenuItemHeight + 2), 100)
+            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + 5 * ui::kMenuItemHeight + 2), 100)
             .hold(50)
             .release();
         ASSERT_TRUE(host.runUntilIdle());
@@ -98,7 +98,7 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
         // The menu lists "No Effect" first, then the effects.
         const PEffectListValue& list = channel->getInsertTypeValue(1);
-        const std::vector<std::string> offered = {"No Effect", "Compress", "Density", "Note 2 CC", "Quantizer"};
+        const std::vector<std::string> offered = {"No Effect", "Compress", "Control", "Density", "Note 2 CC", "Quantizer"};
         ASSERT_GE(list.countStrings(), int32_t(offered.size()));
         for (size_t i = 0; i < offered.size(); ++i)
             EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
