@@ -249,6 +249,17 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsABuiltInEffectInAndSetsItsValuesByName)
         EXPECT_EQ(run.code, c.code) << c.parameters[0] << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    // Each of the others with a value changed, for the reading below.
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"midi-insert:1:3", "Compress", "--param", "ratio=7", "--param", "gain=-12"},
+          {"midi-insert:1:4", "Density", "--param", "density=250"},
+          {"midi-insert:1:5", "Control", "--param", "generic2=64", "--param", "number2=74"},
+          {"midi-send:1:1", "Note 2 CC", "--param", "controller=10", "--param", "releaseX=99"}}) {
+        std::vector<std::string> arguments = {"set-effect", project};
+        arguments.insert(arguments.end(), step.begin(), step.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, 0) << step[1] << "\n" << run.err;
+    }
     const CliRun emptied = cli({"set-effect", project, "midi-insert:1:3", "none", "--param", "strength=50"});
     EXPECT_EQ(emptied.code, 1) << emptied.err;
     const CliRun plugIn = cli({"set-effect", project, "insert:1:1", "none", "--param", "strength=50"});
@@ -268,6 +279,23 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsABuiltInEffectInAndSetsItsValuesByName)
     EXPECT_EQ(quantizer->getRealTimeStrength(), 50);
     EXPECT_EQ(quantizer->getRealTimeSwing(), 2);
     EXPECT_EQ(quantizer->getRealTimeDelay(), -50);
+    struct Kept {
+        bool isInsert;
+        int32_t slot;
+        const char* className;
+        const char* name;
+        int32_t value;
+    };
+    const Kept kept[] = {{true, 3, "MidiCompressor", "ratio", 7},    {true, 3, "MidiCompressor", "gain", -12},
+                         {true, 4, "DensityProcessor", "density", 250}, {true, 5, "GenericCCPlug", "generic2", 64},
+                         {true, 5, "GenericCCPlug", "number2", 74},    {false, 0, "MidiEnveloper", "controller", 10},
+                         {false, 0, "MidiEnveloper", "releaseX", 99}};
+    for (const Kept& k : kept) {
+        PMidiEffectBase* effect = k.isInsert ? channels[0]->getInsert(k.slot) : channels[0]->getSend(k.slot);
+        ASSERT_NE(effect, nullptr) << k.className;
+        EXPECT_STREQ(effect->getClassName(), k.className);
+        EXPECT_EQ(effect->getParameterTag(k.name)->getValue(), k.value) << k.className << " " << k.name;
+    }
 }
 
 }} // namespace
