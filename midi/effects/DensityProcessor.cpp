@@ -27,6 +27,8 @@ bool DensityProcessor::processEvent(PEvent* event)
     PDuplicator* output = getEffectOutput();
     if (!event || !output->isConnected())
         return false;
+    if (takeParameterEvent(*this, event))
+        return true;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->getStatus() == 0x90) {
         pitchHistory_[size_t(noteCount_ % kHistory)] = int16_t(midi->getData1());

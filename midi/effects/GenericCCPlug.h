@@ -28,7 +28,7 @@ public:
     GenericCCPlug();
     ~GenericCCPlug() override;
 
-    bool processEvent(PEvent* event) override { return passOn(event); }
+    bool processEvent(PEvent* event) override { return takeParameterEvent(*this, event) || passOn(event); }
     void sendSettings(double position) override;
     bool handleMessage(FMessage* message) override;
     // A locate sends the rows, unless automation reads or the effect is bypassed.
@@ -43,6 +43,10 @@ public:
     bool parameterChanged(UValue*, double) override { return true; }
     bool setParameterFromEvent(const PParamEvent& event) override;
     bool applyParamEvent(const PParamEvent& event) override;
+    bool handleGenericEvent(int32_t tag, double time, double value) override
+    {
+        return playTaggedAutomation(*this, tag, time, value);
+    }
     bool hasInspector() const override { return true; }
     bool hasEditor() const override { return true; }
     UView* openEditor(int32_t mode, const char* title) override;

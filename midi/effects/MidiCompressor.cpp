@@ -43,6 +43,8 @@ bool MidiCompressor::processEvent(PEvent* event)
     PDuplicator* output = getEffectOutput();
     if (!event || !output->isConnected())
         return false;
+    if (takeParameterEvent(*this, event))
+        return true;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->getStatus() == 0x90 && midi->getData2() != 0) {
         if (PMidiEvent* changed = copyForChange(*midi)) {

@@ -48,6 +48,8 @@ bool MidiEnveloper::processEvent(PEvent* event)
     PDuplicator* output = getEffectOutput();
     if (!event || !output->isConnected())
         return false;
+    if (takeParameterEvent(*this, event))
+        return true;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->hasFlag(PMidiEvent::kLiveInputFlag))
         return passOn(event);

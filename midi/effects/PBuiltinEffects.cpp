@@ -11,6 +11,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/text/CmStr.h"
+#include "model/playback/PParamEvent.h"
 #include "ui/controls/UValue.h"
 
 #include <cmath>
@@ -155,6 +156,25 @@ int32_t automationPosition(const PMidiEffectBase& effect, int32_t tag)
         position >= int32_t(effect.getParameterIds().size()))
         return -1;
     return position;
+}
+
+bool playTaggedAutomation(PMidiEffectBase& effect, int32_t tag, double time, double value)
+{
+    // On the stack: the event thread takes nothing from the heap.
+    PParamEvent event;
+    event.setTag(tag);
+    event.setTime(time);
+    event.setValue(float(value));
+    return effect.applyParamEvent(event);
+}
+
+bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event)
+{
+    auto* parameter = dynamic_cast<PParamEvent*>(event);
+    if (!parameter)
+        return false;
+    effect.applyParamEvent(*parameter);
+    return true;
 }
 
 int32_t mapNormalized(float normalized, int32_t min, int32_t max)

@@ -101,6 +101,11 @@ void registerBuiltinEffect(const char* component)
 // The effect's slot position for an automation event of this slot; -1 for another slot or a
 // position past the registered parameters.
 int32_t automationPosition(const PMidiEffectBase& effect, int32_t tag);
+// Automation the channel plays by tag, as the effect's parameter event of that time.
+bool playTaggedAutomation(PMidiEffectBase& effect, int32_t tag, double time, double value);
+// A parameter event the chain hands to its owner is the effect's automation (true); any
+// other event is not taken (false).
+bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event);
 // The float mapped into min..max, rounded to the nearest integer.
 int32_t mapNormalized(float normalized, int32_t min, int32_t max);
 

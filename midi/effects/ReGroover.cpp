@@ -58,6 +58,8 @@ bool ReGroover::processEvent(PEvent* event)
     PDuplicator* output = getEffectOutput();
     if (!event || !output->isConnected())
         return false;
+    if (takeParameterEvent(*this, event))
+        return true;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->getStatus() == 0x90 && !midi->hasFlag(PMidiEvent::kLiveInputFlag))
         if (PMidiEvent* moved = copyForChange(*midi)) {

@@ -44,6 +44,10 @@ public:
     bool parameterChanged(UValue* value, double time) override;
     bool setParameterFromEvent(const PParamEvent& event) override;
     bool applyParamEvent(const PParamEvent& event) override;
+    bool handleGenericEvent(int32_t tag, double time, double value) override
+    {
+        return playTaggedAutomation(*this, tag, time, value);
+    }
     bool hasInspector() const override { return true; }
     bool hasEditor() const override { return true; }
     UView* openEditor(int32_t mode, const char* title) override;
