@@ -5,7 +5,6 @@
 
 #include "midi/effects/PMidiEffectBase.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +27,6 @@ public:
     void add(int32_t localId, const char* skinName, const char* displayName, UValue& value);
     const Entry* byId(int32_t localId) const;
     const Entry* byName(const char* name) const;
-    const std::vector<Entry>& entries() const { return entries_; }
     // The value of the id, owned by `effect` under the id as its tag; none for an unknown id.
     UValue* answer(PMidiEffectBase& effect, int32_t localId) const;
     // Writes / reads every value in table order, one int32 each; a read value is clamped to
