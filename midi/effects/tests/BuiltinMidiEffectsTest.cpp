@@ -578,23 +578,26 @@ TEST(BuiltinMidiEffectsTest, NoteToControllerSendsTheVelocityAtTheStartAndZeroAt
         bool isSend;
         int32_t sendChannel;
         int32_t controller;
+        uint8_t velocity;
         std::vector<uint8_t> statuses;
         std::vector<uint8_t> data1;
         std::vector<uint8_t> data2;
         std::vector<double> times;
     };
     const Case cases[] = {
-        {"insert", false, -1, 7, {0xB2, 0xB2, 0x92}, {7, 7, 60}, {100, 0, 100}, {1.0, 1.5, 1.0}},
-        {"insert cc 10", false, -1, 10, {0xB2, 0xB2, 0x92}, {10, 10, 60}, {100, 0, 100}, {1.0, 1.5, 1.0}},
-        {"send keeps", true, -1, 7, {0xB2, 0xB2}, {7, 7}, {100, 0}, {1.0, 1.5}},
-        {"send on 9", true, 9, 127, {0xB9, 0xB9}, {127, 127}, {100, 0}, {1.0, 1.5}},
+        {"insert", false, -1, 7, 100, {0xB2, 0xB2, 0x92}, {7, 7, 60}, {100, 0, 100}, {1.0, 1.5, 1.0}},
+        {"insert cc 10", false, -1, 10, 100, {0xB2, 0xB2, 0x92}, {10, 10, 60}, {100, 0, 100}, {1.0, 1.5, 1.0}},
+        {"silent note", false, -1, 7, 0, {0xB2, 0xB2, 0x92}, {7, 7, 60}, {0, 0, 0}, {1.0, 1.5, 1.0}},
+        {"send keeps", true, -1, 7, 100, {0xB2, 0xB2}, {7, 7}, {100, 0}, {1.0, 1.5}},
+        {"send on 9", true, 9, 127, 100, {0xB9, 0xB9}, {127, 127}, {100, 0}, {1.0, 1.5}},
+        {"send cc 0", true, 0, 0, 127, {0xB0, 0xB0}, {0, 0}, {127, 0}, {1.0, 1.5}},
     };
     for (const Case& c : cases) {
         host.channels[1] = c.sendChannel;
         Catcher ear;
         auto* effect = bound<MidiEnveloper>(host, ear, 1, c.isSend);
         setValue(*effect, "controller", c.controller);
-        PMidiEvent* played = note(0x92, 60, 100, 1.0, 0.5);
+        PMidiEvent* played = note(0x92, 60, c.velocity, 1.0, 0.5);
         EXPECT_TRUE(effect->processEvent(played)) << c.name;
         played->release();
         std::vector<uint8_t> statuses, data1, data2;

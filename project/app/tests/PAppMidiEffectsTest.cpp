@@ -127,9 +127,12 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", quantizer);
         ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
         EXPECT_EQ(channel->getInsertEditValue(1).getValue(), 1);
+        // Opening it again brings the one window to the front and builds no second.
+        EXPECT_EQ(quantizer->openEditor(1, "again"), nullptr);
         std::vector<UWindow*> editors;
         desktop->collectWindows("PMidiEffectWindow", editors);
-        EXPECT_EQ(editors.size(), 1u);
+        ASSERT_EQ(editors.size(), 1u);
+        EXPECT_EQ(editors[0], editor);
         EXPECT_EQ(std::string(editor->getName().text()).rfind("Quantizer ", 0), 0u) << editor->getName().text();
         // Strength, dragged from 100 to 50 on its slider.
         UValue* strength = quantizer->getParameterTag("strength");
