@@ -71,23 +71,6 @@ bool DensityProcessor::parameterChanged(UValue* value, double)
     return true;
 }
 
-UValue* DensityProcessor::getParameterTag(const char* name)
-{
-    if (const PEffectParameterTable::Entry* entry = parameters_.byName(name))
-        return queryParameterKind5(entry->localId);
-    return PMidiEffectBase::getParameterTag(name);
-}
-
-bool DensityProcessor::nameOf(int32_t tag, CmStr& text) const
-{
-    const PEffectParameterTable::Entry* entry = parameters_.byId(localIdForTag(tag));
-    if (!entry || !entry->displayName)
-        return false;
-    text = entry->displayName;
-    appendSlotName(text);
-    return true;
-}
-
 bool DensityProcessor::setParameterFromEvent(const PParamEvent& event)
 {
     const int32_t position = automationPosition(*this, event.getTag());
@@ -97,14 +80,6 @@ bool DensityProcessor::setParameterFromEvent(const PParamEvent& event)
     if (getParameterIds()[size_t(position)] == kDensityId)
         rtDensity_.store(mapNormalized(event.getValue(), density_.getMin(), density_.getMax()),
                          std::memory_order_relaxed);
-    return true;
-}
-
-bool DensityProcessor::applyParamEvent(const PParamEvent& event)
-{
-    if (automationPosition(*this, event.getTag()) < 0)
-        return PMidiEffectBase::applyParamEvent(event);
-    setParameterFromEvent(event);
     return true;
 }
 

@@ -27,12 +27,12 @@ public:
     PEffectRandom& getRandom() { return random_; }
 
     UValue* queryParameterKind5(int32_t tag) override { return parameters_.answer(*this, localIdForTag(tag)); }
-    UValue* getParameterTag(const char* name) override;
-    bool getParameterName(int32_t tag, CmStr& text) override { return nameOf(tag, text); }
-    bool getEffectParameterName(int32_t tag, CmStr& text) const override { return nameOf(tag, text); }
+    UValue* getParameterTag(const char* name) override { return parameters_.byName(*this, name); }
+    bool getParameterName(int32_t tag, CmStr& text) override { return parameters_.nameOf(*this, tag, text); }
+    bool getEffectParameterName(int32_t tag, CmStr& text) const override { return parameters_.nameOf(*this, tag, text); }
     bool parameterChanged(UValue* value, double time) override;
     bool setParameterFromEvent(const PParamEvent& event) override;
-    bool applyParamEvent(const PParamEvent& event) override;
+    bool applyParamEvent(const PParamEvent& event) override { return applyOwnParameterEvent(*this, event); }
     bool handleGenericEvent(int32_t tag, double time, double value) override
     {
         return playTaggedAutomation(*this, tag, time, value);
@@ -49,7 +49,6 @@ protected:
     bool answersSendCondition() const override { return true; }
 
 private:
-    bool nameOf(int32_t tag, CmStr& text) const;
     void thicken(const PMidiEvent& note, int32_t density);
 
     PMidiChannelValue channel_;

@@ -178,14 +178,6 @@ bool GenericCCPlug::setParameterFromEvent(const PParamEvent& event)
     return true;
 }
 
-bool GenericCCPlug::applyParamEvent(const PParamEvent& event)
-{
-    if (automationPosition(*this, event.getTag()) < 0)
-        return PMidiEffectBase::applyParamEvent(event);
-    setParameterFromEvent(event);
-    return true;
-}
-
 UView* GenericCCPlug::openEditor(int32_t mode, const char* title)
 {
     return openBuiltinEditor(*this, kComponent, "CCPanelWindow", "CCPanelView", mode, title);

@@ -42,7 +42,7 @@ public:
     void update(CmObject* sender, int32_t hint) override;
     bool parameterChanged(UValue*, double) override { return true; }
     bool setParameterFromEvent(const PParamEvent& event) override;
-    bool applyParamEvent(const PParamEvent& event) override;
+    bool applyParamEvent(const PParamEvent& event) override { return applyOwnParameterEvent(*this, event); }
     bool handleGenericEvent(int32_t tag, double time, double value) override
     {
         return playTaggedAutomation(*this, tag, time, value);

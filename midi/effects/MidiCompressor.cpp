@@ -56,13 +56,6 @@ bool MidiCompressor::processEvent(PEvent* event)
     return passOn(event);
 }
 
-UValue* MidiCompressor::getParameterTag(const char* name)
-{
-    if (const PEffectParameterTable::Entry* entry = parameters_.byName(name))
-        return queryParameterKind5(entry->localId);
-    return PMidiEffectBase::getParameterTag(name);
-}
-
 bool MidiCompressor::parameterChanged(UValue* value, double)
 {
     if (value && value->getTag() == kRatioId)

@@ -29,7 +29,7 @@ public:
 
     bool processEvent(PEvent* event) override;
     UValue* queryParameterKind5(int32_t tag) override { return parameters_.answer(*this, tag); }
-    UValue* getParameterTag(const char* name) override;
+    UValue* getParameterTag(const char* name) override { return parameters_.byName(*this, name); }
     bool parameterChanged(UValue* value, double time) override;
     bool hasInspector() const override { return true; }
     bool hasEditor() const override { return true; }

@@ -62,13 +62,6 @@ bool MidiEnveloper::processEvent(PEvent* event)
     return true;
 }
 
-UValue* MidiEnveloper::getParameterTag(const char* name)
-{
-    if (const PEffectParameterTable::Entry* entry = parameters_.byName(name))
-        return queryParameterKind5(entry->localId);
-    return PMidiEffectBase::getParameterTag(name);
-}
-
 UView* MidiEnveloper::openEditor(int32_t mode, const char* title)
 {
     return openBuiltinEditor(*this, kComponent, "MidiEnveloperWindow", "MidiEnveloperView", mode, title);

@@ -52,6 +52,23 @@ UValue* PEffectParameterTable::answer(PMidiEffectBase& effect, int32_t localId) 
     return entry->value;
 }
 
+UValue* PEffectParameterTable::byName(PMidiEffectBase& effect, const char* name) const
+{
+    if (const Entry* entry = byName(name))
+        return effect.queryParameterKind5(entry->localId);
+    return effect.PMidiEffectBase::getParameterTag(name);
+}
+
+bool PEffectParameterTable::nameOf(const PMidiEffectBase& effect, int32_t tag, CmStr& text) const
+{
+    const Entry* entry = byId(effect.localIdForTag(tag));
+    if (!entry || !entry->displayName)
+        return false;
+    text = entry->displayName;
+    effect.appendSlotName(text);
+    return true;
+}
+
 bool PEffectParameterTable::write(FArchive& archive) const
 {
     FByteStream* stream = archive.getStream();
@@ -174,6 +191,14 @@ bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event)
     if (!parameter)
         return false;
     effect.applyParamEvent(*parameter);
+    return true;
+}
+
+bool applyOwnParameterEvent(PMidiEffectBase& effect, const PParamEvent& event)
+{
+    if (automationPosition(effect, event.getTag()) < 0)
+        return effect.PMidiEffectBase::applyParamEvent(event);
+    effect.setParameterFromEvent(event);
     return true;
 }
 

@@ -29,6 +29,12 @@ public:
     const Entry* byName(const char* name) const;
     // The value of the id, owned by `effect` under the id as its tag; none for an unknown id.
     UValue* answer(PMidiEffectBase& effect, int32_t localId) const;
+    // The value a skin asks for by name, through the effect's own lookup by id; any other name
+    // gets the device node's answer (its automation switches).
+    UValue* byName(PMidiEffectBase& effect, const char* name) const;
+    // The display name of the parameter behind a tag of `effect`'s slot, with the slot's name;
+    // false for an id without one.
+    bool nameOf(const PMidiEffectBase& effect, int32_t tag, CmStr& text) const;
     // Writes / reads every value in table order, one int32 each; a read value is clamped to
     // its range and not taken for an edit.
     bool write(FArchive& archive) const;
@@ -104,6 +110,9 @@ bool playTaggedAutomation(PMidiEffectBase& effect, int32_t tag, double time, dou
 // A parameter event the chain hands to its owner is the effect's automation (true); any
 // other event is not taken (false).
 bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event);
+// A parameter event of the effect's own slot and parameters goes to its
+// setParameterFromEvent (true); any other to the base's handling of the slot switches.
+bool applyOwnParameterEvent(PMidiEffectBase& effect, const PParamEvent& event);
 // The float mapped into min..max, rounded to the nearest integer.
 int32_t mapNormalized(float normalized, int32_t min, int32_t max);
 

@@ -98,23 +98,6 @@ void ReGroover::quantizeNote(PMidiEvent& event)
 
 UValue* ReGroover::queryParameterKind5(int32_t tag) { return parameters_.answer(*this, localIdForTag(tag)); }
 
-UValue* ReGroover::getParameterTag(const char* name)
-{
-    if (const PEffectParameterTable::Entry* entry = parameters_.byName(name))
-        return queryParameterKind5(entry->localId);
-    return PMidiEffectBase::getParameterTag(name);
-}
-
-bool ReGroover::nameOf(int32_t tag, CmStr& text) const
-{
-    const PEffectParameterTable::Entry* entry = parameters_.byId(localIdForTag(tag));
-    if (!entry || !entry->displayName)
-        return false;
-    text = entry->displayName;
-    appendSlotName(text);
-    return true;
-}
-
 bool ReGroover::parameterChanged(UValue* value, double)
 {
     if (value)
@@ -146,14 +129,6 @@ bool ReGroover::setParameterFromEvent(const PParamEvent& event)
     case kDelayId: rtDelay_.store(value, std::memory_order_relaxed); break;
     default: break;
     }
-    return true;
-}
-
-bool ReGroover::applyParamEvent(const PParamEvent& event)
-{
-    if (automationPosition(*this, event.getTag()) < 0)
-        return PMidiEffectBase::applyParamEvent(event);
-    setParameterFromEvent(event);
     return true;
 }
 
