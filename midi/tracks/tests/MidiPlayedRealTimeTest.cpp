@@ -338,6 +338,57 @@ protected:
             strip.getInsertOnValue(slot).changeValue(1);
         }
     }
+    // Plays the cycle from 1 s to 3 s twice over on the transport's "Timer" thread; the
+    // counts are of the playing alone. Play time runs on across the cycle's wraps: the
+    // second pass is 2 s after the first, both measured from `origin`.
+    void playTwoPasses(double& origin, RealTimeCounts& counts, InterposedCounts& calls)
+    {
+        ASSERT_TRUE(gTransport().startClock());
+        gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
+        gTransport().setCycleOn(true);
+        gTransport().locate(TTime(gSecondsDomain, 1.0));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        resetRealTimeCounts();
+        resetInterposedCounts();
+        gTransport().start();
+        while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+        origin = gTransport().toClockSeconds(1.0);
+        while (gTransport().getPlayTimeSeconds() < 5.3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(gTransport().getPlayTimeSeconds(), 5.3) << "the transport stood still";
+        counts = realTimeCounts();
+        calls = interposedCounts();
+    }
+    static void stopPlaying()
+    {
+        gTransport().stop();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gTransport().getPlayState() != TGTransport::kStopped && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gTransport().stopClock();
+    }
+    // Each wanted event matches one received within `tolerance` seconds, and each received
+    // one wanted.
+    static void expectTable(const std::vector<Received>& got, const std::vector<Received>& wanted, double tolerance)
+    {
+        std::vector<bool> matched(got.size(), false);
+        for (const Received& want : wanted) {
+            bool found = false;
+            for (size_t i = 0; i < got.size() && !found; ++i)
+                if (!matched[i] && std::abs(got[i].time - want.time) <= tolerance && got[i].status == want.status &&
+                    got[i].key == want.key && got[i].velocity == want.velocity)
+                    matched[i] = found = true;
+            EXPECT_TRUE(found) << std::hex << int(want.status) << " " << std::dec << int(want.key) << " "
+                               << int(want.velocity) << " at " << want.time;
+        }
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(matched[i]) << "not in the table: " << std::hex << int(got[i].status) << " " << std::dec
+                                    << int(got[i].key) << " " << int(got[i].velocity) << " at " << got[i].time;
+    }
     // What a port received, from `from` to `to` in play time (note-ons before `to`, their
     // note-offs up to it), in seconds after `from`.
     std::vector<Received> received(size_t port, double from, double to, double origin) const
@@ -393,26 +444,10 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
     strips[0]->getSendOnValue(0).changeValue(1);
     strips[0]->getSendChannelValue(0).setValue(9);
 
-    ASSERT_TRUE(gTransport().startClock());
-    gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
-    gTransport().setCycleOn(true);
-    gTransport().locate(TTime(gSecondsDomain, 1.0));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    resetRealTimeCounts();
-    resetInterposedCounts();
-    gTransport().start();
-    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
-    // Play time runs on across the cycle's wraps: the second pass is 2 s after the first.
-    const double origin = gTransport().toClockSeconds(1.0);
-    while (gTransport().getPlayTimeSeconds() < 5.3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(gTransport().getPlayTimeSeconds(), 5.3) << "the transport stood still";
-    const RealTimeCounts counts = realTimeCounts();
-    const InterposedCounts calls = interposedCounts();
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
     ASSERT_TRUE(gChainThreadNoted.load());
     char name[16] = {};
     ASSERT_EQ(pthread_getname_np(gChainThread.load(), name, sizeof name), 0);
@@ -455,19 +490,7 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
         // Sent in time order; the order of equal stamps is the ports' own.
         EXPECT_TRUE(std::is_sorted(got.begin(), got.end(),
                                    [](const Received& a, const Received& b) { return a.time < b.time - 1e-9; }));
-        std::vector<bool> matched(got.size(), false);
-        for (const Received& want : port.events) {
-            bool found = false;
-            for (size_t i = 0; i < got.size() && !found; ++i)
-                if (!matched[i] && std::abs(got[i].time - want.time) <= 1e-5 && got[i].status == want.status &&
-                    got[i].key == want.key && got[i].velocity == want.velocity)
-                    matched[i] = found = true;
-            EXPECT_TRUE(found) << std::hex << int(want.status) << " " << std::dec << int(want.key) << " at "
-                               << want.time;
-        }
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(matched[i]) << "not in the table: " << std::hex << int(got[i].status) << " " << std::dec
-                                    << int(got[i].key) << " " << int(got[i].velocity) << " at " << got[i].time;
+        expectTable(got, port.events, 1e-5);
         EXPECT_EQ(got.size(), port.events.size());
     }
     // The effects on the "Timer" thread: the chain, the copies for the send, the pattern's steps.
@@ -482,10 +505,7 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
     ASSERT_NE(pattern, nullptr);
     EXPECT_EQ(pattern->getLostEventCount(), 0);
 
-    gTransport().stop();
-    while (gTransport().getPlayState() != TGTransport::kStopped && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    gTransport().stopClock();
+    stopPlaying();
     ASSERT_TRUE(strips[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
 }
 
@@ -527,25 +547,10 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     addNote(tracks[1], 1.0, 1.65, 62); // 2544 ticks, 624 into the bar -> 600, a pair's second line: + 40
     addNote(tracks[2], 1.0, 1.75, 64);
 
-    ASSERT_TRUE(gTransport().startClock());
-    gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
-    gTransport().setCycleOn(true);
-    gTransport().locate(TTime(gSecondsDomain, 1.0));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    resetRealTimeCounts();
-    resetInterposedCounts();
-    gTransport().start();
-    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
-    const double origin = gTransport().toClockSeconds(1.0);
-    while (gTransport().getPlayTimeSeconds() < 5.3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(gTransport().getPlayTimeSeconds(), 5.3) << "the transport stood still";
-    const RealTimeCounts counts = realTimeCounts();
-    const InterposedCounts calls = interposedCounts();
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
 
     constexpr double kPlayed = 0.1 - 2.0 / 480.0;
     constexpr double kSwung = (1920.0 + 640.0) / 960.0 - 1.0;
@@ -567,20 +572,7 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     }
     for (Expected& port : expected) {
         SCOPED_TRACE(port.port);
-        std::vector<Received> got = received(port.port, 0.0, 4.0, origin);
-        std::vector<bool> matched(got.size(), false);
-        for (const Received& want : port.events) {
-            bool found = false;
-            for (size_t i = 0; i < got.size() && !found; ++i)
-                if (!matched[i] && std::abs(got[i].time - want.time) <= 0.001 && got[i].status == want.status &&
-                    got[i].key == want.key && got[i].velocity == want.velocity)
-                    matched[i] = found = true;
-            EXPECT_TRUE(found) << std::hex << int(want.status) << " " << std::dec << int(want.key) << " "
-                               << int(want.velocity) << " at " << want.time;
-        }
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(matched[i]) << "not in the table: " << std::hex << int(got[i].status) << " " << std::dec
-                                    << int(got[i].key) << " " << int(got[i].velocity) << " at " << got[i].time;
+        expectTable(received(port.port, 0.0, 4.0, origin), port.events, 0.001);
     }
     // The Control row, on the fourth track's channel, as the transport located.
     size_t rows = 0;
@@ -594,10 +586,7 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     EXPECT_EQ(calls.waits, 0u);
     EXPECT_EQ(calls.systemCalls, 0u);
 
-    gTransport().stop();
-    while (gTransport().getPlayState() != TGTransport::kStopped && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    gTransport().stopClock();
+    stopPlaying();
 }
 
 }} // namespace
