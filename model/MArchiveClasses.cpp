@@ -42,7 +42,8 @@ const FClassFilter& modelArchiveClasses()
         "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
         // The MIDI track's mixer channel and its effect nodes.
         "PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader", "PDuplicator", "PExtendedDuplicator",
-        "PUnitEndPoint", "ThruFilter", "PMidiEffect", "PTestEffect",
+        "PUnitEndPoint", "ThruFilter", "PMidiEffect", "PTestEffect", "ReGroover", "DensityProcessor", "MidiEnveloper",
+        "MidiCompressor", "GenericCCPlug",
         // What their parts hold, so that a reopened project keeps its MIDI.
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",

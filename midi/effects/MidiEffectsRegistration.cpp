@@ -1,6 +1,7 @@
 #include "midi/effects/MidiEffectsRegistration.h"
 
 #include "devices/DevicesRegistration.h"
+#include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PEffectUtilities.h"
 #include "midi/effects/PMidiCableSockets.h"
 #include "midi/effects/PMidiEffect.h"
@@ -13,7 +14,7 @@ RegistrationTable& midiEffectsRegistrationTable()
 {
     static RegistrationTable table("midi_effects", {&devicesRegistrationTable()},
                                    {&registerMidiEffectClasses, &registerTimedMidiEffectClasses, &registerMidiEffectValueClasses,
-                                    &registerEffectUtilityClasses, &registerMidiCableSocketClasses});
+                                    &registerEffectUtilityClasses, &registerMidiCableSocketClasses, &registerBuiltinMidiEffects});
     return table;
 }
 

@@ -1718,7 +1718,8 @@ const FClassFilter& PMidiChannel::storedClasses()
 {
     static const FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader",
                                          "PDuplicator", "PExtendedDuplicator", "PUnitEndPoint", "ThruFilter",
-                                         "PMidiEffect", "PTestEffect"};
+                                         "PMidiEffect", "PTestEffect", "ReGroover", "DensityProcessor",
+                                         "MidiEnveloper", "MidiCompressor", "GenericCCPlug"};
     return allowed;
 }
 

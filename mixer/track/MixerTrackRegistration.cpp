@@ -2,6 +2,7 @@
 
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "mixer/track/MidiChannelViewMakers.h"
+#include "mixer/track/PMidiEffectWindows.h"
 #include "mixer/track/PTrackEffectWindow.h"
 #include "mixer/track/PTrackMixerAttributesSet.h"
 #include "mixer/track/PTrackMixerDevice.h"
@@ -52,6 +53,8 @@ RegistrationTable& mixerTrackRegistrationTable()
                                        &registerTrackEffectWindowClass,
                                        &PTrackEffectWindow::install,
                                        &installMidiChannelViewMakers,
+                                       &registerMidiEffectWindowClass,
+                                       &installMidiEffectEditors,
                                    });
     return table;
 }

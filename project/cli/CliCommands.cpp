@@ -1,4 +1,5 @@
 #include "project/cli/CliCommands.h"
+#include "ui/controls/UValue.h"
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioCluster.h"
@@ -1249,7 +1250,9 @@ int commandSetMidiEffect(const CliOptions& options, CliSession& session)
     if (!parseMidiEffectSlot(slotName, isInsert, number, slot, error))
         return failWith(kExitRefused, error);
     if (options.program || !options.parameters.empty())
-        return failWith(kExitUsage, "a MIDI effect slot takes no --program or --param");
+        return failWith(kExitUsage, "a MIDI effect slot takes no --program, and --param as NAME=VALUE");
+    if (options.operands[2] == "none" && !options.namedParameters.empty())
+        return failWith(kExitUsage, "an emptied slot takes no --param");
     const std::string wanted = options.operands[2] == "none" ? PMidiEffectBase::kNoEffect : options.operands[2];
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
@@ -1276,6 +1279,17 @@ int commandSetMidiEffect(const CliOptions& options, CliSession& session)
     PMidiEffectBase* effect = isInsert ? channel->getInsert(slot) : channel->getSend(slot);
     if (!effect || wanted != effect->getName().text())
         return failWith(kExitRefused, "\"" + wanted + "\" cannot go into " + slotName);
+    for (const auto& [name, number] : options.namedParameters) {
+        UValue* value = effect->getParameterTag(name.c_str());
+        if (!value || name == "readEnable" || name == "writeEnable")
+            return failWith(kExitUsage, "\"" + wanted + "\" has no value \"" + name + "\"");
+        if (number < value->getMin() || number > value->getMax())
+            return failWith(kExitUsage, "\"" + name + "\" of \"" + wanted + "\" goes from " +
+                                            std::to_string(value->getMin()) + " to " + std::to_string(value->getMax()) +
+                                            ", not " + std::to_string(number));
+        // As a control edits it: the effect takes it up for playing too.
+        value->changeValue(number);
+    }
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
     printText(options, slotName + ": " + wanted);
@@ -1287,6 +1301,8 @@ int commandSetEffect(const CliOptions& options, CliSession& session)
 {
     if (isMidiEffectSlot(options.operands[1]))
         return commandSetMidiEffect(options, session);
+    if (!options.namedParameters.empty())
+        return failWith(kExitUsage, "a plug-in slot's --param takes INDEX=VALUE, VALUE from 0 to 1");
     EffectSlot slot;
     std::string error;
     if (!parseEffectSlot(options.operands[1], slot, error))

@@ -210,6 +210,12 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (!parseWholeNumber(value, whole) || whole < 0 || whole > INT16_MAX)
             return fail(error, "--program takes a program number from 0, not \"" + value + "\"");
         options.program = int32_t(whole);
+    } else if (option == "--param" && value.find('=') != std::string::npos && value.find('=') > 0 &&
+               !parseWholeNumber(value.substr(0, value.find('=')), whole)) {
+        const size_t equals = value.find('=');
+        if (!parseWholeNumber(value.substr(equals + 1), whole) || whole < INT32_MIN || whole > INT32_MAX)
+            return fail(error, "--param NAME=VALUE takes a whole number as VALUE, not \"" + value + "\"");
+        options.namedParameters.emplace_back(value.substr(0, equals), int32_t(whole));
     } else if (option == "--param") {
         const size_t equals = value.find('=');
         if (equals == std::string::npos || !parseWholeNumber(value.substr(0, equals), whole) || whole < 0 ||
@@ -283,7 +289,7 @@ const char* usageText()
            "      [--tag KEY=VALUE]...  title, artist, album, year, comment; a file gets no other tag\n"
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
-           "  set-effect P midi-insert:T:S|midi-send:T:S NAME|none\n"
+           "  set-effect P midi-insert:T:S|midi-send:T:S NAME|none [--param NAME=N]...\n"
            "  route-midi P --track N --instrument S\n"
            "  play P [--from S] [--to S] [--cycle] [--midi-out PORT] [--allow-rate] [SYNC]\n"
            "  record P --track N [--from S] [--to S] [--cycle] [--allow-rate] [SYNC]\n"

@@ -68,6 +68,8 @@ struct CliOptions {
     // set-effect
     std::optional<int32_t> program;
     std::vector<std::pair<int32_t, double>> parameters;
+    // --param NAME=NUMBER: a MIDI effect's value by the name its window shows it under
+    std::vector<std::pair<std::string, int32_t>> namedParameters;
     // route-midi: the instrument slot from 1
     std::optional<int32_t> instrument;
     // process: the event on the track, from 1, and the dialog's answers (CONTROL, VALUE)

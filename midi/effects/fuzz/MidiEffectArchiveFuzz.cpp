@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->rewind();
     static FClassAllowList allowed{"PMidiEffectBase", "PEventReader", "PDuplicator", "PExtendedDuplicator",
                                    "PUnitEndPoint", "ThruFilter", "TrackParaEffect", "PMidiEffect",
-                                   "PTestEffect"};
+                                   "PTestEffect", "ReGroover", "DensityProcessor", "MidiEnveloper",
+                                   "MidiCompressor", "GenericCCPlug"};
     switch ((data[0] >> 1) & 3) {
     case 0: {
         CmObject* object = nullptr;

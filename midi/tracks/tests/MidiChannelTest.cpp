@@ -17,6 +17,8 @@
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffect.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/GenericCCPlug.h"
+#include "midi/effects/ReGroover.h"
 #include "midi/effects/tests/TimedEffectSupport.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiParameterDevice.h"
@@ -255,6 +257,30 @@ TEST_F(MidiChannelTest, ControllerValuesAtEveryBound)
     EXPECT_EQ(channel->getVolumeValue().getValue(), 127);
     channel->getPanValue().changeValue(-65);
     EXPECT_EQ(channel->getPanValue().getValue(), -64);
+}
+
+TEST_F(MidiChannelTest, AutomationOfAnEffectsTagPlaysIntoTheQuantizerAndAControlRowButNotTheirShownValues)
+{
+    track->setMidiChannel(4);
+    // As the program's start-up offers them (the fixture starts with the components reset).
+    registerBuiltinEffect<ReGroover>(ReGroover::kComponent);
+    registerBuiltinEffect<GenericCCPlug>(GenericCCPlug::kComponent);
+    ASSERT_TRUE(channel->setEffect(true, 1, "Quantizer"));
+    ASSERT_TRUE(channel->setEffect(true, 2, "Control"));
+    auto* quantizer = dynamic_cast<ReGroover*>(channel->getInsert(1));
+    ASSERT_NE(quantizer, nullptr);
+    ear.heard.clear();
+    // Insert 1's position 2 is the strength (1 to 100); insert 2's position 3 is row 3.
+    channel->playAutomation(PMidiEffectBase::makeTag(false, 1, 2), -1.0, 0.5);
+    EXPECT_EQ(quantizer->getRealTimeStrength(), 51);
+    EXPECT_EQ(quantizer->getParameterTag("strength")->getValue(), 100);
+    channel->playAutomation(PMidiEffectBase::makeTag(false, 2, 3), 2.0, 1.0);
+    ASSERT_EQ(ear.heard.size(), 1u);
+    EXPECT_EQ(ear.heard[0].status, 0xB4);
+    EXPECT_EQ(ear.heard[0].data1, 3) << "row 3's controller";
+    EXPECT_EQ(ear.heard[0].data2, 127);
+    EXPECT_DOUBLE_EQ(ear.heard[0].time, 2.0);
+    EXPECT_EQ(channel->getInsert(2)->getParameterTag("generic3")->getValue(), -1) << "the row stays off";
 }
 
 TEST_F(MidiChannelTest, NoControllerWithoutAMidiChannelAndAutomationClampsAtZero)

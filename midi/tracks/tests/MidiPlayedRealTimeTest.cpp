@@ -25,7 +25,11 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "midi/effects/GenericCCPlug.h"
+#include "midi/effects/MidiCompressor.h"
+#include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/ReGroover.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiPlayer.h"
@@ -334,6 +338,57 @@ protected:
             strip.getInsertOnValue(slot).changeValue(1);
         }
     }
+    // Plays the cycle from 1 s to 3 s twice over on the transport's "Timer" thread; the
+    // counts are of the playing alone. Play time runs on across the cycle's wraps: the
+    // second pass is 2 s after the first, both measured from `origin`.
+    void playTwoPasses(double& origin, RealTimeCounts& counts, InterposedCounts& calls)
+    {
+        ASSERT_TRUE(gTransport().startClock());
+        gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
+        gTransport().setCycleOn(true);
+        gTransport().locate(TTime(gSecondsDomain, 1.0));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        resetRealTimeCounts();
+        resetInterposedCounts();
+        gTransport().start();
+        while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+        origin = gTransport().toClockSeconds(1.0);
+        while (gTransport().getPlayTimeSeconds() < 5.3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(gTransport().getPlayTimeSeconds(), 5.3) << "the transport stood still";
+        counts = realTimeCounts();
+        calls = interposedCounts();
+    }
+    static void stopPlaying()
+    {
+        gTransport().stop();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gTransport().getPlayState() != TGTransport::kStopped && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gTransport().stopClock();
+    }
+    // Each wanted event matches one received within `tolerance` seconds, and each received
+    // one wanted.
+    static void expectTable(const std::vector<Received>& got, const std::vector<Received>& wanted, double tolerance)
+    {
+        std::vector<bool> matched(got.size(), false);
+        for (const Received& want : wanted) {
+            bool found = false;
+            for (size_t i = 0; i < got.size() && !found; ++i)
+                if (!matched[i] && std::abs(got[i].time - want.time) <= tolerance && got[i].status == want.status &&
+                    got[i].key == want.key && got[i].velocity == want.velocity)
+                    matched[i] = found = true;
+            EXPECT_TRUE(found) << std::hex << int(want.status) << " " << std::dec << int(want.key) << " "
+                               << int(want.velocity) << " at " << want.time;
+        }
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(matched[i]) << "not in the table: " << std::hex << int(got[i].status) << " " << std::dec
+                                    << int(got[i].key) << " " << int(got[i].velocity) << " at " << got[i].time;
+    }
     // What a port received, from `from` to `to` in play time (note-ons before `to`, their
     // note-offs up to it), in seconds after `from`.
     std::vector<Received> received(size_t port, double from, double to, double origin) const
@@ -389,26 +444,10 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
     strips[0]->getSendOnValue(0).changeValue(1);
     strips[0]->getSendChannelValue(0).setValue(9);
 
-    ASSERT_TRUE(gTransport().startClock());
-    gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
-    gTransport().setCycleOn(true);
-    gTransport().locate(TTime(gSecondsDomain, 1.0));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    resetRealTimeCounts();
-    resetInterposedCounts();
-    gTransport().start();
-    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
-    // Play time runs on across the cycle's wraps: the second pass is 2 s after the first.
-    const double origin = gTransport().toClockSeconds(1.0);
-    while (gTransport().getPlayTimeSeconds() < 5.3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(gTransport().getPlayTimeSeconds(), 5.3) << "the transport stood still";
-    const RealTimeCounts counts = realTimeCounts();
-    const InterposedCounts calls = interposedCounts();
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
     ASSERT_TRUE(gChainThreadNoted.load());
     char name[16] = {};
     ASSERT_EQ(pthread_getname_np(gChainThread.load(), name, sizeof name), 0);
@@ -451,19 +490,7 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
         // Sent in time order; the order of equal stamps is the ports' own.
         EXPECT_TRUE(std::is_sorted(got.begin(), got.end(),
                                    [](const Received& a, const Received& b) { return a.time < b.time - 1e-9; }));
-        std::vector<bool> matched(got.size(), false);
-        for (const Received& want : port.events) {
-            bool found = false;
-            for (size_t i = 0; i < got.size() && !found; ++i)
-                if (!matched[i] && std::abs(got[i].time - want.time) <= 1e-5 && got[i].status == want.status &&
-                    got[i].key == want.key && got[i].velocity == want.velocity)
-                    matched[i] = found = true;
-            EXPECT_TRUE(found) << std::hex << int(want.status) << " " << std::dec << int(want.key) << " at "
-                               << want.time;
-        }
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(matched[i]) << "not in the table: " << std::hex << int(got[i].status) << " " << std::dec
-                                    << int(got[i].key) << " " << int(got[i].velocity) << " at " << got[i].time;
+        expectTable(got, port.events, 1e-5);
         EXPECT_EQ(got.size(), port.events.size());
     }
     // The effects on the "Timer" thread: the chain, the copies for the send, the pattern's steps.
@@ -478,11 +505,88 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
     ASSERT_NE(pattern, nullptr);
     EXPECT_EQ(pattern->getLostEventCount(), 0);
 
-    gTransport().stop();
-    while (gTransport().getPlayState() != TGTransport::kStopped && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    gTransport().stopClock();
+    stopPlaying();
     ASSERT_TRUE(strips[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+}
+
+// Four tracks of built-in effects over two passes of a cycle from 1 s to 3 s: Compress 2:1 over
+// 80 on the first, the Quantizer on "16" with full swing on the second, Note 2 CC in a send to
+// "Loop 2" (channel 10) on the third and a Control row sent at the locate on the fourth. Each
+// port receives the hand-computed table; the effects neither allocate, lock nor wait on the
+// "Timer" thread.
+TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    auto* second = new ChainExit(sockets[1]);
+    probes.push_back(first);
+    probes.push_back(second);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 4; ++t) {
+        strips.push_back(addTrack(3 + t, first));
+        fillWithNoEffect(*strips.back());
+    }
+    auto* compress = new MidiCompressor();
+    compress->getParameterTag("ratio")->changeValue(5);
+    strips[0]->replaceInsert(compress, 1);
+    auto* quantizer = new ReGroover();
+    quantizer->getParameterTag("swing")->changeValue(100);
+    strips[1]->replaceInsert(quantizer, 1);
+    auto* control = new GenericCCPlug();
+    control->getParameterTag("generic2")->setValue(64); // no edit: only the locate sends it
+    strips[3]->replaceInsert(control, 1);
+    for (int32_t t : {0, 1, 3})
+        strips[size_t(t)]->getInsertOnValue(1).changeValue(1);
+    ASSERT_TRUE(strips[2]->setEffect(false, 0, "Note 2 CC"));
+    strips[2]->getSend(0)->getEffectOutput()->connect(second);
+    strips[2]->getSendOnValue(0).changeValue(1);
+    strips[2]->getSendChannelValue(0).setValue(9);
+    // Into parts from 1 s: at 2.25 s, 2.65 s and 2.75 s.
+    addNote(tracks[0], 1.0, 1.25, 60); // velocity 100 -> 80 + 20 / 2
+    addNote(tracks[1], 1.0, 1.65, 62); // 2544 ticks, 624 into the bar -> 600, a pair's second line: + 40
+    addNote(tracks[2], 1.0, 1.75, 64);
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    constexpr double kSwung = (1920.0 + 640.0) / 960.0 - 1.0;
+    struct Expected {
+        size_t port;
+        std::vector<Received> events;
+    };
+    Expected expected[2] = {{0, {}}, {1, {}}};
+    for (int32_t k = 0; k < 2; ++k) {
+        const double at = 2.0 * k + 1.0;
+        expected[0].events.push_back({at + 0.25, 0x93, 60, 90});
+        expected[0].events.push_back({at + 0.25 + kPlayed, 0x83, 60, 64});
+        expected[0].events.push_back({at - 1.0 + kSwung, 0x94, 62, 100});
+        expected[0].events.push_back({at - 1.0 + kSwung + kPlayed, 0x84, 62, 64});
+        expected[0].events.push_back({at + 0.75, 0x95, 64, 100});
+        expected[0].events.push_back({at + 0.75 + kPlayed, 0x85, 64, 64});
+        expected[1].events.push_back({at + 0.75, 0xB9, 7, 100});
+        expected[1].events.push_back({at + 0.75 + kPlayed, 0xB9, 7, 0});
+    }
+    for (Expected& port : expected) {
+        SCOPED_TRACE(port.port);
+        expectTable(received(port.port, 0.0, 4.0, origin), port.events, 0.001);
+    }
+    // The Control row, on the fourth track's channel, as the transport located.
+    size_t rows = 0;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination))
+        rows += capture.bytes == std::vector<uint8_t>{0xB6, 2, 64} ? 1 : 0;
+    EXPECT_GE(rows, 1u);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+
+    stopPlaying();
 }
 
 }} // namespace

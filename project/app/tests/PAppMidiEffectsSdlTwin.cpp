@@ -4,7 +4,6 @@
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DemoTwin.h"
 
-#include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "platform/ui/WindowServer.h"
@@ -25,9 +24,6 @@ raster::PixelMap showMidiSlotMenu(ui::WindowServer& server, const SdlTwin::Scree
 {
     ui::WindowServer::setInstance(&server);
     startProgramState();
-    PMidiEffectBase::registerEffect("Thru Test", [](CmObject*) -> CmObject* {
-        return new ThruFilter("Thru Test", nullptr, 0, false, false);
-    });
     const auto feed = twinFeed(server, script);
     // Scripted input long after the scene keeps the headless menu tracking going while the
     // scene lets the menu go itself.

@@ -1,12 +1,15 @@
 // A MIDI effect chosen as a user chooses it: F3 opens the mixer, a MIDI strip's edit button
-// its channel's settings window, whose slot menus list the "Midi Module Class" components.
+// its channel's settings window, whose slot menus list the "Midi Module Class" components;
+// the slot's edit switch opens the effect's own window.
 #include "project/app/tests/AppFixture.h"
 
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/ReGroover.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "mixer/track/PMidiEffectWindows.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "model/MTrackEvent.h"
 #include "platform/ui/KeyCodes.h"
@@ -18,6 +21,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +41,10 @@ protected:
     AppMidiEffects() { folders.installProgramSkin(); }
 };
 
-TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePickedOneInTheSlot)
+TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTheQuantizersWindow)
 {
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
-    // A component of the kind an effect library registers when the program loads.
-    PMidiEffectBase::registerEffect("Thru Test", [](CmObject*) -> CmObject* {
-        return new ThruFilter("Thru Test", nullptr, 0, false, false);
-    });
     auto* application = new PApplication();
     application->setStartupProjects({project});
     stepThroughTheProgramsLoop();
@@ -70,8 +70,8 @@ TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePi
         ASSERT_NE(settings, nullptr) << "the edit button opens the channel's settings";
         UView* menu = controlOf(settings, &channel->getInsertTypeValue(1));
         ASSERT_NE(menu, nullptr) << "insert slot 1's menu";
-        // The menu opens with the slot's entry ("No Effect") under the pointer; the entry
-        // below it is the component.
+        // The menu opens with the slot's entry ("No Effect") under the pointer; the effects
+        // follow by name, "Quantizer" the fifth below it.
         UPoint origin(0, 0);
         menu->localToGlobal(origin);
         UPoint corner(0, 0);
@@ -84,32 +84,80 @@ TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePi
                                       settings->getHeight());
         });
         host.press(raster::pt(origin.x + 2, origin.y + 2))
-            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + ui::kMenuItemHeight + 2), 100)
+            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + 5 * ui::kMenuItemHeight + 2), 100)
             .hold(50)
             .release();
         ASSERT_TRUE(host.runUntilIdle());
         host.server().setMenusShownHook(nullptr);
         ASSERT_TRUE(open.has_value()) << "the slot's menu never opened";
-        // "No Effect" under the pointer, the component below it.
+        // "No Effect" under the pointer, the built-in effects below it.
         expectGolden(*open, LUMETRA_APP_TEST_DATA, "midi-insert-slot-menu-open");
         ASSERT_NE(channel->getInsert(1), nullptr);
-        EXPECT_STREQ(channel->getInsert(1)->getName().text(), "Thru Test");
-        EXPECT_STREQ(channel->getInsert(1)->getClassName(), "ThruFilter");
+        EXPECT_STREQ(channel->getInsert(1)->getName().text(), "Quantizer");
+        EXPECT_STREQ(channel->getInsert(1)->getClassName(), "ReGroover");
         EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
-        // The menu lists "No Effect" first, then the component.
+        // The menu lists "No Effect" first, then the effects.
         const PEffectListValue& list = channel->getInsertTypeValue(1);
-        ASSERT_GE(list.countStrings(), 2);
-        EXPECT_STREQ(list.getStringAt(0), "No Effect");
-        EXPECT_STREQ(list.getStringAt(1), "Thru Test");
-        EXPECT_STREQ(list.getSelectedName(), "Thru Test");
+        const std::vector<std::string> offered = {"No Effect", "Compress", "Control", "Density", "Note 2 CC", "Quantizer"};
+        ASSERT_GE(list.countStrings(), int32_t(offered.size()));
+        for (size_t i = 0; i < offered.size(); ++i)
+            EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
+        EXPECT_STREQ(list.getSelectedName(), "Quantizer");
         host.moveTo(raster::pt(1200, 780));
         ASSERT_TRUE(host.runUntilIdle());
         host.server().flush();
-        // Slot 1 shows the component and is on; its edit switch stays off (the component
-        // has no editor); the next slot offers itself.
+        // Slot 1 shows the effect and is on, its window open; the next slot offers itself.
         expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),
                                     settings->getHeight()),
                      LUMETRA_APP_TEST_DATA, "midi-settings-after-choosing-an-effect");
+        // The chosen effect's window opened with it; the slot's edit switch closes it and
+        // opens it again, one window at a time, titled after the slot.
+        PMidiEffectBase* quantizer = channel->getInsert(1);
+        UDesktop* desktop = UDesktop::getDesktop();
+        ASSERT_NE(desktop->findWindowForModel("PMidiEffectWindow", quantizer), nullptr);
+        EXPECT_EQ(channel->getInsertEditValue(1).getValue(), 1);
+        UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(1));
+        ASSERT_NE(editSwitch, nullptr) << "insert slot 1's edit switch";
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", quantizer), nullptr) << "the switch closes it";
+        EXPECT_EQ(channel->getInsertEditValue(1).getValue(), 0);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", quantizer);
+        ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
+        EXPECT_EQ(channel->getInsertEditValue(1).getValue(), 1);
+        // Opening it again brings the one window to the front and builds no second.
+        EXPECT_EQ(quantizer->openEditor(1, "again"), nullptr);
+        std::vector<UWindow*> editors;
+        desktop->collectWindows("PMidiEffectWindow", editors);
+        ASSERT_EQ(editors.size(), 1u);
+        EXPECT_EQ(editors[0], editor);
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("Quantizer ", 0), 0u) << editor->getName().text();
+        // Strength, dragged from 100 to 50 on its slider.
+        UValue* strength = quantizer->getParameterTag("strength");
+        ASSERT_NE(strength, nullptr);
+        UControl* slider = controlOf(editor, strength);
+        ASSERT_NE(slider, nullptr) << "no control shows the strength";
+        const raster::Point from = centreOf(slider);
+        UPoint sliderCorner(0, 0);
+        slider->localToGlobal(sliderCorner);
+        host.press(raster::pt(sliderCorner.x + slider->getWidth() - 1, from.v))
+            .moveTo(raster::pt(sliderCorner.x + slider->getWidth() - 1 - 43, from.v), 200)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(strength->getValue(), 50);
+        EXPECT_EQ(static_cast<ReGroover*>(quantizer)->getRealTimeStrength(), 50) << "the played copy follows";
+        UPoint editorCorner(0, 0);
+        editor->localToGlobal(editorCorner);
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        expectGolden(croppedPicture(host.server().composite(), editorCorner.x, editorCorner.y, editor->getWidth(),
+                                    editor->getHeight()),
+                     LUMETRA_APP_TEST_DATA, "midi-quantizer-window");
+
         // The choice is the project's: it asks to be saved, and Ctrl+S writes it.
         EXPECT_TRUE(document->needsSave()) << "the chosen effect would be lost on closing";
         uint8_t save = 0;
@@ -123,7 +171,7 @@ TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePi
     application->release();
     // A new process reads the effect back in its slot.
     const std::string info = demoProjectInfo(folders.root() / "demo", project);
-    EXPECT_NE(info.find("MIDI effects: insert 1 \"Thru Test\""), std::string::npos) << info;
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Quantizer\""), std::string::npos) << info;
 }
 
 }} // namespace

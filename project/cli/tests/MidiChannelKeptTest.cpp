@@ -9,6 +9,8 @@
 #include "foundation/misc/FComponentManager.h"
 #include "midi/effects/PMidiEffect.h"
 #include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/ReGroover.h"
+#include "ui/controls/UValue.h"
 #include "midi/setup/PMidiValues.h"
 #include "model/MTrackEvent.h"
 #include "project/document/PAddTracks.h"
@@ -210,6 +212,90 @@ TEST_F(MidiChannelKeptTest, ATimedPatternInsertAndASendRouteSurviveASaveAndANewP
     ASSERT_NE(pattern->getSequence(0), nullptr);
     EXPECT_EQ(pattern->getSequence(0)->voice(0).note, 36);
     EXPECT_DOUBLE_EQ(pattern->getTimerInterval(), 1920.0);
+}
+
+TEST_F(MidiChannelKeptTest, SetEffectPutsABuiltInEffectInAndSetsItsValuesByName)
+{
+    const std::string dir = folder / "Named";
+    const std::string project = dir + "/Named.lpr";
+    for (const std::vector<std::string>& step : {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    struct Case {
+        std::vector<std::string> parameters;
+        int code;
+        const char* message;
+    };
+    // Strength goes 1 to 100, quantize 1 to 12; the last good run stands.
+    const Case cases[] = {
+        {{"strength=0"}, 1, "\"strength\" of \"Quantizer\" goes from 1 to 100, not 0"},
+        {{"strength=101"}, 1, "goes from 1 to 100, not 101"},
+        {{"quantize=13"}, 1, "goes from 1 to 12, not 13"},
+        {{"groove=3"}, 1, "\"Quantizer\" has no value \"groove\""},
+        {{"readEnable=1"}, 1, "has no value \"readEnable\""},
+        {{"strength=x"}, 1, "--param NAME=VALUE takes a whole number"},
+        {{"strength=1", "quantize=1"}, 0, ""},
+        {{"strength=100", "quantize=12"}, 0, ""},
+        {{"quantize=4", "strength=50", "swing=2", "delay=-50"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"set-effect", project, "midi-insert:1:2", "Quantizer"};
+        for (const std::string& parameter : c.parameters) {
+            arguments.push_back("--param");
+            arguments.push_back(parameter);
+        }
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, c.code) << c.parameters[0] << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // Each of the others with a value changed, for the reading below.
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"midi-insert:1:3", "Compress", "--param", "ratio=7", "--param", "gain=-12"},
+          {"midi-insert:1:4", "Density", "--param", "density=250"},
+          {"midi-insert:1:5", "Control", "--param", "generic2=64", "--param", "number2=74"},
+          {"midi-send:1:1", "Note 2 CC", "--param", "controller=10", "--param", "releaseX=99"}}) {
+        std::vector<std::string> arguments = {"set-effect", project};
+        arguments.insert(arguments.end(), step.begin(), step.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, 0) << step[1] << "\n" << run.err;
+    }
+    const CliRun emptied = cli({"set-effect", project, "midi-insert:1:3", "none", "--param", "strength=50"});
+    EXPECT_EQ(emptied.code, 1) << emptied.err;
+    const CliRun plugIn = cli({"set-effect", project, "insert:1:1", "none", "--param", "strength=50"});
+    EXPECT_EQ(plugIn.code, 1) << plugIn.err;
+    const CliRun listed = cli({"info", project});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("MIDI effects: insert 2 \"Quantizer\""), std::string::npos) << listed.out;
+    // What the other process stored is what plays here.
+    test::ProjectInSession opened(folder.path(), project);
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
+    std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+    ASSERT_EQ(channels.size(), 1u);
+    auto* quantizer = dynamic_cast<ReGroover*>(channels[0]->getInsert(2));
+    ASSERT_NE(quantizer, nullptr);
+    EXPECT_EQ(quantizer->getParameterTag("quantize")->getValue(), 4);
+    EXPECT_EQ(quantizer->getRealTimeQuantize(), 4);
+    EXPECT_EQ(quantizer->getRealTimeStrength(), 50);
+    EXPECT_EQ(quantizer->getRealTimeSwing(), 2);
+    EXPECT_EQ(quantizer->getRealTimeDelay(), -50);
+    struct Kept {
+        bool isInsert;
+        int32_t slot;
+        const char* className;
+        const char* name;
+        int32_t value;
+    };
+    const Kept kept[] = {{true, 3, "MidiCompressor", "ratio", 7},    {true, 3, "MidiCompressor", "gain", -12},
+                         {true, 4, "DensityProcessor", "density", 250}, {true, 5, "GenericCCPlug", "generic2", 64},
+                         {true, 5, "GenericCCPlug", "number2", 74},    {false, 0, "MidiEnveloper", "controller", 10},
+                         {false, 0, "MidiEnveloper", "releaseX", 99}};
+    for (const Kept& k : kept) {
+        PMidiEffectBase* effect = k.isInsert ? channels[0]->getInsert(k.slot) : channels[0]->getSend(k.slot);
+        ASSERT_NE(effect, nullptr) << k.className;
+        EXPECT_STREQ(effect->getClassName(), k.className);
+        EXPECT_EQ(effect->getParameterTag(k.name)->getValue(), k.value) << k.className << " " << k.name;
+    }
 }
 
 }} // namespace

@@ -1,0 +1,97 @@
+#include "mixer/track/PMidiEffectWindows.h"
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "midi/effects/PBuiltinEffects.h"
+#include "mixer/track/PTrackEffectWindow.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/windows/UDesktop.h"
+
+#include <vector>
+
+namespace lumetra {
+
+namespace {
+
+// Where an editor window opens: beside the channel's settings window, not over it.
+constexpr int32_t kFirstLeft = 700;
+constexpr int32_t kFirstTop = 420;
+
+PMidiEffectWindow* windowOf(PMidiEffectBase& effect)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    return desktop ? dynamic_cast<PMidiEffectWindow*>(desktop->findWindowForModel("PMidiEffectWindow", &effect))
+                   : nullptr;
+}
+
+UView* buildEditor(PMidiEffectBase& effect, const char* element, int32_t mode, const char* title)
+{
+    if (!UIWizard::exists() || !element)
+        return nullptr;
+    if (mode == 0)
+        return UIWizard::instance().createView(element, &effect);
+    if (PMidiEffectWindow* open = windowOf(effect)) {
+        open->show();
+        open->bringToFront();
+        return nullptr;
+    }
+    UView* content = UIWizard::instance().createView(element, &effect);
+    if (!content)
+        return nullptr;
+    auto* window = new PMidiEffectWindow(&effect, content, title);
+    effect.setEditorOpen(true);
+    window->show();
+    return nullptr;
+}
+
+void closeEditorsOf(PMidiEffectBase& effect)
+{
+    while (PMidiEffectWindow* window = windowOf(effect))
+        window->closeForEffect();
+}
+
+} // namespace
+
+PMidiEffectWindow::PMidiEffectWindow(PMidiEffectBase* effect, UView* content, const char* title)
+    : UDocWindow(URect(kFirstLeft, kFirstTop, kFirstLeft + content->getFrame().getWidth(),
+                       kFirstTop + content->getFrame().getHeight()),
+                 UWindow::kStyleCloseBox, title),
+      effect_(effect)
+{
+    if (UScheme* scheme = UScheme::getCurrentScheme())
+        setBackgroundColor(UBrush(scheme->getColor(PTrackEffectWindow::kBackgroundColor)));
+    content->setFrame(URect(0, 0, content->getFrame().getWidth(), content->getFrame().getHeight()), false);
+    addChild(content); // the window takes over the reference
+}
+
+bool PMidiEffectWindow::handleMessage(FMessage* message)
+{
+    if (message && message->is("ModelCompare"))
+        return effect_ && message->getObject("Model") == effect_;
+    return UDocWindow::handleMessage(message);
+}
+
+void PMidiEffectWindow::close()
+{
+    PMidiEffectBase* effect = effect_;
+    effect_ = nullptr;
+    UDocWindow::close();
+    if (effect)
+        effect->PMidiEffectBase::closeEditors();
+}
+
+void PMidiEffectWindow::closeForEffect()
+{
+    effect_ = nullptr;
+    UDocWindow::close();
+}
+
+void installMidiEffectEditors() { setEffectEditorHooks(&buildEditor, &closeEditorsOf); }
+
+void registerMidiEffectWindowClass()
+{
+    registerClass<PMidiEffectWindow>(UDocWindow::classRecord(), &createDefaultInstance<PMidiEffectWindow>);
+}
+
+} // namespace lumetra

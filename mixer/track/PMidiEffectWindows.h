@@ -1,0 +1,32 @@
+#pragma once
+// The editor windows of the built-in MIDI effects: the effect's skin layout in a panel of its
+// own, one window per effect.
+
+#include "ui/windows/UDocWindow.h"
+
+namespace lumetra {
+
+class PMidiEffectBase;
+
+class PMidiEffectWindow : public UDocWindow {
+    LUMETRA_DECLARE_CLASS(PMidiEffectWindow, UDocWindow)
+public:
+    PMidiEffectWindow() = default;
+    PMidiEffectWindow(PMidiEffectBase* effect, UView* content, const char* title);
+    PMidiEffectBase* getEffect() const { return effect_; }
+    // "ModelCompare" holds for its effect.
+    bool handleMessage(FMessage* message) override;
+    // The slot's edit switch goes off with it.
+    void close() override;
+    // For the effect that goes: closes without calling back.
+    void closeForEffect();
+
+private:
+    PMidiEffectBase* effect_ = nullptr; // not counted: the effect closes its windows first
+};
+
+// Installs the builder and closer of the effects' editors (the mixer's start-up).
+void installMidiEffectEditors();
+void registerMidiEffectWindowClass();
+
+} // namespace lumetra
