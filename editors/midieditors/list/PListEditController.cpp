@@ -1,0 +1,349 @@
+#include "editors/midieditors/list/PListEditController.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/eventframework/MWindowFactory.h"
+#include "editors/midi/MMidiEditorContructor.h"
+#include "editors/timeview/PEditUnitController.h"
+#include "foundation/containers/CmContainer.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/CmStr.h"
+#include "foundation/text/UTranslatedString.h"
+#include "framework/treeviewers/GExplorerView.h"
+#include "framework/treeviewers/GFolderViewer.h"
+#include "framework/treeviewers/GTreeView.h"
+#include "framework/trees/GTree.h"
+#include "framework/trees/GTreeIterator.h"
+#include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
+#include "model/MEvent.h"
+#include "model/MRoot.h"
+#include "project/browser/PArrBrowseLink.h"
+#include "project/browser/PArrInformer.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UColumnList.h"
+#include "ui/windows/UColumnView.h"
+
+namespace lumetra {
+
+namespace {
+
+UTranslatedString gListEditor{"List Editor"};
+UTranslatedString gBrowser{"Browser"};
+UTranslatedString gStructure{"Project Structure"};
+UTranslatedString gValue{"Value"};
+UTranslatedString gTempoTrack{"%s - Tempo Track"};
+UTranslatedString gSignatureTrack{"%s - Signature Track"};
+
+constexpr int16_t kFollowAll = 0xF00;
+constexpr uint32_t kValueFrameSizeMode = 0xE00;
+constexpr int32_t kValueScrollStyle = 24 | 16;
+
+struct KindText {
+    uint32_t flag;
+    const char* text;
+};
+// Tested in this order: a MIDI part below a MIDI track names the part.
+const KindText kKindTexts[] = {
+    {PArrBrowseLink::kMidiTrack, "Midi Track"}, {PArrBrowseLink::kAudioTrack, "Audio Track"},
+    {PArrBrowseLink::kMarkerTrack, "Marker Track"}, {PArrBrowseLink::kMidiPart, "Midi Part"},
+    {PArrBrowseLink::kAudioPart, "Audio Part"}, {PArrBrowseLink::kAudioEvent, "Audio Event"},
+};
+
+PArrBrowseLink* linkOf(const GTreeEntry* entry)
+{
+    return entry ? dynamic_cast<PArrBrowseLink*>(entry->getDataObject()) : nullptr;
+}
+
+// A MIDI event with a main value: every one but a system-exclusive message.
+MMidiEvent* valueEvent(CmObject* object)
+{
+    auto* event = dynamic_cast<MMidiEvent*>(object);
+    return event && !dynamic_cast<MMidiSysex*>(event) ? event : nullptr;
+}
+
+std::string formatted(const char* format, const char* a, const char* b = nullptr, const char* c = nullptr)
+{
+    const int size = std::snprintf(nullptr, 0, format, a, b, c);
+    std::vector<char> buffer(size_t(size > 0 ? size : 0) + 1);
+    std::snprintf(buffer.data(), buffer.size(), format, a, b, c);
+    return buffer.data();
+}
+
+} // namespace
+
+// --- The value bar ------------------------------------------------------------------------
+
+PListValueViewer::PListValueViewer(GFolderViewer* list, PArrInformer* informer)
+    : GViewer(URect(0, 0, 75, 0), "PListValueViewer"), list_(list), informer_(informer)
+{
+    if (list_) {
+        list_->retain();
+        list_->addDependent(this);
+    }
+}
+
+PListValueViewer::~PListValueViewer()
+{
+    if (list_) {
+        list_->removeDependent(this);
+        list_->release();
+    }
+}
+
+int32_t PListValueViewer::valueAt(int32_t x, int32_t width, int32_t maximum)
+{
+    if (width <= 0)
+        return 0;
+    const int32_t value = int32_t(double(maximum) * (1.0 - double(x) / double(width)));
+    return value < 0 ? 0 : value > maximum ? maximum : value;
+}
+
+void PListValueViewer::draw(const URect& update)
+{
+    URect area = update;
+    if (area.getWidth() == 0)
+        area.right = area.left + 1;
+    UDrawPort port(this);
+    UScheme* scheme = getScheme();
+    if (!scheme)
+        return;
+    port.setBrush(scheme->getBrush(kBackgroundBrush));
+    port.fillRect(area);
+    if (!list_)
+        return;
+    const int32_t first = list_->getRowAt(area.top);
+    const int32_t last = list_->getRowAt(area.bottom);
+    const int32_t width = getFrame().getWidth();
+    GTreeIterator* rows = list_->newRowIterator();
+    int32_t row = 0;
+    for (GTreeEntry* entry = rows ? rows->next() : nullptr; entry && row <= last + 1; entry = rows->next(), ++row) {
+        if (row < first)
+            continue;
+        PArrBrowseLink* link = linkOf(entry);
+        MMidiEvent* event = link && link->is(PArrBrowseLink::kMidiEvent) ? valueEvent(link->getObject()) : nullptr;
+        if (!event)
+            continue;
+        const int32_t top = list_->getRowTop(row);
+        const int32_t bottom = list_->getRowTop(row + 1);
+        const int32_t inset = (bottom - top) / 4;
+        const int32_t brush = link->is(PArrBrowseLink::kMidiNote)                ? kNoteBrush
+                              : event->getMaxValue() == MMidiPitchBend::kMaxValue ? kWideValueBrush
+                                                                                  : kValueBrush;
+        port.setBrushColor(brush);
+        port.fillRect(URect(barLeft(event->getNormalizedValue(), width), top + inset, width, bottom - inset));
+    }
+    delete rows;
+}
+
+void PListValueViewer::matchHeight()
+{
+    if (!list_ || getFrame().getHeight() == list_->getFrame().getHeight())
+        return;
+    const URect f = getFrame();
+    const URect wanted(f.left, f.top, f.right, f.top + list_->getFrame().getHeight());
+    if (UView* parent = getParent())
+        parent->setChildFrame(this, wanted, false);
+    else
+        setFrame(wanted, false);
+}
+
+void PListValueViewer::update(CmObject* sender, int32_t hint)
+{
+    if (sender == list_ || sender == informer_) {
+        matchHeight();
+        const URect f = getFrame();
+        invalidate(URect(0, 0, f.getWidth(), f.getHeight()));
+        return;
+    }
+    GViewer::update(sender, hint);
+}
+
+// --- The controller -----------------------------------------------------------------------
+
+PListEditController::PListEditController() = default;
+
+PListEditController::PListEditController(MEditContext* context) : MEditUnitController(context), listMode_(true)
+{
+    MEvent* part = context ? context->getEvent() : nullptr;
+    root_ = context ? context->getRoot() : nullptr;
+    if (!root_ || !part)
+        return;
+    root_->retain();
+    // The list's root is the part itself, placed in the project by its context.
+    tree_ = new GTree(nullptr, new PArrBrowseLink(part, context), GTree::kReleaseData);
+    informer_ = new PArrInformer(tree_, root_, true);
+}
+
+PListEditController::~PListEditController()
+{
+    if (treeViewer_) {
+        treeViewer_->removeDependent(this);
+        treeViewer_->release();
+    }
+    // While shown the window's frame holds the value bar; out of it, the unit does.
+    if (valueFrame_ && !valueShown_)
+        valueFrame_->release();
+    if (tree_)
+        tree_->release();
+    if (root_)
+        root_->release();
+}
+
+GEditUnitController* PListEditController::createForPart(const CmContainer& contexts)
+{
+    auto* context = contexts.getCount() > 0 ? dynamic_cast<MEditContext*>(contexts.at(0)) : nullptr;
+    return context ? new PListEditController(context) : nullptr;
+}
+
+UView* PListEditController::createView(const URect& rect)
+{
+    if (!root_ || !informer_ || !tree_)
+        return nullptr;
+    int32_t treeWidth = kFallbackTreeWidth;
+    if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true))
+        settings->lookupInt("Tree Width", treeWidth);
+    auto* frame = new PTimeEditFrame(rect, this);
+    frame_ = frame;
+    const int32_t width = rect.getWidth() - PListValueViewer::kWidth;
+    auto* explorer = new GExplorerView(URect(0, 0, width, rect.getHeight()), informer_, gStructure.getText(), true,
+                                       treeWidth, kHeaderHeight);
+    explorer->setSizeMode(kFollowAll);
+    frame->addChild(explorer);
+    informer_->release(); // the explorer keeps it
+    GFolderView* folder = explorer->getFolderView();
+    list_ = folder ? folder->getViewer() : nullptr;
+    if (GTreeView* treeView = explorer->getTreeView())
+        if (GTreeViewer* viewer = treeView->getViewer()) {
+            addSubController(viewer);
+            treeViewer_ = viewer;
+            treeViewer_->retain();
+            treeViewer_->addDependent(this);
+            viewer->setCurrentEntry(tree_->getRoot(), true);
+        }
+    if (list_)
+        addSubController(list_);
+
+    valueBar_ = new PListValueViewer(list_, informer_);
+    // The bar's rows start level with the list's: its header ends where the list begins.
+    int32_t top = 0;
+    if (folder) {
+        UPoint listOrigin(0, 0), frameOrigin(0, 0);
+        folder->localToGlobal(listOrigin);
+        frame->localToGlobal(frameOrigin);
+        top = listOrigin.y - frameOrigin.y + folder->getHeaderHeight() - kHeaderHeight;
+    }
+    valueFrame_ = new UScrollView(URect(width, top < 0 ? 0 : top, rect.getWidth(), rect.getHeight()), kValueScrollStyle,
+                                  valueBar_, kHeaderHeight);
+    valueFrame_->setSizeMode(int16_t(kValueFrameSizeMode));
+    auto* columns = new UColumnList();
+    columns->addColumn(kValueColumnWidth, gValue.getText(), kValueColumnWidth, 0);
+    auto* header = new UColumnView(URect(0, 0, PListValueViewer::kWidth, kHeaderHeight), columns, valueBar_);
+    columns->release();
+    valueFrame_->setHeaderView(header);
+    if (folder)
+        valueFrame_->setVScrollValue(folder->getVScrollValue());
+    addSubController(valueBar_);
+    valueBar_->matchHeight();
+    showValueBar(informer_->getViewKind(tree_->getRoot()->getDataObject()) == kMidiPartView);
+    return frame;
+}
+
+void PListEditController::showValueBar(bool show)
+{
+    if (!valueFrame_ || !frame_ || show == valueShown_)
+        return;
+    if (show)
+        frame_->addChild(valueFrame_); // the frame keeps its own reference
+    else
+        frame_->removeChild(valueFrame_);
+    valueShown_ = show;
+}
+
+void PListEditController::makeTitle(GTreeEntry* entry, CmStr& text) const
+{
+    const char* base = listMode_ ? gListEditor.getText() : gBrowser.getText();
+    const char* project = root_ && root_->getName() ? root_->getName() : nullptr;
+    PArrBrowseLink* link = linkOf(entry);
+    MEvent* event = link ? link->getEvent() : nullptr;
+    if (!event) {
+        text = project ? formatted("%s - %s", base, project).c_str() : base;
+        return;
+    }
+    if (dynamic_cast<MRoot*>(event)) {
+        text = formatted("%s - %s", base, event->getName() ? event->getName() : "").c_str();
+        return;
+    }
+    if (link->is(PArrBrowseLink::kTempoTrack)) {
+        text = formatted(gTempoTrack.getText(), base).c_str();
+        return;
+    }
+    if (link->is(PArrBrowseLink::kSignatureTrack)) {
+        text = formatted(gSignatureTrack.getText(), base).c_str();
+        return;
+    }
+    const char* kind = "";
+    for (const KindText& k : kKindTexts)
+        if (link->is(k.flag)) {
+            kind = k.text;
+            break;
+        }
+    text = formatted("%s - [%s] %s", base, kind, event->getName() ? event->getName() : "").c_str();
+}
+
+bool PListEditController::getTitle(CmStr& text)
+{
+    makeTitle(list_ ? list_->getShownFolder() : (tree_ ? tree_->getRoot() : nullptr), text);
+    return true;
+}
+
+void PListEditController::update(CmObject* sender, int32_t hint)
+{
+    if (treeViewer_ && sender == treeViewer_) {
+        GTreeEntry* entry = treeViewer_->getCurrentEntry();
+        if (informer_ && entry)
+            showValueBar(informer_->getViewKind(entry->getDataObject()) == kMidiPartView);
+        return;
+    }
+    MEditUnitController::update(sender, hint);
+}
+
+bool PListEditController::registerListEditor()
+{
+    static MTimeWindowFactory* factory = nullptr;
+    auto* constructor = new MTimeEditorConstructor("MMidiPartEvent", &createForPart, "PListEditController");
+    MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
+    if (!factory)
+        factory = new MTimeWindowFactory(kSection);
+    factory->setConstructor(constructor);
+    if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true)) {
+        int32_t value = 0;
+        auto keep = [&](const char* key, int32_t fallback) {
+            if (!section->lookupInt(key, value))
+                section->setInt(key, fallback);
+        };
+        keep("Tree Width", kDefaultTreeWidth);
+        keep("Explorer Width", kDefaultExplorerWidth);
+        keep("Filter Setting", 0);
+        keep("Filter Button", 0);
+    }
+    return true;
+}
+
+void registerListEditorClasses()
+{
+    registerClass<PListValueViewer>(GViewer::classRecord(), &createDefaultInstance<PListValueViewer>);
+    registerClass<PListEditController>(MEditUnitController::classRecord(),
+                                       &createDefaultInstance<PListEditController>);
+}
+
+void registerListEditorHook() { static FInitializer start(&PListEditController::registerListEditor, PListEditController::kSection); }
+
+} // namespace lumetra

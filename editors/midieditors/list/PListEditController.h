@@ -1,0 +1,110 @@
+#pragma once
+// The list editor: the project structure as a tree beside the list of the open entry's
+// items (the project browser's informer gives rows, columns and cell edits), and, while the
+// list shows a MIDI part, a value bar at the right edge with each event's main value.
+
+#include <cstdint>
+
+#include "editors/eventframework/MEditUnitController.h"
+#include "framework/editors/GViewer.h"
+
+namespace lumetra {
+
+class CmContainer;
+class GFolderViewer;
+class GTree;
+class GTreeEntry;
+class GTreeViewer;
+class MEvent;
+class MRoot;
+class PArrInformer;
+class UScrollView;
+
+// One bar per row: the event's main value as a bar growing from the right edge.
+class PListValueViewer : public GViewer {
+    LUMETRA_DECLARE_CLASS(PListValueViewer, GViewer)
+public:
+    static constexpr int32_t kWidth = 80;
+    static constexpr int32_t kBackgroundBrush = 18;
+    static constexpr int32_t kNoteBrush = 0;
+    static constexpr int32_t kWideValueBrush = 7;
+    static constexpr int32_t kValueBrush = 9;
+
+    PListValueViewer() = default;
+    // Follows the list (retained); the informer is only kept.
+    PListValueViewer(GFolderViewer* list, PArrInformer* informer);
+    ~PListValueViewer() override;
+
+    void draw(const URect& update) override;
+    void update(CmObject* sender, int32_t hint) override;
+    // Takes the list's height, keeping its left, top and right.
+    void matchHeight();
+    // The bar's left edge for a row's value: (1 - v) of the width.
+    static int32_t barLeft(float normalized, int32_t width) { return int32_t((1.0f - normalized) * float(width)); }
+    // The value an x stands for: max × (1 − x / width), kept in 0..max.
+    static int32_t valueAt(int32_t x, int32_t width, int32_t maximum);
+
+private:
+    GFolderViewer* list_ = nullptr; // counted
+    PArrInformer* informer_ = nullptr;
+};
+
+class PListEditController : public MEditUnitController {
+    LUMETRA_DECLARE_CLASS(PListEditController, MEditUnitController)
+public:
+    static constexpr const char* kEditorName = "Open List Editor";
+    static constexpr const char* kSection = "PListEditController";
+    static constexpr const char* kPageName = "listeditor";
+    static constexpr int32_t kDefaultTreeWidth = 170;
+    static constexpr int32_t kDefaultExplorerWidth = 500;
+    // Without a settings section.
+    static constexpr int32_t kFallbackTreeWidth = 210;
+    static constexpr int32_t kHeaderHeight = 16;
+    static constexpr int32_t kValueColumnWidth = 50;
+    static constexpr int32_t kMidiPartView = 5;
+
+    // Browser mode without a project: builds nothing.
+    PListEditController();
+    // List mode on the part's context (retained).
+    explicit PListEditController(MEditContext* context);
+    PListEditController(const PListEditController&) = delete;
+    PListEditController& operator=(const PListEditController&) = delete;
+    ~PListEditController() override;
+    CmObject* clone() const override { return nullptr; }
+
+    UView* createView(const URect& rect) override;
+    bool getTitle(CmStr& text) override;
+    void update(CmObject* sender, int32_t hint) override;
+    using MEditUnitController::update;
+
+    PArrInformer* getInformer() const { return informer_; }
+    GFolderViewer* getListViewer() const { return list_; }
+    PListValueViewer* getValueBar() const { return valueBar_; }
+    bool isListMode() const { return listMode_; }
+    // The title for the list's open entry: "List Editor - [Midi Part] name" and the like.
+    void makeTitle(GTreeEntry* entry, CmStr& text) const;
+
+    // A unit for the first part's context (the caller holds it); none for no context.
+    static GEditUnitController* createForPart(const CmContainer& contexts);
+    // The start-up hook "PListEditController".
+    static bool registerListEditor();
+
+private:
+    void showValueBar(bool show);
+
+    MRoot* root_ = nullptr; // counted
+    GTree* tree_ = nullptr; // counted
+    PArrInformer* informer_ = nullptr; // the explorer keeps it
+    GFolderViewer* list_ = nullptr;
+    GTreeViewer* treeViewer_ = nullptr; // counted while the unit follows it
+    PListValueViewer* valueBar_ = nullptr;
+    UScrollView* valueFrame_ = nullptr; // the unit's while out of the window, else the frame's
+    UView* frame_ = nullptr;
+    bool listMode_ = false;
+    bool valueShown_ = false;
+};
+
+void registerListEditorClasses();
+void registerListEditorHook();
+
+} // namespace lumetra
