@@ -1,6 +1,9 @@
 #include "editors/midieditors/list/PListEditController.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "editors/eventframework/MTimeEditorConstructor.h"
@@ -19,7 +22,13 @@
 #include "framework/treeviewers/GTreeView.h"
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeIterator.h"
+#include "audio/fades/MInterpolator.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
+#include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
+#include "model/commands/MCommand.h"
+#include "model/MDataNode.h"
 #include "model/MContext.h"
 #include "model/MEvent.h"
 #include "model/MRoot.h"
@@ -41,6 +50,7 @@ UTranslatedString gStructure{"Project Structure"};
 UTranslatedString gValue{"Value"};
 UTranslatedString gTempoTrack{"%s - Tempo Track"};
 UTranslatedString gSignatureTrack{"%s - Signature Track"};
+UTranslatedString gEditValues{"Edit Values"};
 
 constexpr int16_t kFollowAll = 0xF00;
 constexpr uint32_t kValueFrameSizeMode = 0xE00;
@@ -88,10 +98,13 @@ PListValueViewer::PListValueViewer(GFolderViewer* list, PArrInformer* informer)
         list_->retain();
         list_->addDependent(this);
     }
+    setTool(new GDrawTool(this));
 }
 
 PListValueViewer::~PListValueViewer()
 {
+    if (macro_)
+        macro_->release();
     if (list_) {
         list_->removeDependent(this);
         list_->release();
@@ -153,6 +166,165 @@ void PListValueViewer::matchHeight()
         parent->setChildFrame(this, wanted, false);
     else
         setFrame(wanted, false);
+}
+
+MEditContext* PListValueViewer::currentContext() const
+{
+    return informer_ && list_ ? informer_->getEntryContext(list_->getShownFolder()) : nullptr;
+}
+
+GTreeEntry* PListValueViewer::entryAtRow(int32_t row) const
+{
+    RowPosition position;
+    position.index = row;
+    return row >= 0 && list_ && list_->locateRow(position) ? position.entry : nullptr;
+}
+
+bool PListValueViewer::findRowAt(const UPoint& point, MMidiEvent*& event, GTreeEntry*& entry, int32_t& row)
+{
+    event = nullptr;
+    entry = nullptr;
+    row = -1;
+    if (!list_)
+        return false;
+    const int32_t rows = list_->getRowCount();
+    int32_t at = list_->getRowAt(point.y);
+    if (at >= rows)
+        at = rows - 1;
+    GTreeEntry* found = entryAtRow(at);
+    PArrBrowseLink* link = linkOf(found);
+    MMidiEvent* midi = link && link->is(PArrBrowseLink::kMidiEvent) ? valueEvent(link->getObject()) : nullptr;
+    if (!midi)
+        return false;
+    event = midi;
+    entry = found;
+    row = at;
+    return true;
+}
+
+void PListValueViewer::redrawRow(int32_t row)
+{
+    if (!list_ || row < 0)
+        return;
+    const URect area(0, list_->getRowTop(row), getFrame().getWidth(), list_->getRowTop(row + 1));
+    invalidate(area);
+}
+
+void PListValueViewer::manipulate(GManipulator* manipulator, const UPoint& point)
+{
+    if (!manipulator || !manipulator->isA("GDirectManipulator")) {
+        GViewer::manipulate(manipulator, point);
+        return;
+    }
+    const int32_t state = manipulator->getState();
+    editValues(state == GManipulator::kDragging ? 2 : state == GManipulator::kEnding ? 3 : 1, point);
+}
+
+void PListValueViewer::setValueFromX(MMidiEvent* event, int32_t row, int32_t x, MEditContext* context)
+{
+    const int32_t value = valueAt(x, getFrame().getWidth(), event->getMaxValue());
+    if (value == event->getValue())
+        return;
+    event->setValue(value);
+    if (context)
+        context->markEventChanged(event, true);
+    if (GTreeEntry* entry = entryAtRow(row))
+        list_->redrawEntryAtRow(entry, row, true, false);
+    redrawRow(row);
+}
+
+bool PListValueViewer::editValues(int32_t phase, const UPoint& point)
+{
+    GTool* tool = getTool();
+    if (!tool || std::strcmp(tool->getClassName(), "GDrawTool") != 0 || !list_)
+        return false;
+    MEditContext* context = currentContext();
+    MDataNode* node = context ? context->getNode() : nullptr;
+    // The old value of an event the stroke reaches first, for the one undo step.
+    auto record = [&](MMidiEvent* event) {
+        if (!macro_ || std::find(touched_.begin(), touched_.end(), event) != touched_.end())
+            return;
+        touched_.push_back(event);
+        macro_->addCommand(new MMidiCVerticalCommand(event, node, event->getValue()));
+    };
+    if (phase == 1) {
+        touched_.clear();
+        last_ = point;
+        lastRow_ = list_->getRowAt(point.y);
+        if (macro_)
+            macro_->release();
+        macro_ = new MMacroCommand();
+        current_ = nullptr;
+        MMidiEvent* event = nullptr;
+        GTreeEntry* entry = nullptr;
+        int32_t row = -1;
+        if (findRowAt(point, event, entry, row)) {
+            current_ = event;
+            currentRow_ = row;
+            lastRow_ = row;
+            record(event); // a click without a change is an undo step too
+        }
+    }
+    if (phase == 1 || phase == 2) {
+        const int32_t rows = list_->getRowCount();
+        int32_t newRow = list_->getRowAt(point.y);
+        if (newRow > rows - 1)
+            newRow = rows - 1;
+        int32_t x = point.x;
+        if (phase == 2 && current_ && newRow != lastRow_ && newRow >= 0) {
+            const int32_t step = newRow > lastRow_ ? 1 : -1;
+            const bool line = std::abs(newRow - lastRow_) > 1;
+            MLinearInterpolator interpolator;
+            if (line) {
+                interpolator.addPoint(MPoint(point.y, point.x));
+                interpolator.addPoint(MPoint(last_.y, last_.x));
+                interpolator.pointsChanged();
+            }
+            for (int32_t row = lastRow_ + step;; row += step) {
+                PArrBrowseLink* link = linkOf(entryAtRow(row));
+                if (line)
+                    x = int32_t(interpolator.getValue(double(list_->getRowTop(row))));
+                MMidiEvent* event = link && link->is(PArrBrowseLink::kMidiEvent) ? valueEvent(link->getObject()) : nullptr;
+                if (event) {
+                    current_ = event;
+                    currentRow_ = row;
+                    if (valueAt(x, getFrame().getWidth(), event->getMaxValue()) != event->getValue())
+                        record(event);
+                    // Every row passed takes its value, not only the last.
+                    setValueFromX(event, row, x, context);
+                }
+                if (row == newRow)
+                    break;
+            }
+            x = point.x;
+        }
+        // Only the event of the row under the mouse follows it: a row without a value
+        // (a system-exclusive message) leaves the event before it as it is.
+        if (current_ && (phase == 1 || currentRow_ == newRow))
+            setValueFromX(current_, currentRow_, x, context);
+        if (node) {
+            double start = 0.0, end = 0.0;
+            if (node->getChangedRange(start, end))
+                node->resetChangedRange();
+        }
+        if (newRow >= 0)
+            lastRow_ = newRow;
+        last_ = point;
+        return true;
+    }
+    // The release: the values are in the part already, so the step is kept as performed.
+    if (macro_ && !macro_->isEmpty() && context && node) {
+        for (MMidiEvent* event : touched_)
+            context->markEventChanged(event, true);
+        node->changed(1);
+        macro_->registerPerformed(gEditValues.getText(), context->getRoot(), true);
+    }
+    if (macro_)
+        macro_->release();
+    macro_ = nullptr;
+    touched_.clear();
+    current_ = nullptr;
+    return true;
 }
 
 void PListValueViewer::update(CmObject* sender, int32_t hint)

@@ -4,6 +4,7 @@
 // list shows a MIDI part, a value bar at the right edge with each event's main value.
 
 #include <cstdint>
+#include <vector>
 
 #include "editors/eventframework/MEditUnitController.h"
 #include "framework/editors/GViewer.h"
@@ -16,6 +17,8 @@ class GTree;
 class GTreeEntry;
 class GTreeViewer;
 class MEvent;
+class MMacroCommand;
+class MMidiEvent;
 class MRoot;
 class PArrInformer;
 class UScrollView;
@@ -39,14 +42,33 @@ public:
     void update(CmObject* sender, int32_t hint) override;
     // Takes the list's height, keeping its left, top and right.
     void matchHeight();
+    // The draw tool's steps: a stroke over the rows sets each row's value from x.
+    void manipulate(GManipulator* manipulator, const UPoint& point) override;
+    // One step of a stroke (1 press, 2 move, 3 release); false unless the tool draws.
+    bool editValues(int32_t phase, const UPoint& point);
+    // The event with a value in the row under the point (the last row below the rows).
+    bool findRowAt(const UPoint& point, MMidiEvent*& event, GTreeEntry*& entry, int32_t& row);
+    void redrawRow(int32_t row);
     // The bar's left edge for a row's value: (1 - v) of the width.
     static int32_t barLeft(float normalized, int32_t width) { return int32_t((1.0f - normalized) * float(width)); }
     // The value an x stands for: max × (1 − x / width), kept in 0..max.
     static int32_t valueAt(int32_t x, int32_t width, int32_t maximum);
 
 private:
+    MEditContext* currentContext() const;
+    // The row's entry in the shown list; none past the rows.
+    GTreeEntry* entryAtRow(int32_t row) const;
+    void setValueFromX(MMidiEvent* event, int32_t row, int32_t x, MEditContext* context);
+
     GFolderViewer* list_ = nullptr; // counted
     PArrInformer* informer_ = nullptr;
+    // One stroke: the events touched, the last point and row, the undo step being filled.
+    std::vector<MMidiEvent*> touched_;
+    UPoint last_;
+    int32_t lastRow_ = -1;
+    MMacroCommand* macro_ = nullptr;
+    MMidiEvent* current_ = nullptr;
+    int32_t currentRow_ = -1;
 };
 
 class PListEditController : public MEditUnitController {

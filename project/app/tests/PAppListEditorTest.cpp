@@ -1,6 +1,7 @@
 // The list editor as a user reaches it in the program: with the imported MIDI part selected,
 // the MIDI menu's "Open List Editor" and Ctrl+G open it on the part's events with their
-// value bar, and a typed cell changes the event in one undo step.
+// value bar, a typed cell changes the event in one undo step, and a stroke over the value
+// bar sets the rows along its line in one "Edit Values" step.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 
@@ -100,6 +101,8 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
     MMidiEvent* edited = nullptr;
     int32_t before = -1; // the velocity before the edit
     int32_t undoEntries = -1;
+    std::vector<int32_t> strokeBefore; // the rows' values before the stroke
+    int32_t strokeFirst = -1, strokeLast = -1;
     auto played = [&] { return scriptPlayed(host); };
     // The editor the last gesture opened: one window, titled after the part, listing its
     // events with a value bar beside them.
@@ -197,6 +200,65 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                          return false;
                      EXPECT_EQ(edited->getData2(), before);
                      EXPECT_EQ(part->getRoot()->getActionProcessor()->countUndoActions(), undoEntries);
+                     // A quick stroke in the value bar from the first row to the last: the
+                     // rows between take values along the line.
+                     PListValueViewer* bar = editor.unit->getValueBar();
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     const int32_t rows = list->getRowCount();
+                     EXPECT_GE(rows, 4);
+                     for (int32_t r = 0; r < rows; ++r)
+                         if (MMidiEvent* event = eventOfRow(list, r))
+                             strokeBefore.push_back(event->getValue());
+                     UPoint from(10, (list->getRowTop(0) + list->getRowTop(1)) / 2);
+                     UPoint to(60, (list->getRowTop(rows - 1) + list->getRowTop(rows)) / 2);
+                     strokeFirst = PListValueViewer::valueAt(from.x, bar->getFrame().getWidth(), 127);
+                     strokeLast = PListValueViewer::valueAt(to.x, bar->getFrame().getWidth(), 127);
+                     bar->localToGlobal(from);
+                     bar->localToGlobal(to);
+                     host.drag(raster::pt(from.x, from.y), raster::pt(to.x, to.y), 1, 100).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!edited)
+                         return true;
+                     if (!played())
+                         return false;
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     const int32_t rows = list->getRowCount();
+                     std::vector<int32_t> after;
+                     for (int32_t r = 0; r < rows; ++r)
+                         if (MMidiEvent* event = eventOfRow(list, r))
+                             after.push_back(event->getValue());
+                     EXPECT_EQ(after.size(), strokeBefore.size());
+                     if (after.size() >= 4) {
+                         EXPECT_EQ(after.front(), strokeFirst);
+                         EXPECT_EQ(after.back(), strokeLast);
+                         // x grows down the stroke, so each row's value is below the one above.
+                         for (size_t r = 1; r < after.size(); ++r)
+                             EXPECT_LT(after[r], after[r - 1]) << "row " << r;
+                     }
+                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1) << "one step for the stroke";
+                     if (GAction* last = history->getUndoAction()) {
+                         EXPECT_STREQ(last->getDescription().text(), "Edit Values");
+                     }
+                     uint8_t code = 0;
+                     bool shift = false;
+                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
+                     host.key(code, ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!edited)
+                         return true;
+                     if (!played())
+                         return false;
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     std::vector<int32_t> undone;
+                     for (int32_t r = 0; r < list->getRowCount(); ++r)
+                         if (MMidiEvent* event = eventOfRow(list, r))
+                             undone.push_back(event->getValue());
+                     EXPECT_EQ(undone, strokeBefore) << "one undo gives every row its value back";
                      return true;
                  },
              });
