@@ -17,4 +17,6 @@ RegistrationTable& listEditorRegistrationTable()
     return table;
 }
 
+void registerListEditor() { listEditorRegistrationTable().run(); }
+
 } // namespace lumetra

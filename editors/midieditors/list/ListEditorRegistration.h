@@ -6,5 +6,6 @@
 namespace lumetra {
 
 RegistrationTable& listEditorRegistrationTable();
+void registerListEditor();
 
 } // namespace lumetra

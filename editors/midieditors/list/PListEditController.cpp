@@ -358,6 +358,7 @@ PListEditController::~PListEditController()
 {
     if (treeViewer_) {
         treeViewer_->removeDependent(this);
+        removeSubController(treeViewer_); // the base must not reach it once it is gone
         treeViewer_->release();
     }
     // While shown the window's frame holds the value bar; out of it, the unit does.
