@@ -2,6 +2,7 @@
 
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "editors/midieditors/list/PListEditController.h"
+#include "editors/midieditors/list/PListViewer.h"
 #include "project/browser/ProjectBrowserRegistration.h"
 
 namespace lumetra {
@@ -11,6 +12,7 @@ RegistrationTable& listEditorRegistrationTable()
     // After the MIDI editors: the list editor files itself behind the key editor.
     static RegistrationTable table("list_editor", {&midiEditorsRegistrationTable(), &projectBrowserRegistrationTable()},
                                    {
+                                       &registerListViewerClasses,
                                        &registerListEditorClasses,
                                        &registerListEditorHook,
                                    });

@@ -1,5 +1,9 @@
 #include "editors/midieditors/list/PListEditController.h"
 
+#include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midieditors/list/PListViewer.h"
+#include "editors/timeview/PTimeEditController.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
+#include "ui/windows/USeparatorView.h"
 
 namespace lumetra {
 
@@ -344,6 +349,7 @@ PListEditController::PListEditController() = default;
 
 PListEditController::PListEditController(MEditContext* context) : MEditUnitController(context), listMode_(true)
 {
+    setOptions(getOptions() | kAllowsBarsBeatsRuler | kStandardLayout);
     MEvent* part = context ? context->getEvent() : nullptr;
     root_ = context ? context->getRoot() : nullptr;
     if (!root_ || !part)
@@ -361,6 +367,9 @@ PListEditController::~PListEditController()
         removeSubController(treeViewer_); // the base must not reach it once it is gone
         treeViewer_->release();
     }
+    for (UView* pane : {treePane_, secondPane_})
+        if (pane && treeHidden_)
+            pane->release();
     // While shown the window's frame holds the value bar; out of it, the unit does.
     if (valueFrame_ && !valueShown_)
         valueFrame_->release();
@@ -376,18 +385,63 @@ GEditUnitController* PListEditController::createForPart(const CmContainer& conte
     return context ? new PListEditController(context) : nullptr;
 }
 
+int32_t PListEditController::treeWidth() const
+{
+    int32_t width = kFallbackTreeWidth;
+    if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true))
+        settings->lookupInt("Tree Width", width);
+    return width;
+}
+
+int32_t PListEditController::getLeftInset()
+{
+    int32_t width = kDefaultExplorerWidth;
+    if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true))
+        settings->lookupInt("Explorer Width", width);
+    return listMode_ ? std::max(width - treeWidth(), int32_t(kHeaderHeight)) : width;
+}
+
+void PListEditController::hideTree(GExplorerView* explorer, int32_t width)
+{
+    GTreeView* tree = explorer->getTreeView();
+    USeparatorView* separator = explorer->getSeparator();
+    UView* holder = explorer->getFolderView() ? explorer->getFolderView()->getParent() : nullptr;
+    if (!tree || !holder || treeHidden_)
+        return;
+    explorer->removeChild(tree);
+    treePane_ = tree;
+    if (separator && explorer->removeChild(separator))
+        secondPane_ = separator;
+    const int32_t height = explorer->getFrame().getHeight();
+    // The explorer first: narrowing it resizes its children by their size modes.
+    explorer->setFrame(URect(0, 0, width, height), false);
+    holder->setFrame(URect(0, 0, width, height), false);
+    treeHidden_ = true;
+}
+
 UView* PListEditController::createView(const URect& rect)
 {
-    if (!root_ || !informer_ || !tree_)
+    return buildContent(rect, rect.getWidth() - PListValueViewer::kWidth, rect.getWidth() - PListValueViewer::kWidth,
+                        false);
+}
+
+UView* PListEditController::createLaneContent(const URect& rect, int32_t left, int32_t right)
+{
+    return buildContent(rect, left, right, true);
+}
+
+UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_t right, bool withDisplay)
+{
+    if (!root_ || !informer_ || !tree_ || frame_)
         return nullptr;
-    int32_t treeWidth = kFallbackTreeWidth;
-    if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true))
-        settings->lookupInt("Tree Width", treeWidth);
+    const int32_t tree = treeWidth();
     auto* frame = new PTimeEditFrame(rect, this);
     frame_ = frame;
-    const int32_t width = rect.getWidth() - PListValueViewer::kWidth;
-    auto* explorer = new GExplorerView(URect(0, 0, width, rect.getHeight()), informer_, gStructure.getText(), true,
-                                       treeWidth, kHeaderHeight);
+    const int32_t width = right;
+    // Built with its tree pane; in list mode the pane goes and the list keeps the width.
+    const int32_t explorerWidth = listMode_ ? left + tree : left;
+    auto* explorer = new GExplorerView(URect(0, 0, explorerWidth, rect.getHeight()), informer_, gStructure.getText(),
+                                       true, tree, kHeaderHeight);
     explorer->setSizeMode(kFollowAll);
     frame->addChild(explorer);
     informer_->release(); // the explorer keeps it
@@ -403,16 +457,30 @@ UView* PListEditController::createView(const URect& rect)
         }
     if (list_)
         addSubController(list_);
-
-    valueBar_ = new PListValueViewer(list_, informer_);
-    // The bar's rows start level with the list's: its header ends where the list begins.
-    int32_t top = 0;
+    if (listMode_)
+        hideTree(explorer, left);
+    // The list's rows begin this far below the frame's top; the display's and the bar's too.
+    int32_t rowsTop = 0;
     if (folder) {
         UPoint listOrigin(0, 0), frameOrigin(0, 0);
         folder->localToGlobal(listOrigin);
         frame->localToGlobal(frameOrigin);
-        top = listOrigin.y - frameOrigin.y + folder->getHeaderHeight() - kHeaderHeight;
+        rowsTop = listOrigin.y - frameOrigin.y + folder->getHeaderHeight();
     }
+    if (withDisplay && list_ && right > left) {
+        display_ = new PListViewer(list_, MEditContextHolder(getOwnContexts()));
+        display_->setViewKind(informer_->getViewKind(tree_->getRoot()->getDataObject()));
+        PTimeEditController::createScrollFrame(this, frame, display_, URect(left, rowsTop, right, rect.getHeight()), 0);
+        if (UScrollView* scroll = dynamic_cast<UScrollView*>(display_->getParent() ? display_->getParent()->getParent() : nullptr))
+            if (folder)
+                scroll->setVScrollValue(folder->getVScrollValue());
+        const URect f = display_->getFrame();
+        display_->setFrame(URect(f.left, f.top, f.right, f.top + list_->getFrame().getHeight()), false);
+    }
+
+    valueBar_ = new PListValueViewer(list_, informer_);
+    // The bar's header ends where the list's rows begin.
+    const int32_t top = rowsTop - kHeaderHeight;
     valueFrame_ = new UScrollView(URect(width, top < 0 ? 0 : top, rect.getWidth(), rect.getHeight()), kValueScrollStyle,
                                   valueBar_, kHeaderHeight);
     valueFrame_->setSizeMode(int16_t(kValueFrameSizeMode));

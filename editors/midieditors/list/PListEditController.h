@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class CmContainer;
+class GExplorerView;
 class GFolderViewer;
 class GTree;
 class GTreeEntry;
@@ -21,6 +22,7 @@ class MMacroCommand;
 class MMidiEvent;
 class MRoot;
 class PArrInformer;
+class PListViewer;
 class UScrollView;
 
 // One bar per row: the event's main value as a bar growing from the right edge.
@@ -94,7 +96,14 @@ public:
     ~PListEditController() override;
     CmObject* clone() const override { return nullptr; }
 
+    // Without a ruler: the explorer and the value bar.
     UView* createView(const URect& rect) override;
+    // Under the window's ruler: the explorer left of the ruler, the event display under it
+    // and the value bar right of it.
+    UView* createLaneContent(const URect& rect, int32_t left, int32_t right) override;
+    // The explorer's width: "Explorer Width" less the hidden tree pane in list mode.
+    int32_t getLeftInset() override;
+    int32_t getRightInset() override { return PListValueViewer::kWidth; }
     bool getTitle(CmStr& text) override;
     void update(CmObject* sender, int32_t hint) override;
     using MEditUnitController::update;
@@ -102,7 +111,10 @@ public:
     PArrInformer* getInformer() const { return informer_; }
     GFolderViewer* getListViewer() const { return list_; }
     PListValueViewer* getValueBar() const { return valueBar_; }
+    PListViewer* getEventDisplay() const { return display_; }
     bool isListMode() const { return listMode_; }
+    // In list mode the tree starts hidden: the list has the explorer's whole width.
+    bool isTreeHidden() const { return treeHidden_; }
     // The title for the list's open entry: "List Editor - [Midi Part] name" and the like.
     void makeTitle(GTreeEntry* entry, CmStr& text) const;
 
@@ -112,6 +124,9 @@ public:
     static bool registerListEditor();
 
 private:
+    int32_t treeWidth() const;
+    void hideTree(GExplorerView* explorer, int32_t width);
+    UView* buildContent(const URect& rect, int32_t left, int32_t right, bool withDisplay);
     void showValueBar(bool show);
 
     MRoot* root_ = nullptr; // counted
@@ -120,6 +135,11 @@ private:
     GFolderViewer* list_ = nullptr;
     GTreeViewer* treeViewer_ = nullptr; // counted while the unit follows it
     PListValueViewer* valueBar_ = nullptr;
+    PListViewer* display_ = nullptr; // the frame owns it
+    // Out of the explorer while the tree is hidden, then the unit's.
+    UView* treePane_ = nullptr;
+    UView* secondPane_ = nullptr;
+    bool treeHidden_ = false;
     UScrollView* valueFrame_ = nullptr; // the unit's while out of the window, else the frame's
     UView* frame_ = nullptr;
     bool listMode_ = false;

@@ -6,6 +6,9 @@
 #include "project/app/tests/KeyEditorScenes.h"
 
 #include "editors/midieditors/list/PListEditController.h"
+#include "editors/midieditors/list/PListViewer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
@@ -121,6 +124,20 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
         EXPECT_NE(editor.unit->getValueBar(), nullptr);
         if (list) {
             EXPECT_EQ(list->getRowCount(), part->getNode()->getEventCount());
+            // Beside each row its event's bar, in the row, from its start to its end.
+            PListViewer* display = editor.unit->getEventDisplay();
+            EXPECT_NE(display, nullptr);
+            int32_t previousLeft = -1;
+            for (int32_t r = 0; display && r < list->getRowCount(); ++r) {
+                MMidiEvent* event = eventOfRow(list, r);
+                URect bar;
+                EXPECT_TRUE(event && display->getEventRect(event, display->currentContext(), bar)) << "row " << r;
+                EXPECT_EQ(bar.top, list->getRowTop(r));
+                EXPECT_EQ(bar.bottom, list->getRowTop(r + 1));
+                EXPECT_GT(bar.getWidth(), PListViewer::kPointWidth) << "a note spans its length";
+                EXPECT_GT(bar.left, previousLeft) << "the demo's notes follow one another";
+                previousLeft = bar.left;
+            }
         }
         return true;
     };
@@ -152,6 +169,10 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                      const raster::PixelMap& desktop = host.server().composite();
                      expectGolden(cropped(desktop, editor.window->getFrame()), LUMETRA_APP_TEST_DATA, "list-editor-demo-part");
                      closeEditors();
+                     // A wider explorer stored from an earlier session shows the list's value
+                     // columns when the editor opens again.
+                     if (FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true))
+                         settings->setInt("Explorer Width", 700);
                      uint8_t code = 0;
                      bool shift = false;
                      EXPECT_TRUE(ui::keyCodeForCharacter('g', code, shift));
@@ -161,6 +182,7 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                  [&] {
                      if (!played() || !checkOpened("Ctrl+G"))
                          return false;
+                     EXPECT_TRUE(editor.unit->isTreeHidden());
                      // The first row's "Data 2" (a note's velocity): one click selects the
                      // row, the next opens the cell, and the typed value replaces it.
                      GFolderViewer* list = editor.unit->getListViewer();
@@ -182,6 +204,11 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                          return false;
                      const int32_t typed = before == 99 ? 98 : 99;
                      EXPECT_EQ(edited->getData2(), typed);
+                     // Without the edit an undo would take back the project's own last step.
+                     if (edited->getData2() != typed) {
+                         edited = nullptr;
+                         return true;
+                     }
                      GActionProcessorBase* history = part->getRoot()->getActionProcessor();
                      EXPECT_EQ(history->countUndoActions(), undoEntries + 1);
                      if (GAction* last = history->getUndoAction()) {
