@@ -3,7 +3,11 @@
 #include "project/browser/tests/BrowserTestSupport.h"
 
 #include "editors/midieditors/list/ListEditorRegistration.h"
+#include "editors/eventframework/MEditContextHolder.h"
 #include "editors/midieditors/list/PListEditController.h"
+#include "editors/midieditors/list/PListViewer.h"
+#include "editors/timeview/PTimeScale.h"
+#include "transport/TTime.h"
 #include "framework/GAction.h"
 #include "framework/treeviewers/GFolderViewer.h"
 #include "model/MContext.h"
@@ -218,6 +222,62 @@ TEST_F(ListEditorTest, TheValueBarShowsOnlyForAMidiPartAndAControllerWithoutAPro
     browser->getTitle(title);
     EXPECT_STREQ(title.text(), "Browser");
     browser->release();
+}
+
+TEST_F(ListEditorTest, EachEventIsABarInItsRowAndEventsWithoutALengthAreFivePixelsWide)
+{
+    ASSERT_NE(frame, nullptr);
+    GFolderViewer* list = unit->getListViewer();
+    auto* scale = new PTimeScale();
+    scale->setEnd(TTime(gSecondsDomain, 3600.0));
+    scale->setResolution(0.01); // seconds a pixel
+    auto* display = new PListViewer(list, MEditContextHolder(partContext));
+    display->setFrame(URect(0, 0, 1000, 200), false);
+    display->setTimeScale(scale);
+    display->setViewKind(PArrInformer::kViewMidiPart);
+    auto xOf = [&](double seconds) {
+        int32_t x = 0;
+        scale->timeToPixel(TTime(gSecondsDomain, seconds), x);
+        return x;
+    };
+    const double partStart = keysPart->getStart();
+    for (MEvent* event : std::vector<MEvent*>{note, controller, program, poly, bend, sysex}) {
+        SCOPED_TRACE(event->getClassName());
+        const int32_t row = rowOf(event);
+        URect bar;
+        ASSERT_TRUE(display->getEventRect(event, partContext, bar));
+        EXPECT_EQ(bar.top, list->getRowTop(row));
+        EXPECT_EQ(bar.bottom, list->getRowTop(row + 1));
+        EXPECT_EQ(bar.left, xOf(partStart + event->getStart()));
+        if (event == note)
+            EXPECT_EQ(bar.right, xOf(partStart + partContext->eventLengthToGlobal(note)));
+        else
+            EXPECT_EQ(bar.getWidth(), PListViewer::kPointWidth);
+    }
+    EXPECT_GT(xOf(partStart + partContext->eventLengthToGlobal(note)) - xOf(partStart), PListViewer::kPointWidth);
+
+    // A hit lies within the bar's edges, both included.
+    URect bar;
+    ASSERT_TRUE(display->getEventRect(controller, partContext, bar));
+    const int32_t y = (bar.top + bar.bottom) / 2;
+    struct Hit {
+        int32_t x;
+        bool hits;
+    };
+    for (const Hit& h : {Hit{bar.left - 1, false}, Hit{bar.left, true}, Hit{bar.right, true}, Hit{bar.right + 1, false}}) {
+        MEvent* found = nullptr;
+        MEditContext* context = nullptr;
+        EXPECT_EQ(display->findEventAt(UPoint(h.x, y), found, context), h.hits) << "x " << h.x;
+        EXPECT_EQ(found, h.hits ? static_cast<MEvent*>(controller) : nullptr);
+    }
+
+    // The list never numbered another part's event; the project's tracks have no bars.
+    MEvent* other = bassPart->getNode()->getEvent(0);
+    EXPECT_FALSE(display->getEventRect(other, partContext, bar));
+    display->setViewKind(PListViewer::kProjectView);
+    EXPECT_FALSE(display->getEventRect(note, partContext, bar));
+    display->release();
+    scale->release();
 }
 
 }} // namespace LUMETRA_UNIT
