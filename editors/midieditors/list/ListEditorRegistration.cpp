@@ -2,6 +2,7 @@
 
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "editors/midieditors/list/PListEditController.h"
+#include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
 #include "project/browser/ProjectBrowserRegistration.h"
 
@@ -13,6 +14,7 @@ RegistrationTable& listEditorRegistrationTable()
     static RegistrationTable table("list_editor", {&midiEditorsRegistrationTable(), &projectBrowserRegistrationTable()},
                                    {
                                        &registerListViewerClasses,
+                                       &registerListFilterClasses,
                                        &registerListEditorClasses,
                                        &registerListEditorHook,
                                    });

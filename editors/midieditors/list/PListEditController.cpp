@@ -1,7 +1,10 @@
 #include "editors/midieditors/list/PListEditController.h"
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
+#include "ui/controls/UValue.h"
+#include "ui/skin/UIWizard.h"
 #include "editors/timeview/PTimeEditController.h"
 
 #include <algorithm>
@@ -367,6 +370,15 @@ PListEditController::~PListEditController()
         removeSubController(treeViewer_); // the base must not reach it once it is gone
         treeViewer_->release();
     }
+    if (filterSwitch_) {
+        filterSwitch_->removeDependent(this);
+        filterSwitch_->setOwner(nullptr, 0);
+        filterSwitch_->release();
+    }
+    if (filterView_ && !filterShown_)
+        filterView_->release();
+    if (filter_)
+        filter_->release();
     for (UView* pane : {treePane_, secondPane_})
         if (pane && treeHidden_)
             pane->release();
@@ -478,6 +490,17 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
         display_->setFrame(URect(f.left, f.top, f.right, f.top + list_->getFrame().getHeight()), false);
     }
 
+    // The filter bar: built now, shown by the filter switch.
+    filter_ = new PListFilterController();
+    informer_->setTypeMaskValue(filter_->getMask());
+    if (UIWizard::exists())
+        filterView_ = UIWizard::instance().createView(kFilterTemplate, filter_);
+    if (filterView_) {
+        const URect f = filterView_->getFrame();
+        filterView_->setFrame(URect(0, 0, rect.getWidth(), f.getHeight()), false);
+        filterView_->setSizeMode(int16_t(0x500));
+    }
+
     valueBar_ = new PListValueViewer(list_, informer_);
     // The bar's header ends where the list's rows begin.
     const int32_t top = rowsTop - kHeaderHeight;
@@ -495,6 +518,48 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
     valueBar_->matchHeight();
     showValueBar(informer_->getViewKind(tree_->getRoot()->getDataObject()) == kMidiPartView);
     return frame;
+}
+
+UView* PListEditController::createToolBar(const URect& rect)
+{
+    return UIWizard::exists() ? createSkinToolBar(kToolBarTemplate, rect) : nullptr;
+}
+
+UValue* PListEditController::getValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "filterButton") == 0) {
+        if (!filterSwitch_) {
+            filterSwitch_ = new UValue;
+            filterSwitch_->setType(UValue::kTypeOnOff);
+            filterSwitch_->setOwner(this, kFilterSwitchTag);
+            int32_t stored = 0;
+            if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true))
+                settings->lookupInt("Filter Button", stored);
+            filterSwitch_->setValue(stored != 0 ? 1 : 0);
+            filterSwitch_->addDependent(this);
+        }
+        return filterSwitch_;
+    }
+    if (std::strcmp(name, "mask") == 0)
+        return filter_ ? filter_->getMask() : nullptr;
+    return MEditUnitController::getValue(name);
+}
+
+void PListEditController::showFilterBar(bool show)
+{
+    if (!filterView_ || !frame_ || show == filterShown_)
+        return;
+    constexpr int32_t kDownwards = UView::kShiftVertical | UView::kShiftTowardsEnd;
+    if (show) {
+        const URect f = filterView_->getFrame();
+        filterView_->setFrame(URect(0, 0, frame_->getFrame().getWidth(), f.getHeight()), false);
+        frame_->insertChildShifting(filterView_, 0, kDownwards); // the frame takes the reference
+    } else {
+        frame_->removeChildShifting(filterView_, 0, kDownwards);
+    }
+    filterShown_ = show;
 }
 
 void PListEditController::showValueBar(bool show)
@@ -547,6 +612,10 @@ bool PListEditController::getTitle(CmStr& text)
 
 void PListEditController::update(CmObject* sender, int32_t hint)
 {
+    if (filterSwitch_ && sender == filterSwitch_) {
+        showFilterBar(filterSwitch_->getValue() != 0);
+        return;
+    }
     if (treeViewer_ && sender == treeViewer_) {
         GTreeEntry* entry = treeViewer_->getCurrentEntry();
         if (informer_ && entry)
@@ -556,14 +625,8 @@ void PListEditController::update(CmObject* sender, int32_t hint)
     MEditUnitController::update(sender, hint);
 }
 
-bool PListEditController::registerListEditor()
+void PListEditController::fileDefaults()
 {
-    static MTimeWindowFactory* factory = nullptr;
-    auto* constructor = new MTimeEditorConstructor("MMidiPartEvent", &createForPart, "PListEditController");
-    MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
-    if (!factory)
-        factory = new MTimeWindowFactory(kSection);
-    factory->setConstructor(constructor);
     if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true)) {
         int32_t value = 0;
         auto keep = [&](const char* key, int32_t fallback) {
@@ -575,6 +638,17 @@ bool PListEditController::registerListEditor()
         keep("Filter Setting", 0);
         keep("Filter Button", 0);
     }
+}
+
+bool PListEditController::registerListEditor()
+{
+    static MTimeWindowFactory* factory = nullptr;
+    auto* constructor = new MTimeEditorConstructor("MMidiPartEvent", &createForPart, "PListEditController");
+    MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
+    if (!factory)
+        factory = new MTimeWindowFactory(kSection);
+    factory->setConstructor(constructor);
+    fileDefaults();
     return true;
 }
 

@@ -22,7 +22,9 @@ class MMacroCommand;
 class MMidiEvent;
 class MRoot;
 class PArrInformer;
+class PListFilterController;
 class PListViewer;
+class UValue;
 class UScrollView;
 
 // One bar per row: the event's main value as a bar growing from the right edge.
@@ -86,6 +88,10 @@ public:
     static constexpr int32_t kHeaderHeight = 16;
     static constexpr int32_t kValueColumnWidth = 50;
     static constexpr int32_t kMidiPartView = 5;
+    static constexpr int32_t kFilterSwitchTag = 77;
+    static constexpr int32_t kTreeSwitchTag = 78;
+    static constexpr const char* kToolBarTemplate = "ListEdToolbarGeneral";
+    static constexpr const char* kFilterTemplate = "ListEditorFilterView";
 
     // Browser mode without a project: builds nothing.
     PListEditController();
@@ -98,6 +104,14 @@ public:
 
     // Without a ruler: the explorer and the value bar.
     UView* createView(const URect& rect) override;
+    // "ListEdToolbarGeneral" of the skin; none without it.
+    UView* createToolBar(const URect& rect) override;
+    // "filterButton" (tag 77) and "mask"; none for other names.
+    UValue* getValue(const char* name) override;
+    // Shows or hides the filter bar above the content; nothing when it already is so.
+    void showFilterBar(bool show);
+    bool isFilterBarShown() const { return filterShown_; }
+    PListFilterController* getFilterController() const { return filter_; }
     // Under the window's ruler: the explorer left of the ruler, the event display under it
     // and the value bar right of it.
     UView* createLaneContent(const URect& rect, int32_t left, int32_t right) override;
@@ -120,6 +134,8 @@ public:
 
     // A unit for the first part's context (the caller holds it); none for no context.
     static GEditUnitController* createForPart(const CmContainer& contexts);
+    // The settings' defaults, each filed only when missing.
+    static void fileDefaults();
     // The start-up hook "PListEditController".
     static bool registerListEditor();
 
@@ -140,6 +156,10 @@ private:
     UView* treePane_ = nullptr;
     UView* secondPane_ = nullptr;
     bool treeHidden_ = false;
+    PListFilterController* filter_ = nullptr; // counted
+    UView* filterView_ = nullptr;             // the unit's while out of the window, else the frame's
+    UValue* filterSwitch_ = nullptr;          // counted
+    bool filterShown_ = false;
     UScrollView* valueFrame_ = nullptr; // the unit's while out of the window, else the frame's
     UView* frame_ = nullptr;
     bool listMode_ = false;

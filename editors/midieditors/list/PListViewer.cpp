@@ -4,6 +4,7 @@
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/object/FClass.h"
 #include "framework/treeviewers/GFolderViewer.h"
+#include "framework/trees/GTreeIterator.h"
 #include "midi/data/MMidiEvent.h"
 #include "model/MContext.h"
 #include "model/MEvent.h"
@@ -48,12 +49,31 @@ PListViewer::~PListViewer()
     }
 }
 
+int32_t PListViewer::rowOfEvent(const MEvent* event) const
+{
+    GTreeIterator* rows = list_ ? list_->newRowIterator() : nullptr;
+    int32_t row = 0;
+    int32_t found = -1;
+    for (GTreeEntry* entry = rows ? rows->next() : nullptr; entry; entry = rows->next(), ++row) {
+        auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject());
+        if (link && link->getObject() == event) {
+            found = row;
+            break;
+        }
+    }
+    delete rows;
+    return found;
+}
+
 bool PListViewer::getEventRect(MEvent* event, MEditContext* context, URect& rect, const MEventDisplay*)
 {
     if (viewKind_ == kProjectView || !event || !context || !list_)
         return false;
     int64_t row = -1;
+    // A copy of a row's link that goes takes the number with it; the list still knows the row.
     if (!event->getAttributes().getInt64(PArrBrowseLink::rowNumberKey(), row) || row < 0)
+        row = rowOfEvent(event);
+    if (row < 0)
         return false;
     PTimeScale* scale = getTimeScale();
     if (!scale)

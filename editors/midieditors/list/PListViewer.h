@@ -40,6 +40,9 @@ public:
     int32_t getViewKind() const { return viewKind_; }
     GFolderViewer* getListViewer() const { return list_; }
 
+    // The event's row in the list by walking it; -1 when the list does not show it.
+    int32_t rowOfEvent(const MEvent* event) const;
+
 private:
     GFolderViewer* list_ = nullptr; // counted
     int32_t viewKind_ = 0;

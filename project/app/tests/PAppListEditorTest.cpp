@@ -1,11 +1,12 @@
 // The list editor as a user reaches it in the program: with the imported MIDI part selected,
 // the MIDI menu's "Open List Editor" and Ctrl+G open it on the part's events with their
 // value bar, a typed cell changes the event in one undo step, and a stroke over the value
-// bar sets the rows along its line in one "Edit Values" step.
+// bar sets the rows along its line in one "Edit Values" step; the filter bar hides a kind.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 
 #include "editors/midieditors/list/PListEditController.h"
+#include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
@@ -24,6 +25,8 @@
 #include "project/app/PApplication.h"
 #include "project/browser/PArrBrowseLink.h"
 #include "project/document/PArrangement.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UWindow.h"
 
@@ -106,6 +109,8 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
     int32_t undoEntries = -1;
     std::vector<int32_t> strokeBefore; // the rows' values before the stroke
     int32_t strokeFirst = -1, strokeLast = -1;
+    UControl* filterButton = nullptr;
+    UControl* noteCheck = nullptr;
     auto played = [&] { return scriptPlayed(host); };
     // The editor the last gesture opened: one window, titled after the part, listing its
     // events with a value bar beside them.
@@ -286,6 +291,57 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                          if (MMidiEvent* event = eventOfRow(list, r))
                              undone.push_back(event->getValue());
                      EXPECT_EQ(undone, strokeBefore) << "one undo gives every row its value back";
+                     // The tool bar's "Filter" shows the filter bar.
+                     filterButton = controlOf(editor.window, editor.unit->getValue("filterButton"));
+                     EXPECT_NE(filterButton, nullptr);
+                     EXPECT_FALSE(editor.unit->isFilterBarShown());
+                     if (filterButton)
+                         host.click(centreOf(*filterButton)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!filterButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(editor.unit->isFilterBarShown());
+                     if (!editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     expectGolden(cropped(host.server().composite(), editor.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "list-editor-filter-bar");
+                     // After the edits every row still has its bar (the cell's edit renews the
+                     // row's link, and the old link's end took the row's number with it).
+                     for (int32_t r = 0; r < editor.unit->getListViewer()->getRowCount(); ++r) {
+                         URect bar;
+                         PListViewer* display = editor.unit->getEventDisplay();
+                         EXPECT_TRUE(display->getEventRect(eventOfRow(editor.unit->getListViewer(), r),
+                                                           display->currentContext(), bar))
+                             << "row " << r;
+                     }
+                     noteCheck = controlOf(editor.window, editor.unit->getFilterController()->getValue("note"));
+                     EXPECT_NE(noteCheck, nullptr);
+                     if (noteCheck)
+                         host.click(centreOf(*noteCheck)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!noteCheck)
+                         return true;
+                     if (!played())
+                         return false;
+                     // "Note" checked hides the notes (mask bit 1): the demo's part lists none.
+                     EXPECT_EQ(editor.unit->getValue("mask")->getValue(), 1);
+                     EXPECT_EQ(editor.unit->getListViewer()->getRowCount(), 0);
+                     host.click(centreOf(*noteCheck)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!noteCheck)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(editor.unit->getValue("mask")->getValue(), 0);
+                     EXPECT_EQ(editor.unit->getListViewer()->getRowCount(), part->getNode()->getEventCount());
                      return true;
                  },
              });

@@ -5,7 +5,10 @@
 #include "editors/midieditors/list/ListEditorRegistration.h"
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/midieditors/list/PListEditController.h"
+#include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
+#include "foundation/messaging/FDependencies.h"
+#include "ui/controls/UValue.h"
 #include "editors/timeview/PTimeScale.h"
 #include "transport/TTime.h"
 #include "framework/GAction.h"
@@ -278,6 +281,63 @@ TEST_F(ListEditorTest, EachEventIsABarInItsRowAndEventsWithoutALengthAreFivePixe
     EXPECT_FALSE(display->getEventRect(note, partContext, bar));
     display->release();
     scale->release();
+}
+
+TEST(ListFilter, EachCheckValueIsItsBitOfTheMaskBothWays)
+{
+    // Values announce their changes later, as the event loop delivers them.
+    auto flush = [] { FDependencies::getTable().flushDeferred(nullptr); };
+    auto* filter = new PListFilterController();
+    UIntValue* mask = filter->getMask();
+    EXPECT_EQ(mask->getMax(), PListFilterController::kMaskMaximum);
+    EXPECT_EQ(filter->getValue("tempo"), nullptr);
+    int32_t all = 0;
+    for (const PListFilterController::Kind& kind : PListFilterController::kKinds) {
+        SCOPED_TRACE(kind.name);
+        UValue* check = filter->getValue(kind.name);
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->getTag(), kind.bit);
+        EXPECT_EQ(check->getValue(), 0);
+        check->setValue(1);
+        flush();
+        EXPECT_EQ(mask->getValue(), kind.bit) << "checking sets only its bit";
+        check->setValue(0);
+        flush();
+        EXPECT_EQ(mask->getValue(), 0);
+        mask->setValue(kind.bit);
+        flush();
+        EXPECT_EQ(check->getValue(), 1) << "the mask's bit checks it";
+        mask->setValue(0);
+        flush();
+        EXPECT_EQ(check->getValue(), 0);
+        all |= kind.bit;
+    }
+    EXPECT_EQ(all, 127) << "the seven kinds are the bits 1 to 64";
+    mask->setValue(1 | 32);
+    flush();
+    EXPECT_EQ(filter->getValue("note")->getValue(), 1);
+    EXPECT_EQ(filter->getValue("sysEx")->getValue(), 1);
+    EXPECT_EQ(filter->getValue("controller")->getValue(), 0);
+    filter->release();
+}
+
+TEST_F(ListEditorTest, TheFilterMaskHidesItsKindsFromTheList)
+{
+    ASSERT_NE(frame, nullptr);
+    GFolderViewer* list = unit->getListViewer();
+    UValue* mask = unit->getValue("mask");
+    ASSERT_NE(mask, nullptr);
+    struct Case {
+        int32_t mask;
+        int32_t rows;
+    };
+    // Note, controller, program change, poly pressure, pitch bend, system-exclusive.
+    const Case cases[] = {{0, 6}, {1, 5}, {4, 5}, {1 | 4 | 16, 3}, {32, 5}, {127, 0}, {0, 6}};
+    for (const Case& c : cases) {
+        mask->setValue(c.mask);
+        FDependencies::getTable().flushDeferred(nullptr);
+        EXPECT_EQ(list->getRowCount(), c.rows) << "mask " << c.mask;
+    }
 }
 
 }} // namespace LUMETRA_UNIT
