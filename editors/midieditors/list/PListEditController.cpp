@@ -18,6 +18,7 @@
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "foundation/containers/CmContainer.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -447,6 +448,7 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
     if (!root_ || !informer_ || !tree_ || frame_)
         return nullptr;
     const int32_t tree = treeWidth();
+    builtTreeWidth_ = tree;
     auto* frame = new PTimeEditFrame(rect, this);
     frame_ = frame;
     const int32_t width = right;
@@ -456,6 +458,7 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
                                        true, tree, kHeaderHeight);
     explorer->setSizeMode(kFollowAll);
     frame->addChild(explorer);
+    explorer_ = explorer;
     informer_->release(); // the explorer keeps it
     GFolderView* folder = explorer->getFolderView();
     list_ = folder ? folder->getViewer() : nullptr;
@@ -490,8 +493,13 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
         display_->setFrame(URect(f.left, f.top, f.right, f.top + list_->getFrame().getHeight()), false);
     }
 
-    // The filter bar: built now, shown by the filter switch.
+    // The filter bar: built now, shown by the filter switch; the mask as last stored.
     filter_ = new PListFilterController();
+    if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true)) {
+        int32_t stored = 0;
+        if (settings->lookupInt("Filter Setting", stored))
+            filter_->getMask()->setValue(stored);
+    }
     informer_->setTypeMaskValue(filter_->getMask());
     if (UIWizard::exists())
         filterView_ = UIWizard::instance().createView(kFilterTemplate, filter_);
@@ -518,6 +526,29 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
     valueBar_->matchHeight();
     showValueBar(informer_->getViewKind(tree_->getRoot()->getDataObject()) == kMidiPartView);
     return frame;
+}
+
+void PListEditController::writeUnitSettings()
+{
+    FDefaults* settings = FDefaultPool::getSection(kSection, 0, true);
+    if (!settings || !treePane_ || !explorer_)
+        return;
+    // While hidden the pane keeps the width it was built with: storing that (not the frame,
+    // which the separator narrowed) keeps the widths from shrinking session by session.
+    const int32_t tree = treeHidden_ ? builtTreeWidth_ : treePane_->getFrame().getWidth();
+    settings->setInt("Tree Width", tree);
+    settings->setInt("Explorer Width", explorer_->getFrame().getWidth() + (treeHidden_ ? tree : 0));
+    if (filter_)
+        settings->setInt("Filter Setting", filter_->getMask()->getValue());
+    if (filterSwitch_)
+        settings->setInt("Filter Button", filterSwitch_->getValue());
+}
+
+bool PListEditController::handleMessage(FMessage* message)
+{
+    if (message && message->is("Before Close"))
+        writeUnitSettings();
+    return MEditUnitController::handleMessage(message);
 }
 
 UView* PListEditController::createToolBar(const URect& rect)

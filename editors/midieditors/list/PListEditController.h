@@ -110,6 +110,10 @@ public:
     UValue* getValue(const char* name) override;
     // Shows or hides the filter bar above the content; nothing when it already is so.
     void showFilterBar(bool show);
+    // The widths, the filter mask and the filter switch, for the next editor.
+    void writeUnitSettings() override;
+    // "Before Close" stores the settings, then the base.
+    bool handleMessage(FMessage* message) override;
     bool isFilterBarShown() const { return filterShown_; }
     PListFilterController* getFilterController() const { return filter_; }
     // Under the window's ruler: the explorer left of the ruler, the event display under it
@@ -149,6 +153,7 @@ private:
     GTree* tree_ = nullptr; // counted
     PArrInformer* informer_ = nullptr; // the explorer keeps it
     GFolderViewer* list_ = nullptr;
+    UView* explorer_ = nullptr; // the frame owns it
     GTreeViewer* treeViewer_ = nullptr; // counted while the unit follows it
     PListValueViewer* valueBar_ = nullptr;
     PListViewer* display_ = nullptr; // the frame owns it
@@ -156,6 +161,7 @@ private:
     UView* treePane_ = nullptr;
     UView* secondPane_ = nullptr;
     bool treeHidden_ = false;
+    int32_t builtTreeWidth_ = 0;
     PListFilterController* filter_ = nullptr; // counted
     UView* filterView_ = nullptr;             // the unit's while out of the window, else the frame's
     UValue* filterSwitch_ = nullptr;          // counted

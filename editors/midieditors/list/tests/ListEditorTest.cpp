@@ -340,5 +340,48 @@ TEST_F(ListEditorTest, TheFilterMaskHidesItsKindsFromTheList)
     }
 }
 
+TEST_F(ListEditorTest, TheWidthsAndTheFilterComeBackInTheNextEditor)
+{
+    ASSERT_NE(frame, nullptr);
+    FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true);
+    ASSERT_NE(settings, nullptr);
+    // Fresh settings: the explorer 500 and the tree pane 170 wide, the tree hidden in list mode.
+    PListEditController::fileDefaults();
+    EXPECT_EQ(settings->getInt("Explorer Width"), PListEditController::kDefaultExplorerWidth);
+    EXPECT_EQ(settings->getInt("Tree Width"), PListEditController::kDefaultTreeWidth);
+    EXPECT_TRUE(unit->isTreeHidden());
+    unit->getValue("mask")->setValue(1 | 32);
+    unit->getValue("filterButton")->setValue(1);
+    unit->writeUnitSettings();
+    EXPECT_EQ(settings->getInt("Filter Setting"), 1 | 32);
+    EXPECT_EQ(settings->getInt("Filter Button"), 1);
+    EXPECT_EQ(settings->getInt("Tree Width"), 210) << "the pane this editor was built with (the fixture's fresh settings)";
+    const int32_t explorer = settings->getInt("Explorer Width");
+    EXPECT_EQ(explorer, 900 - PListValueViewer::kWidth + 210) << "the list's width and the hidden tree pane";
+
+    settings->setInt("Tree Width", 170);
+    settings->setInt("Explorer Width", 600);
+    auto* next = new PListEditController(partContext);
+    // Stored and read back unchanged: the widths do not creep from one editor to the next.
+    {
+        auto* same = new PListEditController(partContext);
+        // As the window lays it out: the explorer left of the ruler (no ruler here).
+        UView* built = same->createLaneContent(URect(0, 0, 900, 400), same->getLeftInset(), 900 - PListValueViewer::kWidth);
+        same->writeUnitSettings();
+        EXPECT_EQ(settings->getInt("Tree Width"), 170);
+        EXPECT_EQ(settings->getInt("Explorer Width"), 600);
+        same->release();
+        if (built)
+            built->release();
+    }
+    EXPECT_EQ(next->getLeftInset(), 600 - 170) << "the list keeps the explorer's width less the hidden tree";
+    UView* view = next->createView(URect(0, 0, 900, 400));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(next->getValue("mask")->getValue(), 1 | 32);
+    EXPECT_EQ(next->getValue("filterButton")->getValue(), 1);
+    next->release();
+    view->release();
+}
+
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::test
