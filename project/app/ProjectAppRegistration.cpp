@@ -17,6 +17,7 @@
 #include "editors/mastertrack/MasterTrackRegistration.h"
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
+#include "editors/midieditors/list/ListEditorRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "score/draw/ScoreDrawRegistration.h"
@@ -85,7 +86,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
                                     &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
-                                    &sampleEditorRegistrationTable()},
+                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

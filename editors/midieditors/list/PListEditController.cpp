@@ -1,0 +1,695 @@
+#include "editors/midieditors/list/PListEditController.h"
+
+#include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midieditors/list/PListFilterController.h"
+#include "editors/midieditors/list/PListViewer.h"
+#include "ui/controls/UValue.h"
+#include "ui/skin/UIWizard.h"
+#include "editors/timeview/PTimeEditController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/eventframework/MWindowFactory.h"
+#include "editors/midi/MMidiEditorContructor.h"
+#include "editors/timeview/PEditUnitController.h"
+#include "foundation/containers/CmContainer.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/CmStr.h"
+#include "foundation/text/UTranslatedString.h"
+#include "framework/treeviewers/GExplorerView.h"
+#include "framework/treeviewers/GFolderViewer.h"
+#include "framework/treeviewers/GTreeView.h"
+#include "framework/trees/GTree.h"
+#include "framework/trees/GTreeIterator.h"
+#include "audio/fades/MInterpolator.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
+#include "midi/data/MMidiCommands.h"
+#include "midi/data/MMidiEvent.h"
+#include "model/commands/MCommand.h"
+#include "model/MDataNode.h"
+#include "model/MContext.h"
+#include "model/MEvent.h"
+#include "model/MRoot.h"
+#include "project/browser/PArrBrowseLink.h"
+#include "project/browser/PArrInformer.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UColumnList.h"
+#include "ui/windows/UColumnView.h"
+#include "ui/windows/USeparatorView.h"
+
+namespace lumetra {
+
+namespace {
+
+UTranslatedString gListEditor{"List Editor"};
+UTranslatedString gBrowser{"Browser"};
+UTranslatedString gStructure{"Project Structure"};
+UTranslatedString gValue{"Value"};
+UTranslatedString gTempoTrack{"%s - Tempo Track"};
+UTranslatedString gSignatureTrack{"%s - Signature Track"};
+UTranslatedString gEditValues{"Edit Values"};
+
+constexpr int16_t kFollowAll = 0xF00;
+constexpr uint32_t kValueFrameSizeMode = 0xE00;
+constexpr int32_t kValueScrollStyle = 24 | 16;
+
+struct KindText {
+    uint32_t flag;
+    const char* text;
+};
+// Tested in this order: a MIDI part below a MIDI track names the part.
+const KindText kKindTexts[] = {
+    {PArrBrowseLink::kMidiTrack, "Midi Track"}, {PArrBrowseLink::kAudioTrack, "Audio Track"},
+    {PArrBrowseLink::kMarkerTrack, "Marker Track"}, {PArrBrowseLink::kMidiPart, "Midi Part"},
+    {PArrBrowseLink::kAudioPart, "Audio Part"}, {PArrBrowseLink::kAudioEvent, "Audio Event"},
+};
+
+PArrBrowseLink* linkOf(const GTreeEntry* entry)
+{
+    return entry ? dynamic_cast<PArrBrowseLink*>(entry->getDataObject()) : nullptr;
+}
+
+// A MIDI event with a main value: every one but a system-exclusive message.
+MMidiEvent* valueEvent(CmObject* object)
+{
+    auto* event = dynamic_cast<MMidiEvent*>(object);
+    return event && !dynamic_cast<MMidiSysex*>(event) ? event : nullptr;
+}
+
+std::string formatted(const char* format, const char* a, const char* b = nullptr, const char* c = nullptr)
+{
+    const int size = std::snprintf(nullptr, 0, format, a, b, c);
+    std::vector<char> buffer(size_t(size > 0 ? size : 0) + 1);
+    std::snprintf(buffer.data(), buffer.size(), format, a, b, c);
+    return buffer.data();
+}
+
+} // namespace
+
+// --- The value bar ------------------------------------------------------------------------
+
+PListValueViewer::PListValueViewer(GFolderViewer* list, PArrInformer* informer)
+    : GViewer(URect(0, 0, 75, 0), "PListValueViewer"), list_(list), informer_(informer)
+{
+    if (list_) {
+        list_->retain();
+        list_->addDependent(this);
+    }
+    setTool(new GDrawTool(this));
+}
+
+PListValueViewer::~PListValueViewer()
+{
+    if (macro_)
+        macro_->release();
+    if (list_) {
+        list_->removeDependent(this);
+        list_->release();
+    }
+}
+
+int32_t PListValueViewer::valueAt(int32_t x, int32_t width, int32_t maximum)
+{
+    if (width <= 0)
+        return 0;
+    const int32_t value = int32_t(double(maximum) * (1.0 - double(x) / double(width)));
+    return value < 0 ? 0 : value > maximum ? maximum : value;
+}
+
+void PListValueViewer::draw(const URect& update)
+{
+    URect area = update;
+    if (area.getWidth() == 0)
+        area.right = area.left + 1;
+    UDrawPort port(this);
+    UScheme* scheme = getScheme();
+    if (!scheme)
+        return;
+    port.setBrush(scheme->getBrush(kBackgroundBrush));
+    port.fillRect(area);
+    if (!list_)
+        return;
+    const int32_t first = list_->getRowAt(area.top);
+    const int32_t last = list_->getRowAt(area.bottom);
+    const int32_t width = getFrame().getWidth();
+    GTreeIterator* rows = list_->newRowIterator();
+    int32_t row = 0;
+    for (GTreeEntry* entry = rows ? rows->next() : nullptr; entry && row <= last + 1; entry = rows->next(), ++row) {
+        if (row < first)
+            continue;
+        PArrBrowseLink* link = linkOf(entry);
+        MMidiEvent* event = link && link->is(PArrBrowseLink::kMidiEvent) ? valueEvent(link->getObject()) : nullptr;
+        if (!event)
+            continue;
+        const int32_t top = list_->getRowTop(row);
+        const int32_t bottom = list_->getRowTop(row + 1);
+        const int32_t inset = (bottom - top) / 4;
+        const int32_t brush = link->is(PArrBrowseLink::kMidiNote)                ? kNoteBrush
+                              : event->getMaxValue() == MMidiPitchBend::kMaxValue ? kWideValueBrush
+                                                                                  : kValueBrush;
+        port.setBrushColor(brush);
+        port.fillRect(URect(barLeft(event->getNormalizedValue(), width), top + inset, width, bottom - inset));
+    }
+    delete rows;
+}
+
+void PListValueViewer::matchHeight()
+{
+    if (!list_ || getFrame().getHeight() == list_->getFrame().getHeight())
+        return;
+    const URect f = getFrame();
+    const URect wanted(f.left, f.top, f.right, f.top + list_->getFrame().getHeight());
+    if (UView* parent = getParent())
+        parent->setChildFrame(this, wanted, false);
+    else
+        setFrame(wanted, false);
+}
+
+MEditContext* PListValueViewer::currentContext() const
+{
+    return informer_ && list_ ? informer_->getEntryContext(list_->getShownFolder()) : nullptr;
+}
+
+GTreeEntry* PListValueViewer::entryAtRow(int32_t row) const
+{
+    RowPosition position;
+    position.index = row;
+    return row >= 0 && list_ && list_->locateRow(position) ? position.entry : nullptr;
+}
+
+bool PListValueViewer::findRowAt(const UPoint& point, MMidiEvent*& event, GTreeEntry*& entry, int32_t& row)
+{
+    event = nullptr;
+    entry = nullptr;
+    row = -1;
+    if (!list_)
+        return false;
+    const int32_t rows = list_->getRowCount();
+    int32_t at = list_->getRowAt(point.y);
+    if (at >= rows)
+        at = rows - 1;
+    GTreeEntry* found = entryAtRow(at);
+    PArrBrowseLink* link = linkOf(found);
+    MMidiEvent* midi = link && link->is(PArrBrowseLink::kMidiEvent) ? valueEvent(link->getObject()) : nullptr;
+    if (!midi)
+        return false;
+    event = midi;
+    entry = found;
+    row = at;
+    return true;
+}
+
+void PListValueViewer::redrawRow(int32_t row)
+{
+    if (!list_ || row < 0)
+        return;
+    const URect area(0, list_->getRowTop(row), getFrame().getWidth(), list_->getRowTop(row + 1));
+    invalidate(area);
+}
+
+void PListValueViewer::manipulate(GManipulator* manipulator, const UPoint& point)
+{
+    if (!manipulator || !manipulator->isA("GDirectManipulator")) {
+        GViewer::manipulate(manipulator, point);
+        return;
+    }
+    const int32_t state = manipulator->getState();
+    editValues(state == GManipulator::kDragging ? 2 : state == GManipulator::kEnding ? 3 : 1, point);
+}
+
+void PListValueViewer::setValueFromX(MMidiEvent* event, int32_t row, int32_t x, MEditContext* context)
+{
+    const int32_t value = valueAt(x, getFrame().getWidth(), event->getMaxValue());
+    if (value == event->getValue())
+        return;
+    event->setValue(value);
+    if (context)
+        context->markEventChanged(event, true);
+    if (GTreeEntry* entry = entryAtRow(row))
+        list_->redrawEntryAtRow(entry, row, true, false);
+    redrawRow(row);
+}
+
+bool PListValueViewer::editValues(int32_t phase, const UPoint& point)
+{
+    GTool* tool = getTool();
+    if (!tool || std::strcmp(tool->getClassName(), "GDrawTool") != 0 || !list_)
+        return false;
+    MEditContext* context = currentContext();
+    MDataNode* node = context ? context->getNode() : nullptr;
+    // The old value of an event the stroke reaches first, for the one undo step.
+    auto record = [&](MMidiEvent* event) {
+        if (!macro_ || std::find(touched_.begin(), touched_.end(), event) != touched_.end())
+            return;
+        touched_.push_back(event);
+        macro_->addCommand(new MMidiCVerticalCommand(event, node, event->getValue()));
+    };
+    if (phase == 1) {
+        touched_.clear();
+        last_ = point;
+        lastRow_ = list_->getRowAt(point.y);
+        if (macro_)
+            macro_->release();
+        macro_ = new MMacroCommand();
+        current_ = nullptr;
+        MMidiEvent* event = nullptr;
+        GTreeEntry* entry = nullptr;
+        int32_t row = -1;
+        if (findRowAt(point, event, entry, row)) {
+            current_ = event;
+            currentRow_ = row;
+            lastRow_ = row;
+            record(event); // a click without a change is an undo step too
+        }
+    }
+    if (phase == 1 || phase == 2) {
+        const int32_t rows = list_->getRowCount();
+        int32_t newRow = list_->getRowAt(point.y);
+        if (newRow > rows - 1)
+            newRow = rows - 1;
+        int32_t x = point.x;
+        if (phase == 2 && current_ && newRow != lastRow_ && newRow >= 0) {
+            const int32_t step = newRow > lastRow_ ? 1 : -1;
+            const bool line = std::abs(newRow - lastRow_) > 1;
+            MLinearInterpolator interpolator;
+            if (line) {
+                interpolator.addPoint(MPoint(point.y, point.x));
+                interpolator.addPoint(MPoint(last_.y, last_.x));
+                interpolator.pointsChanged();
+            }
+            for (int32_t row = lastRow_ + step;; row += step) {
+                PArrBrowseLink* link = linkOf(entryAtRow(row));
+                if (line)
+                    x = int32_t(interpolator.getValue(double(list_->getRowTop(row))));
+                MMidiEvent* event = link && link->is(PArrBrowseLink::kMidiEvent) ? valueEvent(link->getObject()) : nullptr;
+                if (event) {
+                    current_ = event;
+                    currentRow_ = row;
+                    if (valueAt(x, getFrame().getWidth(), event->getMaxValue()) != event->getValue())
+                        record(event);
+                    // Every row passed takes its value, not only the last.
+                    setValueFromX(event, row, x, context);
+                }
+                if (row == newRow)
+                    break;
+            }
+            x = point.x;
+        }
+        // Only the event of the row under the mouse follows it: a row without a value
+        // (a system-exclusive message) leaves the event before it as it is.
+        if (current_ && (phase == 1 || currentRow_ == newRow))
+            setValueFromX(current_, currentRow_, x, context);
+        if (node) {
+            double start = 0.0, end = 0.0;
+            if (node->getChangedRange(start, end))
+                node->resetChangedRange();
+        }
+        if (newRow >= 0)
+            lastRow_ = newRow;
+        last_ = point;
+        return true;
+    }
+    // The release: the values are in the part already, so the step is kept as performed.
+    if (macro_ && !macro_->isEmpty() && context && node) {
+        for (MMidiEvent* event : touched_)
+            context->markEventChanged(event, true);
+        node->changed(1);
+        macro_->registerPerformed(gEditValues.getText(), context->getRoot(), true);
+    }
+    if (macro_)
+        macro_->release();
+    macro_ = nullptr;
+    touched_.clear();
+    current_ = nullptr;
+    return true;
+}
+
+void PListValueViewer::update(CmObject* sender, int32_t hint)
+{
+    if (sender == list_ || sender == informer_) {
+        matchHeight();
+        const URect f = getFrame();
+        invalidate(URect(0, 0, f.getWidth(), f.getHeight()));
+        return;
+    }
+    GViewer::update(sender, hint);
+}
+
+// --- The controller -----------------------------------------------------------------------
+
+PListEditController::PListEditController() = default;
+
+PListEditController::PListEditController(MEditContext* context) : MEditUnitController(context), listMode_(true)
+{
+    setOptions(getOptions() | kAllowsBarsBeatsRuler | kStandardLayout);
+    MEvent* part = context ? context->getEvent() : nullptr;
+    root_ = context ? context->getRoot() : nullptr;
+    if (!root_ || !part)
+        return;
+    root_->retain();
+    // The list's root is the part itself, placed in the project by its context.
+    tree_ = new GTree(nullptr, new PArrBrowseLink(part, context), GTree::kReleaseData);
+    informer_ = new PArrInformer(tree_, root_, true);
+}
+
+PListEditController::~PListEditController()
+{
+    if (treeViewer_) {
+        treeViewer_->removeDependent(this);
+        removeSubController(treeViewer_); // the base must not reach it once it is gone
+        treeViewer_->release();
+    }
+    if (filterSwitch_) {
+        filterSwitch_->removeDependent(this);
+        filterSwitch_->setOwner(nullptr, 0);
+        filterSwitch_->release();
+    }
+    if (filterView_ && !filterShown_)
+        filterView_->release();
+    if (filter_)
+        filter_->release();
+    for (UView* pane : {treePane_, secondPane_})
+        if (pane && treeHidden_)
+            pane->release();
+    // While shown the window's frame holds the value bar; out of it, the unit does.
+    if (valueFrame_ && !valueShown_)
+        valueFrame_->release();
+    if (tree_)
+        tree_->release();
+    if (root_)
+        root_->release();
+}
+
+GEditUnitController* PListEditController::createForPart(const CmContainer& contexts)
+{
+    auto* context = contexts.getCount() > 0 ? dynamic_cast<MEditContext*>(contexts.at(0)) : nullptr;
+    return context ? new PListEditController(context) : nullptr;
+}
+
+int32_t PListEditController::treeWidth() const
+{
+    int32_t width = kFallbackTreeWidth;
+    if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true))
+        settings->lookupInt("Tree Width", width);
+    return width;
+}
+
+int32_t PListEditController::getLeftInset()
+{
+    int32_t width = kDefaultExplorerWidth;
+    if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true))
+        settings->lookupInt("Explorer Width", width);
+    return listMode_ ? std::max(width - treeWidth(), int32_t(kHeaderHeight)) : width;
+}
+
+void PListEditController::hideTree(GExplorerView* explorer, int32_t width)
+{
+    GTreeView* tree = explorer->getTreeView();
+    USeparatorView* separator = explorer->getSeparator();
+    UView* holder = explorer->getFolderView() ? explorer->getFolderView()->getParent() : nullptr;
+    if (!tree || !holder || treeHidden_)
+        return;
+    explorer->removeChild(tree);
+    treePane_ = tree;
+    if (separator && explorer->removeChild(separator))
+        secondPane_ = separator;
+    const int32_t height = explorer->getFrame().getHeight();
+    // The explorer first: narrowing it resizes its children by their size modes.
+    explorer->setFrame(URect(0, 0, width, height), false);
+    holder->setFrame(URect(0, 0, width, height), false);
+    treeHidden_ = true;
+}
+
+UView* PListEditController::createView(const URect& rect)
+{
+    return buildContent(rect, rect.getWidth() - PListValueViewer::kWidth, rect.getWidth() - PListValueViewer::kWidth,
+                        false);
+}
+
+UView* PListEditController::createLaneContent(const URect& rect, int32_t left, int32_t right)
+{
+    return buildContent(rect, left, right, true);
+}
+
+UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_t right, bool withDisplay)
+{
+    if (!root_ || !informer_ || !tree_ || frame_)
+        return nullptr;
+    const int32_t tree = treeWidth();
+    builtTreeWidth_ = tree;
+    auto* frame = new PTimeEditFrame(rect, this);
+    frame_ = frame;
+    const int32_t width = right;
+    // Built with its tree pane; in list mode the pane goes and the list keeps the width.
+    const int32_t explorerWidth = listMode_ ? left + tree : left;
+    auto* explorer = new GExplorerView(URect(0, 0, explorerWidth, rect.getHeight()), informer_, gStructure.getText(),
+                                       true, tree, kHeaderHeight);
+    explorer->setSizeMode(kFollowAll);
+    frame->addChild(explorer);
+    explorer_ = explorer;
+    informer_->release(); // the explorer keeps it
+    GFolderView* folder = explorer->getFolderView();
+    list_ = folder ? folder->getViewer() : nullptr;
+    if (GTreeView* treeView = explorer->getTreeView())
+        if (GTreeViewer* viewer = treeView->getViewer()) {
+            addSubController(viewer);
+            treeViewer_ = viewer;
+            treeViewer_->retain();
+            treeViewer_->addDependent(this);
+            viewer->setCurrentEntry(tree_->getRoot(), true);
+        }
+    if (list_)
+        addSubController(list_);
+    if (listMode_)
+        hideTree(explorer, left);
+    // The list's rows begin this far below the frame's top; the display's and the bar's too.
+    int32_t rowsTop = 0;
+    if (folder) {
+        UPoint listOrigin(0, 0), frameOrigin(0, 0);
+        folder->localToGlobal(listOrigin);
+        frame->localToGlobal(frameOrigin);
+        rowsTop = listOrigin.y - frameOrigin.y + folder->getHeaderHeight();
+    }
+    if (withDisplay && list_ && right > left) {
+        display_ = new PListViewer(list_, MEditContextHolder(getOwnContexts()));
+        display_->setViewKind(informer_->getViewKind(tree_->getRoot()->getDataObject()));
+        PTimeEditController::createScrollFrame(this, frame, display_, URect(left, rowsTop, right, rect.getHeight()), 0);
+        if (UScrollView* scroll = dynamic_cast<UScrollView*>(display_->getParent() ? display_->getParent()->getParent() : nullptr))
+            if (folder)
+                scroll->setVScrollValue(folder->getVScrollValue());
+        const URect f = display_->getFrame();
+        display_->setFrame(URect(f.left, f.top, f.right, f.top + list_->getFrame().getHeight()), false);
+    }
+
+    // The filter bar: built now, shown by the filter switch; the mask as last stored.
+    filter_ = new PListFilterController();
+    if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true)) {
+        int32_t stored = 0;
+        if (settings->lookupInt("Filter Setting", stored))
+            filter_->getMask()->setValue(stored);
+    }
+    informer_->setTypeMaskValue(filter_->getMask());
+    if (UIWizard::exists())
+        filterView_ = UIWizard::instance().createView(kFilterTemplate, filter_);
+    if (filterView_) {
+        const URect f = filterView_->getFrame();
+        filterView_->setFrame(URect(0, 0, rect.getWidth(), f.getHeight()), false);
+        filterView_->setSizeMode(int16_t(0x500));
+    }
+
+    valueBar_ = new PListValueViewer(list_, informer_);
+    // The bar's header ends where the list's rows begin.
+    const int32_t top = rowsTop - kHeaderHeight;
+    valueFrame_ = new UScrollView(URect(width, top < 0 ? 0 : top, rect.getWidth(), rect.getHeight()), kValueScrollStyle,
+                                  valueBar_, kHeaderHeight);
+    valueFrame_->setSizeMode(int16_t(kValueFrameSizeMode));
+    auto* columns = new UColumnList();
+    columns->addColumn(kValueColumnWidth, gValue.getText(), kValueColumnWidth, 0);
+    auto* header = new UColumnView(URect(0, 0, PListValueViewer::kWidth, kHeaderHeight), columns, valueBar_);
+    columns->release();
+    valueFrame_->setHeaderView(header);
+    if (folder)
+        valueFrame_->setVScrollValue(folder->getVScrollValue());
+    addSubController(valueBar_);
+    valueBar_->matchHeight();
+    showValueBar(informer_->getViewKind(tree_->getRoot()->getDataObject()) == kMidiPartView);
+    return frame;
+}
+
+void PListEditController::writeUnitSettings()
+{
+    FDefaults* settings = FDefaultPool::getSection(kSection, 0, true);
+    if (!settings || !treePane_ || !explorer_)
+        return;
+    // While hidden the pane keeps the width it was built with: storing that (not the frame,
+    // which the separator narrowed) keeps the widths from shrinking session by session.
+    const int32_t tree = treeHidden_ ? builtTreeWidth_ : treePane_->getFrame().getWidth();
+    settings->setInt("Tree Width", tree);
+    settings->setInt("Explorer Width", explorer_->getFrame().getWidth() + (treeHidden_ ? tree : 0));
+    if (filter_)
+        settings->setInt("Filter Setting", filter_->getMask()->getValue());
+    if (filterSwitch_)
+        settings->setInt("Filter Button", filterSwitch_->getValue());
+}
+
+bool PListEditController::handleMessage(FMessage* message)
+{
+    if (message && message->is("Before Close"))
+        writeUnitSettings();
+    return MEditUnitController::handleMessage(message);
+}
+
+UView* PListEditController::createToolBar(const URect& rect)
+{
+    return UIWizard::exists() ? createSkinToolBar(kToolBarTemplate, rect) : nullptr;
+}
+
+UValue* PListEditController::getValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "filterButton") == 0) {
+        if (!filterSwitch_) {
+            filterSwitch_ = new UValue;
+            filterSwitch_->setType(UValue::kTypeOnOff);
+            filterSwitch_->setOwner(this, kFilterSwitchTag);
+            int32_t stored = 0;
+            if (FDefaults* settings = FDefaultPool::getSection(kSection, 0, true))
+                settings->lookupInt("Filter Button", stored);
+            filterSwitch_->setValue(stored != 0 ? 1 : 0);
+            filterSwitch_->addDependent(this);
+        }
+        return filterSwitch_;
+    }
+    if (std::strcmp(name, "mask") == 0)
+        return filter_ ? filter_->getMask() : nullptr;
+    return MEditUnitController::getValue(name);
+}
+
+void PListEditController::showFilterBar(bool show)
+{
+    if (!filterView_ || !frame_ || show == filterShown_)
+        return;
+    constexpr int32_t kDownwards = UView::kShiftVertical | UView::kShiftTowardsEnd;
+    if (show) {
+        const URect f = filterView_->getFrame();
+        filterView_->setFrame(URect(0, 0, frame_->getFrame().getWidth(), f.getHeight()), false);
+        frame_->insertChildShifting(filterView_, 0, kDownwards); // the frame takes the reference
+    } else {
+        frame_->removeChildShifting(filterView_, 0, kDownwards);
+    }
+    filterShown_ = show;
+}
+
+void PListEditController::showValueBar(bool show)
+{
+    if (!valueFrame_ || !frame_ || show == valueShown_)
+        return;
+    if (show)
+        frame_->addChild(valueFrame_); // the frame keeps its own reference
+    else
+        frame_->removeChild(valueFrame_);
+    valueShown_ = show;
+}
+
+void PListEditController::makeTitle(GTreeEntry* entry, CmStr& text) const
+{
+    const char* base = listMode_ ? gListEditor.getText() : gBrowser.getText();
+    const char* project = root_ && root_->getName() ? root_->getName() : nullptr;
+    PArrBrowseLink* link = linkOf(entry);
+    MEvent* event = link ? link->getEvent() : nullptr;
+    if (!event) {
+        text = project ? formatted("%s - %s", base, project).c_str() : base;
+        return;
+    }
+    if (dynamic_cast<MRoot*>(event)) {
+        text = formatted("%s - %s", base, event->getName() ? event->getName() : "").c_str();
+        return;
+    }
+    if (link->is(PArrBrowseLink::kTempoTrack)) {
+        text = formatted(gTempoTrack.getText(), base).c_str();
+        return;
+    }
+    if (link->is(PArrBrowseLink::kSignatureTrack)) {
+        text = formatted(gSignatureTrack.getText(), base).c_str();
+        return;
+    }
+    const char* kind = "";
+    for (const KindText& k : kKindTexts)
+        if (link->is(k.flag)) {
+            kind = k.text;
+            break;
+        }
+    text = formatted("%s - [%s] %s", base, kind, event->getName() ? event->getName() : "").c_str();
+}
+
+bool PListEditController::getTitle(CmStr& text)
+{
+    makeTitle(list_ ? list_->getShownFolder() : (tree_ ? tree_->getRoot() : nullptr), text);
+    return true;
+}
+
+void PListEditController::update(CmObject* sender, int32_t hint)
+{
+    if (filterSwitch_ && sender == filterSwitch_) {
+        showFilterBar(filterSwitch_->getValue() != 0);
+        return;
+    }
+    if (treeViewer_ && sender == treeViewer_) {
+        GTreeEntry* entry = treeViewer_->getCurrentEntry();
+        if (informer_ && entry)
+            showValueBar(informer_->getViewKind(entry->getDataObject()) == kMidiPartView);
+        return;
+    }
+    MEditUnitController::update(sender, hint);
+}
+
+void PListEditController::fileDefaults()
+{
+    if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true)) {
+        int32_t value = 0;
+        auto keep = [&](const char* key, int32_t fallback) {
+            if (!section->lookupInt(key, value))
+                section->setInt(key, fallback);
+        };
+        keep("Tree Width", kDefaultTreeWidth);
+        keep("Explorer Width", kDefaultExplorerWidth);
+        keep("Filter Setting", 0);
+        keep("Filter Button", 0);
+    }
+}
+
+bool PListEditController::registerListEditor()
+{
+    static MTimeWindowFactory* factory = nullptr;
+    auto* constructor = new MTimeEditorConstructor("MMidiPartEvent", &createForPart, "PListEditController");
+    MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
+    if (!factory)
+        factory = new MTimeWindowFactory(kSection);
+    factory->setConstructor(constructor);
+    fileDefaults();
+    return true;
+}
+
+void registerListEditorClasses()
+{
+    registerClass<PListValueViewer>(GViewer::classRecord(), &createDefaultInstance<PListValueViewer>);
+    registerClass<PListEditController>(MEditUnitController::classRecord(),
+                                       &createDefaultInstance<PListEditController>);
+}
+
+void registerListEditorHook() { static FInitializer start(&PListEditController::registerListEditor, PListEditController::kSection); }
+
+} // namespace lumetra

@@ -1,0 +1,178 @@
+#pragma once
+// The list editor: the project structure as a tree beside the list of the open entry's
+// items (the project browser's informer gives rows, columns and cell edits), and, while the
+// list shows a MIDI part, a value bar at the right edge with each event's main value.
+
+#include <cstdint>
+#include <vector>
+
+#include "editors/eventframework/MEditUnitController.h"
+#include "framework/editors/GViewer.h"
+
+namespace lumetra {
+
+class CmContainer;
+class GExplorerView;
+class GFolderViewer;
+class GTree;
+class GTreeEntry;
+class GTreeViewer;
+class MEvent;
+class MMacroCommand;
+class MMidiEvent;
+class MRoot;
+class PArrInformer;
+class PListFilterController;
+class PListViewer;
+class UValue;
+class UScrollView;
+
+// One bar per row: the event's main value as a bar growing from the right edge.
+class PListValueViewer : public GViewer {
+    LUMETRA_DECLARE_CLASS(PListValueViewer, GViewer)
+public:
+    static constexpr int32_t kWidth = 80;
+    static constexpr int32_t kBackgroundBrush = 18;
+    static constexpr int32_t kNoteBrush = 0;
+    static constexpr int32_t kWideValueBrush = 7;
+    static constexpr int32_t kValueBrush = 9;
+
+    PListValueViewer() = default;
+    // Follows the list (retained); the informer is only kept.
+    PListValueViewer(GFolderViewer* list, PArrInformer* informer);
+    ~PListValueViewer() override;
+
+    void draw(const URect& update) override;
+    void update(CmObject* sender, int32_t hint) override;
+    // Takes the list's height, keeping its left, top and right.
+    void matchHeight();
+    // The draw tool's steps: a stroke over the rows sets each row's value from x.
+    void manipulate(GManipulator* manipulator, const UPoint& point) override;
+    // One step of a stroke (1 press, 2 move, 3 release); false unless the tool draws.
+    bool editValues(int32_t phase, const UPoint& point);
+    // The event with a value in the row under the point (the last row below the rows).
+    bool findRowAt(const UPoint& point, MMidiEvent*& event, GTreeEntry*& entry, int32_t& row);
+    void redrawRow(int32_t row);
+    // The bar's left edge for a row's value: (1 - v) of the width.
+    static int32_t barLeft(float normalized, int32_t width) { return int32_t((1.0f - normalized) * float(width)); }
+    // The value an x stands for: max × (1 − x / width), kept in 0..max.
+    static int32_t valueAt(int32_t x, int32_t width, int32_t maximum);
+
+private:
+    MEditContext* currentContext() const;
+    // The row's entry in the shown list; none past the rows.
+    GTreeEntry* entryAtRow(int32_t row) const;
+    void setValueFromX(MMidiEvent* event, int32_t row, int32_t x, MEditContext* context);
+
+    GFolderViewer* list_ = nullptr; // counted
+    PArrInformer* informer_ = nullptr;
+    // One stroke: the events touched, the last point and row, the undo step being filled.
+    std::vector<MMidiEvent*> touched_;
+    UPoint last_;
+    int32_t lastRow_ = -1;
+    MMacroCommand* macro_ = nullptr;
+    MMidiEvent* current_ = nullptr;
+    int32_t currentRow_ = -1;
+};
+
+class PListEditController : public MEditUnitController {
+    LUMETRA_DECLARE_CLASS(PListEditController, MEditUnitController)
+public:
+    static constexpr const char* kEditorName = "Open List Editor";
+    static constexpr const char* kSection = "PListEditController";
+    static constexpr const char* kPageName = "listeditor";
+    static constexpr int32_t kDefaultTreeWidth = 170;
+    static constexpr int32_t kDefaultExplorerWidth = 500;
+    // Without a settings section.
+    static constexpr int32_t kFallbackTreeWidth = 210;
+    static constexpr int32_t kHeaderHeight = 16;
+    static constexpr int32_t kValueColumnWidth = 50;
+    static constexpr int32_t kMidiPartView = 5;
+    static constexpr int32_t kFilterSwitchTag = 77;
+    static constexpr int32_t kTreeSwitchTag = 78;
+    static constexpr const char* kToolBarTemplate = "ListEdToolbarGeneral";
+    static constexpr const char* kFilterTemplate = "ListEditorFilterView";
+
+    // Browser mode without a project: builds nothing.
+    PListEditController();
+    // List mode on the part's context (retained).
+    explicit PListEditController(MEditContext* context);
+    PListEditController(const PListEditController&) = delete;
+    PListEditController& operator=(const PListEditController&) = delete;
+    ~PListEditController() override;
+    CmObject* clone() const override { return nullptr; }
+
+    // Without a ruler: the explorer and the value bar.
+    UView* createView(const URect& rect) override;
+    // "ListEdToolbarGeneral" of the skin; none without it.
+    UView* createToolBar(const URect& rect) override;
+    // "filterButton" (tag 77) and "mask"; none for other names.
+    UValue* getValue(const char* name) override;
+    // Shows or hides the filter bar above the content; nothing when it already is so.
+    void showFilterBar(bool show);
+    // The widths, the filter mask and the filter switch, for the next editor.
+    void writeUnitSettings() override;
+    // "Before Close" stores the settings, then the base.
+    bool handleMessage(FMessage* message) override;
+    bool isFilterBarShown() const { return filterShown_; }
+    PListFilterController* getFilterController() const { return filter_; }
+    // Under the window's ruler: the explorer left of the ruler, the event display under it
+    // and the value bar right of it.
+    UView* createLaneContent(const URect& rect, int32_t left, int32_t right) override;
+    // The explorer's width: "Explorer Width" less the hidden tree pane in list mode.
+    int32_t getLeftInset() override;
+    int32_t getRightInset() override { return PListValueViewer::kWidth; }
+    bool getTitle(CmStr& text) override;
+    void update(CmObject* sender, int32_t hint) override;
+    using MEditUnitController::update;
+
+    PArrInformer* getInformer() const { return informer_; }
+    GFolderViewer* getListViewer() const { return list_; }
+    PListValueViewer* getValueBar() const { return valueBar_; }
+    PListViewer* getEventDisplay() const { return display_; }
+    bool isListMode() const { return listMode_; }
+    // In list mode the tree starts hidden: the list has the explorer's whole width.
+    bool isTreeHidden() const { return treeHidden_; }
+    // The title for the list's open entry: "List Editor - [Midi Part] name" and the like.
+    void makeTitle(GTreeEntry* entry, CmStr& text) const;
+
+    // A unit for the first part's context (the caller holds it); none for no context.
+    static GEditUnitController* createForPart(const CmContainer& contexts);
+    // The settings' defaults, each filed only when missing.
+    static void fileDefaults();
+    // The start-up hook "PListEditController".
+    static bool registerListEditor();
+
+private:
+    int32_t treeWidth() const;
+    void hideTree(GExplorerView* explorer, int32_t width);
+    UView* buildContent(const URect& rect, int32_t left, int32_t right, bool withDisplay);
+    void showValueBar(bool show);
+
+    MRoot* root_ = nullptr; // counted
+    GTree* tree_ = nullptr; // counted
+    PArrInformer* informer_ = nullptr; // the explorer keeps it
+    GFolderViewer* list_ = nullptr;
+    UView* explorer_ = nullptr; // the frame owns it
+    GTreeViewer* treeViewer_ = nullptr; // counted while the unit follows it
+    PListValueViewer* valueBar_ = nullptr;
+    PListViewer* display_ = nullptr; // the frame owns it
+    // Out of the explorer while the tree is hidden, then the unit's.
+    UView* treePane_ = nullptr;
+    UView* secondPane_ = nullptr;
+    bool treeHidden_ = false;
+    int32_t builtTreeWidth_ = 0;
+    PListFilterController* filter_ = nullptr; // counted
+    UView* filterView_ = nullptr;             // the unit's while out of the window, else the frame's
+    UValue* filterSwitch_ = nullptr;          // counted
+    bool filterShown_ = false;
+    UScrollView* valueFrame_ = nullptr; // the unit's while out of the window, else the frame's
+    UView* frame_ = nullptr;
+    bool listMode_ = false;
+    bool valueShown_ = false;
+};
+
+void registerListEditorClasses();
+void registerListEditorHook();
+
+} // namespace lumetra

@@ -1,0 +1,387 @@
+// The list editor's controller and value bar on a part with a note, a controller, a program
+// change, a poly pressure, a pitch bend and a system-exclusive message, without a window.
+#include "project/browser/tests/BrowserTestSupport.h"
+
+#include "editors/midieditors/list/ListEditorRegistration.h"
+#include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midieditors/list/PListEditController.h"
+#include "editors/midieditors/list/PListFilterController.h"
+#include "editors/midieditors/list/PListViewer.h"
+#include "foundation/messaging/FDependencies.h"
+#include "ui/controls/UValue.h"
+#include "editors/timeview/PTimeScale.h"
+#include "transport/TTime.h"
+#include "framework/GAction.h"
+#include "framework/treeviewers/GFolderViewer.h"
+#include "model/MContext.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+class ListEditorTest : public BrowserProject {
+protected:
+    void SetUp() override
+    {
+        BrowserProject::SetUp();
+        rootContext = new MEditContext(root, root->getNode());
+        partContext = new MEditContext(rootContext, keysPart);
+        unit = new PListEditController(partContext);
+        frame = unit->createView(URect(0, 0, 900, 400));
+    }
+    void TearDown() override
+    {
+        // The window's order: the unit goes before its views.
+        unit->release();
+        if (frame)
+            frame->release();
+        partContext->release();
+        rootContext->release();
+        BrowserProject::TearDown();
+    }
+
+    std::vector<int32_t> values() const
+    {
+        return {note->getValue(), controller->getValue(), program->getValue(),
+                poly->getValue(), bend->getValue()};
+    }
+    // The middle of a row in the bar's own coordinates, at x.
+    UPoint rowPoint(int32_t row, int32_t x) const
+    {
+        GFolderViewer* list = unit->getListViewer();
+        return UPoint(x, (list->getRowTop(row) + list->getRowTop(row + 1)) / 2);
+    }
+    int32_t undoCount() const { return root->getActionProcessor()->countUndoActions(); }
+    int32_t rowOf(const MEvent* event) const
+    {
+        GFolderViewer* list = unit->getListViewer();
+        for (int32_t r = 0; r < list->getRowCount(); ++r) {
+            RowPosition position;
+            position.index = r;
+            if (list->locateRow(position) && linkOf(position.entry)->getObject() == event)
+                return r;
+        }
+        return -1;
+    }
+
+    MEditContext* rootContext = nullptr;
+    MEditContext* partContext = nullptr;
+    PListEditController* unit = nullptr;
+    UView* frame = nullptr;
+};
+
+TEST_F(ListEditorTest, TheValueAtXFillsTheBarFromTheRightEdgeAndStaysInItsRange)
+{
+    constexpr int32_t kWidth = 75;
+    struct Case {
+        int32_t x;
+        int32_t maximum;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {-1, 127, 127},   {0, 127, 127},       {1, 127, 125},        {37, 127, 64},
+        {kWidth - 1, 127, 1}, {kWidth, 127, 0}, {kWidth + 1, 127, 0}, {0, 16383, 16383},
+        {kWidth, 16383, 0},   {1, 16383, 16164},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PListValueViewer::valueAt(c.x, kWidth, c.maximum), c.value) << "x " << c.x << " of " << c.maximum;
+    EXPECT_EQ(PListValueViewer::valueAt(10, 0, 127), 0) << "a bar without width";
+    // The bar's left edge for a value, the inverse: full at the left edge, none at the right.
+    EXPECT_EQ(PListValueViewer::barLeft(1.0f, kWidth), 0);
+    EXPECT_EQ(PListValueViewer::barLeft(0.0f, kWidth), kWidth);
+    EXPECT_EQ(PListValueViewer::barLeft(0.5f, 80), 40);
+}
+
+TEST_F(ListEditorTest, TheTitleNamesTheEntryKindAndTheObject)
+{
+    ASSERT_NE(frame, nullptr);
+    CmStr title;
+    ASSERT_TRUE(unit->getTitle(title));
+    EXPECT_STREQ(title.text(), "List Editor - [Midi Part] Keys Part");
+    EXPECT_TRUE(unit->isListMode());
+
+    root->setName("Song");
+    makeInformer();
+    GTreeEntry* project = tree->getRoot();
+    GTreeEntry* track = entryFor(project, keys);
+    GTreeEntry* part = track ? entryFor(track, keysPart) : nullptr;
+    ASSERT_NE(part, nullptr);
+    struct Case {
+        GTreeEntry* entry;
+        const char* title;
+    };
+    const Case cases[] = {
+        {project, "List Editor - Song"},
+        {track, "List Editor - [Midi Track] Keys"},
+        {part, "List Editor - [Midi Part] Keys Part"},
+        {nullptr, "List Editor - Song"},
+    };
+    for (const Case& c : cases) {
+        unit->makeTitle(c.entry, title);
+        EXPECT_STREQ(title.text(), c.title);
+    }
+    for (GTreeEntry* e = project->getFirstChild(); e; e = e->getNextSibling()) {
+        PArrBrowseLink* link = linkOf(e);
+        if (link && link->is(PArrBrowseLink::kTempoTrack)) {
+            unit->makeTitle(e, title);
+            EXPECT_STREQ(title.text(), "List Editor - Tempo Track");
+        }
+        if (link && link->is(PArrBrowseLink::kSignatureTrack)) {
+            unit->makeTitle(e, title);
+            EXPECT_STREQ(title.text(), "List Editor - Signature Track");
+        }
+    }
+}
+
+TEST_F(ListEditorTest, AStrokeOverEveryRowSetsTheValuesAlongItsLineAsOneUndoStepAndLeavesTheSysexAlone)
+{
+    ASSERT_NE(frame, nullptr);
+    PListValueViewer* bar = unit->getValueBar();
+    ASSERT_NE(bar, nullptr);
+    GFolderViewer* list = unit->getListViewer();
+    ASSERT_EQ(list->getRowCount(), 6);
+    const int32_t last = rowOf(sysex);
+    ASSERT_EQ(last, 5) << "the message is the part's last event";
+    const int32_t width = bar->getFrame().getWidth();
+    const std::vector<int32_t> before = values();
+    const int32_t sysexValue = sysex->getValue();
+    const PSysexChunk* sysexBytes = sysex->getChunk();
+    const int32_t entries = undoCount();
+
+    // From the first row at the left edge straight to the last row at the right edge.
+    EXPECT_TRUE(bar->editValues(1, rowPoint(0, 0)));
+    EXPECT_TRUE(bar->editValues(2, rowPoint(last, width)));
+    EXPECT_TRUE(bar->editValues(3, rowPoint(last, width)));
+
+    EXPECT_EQ(note->getValue(), 127) << "the press sets the first row";
+    // The rows between take the line's x at their tops: each lower than the row above.
+    const std::vector<MMidiEvent*> rows = {note, controller, program, poly, bend};
+    for (size_t r = 1; r < rows.size(); ++r)
+        EXPECT_LT(rows[r]->getNormalizedValue(), rows[r - 1]->getNormalizedValue()) << "row " << r;
+    EXPECT_GT(bend->getValue(), 127) << "a pitch bend scales to its 14 bits";
+    EXPECT_EQ(sysex->getValue(), sysexValue);
+    EXPECT_EQ(sysex->getChunk(), sysexBytes);
+    EXPECT_EQ(undoCount(), entries + 1);
+    EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Edit Values");
+
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(values(), before) << "one undo gives every row its value back";
+}
+
+TEST_F(ListEditorTest, AStrokeBackOverARowRecordsItsOldValueOnce)
+{
+    ASSERT_NE(frame, nullptr);
+    PListValueViewer* bar = unit->getValueBar();
+    const std::vector<int32_t> before = values();
+    bar->editValues(1, rowPoint(0, 10));
+    bar->editValues(2, rowPoint(1, 20));
+    bar->editValues(2, rowPoint(0, 30));
+    bar->editValues(2, rowPoint(1, 40));
+    bar->editValues(3, rowPoint(1, 40));
+    EXPECT_NE(values(), before);
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(values(), before) << "the first recorded value of each row comes back";
+}
+
+TEST_F(ListEditorTest, AClickOnABarIsAnUndoStepEvenWithoutAChangeAndAClickOffTheBarsIsNone)
+{
+    ASSERT_NE(frame, nullptr);
+    PListValueViewer* bar = unit->getValueBar();
+    const int32_t width = bar->getFrame().getWidth();
+    // The note's velocity is the one x = 10 stands for.
+    const int32_t same = 10;
+    note->setValue(PListValueViewer::valueAt(same, width, 127));
+    struct Case {
+        const char* what;
+        int32_t row;
+        int32_t x;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {"the note's bar at its own value", 0, same, 1},
+        {"the system-exclusive row", 5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t entries = undoCount();
+        const std::vector<int32_t> before = values();
+        bar->editValues(1, rowPoint(c.row, c.x));
+        bar->editValues(3, rowPoint(c.row, c.x));
+        EXPECT_EQ(undoCount(), entries + c.steps);
+        EXPECT_EQ(values(), before);
+    }
+}
+
+TEST_F(ListEditorTest, TheValueBarShowsOnlyForAMidiPartAndAControllerWithoutAProjectBuildsNothing)
+{
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(unit->getValueBar(), nullptr);
+    EXPECT_NE(unit->getValueBar()->getParent(), nullptr) << "the part's list has its bar";
+    auto* browser = new PListEditController();
+    EXPECT_FALSE(browser->isListMode());
+    EXPECT_EQ(browser->createView(URect(0, 0, 400, 300)), nullptr);
+    CmStr title;
+    browser->getTitle(title);
+    EXPECT_STREQ(title.text(), "Browser");
+    browser->release();
+}
+
+TEST_F(ListEditorTest, EachEventIsABarInItsRowAndEventsWithoutALengthAreFivePixelsWide)
+{
+    ASSERT_NE(frame, nullptr);
+    GFolderViewer* list = unit->getListViewer();
+    auto* scale = new PTimeScale();
+    scale->setEnd(TTime(gSecondsDomain, 3600.0));
+    scale->setResolution(0.01); // seconds a pixel
+    auto* display = new PListViewer(list, MEditContextHolder(partContext));
+    display->setFrame(URect(0, 0, 1000, 200), false);
+    display->setTimeScale(scale);
+    display->setViewKind(PArrInformer::kViewMidiPart);
+    auto xOf = [&](double seconds) {
+        int32_t x = 0;
+        scale->timeToPixel(TTime(gSecondsDomain, seconds), x);
+        return x;
+    };
+    const double partStart = keysPart->getStart();
+    for (MEvent* event : std::vector<MEvent*>{note, controller, program, poly, bend, sysex}) {
+        SCOPED_TRACE(event->getClassName());
+        const int32_t row = rowOf(event);
+        URect bar;
+        ASSERT_TRUE(display->getEventRect(event, partContext, bar));
+        EXPECT_EQ(bar.top, list->getRowTop(row));
+        EXPECT_EQ(bar.bottom, list->getRowTop(row + 1));
+        EXPECT_EQ(bar.left, xOf(partStart + event->getStart()));
+        if (event == note)
+            EXPECT_EQ(bar.right, xOf(partStart + partContext->eventLengthToGlobal(note)));
+        else
+            EXPECT_EQ(bar.getWidth(), PListViewer::kPointWidth);
+    }
+    EXPECT_GT(xOf(partStart + partContext->eventLengthToGlobal(note)) - xOf(partStart), PListViewer::kPointWidth);
+
+    // A hit lies within the bar's edges, both included.
+    URect bar;
+    ASSERT_TRUE(display->getEventRect(controller, partContext, bar));
+    const int32_t y = (bar.top + bar.bottom) / 2;
+    struct Hit {
+        int32_t x;
+        bool hits;
+    };
+    for (const Hit& h : {Hit{bar.left - 1, false}, Hit{bar.left, true}, Hit{bar.right, true}, Hit{bar.right + 1, false}}) {
+        MEvent* found = nullptr;
+        MEditContext* context = nullptr;
+        EXPECT_EQ(display->findEventAt(UPoint(h.x, y), found, context), h.hits) << "x " << h.x;
+        EXPECT_EQ(found, h.hits ? static_cast<MEvent*>(controller) : nullptr);
+    }
+
+    // The list never numbered another part's event; the project's tracks have no bars.
+    MEvent* other = bassPart->getNode()->getEvent(0);
+    EXPECT_FALSE(display->getEventRect(other, partContext, bar));
+    display->setViewKind(PListViewer::kProjectView);
+    EXPECT_FALSE(display->getEventRect(note, partContext, bar));
+    display->release();
+    scale->release();
+}
+
+TEST(ListFilter, EachCheckValueIsItsBitOfTheMaskBothWays)
+{
+    // Values announce their changes later, as the event loop delivers them.
+    auto flush = [] { FDependencies::getTable().flushDeferred(nullptr); };
+    auto* filter = new PListFilterController();
+    UIntValue* mask = filter->getMask();
+    EXPECT_EQ(mask->getMax(), PListFilterController::kMaskMaximum);
+    EXPECT_EQ(filter->getValue("tempo"), nullptr);
+    int32_t all = 0;
+    for (const PListFilterController::Kind& kind : PListFilterController::kKinds) {
+        SCOPED_TRACE(kind.name);
+        UValue* check = filter->getValue(kind.name);
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->getTag(), kind.bit);
+        EXPECT_EQ(check->getValue(), 0);
+        check->setValue(1);
+        flush();
+        EXPECT_EQ(mask->getValue(), kind.bit) << "checking sets only its bit";
+        check->setValue(0);
+        flush();
+        EXPECT_EQ(mask->getValue(), 0);
+        mask->setValue(kind.bit);
+        flush();
+        EXPECT_EQ(check->getValue(), 1) << "the mask's bit checks it";
+        mask->setValue(0);
+        flush();
+        EXPECT_EQ(check->getValue(), 0);
+        all |= kind.bit;
+    }
+    EXPECT_EQ(all, 127) << "the seven kinds are the bits 1 to 64";
+    mask->setValue(1 | 32);
+    flush();
+    EXPECT_EQ(filter->getValue("note")->getValue(), 1);
+    EXPECT_EQ(filter->getValue("sysEx")->getValue(), 1);
+    EXPECT_EQ(filter->getValue("controller")->getValue(), 0);
+    filter->release();
+}
+
+TEST_F(ListEditorTest, TheFilterMaskHidesItsKindsFromTheList)
+{
+    ASSERT_NE(frame, nullptr);
+    GFolderViewer* list = unit->getListViewer();
+    UValue* mask = unit->getValue("mask");
+    ASSERT_NE(mask, nullptr);
+    struct Case {
+        int32_t mask;
+        int32_t rows;
+    };
+    // Note, controller, program change, poly pressure, pitch bend, system-exclusive.
+    const Case cases[] = {{0, 6}, {1, 5}, {4, 5}, {1 | 4 | 16, 3}, {32, 5}, {127, 0}, {0, 6}};
+    for (const Case& c : cases) {
+        mask->setValue(c.mask);
+        FDependencies::getTable().flushDeferred(nullptr);
+        EXPECT_EQ(list->getRowCount(), c.rows) << "mask " << c.mask;
+    }
+}
+
+TEST_F(ListEditorTest, TheWidthsAndTheFilterComeBackInTheNextEditor)
+{
+    ASSERT_NE(frame, nullptr);
+    FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true);
+    ASSERT_NE(settings, nullptr);
+    // Fresh settings: the explorer 500 and the tree pane 170 wide, the tree hidden in list mode.
+    PListEditController::fileDefaults();
+    EXPECT_EQ(settings->getInt("Explorer Width"), PListEditController::kDefaultExplorerWidth);
+    EXPECT_EQ(settings->getInt("Tree Width"), PListEditController::kDefaultTreeWidth);
+    EXPECT_TRUE(unit->isTreeHidden());
+    unit->getValue("mask")->setValue(1 | 32);
+    unit->getValue("filterButton")->setValue(1);
+    unit->writeUnitSettings();
+    EXPECT_EQ(settings->getInt("Filter Setting"), 1 | 32);
+    EXPECT_EQ(settings->getInt("Filter Button"), 1);
+    EXPECT_EQ(settings->getInt("Tree Width"), 210) << "the pane this editor was built with (the fixture's fresh settings)";
+    const int32_t explorer = settings->getInt("Explorer Width");
+    EXPECT_EQ(explorer, 900 - PListValueViewer::kWidth + 210) << "the list's width and the hidden tree pane";
+
+    settings->setInt("Tree Width", 170);
+    settings->setInt("Explorer Width", 600);
+    auto* next = new PListEditController(partContext);
+    // Stored and read back unchanged: the widths do not creep from one editor to the next.
+    {
+        auto* same = new PListEditController(partContext);
+        // As the window lays it out: the explorer left of the ruler (no ruler here).
+        UView* built = same->createLaneContent(URect(0, 0, 900, 400), same->getLeftInset(), 900 - PListValueViewer::kWidth);
+        same->writeUnitSettings();
+        EXPECT_EQ(settings->getInt("Tree Width"), 170);
+        EXPECT_EQ(settings->getInt("Explorer Width"), 600);
+        same->release();
+        if (built)
+            built->release();
+    }
+    EXPECT_EQ(next->getLeftInset(), 600 - 170) << "the list keeps the explorer's width less the hidden tree";
+    UView* view = next->createView(URect(0, 0, 900, 400));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(next->getValue("mask")->getValue(), 1 | 32);
+    EXPECT_EQ(next->getValue("filterButton")->getValue(), 1);
+    next->release();
+    view->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test

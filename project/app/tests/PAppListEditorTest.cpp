@@ -1,0 +1,353 @@
+// The list editor as a user reaches it in the program: with the imported MIDI part selected,
+// the MIDI menu's "Open List Editor" and Ctrl+G open it on the part's events with their
+// value bar, a typed cell changes the event in one undo step, and a stroke over the value
+// bar sets the rows along its line in one "Edit Values" step; the filter bar hides a kind.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/KeyEditorScenes.h"
+
+#include "editors/midieditors/list/PListEditController.h"
+#include "editors/midieditors/list/PListFilterController.h"
+#include "editors/midieditors/list/PListViewer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/CmStr.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/treeviewers/GFolderViewer.h"
+#include "framework/trees/GTree.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/browser/PArrBrowseLink.h"
+#include "project/document/PArrangement.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UColumnList.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+PArrangement* activeProject()
+{
+    return PApplication::get() ? dynamic_cast<PArrangement*>(PApplication::get()->getActiveDocument()) : nullptr;
+}
+
+struct OpenListEditor {
+    UWindow* window = nullptr;
+    PListEditController* unit = nullptr;
+};
+
+std::vector<OpenListEditor> openListEditors()
+{
+    std::vector<OpenListEditor> found;
+    for (const OpenEditorUnit& open : openEditorUnits("PListEditController"))
+        found.push_back({open.window, static_cast<PListEditController*>(open.unit)});
+    return found;
+}
+
+// The event a list row shows; none past the rows.
+MMidiEvent* eventOfRow(GFolderViewer* list, int32_t row)
+{
+    RowPosition position;
+    position.index = row;
+    if (!list->locateRow(position) || !position.entry)
+        return nullptr;
+    auto* link = dynamic_cast<PArrBrowseLink*>(position.entry->getDataObject());
+    return link ? dynamic_cast<MMidiEvent*>(link->getObject()) : nullptr;
+}
+
+// The middle of a row's cell in the named column, on the desktop.
+raster::Point cellOnDesktop(GFolderViewer* list, int32_t row, const char* columnName)
+{
+    UColumnList* columns = list->getColumnList();
+    RowPosition position;
+    position.index = row;
+    URect rect;
+    if (!columns || !list->locateRow(position) || !list->getRowRect(position, rect))
+        return raster::pt(-1, -1);
+    int32_t left = -1, right = -1;
+    for (int32_t x = 0; x < 2000; ++x) {
+        const int32_t shown = columns->getColumnAtPosition(x);
+        UColumn* column = shown >= 0 ? columns->getShownColumn(shown) : nullptr;
+        const bool inside = column && std::string(column->getName().text() ? column->getName().text() : "") == columnName;
+        if (inside && left < 0)
+            left = x;
+        if (inside)
+            right = x;
+    }
+    if (left < 0)
+        return raster::pt(-1, -1);
+    UPoint at((left + right) / 2, (rect.top + rect.bottom) / 2);
+    list->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+using ListEditorInTheProgram = AppTest;
+
+TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCellIsOneUndoStep)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    MMidiEvent* edited = nullptr;
+    int32_t before = -1; // the velocity before the edit
+    int32_t undoEntries = -1;
+    std::vector<int32_t> strokeBefore; // the rows' values before the stroke
+    int32_t strokeFirst = -1, strokeLast = -1;
+    UControl* filterButton = nullptr;
+    UControl* noteCheck = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    // The editor the last gesture opened: one window, titled after the part, listing its
+    // events with a value bar beside them.
+    auto checkOpened = [&](const char* how) {
+        SCOPED_TRACE(how);
+        std::vector<OpenListEditor> editors = openListEditors();
+        if (editors.empty())
+            return false;
+        EXPECT_EQ(editors.size(), 1u);
+        editor = editors.front();
+        CmStr title;
+        editor.unit->getTitle(title);
+        EXPECT_EQ(std::string(title.text()), std::string("List Editor - [Midi Part] ") + part->getName());
+        GFolderViewer* list = editor.unit->getListViewer();
+        EXPECT_NE(list, nullptr);
+        EXPECT_NE(editor.unit->getValueBar(), nullptr);
+        if (list) {
+            EXPECT_EQ(list->getRowCount(), part->getNode()->getEventCount());
+            // Beside each row its event's bar, in the row, from its start to its end.
+            PListViewer* display = editor.unit->getEventDisplay();
+            EXPECT_NE(display, nullptr);
+            int32_t previousLeft = -1;
+            for (int32_t r = 0; display && r < list->getRowCount(); ++r) {
+                MMidiEvent* event = eventOfRow(list, r);
+                URect bar;
+                EXPECT_TRUE(event && display->getEventRect(event, display->currentContext(), bar)) << "row " << r;
+                EXPECT_EQ(bar.top, list->getRowTop(r));
+                EXPECT_EQ(bar.bottom, list->getRowTop(r + 1));
+                EXPECT_GT(bar.getWidth(), PListViewer::kPointWidth) << "a note spans its length";
+                EXPECT_GT(bar.left, previousLeft) << "the demo's notes follow one another";
+                previousLeft = bar.left;
+            }
+        }
+        return true;
+    };
+    auto closeEditors = [] {
+        for (const OpenListEditor& open : openListEditors())
+            open.window->close();
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProject();
+                     part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
+                     if (!part || shown.isEmpty())
+                         return false;
+                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(part->isSelected());
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Open List Editor"}));
+                     return true;
+                 },
+                 [&] {
+                     if (!played() || !checkOpened("the MIDI menu") || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, editor.window->getFrame()), LUMETRA_APP_TEST_DATA, "list-editor-demo-part");
+                     closeEditors();
+                     // A wider explorer stored from an earlier session shows the list's value
+                     // columns when the editor opens again.
+                     if (FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true))
+                         settings->setInt("Explorer Width", 700);
+                     uint8_t code = 0;
+                     bool shift = false;
+                     EXPECT_TRUE(ui::keyCodeForCharacter('g', code, shift));
+                     host.hold(300).key(code, ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!played() || !checkOpened("Ctrl+G"))
+                         return false;
+                     EXPECT_TRUE(editor.unit->isTreeHidden());
+                     // The first row's "Data 2" (a note's velocity): one click selects the
+                     // row, the next opens the cell, and the typed value replaces it.
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     edited = eventOfRow(list, 0);
+                     EXPECT_NE(edited, nullptr);
+                     if (!edited)
+                         return true;
+                     before = edited->getData2();
+                     undoEntries = part->getRoot()->getActionProcessor()->countUndoActions();
+                     const raster::Point cell = cellOnDesktop(list, 0, "Data 2");
+                     EXPECT_GE(cell.h, 0);
+                     host.click(cell).hold(700).click(cell).hold(400).type(before == 99 ? "98\r" : "99\r").hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!edited)
+                         return true;
+                     if (!played())
+                         return false;
+                     const int32_t typed = before == 99 ? 98 : 99;
+                     EXPECT_EQ(edited->getData2(), typed);
+                     // Without the edit an undo would take back the project's own last step.
+                     if (edited->getData2() != typed) {
+                         edited = nullptr;
+                         return true;
+                     }
+                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1);
+                     if (GAction* last = history->getUndoAction()) {
+                         EXPECT_STREQ(last->getDescription().text(), "Set MIDI Data 2");
+                     }
+                     uint8_t code = 0;
+                     bool shift = false;
+                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
+                     host.key(code, ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!edited)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(edited->getData2(), before);
+                     EXPECT_EQ(part->getRoot()->getActionProcessor()->countUndoActions(), undoEntries);
+                     // A quick stroke in the value bar from the first row to the last: the
+                     // rows between take values along the line.
+                     PListValueViewer* bar = editor.unit->getValueBar();
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     const int32_t rows = list->getRowCount();
+                     EXPECT_GE(rows, 4);
+                     for (int32_t r = 0; r < rows; ++r)
+                         if (MMidiEvent* event = eventOfRow(list, r))
+                             strokeBefore.push_back(event->getValue());
+                     UPoint from(10, (list->getRowTop(0) + list->getRowTop(1)) / 2);
+                     UPoint to(60, (list->getRowTop(rows - 1) + list->getRowTop(rows)) / 2);
+                     strokeFirst = PListValueViewer::valueAt(from.x, bar->getFrame().getWidth(), 127);
+                     strokeLast = PListValueViewer::valueAt(to.x, bar->getFrame().getWidth(), 127);
+                     bar->localToGlobal(from);
+                     bar->localToGlobal(to);
+                     host.drag(raster::pt(from.x, from.y), raster::pt(to.x, to.y), 1, 100).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!edited)
+                         return true;
+                     if (!played())
+                         return false;
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     const int32_t rows = list->getRowCount();
+                     std::vector<int32_t> after;
+                     for (int32_t r = 0; r < rows; ++r)
+                         if (MMidiEvent* event = eventOfRow(list, r))
+                             after.push_back(event->getValue());
+                     EXPECT_EQ(after.size(), strokeBefore.size());
+                     if (after.size() >= 4) {
+                         EXPECT_EQ(after.front(), strokeFirst);
+                         EXPECT_EQ(after.back(), strokeLast);
+                         // x grows down the stroke, so each row's value is below the one above.
+                         for (size_t r = 1; r < after.size(); ++r)
+                             EXPECT_LT(after[r], after[r - 1]) << "row " << r;
+                     }
+                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1) << "one step for the stroke";
+                     if (GAction* last = history->getUndoAction()) {
+                         EXPECT_STREQ(last->getDescription().text(), "Edit Values");
+                     }
+                     uint8_t code = 0;
+                     bool shift = false;
+                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
+                     host.key(code, ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!edited)
+                         return true;
+                     if (!played())
+                         return false;
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     std::vector<int32_t> undone;
+                     for (int32_t r = 0; r < list->getRowCount(); ++r)
+                         if (MMidiEvent* event = eventOfRow(list, r))
+                             undone.push_back(event->getValue());
+                     EXPECT_EQ(undone, strokeBefore) << "one undo gives every row its value back";
+                     // The tool bar's "Filter" shows the filter bar.
+                     filterButton = controlOf(editor.window, editor.unit->getValue("filterButton"));
+                     EXPECT_NE(filterButton, nullptr);
+                     EXPECT_FALSE(editor.unit->isFilterBarShown());
+                     if (filterButton)
+                         host.click(centreOf(*filterButton)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!filterButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(editor.unit->isFilterBarShown());
+                     if (!editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     expectGolden(cropped(host.server().composite(), editor.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "list-editor-filter-bar");
+                     // After the edits every row still has its bar (the cell's edit renews the
+                     // row's link, and the old link's end took the row's number with it).
+                     for (int32_t r = 0; r < editor.unit->getListViewer()->getRowCount(); ++r) {
+                         URect bar;
+                         PListViewer* display = editor.unit->getEventDisplay();
+                         EXPECT_TRUE(display->getEventRect(eventOfRow(editor.unit->getListViewer(), r),
+                                                           display->currentContext(), bar))
+                             << "row " << r;
+                     }
+                     noteCheck = controlOf(editor.window, editor.unit->getFilterController()->getValue("note"));
+                     EXPECT_NE(noteCheck, nullptr);
+                     if (noteCheck)
+                         host.click(centreOf(*noteCheck)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!noteCheck)
+                         return true;
+                     if (!played())
+                         return false;
+                     // "Note" checked hides the notes (mask bit 1): the demo's part lists none.
+                     EXPECT_EQ(editor.unit->getValue("mask")->getValue(), 1);
+                     EXPECT_EQ(editor.unit->getListViewer()->getRowCount(), 0);
+                     host.click(centreOf(*noteCheck)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!noteCheck)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(editor.unit->getValue("mask")->getValue(), 0);
+                     EXPECT_EQ(editor.unit->getListViewer()->getRowCount(), part->getNode()->getEventCount());
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
