@@ -861,10 +861,12 @@ UTranslatedString emptyBankText{"Empty Bank"};
 // "Channel %d" with the channel counted from 1; a translation is never a format string.
 std::string channelName(int32_t channel)
 {
-    std::string text = channelText.getText();
+    const std::string text = channelText.getText();
     const size_t at = text.find("%d");
     const std::string number = std::to_string(channel + 1);
-    return at == std::string::npos ? text + " " + number : text.replace(at, 2, number);
+    if (at == std::string::npos)
+        return text + " " + number;
+    return text.substr(0, at) + number + text.substr(at + 2);
 }
 } // namespace
 
