@@ -852,6 +852,10 @@ void TGTransport::setDisplayDomain(int32_t id)
             followMusical_ = false;
         }
     }
+    // What follows the display domain listens to the format value: a domain set here
+    // (not through that value) reaches it too.
+    if (CmObject* format = getTimeFormatValue())
+        format->changed(1);
     changed(1);
 }
 

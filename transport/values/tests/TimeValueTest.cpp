@@ -481,9 +481,12 @@ TEST_F(TimeValueTest, FollowingTheDisplayDomain)
     // A rate change while the display shows no samples changes no text.
     gTransport().setSampleRate(96000.0f);
     EXPECT_EQ(dependent.count(UValue::kHintChanged), 2);
+    // A display domain set on the transport itself reaches the value too.
     gTransport().setDisplayDomain(kDomainSamples);
-    gTransport().setSampleRate(48000.0f);
     EXPECT_EQ(dependent.count(UValue::kHintChanged), 3);
+    EXPECT_EQ(value.getDomain().getId(), kDomainSamples);
+    gTransport().setSampleRate(48000.0f);
+    EXPECT_EQ(dependent.count(UValue::kHintChanged), 4);
     EXPECT_EQ(textOf(value), "00393600");
 
     // The format value going away ends the following.
