@@ -3,6 +3,7 @@
 // frame give a picture or none, without a crash.
 #include "audio/files/video/QuickTimeFileHandler.h"
 #include "audio/files/video/VideoFile.h"
+#include "audio/files/formats/tests/support/FormatFuzzSupport.h"
 #include "audio/files/video/VideoRegistration.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
@@ -18,17 +19,10 @@
 
 namespace {
 
+// The movie's file in the fuzz targets' private folder.
 const std::string& moviePath()
 {
-    static const std::string path = [] {
-        std::string pattern = "/tmp/lumetra-fuzz-XXXXXX";
-        if (const char* tmp = std::getenv("TMPDIR"))
-            pattern = std::string(tmp) + "/lumetra-fuzz-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back(0);
-        const char* made = mkdtemp(buffer.data());
-        return std::string(made ? made : "/tmp") + "/fuzz.mov";
-    }();
+    static const std::string path = lumetra::testing::fuzzFolder() + "/fuzz.mov";
     return path;
 }
 
