@@ -262,29 +262,18 @@ void PTrackSheetWindow::valueChanged(UValue* value)
     switch (value->getTag()) {
     case kPenWidthTag: view_->setPenWidth(value->getValue()); break;
     case kRepeatTimeColumnTag:
-        if ((value->getValue() != 0) != view_->getRepeatTimeColumn()) {
-            const bool beyondFirst = view_->getXPage()->getValue() > 1;
-            view_->setRepeatTimeColumn(value->getValue() != 0);
-            if (beyondFirst)
-                view_->invalidateAll();
-        }
+        // A change recounts the X pages and redraws; the same state again does nothing.
+        view_->setRepeatTimeColumn(value->getValue() != 0);
         break;
     // The header's texts are the project's own, kept without an undo step.
     case kProjectTag:
-        if (document) {
-            document->setDefaultTitle(text());
-            view_->invalidateAll();
-        }
-        break;
     case kEditorTag:
-        if (document) {
-            document->setAuthor(text());
-            view_->invalidateAll();
-        }
-        break;
     case kHeadingTag:
         if (document) {
-            document->setCompany(text());
+            const int32_t tag = value->getTag();
+            (document->*(tag == kProjectTag  ? &PArrangement::setDefaultTitle
+                         : tag == kEditorTag ? &PArrangement::setAuthor
+                                             : &PArrangement::setCompany))(text());
             view_->invalidateAll();
         }
         break;
