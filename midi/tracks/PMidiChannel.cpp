@@ -778,8 +778,12 @@ bool PMidiChannel::setEffect(bool isInsert, int32_t slot, const char* name)
         return false;
     PEffectListValue& type = isInsert ? *insertType_[size_t(slot)] : *sendType_[size_t(slot)];
     UValue& edit = isInsert ? insertEdit_[size_t(slot)] : sendEdit_[size_t(slot)];
-    if (!type.containsString(name ? name : ""))
+    if (!type.containsString(name ? name : "")) {
         type.rebuild();
+        // A name no component offers leaves the slot as it was.
+        if (name && *name && !type.containsString(name))
+            return false;
+    }
     // A choice that reaches the channel builds the effect and posts the slot's update.
     choosing_ = false;
     type.setString(name ? name : PMidiEffectBase::kNoEffect);

@@ -648,6 +648,20 @@ TEST_F(MidiChannelTest, SetEffectTakesInsertsZeroToFiveAndSendsZeroToThree)
     EXPECT_EQ(delivered(), (std::vector<std::pair<int32_t, int32_t>>{{0, -1}, {0, 4}, {1, 0}, {1, 3}}));
 }
 
+TEST_F(MidiChannelTest, SetEffectRefusesANameNoComponentOffersAndKeepsTheSlot)
+{
+    ASSERT_TRUE(channel->setEffect(true, 1, "Transposer"));
+    PMidiEffectBase* kept = channel->getInsert(1);
+    PMidiEffectBase* send = channel->getSend(0);
+    ASSERT_NE(kept, nullptr);
+    for (const char* name : {"Transposer ", "transposer", "No Such Effect"}) {
+        EXPECT_FALSE(channel->setEffect(true, 1, name)) << name;
+        EXPECT_EQ(channel->getInsert(1), kept) << name;
+        EXPECT_FALSE(channel->setEffect(false, 0, name)) << name;
+        EXPECT_EQ(channel->getSend(0), send) << name;
+    }
+}
+
 TEST_F(MidiChannelTest, ChoosingAnEffectSwitchesItOnAndOpensItsEditorAndNoEffectReleasesIt)
 {
     const int before = Transposer::alive;
@@ -682,8 +696,8 @@ TEST_F(MidiChannelTest, ChoosingAnEffectSwitchesItOnAndOpensItsEditorAndNoEffect
     EXPECT_TRUE(channel->getSend(0)->isPlaceholder());
     EXPECT_EQ(channel->getSendOnValue(0).getValue(), 0);
     EXPECT_EQ(channel->getSendEditValue(0).getValue(), 0);
-    // An effect that nobody can make leaves the slot as it was.
-    ASSERT_TRUE(channel->setEffect(true, 5, "Nobody Makes This"));
+    // An effect that nobody can make is refused and leaves the slot as it was.
+    EXPECT_FALSE(channel->setEffect(true, 5, "Nobody Makes This"));
     EXPECT_FALSE(channel->getInsert(5)->isPlaceholder());
     EXPECT_EQ(channel->getInsertActiveValue().getValue(), 1);
     EXPECT_EQ(channel->getSendActiveValue().getValue(), 0);
