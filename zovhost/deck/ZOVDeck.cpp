@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -1227,7 +1228,8 @@ bool ZOVDeck::stop()
 
 int32_t ZOVDeck::samplesOf(const TTime& time) const
 {
-    return int32_t(time.convertInto(TTimeDomain()) * getSampleRate());
+    // To the nearest frame: a frame's own time, a division away, may come back a hair under it.
+    return int32_t(std::llround(time.convertInto(TTimeDomain()) * getSampleRate()));
 }
 
 bool ZOVDeck::locate(const TTime& position)

@@ -242,6 +242,26 @@ TEST_F(DeckEngine, AStartAfterTheChannelsWereMadeAnewCuesTheEngineAgain)
     EXPECT_TRUE(alerts.unscripted().empty());
 }
 
+// A frame's time in seconds, multiplied back by the rate, often comes out a hair under the
+// frame (27 / 48000 * 48000 does): the engine is cued on the frame itself, not the one before.
+TEST_F(DeckEngine, ALocateToAFramesTimeCuesTheEngineOnThatFrame)
+{
+    mixer.add("Sine", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    const double rate = deck->getSampleRate();
+    std::vector<int32_t> frames = {0, 1, int32_t(rate) - 1, int32_t(rate), int32_t(rate) + 1};
+    // The first frames whose time comes back under them at this rate.
+    for (int32_t f = 1; f < 100000 && frames.size() < 8; ++f)
+        if (int32_t(double(f) / rate * rate) != f)
+            frames.push_back(f);
+    ASSERT_EQ(frames.size(), 8u) << "frames whose time comes back short at " << rate;
+    for (const int32_t frame : frames) {
+        ASSERT_TRUE(deck->locate(TTime(gSecondsDomain, double(frame) / rate)));
+        channelPool()->clusters().service();
+        EXPECT_EQ(channelPool()->cuePosition(), frame);
+    }
+}
+
 // The transport located, and the engine cued there, before the driver takes new inputs (the
 // transport's tick came ahead of the commit): the commit's new channels are cued nowhere, and a
 // locate to where the transport stands would be skipped. The commit locates the transport again,
