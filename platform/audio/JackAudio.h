@@ -115,6 +115,8 @@ public:
     bool connectsPorts() const { return connectPorts_.load(std::memory_order_relaxed); }
     // Periods the process callback has run since the device last started.
     uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
+    // Whether a process callback runs now: what it publishes of its period is then half done.
+    bool insideCycle() const { return inside_.load(std::memory_order_seq_cst) != 0; }
     // Xruns the server has reported since the backend opened.
     uint64_t xruns() const { return xruns_.load(std::memory_order_acquire); }
     // The frames the program's own processing delays everything it sends out (its master

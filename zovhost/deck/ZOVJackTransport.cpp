@@ -297,6 +297,8 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
                     return;
                 // The engine dropped out and plays off JACK's frames: locked again as after a locate.
                 relocks_.push_back(mismatch_);
+                ++relockCounts_.engineLeft;
+                relockCounts_.lastMismatch = mismatch_;
             } else {
                 // A transport at rest for a while here did not start with JACK (its held start
                 // came too late, and it was cued again): it starts on JACK's line as from a
@@ -305,7 +307,10 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
                     restingFrom_ = state.frame;
                 if (state.frame < restingFrom_ + uint64_t(std::ceil(kFollowLead * rate)))
                     return;
+                ++relockCounts_.atRest;
             }
+        } else if (!relocking_) {
+            ++relockCounts_.offLine;
         }
         restingFrom_ = UINT64_MAX;
         // Rolling where the program did not start it (JACK rolled without waiting for the
@@ -471,17 +476,23 @@ bool ZOVJackTransport::leftJack(audio::JackAudio& jack, const audio::JackTranspo
         mismatches_ = 0;
         return false;
     }
-    const int64_t mismatch =
-        int64_t(state.frame) - (int64_t(engineGetPlayPosition()) + int64_t(playbackLatency(jack, state.period)));
+    // JACK's frame and the engine's position of one finished period: a reading while the
+    // process callback runs pairs the period it has begun with the engine's last one.
+    if (jack.insideCycle())
+        return false;
+    const audio::JackTransportState finished = jack.transportState();
+    const int64_t played = int64_t(engineGetPlayPosition());
+    if (jack.insideCycle() || jack.transportState().periods != finished.periods)
+        return false;
+    const int64_t mismatch = int64_t(finished.frame) - (played + int64_t(playbackLatency(jack, finished.period)));
     if (mismatch == 0) {
         mismatches_ = 0;
         return false;
     }
-    // A reading may pair JACK's period with the engine's block next to it: only the same
-    // mismatch over several periods counts.
-    if (state.periods == mismatchPeriods_)
+    // Only the same mismatch over several periods counts.
+    if (finished.periods == mismatchPeriods_)
         return false;
-    mismatchPeriods_ = state.periods;
+    mismatchPeriods_ = finished.periods;
     mismatches_ = mismatches_ > 0 && mismatch == mismatch_ ? mismatches_ + 1 : 1;
     mismatch_ = mismatch;
     if (mismatches_ < kMismatchPeriods)

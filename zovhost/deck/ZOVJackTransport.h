@@ -105,6 +105,16 @@ public:
     // Whether the transport follows JACK now, and whether it is locked to a rolling JACK.
     bool following() const { return following_; }
     bool locked() const { return locked_.load(std::memory_order_acquire); }
+    // What made the follower start the transport again on a rolling JACK's line (main thread):
+    // JACK rolled off the line it was held for (or without waiting), the engine's frames left
+    // JACK's, or the transport stayed at rest while JACK rolled.
+    struct Relocks {
+        uint64_t offLine = 0;
+        uint64_t engineLeft = 0;
+        uint64_t atRest = 0;
+        int64_t lastMismatch = 0; // JACK's frame less the engine's, at the last relock for it
+    };
+    Relocks relocks() const { return relockCounts_; }
 
     // --- TTransportClient (the transport's thread) --------------------------------------
     bool start() override;
@@ -151,6 +161,7 @@ private:
     int32_t mismatches_ = 0;          // periods in a row it was seen
     uint64_t mismatchPeriods_ = 0;    // JACK's period count at that reading
     std::vector<int64_t> relocks_;    // the mismatches relocked for since JACK rolled
+    Relocks relockCounts_;
     uint64_t stopsSeen_ = 0;          // the transport's stop requests, as last seen
     bool stopping_ = false;           // the program's stop went to JACK, which is to stop
     uint64_t stoppingSince_ = 0;      // JACK's period count when it went

@@ -26,6 +26,7 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
         int64_t pollsOffRunning = 0; // polls in a rolling second that found the transport not running
         uint64_t xruns = 0;          // the server's xruns in that second
         double apart = -1.0;         // the transport's position less JACK's, at the end of that second
+        ZOVJackTransport::Relocks relocks; // the follower's, in that second
         bool jackStopped = false, transportStopped = false, stayedStopped = true;
         std::string message;
     };
@@ -73,6 +74,7 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
             if (*rolledUntil == 0) {
                 *rolledUntil = at.frame + kRate;
                 round->xruns = xruns_.load();
+                round->relocks = ZOVJackTransport::instance().relocks();
             }
             if (gTransport().getPlayState() != TGTransport::kRunning)
                 ++round->pollsOffRunning;
@@ -80,6 +82,9 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
                 return false;
             round->apart = gTransport().getPositionSeconds() - double(at.frame) / kRate;
             round->xruns = xruns_.load() - round->xruns;
+            const ZOVJackTransport::Relocks now = ZOVJackTransport::instance().relocks();
+            round->relocks = {now.offLine - round->relocks.offLine, now.engineLeft - round->relocks.engineLeft,
+                              now.atRest - round->relocks.atRest, now.lastMismatch};
             return true;
         }));
         // The later rounds locate JACK first, and stop while the transport is cued there.
@@ -136,8 +141,12 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
         const Round& round = rounds[size_t(r)];
         const std::string by = std::string(r % 2 == 0 ? "another client's stop" : "the panel's Stop") +
                                (r >= kPlainRounds ? " just after a locate" : "");
-        std::printf("round %d (%s): %lld polls off running beside %llu xruns, %.4f s from JACK\n", r, by.c_str(),
-                    (long long)round.pollsOffRunning, (unsigned long long)round.xruns, round.apart);
+        std::printf("round %d (%s): %lld polls off running beside %llu xruns, %.4f s from JACK; relocks: %llu off "
+                    "the held line, %llu the engine off JACK's frames (last by %lld frames), %llu at rest\n",
+                    r, by.c_str(), (long long)round.pollsOffRunning, (unsigned long long)round.xruns, round.apart,
+                    (unsigned long long)round.relocks.offLine, (unsigned long long)round.relocks.engineLeft,
+                    (long long)round.relocks.lastMismatch,
+                    (unsigned long long)round.relocks.atRest);
         EXPECT_TRUE(round.rolled) << r;
         // Rolling at JACK's speed: no relock stopped it (but after a dropout, which moves the
         // engine off JACK's frames), and it is where JACK is.
