@@ -725,6 +725,15 @@ TEST_F(PageGroupTest, TheChannelEffectGroupNamesTheSlotAndFollowsTheSelection)
     channelValue(4, kSlotTag)->setValue(12);
     flush();
     EXPECT_EQ(surface->rows[2], pad("12", 21) + pad("Channel 5", 24) + "Page:02/07");
+    // A value in the middle of a gesture is not followed until the gesture ends.
+    channelValue(4, kSlotTag)->beginEdit();
+    channelValue(4, kSlotTag)->setValue(13);
+    flush();
+    EXPECT_EQ(surface->rows[2].substr(0, 21), pad("12", 21));
+    channelValue(4, kSlotTag)->endEdit();
+    channelValue(4, kSlotTag)->setValue(14);
+    flush();
+    EXPECT_EQ(surface->rows[2].substr(0, 21), pad("14", 21));
     select(6);
     EXPECT_EQ(slot->getPageCount(), 3);
     EXPECT_EQ(surface->rows[2], pad("0", 21) + pad("Channel 7", 24) + "Page:02/03");
@@ -792,6 +801,7 @@ TEST_F(PageGroupTest, TheKestraneBanksWriteFortyColumnsAndCellsFiveApart)
     bank->setCurrentGroup(0);
     install(bank);
     EXPECT_EQ(surface->rows[2], "Vol            Main           Page:01/01");
+    EXPECT_EQ(surface->clears, (std::array<int32_t, 4>{})) << "this family clears by writing spaces";
     EXPECT_EQ(surface->rows[3], "VolumVolumVolumVolum     VolumVolumVolum");
     auto* command = dynamic_cast<PUniRemoteBankCommandEntry*>(
         bank->getEntry(surface->getControlMap()->findControlByName("DTouch8"), bank->findLayer("Keys")));
@@ -862,6 +872,21 @@ TEST_F(PageGroupTest, TurningTheDynamicsTypeToGateMakesItsGroupCurrent)
     card->channel(2)->values[50]->setValue(6);
     flush();
     EXPECT_EQ(bank->getCurrentGroup(), gate);
+}
+
+TEST_F(PageGroupTest, APageNamedLikeAGroupIsALayerAndSwitchesNoGroup)
+{
+    makeSurface(55);
+    auto* bank = makeGenericBank();
+    auto* mix = new PRemoteFaderSetPageGroup("Mix", kUniformCellLayout, 0, 3);
+    mix->addPage("Pan ");
+    bank->addLayer("Mix");
+    bank->addPageGroup(mix);
+    install(bank);
+    EXPECT_TRUE(surface->selectLayer("Mix"));
+    EXPECT_EQ(bank->getCurrentGroup(), mix);
+    EXPECT_EQ(surface->groupName, "Mix");
+    EXPECT_EQ(surface->rows[2].substr(0, 21), pad("Mix", 21));
 }
 
 TEST_F(PageGroupTest, ActivatingTheBankAttachesToItsOwnDevicesAndLeavingItDetaches)
