@@ -188,6 +188,7 @@ bool TSelChanPageGroup<Base>::attach()
         channelValue = channel->queryParameterKind5(PPageGroupCore::kSelectedChannelTag);
         this->watch(channelValue);
     }
+    attached_ = true;
     return true;
 }
 
@@ -195,6 +196,7 @@ template <class Base>
 bool TSelChanPageGroup<Base>::detach()
 {
     this->unwatch(channelValue);
+    attached_ = false;
     return true;
 }
 
@@ -224,7 +226,7 @@ template <class Base>
 bool TSelChanPageGroup<Base>::getUnavailableText(CmStr& out)
 {
     PPageGroupBank* bank = this->getBank();
-    PDeviceNode* channel = channelValue && bank ? bank->getSelectedChannel() : nullptr;
+    PDeviceNode* channel = attached_ && bank ? bank->getSelectedChannel() : nullptr;
     if (!channel || unavailableClass.isEmpty() || std::strcmp(channel->getClassName(), unavailableClass.text()) != 0)
         return false;
     out = kUnavailableText;

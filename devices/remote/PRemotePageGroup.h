@@ -129,6 +129,9 @@ public:
 
     CmStr unavailableClass;            // a channel of exactly this class shows kUnavailableText
     UValue* channelValue = nullptr;    // the selected channel's value 4000, watched
+
+private:
+    bool attached_ = false;
 };
 
 // An effect's parameters spread over pages of `step` dials; page 0 is the overview. The

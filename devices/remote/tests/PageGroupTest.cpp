@@ -874,6 +874,45 @@ TEST_F(PageGroupTest, TurningTheDynamicsTypeToGateMakesItsGroupCurrent)
     EXPECT_EQ(bank->getCurrentGroup(), gate);
 }
 
+// The surface's own keys: a note held down runs the remote's action of the key's name.
+TEST_F(PageGroupTest, TheSurfacesKeysTurnPagesAndChooseGroupsThroughTheRemotesActions)
+{
+    makeSurface(55);
+    PUniRemoteControlMap* map = surface->getControlMap();
+    struct Key {
+        const char* name;
+        uint16_t note;
+    };
+    const Key keys[] = {{"Page Down", 100}, {"Page Up", 101}, {"EQ's", 102}, {"Page Bottom", 103}};
+    for (const Key& key : keys)
+        map->addControl(new PUniRemoteControlEntry(key.name, 144, 15, key.note, 127, 1));
+    auto* bank = makeGenericBank();
+    for (const Key& key : keys)
+        ASSERT_TRUE(bank->addEntry(key.name, new PUniRemoteBankCommandEntry(-1, "Remote", key.name, 1)));
+    install(bank);
+    select(3);
+    struct Press {
+        int note;
+        const char* group;
+        int32_t page;
+        UValue* dial1;
+    };
+    const Press presses[] = {
+        {100, "Pan ", 1, channelValue(0, 1025)},
+        {100, "Pan ", 1, channelValue(0, 1025)},
+        {101, "Pan ", 0, channelValue(0, 1026)},
+        {102, "EQ's", 0, channelValue(3, 1025)},
+        {103, "EQ's", 1, channelValue(3, 1026)},
+    };
+    for (const Press& p : presses) {
+        play({{0x9F, p.note, 127}, {0x9F, p.note, 0}});
+        EXPECT_STREQ(bank->getCurrentGroup()->getName().text(), p.group) << p.note;
+        EXPECT_EQ(bank->getCurrentGroup()->getPage(), p.page) << p.note;
+        EXPECT_EQ(boundTo("Dial1"), p.dial1) << p.note;
+    }
+    EXPECT_EQ(surface->rows[2], pad("EQ's", 21) + pad("Channel 4", 24) + "Page:02/02");
+}
+
 TEST_F(PageGroupTest, APageNamedLikeAGroupIsALayerAndSwitchesNoGroup)
 {
     makeSurface(55);
