@@ -167,11 +167,17 @@ void TFaderSetPageGroup<Base>::getInfoText(CmStr& out)
 template <class Base>
 void TSelChanPageGroup<Base>::update(CmObject* sender, int32_t hint)
 {
-    if (sender && sender == channelValue && hint == UValue::kHintDestroyed) {
-        channelValue = nullptr; // gone: nothing to stop watching
+    if (!sender)
+        return;
+    if (hint == UValue::kHintDestroyed) {
+        // Gone: nothing to stop watching.
+        if (sender == channelValue)
+            channelValue = nullptr;
+        if (sender == selectionValue)
+            selectionValue = nullptr;
         return;
     }
-    if (sender && sender == channelValue && hint == UValue::kHintChanged) {
+    if ((sender == channelValue || sender == selectionValue) && hint == UValue::kHintChanged) {
         this->detach();
         this->attach();
         if (PPageGroupBank* bank = this->getBank())
@@ -188,6 +194,11 @@ bool TSelChanPageGroup<Base>::attach()
         channelValue = channel->queryParameterKind5(PPageGroupCore::kSelectedChannelTag);
         this->watch(channelValue);
     }
+    if (bank && !selectionValue) {
+        selectionValue = bank->findValue(PPageGroupCore::kSelectedChannelTag, PPageGroupBank::kSelectionDevice,
+                                         PUniRemoteBankValueEntry::kDeviceItself);
+        this->watch(selectionValue);
+    }
     attached_ = true;
     return true;
 }
@@ -196,6 +207,7 @@ template <class Base>
 bool TSelChanPageGroup<Base>::detach()
 {
     this->unwatch(channelValue);
+    this->unwatch(selectionValue);
     attached_ = false;
     return true;
 }

@@ -129,6 +129,9 @@ public:
 
     CmStr unavailableClass;            // a channel of exactly this class shows kUnavailableText
     UValue* channelValue = nullptr;    // the selected channel's value 4000, watched
+    // The selection device's own 4000, watched too: a mixer clears and sets its channels'
+    // flags before it moves its selection, so the channel's flag alone comes too early.
+    UValue* selectionValue = nullptr;
 
 private:
     bool attached_ = false;

@@ -8,6 +8,7 @@
 #include "devices/remote/PPageGroupRemoteBank.h"
 #include "devices/remote/PRemotePageGroup.h"
 #include "devices/remote/PUniRemoteControlMap.h"
+#include "devices/remote/tests/PageGroupDisplay.h"
 #include "devices/remote/tests/RemoteTestSupport.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
@@ -37,58 +38,6 @@ std::string numbered(const char* format, int number)
     std::snprintf(text, sizeof text, format, number);
     return text;
 }
-
-// The display model: four rows of `width` characters, two lines, the cells' layout.
-class DisplayRemote : public PUniRemote, public PPageGroupDisplay {
-public:
-    DisplayRemote(const char* name, int32_t width) : PUniRemote(name), width_(width)
-    {
-        for (std::string& row : rows)
-            row.assign(size_t(width), ' ');
-    }
-    void clearRow(int32_t row) override
-    {
-        if (row >= 0 && row < 4) {
-            rows[size_t(row)].assign(size_t(width_), ' ');
-            ++clears[size_t(row)];
-        }
-    }
-    void writeText(const char* text, int32_t row, int32_t column, int32_t length) override
-    {
-        if (row < 0 || row > 3 || column < 0)
-            return;
-        ++writes[size_t(row)];
-        const std::string source = text ? text : "";
-        for (int32_t i = 0; i < length && column + i < width_; ++i)
-            rows[size_t(row)][size_t(column + i)] = size_t(i) < source.size() ? source[size_t(i)] : ' ';
-    }
-    void setRowShown(int32_t line, int32_t row) override
-    {
-        if ((line == 0 || line == 1) && row >= 0 && row < 4)
-            lines[size_t(line)] = row;
-    }
-    void setCellLayout(const uint8_t* cells) override { layout = cells; }
-    void setSavedRow(int32_t row) override { savedRow = row; }
-    void setCurrentGroupName(const char* name) override { groupName = name; }
-    void showValue(PUniRemoteControlEntry* control, int32_t, UValue* value) override
-    {
-        CmStr text;
-        value->getString(text);
-        shown[control->name.text()] = text.text();
-    }
-
-    std::array<std::string, 4> rows;
-    std::array<int32_t, 2> lines{-1, -1};
-    std::array<int32_t, 4> writes{};
-    std::array<int32_t, 4> clears{};
-    const uint8_t* layout = nullptr;
-    int32_t savedRow = 9;
-    std::string groupName;
-    std::map<std::string, std::string> shown;
-
-private:
-    int32_t width_;
-};
 
 // A hosted plug-in: parameters 4201.. named "Param N", and its switch 4098.
 class TestEffect : public PDeviceNode, public ANEffectInterface {
@@ -201,20 +150,14 @@ protected:
         gEffect = nullptr;
     }
 
-    // A surface of eight dials, their touches and the display's row-0 cells.
-    DisplayRemote* makeSurface(int32_t width, bool withDisplayCells = true)
+    // A surface of eight dials, their touches and the display's row-0 cells but the fifth.
+    DisplayRemote* makeSurface(int32_t width)
     {
         surface = new DisplayRemote("Surface", width);
         remote = surface;
         surface->activatePorts();
         surface->resetBanks();
-        PUniRemoteControlMap* map = surface->getControlMap();
-        for (int d = 1; d <= 8; ++d) {
-            map->addControl(new PUniRemoteControlEntry(numbered("Dial%d", d).c_str(), 176, 15, uint16_t(19 + d), 127, 1));
-            map->addControl(new PUniRemoteControlEntry(numbered("DTouch%d", d).c_str(), 144, 15, uint16_t(d), 127, 1));
-            if (withDisplayCells && d != 5)
-                map->addControl(new PUniRemoteControlEntry(numbered("Dsp%dRow1", d).c_str(), 176, 14, uint16_t(39 + d), 127, 1));
-        }
+        addDialControls(surface->getControlMap(), 5);
         return surface;
     }
 
@@ -290,9 +233,10 @@ protected:
             if (auto* node = static_cast<ValueChannel*>(mixer->getChannel(index)))
                 node->values[4000]->setValue(on);
         };
+        // As the mixer does it: the channels' own flags first, then the mixer's selection.
         flag(mixer->selected.getValue(), 0);
-        mixer->selected.setValue(channel);
         flag(channel, 1);
+        mixer->selected.setValue(channel);
         flush();
     }
 
