@@ -306,7 +306,8 @@ bool TEffectPageGroup<Base>::attach()
             this->watch(effectValue);
         }
     } else if (channel == PUniRemoteBankValueEntry::kSelectedChannel && bank) {
-        channelSelectValue = bank->findValue(PPageGroupCore::kSelectedChannelTag, device, PUniRemoteBankValueEntry::kDeviceItself);
+        channelSelectValue =
+            bank->findValue(PPageGroupCore::kSelectedChannelTag, device, PUniRemoteBankValueEntry::kDeviceItself);
         this->watch(channelSelectValue);
     }
     targetValue = bank ? bank->findValue(targetTag, targetDevice, targetChannel) : nullptr;
@@ -480,7 +481,8 @@ bool TChannelEffectPageGroup<Base>::attach()
 {
     PPageGroupBank* bank = this->getBank();
     if (this->channel == PUniRemoteBankValueEntry::kSelectedChannel && bank && !channelWatch) {
-        channelWatch = bank->findValue(PPageGroupCore::kSelectedChannelTag, this->device, PUniRemoteBankValueEntry::kDeviceItself);
+        channelWatch =
+            bank->findValue(PPageGroupCore::kSelectedChannelTag, this->device, PUniRemoteBankValueEntry::kDeviceItself);
         this->watch(channelWatch);
     }
     return Base::attach();

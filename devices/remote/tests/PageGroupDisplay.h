@@ -80,7 +80,8 @@ inline void addDialControls(PUniRemoteControlMap* map, int missingCell = 0)
         map->addControl(new PUniRemoteControlEntry(name("Dial%d", d).c_str(), 176, 15, uint16_t(19 + d), 127, 1));
         map->addControl(new PUniRemoteControlEntry(name("DTouch%d", d).c_str(), 144, 15, uint16_t(d), 127, 1));
         if (d != missingCell)
-            map->addControl(new PUniRemoteControlEntry(name("Dsp%dRow1", d).c_str(), 176, 14, uint16_t(39 + d), 127, 1));
+            map->addControl(
+                new PUniRemoteControlEntry(name("Dsp%dRow1", d).c_str(), 176, 14, uint16_t(39 + d), 127, 1));
     }
 }
 

@@ -189,7 +189,8 @@ protected:
         for (const char* page : {"EQ'sLo", "EQ'sHi"}) {
             bank->addLayer(page);
             for (int32_t d = 0; d < 8; ++d)
-                bank->addDialEntries(page, d, page[4] == 'L' ? 1025 : 1026, PUniRemoteBankValueEntry::kSelectedChannel, 2, 0);
+                bank->addDialEntries(page, d, page[4] == 'L' ? 1025 : 1026, PUniRemoteBankValueEntry::kSelectedChannel,
+                                     2, 0);
             eq->addPage(page);
         }
         bank->addPageGroup(eq);
@@ -301,7 +302,8 @@ TEST(PageGroupTextTest, FaderSetTitlesDropTheGroupsNameInBothFamilies)
         // Not beginning with the name, or shorter than it: shown whole.
         {"EQ's", "Routing", "EQ's           Routing        Page:01/02",
          "EQ's                 Routing                 Page:01/02"},
-        {"EQ's", "EQ'", "EQ's           EQ'            Page:01/02", "EQ's                 EQ'                     Page:01/02"},
+        {"EQ's", "EQ'", "EQ's           EQ'            Page:01/02",
+         "EQ's                 EQ'                     Page:01/02"},
         // Both columns cut at their widths.
         {"A group name longer", "A group name longer than both columns",
          "A group name lo than both coluPage:01/02", "A group name longer   than both columns      Page:01/02"},
@@ -309,7 +311,7 @@ TEST(PageGroupTextTest, FaderSetTitlesDropTheGroupsNameInBothFamilies)
     for (const Case& c : cases) {
         PKestraneFaderSetPageGroup kestrane(c.group, kUniformCellLayout, 0, 3);
         PRemoteFaderSetPageGroup generic(c.group, kUniformCellLayout, 0, 3);
-        for (PPageGroupCore* group : {static_cast<PPageGroupCore*>(&kestrane), static_cast<PPageGroupCore*>(&generic)}) {
+        for (PPageGroupCore* group : std::initializer_list<PPageGroupCore*>{&kestrane, &generic}) {
             group->addPage(c.page);
             group->addPage("Other");
         }
@@ -356,7 +358,8 @@ TEST(PageGroupTextTest, LayoutPagesAfterTheThirtyFirstAreNotStored)
 {
     PKestraneEffectPageGroup group("Fx", kOverviewCellLayout, 0, 2, nullptr, 2, -1, 1, 8, 8);
     for (int32_t page = 0; page < 33; ++page)
-        EXPECT_TRUE(group.addLayoutPage(numbered("FxPage%d", page).c_str(), page == 0 ? kOverviewCellLayout : kPairedCellLayout));
+        EXPECT_TRUE(group.addLayoutPage(numbered("FxPage%d", page).c_str(),
+                                        page == 0 ? kOverviewCellLayout : kPairedCellLayout));
     EXPECT_EQ(group.pageLayouts[0], kOverviewCellLayout);
     EXPECT_EQ(group.pageLayouts[1], kPairedCellLayout);
     EXPECT_EQ(group.pageLayouts[30], kPairedCellLayout);
@@ -520,7 +523,7 @@ TEST_F(PageGroupTest, PageNumbersLoseTheLastPageFromNinetyNinePages)
         PRemoteEffectPageGroup generic("Fx", kOverviewCellLayout, 0, 2, nullptr, 2, -2, kFirstSearchTag,
                                        kLastSearchTag, 1, 8);
         CmStr text;
-        for (PPageGroupCore* group : {static_cast<PPageGroupCore*>(&kestrane), static_cast<PPageGroupCore*>(&generic)}) {
+        for (PPageGroupCore* group : std::initializer_list<PPageGroupCore*>{&kestrane, &generic}) {
             group->setBank(bank());
             group->attach();
         }
@@ -665,6 +668,19 @@ TEST_F(PageGroupTest, TheChannelEffectGroupNamesTheSlotAndFollowsTheSelection)
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->getPageCount(), 7);
     EXPECT_EQ(surface->rows[2], pad("Slot", 21) + pad("Channel 5", 24) + "Page:01/07");
+    // The maker's family: fifteen and fifteen columns, the slot's text on parameter pages.
+    PKestraneChannelEffectPageGroup kestrane("Slot", kOverviewCellLayout, 0, 2, nullptr, 2, -2, kFirstSearchTag,
+                                             kLastSearchTag, 4);
+    kestrane.setTarget(kSlotTag, 2, PUniRemoteBankValueEntry::kSelectedChannel);
+    kestrane.setBank(bank());
+    kestrane.attach();
+    CmStr text;
+    kestrane.getInfoText(text);
+    EXPECT_STREQ(text.text(), "Slot           Channel 5      Page:01/07");
+    kestrane.getPageValue()->setValue(6);
+    kestrane.getInfoText(text);
+    EXPECT_STREQ(text.text(), "0              Channel 5      Page:07/07");
+    kestrane.detach();
     ASSERT_TRUE(surface->selectLayer("Page Down"));
     channelValue(4, kSlotTag)->setValue(12);
     flush();
@@ -692,8 +708,9 @@ TEST_F(PageGroupTest, AddDialEntriesBindsTheNullValueButShowsTheTagInBothFamilie
         int32_t nullTag;
     };
     for (const Case& c : {Case{true, 4099}, Case{false, 4096}}) {
-        PPageGroupBank* bank = c.kestrane ? static_cast<PPageGroupBank*>(new PKestraneRemoteBank(surface, surface->getControlMap()))
-                                          : new PPageGroupRemoteBank(surface, surface->getControlMap());
+        PUniRemoteControlMap* map = surface->getControlMap();
+        PPageGroupBank* bank = c.kestrane ? static_cast<PPageGroupBank*>(new PKestraneRemoteBank(surface, map))
+                                          : new PPageGroupRemoteBank(surface, map);
         bank->addLayer("L");
         bank->addDialEntries("L", 2, 1025, 6, 2, PPageGroupBank::kNullDialFlag | 0x4);
         bank->addDialEntries("L", 3, 1026, 7, 2, 0x200);

@@ -93,8 +93,8 @@ TEST_F(AppTest, APageGroupOverTheTrackMixerFollowsTheChannelChosenWithTheMixerWi
             if (selected == midi) {
                 sawMidi = true;
                 EXPECT_EQ(surface->rows[3], padded("Not available", 55));
-                EXPECT_EQ(surface->rows[2],
-                          padded("EQ's", 21) + padded(std::string(selected->getName().text()) + " (MIDI)", 24) + "Page:01/01");
+                const std::string title = std::string(selected->getName().text()) + " (MIDI)";
+                EXPECT_EQ(surface->rows[2], padded("EQ's", 21) + padded(title, 24) + "Page:01/01");
             } else if (dynamic_cast<ZOVChannel*>(selected)) {
                 sawAudio = true;
                 EXPECT_EQ(surface->rows[2], padded("EQ's", 21) + padded(selected->getName().text(), 24) + "Page:01/01");
