@@ -543,9 +543,9 @@ CmStr PKestraneZOVDynamicsPageGroup::getPageName()
 
 void PKestraneZOVDynamicsPageGroup::getInfoText(CmStr& out)
 {
-    CmStr channel;
-    getChannelText(channel);
-    formatInfo(out, getFamily().infoFormat, kGroupTitle, channel.text());
+    PDeviceNode* channel = getBank() ? getBank()->getSelectedChannel() : nullptr;
+    const CmStr name = channel ? CmStr(channel->getName()) : CmStr(kNoChannelText);
+    formatInfo(out, getFamily().infoFormat, kGroupTitle, name.text());
 }
 
 int32_t PKestraneZOVDynamicsPageGroup::allowsValueRow(int32_t dial) { return dial > 0 ? 1 : (dial < 0 ? -1 : 0); }
