@@ -2,6 +2,8 @@
 
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "devices/remote/PJoystickDevice.h"
+#include "devices/remote/PPageGroupRemoteBank.h"
+#include "devices/remote/PRemotePageGroup.h"
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteBank.h"
 #include "devices/remote/PUniRemoteControlMap.h"
@@ -14,6 +16,8 @@ RegistrationTable& devicesRemoteRegistrationTable()
                                    {
                                        &registerRemoteControlMapClasses,
                                        &registerRemoteBankClasses,
+                                       &registerPageGroupClasses,
+                                       &registerPageGroupBankClasses,
                                        &registerUniRemoteClasses,
                                        &registerUniRemoteHooks,
                                        &registerJoystickDeviceClasses,

@@ -267,23 +267,29 @@ PDeviceNode* PUniRemote::getSelectedChannel(int32_t deviceIndex) const
     return dynamic_cast<PChannel*>(device->getChannel(selected->getValue()));
 }
 
+PDeviceNode* PUniRemote::resolveNode(int32_t deviceIndex, int32_t channel) const
+{
+    PDevice* device = getDevice(deviceIndex);
+    if (!device)
+        return nullptr;
+    if (channel >= 0) {
+        const int32_t shift = channelShift_.getValue();
+        return device->getChannel(currentBank_ ? currentBank_->mapChannel(channel + shift, shift) : channel + shift);
+    }
+    if (channel == PUniRemoteBankValueEntry::kDeviceItself)
+        return device;
+    if (channel == PUniRemoteBankValueEntry::kSelectedChannel) {
+        UValue* selected = deviceIndex < selectedChannelValues_.getCount() ? selectedChannelValues_.at(deviceIndex) : nullptr;
+        return selected ? device->getChannel(selected->getValue()) : nullptr;
+    }
+    return nullptr;
+}
+
 UValue* PUniRemote::resolveValue(int32_t tag, int32_t deviceIndex, int32_t channel)
 {
     if (tag == -1)
         return nullptr;
-    PDevice* device = getDevice(deviceIndex);
-    if (!device)
-        return nullptr;
-    PDeviceNode* node = nullptr;
-    if (channel >= 0) {
-        const int32_t shift = channelShift_.getValue();
-        node = device->getChannel(currentBank_ ? currentBank_->mapChannel(channel + shift, shift) : channel + shift);
-    } else if (channel == PUniRemoteBankValueEntry::kDeviceItself) {
-        node = device;
-    } else if (channel == PUniRemoteBankValueEntry::kSelectedChannel) {
-        UValue* selected = deviceIndex < selectedChannelValues_.getCount() ? selectedChannelValues_.at(deviceIndex) : nullptr;
-        node = selected ? device->getChannel(selected->getValue()) : nullptr;
-    }
+    PDeviceNode* node = resolveNode(deviceIndex, channel);
     return node ? node->queryParameterKind5(tag) : nullptr;
 }
 

@@ -84,6 +84,9 @@ public:
     static void setClock(Clock clock);
 
     virtual UValue* resolveValue(int32_t tag, int32_t deviceIndex, int32_t channel);
+    // The node a value entry addresses: a channel by number (shifted), the device itself
+    // (-1) or its selected channel (-2).
+    PDeviceNode* resolveNode(int32_t deviceIndex, int32_t channel) const;
     virtual bool isGenericRemote() const;
     virtual void sendControl(PUniRemoteControlEntry* control, int32_t index, uint32_t value);
     virtual void showText(PUniRemoteControlEntry*, int32_t, const char*) {}

@@ -336,7 +336,7 @@ PDeviceNode* PUniRemoteBank::findStudioNode(int32_t deviceIndex, int32_t channel
     return channel >= 0 ? channelByNumber(device, channel) : nullptr;
 }
 
-void PUniRemoteBank::getChannelText(int32_t deviceIndex, int32_t channel, CmStr& text) const
+void PUniRemoteBank::getChannelLabel(int32_t deviceIndex, int32_t channel, CmStr& text) const
 {
     if (channel == PUniRemoteBankValueEntry::kDeviceItself) {
         text = tr("Device");
@@ -356,7 +356,7 @@ void PUniRemoteBank::getChannelText(int32_t deviceIndex, int32_t channel, CmStr&
     text = number;
 }
 
-bool PUniRemoteBank::getValueText(int32_t deviceIndex, int32_t channel, int32_t tag, CmStr& text, int32_t) const
+bool PUniRemoteBank::getValueLabel(int32_t deviceIndex, int32_t channel, int32_t tag, CmStr& text, int32_t) const
 {
     text = "";
     PDeviceNode* node = findStudioNode(deviceIndex, channel);

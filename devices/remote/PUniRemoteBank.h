@@ -180,10 +180,10 @@ public:
     PDevice* findStudioDevice(int32_t deviceIndex) const;
     // The label of a value entry's channel: "Device" (-1), "Selected" (-2), else the
     // channel's name, else its number.
-    void getChannelText(int32_t deviceIndex, int32_t channel, CmStr& text) const;
+    void getChannelLabel(int32_t deviceIndex, int32_t channel, CmStr& text) const;
     // The name of the parameter with the tag on the entry's node; false (and empty) when
     // there is no such node or parameter.
-    bool getValueText(int32_t deviceIndex, int32_t channel, int32_t tag, CmStr& text, int32_t maximumLength) const;
+    bool getValueLabel(int32_t deviceIndex, int32_t channel, int32_t tag, CmStr& text, int32_t maximumLength) const;
     // The node a value entry addresses as the bank list shows it: the device for -1, the
     // channel the device's selection (4000) names for -2, else the channel by number.
     PDeviceNode* findStudioNode(int32_t deviceIndex, int32_t channel) const;

@@ -40,6 +40,21 @@ UValue* ValueChannel::queryParameterKind5(int32_t tag)
     return found == values.end() ? nullptr : found->second;
 }
 
+bool ValueChannel::getParameterName(int32_t tag, CmStr& text)
+{
+    const auto found = names.find(tag);
+    text = found == names.end() ? "" : found->second.c_str();
+    return found != names.end();
+}
+
+bool ValueChannel::getParameterText(int32_t tag, CmStr& text, int32_t maximumLength)
+{
+    const bool named = getParameterName(tag, text);
+    if (maximumLength > 0 && text.length() > maximumLength)
+        text = CmStr(text.text(), maximumLength);
+    return named;
+}
+
 ValueMixer::ValueMixer(const char* name, int32_t channels) : PDevice(name)
 {
     for (int32_t i = 0; i < channels; ++i) {

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace lumetra::test {
@@ -24,7 +25,11 @@ public:
     ~ValueChannel() override;
     UValue* queryParameterKind5(int32_t tag) override;
     UIntValue* add(int32_t tag, int32_t min, int32_t max);
+    // Names by tag; the display text is the name cut to the length asked for.
+    bool getParameterName(int32_t tag, CmStr& text) override;
+    bool getParameterText(int32_t tag, CmStr& text, int32_t maximumLength) override;
     std::map<int32_t, UIntValue*> values;
+    std::map<int32_t, std::string> names;
 };
 
 // "ZOV Mixer" stand-in: channels with fader (1025), pan (1026) and mute (1027, 0..1).

@@ -138,8 +138,8 @@ CmStr PUniBankEntryListDef::getCellText(int32_t column, int32_t row) const
                 text = number;
             }
             break;
-        case kChannel: bank->getChannelText(value->device, value->channel, text); break;
-        case kValue: bank->getValueText(value->device, value->channel, value->tag, text, -1); break;
+        case kChannel: bank->getChannelLabel(value->device, value->channel, text); break;
+        case kValue: bank->getValueLabel(value->device, value->channel, value->tag, text, -1); break;
         case kFlags: value->getFlagsText(text); break;
         default: break;
         }
