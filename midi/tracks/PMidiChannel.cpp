@@ -22,6 +22,7 @@
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "mixer/model/PMixerDevice.h"
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/attributes/FAttributes.h"
 
 #include <algorithm>
@@ -1784,6 +1785,12 @@ PMidiEffectBase* readEffect(FArchive& archive, bool& damaged)
 {
     CmObject* object = archive.readObject("PMidiEffectBase", true);
     if (!object) {
+        if (archive.getError() != kArchiveNoError && !damaged) {
+            // The track list passes over a track that fails, and the track would go with
+            // its parts and events: the whole document is refused instead, saying why.
+            archive.keepFailure();
+            archive_support::markDamaged(archive);
+        }
         damaged = damaged || archive.getError() != kArchiveNoError;
         return nullptr;
     }
