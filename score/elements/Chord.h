@@ -36,6 +36,11 @@ public:
     int16_t getKind() const override { return kElChord; }
     int16_t getOrder() const override { return 15; }
     uint16_t supports(int16_t operation) override;
+    // None for a placeholder; a rest chord's are its rest's; otherwise over the notes (the
+    // whole beam group for a group head in mode 1), answering 2.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    // The notes or the rest with the ledger lines, through the drawing layer.
+    void draw(const ScRect& bounds) override;
     bool isNoteRestOrChord() const override { return true; }
     bool isVoiceBound() const override { return true; }
     int32_t getLength() const override { return duration; }
@@ -62,6 +67,11 @@ public:
     static int16_t stemDragDelta(int32_t delta, int16_t unit);
     // A rest chord's stem offset with the stem down, in scaled units, by its note value.
     static uint8_t restHeadWidthUnits(int32_t duration);
+    // The stem's offset from x in scaled units (the drawing layer measures the heads); 0
+    // without the drawing layer.
+    uint8_t headWidthUnits() const;
+    // The rest after a rest chord; null for a note chord.
+    El* restMember() const;
     // Ends the chord's beam when the chord reaches the end of its staff line: beams never
     // run past it, so the next chord heads a group of its own.
     void breakBeamAtStaffEnd(int32_t staffEnd);
@@ -69,6 +79,18 @@ public:
     // `distance`, out to the highest and lowest note.
     static std::vector<int32_t> ledgerLines(int32_t top, int32_t bottom, int32_t distance, int32_t highest,
                                             int32_t lowest);
+    // The same lines handed to `visit` one by one, above the staff first.
+    template <typename Visit>
+    static void forEachLedgerLine(int32_t top, int32_t bottom, int32_t distance, int32_t highest, int32_t lowest,
+                                  Visit visit)
+    {
+        if (distance <= 0)
+            return;
+        for (int32_t y = top - distance; y >= highest; y -= distance)
+            visit(y);
+        for (int32_t y = bottom + distance; y <= lowest; y += distance)
+            visit(y);
+    }
 
     int32_t duration = 0;
     int16_t fixedOffset = 0;

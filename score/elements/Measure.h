@@ -44,6 +44,10 @@ public:
     bool isMeasureSymbol() const override { return true; }
     bool isVisible() const override { return true; }
     uint16_t supports(int16_t operation) override;
+    // Mode 0 the strokes' and dots' layout, 1 with the reach of the line through the system,
+    // 2 and 3 over the staff; from the drawing layer (0 without it).
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    void draw(const ScRect& bounds) override;
 
     // The row of a kind; a stored kind outside the table draws as a single bar line.
     static const ScBarlineKind& kindRow(int16_t kind);

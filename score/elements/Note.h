@@ -5,7 +5,11 @@
 #include "score/data/ScSymbolPalette.h"
 #include "score/model/El.h"
 
+#include <cstdint>
+
 namespace lumetra {
+
+class Chord;
 
 class Note : public El {
     LUMETRA_DECLARE_CLASS(Note, El)
@@ -53,6 +57,14 @@ public:
     bool isNoteRestOrChord() const override { return true; }
     bool isVoiceBound() const override { return true; }
     bool isContinuation() const { return (noteFlags & kContinuation) != 0; }
+    // The head's bounds at the note, from the drawing layer's symbols; 0 without it.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    // Notes are drawn by their chords, which hand them the bounds.
+    void draw(const ScRect& bounds) override;
+    // The chord before the note in its list; null when a list end comes first.
+    Chord* getChord() const;
+    // The head line: step × the staff's step height, moved by a staff move.
+    int32_t getStepY() const;
     // Deleting a later part of an event shortens the event to end where the part starts
     // ("Edit Note Length"), clears an explicit display length ("Set Display Length") and
     // posts the event's range widened by a quarter on both sides; answers the note. Every

@@ -2,9 +2,11 @@
 
 #include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/ScoreTime.h"
 #include "score/model/Voice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumetra {
@@ -92,13 +94,74 @@ std::vector<int32_t> Chord::ledgerLines(int32_t top, int32_t bottom, int32_t dis
                                         int32_t lowest)
 {
     std::vector<int32_t> lines;
-    if (distance <= 0)
-        return lines;
-    for (int32_t y = top - distance; y >= highest; y -= distance)
-        lines.push_back(y);
-    for (int32_t y = bottom + distance; y <= lowest; y += distance)
-        lines.push_back(y);
+    forEachLedgerLine(top, bottom, distance, highest, lowest, [&lines](int32_t y) { lines.push_back(y); });
     return lines;
+}
+
+El* Chord::restMember() const
+{
+    if (chordFlags & kNoteChord)
+        return nullptr;
+    return next && next->getKind() == kElRest ? next : nullptr;
+}
+
+uint16_t Chord::getBounds(ScRect& out, int16_t mode)
+{
+    if (isPlaceholder())
+        return 0;
+    if (El* rest = restMember())
+        return rest->getBounds(out, mode);
+    // The notes from the lowest to the highest head; other modes leave out the notes moved to
+    // another staff.
+    auto span = [this](const Chord& chord, bool ownStaffOnly, const Note*& low, const Note*& high) {
+        low = high = nullptr;
+        chord.forEachMember([&](El* e) {
+            if (e->getKind() != kElNote)
+                return;
+            const auto* note = static_cast<const Note*>(e);
+            if (ownStaffOnly && note->staffMove && note->staff && note->staff != staff)
+                return;
+            if (!low || note->step > low->step)
+                low = note;
+            if (!high || note->step < high->step)
+                high = note;
+        });
+    };
+    const Note* low = nullptr;
+    const Note* high = nullptr;
+    if (mode == 1 && (chordFlags & kBeamGroupHead) && nextInBeam) {
+        ScRect all = ScRect::empty();
+        for (const Chord* c = this; c; c = c->nextInBeam) {
+            if (!(c->chordFlags & kNoteChord))
+                continue;
+            span(*c, false, low, high);
+            const ScRect r = c->chordBounds(low, high, true);
+            if (all.left == ScRect::kEmpty)
+                all = r;
+            else
+                all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                       std::max(all.bottom, r.bottom)};
+        }
+        out = all.left == ScRect::kEmpty ? chordBounds(nullptr, nullptr, true) : all;
+        return 2;
+    }
+    span(*this, mode != 1, low, high);
+    out = chordBounds(low, high, mode == 1);
+    return 2;
+}
+
+void Chord::draw(const ScRect& bounds)
+{
+    if (isPlaceholder())
+        return;
+    if (ScorePainter* painter = scorePainter())
+        painter->drawChord(*this, bounds);
+}
+
+uint8_t Chord::headWidthUnits() const
+{
+    ScorePainter* painter = scorePainter();
+    return painter ? painter->headWidthUnits(*this) : 0;
 }
 
 } // namespace lumetra

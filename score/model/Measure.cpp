@@ -3,6 +3,7 @@
 #include "model/MRoot.h"
 #include "score/data/ScMeasureKind.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScorePainter.h"
 #include "transport/TSignatureMap.h"
 
 namespace lumetra {
@@ -112,6 +113,18 @@ int32_t Measure::lineCountReach(int32_t lineCount)
     if (lineCount <= 0)
         return kNoLinesExtentUnits;
     return lineCount <= 3 ? kFewLinesExtentUnits : 0;
+}
+
+uint16_t Measure::getBounds(ScRect& out, int16_t mode)
+{
+    ScorePainter* painter = scorePainter();
+    return painter ? painter->measureBounds(*this, out, mode) : 0;
+}
+
+void Measure::draw(const ScRect& bounds)
+{
+    if (ScorePainter* painter = scorePainter())
+        painter->drawMeasure(*this, bounds);
 }
 
 } // namespace lumetra

@@ -6,9 +6,11 @@
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 #include "score/model/ScoreTime.h"
@@ -226,6 +228,37 @@ bool Note::computeTabHead(int32_t pitchValue, int32_t hint, const uint8_t* openP
         return true;
     }
     return false;
+}
+
+uint16_t Note::getBounds(ScRect& out, int16_t mode)
+{
+    ScorePainter* painter = scorePainter();
+    return painter ? painter->noteBounds(*this, out, mode) : 0;
+}
+
+void Note::draw(const ScRect&)
+{
+    if (ScorePainter* painter = scorePainter())
+        painter->drawNote(*this);
+}
+
+Chord* Note::getChord() const
+{
+    for (El* e = prev; e && !e->isListEnd(); e = e->prev)
+        if (e->isKindOf(kElChord))
+            return static_cast<Chord*>(e);
+    return nullptr;
+}
+
+int32_t Note::getStepY() const
+{
+    const Chord* chord = getChord();
+    const Voice* own = chord && chord->staff ? chord->staff : staff;
+    const Voice* shown = staff ? staff : own;
+    int32_t y = step * (shown ? shown->stepHeight : 0);
+    if (staffMove && shown && own && shown != own)
+        y += int32_t(shown->y) - int32_t(own->y);
+    return y;
 }
 
 } // namespace lumetra

@@ -1,4 +1,5 @@
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
 
 #include "foundation/containers/CmBuffer.h"
 #include "foundation/messaging/FMessage.h"
@@ -857,6 +858,13 @@ ScoreDrawHooks& scoreDrawHooks()
     static ScoreDrawHooks hooks;
     return hooks;
 }
+
+namespace {
+ScorePainter* gPainter = nullptr;
+}
+
+ScorePainter* scorePainter() { return gPainter; }
+void setScorePainter(ScorePainter* painter) { gPainter = painter; }
 
 void Score::drawElement(El* element)
 {
