@@ -39,6 +39,21 @@ public:
     // None for a placeholder; a rest chord's are its rest's; otherwise over the notes (the
     // whole beam group for a group head in mode 1), answering 2.
     uint16_t getBounds(ScRect& out, int16_t mode) override;
+    // Nothing for a placeholder. 13 hands the stem's free end to the action (its staff point,
+    // 16-bit values); 10 drags it by the action's vertical delta (see stemDragDelta) for the
+    // stem's owner. Answers the chord for both.
+    intptr_t handleAction(ScoreAction& action) override;
+    // Whose stem a drag on this chord changes: the last note chord of a beamed group for its
+    // head (none for an unbeamed head), else the farthest note chord back to the group head.
+    Chord* stemOwner();
+    // Whether the chain from this chord holds two note chords (rests count when style
+    // switch 0x40 says so).
+    bool isBeamed(bool restsInBeams = false) const;
+    // Stores the stem end as the chord's stem-length element; false: no stem-length
+    // elements exist in this score model yet.
+    bool setStemLength(int32_t y);
+    // Applies a dragged stem end and posts the chord's range (and its owner's) as changed.
+    void setGroupStem(Chord* owner, int32_t newEnd);
     // The notes or the rest with the ledger lines, through the drawing layer.
     void draw(const ScRect& bounds) override;
     bool isNoteRestOrChord() const override { return true; }

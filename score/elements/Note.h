@@ -57,6 +57,13 @@ public:
     bool isNoteRestOrChord() const override { return true; }
     bool isVoiceBound() const override { return true; }
     bool isContinuation() const { return (noteFlags & kContinuation) != 0; }
+    // 0 (select) not for a continuation; 1 and 11 (insert) always; 7 and 10 only with the
+    // spacer tool, 8 and 9 only without it; nothing else.
+    uint16_t supports(int16_t operation) override;
+    // Takes the staff; a note reaching more than 120 ticks past the shown end ties on, and a
+    // staff move counts only in page mode.
+    void attach(Voice* staff) override;
+    static constexpr int32_t kTieOnReach = 120;
     // The head's bounds at the note, from the drawing layer's symbols; 0 without it.
     uint16_t getBounds(ScRect& out, int16_t mode) override;
     // Notes are drawn by their chords, which hand them the bounds.

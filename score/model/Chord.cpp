@@ -2,6 +2,8 @@
 
 #include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreSeams.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreTime.h"
 #include "score/model/Voice.h"
@@ -162,6 +164,83 @@ uint8_t Chord::headWidthUnits() const
 {
     ScorePainter* painter = scorePainter();
     return painter ? painter->headWidthUnits(*this) : 0;
+}
+
+intptr_t Chord::handleAction(ScoreAction& action)
+{
+    constexpr int16_t kDragStem = 10;
+    constexpr int16_t kAskStem = 13;
+    if (isPlaceholder())
+        return 0;
+    if (action.code == kAskStem) {
+        action.staffPoint = {int16_t(stem.x), int16_t(stem.y)};
+        return reinterpret_cast<intptr_t>(this);
+    }
+    if (action.code == kDragStem) {
+        const int16_t unit = staff ? staff->scaledUnit() : int16_t(1);
+        const int16_t d = stemDragDelta(action.moveDelta.y, unit);
+        setGroupStem(stemOwner(), stem.y + d);
+        return reinterpret_cast<intptr_t>(this);
+    }
+    return 0;
+}
+
+bool Chord::isBeamed(bool restsInBeams) const
+{
+    int32_t count = 0;
+    for (const Chord* c = this; c; c = c->nextInBeam)
+        if ((c->chordFlags & kNoteChord) || restsInBeams)
+            if (++count >= 2)
+                return true;
+    return false;
+}
+
+Chord* Chord::stemOwner()
+{
+    if (chordFlags & kBeamGroupHead) {
+        if (!isBeamed())
+            return nullptr;
+        Chord* last = nullptr;
+        for (Chord* c = this; c; c = c->nextInBeam)
+            if (c->chordFlags & kNoteChord)
+                last = c;
+        return last;
+    }
+    // Back over the chords of this kind to the group's head: the farthest note chord met.
+    Chord* farthest = nullptr;
+    for (El* e = prev; e && !e->isListEnd(); e = e->prev) {
+        if (e->getKind() != getKind())
+            continue;
+        auto* c = static_cast<Chord*>(e);
+        if (c->isPlaceholder())
+            continue;
+        if (c->chordFlags & kNoteChord)
+            farthest = c;
+        if (c->chordFlags & kBeamGroupHead)
+            break;
+    }
+    return farthest;
+}
+
+bool Chord::setStemLength(int32_t)
+{
+    return false;
+}
+
+void Chord::setGroupStem(Chord* owner, int32_t newEnd)
+{
+    if (newEnd != stem.y)
+        setStemLength(newEnd);
+    Score* score = staff ? staff->score : nullptr;
+    if (!score || !score->mode)
+        return;
+    ScMask update;
+    update.kind = ScMask::kEventsChanged;
+    update.score = score;
+    update.from = owner ? std::min(time, owner->time) : time;
+    update.to = owner ? std::max(time, owner->time) : time;
+    update.setStaff(staff->trackIndex);
+    score->mode->postUpdate(update);
 }
 
 } // namespace lumetra

@@ -261,4 +261,40 @@ int32_t Note::getStepY() const
     return y;
 }
 
+uint16_t Note::supports(int16_t operation)
+{
+    const Voice* own = staff ? staff : getStaff();
+    const Score* score = own ? own->score : nullptr;
+    const bool spacer = score && score->mode && score->mode->currentTool() == ScoreFrameState::kSpacerTool;
+    switch (operation) {
+    case 0:
+        return isContinuation() ? 0 : 1;
+    case 1:
+    case 11:
+        return 1;
+    case 7:
+    case 10:
+        return spacer ? 1 : 0;
+    case 8:
+    case 9:
+        return spacer ? 0 : 1;
+    default:
+        return 0;
+    }
+}
+
+void Note::attach(Voice* to)
+{
+    staff = to;
+    const Score* score = to ? to->score : nullptr;
+    if (!score)
+        return;
+    const int64_t end = eventRef && eventRef->refersToEvent() ? int64_t(eventRef->getEndTicks())
+                                                              : int64_t(time) + displayLength;
+    if (end > int64_t(score->shownEnd) + kTieOnReach)
+        noteFlags |= kTieForward;
+    if (!score->pageMode())
+        staffMove = 0;
+}
+
 } // namespace lumetra

@@ -283,6 +283,64 @@ TEST(NoteDots, TheDotMovesIntoASpaceAndPastDisplacedHeads)
 
 using NoteEdits = ScoreProject;
 
+TEST_F(NoteEdits, WhatANoteSupportsFollowsTheCurrentToolAndItsContinuation)
+{
+    open({});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * 1920);
+    Note note;
+    note.staff = staff;
+    Note later;
+    later.staff = staff;
+    later.noteFlags |= Note::kContinuation;
+    auto supported = [](Note& n) {
+        std::vector<int16_t> ops;
+        for (int16_t op = 0; op <= 12; ++op)
+            if (n.supports(op))
+                ops.push_back(op);
+        return ops;
+    };
+    frame.tool = ScoreFrameState::kSelectTool;
+    EXPECT_EQ(supported(note), (std::vector<int16_t>{0, 1, 8, 9, 11}));
+    EXPECT_EQ(supported(later), (std::vector<int16_t>{1, 8, 9, 11})) << "a continuation is not selected alone";
+    frame.tool = ScoreFrameState::kSpacerTool;
+    EXPECT_EQ(supported(note), (std::vector<int16_t>{0, 1, 7, 10, 11}));
+    frame.tool = 2;
+    EXPECT_EQ(supported(note), (std::vector<int16_t>{0, 1, 8, 9, 11})) << "only the spacer tool is special";
+}
+
+TEST_F(NoteEdits, AttachingTiesANoteThatReachesPastTheShownEndAndDropsAStaffMoveOutsidePageMode)
+{
+    open({});
+    Score score(&frame, context);
+    score.init(0);
+    score.shownEnd = 1920;
+    Voice* staff = appendStaff(score, 0, 0, 4 * 1920);
+    struct Case {
+        int32_t time, length;
+        bool pageMode;
+        bool tied;
+        int8_t staffMove;
+    } cases[] = {
+        {1440, 600, false, false, 0}, // ends 120 past the shown end: still inside
+        {1440, 601, false, true, 0},  // one tick more ties on
+        {1440, 599, true, false, 2},  // page mode keeps the move
+    };
+    for (const Case& c : cases) {
+        frame.viewFlags = c.pageMode ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+        Note note;
+        note.time = c.time;
+        note.displayLength = c.length;
+        note.staffMove = 2;
+        note.attach(staff);
+        EXPECT_EQ(note.staff, staff);
+        EXPECT_EQ((note.noteFlags & Note::kTieForward) != 0, c.tied) << c.length;
+        EXPECT_EQ(note.staffMove, c.staffMove) << c.pageMode;
+    }
+    frame.viewFlags = 0;
+}
+
 TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
 {
     MMidiTrackEvent* track = addTrack("A");
