@@ -54,6 +54,13 @@ public:
     bool setStemLength(int32_t y);
     // Applies a dragged stem end and posts the chord's range (and its owner's) as changed.
     void setGroupStem(Chord* owner, int32_t newEnd);
+    // Takes the staff, ends its beam at the staff's end, and with a pending element at the
+    // staff's start leaves a placeholder chord (Purge) at the staff's end tick after the
+    // pending element's predecessor, which the chord before the previous staff's end sees
+    // as simultaneous.
+    void relink(ScRelinkContext& context) override;
+    // A chord without notes that closes a staff or stands in for one (Purge unless `keep`).
+    static Chord* makePlaceholder(bool keep);
     // The notes or the rest with the ledger lines, through the drawing layer.
     void draw(const ScRect& bounds) override;
     bool isNoteRestOrChord() const override { return true; }

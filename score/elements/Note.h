@@ -64,6 +64,8 @@ public:
     // staff move counts only in page mode.
     void attach(Voice* staff) override;
     static constexpr int32_t kTieOnReach = 120;
+    // Drawn on the relinked staff, or the staff its staff move names when that exists.
+    void relink(ScRelinkContext& context) override;
     // The head's bounds at the note, from the drawing layer's symbols; 0 without it.
     uint16_t getBounds(ScRect& out, int16_t mode) override;
     // Notes are drawn by their chords, which hand them the bounds.

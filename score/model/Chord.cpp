@@ -2,6 +2,7 @@
 
 #include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScRelink.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScorePainter.h"
@@ -241,6 +242,40 @@ void Chord::setGroupStem(Chord* owner, int32_t newEnd)
     update.to = owner ? std::max(time, owner->time) : time;
     update.setStaff(staff->trackIndex);
     score->mode->postUpdate(update);
+}
+
+Chord* Chord::makePlaceholder(bool keep)
+{
+    auto* chord = new Chord;
+    chord->flags |= kPlaceholder;
+    if (!keep)
+        chord->flags |= kPurge;
+    return chord;
+}
+
+void Chord::relink(ScRelinkContext& context)
+{
+    Voice* on = context.staff;
+    staff = on;
+    if (!on)
+        return;
+    breakBeamAtStaffEnd(on->end);
+    El* pending = context.pending;
+    if (!pending || time != on->time || !pending->prev)
+        return;
+    Chord* placeholder = makePlaceholder(false);
+    placeholder->time = on->end;
+    placeholder->staff = on;
+    placeholder->insertAfter(pending->prev);
+    // The previous staff of the system: its last element before the end sees the placeholder
+    // beside it.
+    if (on->systemFirst && on->systemFirst != on)
+        if (Voice* before = previousHeader(on)) {
+            El* last = before->lastElement();
+            El* candidate = last ? last->prev : nullptr;
+            if (candidate && candidate != before && candidate->isKind(kElChord))
+                static_cast<Chord*>(candidate)->nextSimultaneous = placeholder;
+        }
 }
 
 } // namespace lumetra

@@ -9,6 +9,7 @@
 #include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/ScRelink.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
@@ -295,6 +296,14 @@ void Note::attach(Voice* to)
         noteFlags |= kTieForward;
     if (!score->pageMode())
         staffMove = 0;
+}
+
+void Note::relink(ScRelinkContext& context)
+{
+    staff = context.staff;
+    if (staffMove && context.staff)
+        if (Voice* moved = headerAtOffset(context.staff, staffMove))
+            staff = moved;
 }
 
 } // namespace lumetra
