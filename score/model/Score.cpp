@@ -1,9 +1,9 @@
 #include "score/model/Score.h"
-#include "score/model/ScorePainter.h"
 
 #include "foundation/containers/CmBuffer.h"
 #include "foundation/messaging/FMessage.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MMarkerTrackEvent.h"
@@ -16,6 +16,7 @@
 #include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/Voice.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTime.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lumetra {
 
@@ -875,6 +877,18 @@ void Score::drawElement(El* element)
     ScRect bounds;
     if (element && !element->isHidden() && element->getBounds(bounds, 1))
         element->draw(bounds);
+}
+
+bool Score::auditionNote(const ScEventRef& ref)
+{
+    if (!mode || !mode->playsNotesWhileEditing())
+        return false;
+    MEvent* event = ref.getEvent();
+    const MContext* context = ref.getContext();
+    // Only notes themselves, not the classes built on them.
+    if (!event || !context || std::strcmp(event->getClassName(), "MMidiNote") != 0)
+        return false;
+    return playNoteEvent(static_cast<MMidiEvent*>(event), *context);
 }
 
 // ---- change notification

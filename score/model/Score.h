@@ -148,6 +148,9 @@ public:
 
     // Draws an element in the rectangle its full bounds answer; nothing without bounds.
     void drawElement(El* element);
+    // Sounds the referenced event through its track when the window plays notes while
+    // editing and the event is a MIDI note; whether it was sounded.
+    bool auditionNote(const ScEventRef& ref);
 
     // Change notification.
     void update(CmObject* sender, int32_t hint) override;

@@ -2,6 +2,12 @@
 // staff moves, note bits and tablature heads.
 
 #include "midi/data/MMidiEvent.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MPlayer.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PMidiEvent.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/elements/Note.h"
@@ -339,6 +345,84 @@ TEST_F(NoteEdits, AttachingTiesANoteThatReachesPastTheShownEndAndDropsAStaffMove
         EXPECT_EQ(note.staffMove, c.staffMove) << c.pageMode;
     }
     frame.viewFlags = 0;
+}
+
+namespace {
+
+// Makes the playback note a MIDI player would: note on, with the event's length in seconds
+// at 120 quarters a minute.
+class NoteSounder : public MPlayer {
+public:
+    PEvent* createPlaybackEvent(const MContext&, MEvent* event) override
+    {
+        auto* note = dynamic_cast<MMidiNote*>(event);
+        if (!note)
+            return nullptr;
+        ++made;
+        auto* sounded = new PMidiEvent(uint8_t(0x90 | note->getChannel()), note->getData1(), note->getData2());
+        sounded->setLength(note->getLength() / 960.0);
+        return sounded;
+    }
+    int32_t made = 0;
+};
+
+// The track's output as a port hears it.
+class OutputListener : public PMidiInputHandler {
+public:
+    OutputListener() : port(new PMidiInput(nullptr, "Listener", this)) {}
+    ~OutputListener() override
+    {
+        port->disconnectAll();
+        port->release();
+    }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override
+    {
+        heard.push_back({event->getRawStatus(), event->getData1(), event->getLength()});
+    }
+    struct Heard {
+        uint8_t status;
+        uint8_t key;
+        double length;
+        bool operator==(const Heard&) const = default;
+    };
+    PMidiInput* port;
+    std::vector<Heard> heard;
+};
+
+} // namespace
+
+TEST_F(NoteEdits, AnAuditionedNoteSoundsOnceThroughItsTrackOnTheTracksChannel)
+{
+    MMidiTrackEvent* trackEvent = addTrack("A");
+    MMidiPartEvent* part = addPart(trackEvent, 0, 4 * 1920);
+    MEvent* event = addNote(part, 960, 480);
+    auto* track = dynamic_cast<MMidiTrack*>(trackEvent->getTrack());
+    ASSERT_NE(track, nullptr);
+    track->setMidiChannel(5);
+    NoteSounder sounder;
+    MMidiTrack::setPlayer(&sounder);
+    OutputListener listener;
+    listener.port->connect(track->getOutputPort());
+    MContext* frameOfPart = contextOf(trackEvent, part);
+    open({frameOfPart});
+    Score score(&frame, context);
+    score.init(0);
+    const ScEventRef ref(event, frameOfPart);
+
+    EXPECT_FALSE(score.auditionNote(ref)) << "the window's option is off";
+    frame.playsNotes = true;
+    EXPECT_TRUE(score.auditionNote(ref));
+    const uint8_t key = static_cast<MMidiNote*>(event)->getKey();
+    EXPECT_EQ(listener.heard, (std::vector<OutputListener::Heard>{{0x95, key, 0.5}}))
+        << "one note on, on the track's channel, carrying the length after which the output ends it";
+    // Not a note: nothing sounds.
+    auto* controller = new MMidiController(7, 100);
+    part->getNode()->addEvent(controller);
+    EXPECT_FALSE(score.auditionNote(ScEventRef(controller, frameOfPart)));
+    EXPECT_EQ(sounder.made, 1);
+    listener.port->disconnectAll();
+    track->flushQueue();
+    MMidiTrack::setPlayer(nullptr);
 }
 
 TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
