@@ -16,6 +16,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
 
 #include <cmath>
@@ -417,6 +418,26 @@ void ScNoteAttribView::load()
 MSetShared* storeNoteAttrib(const ScNoteAttribView& view)
 {
     return view.ref.makeSetAttributeCommand(&view.fields, ScNoteAttrib::kAttributeId);
+}
+
+Voice* ScEventRef::findStaff(Voice* system) const
+{
+    const MEvent* track = context_ ? context_->getTrackEvent() : nullptr;
+    if (!track)
+        return nullptr;
+    for (Voice* staff = system; staff; staff = staff->nextStaff) {
+        ScoreStaffAccess access(*staff);
+        if (access.owner() != track)
+            continue;
+        const int16_t split = getSplitStaff(access.polyphonic());
+        if (split < 0)
+            return nullptr;
+        Voice* shown = staff;
+        for (int16_t i = 0; i < split && shown; ++i)
+            shown = shown->nextStaff;
+        return shown;
+    }
+    return nullptr;
 }
 
 } // namespace lumetra

@@ -91,6 +91,11 @@ public:
     // The lower staff (1) and voice offset (4) of a note below the staff's split key.
     int16_t getSplitStaff(const Polyphonic& settings) const;
     int16_t getSplitVoiceOffset(const Polyphonic& settings) const;
+    // The staff of a system that shows the reference: from `system` (the system's first
+    // staff) along the staves, the first of the context's track, then its lower staff for a
+    // note below the split key; none when the walk ends. (Staves have no partner links yet,
+    // so only the track decides.)
+    Voice* findStaff(Voice* system) const;
     // Whether the voice belongs to the upper staff's set in the settings' mode.
     static int16_t voiceMatch(const Polyphonic& settings, int16_t voice);
     MSetChannelCommand* makeSetChannelCommand(const Polyphonic& settings, int16_t voice) const;
