@@ -1,6 +1,7 @@
 #include "score/draw/ScoreElementPainter.h"
 
 #include "score/data/ScTextAttrib.h"
+#include "score/draw/ScoreCurves.h"
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreLines.h"
 #include "score/draw/ScoreSymbols.h"
@@ -36,6 +37,7 @@ constexpr int16_t kCueAccidentalOffset = 97;
 constexpr int32_t kColumnWidthDim = 2;
 // Bits of the program's style switches and the score switches the elements read.
 constexpr int16_t kStyleCentredStems = 0x1;
+constexpr int16_t kStyleStraightTies = 0x2;
 constexpr int32_t kSwitchRoundRestShift = 0x00200000;
 constexpr int32_t kSwitchBetweenStaves = 0x00010000;
 constexpr int32_t kSwitchNoSystemEndLine = 0x02000000;
@@ -45,7 +47,7 @@ constexpr int16_t kBeamChurchRests = 0x0008;
 constexpr int16_t kDragging = 1;
 constexpr int16_t kDrawingDragCopy = 4386;
 // Indices of the spacing settings.
-enum : int32_t { kDotGap = 6, kMultiRestHeight = 32, kMultiRestWidth = 33 };
+enum : int32_t { kDotGap = 6, kTieTop = 12, kHeadsymTie = 13, kTieThick = 14, kMultiRestHeight = 32, kMultiRestWidth = 33 };
 enum : int32_t { kLinewDefault = 0, kLinewStaves = 1, kLinewHelpLines = 3, kLinewThin = 6, kLinewThick = 7 };
 // The text kinds of the score text settings: fret numbers and multi-bar rest counts.
 constexpr int16_t kFretFont = 5;
@@ -188,6 +190,115 @@ void drawNoteDots(ScoreGraphics& ctx, const Note& note, const Chord& chord, int3
     const int16_t advance = drawSymbol(ctx, dot, first, y + d.y);
     if (note.displayLength % 210 == 0)
         drawSymbol(ctx, dot, first + advance + gap + u, y + d.y);
+}
+
+// The curve of ties and note curves: from x1 to x2 at y, 4u off the head, bowed by the depth
+// less a unit for each of 40u, 30u and 20u the span falls below.
+void drawCurve(ScoreGraphics& ctx, const Voice* staff, int32_t y, int32_t x1, int32_t x2, int32_t depth, bool above)
+{
+    const int32_t u = unitOf(staff);
+    const int32_t unit = scoreUnit();
+    const int32_t y0 = above ? y - 4 * u : y + 4 * u;
+    const int32_t d = Note::curveDepth(depth, x2 - x1, u);
+    const UPoint points[4] = {UPoint(x1, y0), UPoint(x2, y0), UPoint((x1 + x2) / 2, above ? y0 - 2 * d : y0 + 2 * d),
+                              UPoint(x2, y0)};
+    // A thickness below the unit would vanish: it is raised for good.
+    int16_t& thick = ScSpacingSet::global().distances[kTieThick];
+    if (thick < unit)
+        thick = int16_t(unit);
+    drawSlur(ctx, points, int16_t(thick * u / (2 * unit)));
+}
+
+bool isNote(const El* e) { return e && e->getKind() == kElNote; }
+bool isDisplaced(const El* e)
+{
+    return isNote(e) && (static_cast<const Note*>(e)->noteFlags & Note::kHeadDisplaced);
+}
+
+// A tie from the note to the next chord's, or from the line start into it.
+void drawTie(ScoreGraphics& ctx, const Note& note, const Chord& chord, int32_t y, bool fromLineStart)
+{
+    const Voice* staff = chord.staff;
+    const int32_t u = unitOf(staff);
+    const Chord* nextChord = nullptr;
+    int32_t endX = 0;
+    bool found = false;
+    if (fromLineStart) {
+        nextChord = &chord;
+        endX = int32_t(chord.x);
+        found = true;
+    } else {
+        for (const El* e = note.next; e && !e->isListEnd(); e = e->next) {
+            if (e->isKind(kElChord) || e->isKind(kElGraceChord)) {
+                if (!(e->flags & Chord::kPlaceholder)) {
+                    nextChord = static_cast<const Chord*>(e);
+                    endX = int32_t(e->x);
+                    found = true;
+                }
+                break;
+            }
+        }
+        if (!found)
+            for (const El* e = note.next; e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElMeasure) {
+                    endX = int32_t(e->x);
+                    found = true;
+                    break;
+                }
+    }
+    if (!found)
+        return;
+    const int32_t startX = fromLineStart ? int32_t(chord.x) - 20 * u : int32_t(chord.x);
+    const int32_t nextRoom = nextChord ? nextChord->leftExtent + nextChord->accidentalWidth : 0;
+    const bool stemUp = (chord.chordFlags & Chord::kStemUp) != 0;
+    const bool above = (note.noteFlags & Note::kTieAbove) != 0;
+    if (!(styleSwitches() & kStyleStraightTies)) {
+        const Note::TieRow& row = Note::tieRow(stemUp, above);
+        const El* neighbour = row.neighbour < 0 ? note.prev : note.next;
+        int32_t x1 = 0, x2 = 0;
+        if (!isNote(neighbour)) {
+            x1 = startX + row.startUnits * u;
+            x2 = endX + row.endUnits * u;
+        } else {
+            const bool displaced = isDisplaced(&note) || isDisplaced(note.prev) || isDisplaced(note.next);
+            x1 = startX + ((stemUp && !fromLineStart && displaced) ? 7 : 9) * u;
+            x2 = endX - 2 * u - nextRoom;
+        }
+        const int32_t depth = spacing().distances[kTieTop] * u / scoreUnit();
+        drawCurve(ctx, staff, y, x1, x2, depth, above);
+        return;
+    }
+    int32_t lineY = y;
+    if (note.step % 2 == 0)
+        lineY += above ? -stepOf(staff) : stepOf(staff);
+    const int32_t end = endX - nextRoom;
+    int32_t x1 = 0;
+    if (fromLineStart) {
+        x1 = end - 8 * u;
+    } else {
+        const Note* first = nullptr;
+        chord.forEachMember([&](El* e) {
+            if (!first && isNote(e))
+                first = static_cast<const Note*>(e);
+        });
+        x1 = int32_t(chord.x) + (first ? first->rightExtent : 0) + 2 * u;
+    }
+    ctx.applyPen(false, spacing().widths[kLinewDefault]);
+    drawHLine(ctx, x1, lineY, end - 3 * u, false);
+}
+
+// The short curve beside a head.
+void drawNoteCurve(ScoreGraphics& ctx, const Note& note, const Chord& chord, int32_t y, int32_t headWidth)
+{
+    const Voice* staff = chord.staff;
+    const int32_t u = unitOf(staff);
+    const int32_t unit = scoreUnit();
+    const bool up = (note.noteFlags & Note::kCurveUp) != 0;
+    int32_t x1 = int32_t(std::trunc(chord.x + headWidth / 2));
+    if (up && (chord.chordFlags & Chord::kStemUp))
+        x1 += unit + headWidth / 2;
+    const int32_t depth = spacing().distances[kHeadsymTie] / unit * u;
+    drawCurve(ctx, staff, y, x1, x1 + 10 * u, depth, up);
 }
 
 // ---- rests
@@ -403,6 +514,14 @@ public:
         if (note.noteFlags & Note::kHeadBracketed)
             x += drawSymbol(*ctx, kBracketClose, x, at.y);
         drawNoteDots(*ctx, note, *chord, x, at.y);
+        if (note.noteFlags & Note::kTieForward)
+            drawTie(*ctx, note, *chord, at.y, false);
+        // A tie into a note that opens its staff line comes from the line's start.
+        const Voice* own = chord->staff;
+        if ((note.noteFlags & Note::kTieBack) && own && note.time == own->time)
+            drawTie(*ctx, note, *chord, at.y, true);
+        if (note.noteFlags & (Note::kCurveUp | Note::kCurveDown))
+            drawNoteCurve(*ctx, note, *chord, at.y, box.right - box.left);
     }
 
     void drawChord(const Chord& chord, const ScRect&) override

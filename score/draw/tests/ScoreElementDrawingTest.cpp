@@ -461,8 +461,47 @@ TEST_F(ElementDrawing, ABarLineReachesThroughItsSystemOrItsBarGroup)
     staff->flags &= ~uint32_t(El::kHidden);
 }
 
-// A bar of the first staff at 1/2: a chord of three notes with a ledger line below, a dotted
-// quarter, a sharp, rests of five values (the half on the middle line), a final bar running
+TEST_F(ElementDrawing, ATieRunsToTheNextChordAsACurveOrAStraightLine)
+{
+    const int32_t u = 4;
+    Chord* from = chord(100, 480);
+    Note* tied = note(from, 5);
+    tied->noteFlags |= Note::kTieForward;
+    Chord* to = chord(300, 480);
+    note(to, 5);
+    // A curve below the head (no tie above, stem down, no note beside it): 5u right of the
+    // chord to 2u left of the next, 4u under the head line.
+    // The crescent is framed and filled from the curve's start.
+    std::vector<std::string> calls = draw(from);
+    EXPECT_EQ(calls, (std::vector<std::string>{at("fillGlyphPath", 140, 260), at("framePolygon", 40 + 100 + 5 * u, 260 + 4 * u),
+                                                at("fillPolygon", 40 + 100 + 5 * u, 260 + 4 * u)}));
+    // Above, with the stem up: 9u from the chord, 4u over the head line.
+    tied->noteFlags |= Note::kTieAbove;
+    from->chordFlags |= Chord::kStemUp;
+    calls = draw(from);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], at("fillPolygon", 40 + 100 + 9 * u, 260 - 4 * u));
+    // Straight ties: a line from 2u right of the first note's extent to 3u before the next chord.
+    from->chordFlags = Chord::kNoteChord;
+    tied->noteFlags = Note::kTieForward;
+    ScHWHStyleSet::global().flags = 0x2;
+    calls = draw(from);
+    EXPECT_EQ(calls, (std::vector<std::string>{at("fillGlyphPath", 140, 260), at("moveTo", 40 + 100 + 2 * u, 260),
+                                                at("lineTo", 40 + 300 - 3 * u, 260)}))
+        << "a head in a space keeps its line";
+    // Without a chord after it the tie runs to the next bar line; without either, none.
+    to->flags |= Chord::kPlaceholder;
+    auto* bar = add(new Measure);
+    bar->x = 500;
+    calls = draw(from);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], at("lineTo", 40 + 500 - 3 * u, 260));
+    bar->unlinkAndDelete();
+    EXPECT_EQ(draw(from).size(), 1u);
+}
+
+// A bar of the first staff at 1/2: a chord of three notes with a ledger line below, one tied
+// to a dotted quarter, a sharp, rests of five values (the half on the middle line), a final bar running
 // through the system; looked at when made.
 TEST_F(ElementDrawing, ABarOnTheStaff)
 {
@@ -475,10 +514,10 @@ TEST_F(ElementDrawing, ABarOnTheStaff)
     opening->x = 0;
     Chord* c1 = chord(60, 480);
     note(c1, 10);
-    note(c1, 6);
+    note(c1, 6)->noteFlags |= Note::kTieForward;
     note(c1, 3);
     Chord* c2 = chord(160, 720);
-    note(c2, 4);
+    note(c2, 6);
     Chord* c3 = chord(260, 480);
     Note* sharp = note(c3, 5);
     sharp->accidental = 4;
