@@ -4,6 +4,7 @@
 // the ratio is the cost of the element path; the allocation counter of the element run should
 // be 0.
 #include "bench/CountedAllocations.h"
+#include "bench/NullDrawDevice.h"
 #include "score/draw/ScoreDrawRegistration.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGraphics.h"
@@ -11,10 +12,6 @@
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/Voice.h"
-#include "ui/draw/UDrawAttributes.h"
-#include "ui/draw/UFont.h"
-#include "ui/draw/UGeometry.h"
-#include "ui/draw/UDrawDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,51 +23,7 @@ constexpr int kChords = 2000;
 constexpr int8_t kSteps[3] = {6, 4, 2};
 constexpr int kSpacing = 15;
 
-// Counts what it is asked to draw and draws nothing.
-class CountingDevice final : public UDrawDevice {
-public:
-    void lineTo(const UPoint&) override { ++lines; }
-    void moveTo(const UPoint&) override {}
-    void moveBy(const UPoint&) override {}
-    void drawLines(int32_t*, int32_t) override { ++lines; }
-    void eraseRect(const URect&) override {}
-    void frameRect(const URect&) override {}
-    void fillRect(const URect&) override { ++fills; }
-    void fillRoundRect(const URect&, int32_t) override {}
-    void invertRect(const URect&) override {}
-    void frameOval(const URect&) override {}
-    void fillOval(const URect&) override {}
-    void framePolygon(const UPolygon&) override {}
-    void fillPolygon(const UPolygon&) override { ++fills; }
-    void drawPolyline(const UPolygon&) override {}
-    void setPen(const UPen& p) override { pen = p; }
-    void setPenColor(int32_t) override {}
-    UPen& getPen() override { return pen; }
-    void setBrush(const UBrush& b) override { brush = b; }
-    void setBrushColor(int32_t) override {}
-    UBrush& getBrush() override { return brush; }
-    void setFont(const UFont& f) override { font = f; }
-    UFont& getFont() override { return font; }
-    void drawTextInRect(const char*, const URect&, int32_t, int32_t) override {}
-    void drawText(const char*, const UPoint&) override {}
-    void drawChar(char, const UPoint&) override {}
-    int32_t getTextWidth(const char*) override { return 0; }
-    void getTextBounds(const char*, URect& r) override { r = URect(); }
-    void getFontMetrics(int32_t metrics[4]) override { metrics[0] = metrics[1] = metrics[2] = metrics[3] = 0; }
-    void drawBitmapAt(UBitmap*, const UPoint&, int32_t) override {}
-    void drawBitmap(UBitmap*, const URect&, const URect&, int32_t) override {}
-    void scrollRect(const URect&, const UPoint&) override {}
-    void drawBitmapBlended(UBitmap*, const URect&, const URect&, int32_t, int32_t) override {}
-    void setClipRect(const URect& r) override { clip = r; }
-    void getClipRect(URect& r) override { r = clip; }
-    void fillGlyphPath(const UGlyphOutline&, const UPoint&, float) override { ++glyphs; }
-
-    UPen pen;
-    UBrush brush;
-    UFont font;
-    URect clip{-32000, -32000, 32000, 32000};
-    long glyphs = 0, lines = 0, fills = 0;
-};
+using CountingDevice = bench::NullDrawDevice;
 
 // One staff of 2,000 quarter chords, 15 units apart (inside the device's coordinate range).
 struct Staff {
