@@ -12,6 +12,7 @@
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Note.h"
+#include "score/model/DeferredEventRemoval.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
@@ -439,5 +440,7 @@ Voice* ScEventRef::findStaff(Voice* system) const
     }
     return nullptr;
 }
+
+bool ScEventRef::removeLater() const { return DeferredEventRemoval::removeLater(*this); }
 
 } // namespace lumetra

@@ -96,6 +96,9 @@ public:
     // note below the split key; none when the walk ends. (Staves have no partner links yet,
     // so only the track decides.)
     Voice* findStaff(Voice* system) const;
+    // Removes the event, without undo, when the program is next idle (DeferredEventRemoval);
+    // false when nothing was queued.
+    bool removeLater() const;
     // Whether the voice belongs to the upper staff's set in the settings' mode.
     static int16_t voiceMatch(const Polyphonic& settings, int16_t voice);
     MSetChannelCommand* makeSetChannelCommand(const Polyphonic& settings, int16_t voice) const;
