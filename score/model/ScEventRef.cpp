@@ -364,9 +364,15 @@ ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t st
 {
     Voice* staff = inserter.getStaff();
     Score* score = staff ? staff->score : nullptr;
-    if (staffChoice == 1 || staffChoice == 2 || !score || !score->mode)
+    if (!score || !score->mode)
         return ScEventRef();
-    MContext* context = existing && existing->getEvent() ? existing->getContext() : staffPartAt(*staff, ticks, true);
+    MContext* context = nullptr;
+    if (existing && existing->getEvent())
+        context = existing->getContext();
+    else if (staffChoice == 1 || staffChoice == 2)
+        context = staffChoice == 1 ? score->getGlobalContext1() : score->getGlobalContext2();
+    else
+        context = staffPartAt(*staff, ticks, true);
     if (!context || !context->getNode())
         return ScEventRef();
     MEvent* event = nullptr;

@@ -147,9 +147,9 @@ MEvent* newScoreEvent();
 
 // Inserts the inserter's event at the ticks into the part of its staff's track that holds them
 // (else the track's last part), selected and with its record, as "Insert Score Event"; with an
-// existing reference its event gets the record instead. An empty reference when the staff's
-// track has no part, and for the staff choices 1 and 2 (the score's global contexts, which
-// do not exist yet).
+// existing reference its event gets the record instead. The staff choices 1 and 2 insert into
+// the score's first and second global context instead. An empty reference when the staff's
+// track has no part, or the score no such global context.
 ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t staffChoice,
                             const ScEventRef* existing);
 

@@ -56,6 +56,7 @@ Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m),
 Score::~Score()
 {
     setLayoutContainers(nullptr, nullptr);
+    setGlobalContexts(nullptr, nullptr);
     setTextSettings(nullptr);
     if (MRoot* root = context ? context->getRoot() : nullptr)
         root->removeDependent(this);
@@ -877,6 +878,17 @@ void Score::drawElement(El* element)
     ScRect bounds;
     if (element && !element->isHidden() && element->getBounds(bounds, 1))
         element->draw(bounds);
+}
+
+void Score::setGlobalContexts(MContext* first, MContext* second)
+{
+    MContext* const given[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        if (given[i])
+            given[i]->retain();
+        releaseIfSet(globalContexts_[i]);
+        globalContexts_[i] = given[i];
+    }
 }
 
 bool Score::auditionNote(const ScEventRef& ref)

@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class FMessage;
+class MContext;
 class MDataNode;
 class Voice;
 
@@ -142,6 +143,12 @@ public:
     void setLayoutContainers(MDataNode* form, MDataNode* text);
     MDataNode* layoutForm = nullptr;
     MDataNode* textPart = nullptr;
+    // The contexts that score symbols not of a staff's part go into (the staff choices 1 and
+    // 2 of insertScoreEvent): made by the layout engine over its containers; retained, none
+    // until it sets them.
+    void setGlobalContexts(MContext* first, MContext* second);
+    MContext* getGlobalContext1() const { return globalContexts_[0]; }
+    MContext* getGlobalContext2() const { return globalContexts_[1]; }
     // The program's score text settings, whose change redraws the score. Not owned.
     void setTextSettings(CmObject* settings);
     CmObject* textSettings = nullptr;
@@ -201,6 +208,7 @@ public:
     int16_t multiRestThreshold = 0;
 
 private:
+    MContext* globalContexts_[2] = {nullptr, nullptr};
     void queueUpdateDone(const ScMask& mask);
     bool isSignatureSender(CmObject* sender) const;
 
