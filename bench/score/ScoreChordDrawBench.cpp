@@ -11,6 +11,7 @@
 #include "score/draw/ScoreSymbols.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/Voice.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,8 @@ struct Staff {
         device = new CountingDevice;
         header = new Voice(nullptr);
         header->stepHeight = 12;
+        // As the score gives its staves their dimensions.
+        header->dims = ScDimInfo::forPercent(100);
         El* last = header;
         auto append = [&last](El* e) {
             e->insertAfter(last);

@@ -575,7 +575,8 @@ public:
         });
         if (chord.chordFlags & Chord::kNoLedgerLines)
             return;
-        ctx->applyPen(false, spacing().widths[kLinewHelpLines]);
+        // The pen is set for the first line: most chords have none.
+        bool penSet = false;
         const int32_t u = unitOf(chord.staff);
         const auto cx = int32_t(chord.x);
         for (const Row& row : rows) {
@@ -594,6 +595,10 @@ public:
                 if ((row.displacedLeft || row.displacedRight) && reaches) {
                     left += row.displacedLeft;
                     right += row.displacedRight;
+                }
+                if (!penSet) {
+                    ctx->applyPen(false, spacing().widths[kLinewHelpLines]);
+                    penSet = true;
                 }
                 drawHLine(*ctx, left, y, right, false);
             });
