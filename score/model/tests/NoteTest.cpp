@@ -8,6 +8,7 @@
 #include "devices/core/PMidiPort.h"
 #include "devices/core/PMidiEvent.h"
 #include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/tests/PortListener.h"
 #include "model/MContext.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/elements/Note.h"
@@ -366,29 +367,6 @@ public:
     int32_t made = 0;
 };
 
-// The track's output as a port hears it.
-class OutputListener : public PMidiInputHandler {
-public:
-    OutputListener() : port(new PMidiInput(nullptr, "Listener", this)) {}
-    ~OutputListener() override
-    {
-        port->disconnectAll();
-        port->release();
-    }
-    void handleMidiEvent(int32_t, PMidiEvent* event) override
-    {
-        heard.push_back({event->getRawStatus(), event->getData1(), event->getLength()});
-    }
-    struct Heard {
-        uint8_t status;
-        uint8_t key;
-        double length;
-        bool operator==(const Heard&) const = default;
-    };
-    PMidiInput* port;
-    std::vector<Heard> heard;
-};
-
 } // namespace
 
 TEST_F(NoteEdits, AnAuditionedNoteSoundsOnceThroughItsTrackOnTheTracksChannel)
@@ -412,9 +390,11 @@ TEST_F(NoteEdits, AnAuditionedNoteSoundsOnceThroughItsTrackOnTheTracksChannel)
     EXPECT_FALSE(score.auditionNote(ref)) << "the window's option is off";
     frame.playsNotes = true;
     EXPECT_TRUE(score.auditionNote(ref));
-    const uint8_t key = static_cast<MMidiNote*>(event)->getKey();
-    EXPECT_EQ(listener.heard, (std::vector<OutputListener::Heard>{{0x95, key, 0.5}}))
-        << "one note on, on the track's channel, carrying the length after which the output ends it";
+    const auto* note = static_cast<MMidiNote*>(event);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].status, 0x95) << "a note on, on the track's channel";
+    EXPECT_EQ(listener.heard[0].data1, note->getKey());
+    EXPECT_EQ(listener.lengths, std::vector<double>{0.5}) << "carrying the length after which the output ends it";
     // Not a note: nothing sounds.
     auto* controller = new MMidiController(7, 100);
     part->getNode()->addEvent(controller);
