@@ -909,6 +909,15 @@ void MMidiTrack::playEventNow(MMidiEvent* event, const MContext& context)
     midi->release();
 }
 
+bool playNoteEvent(MMidiEvent* note, const MContext& context)
+{
+    auto* track = dynamic_cast<MMidiTrack*>(trackOfContext(context));
+    if (!track || !note)
+        return false;
+    track->playEventNow(note, context);
+    return true;
+}
+
 // ---- Bank and program
 
 void MMidiTrack::setBank(int32_t bank)

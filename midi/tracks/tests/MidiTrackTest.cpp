@@ -29,6 +29,7 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "midi/tracks/tests/PortListener.h"
 #include "editors/timeframework/MTransferTrack.h"
 #include "model/MContext.h"
 #include "model/automation/MAutomationNode.h"
@@ -50,32 +51,8 @@ namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Heard {
-    double time;
-    uint8_t status;
-    uint8_t data1;
-    uint8_t data2;
-    uint16_t flags;
-    bool operator==(const Heard&) const = default;
-};
-
-// A port that writes down every event and message it receives.
-class Listener : public PMidiInputHandler {
-public:
-    Listener() : port(new PMidiInput(nullptr, "Listener", this)) {}
-    ~Listener() override
-    {
-        port->disconnectAll();
-        port->release();
-    }
-    void handleMidiEvent(int32_t, PMidiEvent* event) override
-    {
-        heard.push_back({event->getTime(), event->getRawStatus(), event->getData1(), event->getData2(), event->getFlags()});
-    }
-    PMidiInput* port;
-    std::vector<Heard> heard;
-};
+using Heard = HeardEvent;
+using Listener = OutputListener;
 
 // Records messages that reach it.
 class MessagePort : public PMidiInput {

@@ -21,6 +21,8 @@
 #include "ui/windows/UWindow.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "project/app/PApplication.h"
+#include "score/model/DeferredEventRemoval.h"
+#include "score/model/ScorePainter.h"
 #include "score/ui/ScoreMenu.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
@@ -421,6 +423,8 @@ TEST_F(AppReach, TheScoreMenuTakesTheScoreActionsOnlyWithAScoreWindowInFront)
         }
         EXPECT_EQ(counter.notices, std::vector<int32_t>{});
         menu->removeDependent(&counter);
+        EXPECT_NE(scorePainter(), nullptr) << "score elements draw through the drawing layer's painter";
+        EXPECT_TRUE(DeferredEventRemoval::hasIdleRelease()) << "score events are removed through the run loop";
     });
     application->release();
 }
