@@ -154,6 +154,14 @@ TEST_F(VideoTrackTest, TheOutputFollowsWhateverDeviceIsNamedVideoPlayer)
     EXPECT_EQ(device->input->list[0].source, clip);
     EXPECT_FALSE(connection->connect()); // once
 
+    // Renamed away from "Video Player" and back: let go of, then connected again.
+    studio->renameDevice(device, "Projector");
+    EXPECT_EQ(connection->getVideoDevice(), nullptr);
+    EXPECT_FALSE(connection->getVideoOutput()->isConnectedTo(device->input));
+    studio->renameDevice(device, MVideoTrack::kDeviceName);
+    EXPECT_EQ(connection->getVideoDevice(), device);
+    EXPECT_TRUE(connection->getVideoOutput()->isConnectedTo(device->input));
+
     // The device leaves the studio: the output is connected to nothing.
     ASSERT_TRUE(studio->removeDevice(device));
     EXPECT_EQ(connection->getVideoDevice(), nullptr);
