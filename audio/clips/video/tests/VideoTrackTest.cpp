@@ -5,7 +5,11 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
+#include "model/MArchiveClasses.h"
+#include "model/MEventClassFilter.h"
 #include "model/PPool.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "transport/TTime.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +255,50 @@ TEST_F(VideoTrackTest, TheListCoversAWeekFromThePlayTime)
     activate();
     expectPieces(device->input->list,
                  {{5.0, 10.0, 0.0, clip}, {20.0, 0.0, 0.0, clip}, {10.0 + week - 0.001, 1.0, 0.0, clip}});
+}
+
+// A project's file holds the video track, its events and the clips they place: the tree is
+// read back through the project's own classes.
+TEST_F(VideoTrackTest, TheTrackItsEventsAndTheirClipsReadBackFromTheProjectsArchive)
+{
+    MVideoTrackEvent* track = addTrack();
+    ASSERT_NE(root->getPool()->addMedia(clip), nullptr);
+    addEvent(track, 1.0, 1.5, 0.5);
+    addEvent(track, 4.0, 2.0, 0.0);
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive out(stream, true);
+        ASSERT_TRUE(out.writeSharedObject(root));
+    }
+    stream->rewind();
+    FBinaryArchive in(stream, false);
+    in.setClassFilter(&modelArchiveClasses());
+    CmObject* pool = in.readSharedObject("MRoot");
+    EXPECT_EQ(in.getError(), kArchiveNoError) << in.getFailure();
+    auto* readRoot = dynamic_cast<MRoot*>(pool);
+    ASSERT_NE(readRoot, nullptr);
+    MEventClassFilter videoTracks("MVideoTrackEvent");
+    CmObject* read = readRoot->findEvent(videoTracks, true);
+    ASSERT_NE(read, nullptr);
+    read->retain();
+    auto* again = dynamic_cast<MVideoTrackEvent*>(read);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(dynamic_cast<MVideoTrack*>(again->getTrack()), nullptr);
+    MDataNode* node = again->getNode();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->getEventCount(), 2);
+    auto* first = dynamic_cast<MVideoEvent*>(node->getEvent(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_DOUBLE_EQ(first->getStart(), 1.0);
+    EXPECT_DOUBLE_EQ(first->getLength(), 1.5);
+    EXPECT_DOUBLE_EQ(first->getOffset(), 0.5);
+    ASSERT_NE(first->getClip(), nullptr);
+    EXPECT_EQ(first->getClip()->getFrameCount(), 50);
+    EXPECT_EQ(first->getClip(), static_cast<MVideoEvent*>(node->getEvent(1))->getClip()) << "one clip, shared";
+    read->release();
+    if (pool)
+        pool->release();
+    stream->release();
 }
 
 // ---- The output's segment queue
