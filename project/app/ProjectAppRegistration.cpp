@@ -1,6 +1,7 @@
 #include "project/app/ProjectAppRegistration.h"
 
 #include "audio/clips/video/VideoClipsRegistration.h"
+#include "audio/files/video/pictures/VideoPictures.h"
 #include "audio/editing/export/ExportRegistration.h"
 #include "audio/editing/functions/FunctionsRegistration.h"
 #include "audio/editing/functions/process/ProcessCommandsRegistration.h"
@@ -69,7 +70,7 @@ RegistrationTable& projectAppRegistrationTable()
     static RegistrationTable table("project_app",
                                    {&controlsRegistrationTable(), &panelsRegistrationTable(), &printRegistrationTable(),
                                     &textEditorRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                    &videoRegistrationTable(), &videoClipsRegistrationTable(), &devicesMidiViewsRegistrationTable(),
+                                    &videoRegistrationTable(), &videoClipsRegistrationTable(), &videoPicturesRegistrationTable(), &devicesMidiViewsRegistrationTable(),
                                     &devicesTransportWindowRegistrationTable(), &midiDevicesRegistrationTable(),
                                     &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(),
                                     &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(),

@@ -535,6 +535,7 @@ std::vector<std::string> projectWindowRows(PArrangement* document)
                            : root->getMarkerEvent() == track   ? "Marker"
                            : track->isA("MDeviceTrackEvent")   ? "Group Channel"
                            : track->isFolder()                 ? "Folder"
+                           : track->isA("MVideoTrackEvent")    ? "Video"
                                                                : track->getClassName();
         const char* name = track ? track->getName() : nullptr;
         rows.push_back("Track " + std::to_string(i + 1) + ": " + kind + " \"" + (name ? name : "") + "\"");
