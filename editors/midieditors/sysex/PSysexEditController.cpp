@@ -7,7 +7,7 @@
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PPort.h"
 #include "editors/midi/PMidiEditInput.h"
-#include "editors/midieditors/sysex/SysexFile.h"
+#include "midi/data/SysexFile.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"

@@ -3,7 +3,7 @@
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "editors/midieditors/sysex/PSysexEditController.h"
 #include "editors/midieditors/sysex/PSysexEditDialog.h"
-#include "editors/midieditors/sysex/SysexFile.h"
+#include "midi/data/SysexFile.h"
 #include "foundation/object/FInitializer.h"
 #include "project/browser/ProjectBrowserRegistration.h"
 

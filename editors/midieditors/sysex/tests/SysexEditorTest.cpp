@@ -7,7 +7,7 @@
 #include "editors/eventframework/tests/EventViewFixture.h"
 #include "editors/midieditors/sysex/PSysexEditController.h"
 #include "editors/midieditors/sysex/PSysexEditDialog.h"
-#include "editors/midieditors/sysex/SysexFile.h"
+#include "midi/data/SysexFile.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FAutoRelease.h"

@@ -10,6 +10,7 @@
 namespace lumetra {
 
 class FFileType;
+class FStream;
 
 inline constexpr const char* kSysexFileType = "Midi-SysEx-File";
 inline constexpr const char* kSysexFileExtension = "syx";
@@ -27,8 +28,8 @@ void frameSysex(std::vector<uint8_t>& bytes);
 // The file's bytes; false with a reason for the user when it cannot be read, is empty or
 // is larger than the limit.
 bool readSysexFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-// The same check over bytes already in memory (the file's whole content).
-bool checkSysexFileSize(int64_t size, std::string& error);
+// The same from a stream read to its end (the reason names no file).
+bool readSysexStream(FStream& stream, std::vector<uint8_t>& bytes, std::string& error);
 bool writeSysexFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 } // namespace lumetra

@@ -1,9 +1,10 @@
-#include "editors/midieditors/sysex/SysexFile.h"
+#include "midi/data/SysexFile.h"
 
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/text/UTranslatedString.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/streams/FFileStream.h"
+#include "persistence/streams/FStream.h"
 
 #include <string_view>
 
@@ -52,15 +53,28 @@ void frameSysex(std::vector<uint8_t>& bytes)
         bytes.push_back(kEnd);
 }
 
-bool checkSysexFileSize(int64_t size, std::string& error)
+bool readSysexStream(FStream& stream, std::vector<uint8_t>& bytes, std::string& error)
 {
-    if (size <= 0)
+    std::vector<uint8_t> read;
+    // One block past the limit tells a file at the limit from a larger one.
+    while (int64_t(read.size()) <= kSysexFileLimit) {
+        const size_t at = read.size();
+        read.resize(at + size_t(kReadBlock));
+        const int64_t got = stream.read(read.data() + at, kReadBlock);
+        read.resize(at + size_t(got > 0 ? got : 0));
+        if (got < kReadBlock)
+            break;
+    }
+    if (read.empty()) {
         error = kEmpty.getText();
-    else if (size > kSysexFileLimit)
+        return false;
+    }
+    if (int64_t(read.size()) > kSysexFileLimit) {
         error = kTooLarge.getText();
-    else
-        return true;
-    return false;
+        return false;
+    }
+    bytes = std::move(read);
+    return true;
 }
 
 bool readSysexFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
@@ -70,23 +84,11 @@ bool readSysexFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
         error = reason(kCannotRead, path);
         return false;
     }
-    std::vector<uint8_t> read;
-    // One block past the limit tells a file at the limit from a larger one.
-    while (int64_t(read.size()) <= kSysexFileLimit) {
-        const size_t at = read.size();
-        read.resize(at + size_t(kReadBlock));
-        const int64_t got = stream->read(read.data() + at, kReadBlock);
-        read.resize(at + size_t(got > 0 ? got : 0));
-        if (got < kReadBlock)
-            break;
-    }
+    const bool read = readSysexStream(*stream, bytes, error);
     stream->close();
-    if (!checkSysexFileSize(int64_t(read.size()), error)) {
+    if (!read)
         error += "\n" + path;
-        return false;
-    }
-    bytes = std::move(read);
-    return true;
+    return read;
 }
 
 bool writeSysexFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
