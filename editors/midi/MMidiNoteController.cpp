@@ -162,9 +162,10 @@ UValue* MMidiNoteController::findValue(const char* name)
         tag = kEndTag;
     } else if (named(name, "length")) {
         if (!length_) {
+            // The value holds the context: the editor may let its own go before the info line.
             MContext* context = nullptr;
             MMidiNote* note = shownNote(context);
-            length_ = owned(new MRelativeTimeValue(note, context, MRelativeTimeValue::kFromStart, false), this,
+            length_ = owned(new MRelativeTimeValue(note, context, MRelativeTimeValue::kFromStart, true), this,
                             kLengthTag);
         }
         tag = kLengthTag;
