@@ -11,6 +11,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/HexDigits.h"
 #include "foundation/text/UTranslatedString.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "persistence/files/FFileType.h"
@@ -55,17 +56,6 @@ int32_t shiftIn(int32_t v, int32_t base, int32_t digit)
     return v * base + digit;
 }
 
-int32_t hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A hex number as a scanf "%x" reads it (blanks, a sign, an optional 0x); 0 when no
 // digit follows.
 int32_t parseHex(const char* text)
@@ -77,11 +67,11 @@ int32_t parseHex(const char* text)
     const bool negative = *text == '-';
     if (*text == '-' || *text == '+')
         ++text;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hexDigit(text[2]) >= 0)
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hexDigitValue(text[2]) >= 0)
         text += 2;
     int32_t v = 0;
-    for (; hexDigit(*text) >= 0; ++text)
-        v = shiftIn(v, 16, hexDigit(*text));
+    for (; hexDigitValue(*text) >= 0; ++text)
+        v = shiftIn(v, 16, hexDigitValue(*text));
     return negative ? -v : v;
 }
 

@@ -76,6 +76,16 @@ MMidiPartEvent* doubleClickImportedPart(ui::UiTestHost& host)
     return part;
 }
 
+// The middle of a note's bar in the key editor, on the desktop.
+raster::Point noteOnDesktop(PKeyEditViewer* viewer, MMidiNote* note, MEditContext* context)
+{
+    URect bar;
+    EXPECT_TRUE(viewer->getEventRect(note, context, bar));
+    UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+    viewer->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
 using KeyEditorInTheProgram = AppTest;
 
 TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnThePart)
@@ -271,11 +281,7 @@ TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesAClick
                      PKeyEditViewer* viewer = editor.unit->getKeyViewer();
                      GTool* tool = viewer->getTool();
                      EXPECT_TRUE(tool && tool->isA("GSelectTool")) << "the window opens with the select tool";
-                     URect bar;
-                     EXPECT_TRUE(viewer->getEventRect(clicked, context, bar));
-                     UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
-                     viewer->localToGlobal(at);
-                     host.click(raster::pt(at.x, at.y)).hold(200);
+                     host.click(noteOnDesktop(viewer, clicked, context)).hold(200);
                      return true;
                  },
                  [&] {
@@ -356,11 +362,7 @@ TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVe
                      EXPECT_NE(clicked, nullptr);
                      if (!clicked)
                          return true;
-                     URect bar;
-                     EXPECT_TRUE(viewer->getEventRect(clicked, viewer->currentContext(), bar));
-                     UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
-                     viewer->localToGlobal(at);
-                     host.click(raster::pt(at.x, at.y)).hold(400);
+                     host.click(noteOnDesktop(viewer, clicked, viewer->currentContext())).hold(400);
                      return true;
                  },
                  [&] {

@@ -101,6 +101,22 @@ raster::Point cellOnDesktop(GFolderViewer* list, int32_t row, const char* column
     return raster::pt(at.x, at.y);
 }
 
+// The project's history has one step more than `entries`, named `description`; Ctrl+Z is
+// then played to take it back.
+void expectOneStepThenUndo(ui::UiTestHost& host, MRoot* root, int32_t entries, const char* description,
+                           const char* why = "")
+{
+    GActionProcessorBase* history = root->getActionProcessor();
+    EXPECT_EQ(history->countUndoActions(), entries + 1) << why;
+    if (GAction* last = history->getUndoAction()) {
+        EXPECT_STREQ(last->getDescription().text(), description);
+    }
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
+    host.key(code, ui::kCommand).hold(300);
+}
+
 using ListEditorInTheProgram = AppTest;
 
 TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCellIsOneUndoStep)
@@ -222,15 +238,7 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                          edited = nullptr;
                          return true;
                      }
-                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
-                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1);
-                     if (GAction* last = history->getUndoAction()) {
-                         EXPECT_STREQ(last->getDescription().text(), "Set MIDI Data 2");
-                     }
-                     uint8_t code = 0;
-                     bool shift = false;
-                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
-                     host.key(code, ui::kCommand).hold(300);
+                     expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Set MIDI Data 2");
                      return true;
                  },
                  [&] {
@@ -277,15 +285,7 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                          for (size_t r = 1; r < after.size(); ++r)
                              EXPECT_LT(after[r], after[r - 1]) << "row " << r;
                      }
-                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
-                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1) << "one step for the stroke";
-                     if (GAction* last = history->getUndoAction()) {
-                         EXPECT_STREQ(last->getDescription().text(), "Edit Values");
-                     }
-                     uint8_t code = 0;
-                     bool shift = false;
-                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
-                     host.key(code, ui::kCommand).hold(300);
+                     expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Edit Values", "one step for the stroke");
                      return true;
                  },
                  [&] {
@@ -460,15 +460,7 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
                      const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                      EXPECT_EQ(file, inserted);
                      EXPECT_EQ(bytesOf(sysex), inserted);
-                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
-                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1);
-                     if (GAction* last = history->getUndoAction()) {
-                         EXPECT_STREQ(last->getDescription().text(), "Edit Sysex");
-                     }
-                     uint8_t code = 0;
-                     bool shift = false;
-                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
-                     host.key(code, ui::kCommand).hold(300);
+                     expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Edit Sysex");
                      return true;
                  },
                  [&] {
