@@ -11,6 +11,9 @@
 #include "ui/draw/UScheme.h"
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
@@ -176,6 +179,34 @@ TEST_F(LumetraEventImageSchemeTest, EveryHeightOptionAndStateAsTheGoldenShowsIt)
                                  URect(0, 0, 9 * kCell, 3 * kRow), URect(0, 0, 9 * kCell, 3 * kRow));
             }
     expectGolden(sheet->pixels(), LUMETRA_EVENTFRAMEWORK_TEST_DATA, "lumetra-event-scheme");
+}
+
+TEST_F(LumetraEventImageSchemeTest, ANameIsWhiteOnABarDarkerThanLightness110AndBlackFromThere)
+{
+    // Greys around the bound; the lightness each has is read back, so that the table holds
+    // the bound itself, one below and one above.
+    std::vector<int32_t> seen;
+    for (uint32_t grey = 0x6A; grey <= 0x72; ++grey) {
+        const uint32_t rgb = grey << 16 | grey << 8 | grey;
+        int32_t h = 0, l = 0, sat = 0;
+        UColor(rgb).getHLS(h, l, sat);
+        seen.push_back(l);
+        SCOPED_TRACE(::testing::Message() << "lightness " << l);
+        event->getAttributes().setInt64(MEventImage::kColorAttribute, rgb);
+        state(false, false);
+        drawAt(URect(10, 10, 110, 50)); // the bar: rows 35 .. 49
+        int32_t white = 0, black = 0;
+        for (int32_t y = 38; y < 47; ++y)
+            for (int32_t x = 13; x < 100; ++x) {
+                white += canvas->at(x, y) == named(1);
+                black += canvas->at(x, y) == named(0);
+            }
+        const bool light = l < PLumetraEventImageScheme::kLightTextBelow;
+        EXPECT_EQ(white > 0, light);
+        EXPECT_EQ(black > 0, !light);
+    }
+    for (int32_t bound : {109, 110, 111})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), bound), seen.end()) << bound;
 }
 
 }} // namespace LUMETRA_UNIT
