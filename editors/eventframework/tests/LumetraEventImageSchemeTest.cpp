@@ -145,9 +145,20 @@ TEST_F(LumetraEventImageSchemeTest, AnOptionChangesItsFlagOnlyWhenTheValueDiffer
 {
     UIntValue value(0, 1);
     value.setTag(PLumetraEventImageScheme::kTransparentTag);
-    value.setValue(1);
-    PLumetraEventImageScheme::optionChanged(&value, GPreferenceValue::kTake);
-    EXPECT_TRUE(PLumetraEventImageScheme::isTransparent());
+    // The editor window is redrawn only by a real change.
+    const struct {
+        int32_t taken;
+        bool redrawn;
+    } changes[] = {{0, false}, {1, true}, {1, false}, {0, true}, {1, true}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(::testing::Message() << "take " << c.taken);
+        run();
+        ASSERT_TRUE(window->getInvalidArea().isEmpty());
+        value.setValue(c.taken);
+        PLumetraEventImageScheme::optionChanged(&value, GPreferenceValue::kTake);
+        EXPECT_EQ(PLumetraEventImageScheme::isTransparent(), c.taken != 0);
+        EXPECT_EQ(!window->getInvalidArea().isEmpty(), c.redrawn);
+    }
     EXPECT_FALSE(PLumetraEventImageScheme::showsDataOnSmall());
     value.setTag(PLumetraEventImageScheme::kShowDataTag);
     PLumetraEventImageScheme::optionChanged(&value, GPreferenceValue::kTake);
