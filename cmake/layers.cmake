@@ -77,6 +77,7 @@ lumetra_layer(midi_devicemanager             21 app  "the MIDI message model, me
 lumetra_layer(mixer                          21 app  "the mixer model (channels, devices, groups) and the mixer's values")
 lumetra_layer(project_browser                27 app  "the project browser: the tree informer over a project, its links, cells, edits and window")
 lumetra_layer(list_editor                    27 app  "the list editor: the project structure beside an entry's items, with a MIDI part's value bar")
+lumetra_layer(sysex_editor                   27 app  "the system-exclusive editor: one message as a table of bytes, its .syx files and sending it")
 lumetra_layer(project_trackpanels             28 app  "the folder track's controller and inspector, the audio and MIDI tracks' controllers, the marker track's inspector, the tap tempo dialog and the beat calculator")
 lumetra_layer(project_pool                   24 app  "the pool window's parts: the informer behind its table, the status strip, the search pane, the time dialog, the pool controller")
 lumetra_layer(mixer_views                    22 app  "the mixer's windows, channel strips, sets' views and skin controls")

@@ -7,6 +7,7 @@
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PStrokeManipulator.h"
 #include "editors/midi/MKeyEditController.h"
+#include "editors/midi/MMidiNoteController.h"
 #include "editors/midi/MMidiEditController.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/MMidiEventImage.h"
@@ -63,6 +64,7 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerStrokeManipulatorClasses,
                                        &registerDrumEditControllerClasses,
                                        &registerDrumEditControllerHook,
+                                       &registerMidiNoteControllerClasses,
                                    });
     return table;
 }

@@ -19,6 +19,7 @@
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 #include "editors/midieditors/list/ListEditorRegistration.h"
+#include "editors/midieditors/sysex/SysexEditorRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "score/draw/ScoreDrawRegistration.h"
@@ -87,7 +88,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
                                     &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
-                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable()},
+                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
