@@ -10,6 +10,7 @@
 #include "editors/eventframework/PCurveTool.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditInput.h"
 #include "editors/midi/PMidiEditTools.h"
@@ -32,6 +33,8 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
+#include "model/MRoot.h"
 #include "model/MContext.h"
 #include "model/MEvent.h"
 #include "ui/controls/UMatrixView.h"
@@ -106,6 +109,8 @@ MDrumEditController::~MDrumEditController()
         trackMap_->release();
     }
     nameSourceMap_->release();
+    if (drumMapChoice_)
+        drumMapChoice_->release();
     if (useGlobalQuantize_)
         useGlobalQuantize_->release();
     if (insertLength_)
@@ -274,6 +279,15 @@ UValue* MDrumEditController::getValue(const char* name)
     }
     if (name && std::strcmp(name, "drumSolo") == 0)
         return drumSolo_;
+    if (name && std::strcmp(name, "drumMap") == 0) {
+        if (!drumMapChoice_)
+            if (PDrumMapLookup* pool = poolOf()) {
+                drumMapChoice_ = new PDrumMapValue(pool, track_);
+                showChoice();
+                drumMapChoice_->setOwner(this, 0);
+            }
+        return drumMapChoice_;
+    }
     UValue* value = MMidiEditController::getValue(name);
     if (name && std::strcmp(name, "quantMenu") == 0 && value && useGlobalQuantize_)
         value->setEnabled(usesGlobalQuantize());
@@ -293,6 +307,8 @@ void MDrumEditController::update(CmObject* sender, int32_t hint)
     }
     if (sender && sender == track_ && track_->getDrumMap() != trackMap_)
         setDrumMap(track_->getDrumMap());
+    if (sender && sender == drumMapChoice_)
+        applyChoice();
     if (sender && sender == drumSolo_) {
         if (!trackMap_) {
             if (drumSolo_->getValue() != 0)
@@ -371,8 +387,34 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
         viewer_->setDrumMap(shown);
     if (insertLength_)
         insertLength_->getDrumMapLengthSnap()->setDrumMap(shown, 0);
+    showChoice();
     if (UWindow* window = getWindow())
         window->handleUpdateEvent();
+}
+
+PDrumMapLookup* MDrumEditController::poolOf() const
+{
+    MRoot* root = track_ ? track_->getRoot() : nullptr;
+    return root ? dynamic_cast<PDrumMapLookup*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey)) : nullptr;
+}
+
+void MDrumEditController::showChoice()
+{
+    if (drumMapChoice_)
+        drumMapChoice_->setValue(trackMap_ ? drumMapChoice_->getPool()->positionOfDrumMap(trackMap_) : 0);
+}
+
+void MDrumEditController::applyChoice()
+{
+    PDrumMap* chosen = drumMapChoice_->getPool()->getDrumMapAt(drumMapChoice_->getValue());
+    const CmLinkedList& contexts = getOwnContexts();
+    for (int32_t i = 0; i < contexts.getCount(); ++i)
+        if (MMidiTrack* track = midiTrackOf(dynamic_cast<MEditContext*>(contexts.at(i)))) {
+            if (chosen)
+                track->setDrumMap(chosen);
+            else if (track->getDrumMap())
+                track->removeDrumMap();
+        }
 }
 
 void MDrumEditController::refreshDrumMap()

@@ -16,6 +16,8 @@ class GToolGroup;
 class MMidiTrack;
 class PDrumMap;
 class PDrumMapLengthSnapValue;
+class PDrumMapLookup;
+class PDrumMapValue;
 class PDrumViewer;
 class UColumnList;
 class UMatrixView;
@@ -58,7 +60,8 @@ public:
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
     void addTools(GToolGroup* group) override;
     void writeUnitSettings() override;
-    // "useGlobalQuantize" and "drumSolo", then the MIDI editor's values.
+    // "useGlobalQuantize", "drumSolo" and, in a project with a drum map pool, "drumMap" (the
+    // choice of the tracks' map); then the MIDI editor's values.
     UValue* getValue(const char* name) override;
     void update(CmObject* sender, int32_t hint) override;
     // "Play Note" auditions the row's sound; the rest goes to the MIDI editor.
@@ -95,9 +98,15 @@ private:
     UColumnList* columnsFor(bool trackMap);
     void storeColumns(bool trackMap);
     void setTrack(MMidiTrack* track);
+    // The pool of the edited track's project, or none.
+    PDrumMapLookup* poolOf() const;
+    // Every edited track takes the chosen map, or loses its map for "No Drummap".
+    void applyChoice();
+    void showChoice();
 
     PDrumMap* trackMap_ = nullptr;      // retained, depended on
     PDrumMap* nameSourceMap_ = nullptr; // owned: the GM sounds and order
+    PDrumMapValue* drumMapChoice_ = nullptr;
     UValue* useGlobalQuantize_ = nullptr;
     UValue* drumSolo_ = nullptr;
     bool rememberedGlobal_ = false;

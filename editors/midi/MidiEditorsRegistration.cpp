@@ -4,6 +4,7 @@
 #include "editors/midi/GMidiEditorPreference.h"
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PStrokeManipulator.h"
 #include "editors/midi/MKeyEditController.h"
@@ -56,6 +57,7 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerMidiSelectionChangerClasses,
                                        &registerMidiEditorConstructorClasses,
                                        &registerMidiEditorPreferenceClasses,
+                                       &registerDrumMapValueClasses,
                                        &registerKeyEditControllerClasses,
                                        &registerKeyEditControllerHook,
                                        &registerDrumViewerClasses,

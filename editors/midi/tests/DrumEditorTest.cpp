@@ -11,6 +11,7 @@
 
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditTools.h"
 #include "editors/midi/PStrokeManipulator.h"
@@ -18,12 +19,15 @@
 #include "editors/timeview/PTimeScale.h"
 #include "transport/TTime.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FShared.h"
+#include "foundation/text/CmStr.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "framework/GActionProcessor.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
 #include "midi/setup/PDrumMap.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
@@ -371,6 +375,119 @@ TEST_F(DrumEditorTest, PlayNoteAnswersOneAlsoForNoPitchAndTheStrokeToolNamesItse
     EXPECT_STREQ(tool.getTitle(), "Stroke");
     // Only a drum display takes a stroke.
     EXPECT_EQ(tool.mouseDown(nullptr, UPoint(0, 0)), nullptr);
+}
+
+// --- The choice of a track's map -----------------------------------------------------------
+
+// Two maps, and the setup's openings counted.
+class TwoMaps : public FShared, public PDrumMapLookup {
+public:
+    TwoMaps() : maps{new PDrumMap("Rock"), new PDrumMap("Jazz")} {}
+    ~TwoMaps() override
+    {
+        for (PDrumMap* map : maps)
+            map->release();
+    }
+    CmObject* clone() const override { return nullptr; }
+    PDrumMap* findDrumMap(const char*) const override { return nullptr; }
+    int32_t countDrumMaps() const override { return 2; }
+    PDrumMap* getDrumMapAt(int32_t position) const override
+    {
+        return position >= 1 && position <= 2 ? maps[position - 1] : nullptr;
+    }
+    int32_t positionOfDrumMap(const PDrumMap* map) const override
+    {
+        return map == maps[0] ? 1 : map == maps[1] ? 2 : 0;
+    }
+    void openDrumMapSetup(MMidiTrack* track) override
+    {
+        ++setups;
+        setupTrack = track;
+    }
+    PDrumMap* maps[2];
+    int32_t setups = 0;
+    MMidiTrack* setupTrack = nullptr;
+};
+
+class OwnerSpy : public CmObject {
+public:
+    CmObject* clone() const override { return nullptr; }
+    void update(CmObject*, int32_t) override { ++told; }
+    int32_t told = 0;
+};
+
+TEST(DrumMapValue, ShowsNoMapTheMapsASeparatorAndTheSetupWhoseChoiceOpensItAndKeepsTheValue)
+{
+    TwoMaps pool;
+    PDrumMapValue value(&pool, nullptr);
+    EXPECT_EQ(value.getMin(), 0);
+    EXPECT_EQ(value.getMax(), 4) << "two maps, the separator and the setup";
+    const char* const texts[] = {"No Drummap", "Rock", "Jazz", "~-~", "Drummap Setup..."};
+    for (int32_t v = 0; v <= 4; ++v) {
+        CmStr text;
+        value.getStringForValue(v, text);
+        EXPECT_STREQ(text.text(), texts[v]) << "value " << v;
+    }
+    EXPECT_EQ(pool.setups, 0) << "looking up the texts opens nothing";
+    EXPECT_EQ(value.getValue(), 0);
+
+    OwnerSpy owner;
+    value.setOwner(&owner, 0);
+    // The last map (the bound), the separator just above it, the setup, and one past it.
+    struct Case {
+        int32_t chosen;
+        int32_t after;
+        int32_t setups;
+        int32_t told;
+    } const cases[] = {{2, 2, 0, 1}, {3, 2, 1, 0}, {4, 2, 1, 0}, {5, 2, 1, 0}, {1, 1, 0, 1}, {-1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        pool.setups = 0;
+        owner.told = 0;
+        value.changeValue(c.chosen);
+        EXPECT_EQ(value.getValue(), c.after) << "chosen " << c.chosen;
+        EXPECT_EQ(pool.setups, c.setups) << "chosen " << c.chosen;
+        EXPECT_EQ(owner.told, c.told) << "chosen " << c.chosen;
+    }
+    // Choosing the value it already has opens nothing.
+    value.setValue(2);
+    pool.setups = 0;
+    value.changeValue(2);
+    EXPECT_EQ(pool.setups, 0);
+    value.setOwner(nullptr, 0);
+}
+
+TEST(DrumMapValue, WithoutAPoolNothingHappens)
+{
+    PDrumMapValue without;
+    EXPECT_EQ(without.getMax(), 0);
+    without.setValue(1);
+    EXPECT_EQ(without.getValue(), 0);
+    CmStr text("kept");
+    without.getString(text);
+    EXPECT_STREQ(text.text(), "kept") << "without a pool the text is left as it was";
+}
+
+TEST_F(DrumEditorTest, WithoutADrumMapPoolTheEditorHasNoDrumMapChoice)
+{
+    open();
+    EXPECT_EQ(unit->getValue("drumMap"), nullptr);
+}
+
+TEST_F(DrumEditorTest, TheDrumMapChoiceIsOverTheProjectsPoolAndTheEditedTrack)
+{
+    auto* pool = new TwoMaps;
+    root->getAttributes().setObject(PDrumMapLookup::kPoolKey, pool, 1);
+    open();
+    auto* choice = dynamic_cast<PDrumMapValue*>(unit->getValue("drumMap"));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(unit->getValue("drumMap"), choice) << "made once";
+    EXPECT_EQ(choice->getPool(), pool);
+    EXPECT_EQ(choice->getTrack(), trackEvent->getMidiTrack());
+    EXPECT_EQ(choice->getValue(), 0) << "the track has no map";
+    EXPECT_EQ(choice->getOwner(), unit);
+    choice->changeValue(4);
+    EXPECT_EQ(pool->setups, 1);
+    EXPECT_EQ(pool->setupTrack, trackEvent->getMidiTrack());
 }
 
 } // namespace

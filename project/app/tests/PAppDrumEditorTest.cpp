@@ -7,6 +7,7 @@
 
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditTools.h"
 #include "foundation/text/CmStr.h"
@@ -31,6 +32,7 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowOwner.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/windows/UColumnList.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +262,10 @@ TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAdds
                      EXPECT_NE(pool, nullptr) << "the project has its drum map pool";
                      if (!pool)
                          return true;
+                     // The menu is scripted once the project window is up and drawn.
+                     UWindow* window = projectWindowOf(document);
+                     if (!played() || !drawn(window))
+                         return false;
                      mapsBefore = pool->countMaps();
                      EXPECT_GT(mapsBefore, 0) << "a new project's GM map";
                      EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
@@ -314,6 +320,104 @@ TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAdds
                      if (!played() || modal())
                          return false;
                      EXPECT_EQ(pool->countMaps(), mapsBefore + 1) << "the map stays after the setup closes";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The editor's drum map choice under the list: "No Drummap" takes the map off the track and
+// the list shows the GM names in its four columns; "Drummap Setup..." opens the setup for the
+// track, whose "Assign" (enabled, as there is a track) gives the track the current map and
+// closes it; the editor follows with the map's nine columns.
+TEST_F(DrumEditorInTheProgram, TheEditorsDrumMapChoiceTakesTheMapOffAndItsSetupAssignsOne)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(assignDemoDrumMap(folders.root() / "demo", project));
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    OpenDrumEditor editor;
+    MMidiTrack* track = nullptr;
+    PDrumMapValue* choice = nullptr;
+    UControl* menu = nullptr;
+    PDrumMapPanelController* setup = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
+    auto columns = [&] { return editor.unit->getList()->getColumnList()->countColumns(); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     MMidiPartEvent* part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
+                     if (!part || shown.isEmpty())
+                         return false;
+                     host.hold(300).doubleClick(centreOf(shown)).hold(600);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenDrumEditor> editors = openDrumEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = editors.front();
+                     track = editor.unit->getDrumViewer()->getCurrentTrack();
+                     choice = dynamic_cast<PDrumMapValue*>(editor.unit->getValue("drumMap"));
+                     EXPECT_NE(choice, nullptr) << "the project has a pool";
+                     menu = choice ? controlOf(editor.window, choice) : nullptr;
+                     EXPECT_NE(menu, nullptr) << "the choice is on screen under the list";
+                     EXPECT_TRUE(track && track->getDrumMap());
+                     if (!menu || !track || !track->getDrumMap())
+                         return true;
+                     EXPECT_EQ(choice->getValue(), choice->getPool()->positionOfDrumMap(track->getDrumMap()));
+                     EXPECT_GT(choice->getValue(), 0);
+                     EXPECT_EQ(columns(), 9);
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, 0));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(track->getDrumMap(), nullptr) << "\"No Drummap\" took the map off";
+                     EXPECT_EQ(editor.unit->getTrackDrumMap(), nullptr);
+                     EXPECT_EQ(choice->getValue(), 0);
+                     EXPECT_EQ(columns(), 4) << "the GM names in the sound list's columns";
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, choice->getMax()));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     UWindow* dialog = modal();
+                     if (!dialog || !dialog->isShown() || !dialog->getInvalidArea().isEmpty() || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     EXPECT_NE(setup, nullptr) << "\"Drummap Setup...\" opened the setup";
+                     EXPECT_EQ(choice->getValue(), 0) << "the choice stays as it was";
+                     if (!setup)
+                         return true;
+                     EXPECT_TRUE(setup->findValue("assign", 0)->isEnabled()) << "opened for the track";
+                     UControl* assign = controlOf(dialog, setup->findValue("assign", 0));
+                     EXPECT_TRUE(assign && assign->isEnabled());
+                     if (assign)
+                         host.click(centreOf(*assign)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played() || modal())
+                         return false;
+                     PDrumMap* first = choice->getPool()->getDrumMapAt(1);
+                     EXPECT_EQ(track->getDrumMap(), first) << "Assign gave the track the current map";
+                     EXPECT_EQ(editor.unit->getTrackDrumMap(), first);
+                     EXPECT_EQ(choice->getValue(), 1);
+                     EXPECT_EQ(columns(), 9);
                      return true;
                  },
              });

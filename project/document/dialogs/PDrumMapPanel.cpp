@@ -98,7 +98,7 @@ void PDrumMapPanelController::openForProject(CmObject* project)
     auto* root = dynamic_cast<MRoot*>(project);
     auto* pool = root ? dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PArrangement::kDrumMapsKey)) : nullptr;
     if (pool)
-        open(pool, nullptr);
+        pool->openSetup(nullptr);
 }
 
 bool PDrumMapPanelController::installDefaults()
@@ -106,6 +106,7 @@ bool PDrumMapPanelController::installDefaults()
     if (FDefaults* settings = section(); settings && !settings->getObject(kColumnsKey, "UColumnList"))
         settings->setObject(kColumnsKey, PDefaultDrumMapDef::makeSetupColumns());
     PMidiSetup::setDrumMapSetupOpener(&openForProject);
+    PDrumMapPool::setSetupOpener([](PDrumMapPool* pool, MMidiTrack* track) { open(pool, track); });
     return true;
 }
 
