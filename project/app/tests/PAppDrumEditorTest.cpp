@@ -16,11 +16,18 @@
 #include "framework/editors/GToolButton.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "devices/ui/PPortValue.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "midi/setup/PDrumMap.h"
+#include "midi/setup/PDrumMapDevice.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
+#include "platform/midi/VirtualMidi.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -33,6 +40,7 @@
 #include "ui/windows/UWindowOwner.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -423,6 +431,119 @@ TEST_F(DrumEditorInTheProgram, TheEditorsDrumMapChoiceTakesTheMapOffAndItsSetupA
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// The setup auditions through the standard port chosen in its "output" menu: a click on a
+// row's first cell plays the row's sound (the GM map's first row is the bass drum, 36, on
+// channel 10) on the interface's port, ended by velocity 0 when the button comes up; the
+// port is kept for the next setup.
+TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandardPortItKeeps)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PDrumMapPanelController* setup = nullptr;
+    PPort* loop = nullptr;
+    std::vector<std::vector<uint8_t>> heard;
+    auto played = [&] { return scriptPlayed(host); };
+    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
+    auto drawn = [](UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     if (!document || !played() || !drawn(projectWindowOf(document)))
+                         return false;
+                     PDevice* system = PStudio::getStudio()->findDeviceByName("MIDI System");
+                     loop = system ? system->findInput("Loop 1") : nullptr;
+                     EXPECT_NE(loop, nullptr) << "the interface's port of the loopback";
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+                     return true;
+                 },
+                 [&] {
+                     UWindow* dialog = modal();
+                     if (!drawn(dialog) || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     EXPECT_NE(setup, nullptr);
+                     auto* output = setup ? dynamic_cast<PPortValue*>(setup->findValue("output", 0)) : nullptr;
+                     UControl* menu = output ? controlOf(dialog, output) : nullptr;
+                     EXPECT_NE(menu, nullptr) << "the setup shows its output menu";
+                     int32_t entry = -1;
+                     for (int32_t v = 0; output && v <= output->getMax() && entry < 0; ++v) {
+                         CmStr shown;
+                         output->getStringForValue(v, shown);
+                         if (std::string(shown.text()) == "Loop 1")
+                             entry = v - output->getMin();
+                     }
+                     EXPECT_GT(entry, 0) << "the menu lists the interface's port";
+                     if (!menu || entry <= 0 || !loop) {
+                         setup = nullptr;
+                         if (dialog)
+                             UController::getController()->endModal(dialog);
+                         return true;
+                     }
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, output, entry));
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     PDrumMapSetupDevice* device = setup->getSetupDevice();
+                     EXPECT_TRUE(device && device->getDefaultOutput()->isConnectedTo(loop))
+                         << "the chosen port is the standard port";
+                     midi.clearCaptures();
+                     URect cell;
+                     UMatrixView* table = setup->getSoundTable();
+                     EXPECT_TRUE(table->getCellRect(PDefaultDrumMapDef::kPlay, 0, cell));
+                     // The cell is in the rows' own coordinates.
+                     UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                     table->getMatrixClient()->localToGlobal(at);
+                     host.press(raster::pt(at.x, at.y)).hold(200).release().hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     midi.pump();
+                     heard.clear();
+                     for (const auto& capture : midi.captured(hardware.destination))
+                         heard.push_back(capture.bytes);
+                     if (!played() || heard.size() < 2)
+                         return false;
+                     UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
+                     EXPECT_NE(ok, nullptr);
+                     if (ok)
+                         host.click(centreOf(*ok)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played() || modal())
+                         return false;
+                     FDefaults* settings = FDefaultPool::getSection(PDrumMapPanelController::kSettingsSection,
+                                                                    PDrumMapPanelController::kSettingsVersion, false);
+                     EXPECT_NE(settings, nullptr);
+                     if (settings) {
+                         EXPECT_STREQ(settings->getString(PDrumMapPanelController::kStandardDeviceKey), "MIDI System");
+                         EXPECT_STREQ(settings->getString(PDrumMapPanelController::kStandardPortKey), "Loop 1");
+                     }
+                     EXPECT_EQ(PStudio::getStudio()->findDeviceOfClass("PDrumMapSetupDevice"), nullptr)
+                         << "the setup's device leaves the studio with it";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x99, 36, 100}, {0x99, 36, 0}}));
 }
 
 }} // namespace LUMETRA_UNIT
