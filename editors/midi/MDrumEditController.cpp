@@ -11,6 +11,7 @@
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/PDrumMapDefs.h"
 #include "editors/midi/PDrumMapValue.h"
+#include "editors/midi/PDrumNoteValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditInput.h"
 #include "editors/midi/PMidiEditTools.h"
@@ -97,6 +98,8 @@ void MDrumEditController::init()
             trackMap_ = map;
             trackMap_->retain();
             FDependencies::getTable().addDependent(trackMap_, this);
+            FDependencies::getTable().addDependent(trackMap_->getSoloValue(), this);
+            drumSolo_->setValue(trackMap_->isSoloed() ? 1 : 0);
         }
     }
 }
@@ -105,12 +108,15 @@ MDrumEditController::~MDrumEditController()
 {
     setTrack(nullptr);
     if (trackMap_) {
+        FDependencies::getTable().removeDependent(trackMap_->getSoloValue(), this);
         FDependencies::getTable().removeDependent(trackMap_, this);
         trackMap_->release();
     }
     nameSourceMap_->release();
     if (drumMapChoice_)
         drumMapChoice_->release();
+    if (mouseNote_)
+        mouseNote_->release();
     if (useGlobalQuantize_)
         useGlobalQuantize_->release();
     if (insertLength_)
@@ -279,6 +285,13 @@ UValue* MDrumEditController::getValue(const char* name)
     }
     if (name && std::strcmp(name, "drumSolo") == 0)
         return drumSolo_;
+    if (name && std::strcmp(name, "mouseNoteValue") == 0) {
+        if (!mouseNote_) {
+            mouseNote_ = new PDrumNoteValue(getEditorDrumMap());
+            mouseNote_->setEnabled(false);
+        }
+        return mouseNote_;
+    }
     if (name && std::strcmp(name, "drumMap") == 0) {
         if (!drumMapChoice_)
             if (PDrumMapLookup* pool = poolOf()) {
@@ -309,14 +322,18 @@ void MDrumEditController::update(CmObject* sender, int32_t hint)
         setDrumMap(track_->getDrumMap());
     if (sender && sender == drumMapChoice_)
         applyChoice();
+    if (sender && trackMap_ && sender == trackMap_->getSoloValue())
+        drumSolo_->setValue(trackMap_->isSoloed() ? 1 : 0);
     if (sender && sender == drumSolo_) {
         if (!trackMap_) {
             if (drumSolo_->getValue() != 0)
                 drumSolo_->setValue(0);
-        } else if (drumSolo_->getValue() != 0) {
-            trackMap_->soloSound(getSelectedRow() >= 0 ? getSelectedRow() : 0, PDrumMap::kModeRow);
-        } else {
-            trackMap_->unsoloSounds();
+        } else if (const bool on = drumSolo_->getValue() != 0; on != trackMap_->isSoloed()) {
+            trackMap_->getSoloValue()->setValue(on ? 1 : 0);
+            if (on)
+                trackMap_->soloSound(getSelectedRow() >= 0 ? getSelectedRow() : 0, PDrumMap::kModeRow);
+            else
+                trackMap_->unsoloSounds();
         }
     }
     MMidiEditController::update(sender, hint);
@@ -363,6 +380,7 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
     const bool hadMap = trackMap_ != nullptr;
     storeColumns(hadMap);
     if (trackMap_) {
+        FDependencies::getTable().removeDependent(trackMap_->getSoloValue(), this);
         FDependencies::getTable().removeDependent(trackMap_, this);
         trackMap_->release();
     }
@@ -370,9 +388,9 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
     if (trackMap_) {
         trackMap_->retain();
         FDependencies::getTable().addDependent(trackMap_, this);
-    } else if (drumSolo_->getValue() != 0) {
-        drumSolo_->setValue(0);
+        FDependencies::getTable().addDependent(trackMap_->getSoloValue(), this);
     }
+    drumSolo_->setValue(trackMap_ && trackMap_->isSoloed() ? 1 : 0);
     PDrumMap* shown = getEditorDrumMap();
     if (list_) {
         if (hadMap != (trackMap_ != nullptr)) {
@@ -387,6 +405,8 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
         viewer_->setDrumMap(shown);
     if (insertLength_)
         insertLength_->getDrumMapLengthSnap()->setDrumMap(shown, 0);
+    if (mouseNote_)
+        mouseNote_->setDrumMap(shown);
     showChoice();
     if (UWindow* window = getWindow())
         window->handleUpdateEvent();

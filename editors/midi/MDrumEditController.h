@@ -18,6 +18,7 @@ class PDrumMap;
 class PDrumMapLengthSnapValue;
 class PDrumMapLookup;
 class PDrumMapValue;
+class PDrumNoteValue;
 class PDrumViewer;
 class UColumnList;
 class UMatrixView;
@@ -60,8 +61,9 @@ public:
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
     void addTools(GToolGroup* group) override;
     void writeUnitSettings() override;
-    // "useGlobalQuantize", "drumSolo" and, in a project with a drum map pool, "drumMap" (the
-    // choice of the tracks' map); then the MIDI editor's values.
+    // "useGlobalQuantize", "drumSolo", "mouseNoteValue" (the pointed note by its sound's name)
+    // and, in a project with a drum map pool, "drumMap" (the choice of the tracks' map); then
+    // the MIDI editor's values.
     UValue* getValue(const char* name) override;
     void update(CmObject* sender, int32_t hint) override;
     // "Play Note" auditions the row's sound; the rest goes to the MIDI editor.
@@ -107,6 +109,7 @@ private:
     PDrumMap* trackMap_ = nullptr;      // retained, depended on
     PDrumMap* nameSourceMap_ = nullptr; // owned: the GM sounds and order
     PDrumMapValue* drumMapChoice_ = nullptr;
+    PDrumNoteValue* mouseNote_ = nullptr;
     UValue* useGlobalQuantize_ = nullptr;
     UValue* drumSolo_ = nullptr;
     bool rememberedGlobal_ = false;

@@ -5,6 +5,7 @@
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
 #include "editors/midi/PDrumMapValue.h"
+#include "editors/midi/PDrumNoteValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PStrokeManipulator.h"
 #include "editors/midi/MKeyEditController.h"
@@ -58,6 +59,7 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerMidiEditorConstructorClasses,
                                        &registerMidiEditorPreferenceClasses,
                                        &registerDrumMapValueClasses,
+                                       &registerDrumNoteValueClasses,
                                        &registerKeyEditControllerClasses,
                                        &registerKeyEditControllerHook,
                                        &registerDrumViewerClasses,

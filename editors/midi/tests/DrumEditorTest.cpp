@@ -12,12 +12,14 @@
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
 #include "editors/midi/PDrumMapValue.h"
+#include "editors/midi/PDrumNoteValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditTools.h"
 #include "editors/midi/PStrokeManipulator.h"
 #include "editors/midi/tests/KeyEditorFixture.h"
 #include "editors/timeview/PTimeScale.h"
 #include "transport/TTime.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
@@ -488,6 +490,70 @@ TEST_F(DrumEditorTest, TheDrumMapChoiceIsOverTheProjectsPoolAndTheEditedTrack)
     choice->changeValue(4);
     EXPECT_EQ(pool->setups, 1);
     EXPECT_EQ(pool->setupTrack, trackEvent->getMidiTrack());
+}
+
+TEST(DrumNoteValue, ShowsTheSoundsNameThenTheNoteNameInParentheses)
+{
+    PDrumMap* gm = PDrumMap::makeGMMap();
+    CmStr c1;
+    PMidiNoteValue::textFor(36, c1);
+    const std::string note = c1.text();
+    PDrumNoteValue value(gm);
+    value.setValue(36);
+    CmStr text;
+    value.getString(text);
+    EXPECT_EQ(std::string(text.text()), "Bass Drum (" + note + ")");
+    value.setDrumMap(nullptr);
+    value.getString(text);
+    EXPECT_EQ(std::string(text.text()), " (" + note + ")") << "without a map the name part is empty";
+    gm->release();
+}
+
+TEST_F(DrumEditorTest, TheMouseNoteNamesTheEditorsSoundsAndFollowsTheMap)
+{
+    open();
+    auto* mouse = dynamic_cast<PDrumNoteValue*>(unit->getValue("mouseNoteValue"));
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_FALSE(mouse->isEnabled());
+    EXPECT_EQ(mouse->getDrumMap(), unit->getEditorDrumMap());
+    auto* map = new PDrumMap("Kit");
+    unit->setDrumMap(map);
+    EXPECT_EQ(mouse->getDrumMap(), map);
+    unit->setDrumMap(nullptr);
+    EXPECT_EQ(mouse->getDrumMap(), unit->getEditorDrumMap()) << "back to the GM names";
+    map->release();
+}
+
+TEST_F(DrumEditorTest, DrumSoloFollowsTheMapsSoloValueAndStaysOffWithoutAMap)
+{
+    open();
+    UValue* solo = unit->getValue("drumSolo");
+    ASSERT_NE(solo, nullptr);
+    solo->changeValue(1);
+    EXPECT_EQ(solo->getValue(), 0) << "no track map: drum solo stays off";
+
+    auto* map = new PDrumMap("Kit");
+    unit->setDrumMap(map);
+    unit->selectRow(3);
+    const int32_t soloed = map->getPitchAtRow(3);
+    solo->changeValue(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_TRUE(map->isSoloed()) << "the map's solo value takes the switch";
+    for (int32_t pitch : {soloed - 1, soloed, soloed + 1})
+        EXPECT_EQ(map->getSoundForNote(pitch, PDrumMap::kModePitch)->isMuted(), pitch != soloed) << pitch;
+    // Another editor switching the map's solo off: the switch follows, the mutes come back.
+    map->getSoloValue()->setValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(solo->getValue(), 0);
+    map->getSoloValue()->setValue(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(solo->getValue(), 1);
+    solo->changeValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_FALSE(map->isSoloed());
+    EXPECT_FALSE(map->getSoundForNote(soloed + 1, PDrumMap::kModePitch)->isMuted()) << "unsoloed";
+    unit->setDrumMap(nullptr);
+    map->release();
 }
 
 } // namespace
