@@ -90,6 +90,17 @@ int32_t lowestNote(MEvent* part)
     return pitch;
 }
 
+// The centre of a table's cell on the screen.
+raster::Point cellCentre(UMatrixView* table, int32_t column, int32_t row)
+{
+    URect cell;
+    EXPECT_TRUE(table->getCellRect(column, row, cell));
+    // The cell is in the rows' own coordinates.
+    UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    table->getMatrixClient()->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
 using DrumEditorInTheProgram = AppTest;
 
 TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
@@ -246,7 +257,8 @@ TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEnte
 
 // The MIDI menu's "Drummap Setup..." opens the setup on the project's maps without a track:
 // "Assign" is disabled; "New Map" adds "Empty Map" of 128 sounds to the pool, listed and
-// current, and OK closes the setup with the map kept.
+// current, with its row open for a name typed at once, and OK closes the setup with the map
+// kept.
 TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAddsAnEmptyOne)
 {
     folders.installProgramSkin();
@@ -316,6 +328,17 @@ TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAdds
                      EXPECT_EQ(setup->getCurrentMap(), made) << "the new map is current";
                      EXPECT_EQ(setup->getMapList()->getCount(), mapsBefore + 1);
                      EXPECT_EQ(setup->getMapList()->getSelection(), mapsBefore);
+                     EXPECT_NE(setup->getMapList()->getCellEditor(), nullptr) << "the new row opens for renaming";
+                     host.type("Rock\r").hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_STREQ(pool->getMapAt(pool->countMaps())->getName(), "Rock") << "typed at once, it names the map";
+                     EXPECT_STREQ(setup->getMapList()->getItem(mapsBefore).text(), "Rock");
                      UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
                      EXPECT_NE(ok, nullptr);
                      if (ok)
@@ -500,13 +523,7 @@ TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandar
                      EXPECT_TRUE(device && device->getDefaultOutput()->isConnectedTo(loop))
                          << "the chosen port is the standard port";
                      midi.clearCaptures();
-                     URect cell;
-                     UMatrixView* table = setup->getSoundTable();
-                     EXPECT_TRUE(table->getCellRect(PDefaultDrumMapDef::kPlay, 0, cell));
-                     // The cell is in the rows' own coordinates.
-                     UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-                     table->getMatrixClient()->localToGlobal(at);
-                     host.press(raster::pt(at.x, at.y)).hold(200).release().hold(200);
+                     host.press(cellCentre(setup->getSoundTable(), PDefaultDrumMapDef::kPlay, 0)).hold(200).release().hold(200);
                      return true;
                  },
                  [&] {
@@ -544,6 +561,89 @@ TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandar
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
     EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x99, 36, 100}, {0x99, 36, 0}}));
+}
+
+// The setup's table edits the sounds in place: a click on the instrument opens its name for
+// typing, on the I-note or O-note the note; a typed I-note another sound had is given that
+// sound's old one, so input notes stay unique.
+TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundAndSetItsInputAndOutputNotes)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PDrumMapPanelController* setup = nullptr;
+    PDrumMap* map = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
+    auto drawn = [](UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); };
+    auto sound = [&](int32_t pitch) { return map->getSoundForNote(pitch, PDrumMap::kModePitch); };
+    // The cell of the first row (the GM map's bass drum, 36) clicked and the text typed.
+    auto edit = [&](int32_t column, const char* text) {
+        host.click(cellCentre(setup->getSoundTable(), column, 0)).hold(200).type(text).hold(200);
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     if (!document || !played() || !drawn(projectWindowOf(document)))
+                         return false;
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+                     return true;
+                 },
+                 [&] {
+                     UWindow* dialog = modal();
+                     if (!drawn(dialog) || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     map = setup ? setup->getCurrentMap() : nullptr;
+                     EXPECT_TRUE(map && map->getPitchAtRow(0) == 36);
+                     if (!map || map->getPitchAtRow(0) != 36) {
+                         setup = nullptr;
+                         UController::getController()->endModal(dialog);
+                         return true;
+                     }
+                     edit(PDefaultDrumMapDef::kInstrument, "Kick\r");
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_STREQ(sound(36)->name.text(), "Kick");
+                     EXPECT_STREQ(sound(38)->name.text(), "Acoustic Snare") << "only the clicked row";
+                     edit(PDefaultDrumMapDef::kINote, "38\r");
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(sound(36)->inote, 38);
+                     EXPECT_EQ(sound(38)->inote, 36) << "the snare takes the bass drum's old input note";
+                     edit(PDefaultDrumMapDef::kONote, "40\r");
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(sound(36)->onote, 40);
+                     EXPECT_EQ(sound(36)->inote, 38) << "the output note leaves the input note";
+                     UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
+                     if (ok)
+                         host.click(centreOf(*ok)).hold(300);
+                     return true;
+                 },
+                 [&] { return !setup || (played() && !modal()); },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
 }
 
 }} // namespace LUMETRA_UNIT

@@ -224,7 +224,7 @@ void PDrumMapPanelController::showCurrent()
         device_->setDrumMap(getCurrentMap());
 }
 
-void PDrumMapPanelController::listNewMap(PDrumMap* map, bool wasEmpty)
+void PDrumMapPanelController::listNewMap(PDrumMap* map, bool wasEmpty, bool rename)
 {
     if (!pool_ || !map)
         return;
@@ -237,6 +237,13 @@ void PDrumMapPanelController::listNewMap(PDrumMap* map, bool wasEmpty)
     showCurrent();
     if (wasEmpty)
         enableButtons();
+    // The new row's name opens for editing at once, as a click on it would.
+    if (rename && list_ && list_->getWindow() && list_->getMatrixDef()) {
+        const int32_t row = list_->getCount() - 1;
+        list_->scrollToCell(0, row);
+        if (URect cell; list_->getCellRect(0, row, cell))
+            list_->getMatrixDef()->editCell(cell, 0, row, true);
+    }
 }
 
 void PDrumMapPanelController::update(CmObject* sender, int32_t hint)
@@ -275,7 +282,7 @@ void PDrumMapPanelController::update(CmObject* sender, int32_t hint)
             const bool wasEmpty = pool_->countMaps() == 0;
             auto* map = new PDrumMap(tr(kEmptyMapName));
             pool_->addMap(map);
-            listNewMap(map, wasEmpty);
+            listNewMap(map, wasEmpty, true);
         }
         return;
     case kNewCopyTag:
@@ -283,7 +290,7 @@ void PDrumMapPanelController::update(CmObject* sender, int32_t hint)
             if (PDrumMap* current = getCurrentMap()) {
                 auto* copy = new PDrumMap(*current);
                 pool_->addMap(copy);
-                listNewMap(copy, false);
+                listNewMap(copy, false, true);
             }
         return;
     case kRemoveTag:
@@ -345,7 +352,7 @@ void PDrumMapPanelController::loadFiles()
         }
         const bool wasEmpty = pool_->countMaps() == 0;
         pool_->addMap(map);
-        listNewMap(map, wasEmpty);
+        listNewMap(map, wasEmpty, false);
     }
 }
 

@@ -83,8 +83,9 @@ public:
 private:
     void enableButtons();
     void showCurrent();
-    // Lists the map just added to the pool, selects it and opens its name for editing.
-    void listNewMap(PDrumMap* map, bool wasEmpty);
+    // Lists the map just added to the pool and selects it; a made map's name opens for
+    // editing (rename), a loaded one's does not.
+    void listNewMap(PDrumMap* map, bool wasEmpty, bool rename);
     void loadFiles();
     void saveCurrent();
     void audition(int32_t pitch);
