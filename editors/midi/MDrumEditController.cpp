@@ -117,6 +117,8 @@ MDrumEditController::~MDrumEditController()
         drumMapChoice_->release();
     if (mouseNote_)
         mouseNote_->release();
+    if (nameSource_)
+        nameSource_->release();
     if (useGlobalQuantize_)
         useGlobalQuantize_->release();
     if (insertLength_)
@@ -292,6 +294,14 @@ UValue* MDrumEditController::getValue(const char* name)
         }
         return mouseNote_;
     }
+    if (name && std::strcmp(name, "noteNameSource") == 0) {
+        if (!nameSource_) {
+            nameSource_ = new PNoteNameSourceValue(poolOf());
+            nameSource_->setEnabled(trackMap_ == nullptr);
+            nameSource_->setOwner(this, 0);
+        }
+        return nameSource_;
+    }
     if (name && std::strcmp(name, "drumMap") == 0) {
         if (!drumMapChoice_)
             if (PDrumMapLookup* pool = poolOf()) {
@@ -322,6 +332,8 @@ void MDrumEditController::update(CmObject* sender, int32_t hint)
         setDrumMap(track_->getDrumMap());
     if (sender && sender == drumMapChoice_)
         applyChoice();
+    if (sender && sender == nameSource_)
+        applyNameSource();
     if (sender && trackMap_ && sender == trackMap_->getSoloValue())
         drumSolo_->setValue(trackMap_->isSoloed() ? 1 : 0);
     if (sender && sender == drumSolo_) {
@@ -407,6 +419,8 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
         insertLength_->getDrumMapLengthSnap()->setDrumMap(shown, 0);
     if (mouseNote_)
         mouseNote_->setDrumMap(shown);
+    if (nameSource_)
+        nameSource_->setEnabled(trackMap_ == nullptr);
     showChoice();
     if (UWindow* window = getWindow())
         window->handleUpdateEvent();
@@ -422,6 +436,20 @@ void MDrumEditController::showChoice()
 {
     if (drumMapChoice_)
         drumMapChoice_->setValue(trackMap_ ? drumMapChoice_->getPool()->positionOfDrumMap(trackMap_) : 0);
+}
+
+void MDrumEditController::applyNameSource()
+{
+    PDrumMap* chosen = nameSource_->getChosenMap();
+    PDrumMap* gm = chosen ? nullptr : PDrumMap::makeGMMap();
+    nameSourceMap_->copySounds(chosen ? chosen : gm);
+    nameSourceMap_->copyOrder(chosen ? chosen : gm);
+    if (gm)
+        gm->release();
+    if (list_)
+        list_->invalidateAll();
+    if (viewer_ && !trackMap_)
+        viewer_->invalidateAll();
 }
 
 void MDrumEditController::applyChoice()

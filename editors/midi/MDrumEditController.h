@@ -19,6 +19,7 @@ class PDrumMapLengthSnapValue;
 class PDrumMapLookup;
 class PDrumMapValue;
 class PDrumNoteValue;
+class PNoteNameSourceValue;
 class PDrumViewer;
 class UColumnList;
 class UMatrixView;
@@ -61,9 +62,10 @@ public:
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
     void addTools(GToolGroup* group) override;
     void writeUnitSettings() override;
-    // "useGlobalQuantize", "drumSolo", "mouseNoteValue" (the pointed note by its sound's name)
-    // and, in a project with a drum map pool, "drumMap" (the choice of the tracks' map); then
-    // the MIDI editor's values.
+    // "useGlobalQuantize", "drumSolo", "mouseNoteValue" (the pointed note by its sound's name),
+    // "noteNameSource" (whose sounds a track without a map shows, enabled only then) and, in a
+    // project with a drum map pool, "drumMap" (the choice of the tracks' map); then the MIDI
+    // editor's values.
     UValue* getValue(const char* name) override;
     void update(CmObject* sender, int32_t hint) override;
     // "Play Note" auditions the row's sound; the rest goes to the MIDI editor.
@@ -105,11 +107,14 @@ private:
     // Every edited track takes the chosen map, or loses its map for "No Drummap".
     void applyChoice();
     void showChoice();
+    // The name-source map takes the chosen map's sounds and order (the GM map's for 0).
+    void applyNameSource();
 
     PDrumMap* trackMap_ = nullptr;      // retained, depended on
     PDrumMap* nameSourceMap_ = nullptr; // owned: the GM sounds and order
     PDrumMapValue* drumMapChoice_ = nullptr;
     PDrumNoteValue* mouseNote_ = nullptr;
+    PNoteNameSourceValue* nameSource_ = nullptr;
     UValue* useGlobalQuantize_ = nullptr;
     UValue* drumSolo_ = nullptr;
     bool rememberedGlobal_ = false;

@@ -53,9 +53,20 @@ void PDrumMapValue::getString(CmStr& text) const
     }
 }
 
+int32_t PNoteNameSourceValue::getMax() const { return pool_ ? pool_->countDrumMaps() : 0; }
+
+PDrumMap* PNoteNameSourceValue::getChosenMap() const { return pool_ ? pool_->getDrumMapAt(value_) : nullptr; }
+
+void PNoteNameSourceValue::getString(CmStr& text) const
+{
+    PDrumMap* map = getChosenMap();
+    text = map ? map->getName() : tr(kGMDefault);
+}
+
 void registerDrumMapValueClasses()
 {
     registerClass<PDrumMapValue>(UIntValue::classRecord(), &createDefaultInstance<PDrumMapValue>);
+    registerClass<PNoteNameSourceValue>(UIntValue::classRecord(), &createDefaultInstance<PNoteNameSourceValue>);
 }
 
 } // namespace lumetra

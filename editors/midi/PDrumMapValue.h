@@ -10,6 +10,7 @@
 namespace lumetra {
 
 class MMidiTrack;
+class PDrumMap;
 class PDrumMapLookup;
 
 class PDrumMapValue : public UIntValue {
@@ -41,6 +42,30 @@ protected:
 private:
     PDrumMapLookup* pool_;
     MMidiTrack* track_;
+};
+
+// The choice of the sounds and order a drum editor shows for a track without a drum map:
+// 0 the GM map's ("GM Default"), 1 to n the pool's maps.
+class PNoteNameSourceValue : public UIntValue {
+    LUMETRA_DECLARE_CLASS(PNoteNameSourceValue, UIntValue)
+public:
+    static constexpr const char* kGMDefault = "GM Default";
+
+    // Not retained: the pool is the project's.
+    explicit PNoteNameSourceValue(PDrumMapLookup* pool = nullptr) : UIntValue(0, 0), pool_(pool) {}
+    CmObject* clone() const override { return clonesAs("PNoteNameSourceValue") ? new PNoteNameSourceValue(*this) : nullptr; }
+
+    // The pool's maps; 0 without a pool.
+    int32_t getMax() const override;
+    void getString(CmStr& text) const override;
+    // The map chosen; none for the GM names.
+    PDrumMap* getChosenMap() const;
+
+protected:
+    PNoteNameSourceValue(const PNoteNameSourceValue&) = default;
+
+private:
+    PDrumMapLookup* pool_;
 };
 
 void registerDrumMapValueClasses();

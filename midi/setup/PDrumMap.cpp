@@ -362,6 +362,22 @@ bool PDrumMap::loadAttributes(FAttributes& attributes)
     return true;
 }
 
+void PDrumMap::copySounds(const PDrumMap* other)
+{
+    if (!other || other == this)
+        return;
+    sounds_ = other->sounds_;
+    changed(1);
+}
+
+void PDrumMap::copyOrder(const PDrumMap* other)
+{
+    if (!other || other == this)
+        return;
+    order_ = other->order_;
+    changed(1);
+}
+
 void PDrumMap::setDisplayOrder(const std::vector<int32_t>& rows)
 {
     order_ = wholeOrder(rows);

@@ -138,6 +138,10 @@ public:
     // The rows given (pitches 0-127), each pitch once: repeats go, the pitches missing follow
     // in pitch order. Announces the change.
     void setDisplayOrder(const std::vector<int32_t>& rows);
+    // Copies of the other map's sounds, and its order; a null map changes nothing. Each
+    // announces the change.
+    void copySounds(const PDrumMap* other);
+    void copyOrder(const PDrumMap* other);
     // A filled map's sounds: "Sound 1" to "Sound 128", length 200.
     void nameSounds();
     // The pitch at the row moves to row `to`, the rows between shift by one; nothing unless

@@ -384,7 +384,11 @@ TEST_F(DrumEditorTest, PlayNoteAnswersOneAlsoForNoPitchAndTheStrokeToolNamesItse
 // Two maps, and the setup's openings counted.
 class TwoMaps : public FShared, public PDrumMapLookup {
 public:
-    TwoMaps() : maps{new PDrumMap("Rock"), new PDrumMap("Jazz")} {}
+    TwoMaps() : maps{new PDrumMap("Rock"), new PDrumMap("Jazz")}
+    {
+        for (PDrumMap* map : maps)
+            map->nameSounds();
+    }
     ~TwoMaps() override
     {
         for (PDrumMap* map : maps)
@@ -554,6 +558,59 @@ TEST_F(DrumEditorTest, DrumSoloFollowsTheMapsSoloValueAndStaysOffWithoutAMap)
     EXPECT_FALSE(map->getSoundForNote(soloed + 1, PDrumMap::kModePitch)->isMuted()) << "unsoloed";
     unit->setDrumMap(nullptr);
     map->release();
+}
+
+TEST_F(DrumEditorTest, TheNoteNameSourceGivesATrackWithoutAMapThePoolMapsSoundsAndOrder)
+{
+    auto* pool = new TwoMaps;
+    root->getAttributes().setObject(PDrumMapLookup::kPoolKey, pool, 1);
+    open();
+    auto* source = dynamic_cast<PNoteNameSourceValue*>(unit->getValue("noteNameSource"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isEnabled()) << "the track has no map";
+    EXPECT_EQ(source->getMax(), 2);
+    const char* const texts[] = {"GM Default", "Rock", "Jazz"};
+    for (int32_t v = 0; v <= 2; ++v) {
+        CmStr text;
+        source->getStringForValue(v, text);
+        EXPECT_STREQ(text.text(), texts[v]) << v;
+    }
+    PDrumMap* shown = unit->getEditorDrumMap();
+    CmStr name;
+    auto* list = dynamic_cast<PDefaultDrumMapDef*>(unit->getList()->getMatrixDef());
+    ASSERT_NE(list, nullptr);
+    // Rock's sounds in pitch order; back to the GM kit first.
+    struct Case {
+        int32_t chosen;
+        int32_t firstPitch;
+        const char* firstName;
+    } const cases[] = {{1, 0, "Sound 1"}, {0, 36, "Bass Drum"}};
+    for (const Case& c : cases) {
+        source->changeValue(c.chosen);
+        EXPECT_EQ(unit->getEditorDrumMap(), shown) << "the editor keeps its own copy";
+        EXPECT_EQ(shown->getPitchAtRow(0), c.firstPitch) << c.chosen;
+        EXPECT_TRUE(list->cellText(PDefaultDrumMapDef::kInstrument, 0, name));
+        EXPECT_STREQ(name.text(), c.firstName) << c.chosen;
+    }
+    EXPECT_STREQ(pool->maps[0]->getName(), "Rock") << "the pool's map is not changed";
+    auto* map = new PDrumMap("Kit");
+    unit->setDrumMap(map);
+    EXPECT_FALSE(source->isEnabled()) << "a track map's own names";
+    unit->setDrumMap(nullptr);
+    EXPECT_TRUE(source->isEnabled());
+    map->release();
+}
+
+TEST(NoteNameSourceValue, WithoutAPoolOnlyTheGmNames)
+{
+    PNoteNameSourceValue source;
+    EXPECT_EQ(source.getMax(), 0);
+    source.setValue(1);
+    EXPECT_EQ(source.getValue(), 0);
+    EXPECT_EQ(source.getChosenMap(), nullptr);
+    CmStr text;
+    source.getString(text);
+    EXPECT_STREQ(text.text(), "GM Default");
 }
 
 } // namespace
