@@ -50,6 +50,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
+#include "persistence/attributes/FAttributes.h"
 
 namespace lumetra {
 
@@ -349,6 +350,22 @@ void MDrumEditController::update(CmObject* sender, int32_t hint)
         }
     }
     MMidiEditController::update(sender, hint);
+}
+
+bool MDrumEditController::saveAttributes(FAttributes& attributes)
+{
+    const bool saved = MMidiEditController::saveAttributes(attributes);
+    if (UWindowManager::isLayoutInProgress())
+        attributes.setInt(kGlobalSnapKey, usesGlobalQuantize() ? 1 : 0);
+    return saved;
+}
+
+bool MDrumEditController::loadAttributes(FAttributes& attributes)
+{
+    const bool loaded = MMidiEditController::loadAttributes(attributes);
+    if (int64_t global = 0; UWindowManager::isLayoutInProgress() && attributes.getInt64(kGlobalSnapKey, global))
+        getValue("useGlobalQuantize")->changeValue(global != 0 ? 1 : 0);
+    return loaded;
 }
 
 bool MDrumEditController::handleMessage(FMessage* message)

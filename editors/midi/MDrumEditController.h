@@ -37,6 +37,7 @@ public:
     static constexpr const char* kDefaultColumnsKey = "Default Drummap Columns";
     static constexpr const char* kGlobalQuantizeKey = "Use Global Quantize";
     static constexpr const char* kDefaultMapKey = "Default Drummap";
+    static constexpr const char* kGlobalSnapKey = "Global Snap";
     static constexpr int32_t kMinimumHeight = 293;
     static constexpr int32_t kMinimumWidth = 483;
     static constexpr int32_t kContentHeight = 280;
@@ -68,6 +69,10 @@ public:
     // editor's values.
     UValue* getValue(const char* name) override;
     void update(CmObject* sender, int32_t hint) override;
+    // The MIDI editor's attributes; a window layout stored or restored keeps the
+    // use-global-quantize switch too ("Global Snap").
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
     // "Play Note" auditions the row's sound; the rest goes to the MIDI editor.
     bool handleMessage(FMessage* message) override;
     // Switched on, the unit snaps by the global quantize until it is switched off again.

@@ -34,6 +34,8 @@
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UWindowManager.h"
+#include "persistence/attributes/FAttributes.h"
 
 namespace lumetra::testing {
 namespace {
@@ -611,6 +613,33 @@ TEST(NoteNameSourceValue, WithoutAPoolOnlyTheGmNames)
     CmStr text;
     source.getString(text);
     EXPECT_STREQ(text.text(), "GM Default");
+}
+
+TEST_F(DrumEditorTest, GlobalSnapGoesWithAWindowLayoutOnly)
+{
+    open();
+    UValue* global = unit->getValue("useGlobalQuantize");
+    global->changeValue(1);
+    struct Case {
+        bool layout;
+        bool stored;
+    } const cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        FAttributes attributes;
+        UWindowManager::setLayoutInProgress(c.layout);
+        EXPECT_TRUE(unit->saveAttributes(attributes));
+        int64_t stored = -1;
+        EXPECT_EQ(attributes.getInt64("Global Snap", stored), c.stored) << c.layout;
+        EXPECT_EQ(stored, c.stored ? 1 : -1) << c.layout;
+        // Read back into an editor switched off: only a layout restore switches it on.
+        global->changeValue(0);
+        FAttributes snapped;
+        snapped.setInt("Global Snap", 1);
+        EXPECT_TRUE(unit->loadAttributes(snapped));
+        EXPECT_EQ(global->getValue(), c.layout ? 1 : 0) << c.layout;
+        UWindowManager::setLayoutInProgress(false);
+        global->changeValue(1);
+    }
 }
 
 } // namespace
