@@ -212,10 +212,7 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     viewer_->setObserved(zoom);
     viewer_->setUseGlobalQuantize(usesGlobalQuantize());
     zoom->release();
-    if (!insertLength_)
-        insertLength_ = new PDrumMapLengthSnapValue();
-    insertLength_->getDrumMapLengthSnap()->setDrumMap(map, 0);
-    viewer_->setLengthSnap(insertLength_->getLengthSnap());
+    viewer_->setLengthSnap(insertLengthValue()->getLengthSnap());
 
     PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, rect.getWidth(), height), kScrollOptions);
     const URect f = viewer_->getFrame();
@@ -295,6 +292,8 @@ UValue* MDrumEditController::getValue(const char* name)
         }
         return mouseNote_;
     }
+    if (name && std::strcmp(name, "insertLength") == 0)
+        return insertLengthValue();
     if (name && std::strcmp(name, "noteNameSource") == 0) {
         if (!nameSource_) {
             nameSource_ = new PNoteNameSourceValue(poolOf());
@@ -441,6 +440,15 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
     showChoice();
     if (UWindow* window = getWindow())
         window->handleUpdateEvent();
+}
+
+PDrumMapLengthSnapValue* MDrumEditController::insertLengthValue()
+{
+    if (!insertLength_) {
+        insertLength_ = new PDrumMapLengthSnapValue();
+        insertLength_->getDrumMapLengthSnap()->setDrumMap(getEditorDrumMap(), 0);
+    }
+    return insertLength_;
 }
 
 PDrumMapLookup* MDrumEditController::poolOf() const

@@ -63,7 +63,8 @@ public:
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
     void addTools(GToolGroup* group) override;
     void writeUnitSettings() override;
-    // "useGlobalQuantize", "drumSolo", "mouseNoteValue" (the pointed note by its sound's name),
+    // "useGlobalQuantize", "drumSolo", "insertLength" (the inserted notes' length, which the
+    // sounds' own lengths give when linked), "mouseNoteValue" (the pointed note by its sound's name),
     // "noteNameSource" (whose sounds a track without a map shows, enabled only then) and, in a
     // project with a drum map pool, "drumMap" (the choice of the tracks' map); then the MIDI
     // editor's values.
@@ -107,6 +108,8 @@ private:
     UColumnList* columnsFor(bool trackMap);
     void storeColumns(bool trackMap);
     void setTrack(MMidiTrack* track);
+    // Made on the first request over the editor's map.
+    PDrumMapLengthSnapValue* insertLengthValue();
     // The pool of the edited track's project, or none.
     PDrumMapLookup* poolOf() const;
     // Every edited track takes the chosen map, or loses its map for "No Drummap".

@@ -29,6 +29,7 @@
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
 #include "midi/setup/PDrumMap.h"
+#include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UMatrixView.h"
@@ -640,6 +641,21 @@ TEST_F(DrumEditorTest, GlobalSnapGoesWithAWindowLayoutOnly)
         UWindowManager::setLayoutInProgress(false);
         global->changeValue(1);
     }
+}
+
+TEST_F(DrumEditorTest, TheInsertLengthIsTheDisplaysLengthSnapOverTheEditorsMap)
+{
+    open();
+    auto* length = dynamic_cast<PDrumMapLengthSnapValue*>(unit->getValue("insertLength"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(unit->getValue("insertLength"), length) << "made once";
+    EXPECT_EQ(viewer->getLengthSnap(), length->getLengthSnap()) << "the display inserts by it";
+    EXPECT_EQ(length->getDrumMapLengthSnap()->getDrumMap(), unit->getEditorDrumMap());
+    auto* map = new PDrumMap("Kit");
+    unit->setDrumMap(map);
+    EXPECT_EQ(length->getDrumMapLengthSnap()->getDrumMap(), map) << "it follows the track's map";
+    unit->setDrumMap(nullptr);
+    map->release();
 }
 
 } // namespace
