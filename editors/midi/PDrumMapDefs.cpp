@@ -1,6 +1,7 @@
 #include "editors/midi/PDrumMapDefs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "devices/core/PortReference.h"
@@ -14,6 +15,7 @@
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
@@ -34,6 +36,7 @@ constexpr ColumnSpec kColumns[] = {
 };
 constexpr int32_t kListColumns = 4;
 constexpr int32_t kMuteDot = 10;
+constexpr int32_t kClickSlop = 2;
 
 UColumnList* columnsUpTo(int32_t count)
 {
@@ -138,10 +141,49 @@ bool PDefaultDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row
         name->release();
         return true;
     }
-    if (column != kPlay || fromKeyboard)
+    if ((column != kPlay && column != kPitch) || fromKeyboard)
         return false;
-    playRow(row);
+    if (column == kPlay)
+        playRow(row);
+    dragRow(row);
     return true;
+}
+
+void PDefaultDrumMapDef::dragRow(int32_t row)
+{
+    UController* controller = UController::getController();
+    UView* client = view_ ? view_->getMatrixClient() : nullptr;
+    URect first;
+    if (!controller || !client || !map_ || !view_->getCellRect(0, 0, first))
+        return;
+    const int32_t height = std::max(1, first.getHeight());
+    UPoint pressed;
+    client->getMousePosition(pressed);
+    bool dragging = false;
+    int32_t target = row;
+    while (controller->getMouseButtons() != 0 && controller->processUpdates()) {
+        UPoint mouse;
+        client->getMousePosition(mouse);
+        // A click that stays within two pixels moves nothing.
+        if (!dragging && std::abs(mouse.x - pressed.x) <= kClickSlop && std::abs(mouse.y - pressed.y) <= kClickSlop)
+            continue;
+        dragging = true;
+        URect visible;
+        if (client->getVisibleRect(visible) && (mouse.y < visible.top || mouse.y >= visible.bottom)) {
+            client->scrollPointIntoView(mouse);
+            client->getMousePosition(mouse);
+        }
+        const int32_t at = std::clamp(mouse.y < 0 ? 0 : mouse.y / height, 0, PDrumMap::kSoundCount - 1);
+        if (at == target)
+            continue;
+        target = at;
+        view_->deselectAll();
+        view_->selectRow(target);
+    }
+    if (target != row)
+        map_->moveRow(row, target);
+    view_->deselectAll();
+    view_->selectRow(target);
 }
 
 void PDefaultDrumMapDef::openEditor(const URect& cell, UValue* value, int32_t tag)

@@ -3,7 +3,8 @@
 // (a click on the first column plays the sound, then pitch, instrument and quantize) and
 // the full table with mute, I-note, O-note, channel and output. The listener hears "Play
 // Note" with the row's "Pitch". A click on the instrument edits the sound's name in place,
-// on the I-note or O-note that note.
+// on the I-note or O-note that note; a drag from the play or pitch cell moves the row in the
+// map's display order (the selection shows where it lands).
 
 #include <cstdint>
 
@@ -47,6 +48,9 @@ public:
 
 protected:
     void playRow(int32_t row);
+    // Once the mouse leaves the click square, the row follows it until the release moves
+    // it there; nothing for a click.
+    void dragRow(int32_t row);
     // A text edit over the cell for the value (retained by the control), owned by us with
     // the tag, made the view's cell editor.
     void openEditor(const URect& cell, UValue* value, int32_t tag);

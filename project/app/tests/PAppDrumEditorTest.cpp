@@ -565,8 +565,8 @@ TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandar
 
 // The setup's table edits the sounds in place: a click on the instrument opens its name for
 // typing, on the I-note or O-note the note; a typed I-note another sound had is given that
-// sound's old one, so input notes stay unique.
-TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundAndSetItsInputAndOutputNotes)
+// sound's old one, so input notes stay unique. A row's pitch cell dragged up moves the row.
+TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundSetItsNotesAndDragItsRow)
 {
     folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
@@ -635,6 +635,22 @@ TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundAndSetItsInputAndOutput
                          return false;
                      EXPECT_EQ(sound(36)->onote, 40);
                      EXPECT_EQ(sound(36)->inote, 38) << "the output note leaves the input note";
+                     // Row 5's pitch cell dragged to the top row.
+                     EXPECT_EQ(map->getPitchAtRow(5), 41);
+                     host.drag(cellCentre(setup->getSoundTable(), PDefaultDrumMapDef::kPitch, 5),
+                               cellCentre(setup->getSoundTable(), PDefaultDrumMapDef::kPitch, 0), 8, 200)
+                         .hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(map->getPitchAtRow(0), 41) << "the dragged row is on top";
+                     EXPECT_EQ(map->getPitchAtRow(1), 36);
+                     EXPECT_EQ(map->getPitchAtRow(5), 40) << "the rows above it moved down by one";
+                     EXPECT_EQ(setup->getSoundTable()->getFirstSelectedRow(), 0) << "the selection moved with it";
                      UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
                      if (ok)
                          host.click(centreOf(*ok)).hold(300);
