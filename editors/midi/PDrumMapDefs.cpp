@@ -278,6 +278,11 @@ bool PDrumMapDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, i
 
 bool PDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard)
 {
+    // A running solo moves to the row clicked.
+    if (!fromKeyboard && map_ && map_->isSoloed() && soundAt(row)) {
+        map_->unsoloSounds();
+        map_->soloSound(row, PDrumMap::kModeRow);
+    }
     if (column < kMute || column > kONote)
         return PDefaultDrumMapDef::editCell(cell, column, row, fromKeyboard);
     const PDrumMapEntry* sound = soundAt(row);

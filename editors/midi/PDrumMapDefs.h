@@ -70,7 +70,8 @@ public:
     PDrumMapDef(PDrumMap* map, CmObject* listener) : PDefaultDrumMapDef(map, listener) {}
     bool cellText(int32_t column, int32_t row, CmStr& text) const override;
     bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
-    // The mute column toggles the sound's mute; the note columns edit their note.
+    // The mute column toggles the sound's mute; the note columns edit their note. A click
+    // while the map is soloed solos the clicked row instead.
     bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
     void update(CmObject* sender, int32_t hint) override;
 };

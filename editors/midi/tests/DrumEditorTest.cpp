@@ -658,5 +658,36 @@ TEST_F(DrumEditorTest, TheInsertLengthIsTheDisplaysLengthSnapOverTheEditorsMap)
     map->release();
 }
 
+TEST(DrumMapDef, AClickOnARowWhileTheMapIsSoloedMovesTheSoloThere)
+{
+    auto* map = new PDrumMap("Kit");
+    PDrumMapEntry muted = *map->getSoundForNote(9, PDrumMap::kModePitch);
+    muted.mute = PDrumMapEntry::kMuted;
+    map->setSound(9, muted);
+    PDrumMapDef table(map, nullptr);
+    auto soloed = [&] {
+        std::vector<int32_t> open;
+        for (int32_t pitch = 0; pitch < PDrumMap::kSoundCount; ++pitch)
+            if (!map->getSoundForNote(pitch, PDrumMap::kModePitch)->isMuted())
+                open.push_back(pitch);
+        return open;
+    };
+    // Not soloed: a click on the pitch cell changes no mute.
+    EXPECT_TRUE(table.editCell(URect(), PDefaultDrumMapDef::kPitch, 3, false));
+    EXPECT_EQ(soloed().size(), size_t(PDrumMap::kSoundCount - 1));
+    map->soloSound(0, PDrumMap::kModeRow);
+    map->getSoloValue()->setValue(1);
+    EXPECT_EQ(soloed(), std::vector<int32_t>{0});
+    EXPECT_TRUE(table.editCell(URect(), PDefaultDrumMapDef::kPitch, 3, false));
+    EXPECT_EQ(soloed(), std::vector<int32_t>{3}) << "the solo follows the click";
+    EXPECT_FALSE(table.editCell(URect(), PDefaultDrumMapDef::kPitch, 3, true)) << "a key on the pitch does nothing";
+    EXPECT_EQ(soloed(), std::vector<int32_t>{3}) << "a key moves nothing";
+    map->unsoloSounds();
+    EXPECT_TRUE(map->getSoundForNote(9, PDrumMap::kModePitch)->isMuted()) << "the earlier mute comes back";
+    EXPECT_FALSE(map->getSoundForNote(3, PDrumMap::kModePitch)->isMuted());
+    map->getSoloValue()->setValue(0);
+    map->release();
+}
+
 } // namespace
 } // namespace lumetra::testing
