@@ -4,6 +4,8 @@
 #include "editors/midi/GMidiEditorPreference.h"
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
+#include "editors/midi/PDrumNoteValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PStrokeManipulator.h"
 #include "editors/midi/MKeyEditController.h"
@@ -57,6 +59,8 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerMidiSelectionChangerClasses,
                                        &registerMidiEditorConstructorClasses,
                                        &registerMidiEditorPreferenceClasses,
+                                       &registerDrumMapValueClasses,
+                                       &registerDrumNoteValueClasses,
                                        &registerKeyEditControllerClasses,
                                        &registerKeyEditControllerHook,
                                        &registerDrumViewerClasses,

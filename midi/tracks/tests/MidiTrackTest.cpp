@@ -1619,6 +1619,19 @@ public:
                 return map;
         return nullptr;
     }
+    int32_t countDrumMaps() const override { return int32_t(maps.size()); }
+    PDrumMap* getDrumMapAt(int32_t position) const override
+    {
+        return position >= 1 && position <= countDrumMaps() ? maps[size_t(position - 1)] : nullptr;
+    }
+    int32_t positionOfDrumMap(const PDrumMap* map) const override
+    {
+        for (size_t i = 0; i < maps.size(); ++i)
+            if (maps[i] == map)
+                return int32_t(i) + 1;
+        return 0;
+    }
+    void openDrumMapSetup(MMidiTrack*) override {}
     std::vector<Map*> maps;
 };
 
