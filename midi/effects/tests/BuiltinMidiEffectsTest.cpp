@@ -17,6 +17,7 @@
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/tests/BuiltinEffectSupport.h"
 #include "midi/effects/tests/TimedEffectSupport.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -26,103 +27,7 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-// What reaches the effect's output, event by event.
-class Catcher : public PMidiInput, public PMidiInputHandler {
-public:
-    struct Seen {
-        uint8_t status;
-        uint8_t data1;
-        uint8_t data2;
-        double time;
-        double end;
-        bool relative;
-    };
-    Catcher() : PMidiInput(nullptr, "Catcher") { setHandler(this); }
-    void handleMidiEvent(int32_t, PMidiEvent* event) override
-    {
-        seen.push_back({event->getRawStatus(), event->getData1(), event->getData2(), event->getTime(), event->getEnd(),
-                        event->hasFlag(PEvent::kTransportTimeFlag)});
-    }
-    std::vector<Seen> seen;
-};
-
-PMidiEvent* note(uint8_t status, uint8_t key, uint8_t velocity, double time = 1.0, double length = 0.5)
-{
-    auto* event = new PMidiEvent(status, key, velocity);
-    event->setTime(time);
-    event->setLength(length);
-    return event;
-}
-
-// An effect bound to a slot of `host` with its output heard by `ear`.
-template <class T>
-T* bound(SwitchHost& host, Catcher& ear, int32_t index = 1, bool isSend = false)
-{
-    auto* effect = new T();
-    effect->bind(&host, index, !isSend, isSend);
-    effect->getEffectOutput()->connect(&ear);
-    return effect;
-}
-
-template <class T>
-void dispose(T* effect, Catcher& ear)
-{
-    ear.disconnectAll();
-    effect->release();
-}
-
-void setValue(PMidiEffectBase& effect, const char* name, int32_t value)
-{
-    UValue* shown = effect.getParameterTag(name);
-    ASSERT_NE(shown, nullptr) << name;
-    shown->changeValue(value); // as a control edits it
-}
-
-std::vector<uint8_t> bytesOf(PMidiEffectBase& effect)
-{
-    FMemoryStream stream;
-    {
-        FBinaryArchive archive(&stream, true);
-        EXPECT_TRUE(effect.write(archive));
-    }
-    return {stream.getBuffer(), stream.getBuffer() + stream.getSize()};
-}
-
-// The bytes an effect stores after its base record: the same effect's base alone.
-std::vector<uint8_t> ownBytes(PMidiEffectBase& effect)
-{
-    PMidiEffectBase base(effect.getName().text(), nullptr, effect.getIndex(), effect.isInsert(), effect.isSend());
-    base.bind(effect.getHost(), effect.getIndex(), effect.isInsert(), effect.isSend());
-    const std::vector<uint8_t> all = bytesOf(effect);
-    const std::vector<uint8_t> head = bytesOf(base);
-    EXPECT_GE(all.size(), head.size());
-    EXPECT_TRUE(std::equal(head.begin(), head.end(), all.begin()));
-    return {all.begin() + std::ptrdiff_t(head.size()), all.end()};
-}
-
-std::vector<uint8_t> bigEndian(std::initializer_list<int32_t> words)
-{
-    std::vector<uint8_t> bytes;
-    for (int32_t word : words)
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes.push_back(uint8_t(uint32_t(word) >> shift));
-    return bytes;
-}
-
-template <class T>
-T* reread(PMidiEffectBase& effect)
-{
-    FMemoryStream stream;
-    {
-        FBinaryArchive archive(&stream, true);
-        EXPECT_TRUE(effect.write(archive));
-    }
-    stream.rewind();
-    auto* copy = new T();
-    FBinaryArchive archive(&stream, false);
-    EXPECT_TRUE(copy->read(archive));
-    return copy;
-}
+using namespace builtin;
 
 // ---- Quantizer
 

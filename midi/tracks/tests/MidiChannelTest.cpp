@@ -693,18 +693,24 @@ TEST_F(MidiChannelTest, ChoosingAnEffectSwitchesItOnAndOpensItsEditorAndNoEffect
 
 TEST_F(MidiChannelTest, ParameterTableThenTheEffectsThenIndexPlusSixtyThousand)
 {
-    EXPECT_EQ(channel->getParameterCount(), 29);
+    // The track parameters of slot 0 follow the table: fourteen of them.
+    EXPECT_EQ(channel->getParameterCount(), 43);
     EXPECT_EQ(channel->getParameterTagAt(0), 1024);
     EXPECT_EQ(channel->getParameterTagAt(28), 10070);
-    EXPECT_EQ(channel->getParameterTagAt(29), 29 + 60000);
+    EXPECT_EQ(channel->getParameterTagAt(29), PMidiEffectBase::makeTag(false, 0, 0));
+    EXPECT_EQ(channel->getParameterTagAt(42), PMidiEffectBase::makeTag(false, 0, 13));
+    EXPECT_EQ(channel->getParameterTagAt(43), 43 + 60000);
     EXPECT_EQ(channel->getParameterTagAt(-1), -1);
     ASSERT_TRUE(channel->setEffect(true, 3, "Transposer"));
     ASSERT_TRUE(channel->setEffect(false, 1, "Transposer"));
-    EXPECT_EQ(channel->getParameterCount(), 33);
-    EXPECT_EQ(channel->getParameterTagAt(29), PMidiEffectBase::makeTag(false, 3, 0));
-    EXPECT_EQ(channel->getParameterTagAt(30), PMidiEffectBase::makeTag(false, 3, 1));
-    EXPECT_EQ(channel->getParameterTagAt(31), PMidiEffectBase::makeTag(true, 1, 0));
-    EXPECT_EQ(channel->getParameterTagAt(33), 33 + 60000);
+    EXPECT_EQ(channel->getParameterCount(), 47);
+    EXPECT_EQ(channel->getParameterTagAt(43), PMidiEffectBase::makeTag(false, 3, 0));
+    EXPECT_EQ(channel->getParameterTagAt(44), PMidiEffectBase::makeTag(false, 3, 1));
+    EXPECT_EQ(channel->getParameterTagAt(45), PMidiEffectBase::makeTag(true, 1, 0));
+    EXPECT_EQ(channel->getParameterTagAt(47), 47 + 60000);
+    CmStr transpose;
+    ASSERT_TRUE(channel->getParameterName(PMidiEffectBase::makeTag(false, 0, 0), transpose));
+    EXPECT_STREQ(transpose.text(), "Transpose");
     // A key hands out its value registered: owner, tag and edit brackets from its row.
     UValue* trackParaOn = channel->getParameterTag("Trackpara On/Off");
     ASSERT_EQ(trackParaOn, &channel->getInsertOnValue(0));
