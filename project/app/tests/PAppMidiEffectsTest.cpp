@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +111,30 @@ protected:
         return croppedPicture(host.server().composite(), corner.x, corner.y, window.getWidth(), window.getHeight());
     }
 
+    // The program over a fresh demo project: `steps` with its document and first MIDI channel
+    // (neither none); then another process's "info" of the saved project.
+    std::string withDemoChannel(const std::function<void(PArrangement* document, PMidiChannel* channel)>& steps)
+    {
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        EXPECT_FALSE(project.empty());
+        if (project.empty())
+            return {};
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        stepThroughTheProgramsLoop();
+        runApplication(*application, 5, [&] {
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            ASSERT_NE(document, nullptr);
+            PMidiChannel* channel = midiChannelOf(document);
+            ASSERT_NE(channel, nullptr);
+            ASSERT_TRUE(host.runUntilIdle());
+            steps(document, channel);
+        });
+        host.setStep([] {});
+        application->release();
+        return demoProjectInfo(folders.root() / "demo", project);
+    }
+
     // Ctrl+S, and the project no longer asks to be saved.
     void save(PArrangement& document)
     {
@@ -125,17 +150,7 @@ protected:
 
 TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTheQuantizersWindow)
 {
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    stepThroughTheProgramsLoop();
-    runApplication(*application, 5, [&] {
-        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-        ASSERT_NE(document, nullptr);
-        PMidiChannel* channel = midiChannelOf(document);
-        ASSERT_NE(channel, nullptr);
-        ASSERT_TRUE(host.runUntilIdle());
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         EXPECT_FALSE(document->needsSave()) << "the project opened modified";
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
@@ -201,26 +216,13 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         // The choice is the project's: it asks to be saved, and Ctrl+S writes it.
         save(*document);
     });
-    host.setStep([] {});
-    application->release();
     // A new process reads the effect back in its slot.
-    const std::string info = demoProjectInfo(folders.root() / "demo", project);
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Quantizer\""), std::string::npos) << info;
 }
 
 TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
 {
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    stepThroughTheProgramsLoop();
-    runApplication(*application, 5, [&] {
-        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-        ASSERT_NE(document, nullptr);
-        PMidiChannel* channel = midiChannelOf(document);
-        ASSERT_NE(channel, nullptr);
-        ASSERT_TRUE(host.runUntilIdle());
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
         // "Track FX" is the last of the six below "No Effect".
@@ -255,9 +257,6 @@ TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
         expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-track-fx-window");
         save(*document);
     });
-    host.setStep([] {});
-    application->release();
-    const std::string info = demoProjectInfo(folders.root() / "demo", project);
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Track FX\""), std::string::npos) << info;
 }
 
