@@ -35,6 +35,10 @@ bool DensityProcessor::processEvent(PEvent* event)
         // Past 2^31 - 1 the count stays above the history, which is all the draw needs.
         noteCount_ = noteCount_ == std::numeric_limits<int32_t>::max() ? kHistory : noteCount_ + 1;
         const int32_t density = rtDensity_.load(std::memory_order_relaxed);
+        // A note-on of velocity 0 ends a note: dropped it would leave that note hanging, and
+        // notes added beside it would end others.
+        if (midi->getData2() == 0)
+            return passOn(event);
         if (density < 100) {
             if (random_.draw(100) > density)
                 return false;

@@ -361,15 +361,34 @@ TEST(BuiltinMidiEffectsTest, DensityThinsByTheDrawAndPassesEverythingAtOneHundre
         }
         dispose(effect, ear);
     }
-    // Note-offs as their own events always pass.
-    Catcher ear;
-    auto* effect = bound<DensityProcessor>(host, ear);
-    setValue(*effect, "density", 0);
-    PMidiEvent* off = note(0x80, 60, 0);
-    EXPECT_TRUE(effect->processEvent(off));
-    EXPECT_EQ(ear.seen.size(), 1u);
-    off->release();
-    dispose(effect, ear);
+    // Note-offs as their own events always pass, also a note-on of velocity 0, at either end
+    // of the density; nothing is added beside one, but its pitch is in the history.
+    for (int32_t density : {0, 400}) {
+        Catcher ear;
+        auto* effect = bound<DensityProcessor>(host, ear);
+        setValue(*effect, "density", density);
+        effect->getRandom().seed(3);
+        PMidiEvent* off = note(0x80, 60, 0);
+        PMidiEvent* silent = note(0x90, 61, 0);
+        for (int32_t i = 0; i < 50; ++i) {
+            EXPECT_TRUE(effect->processEvent(off)) << density;
+            EXPECT_TRUE(effect->processEvent(silent)) << density;
+        }
+        EXPECT_EQ(ear.seen.size(), 100u) << density;
+        off->release();
+        silent->release();
+        if (density == 400) {
+            PMidiEvent* played = note(0x90, 72, 90);
+            for (int32_t i = 0; i < 20; ++i)
+                effect->processEvent(played);
+            played->release();
+            size_t added = 0;
+            for (const Catcher::Seen& seen : ear.seen)
+                added += seen.data1 == 61 && seen.data2 == 90 ? 1 : 0;
+            EXPECT_GT(added, 0u) << "the silent note's pitch was recorded";
+        }
+        dispose(effect, ear);
+    }
 }
 
 TEST(BuiltinMidiEffectsTest, DensityAddsNotesFromTheHistoryNeverTwiceAndAtMostThreeAtFourHundred)
