@@ -301,7 +301,8 @@ bool TrackParaEffect::processEvent(PEvent* event)
     if (takeParameterEvent(*this, event))
         return true;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
-    if (!midi)
+    // Every channel's first slot holds one, mostly neutral: it lends the event on as it came.
+    if (!midi || playsNeutral())
         return passOn(event);
     // The event is lent: the changes go to a copy.
     PMidiEvent* changed = copyForChange(*midi);
@@ -312,6 +313,21 @@ bool TrackParaEffect::processEvent(PEvent* event)
         return false;
     }
     return sendOwn(*this, changed);
+}
+
+bool TrackParaEffect::playsNeutral() const
+{
+    if (rtDelay_.load(std::memory_order_relaxed) != 0 || rtTranspose_.load(std::memory_order_relaxed) != 0 ||
+        rtVelocityShift_.load(std::memory_order_relaxed) != 0 ||
+        rtLengthCompression_.load(std::memory_order_relaxed) != kOneToOne ||
+        rtVelocityCompression_.load(std::memory_order_relaxed) != kOneToOne ||
+        rtScale_.load(std::memory_order_relaxed) != PMidiScaleValue::kNoScale)
+        return false;
+    for (size_t i = 0; i < 2; ++i)
+        if (randoms_[i].rtTarget.load(std::memory_order_relaxed) != kRandomOff ||
+            ranges_[i].rtTarget.load(std::memory_order_relaxed) != kRangeOff)
+            return false;
+    return true;
 }
 
 bool TrackParaEffect::isActive()

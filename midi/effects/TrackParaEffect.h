@@ -93,6 +93,8 @@ public:
     bool processEvent(PEvent* event) override;
     // Any parameter away from neutral.
     bool isActive() override;
+    // The played copies change nothing (automation may move them off the shown values).
+    bool playsNeutral() const;
     // Fills the effect from an old-format track record; false (nothing changed) for a record
     // shorter than kLegacyRecordSize.
     bool importLegacyTrackParameters(const uint8_t* record, size_t size);

@@ -329,6 +329,38 @@ TEST(TrackParaEffectTest, ASendDropsProgramChangesAndSendsTheRestInItsChannel)
     insert->release();
 }
 
+// What an output hands on, by identity.
+class Identity : public PMidiInput, public PMidiInputHandler {
+public:
+    Identity() : PMidiInput(nullptr, "Identity") { setHandler(this); }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override { seen.push_back(event); }
+    std::vector<const PMidiEvent*> seen;
+};
+
+TEST(TrackParaEffectTest, ANeutralSlotLendsTheEventOnAndAChangedOneSendsACopy)
+{
+    SwitchHost host;
+    auto* effect = new TrackParaEffect(TrackParaEffect::kName, &host, 0, true, false);
+    Identity ear;
+    effect->getEffectOutput()->connect(&ear);
+    PMidiEvent* played = note(0x90, 60, 100);
+    ASSERT_TRUE(effect->processEvent(played));
+    // Automation alone moves the played copies off neutral.
+    PParamEvent automated;
+    automated.setTag(PMidiEffectBase::makeTag(false, 0, 0));
+    automated.setValue(1.0f);
+    effect->applyParamEvent(automated);
+    EXPECT_FALSE(effect->playsNeutral());
+    ASSERT_TRUE(effect->processEvent(played));
+    ASSERT_EQ(ear.seen.size(), 2u);
+    EXPECT_EQ(ear.seen[0], played) << "neutral: the event itself";
+    EXPECT_NE(ear.seen[1], played) << "changed: a copy";
+    EXPECT_EQ(played->getData1(), 60);
+    played->release();
+    ear.disconnectAll();
+    effect->release();
+}
+
 TEST(TrackParaEffectTest, SlotZeroRegistersFourteenIdsAndTellsItsChannelWhetherItIsActive)
 {
     struct Case {
