@@ -92,7 +92,6 @@ raster::PixelMap showQuantizerWindow(ui::WindowServer& server, const SdlTwin::Sc
     std::optional<raster::PixelMap> shown;
     PMidiChannel* channel = nullptr;
     UView* editor = nullptr;
-    TwinWait wait;
     runStages(*application, [] { return true; },
               {[&] {
                    auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
