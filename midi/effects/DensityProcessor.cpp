@@ -24,11 +24,8 @@ DensityProcessor::~DensityProcessor() { closeBuiltinEditors(*this); }
 
 bool DensityProcessor::processEvent(PEvent* event)
 {
-    PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
-        return false;
-    if (takeParameterEvent(*this, event))
-        return true;
+    if (const PEffectIntake intake = takeIn(*this, event); intake != PEffectIntake::kOwn)
+        return intake == PEffectIntake::kAutomation;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->getStatus() == 0x90) {
         pitchHistory_[size_t(noteCount_ % kHistory)] = int16_t(midi->getData1());

@@ -195,6 +195,13 @@ bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event)
     return true;
 }
 
+PEffectIntake takeIn(PMidiEffectBase& effect, PEvent* event)
+{
+    if (!event || !effect.getEffectOutput()->isConnected())
+        return PEffectIntake::kRefused;
+    return takeParameterEvent(effect, event) ? PEffectIntake::kAutomation : PEffectIntake::kOwn;
+}
+
 bool applyOwnParameterEvent(PMidiEffectBase& effect, const PParamEvent& event)
 {
     if (automationPosition(effect, event.getTag()) < 0)

@@ -113,6 +113,11 @@ bool playTaggedAutomation(PMidiEffectBase& effect, int32_t tag, double time, dou
 // A parameter event the chain hands to its owner is the effect's automation (true); any
 // other event is not taken (false).
 bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event);
+// What an effect's processEvent does first: kRefused for no event or an output without a
+// connection (it answers false), kAutomation for a parameter event taken as its automation
+// (true); kOwn leaves the event to the effect.
+enum class PEffectIntake { kRefused, kAutomation, kOwn };
+PEffectIntake takeIn(PMidiEffectBase& effect, PEvent* event);
 // A parameter event of the effect's own slot and parameters goes to its
 // setParameterFromEvent (true); any other to the base's handling of the slot switches.
 bool applyOwnParameterEvent(PMidiEffectBase& effect, const PParamEvent& event);

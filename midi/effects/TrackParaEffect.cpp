@@ -295,11 +295,8 @@ bool TrackParaEffect::applyRange(PMidiEvent& event, const RangeModifier& modifie
 
 bool TrackParaEffect::processEvent(PEvent* event)
 {
-    PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
-        return false;
-    if (takeParameterEvent(*this, event))
-        return true;
+    if (const PEffectIntake intake = takeIn(*this, event); intake != PEffectIntake::kOwn)
+        return intake == PEffectIntake::kAutomation;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     // Every channel's first slot holds one, mostly neutral: it lends the event on as it came.
     if (!midi || playsNeutral())
