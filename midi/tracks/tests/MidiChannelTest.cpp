@@ -30,6 +30,7 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/PMidiMixerDevice.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -1018,6 +1019,37 @@ TEST_F(MidiChannelTest, TrackRecordCarriesTheChannelAndItsSendChannelsFromVersio
         EXPECT_TRUE(copy->getTrackOutputPort()->isConnectedTo(read->getInputPort()));
         copy->release();
     }
+}
+
+// The track's own parameters come back with the channel's record, played and shown, and the
+// channel knows again that they act.
+TEST_F(MidiChannelTest, TheTrackParametersOfSlotZeroAreKeptWithTheChannel)
+{
+    TrackParaEffect* parameters = channel->getTrackParaEffect();
+    ASSERT_NE(parameters, nullptr);
+    for (const auto& [name, value] : {std::pair{"transpose", -12}, std::pair{"delay", 20}, std::pair{"scale", 4},
+                                      std::pair{"range1Target", int(TrackParaEffect::kNoteLimit)},
+                                      std::pair{"range1Max", 72}, std::pair{"range1Min", 60}})
+        parameters->getParameterTag(name)->changeValue(value);
+    static_cast<URationalValue*>(parameters->getParameterTag("velocityCompression"))->changeFraction(3, 4);
+    auto check = [](PMidiChannel& copy, const char* form) {
+        TrackParaEffect* kept = copy.getTrackParaEffect();
+        ASSERT_NE(kept, nullptr) << form;
+        EXPECT_STREQ(kept->getName().text(), TrackParaEffect::kName) << form;
+        for (const auto& [name, value] : {std::pair{"transpose", -12}, std::pair{"delay", 20}, std::pair{"scale", 4},
+                                          std::pair{"range1Target", 3}, std::pair{"range1Min", 60},
+                                          std::pair{"range1Max", 72}})
+            EXPECT_EQ(kept->getParameterTag(name)->getValue(), value) << form << " " << name;
+        auto* fraction = static_cast<URationalValue*>(kept->getParameterTag("velocityCompression"));
+        EXPECT_EQ(fraction->getNumerator(), 3) << form;
+        EXPECT_EQ(fraction->getDenominator(), 4) << form;
+        EXPECT_EQ(kept->getRealTimeTranspose(), -12) << form;
+        EXPECT_EQ(copy.getTrackParamsActiveValue().getValue(), 1) << form;
+    };
+    auto* read = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*read, writeChannel(*channel, 1), 1));
+    check(*read, "binary");
+    read->release();
 }
 
 TEST_F(MidiChannelTest, AttributesKeepEverySendsChannel)
