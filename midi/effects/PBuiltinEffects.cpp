@@ -8,6 +8,7 @@
 #include "midi/effects/MidiCompressor.h"
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/text/CmStr.h"
@@ -194,6 +195,13 @@ bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event)
     return true;
 }
 
+PEffectIntake takeIn(PMidiEffectBase& effect, PEvent* event)
+{
+    if (!event || !effect.getEffectOutput()->isConnected())
+        return PEffectIntake::kRefused;
+    return takeParameterEvent(effect, event) ? PEffectIntake::kAutomation : PEffectIntake::kOwn;
+}
+
 bool applyOwnParameterEvent(PMidiEffectBase& effect, const PParamEvent& event)
 {
     if (automationPosition(effect, event.getTag()) < 0)
@@ -212,9 +220,9 @@ namespace {
 
 // The class, and the start-up hook named after it that offers the effect in the slots' menus.
 template <class T>
-void registerBuiltinClass()
+void registerBuiltinClass(int16_t version = 0)
 {
-    registerClass<T>(PMidiEffectBase::classRecord(), &createDefaultInstance<T>);
+    registerClass<T>(PMidiEffectBase::classRecord(), &createDefaultInstance<T>, version);
     static FInitializer hook(
         [] {
             registerBuiltinEffect<T>(T::kComponent);
@@ -234,6 +242,7 @@ void registerBuiltinMidiEffects()
     registerBuiltinClass<MidiEnveloper>();
     registerBuiltinClass<MidiCompressor>();
     registerBuiltinClass<GenericCCPlug>();
+    registerBuiltinClass<TrackParaEffect>(1);
 }
 
 } // namespace lumetra

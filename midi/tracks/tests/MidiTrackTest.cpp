@@ -22,6 +22,7 @@
 #include "midi/io/PMidiSocket.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
 #include "midi/setup/PMidiSetup.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
@@ -2199,6 +2200,42 @@ TEST_F(MidiTrackEffectsTest, SoundedEventsPassTheModifierTestAndStampNowWhileSto
     effected->playEventNow(pressure, context);
     pressure->release();
     EXPECT_EQ(heard.heard.size(), 1u);
+}
+
+TEST_F(MidiTrackEffectsTest, APreviewedNoteSoundsWithTheTrackParametersWhileTheyAreOn)
+{
+    TrackParaEffect* parameters = channel->getTrackParaEffect();
+    ASSERT_NE(parameters, nullptr);
+    parameters->getParameterTag("transpose")->changeValue(12);
+    parameters->getParameterTag("velocityShift")->changeValue(-20);
+    // Range 1 "Note Filter" 60..84 (the upper bound first: each bound limits the other).
+    parameters->getParameterTag("range1Target")->changeValue(TrackParaEffect::kNoteFilter);
+    parameters->getParameterTag("range1Max")->changeValue(84);
+    parameters->getParameterTag("range1Min")->changeValue(60);
+    EXPECT_EQ(channel->getTrackParamsActiveValue().getValue(), 1) << "the channel hears that they act";
+    MContext context(nullptr, nullptr);
+    auto play = [&](int32_t pitch) {
+        auto* note = new MMidiNote(pitch, 90);
+        effected->playEventNow(note, context);
+        note->release();
+    };
+    play(60);
+    play(40); // 52 after the transposition: filtered
+    ASSERT_EQ(heard.heard.size(), 1u);
+    EXPECT_EQ(heard.heard[0].data1, 72);
+    EXPECT_EQ(heard.heard[0].data2, 70);
+    // Slot 0 switched off, and the inserts bypassed: the note sounds as it is.
+    for (UValue* off : {&channel->getInsertOnValue(0), &channel->getInsertsBypassValue()}) {
+        off->changeValue(off == &channel->getInsertOnValue(0) ? 0 : 1);
+        play(40);
+        ASSERT_FALSE(heard.heard.empty());
+        EXPECT_EQ(heard.heard.back().data1, 40);
+        EXPECT_EQ(heard.heard.back().data2, 90);
+        off->changeValue(off == &channel->getInsertOnValue(0) ? 1 : 0);
+    }
+    EXPECT_EQ(heard.heard.size(), 3u);
+    play(61);
+    EXPECT_EQ(heard.heard.size(), 4u) << "61 becomes 73, which the channel's modifiers pass";
 }
 
 TEST_F(MidiTrackEffectsTest, InputTransformerDropsBeforeTheTrackSeesTheEvent)
