@@ -1,0 +1,284 @@
+// The patch bank editor's tree of a device's banks (moving, removing, renaming and the
+// editable switch), its commands, and the MIDI preset editor's edits, undo and commit.
+#include "devices/midi/editors/tests/EditorsFixture.h"
+
+#include "devices/midi/editors/PMidiPresetEditor.h"
+#include "devices/midi/editors/PPresetBankEditor.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "framework/trees/GTree.h"
+#include "midi/devicemanager/MidiValue.h"
+#include "midi/io/PMidiParameterDevice.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/windows/UView.h"
+
+#include <vector>
+
+namespace lumetra::testing {
+namespace {
+
+class BankEditor : public EditorsTest {
+protected:
+    // "Synth": its root bank "Empty Bank" ("Off") with "A" holding "B", and "C" beside A.
+    PMidiParameterDevice* makeDevice()
+    {
+        if (!manager.newEmptyDevice("Synth"))
+            return nullptr;
+        PMidiParameterDevice* device = manager.getDevice(manager.getDeviceCount() - 1);
+        root = dynamic_cast<PMidiRomBank*>(device->getBank(0));
+        a = root ? dynamic_cast<PMidiRomBank*>(root->newSubBank("A", -1)) : nullptr;
+        b = a ? dynamic_cast<PMidiRomBank*>(a->newSubBank("B", -1)) : nullptr;
+        c = root ? dynamic_cast<PMidiRomBank*>(root->newSubBank("C", -1)) : nullptr;
+        if (a) {
+            a->addPreset(new PMidiPreset("One"));
+            a->addPreset(new PMidiPreset("Two"));
+        }
+        return device;
+    }
+    // The entry of the object among the entry's children, fetched.
+    static GTreeEntry* childOf(GTree* tree, GTreeEntry* entry, const char* title)
+    {
+        tree->fetchChildren(entry);
+        for (GTreeEntry* child = entry->getFirstChild(); child; child = child->getNextSibling()) {
+            CmObject* data = child->getDataObject();
+            auto* preset = dynamic_cast<PBrowsePreset*>(data);
+            auto* node = dynamic_cast<FNode*>(data);
+            if ((preset && preset->getName().compare(title) == 0) || (node && node->getName().compare(title) == 0))
+                return child;
+        }
+        return nullptr;
+    }
+    PMidiRomBank *root = nullptr, *a = nullptr, *b = nullptr, *c = nullptr;
+};
+
+TEST_F(BankEditor, BanksMoveOnlyOutsideTheirOwnTreeAndPresetsMoveBetweenBanks)
+{
+    PMidiParameterDevice* device = makeDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(c, nullptr);
+    auto* informer = new PDeviceBankInformer(device);
+    ASSERT_TRUE(informer->isEditable());
+    PBrowsePreset one(a, "One", 0);
+    struct Case {
+        const char* title;
+        CmObject* object;
+        CmObject* target;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a bank into itself", a, a, false},
+        {"a bank into its own sub-bank", a, b, false},
+        {"the root into a grandchild", root, b, false},
+        {"a bank into an unrelated bank", b, c, true},
+        {"a bank into its parent's sibling", a, c, true},
+        {"a preset into a bank", &one, c, true},
+        {"nothing into a bank", nullptr, c, true},
+        {"into something not a bank", a, device, false},
+    };
+    for (const Case& t : cases)
+        EXPECT_EQ(informer->canMove(t.object, t.target), t.allowed) << t.title;
+
+    // B goes from A to C, at its end.
+    CmLinkedList banks;
+    banks.add(b);
+    ASSERT_TRUE(informer->moveObjects(banks, a, c));
+    EXPECT_EQ(a->getSubBankCount(), 0);
+    ASSERT_EQ(c->getSubBankCount(), 1);
+    EXPECT_EQ(c->getSubBank(0), b);
+    // A's second preset goes to C.
+    PBrowsePreset two(a, "Two", 1);
+    CmLinkedList presets;
+    presets.add(&two);
+    ASSERT_TRUE(informer->moveObjects(presets, a, c));
+    ASSERT_EQ(a->getPresetCount(), 1);
+    EXPECT_STREQ(a->getPresetName(0), "One");
+    ASSERT_EQ(c->getPresetCount(), 1);
+    EXPECT_STREQ(c->getPresetName(0), "Two");
+    EXPECT_FALSE(informer->moveObjects(presets, a, device)) << "only between message banks";
+
+    informer->setEditable(false);
+    EXPECT_FALSE(informer->canMove(&one, c));
+    EXPECT_EQ(informer->getOptions() & PDeviceBankInformer::kLockedFlags, PDeviceBankInformer::kLockedFlags);
+    informer->release();
+}
+
+TEST_F(BankEditor, EntriesOfDifferentParentsRemoveNothingAndOneParentsGoTogether)
+{
+    PMidiParameterDevice* device = makeDevice();
+    ASSERT_NE(a, nullptr);
+    auto* informer = new PDeviceBankInformer(device);
+    GTree* tree = informer->getTree();
+    GTreeEntry* rootEntry = childOf(tree, tree->getRoot(), "Empty Bank");
+    ASSERT_NE(rootEntry, nullptr);
+    GTreeEntry* aEntry = childOf(tree, rootEntry, "A");
+    GTreeEntry* cEntry = childOf(tree, rootEntry, "C");
+    ASSERT_NE(aEntry, nullptr);
+    ASSERT_NE(cEntry, nullptr);
+    GTreeEntry* oneEntry = childOf(tree, aEntry, "One");
+    GTreeEntry* twoEntry = childOf(tree, aEntry, "Two");
+    ASSERT_NE(oneEntry, nullptr);
+    ASSERT_NE(twoEntry, nullptr);
+
+    CmLinkedList mixed;
+    mixed.add(cEntry);
+    mixed.add(oneEntry);
+    EXPECT_EQ(informer->removeEntries(mixed), -1);
+    EXPECT_EQ(root->getSubBankCount(), 2) << "C stays";
+    EXPECT_EQ(a->getPresetCount(), 2) << "One stays";
+
+    informer->setEditable(false);
+    CmLinkedList presets;
+    presets.add(oneEntry);
+    presets.add(twoEntry);
+    EXPECT_EQ(informer->removeEntries(presets), -1) << "not while editing is off";
+    informer->setEditable(true);
+    EXPECT_EQ(informer->removeEntries(presets), 1);
+    EXPECT_EQ(a->getPresetCount(), 0);
+
+    CmLinkedList bank;
+    bank.add(cEntry);
+    EXPECT_EQ(informer->removeEntries(bank), 1);
+    EXPECT_EQ(root->getSubBankCount(), 1);
+    informer->release();
+}
+
+TEST_F(BankEditor, RenamesGoToTheBankAndItsPresetsButNotToTheRootsOff)
+{
+    PMidiParameterDevice* device = makeDevice();
+    ASSERT_NE(a, nullptr);
+    auto* informer = new PDeviceBankInformer(device);
+    PBrowsePreset one(a, "One", 0), off(root, "Off", 0);
+    EXPECT_TRUE(informer->setTitle(&one, "Uno"));
+    EXPECT_STREQ(a->getPresetName(0), "Uno");
+    EXPECT_STREQ(one.getName().text(), "Uno") << "the tree's item follows";
+    EXPECT_FALSE(informer->setTitle(&off, "On"));
+    EXPECT_TRUE(informer->setTitle(a, "Strings"));
+    EXPECT_STREQ(a->getName().text(), "Strings");
+    EXPECT_FALSE(informer->setTitle(a, nullptr));
+    informer->setEditable(false);
+    EXPECT_FALSE(informer->setTitle(a, "Brass"));
+    EXPECT_STREQ(a->getName().text(), "Strings");
+    informer->release();
+}
+
+TEST_F(BankEditor, ADeviceWithAScriptBankOpensWithEditingOffAndItsCommandsRefused)
+{
+    PMidiParameterDevice* device = makeDevice();
+    ASSERT_NE(device, nullptr);
+    auto* script = new PSoundscriptBank;
+    script->setName("Script");
+    device->addBank(script);
+    script->release();
+
+    auto* editor = new PPresetBankEditController(device);
+    UView* view = editor->createView(URect(0, 0, 600, 300));
+    ASSERT_NE(view, nullptr);
+    editor->release(); // the view holds it
+    EXPECT_FALSE(editor->getInformer()->isEditable());
+    EXPECT_EQ(editor->getEnableEditValue()->getValue(), 0);
+    EXPECT_FALSE(editor->getCommandsMenu()->isEnabled());
+    EXPECT_FALSE(editor->runCommand(PPresetBankEditController::kCreateBank));
+    EXPECT_EQ(device->getBankCount(), 2);
+
+    editor->getEnableEditValue()->changeValue(1);
+    EXPECT_TRUE(editor->getCommandsMenu()->isEnabled());
+    EXPECT_TRUE(editor->getInformer()->isEditable());
+    EXPECT_TRUE(editor->runCommand(PPresetBankEditController::kCreateBank));
+    ASSERT_EQ(device->getBankCount(), 3);
+    EXPECT_STREQ(device->getBank(2)->getName().text(), "New Bank");
+    EXPECT_EQ(device->getBank(2)->getPresetCount(), 1) << "a root bank starts with Off";
+    view->release();
+}
+
+// The preset "Lead": a program change to 5.
+class PresetEditor : public BankEditor {
+protected:
+    void SetUp() override
+    {
+        BankEditor::SetUp();
+        device = makeDevice();
+        ASSERT_NE(a, nullptr);
+        auto* lead = new PMidiPreset("Lead");
+        MidiKnownMessage* program = newMessage(midi_catalogue::getProgramChangeFilter());
+        ASSERT_NE(program, nullptr);
+        program->getMainValue(0)->writeTo(*program, 5);
+        lead->insertMessage(-1, program);
+        program->release();
+        a->addPreset(lead); // index 2
+    }
+    PMidiParameterDevice* device = nullptr;
+};
+
+TEST_F(PresetEditor, TypedValuesAreClampedToTheValidRange)
+{
+    auto* editor = dynamic_cast<PMidiPresetController*>(a->createPresetEditor(2));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->getMessageCount(), 1);
+    const struct {
+        int32_t typed, stored;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {126, 126}, {127, 127}, {128, 127}, {1000, 127}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(editor->setRowValue(0, c.typed));
+        int32_t value = -1;
+        ASSERT_TRUE(editor->getMessage(0)->getMainValue(0)->readFrom(*editor->getMessage(0), value));
+        EXPECT_EQ(value, c.stored) << c.typed;
+    }
+    EXPECT_FALSE(editor->setRowValue(1, 3)) << "the empty last row";
+    EXPECT_EQ(bytes(*a->getPreset(2)), "C0 05|") << "nothing reaches the preset before the commit";
+    editor->release();
+}
+
+TEST_F(PresetEditor, UndoRestoresThePresetAndCommitWritesTheRowsInOrder)
+{
+    auto* editor = dynamic_cast<PMidiPresetController*>(a->createPresetEditor(2));
+    ASSERT_NE(editor, nullptr);
+    MidiStandardMessageFilter* volume = manager.getStandardFilter(midi_catalogue::getController(7));
+    ASSERT_NE(volume, nullptr);
+    // A new message on the empty last row, then a changed value.
+    ASSERT_TRUE(editor->setRowMessage(1, volume));
+    ASSERT_TRUE(editor->setRowValue(1, 100));
+    ASSERT_TRUE(editor->setRowValue(0, 9));
+    EXPECT_TRUE(editor->isModified());
+    editor->revertChanges();
+    EXPECT_FALSE(editor->isModified());
+    EXPECT_EQ(editor->getMessageCount(), 1);
+    EXPECT_EQ(bytes(*a->getPreset(2)), "C0 05|");
+
+    ASSERT_TRUE(editor->setRowMessage(1, volume));
+    ASSERT_TRUE(editor->setRowValue(1, 100));
+    ASSERT_TRUE(editor->setRowMessage(2, volume));
+    ASSERT_TRUE(editor->setRowValue(2, 1));
+    ASSERT_TRUE(editor->removeRow(0));
+    editor->commitChanges();
+    EXPECT_FALSE(editor->isModified());
+    EXPECT_EQ(bytes(*a->getPreset(2)), "B0 07 64|B0 07 01|");
+
+    // Switching editing off drops what is not committed and refuses edits.
+    ASSERT_TRUE(editor->setRowValue(0, 3));
+    editor->setEditEnabled(false);
+    EXPECT_FALSE(editor->isModified());
+    EXPECT_EQ(bytes(*a->getPreset(2)), "B0 07 64|B0 07 01|");
+    EXPECT_FALSE(editor->setRowMessage(2, volume));
+    volume->release();
+    editor->release();
+}
+
+TEST_F(PresetEditor, APresetWithoutMessagesShowsOneEmptyRowThatTakesTheFirst)
+{
+    auto* editor = dynamic_cast<PMidiPresetController*>(a->createPresetEditor(0));
+    ASSERT_NE(editor, nullptr);
+    UView* view = editor->createView(URect(0, 0, 400, 200));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(editor->getMatrixView()->getRowCount(), 1);
+    MidiStandardMessageFilter* program = manager.getStandardFilter(midi_catalogue::getProgramChangeFilter());
+    EXPECT_FALSE(editor->setRowMessage(2, program)) << "past the empty row";
+    ASSERT_TRUE(editor->setRowMessage(0, program));
+    program->release();
+    EXPECT_EQ(editor->getMatrixView()->getRowCount(), 2);
+    EXPECT_EQ(a->createPresetEditor(7), nullptr) << "no preset there";
+    view->release();
+    editor->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
