@@ -1119,11 +1119,13 @@ std::vector<MidiSpecificMessageFilter*>& defaultChannelFilters()
 
 PSubMidiParameter* PMidiDeviceNode::getSubParameter(int32_t index) const
 {
+    std::lock_guard<std::recursive_mutex> hold(parametersLock_);
     return index >= 0 && index < getSubParameterCount() ? parameters_[size_t(index)] : nullptr;
 }
 
 void PMidiDeviceNode::detachParameters()
 {
+    std::lock_guard<std::recursive_mutex> hold(parametersLock_);
     for (PSubMidiParameter* parameter : parameters_) {
         parameter->detach();
         parameter->release();
@@ -1155,6 +1157,7 @@ bool PMidiDeviceNode::attachTo(PDeviceNode* target)
         target = PMidiDeviceManager::get();
     if (!canConnectTo(target))
         return false;
+    std::unique_lock<std::recursive_mutex> hold(parametersLock_);
     detachParameters();
     auto* hardware = dynamic_cast<PMidiParameterNode*>(findHardwareNode(target, getParameterChannel()));
     for (int32_t i = 0; hardware && i < getParameterFilterCount(); ++i) {
@@ -1170,6 +1173,7 @@ bool PMidiDeviceNode::attachTo(PDeviceNode* target)
         mirror->followTarget();
         parameters_.push_back(mirror);
     }
+    hold.unlock();
     for (int32_t i = getChildCount() - 1; i >= 0; --i) {
         auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i));
         if (!child)
@@ -1196,6 +1200,7 @@ bool PMidiDeviceNode::attachTo(PDeviceNode* target)
 
 bool PMidiDeviceNode::processParameterEvent(int32_t& tag, double& normalized)
 {
+    std::lock_guard<std::recursive_mutex> hold(parametersLock_);
     PSubMidiParameter* mirror = nullptr;
     for (PSubMidiParameter* parameter : parameters_)
         if (parameter->getTag() == tag)
@@ -1231,6 +1236,7 @@ bool PMidiDeviceNode::processParameterEvent(int32_t& tag, double& normalized)
 
 void PMidiDeviceNode::playAutomation(int32_t tag, double time, double normalized)
 {
+    std::lock_guard<std::recursive_mutex> hold(parametersLock_);
     if (!processParameterEvent(tag, normalized))
         return PDeviceNode::playAutomation(tag, time, normalized);
     for (PSubMidiParameter* parameter : parameters_)

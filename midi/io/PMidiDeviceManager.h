@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include <mutex>
 #include <vector>
 
 #include "devices/core/PDevice.h"
@@ -247,6 +248,9 @@ protected:
     void detachParameters();
 
 private:
+    // The timer thread plays automation through the mirrors while the main thread binds
+    // them: the list is guarded (the hardware node's own lock is taken after this one).
+    mutable std::recursive_mutex parametersLock_;
     std::vector<PSubMidiParameter*> parameters_; // counted
     PDeviceNode* bound_ = nullptr; // not counted
     PPortValue* portValue_ = nullptr;      // owned
