@@ -643,7 +643,8 @@ TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBrin
     GTreeViewer* viewer = nullptr;
     PAddMidiPresetsDialog* dialog = nullptr;
     std::vector<std::string> presets, pagesBefore, pagesAfter, editorRows;
-    bool undoEnabledAtFirst = true;
+    bool undoEnabledAtFirst = true, patchBanksGone = false;
+    int32_t assignmentViews = 0;
     raster::PixelMap picture;
     auto pageTitles = [&] {
         std::vector<std::string> titles;
@@ -735,6 +736,27 @@ TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBrin
                   if (PMidiDeviceManager::get()->getDevice(0)->getBankCount() < 2 || pageTitles().size() < 2)
                       return false;
                   pagesAfter = pageTitles();
+                  // The "Bank Assignment" page: the channels' bank menus.
+                  host.hold(200).click(centreOf(controller->getPageSwitch()->getButton(1))).hold(300);
+                  return true;
+              },
+              [&] {
+                  UView* page = controller->getBankAssignmentPage();
+                  if (!page)
+                      return false;
+                  std::vector<UView*> views;
+                  page->getChildren(views);
+                  assignmentViews = int32_t(views.size());
+                  patchBanksGone = controller->getPatchBanksPage() == nullptr;
+                  host.hold(200).click(centreOf(controller->getPageSwitch()->getButton(0))).hold(300);
+                  return true;
+              },
+              [&] {
+                  editor = bankEditorOf(controller);
+                  auto* tree = editor ? dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView()) : nullptr;
+                  viewer = tree ? tree->getViewer() : nullptr;
+                  if (!viewer || controller->getBankAssignmentPage())
+                      return false;
                   expandTree();
                   // "Preset 2" (below the root, the bank and its "Off", "Preset 0" and "Preset 1").
                   host.hold(200).click(centreOfTreeRow(viewer, 5)).hold(300);
@@ -766,6 +788,8 @@ TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBrin
     EXPECT_EQ(presets, (std::vector<std::string>{"Off", "Preset 0", "Preset 1", "Preset 2", "Preset 3"}));
     EXPECT_EQ(editorRows, (std::vector<std::string>{"Program Change", "2", "0 - 127", "C0 2 ", "", "", "", ""}));
     EXPECT_FALSE(undoEnabledAtFirst);
+    EXPECT_EQ(assignmentViews, 16) << "one bank menu per channel";
+    EXPECT_TRUE(patchBanksGone);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-patch-bank-editor");
 }
 
