@@ -1250,10 +1250,16 @@ void PMidiDeviceNode::playAutomation(int32_t tag, double time, double normalized
 // ------------------------------------------------------------ default channel parameters
 
 namespace {
+// Emptied by the shut-down hook, else at the process's end.
+struct DefaultChannelParamsList {
+    ~DefaultChannelParamsList() { releaseAll(list); }
+    std::vector<PMidiDefaultChannelParams*> list; // counted
+};
+
 std::vector<PMidiDefaultChannelParams*>& defaultChannelParams()
 {
-    static std::vector<PMidiDefaultChannelParams*> list; // counted
-    return list;
+    static DefaultChannelParamsList params;
+    return params.list;
 }
 UTranslatedString defaultParamsText{"Default MIDI Channel Strings"};
 } // namespace

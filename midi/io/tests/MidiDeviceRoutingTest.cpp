@@ -3,6 +3,8 @@
 // the queries that find the hardware, the studio target and the node of a port.
 #include <gtest/gtest.h>
 
+#include "devices/ui/PPresetChoiceValue.h"
+
 #include <string>
 #include <vector>
 
@@ -424,6 +426,57 @@ TEST_F(MidiDeviceRoutingTest, APresetGoesOutOnTheChannelOfItsNodeAndBecomesItsPr
     out->sent.clear();
     EXPECT_FALSE(bank->transmitPreset(bank->getPreset(0), nullptr));
     EXPECT_TRUE(out->sent.empty());
+}
+
+TEST_F(MidiDeviceRoutingTest, ANodesProgramChoiceListsItsBanksPresetsAndAChoiceSendsIt)
+{
+    ASSERT_TRUE(FInitializer::runAll());
+    if (midi_catalogue::getCount() == 0)
+        midi_catalogue::build();
+    if (!MidiFilterRegistry::get())
+        MidiFilterRegistry::startUp();
+    studio->activate();
+    PMidiDeviceManager::install(manager);
+    struct Uninstall {
+        ~Uninstall() { PMidiDeviceManager::install(nullptr); }
+    } uninstall;
+    auto* bank = new PSoundscriptBank;
+    PMidiParameterDevice* device = routedTo("Synth", "out-1");
+    device->addBank(bank);
+    bank->release();
+    ASSERT_TRUE(manager->addDevice(device));
+    PSoundScriptPatch strings, brass;
+    strings.name = "Strings";
+    strings.program = 5;
+    strings.bankMsb = 1;
+    strings.bankLsb = 2;
+    brass.name = "Brass";
+    brass.program = 9;
+    brass.bankMsb = 0;
+    brass.bankLsb = 3;
+    ASSERT_TRUE(bank->addPatch(strings));
+    ASSERT_TRUE(bank->addPatch(brass));
+    auto* channel3 = static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(3));
+    ASSERT_TRUE(channel3->replaceCurrentBank(bank));
+    PPresetChoiceValue* program = channel3->getPresetChoiceValue();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->getMax(), 1);
+    std::vector<std::string> listed;
+    for (int32_t i = program->getMin(); i <= program->getMax(); ++i) {
+        CmStr name;
+        program->getStringForValue(i, name);
+        listed.push_back(name.text());
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"Strings", "Brass"}));
+
+    // The user's choice goes out on the node's channel and stays its program.
+    out->sent.clear();
+    program->changeValue(1);
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{-1.0, 0xB3, 0, 0}, {-1.0, 0xB3, 32, 3}, {-1.0, 0xC3, 9, 0}}));
+    EXPECT_EQ(program->getValue(), 1);
+    CmStr shown;
+    program->getString(shown);
+    EXPECT_STREQ(shown.text(), "Brass");
 }
 
 }} // namespace
