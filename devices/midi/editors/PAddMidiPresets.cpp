@@ -370,6 +370,7 @@ UView* PAddMidiPresetsController::createCustomView(UIElement* element, UIDescrip
     columns->addColumn(120, bytesColumn.getText(), 30, 0);
     columns->addColumn(70, validColumn.getText(), 10, 0);
     columns->addColumn(80, rangeColumn.getText(), 10, 0);
+    columns = PresetMessageTableDef::storedColumns(kSettingsSection, columns);
     matrixView_ = new UMatrixView(rect, kMatrixStyle, new PAddMidiPresetsDef(this), columns, 16);
     matrixView_->setRowHeight(kRowHeight);
     matrixView_->setRowCount(kMaxRows);

@@ -107,7 +107,10 @@ private:
 class PAddMidiPresetsDef : public PresetMessageTableDef {
     LUMETRA_DECLARE_CLASS(PAddMidiPresetsDef, PresetMessageTableDef)
 public:
-    explicit PAddMidiPresetsDef(PAddMidiPresetsController* controller = nullptr) : controller_(controller) {}
+    explicit PAddMidiPresetsDef(PAddMidiPresetsController* controller = nullptr)
+        : PresetMessageTableDef(PAddMidiPresetsController::kSettingsSection), controller_(controller)
+    {
+    }
 
     std::string getCellText(int32_t column, int32_t row) const override;
     bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;

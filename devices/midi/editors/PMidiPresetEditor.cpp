@@ -75,6 +75,7 @@ UView* PMidiPresetController::createView(const URect& rect)
     columns->addColumn(80, valueColumn.getText(), 10, 0);
     columns->addColumn(70, validColumn.getText(), 10, 0);
     columns->addColumn(120, bytesColumn.getText(), 30, 0);
+    columns = PresetMessageTableDef::storedColumns(kSettingsSection, columns);
     matrixDef_ = new PMidiPresetDef(this);
     matrixView_ = new UMatrixView(rect, kMatrixStyle, matrixDef_, columns, 16);
     matrixView_->setRowHeight(kRowHeight);

@@ -60,7 +60,10 @@ private:
 class PMidiPresetDef : public PresetMessageTableDef {
     LUMETRA_DECLARE_CLASS(PMidiPresetDef, PresetMessageTableDef)
 public:
-    explicit PMidiPresetDef(PMidiPresetController* controller = nullptr) : controller_(controller) {}
+    explicit PMidiPresetDef(PMidiPresetController* controller = nullptr)
+        : PresetMessageTableDef(PMidiPresetController::kSettingsSection), controller_(controller)
+    {
+    }
     // Tells the controller its table is gone.
     ~PMidiPresetDef() override;
 

@@ -3,11 +3,14 @@
 #include <cstdio>
 
 #include "devices/midi/views/PCommandListView.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "midi/devicemanager/MidiMessage.h"
 #include "midi/devicemanager/MidiValue.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UColumnList.h"
 
 namespace lumetra {
 
@@ -32,7 +35,31 @@ std::string validRangeText(const MidiKnownMessage* message)
     return text;
 }
 
+namespace {
+constexpr int32_t kSectionVersion = 0;
+constexpr const char* kColumnsKey = "Columns";
+} // namespace
+
 PresetMessageTableDef::~PresetMessageTableDef() { closeField(); }
+
+UColumnList* PresetMessageTableDef::storedColumns(const char* section, UColumnList* defaults)
+{
+    FDefaults* settings = section ? FDefaultPool::getSection(section, kSectionVersion, false) : nullptr;
+    auto* stored = settings ? dynamic_cast<UColumnList*>(settings->getObject(kColumnsKey, "UColumnList")) : nullptr;
+    if (!stored || stored->countColumns() != (defaults ? defaults->countColumns() : 0))
+        return defaults;
+    if (defaults)
+        defaults->release();
+    return new UColumnList(*stored);
+}
+
+void PresetMessageTableDef::setView(UMatrixView* view)
+{
+    if (view_ && !view && section_ && view_->getColumnList())
+        if (FDefaults* settings = FDefaultPool::getSection(section_, kSectionVersion, true))
+            settings->setObject(kColumnsKey, new UColumnList(*view_->getColumnList()));
+    UMatrixDef::setView(view);
+}
 
 bool PresetMessageTableDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row)
 {

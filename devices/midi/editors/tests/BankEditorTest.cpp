@@ -5,6 +5,9 @@
 #include "devices/midi/editors/PMidiPresetEditor.h"
 #include "devices/midi/editors/PPresetBankEditor.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "ui/windows/UColumnList.h"
 #include "framework/trees/GTree.h"
 #include "midi/devicemanager/MidiValue.h"
 #include "midi/io/PMidiParameterDevice.h"
@@ -261,6 +264,26 @@ TEST_F(PresetEditor, UndoRestoresThePresetAndCommitWritesTheRowsInOrder)
     EXPECT_FALSE(editor->setRowMessage(2, volume));
     volume->release();
     editor->release();
+}
+
+TEST_F(PresetEditor, TheTableKeepsItsColumnLayoutInTheSettings)
+{
+    FDefaultPool::resetForTesting();
+    auto* editor = dynamic_cast<PMidiPresetController*>(a->createPresetEditor(2));
+    ASSERT_NE(editor, nullptr);
+    UView* view = editor->createView(URect(0, 0, 400, 200));
+    ASSERT_EQ(editor->getMatrixView()->getColumnList()->getColumnAt(0)->getWidth(), 170);
+    editor->getMatrixView()->getColumnList()->getColumnAt(0)->setWidth(99);
+    view->release();
+    FDefaults* section = FDefaultPool::getSection(PMidiPresetController::kSettingsSection, 0, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_NE(section->getObject("Columns", "UColumnList"), nullptr);
+    view = editor->createView(URect(0, 0, 400, 200));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(editor->getMatrixView()->getColumnList()->getColumnAt(0)->getWidth(), 99);
+    view->release();
+    editor->release();
+    FDefaultPool::resetForTesting();
 }
 
 TEST_F(PresetEditor, APresetWithoutMessagesShowsOneEmptyRowThatTakesTheFirst)
