@@ -50,7 +50,8 @@ public:
     UValue* getValue(const char*) override { return nullptr; }
 
 protected:
-    void setModified(bool modified) { modifiedValue_.setValue(modified ? 1 : 0); }
+    // Its owner (the patch bank editor, for its "Undo") hears every change.
+    void setModified(bool modified) { modifiedValue_.changeValue(modified ? 1 : 0); }
 
 private:
     PPresetBank* bank_; // not counted: the bank outlives the editor of its preset

@@ -643,7 +643,8 @@ TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBrin
     GTreeViewer* viewer = nullptr;
     PAddMidiPresetsDialog* dialog = nullptr;
     std::vector<std::string> presets, pagesBefore, pagesAfter, editorRows;
-    bool undoEnabledAtFirst = true, patchBanksGone = false;
+    bool undoEnabledAtFirst = true, patchBanksGone = false, undoEnabledAfterEdit = false;
+    std::string typedValue, valueAfterUndo;
     int32_t assignmentViews = 0;
     raster::PixelMap picture;
     auto pageTitles = [&] {
@@ -771,6 +772,33 @@ TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBrin
                       for (int32_t column = 0; column < 4; ++column)
                           editorRows.push_back(
                               static_cast<PMidiPresetDef*>(presetEditor->getMatrixView()->getMatrixDef())->getCellText(column, row));
+                  // The program typed in place, above its range.
+                  UMatrixView* matrix = presetEditor->getMatrixView();
+                  URect cell;
+                  if (!matrix->getCellRect(1, 0, cell))
+                      return false;
+                  UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                  matrix->getMatrixClient()->localToGlobal(at);
+                  host.click(raster::pt(at.x, at.y)).hold(300);
+                  host.type("200\r").hold(300);
+                  return true;
+              },
+              [&] {
+                  auto* presetEditor = dynamic_cast<PMidiPresetController*>(editor->getPresetEditor());
+                  auto* definition = static_cast<PMidiPresetDef*>(presetEditor->getMatrixView()->getMatrixDef());
+                  if (definition->getCellText(1, 0) == "2")
+                      return false;
+                  typedValue = definition->getCellText(1, 0);
+                  undoEnabledAfterEdit = editor->getUndoValue()->isEnabled();
+                  host.click(centreOf(controlOf(setupWindow(), editor->getUndoValue()))).hold(300);
+                  return true;
+              },
+              [&] {
+                  auto* presetEditor = dynamic_cast<PMidiPresetController*>(editor->getPresetEditor());
+                  auto* definition = static_cast<PMidiPresetDef*>(presetEditor->getMatrixView()->getMatrixDef());
+                  if (editor->getUndoValue()->isEnabled())
+                      return false;
+                  valueAfterUndo = definition->getCellText(1, 0);
                   return true;
               },
               [&] {
@@ -788,6 +816,9 @@ TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBrin
     EXPECT_EQ(presets, (std::vector<std::string>{"Off", "Preset 0", "Preset 1", "Preset 2", "Preset 3"}));
     EXPECT_EQ(editorRows, (std::vector<std::string>{"Program Change", "2", "0 - 127", "C0 2 ", "", "", "", ""}));
     EXPECT_FALSE(undoEnabledAtFirst);
+    EXPECT_EQ(typedValue, "127") << "a typed value above the range is stored as the maximum";
+    EXPECT_TRUE(undoEnabledAfterEdit);
+    EXPECT_EQ(valueAfterUndo, "2") << "Undo restores the preset's message";
     EXPECT_EQ(assignmentViews, 16) << "one bank menu per channel";
     EXPECT_TRUE(patchBanksGone);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-patch-bank-editor");
