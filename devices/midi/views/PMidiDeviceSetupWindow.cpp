@@ -11,6 +11,7 @@
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/ProgramFileTypes.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "foundation/text/CmStr.h"
@@ -78,11 +79,8 @@ public:
     }
 };
 
-const FFileType& setupFileType()
-{
-    static const FFileType type("Brevant XML File", "TEXT", "xml", "xml");
-    return type;
-}
+// "Brevant XML File", one of the program's types.
+const FFileType& setupFileType() { return programFileType(FProgramType::kBrevantXml); }
 
 // The path the user picks (the caller's), its folder remembered; none when cancelled.
 FNPath* chooseSetupFile(bool save)
