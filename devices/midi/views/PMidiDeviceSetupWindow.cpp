@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPortValue.h"
@@ -19,6 +20,8 @@
 #include "midi/devicemanager/PSoundScript.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "persistence/streams/FStream.h"
+#include "platform/dialogs/Progress.h"
 #include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
@@ -605,13 +608,74 @@ void PMidiDeviceSetupController::update(CmObject* sender, int32_t hint)
     }
 }
 
+namespace {
+UTranslatedString writingTitle{"Writing Midi Devices"};
+UTranslatedString readingTitle{"Reading Midi Devices"};
+
+// A progress display over one file: its name, and the share of its bytes passed so far.
+class FileProgress {
+public:
+    FileProgress(const char* title, const std::string& path, int64_t total) : total_(total)
+    {
+        dialogs::ProgressRequest request;
+        request.title = title;
+        dialogs::progressBackend().begin(request);
+        dialogs::progressBackend().setText(std::filesystem::path(path).filename().string());
+    }
+    FileProgress(const FileProgress&) = delete;
+    FileProgress& operator=(const FileProgress&) = delete;
+    ~FileProgress() { dialogs::progressBackend().end(); }
+    void passed(int64_t bytes)
+    {
+        done_ += bytes > 0 ? bytes : 0;
+        if (total_ > 0)
+            dialogs::progressBackend().setFraction(double(done_) / double(total_));
+    }
+
+private:
+    int64_t total_;
+    int64_t done_ = 0;
+};
+
+// The file's stream, counted for the progress display as its bytes pass.
+class CountedStream : public FStream {
+public:
+    CountedStream(FStream& inner, FileProgress& progress) : inner_(inner), progress_(progress) {}
+    const char* getClassName() const override { return "CountedStream"; }
+    int64_t read(void* buffer, int64_t count) override { return counted(inner_.read(buffer, count)); }
+    int64_t write(const void* buffer, int64_t count) override { return counted(inner_.write(buffer, count)); }
+    int64_t seek(int64_t offset, int32_t mode) override { return inner_.seek(offset, mode); }
+    int64_t tell() override { return inner_.tell(); }
+    void rewind() override { inner_.rewind(); }
+    void flush() override { inner_.flush(); }
+
+private:
+    int64_t counted(int64_t bytes)
+    {
+        progress_.passed(bytes);
+        return bytes;
+    }
+    FStream& inner_;
+    FileProgress& progress_;
+};
+} // namespace
+
 bool PMidiDeviceSetupController::exportSetup(PMidiDeviceManager& manager, const std::string& path)
 {
     FAttributes tree;
     if (!manager.saveAttributes(tree))
         return false;
-    return saveSettingsFile(path, [&tree](FStream& stream) {
-        FXmlArchive archive(&stream, true);
+    // Written once into a counter first: the display's total.
+    FStreamCounter counter;
+    {
+        FXmlArchive archive(&counter, true);
+        if (!archive.writeElement(kSetupElement, tree))
+            return false;
+    }
+    FileProgress progress(writingTitle.getText(), path, counter.getSize());
+    return saveSettingsFile(path, [&](FStream& stream) {
+        CountedStream counted(stream, progress);
+        FXmlArchive archive(&counted, true);
         return archive.writeElement(kSetupElement, tree);
     });
 }
@@ -621,7 +685,13 @@ bool PMidiDeviceSetupController::beginImportSetup(PMidiDeviceManager& manager, c
 {
     names.clear();
     bool found = false;
-    loadSettingsFile(path, [&](FStream& stream) { return found = beginImportSetup(manager, stream, names); });
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(path, failed);
+    FileProgress progress(readingTitle.getText(), path, failed ? 0 : int64_t(size));
+    loadSettingsFile(path, [&](FStream& stream) {
+        CountedStream counted(stream, progress);
+        return found = beginImportSetup(manager, counted, names);
+    });
     return found;
 }
 
