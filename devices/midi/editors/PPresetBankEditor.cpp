@@ -19,6 +19,7 @@
 #include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextButton.h"
+#include "ui/windows/UColumnList.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -39,6 +40,8 @@ UTranslatedString editorTitle{"Patch Bank Editor"};
 UTranslatedString commandsText{"Commands"};
 UTranslatedString enableEditText{"Enable Edit"};
 UTranslatedString undoText{"Undo"};
+UTranslatedString patchBanksText{"Patch Banks"};
+constexpr int32_t kTreeHeaderHeight = 16;
 
 PPresetBank* asBank(CmObject* object) { return dynamic_cast<PPresetBank*>(object); }
 
@@ -110,6 +113,14 @@ void PDeviceBankInformer::setEditable(bool editable)
 {
     editable_ = editable;
     setOptions(editable ? getOptions() & ~kLockedFlags : getOptions() | kLockedFlags);
+}
+
+bool PDeviceBankInformer::getColumns(CmObject*, UColumnList* columns, bool forFolderViewer)
+{
+    if (forFolderViewer || !columns)
+        return false;
+    columns->addColumn(100, patchBanksText.getText(), 30, 0);
+    return true;
 }
 
 bool PDeviceBankInformer::canRename(CmObject* object)
@@ -325,7 +336,8 @@ UView* PPresetBankEditController::createView(const URect& rect)
 
     informer_ = new PDeviceBankInformer(device_);
     informer_->addDependent(this);
-    auto* tree = new GTreeView(URect(0, kHeaderHeight, column, height), informer_, 0, 0, 0);
+    auto* tree = new GTreeView(URect(0, kHeaderHeight, column, height), informer_, GTreeView::kHeaderFlag, 0,
+                               kTreeHeaderHeight);
     tree->setSizeMode(int16_t(UView::kAttachLeft | UView::kAttachTop | UView::kAttachRight | UView::kAttachBottom));
     informer_->setTreeView(tree);
     left->addChild(tree);

@@ -80,6 +80,8 @@ public:
     // 1 when anything went, -1 otherwise; entries of different parents remove nothing.
     int32_t removeEntries(CmContainer& entries);
 
+    // One column of 100 pixels titled "Patch Banks".
+    bool getColumns(CmObject* objectOrEntry, UColumnList* columns, bool forFolderViewer) override;
     bool setTitle(CmObject* object, const char* title) override;
     bool canRename(CmObject* object) override;
     bool canRemove(CmObject*, bool) override { return editable_; }
