@@ -21,6 +21,7 @@ class PMidiParameterDevice;
 class PSoundScript;
 class UControl;
 class URadioGroup;
+class URect;
 class UStringList;
 class UStringValue;
 class UValue;
