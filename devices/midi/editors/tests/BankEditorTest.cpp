@@ -8,7 +8,12 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "ui/windows/UColumnList.h"
+#include "foundation/messaging/FMessage.h"
 #include "framework/trees/GTree.h"
+#include "framework/treeviewers/GTreeView.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UMenu.h"
 #include "midi/devicemanager/MidiValue.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "ui/controls/UControl.h"
@@ -190,6 +195,43 @@ TEST_F(BankEditor, ADeviceWithAScriptBankOpensWithEditingOffAndItsCommandsRefuse
     ASSERT_EQ(device->getBankCount(), 3);
     EXPECT_STREQ(device->getBank(2)->getName().text(), "New Bank");
     EXPECT_EQ(device->getBank(2)->getPresetCount(), 1) << "a root bank starts with Off";
+    view->release();
+}
+
+TEST_F(BankEditor, TheContextMenuOffersWhatTheSelectedEntryCanTake)
+{
+    PMidiParameterDevice* device = makeDevice();
+    ASSERT_NE(a, nullptr);
+    auto* editor = new PPresetBankEditController(device);
+    UView* view = editor->createView(URect(0, 0, 600, 300));
+    ASSERT_NE(view, nullptr);
+    editor->release(); // the view holds it
+    auto* tree = dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView());
+    ASSERT_NE(tree, nullptr);
+    GTreeViewer* viewer = tree->getViewer();
+    GTree* model = viewer->getTree();
+    GTreeEntry* rootBank = childOf(model, model->getRoot(), "Empty Bank");
+    ASSERT_NE(rootBank, nullptr);
+    GTreeEntry* aEntry = childOf(model, rootBank, "A");
+    GTreeEntry* oneEntry = aEntry ? childOf(model, aEntry, "One") : nullptr;
+    ASSERT_NE(oneEntry, nullptr);
+    // The titles a context-menu request adds; none when the request is refused.
+    auto offered = [&](GTreeEntry* selected) {
+        viewer->setCurrentEntry(selected, true);
+        UContextMenu menu;
+        FMessage message(UContextMenu::kContextMenuMessage);
+        message.setObject("ContextMenu", &menu, 0);
+        std::vector<std::string> titles;
+        if (!editor->handleMessage(&message))
+            titles.push_back("(refused)");
+        for (int32_t i = 0; i < menu.getMenu()->countItems(); ++i)
+            titles.push_back(menu.getMenu()->getItem(i)->getTitle());
+        return titles;
+    };
+    EXPECT_EQ(offered(aEntry), (std::vector<std::string>{"New Preset", "Add Multiple Presets", "New Folder"}));
+    EXPECT_EQ(offered(oneEntry), (std::vector<std::string>{})) << "a preset takes nothing";
+    editor->getEnableEditValue()->changeValue(0);
+    EXPECT_EQ(offered(aEntry), (std::vector<std::string>{"(refused)"}));
     view->release();
 }
 
