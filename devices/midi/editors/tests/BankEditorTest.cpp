@@ -16,6 +16,7 @@
 #include "ui/windows/UMenu.h"
 #include "midi/devicemanager/MidiValue.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "platform/dialogs/TextPrompt.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/windows/UView.h"
@@ -232,6 +233,37 @@ TEST_F(BankEditor, TheContextMenuOffersWhatTheSelectedEntryCanTake)
     EXPECT_EQ(offered(oneEntry), (std::vector<std::string>{})) << "a preset takes nothing";
     editor->getEnableEditValue()->changeValue(0);
     EXPECT_EQ(offered(aEntry), (std::vector<std::string>{"(refused)"}));
+    view->release();
+}
+
+TEST_F(BankEditor, CommandsMakeFoldersAndPresetsInTheSelectedBank)
+{
+    PMidiParameterDevice* device = makeDevice();
+    ASSERT_NE(c, nullptr);
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    prompts.type("Pads");
+    prompts.type(""); // an empty name makes no folder
+    auto* editor = new PPresetBankEditController(device);
+    UView* view = editor->createView(URect(0, 0, 600, 300));
+    ASSERT_NE(view, nullptr);
+    editor->release(); // the view holds it
+    GTreeViewer* viewer = dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView())->getViewer();
+    GTree* model = viewer->getTree();
+    GTreeEntry* rootBank = childOf(model, model->getRoot(), "Empty Bank");
+    GTreeEntry* cEntry = rootBank ? childOf(model, rootBank, "C") : nullptr;
+    ASSERT_NE(cEntry, nullptr);
+    viewer->setCurrentEntry(cEntry, true);
+    EXPECT_TRUE(editor->runCommand(PPresetBankEditController::kNewFolder));
+    EXPECT_TRUE(editor->runCommand(PPresetBankEditController::kNewFolder));
+    ASSERT_EQ(c->getSubBankCount(), 1);
+    EXPECT_STREQ(c->getSubBank(0)->getName().text(), "Pads");
+    EXPECT_TRUE(editor->runCommand(PPresetBankEditController::kNewPreset));
+    ASSERT_EQ(c->getPresetCount(), 1);
+    EXPECT_EQ(bytes(*c->getPreset(0)), "C0 00|") << "a new preset is a program change";
+    ASSERT_EQ(prompts.requests().size(), 2u);
+    EXPECT_EQ(prompts.requests()[0].title, "Enter Folder Name");
+    dialogs::setTextPromptBackend(nullptr);
     view->release();
 }
 
