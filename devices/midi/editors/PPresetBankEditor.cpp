@@ -185,6 +185,7 @@ bool PDeviceBankInformer::moveObjects(CmContainer& objects, CmObject* fromObject
     auto* to = dynamic_cast<PMidiRomBank*>(toObject);
     if (!from || !to)
         return false;
+    changed(kHintPresetsShifting);
     std::vector<PMidiPreset*> presets;
     std::vector<PMidiRomBank*> banks;
     for (int32_t i = 0; i < objects.getCount(); ++i) {
@@ -245,6 +246,7 @@ int32_t PDeviceBankInformer::removeEntries(CmContainer& entries)
     for (GTreeEntry* entry : list)
         if (entry->getParent() != parent)
             return -1;
+    changed(kHintPresetsShifting);
     CmObject* parentObject = parent ? parent->getDataObject() : nullptr;
     int32_t answer = -1;
     CmLinkedList presets;
@@ -423,7 +425,10 @@ void PPresetBankEditController::selectionChanged()
 void PPresetBankEditController::update(CmObject* sender, int32_t hint)
 {
     if (informer_ && sender == informer_) {
-        selectionChanged();
+        if (hint == PDeviceBankInformer::kHintPresetsShifting)
+            closePresetEditor();
+        else
+            selectionChanged();
         return;
     }
     if (presetEditor_ && sender == &presetEditor_->getModifiedValue()) {

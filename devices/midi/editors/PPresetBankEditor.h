@@ -66,6 +66,9 @@ class PDeviceBankInformer : public PPresetInformerBase {
     LUMETRA_DECLARE_CLASS(PDeviceBankInformer, PPresetInformerBase)
 public:
     static constexpr int32_t kLockedFlags = kNoRenaming | kNoDragging | kNoCellEditing;
+    // Told to the dependents before presets move or go: an editor of a preset by its index
+    // writes its edits back while the index still names that preset.
+    static constexpr int32_t kHintPresetsShifting = 3;
 
     // Not editable when any bank of the device is not.
     explicit PDeviceBankInformer(PDeviceNode* device);

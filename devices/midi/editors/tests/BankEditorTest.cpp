@@ -267,6 +267,38 @@ TEST_F(BankEditor, CommandsMakeFoldersAndPresetsInTheSelectedBank)
     view->release();
 }
 
+TEST_F(BankEditor, EditsGoToTheirPresetBeforePresetsAboveItAreRemoved)
+{
+    PMidiParameterDevice* device = makeDevice();
+    ASSERT_NE(a, nullptr);
+    auto* editor = new PPresetBankEditController(device);
+    UView* view = editor->createView(URect(0, 0, 600, 300));
+    ASSERT_NE(view, nullptr);
+    editor->release(); // the view holds it
+    GTreeViewer* viewer = dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView())->getViewer();
+    GTree* model = viewer->getTree();
+    GTreeEntry* rootBank = childOf(model, model->getRoot(), "Empty Bank");
+    GTreeEntry* aEntry = rootBank ? childOf(model, rootBank, "A") : nullptr;
+    GTreeEntry* oneEntry = aEntry ? childOf(model, aEntry, "One") : nullptr;
+    GTreeEntry* twoEntry = aEntry ? childOf(model, aEntry, "Two") : nullptr;
+    ASSERT_NE(twoEntry, nullptr);
+    // "Two" (index 1) gets a program change while it is edited.
+    viewer->setCurrentEntry(twoEntry, true);
+    auto* presetEditor = dynamic_cast<PMidiPresetController*>(editor->getPresetEditor());
+    ASSERT_NE(presetEditor, nullptr);
+    MidiStandardMessageFilter* program = manager.getStandardFilter(midi_catalogue::getProgramChangeFilter());
+    ASSERT_TRUE(presetEditor->setRowMessage(0, program));
+    program->release();
+    // "One" goes: "Two" becomes index 0, and the edit is already in it.
+    CmLinkedList gone;
+    gone.add(oneEntry);
+    EXPECT_EQ(editor->getInformer()->removeEntries(gone), 1);
+    ASSERT_EQ(a->getPresetCount(), 1);
+    EXPECT_STREQ(a->getPresetName(0), "Two");
+    EXPECT_EQ(bytes(*a->getPreset(0)), "C0 00|");
+    view->release();
+}
+
 // The preset "Lead": a program change to 5.
 class PresetEditor : public BankEditor {
 protected:
