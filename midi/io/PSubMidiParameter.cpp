@@ -72,8 +72,10 @@ void PSubMidiParameter::detach()
     target->release();
 }
 
-// The target's value written into its filter's message and read back through the own slot.
-void PSubMidiParameter::followTarget()
+// A message of the target's filter holding the target's value, with both filters' main
+// slots; nothing without a message or either slot.
+template <class Body>
+void PSubMidiParameter::withTargetMessage(Body body)
 {
     MidiMessageFilter* targetFilter = target_ ? target_->getFilter() : nullptr;
     MidiKnownMessage* message = targetFilter ? targetFilter->createMessage() : nullptr;
@@ -81,40 +83,43 @@ void PSubMidiParameter::followTarget()
         return;
     const MidiValue* t = targetFilter->getMainValue(0);
     const MidiValue* o = filter_ ? filter_->getMainValue(0) : nullptr;
-    int32_t v = 0;
-    if (t && o && t->writeTo(*message, target_->getValue()->getValue()) && o->readFrom(*message, v)) {
+    if (t && o && t->writeTo(*message, target_->getValue()->getValue()))
+        body(*message, *t, *o);
+    message->release();
+}
+
+// The target's value read back through the own slot.
+void PSubMidiParameter::followTarget()
+{
+    withTargetMessage([this](MidiKnownMessage& message, const MidiValue&, const MidiValue& o) {
+        int32_t v = 0;
+        if (!o.readFrom(message, v))
+            return;
         // The own value's change that follows is this one's echo: it does not go back, so
         // a clamped value stays the mirror's and a change that arrives later (changes are
         // delivered deferred) is not overwritten by an older one.
         const int32_t before = own_->getValue();
-        own_->setValue(isSwitch() ? (v == int32_t(o->getMax()) ? own_->getMax() : own_->getMin()) : v);
+        own_->setValue(isSwitch() ? (v == int32_t(o.getMax()) ? own_->getMax() : own_->getMin()) : v);
         echo_ = own_->getValue() != before;
-    }
-    message->release();
+    });
 }
 
+// The own value written through the own slot and read back as the target's.
 void PSubMidiParameter::pushToTarget()
 {
-    MidiMessageFilter* targetFilter = target_ ? target_->getFilter() : nullptr;
-    MidiKnownMessage* message = targetFilter ? targetFilter->createMessage() : nullptr;
-    if (!message)
-        return;
-    const MidiValue* t = targetFilter->getMainValue(0);
-    const MidiValue* o = filter_ ? filter_->getMainValue(0) : nullptr;
-    if (t && o && t->writeTo(*message, target_->getValue()->getValue())) {
+    withTargetMessage([this](MidiKnownMessage& message, const MidiValue& t, const MidiValue& o) {
         bool written = false;
         if (isSwitch()) {
-            written = own_->getValue() == own_->getMax() && o->writeTo(*message, int32_t(o->getMax()));
+            written = own_->getValue() == own_->getMax() && o.writeTo(message, int32_t(o.getMax()));
         } else {
             const float n = own_->getNormalized();
-            const float om = float(o->getMin()), oM = float(o->getMax());
-            written = o->writeTo(*message, int32_t(std::trunc(n * (oM - om) + om)));
+            const float om = float(o.getMin()), oM = float(o.getMax());
+            written = o.writeTo(message, int32_t(std::trunc(n * (oM - om) + om)));
         }
         int32_t v = 0;
-        if (written && t->readFrom(*message, v))
+        if (written && t.readFrom(message, v))
             target_->getValue()->setValue(v);
-    }
-    message->release();
+    });
 }
 
 void PSubMidiParameter::update(CmObject* sender, int32_t hint)

@@ -40,6 +40,8 @@ public:
     void followTarget();
 
 private:
+    template <class Body>
+    void withTargetMessage(Body body);
     void pushToTarget();
 
     MidiMessageFilter* filter_;          // counted

@@ -424,6 +424,33 @@ UStringList* modalDialogList(UModalDialog*& dialog)
     return nullptr;
 }
 
+// Once the setup window shows: its controller, and a click on its "Add Device".
+bool clickAddDevice(ui::UiTestHost& host, PMidiDeviceSetupController*& controller)
+{
+    UWindow* window = setupWindow();
+    if (!window || !window->isShown())
+        return false;
+    controller = static_cast<PMidiDeviceSetupController*>(window->getOwner()->getOwnerObject());
+    host.click(centreOf(controlOf(window, controller->getValue("addDevice")))).hold(300);
+    return true;
+}
+
+// The dialog "Add Midi Device": the row of the text clicked, then OK; false while it is not open.
+bool chooseInAddDialog(ui::UiTestHost& host, const char* rowText, std::vector<std::string>* rows = nullptr)
+{
+    UModalDialog* dialog = nullptr;
+    UStringList* list = modalDialogList(dialog);
+    if (!list)
+        return false;
+    for (int32_t row = 0; rows && row < list->getCount(); ++row)
+        rows->push_back(list->getItem(row).text());
+    const int32_t row = rowOf(*list, rowText);
+    EXPECT_GE(row, 0) << rowText;
+    host.click(centreOfRow(*list, row)).hold(200);
+    host.click(centreOf(dialog->getDefaultButton())).hold(300);
+    return true;
+}
+
 TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsersFolder)
 {
     folders.installProgramSkin();
@@ -451,24 +478,11 @@ TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsers
                   return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
               },
               [&] {
+                  const bool clicked = clickAddDevice(host, controller);
                   window = setupWindow();
-                  if (!window || !window->isShown())
-                      return false;
-                  controller = static_cast<PMidiDeviceSetupController*>(window->getOwner()->getOwnerObject());
-                  host.click(centreOf(controlOf(window, controller->getValue("addDevice")))).hold(300);
-                  return true;
+                  return clicked;
               },
-              [&] {
-                  UModalDialog* dialog = nullptr;
-                  UStringList* list = modalDialogList(dialog);
-                  if (!list)
-                      return false;
-                  for (int32_t row = 0; row < list->getCount(); ++row)
-                      scriptRows.push_back(list->getItem(row).text());
-                  host.click(centreOfRow(*list, rowOf(*list, "Synth 9 (ACME)"))).hold(200);
-                  host.click(centreOf(dialog->getDefaultButton())).hold(300);
-                  return true;
-              },
+              [&] { return chooseInAddDialog(host, "Synth 9 (ACME)", &scriptRows); },
               [&] {
                   if (UDesktop::getDesktop()->getModalDialog() || PMidiDeviceManager::get()->getDeviceCount() < 1)
                       return false;
@@ -526,17 +540,7 @@ TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScr
                     host.click(centreOf(controlOf(setupWindow(), controller->getValue("addDevice")))).hold(300);
                     return true;
                 },
-                [&, rowText] {
-                    UModalDialog* dialog = nullptr;
-                    UStringList* list = modalDialogList(dialog);
-                    if (!list)
-                        return false;
-                    const int32_t row = rowOf(*list, rowText);
-                    EXPECT_GE(row, 0) << rowText;
-                    host.click(centreOfRow(*list, row)).hold(200);
-                    host.click(centreOf(dialog->getDefaultButton())).hold(300);
-                    return true;
-                },
+                [&, rowText] { return chooseInAddDialog(host, rowText); },
                 [&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }};
     };
     std::vector<AppStep> steps = {[&] {
@@ -666,23 +670,8 @@ TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBrin
                       return false;
                   return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
               },
-              [&] {
-                  UWindow* window = setupWindow();
-                  if (!window || !window->isShown())
-                      return false;
-                  controller = static_cast<PMidiDeviceSetupController*>(window->getOwner()->getOwnerObject());
-                  host.click(centreOf(controlOf(window, controller->getValue("addDevice")))).hold(300);
-                  return true;
-              },
-              [&] {
-                  UModalDialog* add = nullptr;
-                  UStringList* list = modalDialogList(add);
-                  if (!list)
-                      return false;
-                  host.click(centreOfRow(*list, rowOf(*list, "Define New..."))).hold(200);
-                  host.click(centreOf(add->getDefaultButton())).hold(300);
-                  return true;
-              },
+              [&] { return clickAddDevice(host, controller); },
+              [&] { return chooseInAddDialog(host, "Define New..."); },
               [&] {
                   editor = bankEditorOf(controller);
                   if (UDesktop::getDesktop()->getModalDialog() || !editor)

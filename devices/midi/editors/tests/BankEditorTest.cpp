@@ -21,6 +21,7 @@
 #include "ui/controls/UMatrixView.h"
 #include "ui/windows/UView.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace lumetra::testing {
@@ -56,6 +57,35 @@ protected:
                 return child;
         }
         return nullptr;
+    }
+    // The editor's view over the device (held by the view) and its tree.
+    struct Editor {
+        PPresetBankEditController* controller = nullptr;
+        UView* view = nullptr;
+        GTreeViewer* viewer = nullptr;
+        GTree* tree = nullptr;
+        ~Editor()
+        {
+            if (view)
+                view->release();
+        }
+    };
+    // The entry down the path of titles from the tree's root, fetched; none when one is missing.
+    static GTreeEntry* entryAt(GTree* tree, std::initializer_list<const char*> path)
+    {
+        GTreeEntry* entry = tree ? tree->getRoot() : nullptr;
+        for (const char* title : path)
+            entry = entry ? childOf(tree, entry, title) : nullptr;
+        return entry;
+    }
+    static void open(PMidiParameterDevice* device, Editor& editor)
+    {
+        editor.controller = new PPresetBankEditController(device);
+        editor.view = editor.controller->createView(URect(0, 0, 600, 300));
+        editor.controller->release(); // the view holds it
+        auto* tree = editor.view ? dynamic_cast<GTreeView*>(editor.controller->getInformer()->getTreeView()) : nullptr;
+        editor.viewer = tree ? tree->getViewer() : nullptr;
+        editor.tree = editor.viewer ? editor.viewer->getTree() : nullptr;
     }
     PMidiRomBank *root = nullptr, *a = nullptr, *b = nullptr, *c = nullptr;
 };
@@ -203,18 +233,13 @@ TEST_F(BankEditor, TheContextMenuOffersWhatTheSelectedEntryCanTake)
 {
     PMidiParameterDevice* device = makeDevice();
     ASSERT_NE(a, nullptr);
-    auto* editor = new PPresetBankEditController(device);
-    UView* view = editor->createView(URect(0, 0, 600, 300));
-    ASSERT_NE(view, nullptr);
-    editor->release(); // the view holds it
-    auto* tree = dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView());
-    ASSERT_NE(tree, nullptr);
-    GTreeViewer* viewer = tree->getViewer();
-    GTree* model = viewer->getTree();
-    GTreeEntry* rootBank = childOf(model, model->getRoot(), "Empty Bank");
-    ASSERT_NE(rootBank, nullptr);
-    GTreeEntry* aEntry = childOf(model, rootBank, "A");
-    GTreeEntry* oneEntry = aEntry ? childOf(model, aEntry, "One") : nullptr;
+    Editor opened;
+    open(device, opened);
+    ASSERT_NE(opened.viewer, nullptr);
+    PPresetBankEditController* editor = opened.controller;
+    GTreeViewer* viewer = opened.viewer;
+    GTreeEntry* aEntry = entryAt(opened.tree, {"Empty Bank", "A"});
+    GTreeEntry* oneEntry = entryAt(opened.tree, {"Empty Bank", "A", "One"});
     ASSERT_NE(oneEntry, nullptr);
     // The titles a context-menu request adds; none when the request is refused.
     auto offered = [&](GTreeEntry* selected) {
@@ -233,7 +258,6 @@ TEST_F(BankEditor, TheContextMenuOffersWhatTheSelectedEntryCanTake)
     EXPECT_EQ(offered(oneEntry), (std::vector<std::string>{})) << "a preset takes nothing";
     editor->getEnableEditValue()->changeValue(0);
     EXPECT_EQ(offered(aEntry), (std::vector<std::string>{"(refused)"}));
-    view->release();
 }
 
 TEST_F(BankEditor, CommandsMakeFoldersAndPresetsInTheSelectedBank)
@@ -244,14 +268,12 @@ TEST_F(BankEditor, CommandsMakeFoldersAndPresetsInTheSelectedBank)
     dialogs::setTextPromptBackend(&prompts);
     prompts.type("Pads");
     prompts.type(""); // an empty name makes no folder
-    auto* editor = new PPresetBankEditController(device);
-    UView* view = editor->createView(URect(0, 0, 600, 300));
-    ASSERT_NE(view, nullptr);
-    editor->release(); // the view holds it
-    GTreeViewer* viewer = dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView())->getViewer();
-    GTree* model = viewer->getTree();
-    GTreeEntry* rootBank = childOf(model, model->getRoot(), "Empty Bank");
-    GTreeEntry* cEntry = rootBank ? childOf(model, rootBank, "C") : nullptr;
+    Editor opened;
+    open(device, opened);
+    ASSERT_NE(opened.viewer, nullptr);
+    PPresetBankEditController* editor = opened.controller;
+    GTreeViewer* viewer = opened.viewer;
+    GTreeEntry* cEntry = entryAt(opened.tree, {"Empty Bank", "C"});
     ASSERT_NE(cEntry, nullptr);
     viewer->setCurrentEntry(cEntry, true);
     EXPECT_TRUE(editor->runCommand(PPresetBankEditController::kNewFolder));
@@ -264,23 +286,19 @@ TEST_F(BankEditor, CommandsMakeFoldersAndPresetsInTheSelectedBank)
     ASSERT_EQ(prompts.requests().size(), 2u);
     EXPECT_EQ(prompts.requests()[0].title, "Enter Folder Name");
     dialogs::setTextPromptBackend(nullptr);
-    view->release();
 }
 
 TEST_F(BankEditor, EditsGoToTheirPresetBeforePresetsAboveItAreRemoved)
 {
     PMidiParameterDevice* device = makeDevice();
     ASSERT_NE(a, nullptr);
-    auto* editor = new PPresetBankEditController(device);
-    UView* view = editor->createView(URect(0, 0, 600, 300));
-    ASSERT_NE(view, nullptr);
-    editor->release(); // the view holds it
-    GTreeViewer* viewer = dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView())->getViewer();
-    GTree* model = viewer->getTree();
-    GTreeEntry* rootBank = childOf(model, model->getRoot(), "Empty Bank");
-    GTreeEntry* aEntry = rootBank ? childOf(model, rootBank, "A") : nullptr;
-    GTreeEntry* oneEntry = aEntry ? childOf(model, aEntry, "One") : nullptr;
-    GTreeEntry* twoEntry = aEntry ? childOf(model, aEntry, "Two") : nullptr;
+    Editor opened;
+    open(device, opened);
+    ASSERT_NE(opened.viewer, nullptr);
+    PPresetBankEditController* editor = opened.controller;
+    GTreeViewer* viewer = opened.viewer;
+    GTreeEntry* oneEntry = entryAt(opened.tree, {"Empty Bank", "A", "One"});
+    GTreeEntry* twoEntry = entryAt(opened.tree, {"Empty Bank", "A", "Two"});
     ASSERT_NE(twoEntry, nullptr);
     // "Two" (index 1) gets a program change while it is edited.
     viewer->setCurrentEntry(twoEntry, true);
@@ -296,7 +314,6 @@ TEST_F(BankEditor, EditsGoToTheirPresetBeforePresetsAboveItAreRemoved)
     ASSERT_EQ(a->getPresetCount(), 1);
     EXPECT_STREQ(a->getPresetName(0), "Two");
     EXPECT_EQ(bytes(*a->getPreset(0)), "C0 00|");
-    view->release();
 }
 
 // The preset "Lead": a program change to 5.
