@@ -112,12 +112,7 @@ protected:
     }
     static PSoundScriptPatch patch(const char* name, int32_t program, int8_t msb, int8_t lsb)
     {
-        PSoundScriptPatch made;
-        made.name = name;
-        made.program = program;
-        made.bankMsb = msb;
-        made.bankLsb = lsb;
-        return made;
+        return lumetra::testing::scriptPatch(name, program, msb, lsb);
     }
     bool uninstallManager_ = false;
 
