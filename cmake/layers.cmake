@@ -111,6 +111,7 @@ lumetra_layer(score_ui                       25 app  "the score editor's interfa
 lumetra_layer(midi_logical                   23 core "the logical editor's model: script tables, operand values, conditions, actions, presets")
 lumetra_layer(midi_logical_ui                24 app  "the logical editor's controls: the in-place menu selector, the operand editors")
 lumetra_layer(devices_browser                24 ui   "the device browser, the preset box, its menu and its browser panel")
+lumetra_layer(devices_midi_editors           25 ui   "the MIDI devices' patch bank editor, preset editor and Add Multiple Presets")
 lumetra_layer(audio_tracks                   24 core "audio events and audio tracks")
 lumetra_layer(audio_editing                  25 core "the undoable commands that change the audio of clips")
 lumetra_layer(audio_editing_views            26 app  "the views of audio editing: the clip viewer, the event context menu, the audio part editor")

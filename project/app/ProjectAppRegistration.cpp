@@ -11,6 +11,7 @@
 #include "audio/processing/tones/TonesRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
+#include "devices/midi/editors/DevicesMidiEditorsRegistration.h"
 #include "devices/midi/views/MidiViewsRegistration.h"
 #include "devices/remote/DevicesRemoteRegistration.h"
 #include "devices/remote/views/RemoteViewsRegistration.h"
@@ -77,7 +78,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(),
                                     &mixerTrackRegistrationTable(), &skinsRegistrationTable(),
                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
-                                    &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
+                                    &devicesBrowserRegistrationTable(), &devicesMidiEditorsRegistrationTable(), &audioProcessingViewsRegistrationTable(),
                                     &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(),
                                     &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
                                     &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
