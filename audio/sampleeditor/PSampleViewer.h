@@ -21,6 +21,7 @@ class MEvent;
 class MRoot;
 class PAudioReplaceCommand;
 class PAudioClip;
+class PAudioImage;
 class PSampleEditController;
 class UDrawDevice;
 struct PAudioImageStyle;
@@ -202,8 +203,28 @@ public:
     // the event, Option fits it to the selection, any other press drags the flag.
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
     // One step of a hitpoint drag, or of the pencil, which in hitpoint mode adds a locked
-    // hitpoint at the press and drags it.
+    // hitpoint at the press and drags it and otherwise draws samples (finer than a frame
+    // per column only).
     void manipulate(GManipulator* manipulator, const UPoint& where) override;
+
+    // --- The pencil -------------------------------------------------------------------------
+    // The level a pencil draws at a height inside its lane: y counts from the lane's top
+    // (limited to [0, h]), offset is the level scroll over the lane height; limited to
+    // full scale.
+    static float pencilLevel(int32_t y, int32_t laneHeight, double offset, double verticalScale);
+    // Channel `channel` of the interleaved frames [first, first + count) on the straight line
+    // through (from, fromLevel) and (to, toLevel), from != to; the other channels are kept.
+    static void drawPencilLine(float* frames, int64_t first, int64_t count, int32_t channels, int32_t channel,
+                               int64_t from, float fromLevel, int64_t to, float toLevel);
+    // A drawing is kept only in a clip of a project's pool (its frames go to the project's
+    // edits folder).
+    static const char* const kDrawingNotKept;
+    // The edits folder took no file of the drawn frames.
+    static const char* const kDrawingNotWritten;
+    // The stroke's changed frames so far, inclusive; both -1 outside a stroke or before its
+    // first change.
+    int64_t getDrawnFirst() const;
+    int64_t getDrawnLast() const;
 
     // --- Edit commands ----------------------------------------------------------------------
     // "Select All", "Select None", "Copy", "Paste", "Cut", "Delete" and "Insert Silence":
@@ -256,6 +277,23 @@ public:
     bool followSampleRate();
 
 private:
+    struct PencilStroke;
+    // The stroke's working copy over the clip's audio, with its own image and float
+    // accessor; the channel and lane of the press.
+    bool beginPencil(const UPoint& where);
+    void pencilStep(const UPoint& where);
+    // The segment's visible columns drawn at once from the working copy.
+    void drawPencilColumns(int64_t first, int64_t last);
+    // The drawn frames into a new file of the project's edits folder, which one undoable
+    // "Drawing" puts in the clip's place; the working copy goes.
+    void endPencil();
+    // The drawn frames written to a new edit file (one reference), none when that fails.
+    AudioCluster* writeDrawnFrames(int64_t first, int64_t count);
+    // The working copy's image while a stroke runs, else none.
+    PAudioImage* strokeImage() const;
+    // A stroke the view's end broke off: nothing is kept.
+    void dropPencil();
+    static void showNote(const char* message);
     // The command performed as one undo step of that name (taken over).
     bool performElementCommand(MCommand* command, const char* description);
     bool addHitpointAt(int32_t x);
@@ -307,6 +345,7 @@ private:
     double verticalScale_ = kInitialVerticalScale;
     bool dragRemoved_ = false;
     const MEvent* hiddenElement_ = nullptr; // a dragged hitpoint away from the view
+    PencilStroke* pencil_ = nullptr; // from a stroke's first step to its last
 };
 
 // The project's sample rate (44100 without a project or rate): the editor's frames are

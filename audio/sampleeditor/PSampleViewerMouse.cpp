@@ -61,7 +61,9 @@ URect widened(URect rect)
     return rect;
 }
 
-void noteAlert(const char* message)
+} // namespace
+
+void PSampleViewer::showNote(const char* message)
 {
     dialogs::AlertRequest request;
     request.kind = dialogs::AlertKind::note;
@@ -69,6 +71,8 @@ void noteAlert(const char* message)
     request.buttons = {tr("OK")};
     dialogs::alertBackend().run(request);
 }
+
+namespace {
 
 // The speaker tool's press: the audition runs while the button is held, its played frames
 // highlighted, and stops on release.
@@ -112,7 +116,7 @@ void PSampleViewer::setTool(GTool* tool)
         GEditController* frame = controller_ ? controller_->getController() : nullptr;
         if (GToolGroup* group = frame ? frame->getToolGroup() : nullptr)
             group->selectTool("PZoomTool");
-        noteAlert(kZoomForPencil);
+        showNote(kZoomForPencil);
         return;
     }
     if (auto* range = dynamic_cast<PRangeSelectTool*>(tool))
@@ -310,10 +314,22 @@ void PSampleViewer::manipulate(GManipulator* manipulator, const UPoint& where)
     const int32_t state = manipulator->getState();
     GTool* tool = getTool();
     if (tool && tool->isA("GDrawTool")) {
-        // Samples are drawn only in hitpoint mode's absence and are not built here; in
-        // hitpoint mode the pencil places a hitpoint and drags it.
-        if (!hitpointModeOn(controller_))
+        // In hitpoint mode the pencil places a hitpoint and drags it; else it draws samples,
+        // one by one, so only while a frame is wider than a column.
+        if (!hitpointModeOn(controller_)) {
+            if (state == GManipulator::kStarting) {
+                if (samplesPerPixel_ >= 1.0 || !beginPencil(where))
+                    return;
+                manipulator->setOptions(uint16_t(manipulator->getOptions() | GManipulator::kBracketed));
+            }
+            if (!pencil_)
+                return;
+            if (state != GManipulator::kEnding)
+                pencilStep(where);
+            else
+                endPencil();
             return;
+        }
         if (state == GManipulator::kStarting && !addHitpointAt(where.x))
             return;
     }

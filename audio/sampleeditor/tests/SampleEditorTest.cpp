@@ -25,6 +25,8 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "framework/GAction.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
 #include "framework/GPreference.h"
 #include "framework/GSelection.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -83,6 +85,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -1103,7 +1106,7 @@ TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWi
     root->release();
 }
 
-// A clip whose frame i holds the value i (mono), and what its audio reads now.
+// A clip whose frame i holds the value i (mono), and what its audio reads now (interleaved).
 std::vector<int16_t> ramp(int32_t frames)
 {
     std::vector<int16_t> samples(static_cast<size_t>(frames));
@@ -1115,13 +1118,15 @@ std::vector<int16_t> ramp(int32_t frames)
 std::vector<int16_t> framesOf(PAudioClip* clip)
 {
     AudioCluster* audio = clip->getAudio();
-    std::vector<int16_t> samples(size_t(std::max<int64_t>(clip->getLength(), 0)));
+    const int64_t channels = std::max(clip->getNumChannels(), 1);
+    const int64_t frames = std::max<int64_t>(clip->getLength(), 0);
+    std::vector<int16_t> samples(size_t(frames * channels));
     if (!audio || samples.empty() || !audio->openInMode(kAudioOpenRead))
         return {};
     audio->setPosition(0);
-    const int64_t read = audio->readFrames(int64_t(samples.size()), samples.data());
+    const int64_t read = audio->readFrames(frames, samples.data());
     audio->close();
-    samples.resize(size_t(std::max<int64_t>(read, 0)));
+    samples.resize(size_t(std::max<int64_t>(read, 0) * channels));
     return samples;
 }
 
@@ -2606,6 +2611,168 @@ TEST_F(SampleEditorTest, TheHitpointToolStartsDisablingTakesOnlyItsOwnConfigurat
         // The icon stays the same: only the cursor shows the mode.
         EXPECT_EQ(tool->getIcon(), findEditorBitmap("bmHitpointDisableIcon"));
     }
+}
+
+// The pencil's level: the height inside the press lane (limited to the lane) over the lane's
+// height, moved by the level scroll and magnified by the vertical zoom, limited to full scale.
+TEST(SamplePencil, TheLevelFollowsTheHeightInsideTheLaneAndStaysWithinFullScale)
+{
+    struct Row {
+        int32_t y, height;
+        double offset, zoom;
+        float level;
+    } const rows[] = {
+        {0, 100, 0.0, 1.0, 1.0f},        // the lane's top
+        {-1, 100, 0.0, 1.0, 1.0f},       // above it: the top
+        {1, 100, 0.0, 1.0, 0.98f},
+        {50, 100, 0.0, 1.0, 0.0f},       // the middle
+        {99, 100, 0.0, 1.0, -0.98f},
+        {100, 100, 0.0, 1.0, -1.0f},     // the bottom
+        {101, 100, 0.0, 1.0, -1.0f},     // below it: the bottom
+        {50, 100, 0.25, 1.0, 0.5f},      // scrolled: the level offset moves the middle
+        {50, 100, -0.25, 2.0, -0.25f},
+        {25, 100, 0.0, 2.0, 0.25f},      // magnified
+        {0, 100, 0.0, 0.9, 1.0f},        // beyond full scale: limited
+        {50, 0, 0.0, 1.0, 0.0f},         // no lane
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "y " << row.y << " h " << row.height << " offset " << row.offset);
+        EXPECT_FLOAT_EQ(PSampleViewer::pencilLevel(row.y, row.height, row.offset, row.zoom), row.level);
+    }
+    // The line keeps the other channel and passes through both ends.
+    std::vector<float> frames = {9, 0, 9, 0, 9, 0, 9, 0, 9, 0};
+    PSampleViewer::drawPencilLine(frames.data(), 10, 5, 2, 1, 10, 0.0f, 14, 1.0f);
+    EXPECT_EQ(frames, (std::vector<float>{9, 0.0f, 9, 0.25f, 9, 0.5f, 9, 0.75f, 9, 1.0f}));
+}
+
+// A pencil stroke at two columns a frame draws into the channel under the press only (the
+// mouse leaving that lane draws its edge), as straight lines between the steps' frames; the
+// release puts the drawn frames in the clip as one undo step "Drawing" through a file in the
+// project's edits folder, and undo gives the frames back. A mono segment of two frames sets
+// the current frame alone; outside a pool nothing is kept and a note says so; zoomed out past
+// a frame a column, or with no lane height, the pencil draws nothing.
+TEST_F(SampleEditorTest, ThePencilDrawsItsChannelAsOneUndoableDrawingThroughAnEditFile)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    constexpr int32_t kFrames = 400;
+    constexpr int32_t kHeight = 110;
+    const auto levelOf = [](int16_t sample) { return double(sample) / 32768.0; };
+    struct Stroke {
+        const char* what;
+        int32_t channels;
+        bool pooled;
+        double spp;
+        int32_t height;
+        std::vector<UPoint> points; // the press, the moves; the release at the last
+    };
+    const Stroke strokes[] = {
+        {"stereo, lower lane", 2, true, 0.5, kHeight, {UPoint(20, 80), UPoint(40, 100), UPoint(60, 0)}},
+        {"stereo, upper lane", 2, true, 0.5, kHeight, {UPoint(60, 10), UPoint(30, 54), UPoint(30, 109)}},
+        {"mono, two frames", 1, true, 0.5, kHeight, {UPoint(20, 20), UPoint(22, 90)}},
+        // 111 rows make two lanes of 55: the bottom row would name a third.
+        {"stereo, bottom row", 2, true, 0.5, 111, {UPoint(20, 110), UPoint(30, 60)}},
+        {"outside a pool", 1, false, 0.5, kHeight, {UPoint(20, 20), UPoint(40, 90)}},
+        {"a frame a column", 1, true, 1.0, kHeight, {UPoint(20, 20), UPoint(40, 90)}},
+        {"no lane height", 2, true, 0.5, 1, {UPoint(20, 0), UPoint(40, 1)}},
+    };
+    for (const Stroke& stroke : strokes) {
+        SCOPED_TRACE(stroke.what);
+        auto* root = new MRoot(nullptr, "Pencil");
+        test::Ref<FNPath> project(new FNPath(folder.path().c_str(), kPathFolder));
+        root->getPool()->setWorkingDirectory(project.get());
+        const std::string file = folder / (std::string(stroke.what) + ".wav");
+        const std::vector<int16_t> original = sine(kFrames, stroke.channels);
+        test::writeAudio(file, stroke.channels, original);
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        test::Ref<PAudioClip> clip(new PAudioClip(where.get()));
+        ASSERT_TRUE(clip->getImage(true) && clip->getImage(false)->getImage()->build(0, 0));
+        if (stroke.pooled) {
+            ASSERT_NE(root->getPool()->addMedia(clip.get()), nullptr);
+        }
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 260, 60 + 130), "pencil");
+        auto* viewer = new PSampleViewer(URect(0, 0, 240, stroke.height), clip.get(), nullptr);
+        ASSERT_TRUE(window->addChild(viewer));
+        viewer->setSamplesPerPixel(stroke.spp);
+        viewer->setTool(new GDrawTool());
+        ASSERT_TRUE(viewer->getTool() && viewer->getTool()->isA("GDrawTool"));
+        run();
+        GActionProcessor* history = root->getActionProcessor();
+        const int32_t before = history->countUndoActions();
+        const size_t alertsBefore = alerts.records().size();
+
+        // What the stroke should leave: the lane of the press, lines between the steps.
+        const int32_t laneHeight = stroke.height / stroke.channels;
+        const int32_t channel = laneHeight > 0 ? std::min(stroke.points[0].y / laneHeight, stroke.channels - 1) : 0;
+        std::vector<double> expected(original.size());
+        for (size_t i = 0; i < original.size(); ++i)
+            expected[i] = levelOf(original[i]);
+        int64_t previous = viewer->frameAtX(stroke.points[0].x);
+        int64_t drawnFirst = previous, drawnLast = previous;
+        for (const UPoint& point : stroke.points) {
+            const double level = PSampleViewer::pencilLevel(point.y - channel * laneHeight, laneHeight, 0.0,
+                                                            viewer->getVerticalScale());
+            const int64_t frame = viewer->frameAtX(point.x);
+            const int64_t from = std::min(frame, previous), to = std::max(frame, previous);
+            if (from == to || (stroke.channels == 1 && to - from + 1 <= 2)) {
+                expected[size_t(frame * stroke.channels + channel)] = level;
+            } else {
+                const double start = expected[size_t(previous * stroke.channels + channel)];
+                for (int64_t f = from; f <= to; ++f)
+                    expected[size_t(f * stroke.channels + channel)] =
+                        start + (level - start) * double(f - previous) / double(frame - previous);
+            }
+            drawnFirst = std::min(drawnFirst, from);
+            drawnLast = std::max(drawnLast, to);
+            previous = frame;
+        }
+
+        test::Ref<GManipulator> manipulator(new GManipulator(viewer, stroke.points[0], 0));
+        for (size_t i = 0; i < stroke.points.size(); ++i) {
+            manipulator->setState(i == 0 ? GManipulator::kStarting : GManipulator::kDragging);
+            viewer->manipulate(manipulator.get(), stroke.points[i]);
+        }
+        const bool draws = stroke.spp < 1.0 && laneHeight > 0;
+        EXPECT_EQ((viewer->getViewFlags() & PSampleViewer::kPencilStroke) != 0, draws);
+        // Until the release the clip keeps its frames: the stroke draws into a copy.
+        EXPECT_EQ(framesOf(clip.get()), original);
+        if (draws) {
+            EXPECT_EQ(viewer->getDrawnFirst(), drawnFirst);
+            EXPECT_EQ(viewer->getDrawnLast(), drawnLast);
+        }
+        manipulator->setState(GManipulator::kEnding);
+        viewer->manipulate(manipulator.get(), stroke.points.back());
+        EXPECT_EQ(viewer->getViewFlags() & PSampleViewer::kPencilStroke, 0u);
+        run();
+        if (!draws || !stroke.pooled) {
+            EXPECT_EQ(framesOf(clip.get()), original);
+            EXPECT_EQ(history->countUndoActions(), before);
+            ASSERT_EQ(alerts.records().size(), alertsBefore + (draws ? 1 : 0));
+            if (draws) {
+                EXPECT_EQ(alerts.records().back().request.message, PSampleViewer::kDrawingNotKept);
+            }
+        } else {
+            EXPECT_EQ(alerts.records().size(), alertsBefore);
+            const std::vector<int16_t> drawn = framesOf(clip.get());
+            ASSERT_EQ(drawn.size(), original.size());
+            for (size_t i = 0; i < drawn.size(); ++i)
+                ASSERT_NEAR(levelOf(drawn[i]), expected[i], 1.5 / 32768.0) << "sample " << i;
+            ASSERT_EQ(history->countUndoActions(), before + 1);
+            EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Drawing");
+            // The drawn frames live in a new file of the project's edits folder.
+            const std::filesystem::path edits = std::filesystem::path(folder.path()) / "Edits";
+            EXPECT_TRUE(std::filesystem::is_directory(edits));
+            EXPECT_TRUE(clip->hasEdits());
+            history->undo();
+            EXPECT_EQ(framesOf(clip.get()), original);
+            history->redo();
+            EXPECT_EQ(framesOf(clip.get()), drawn);
+        }
+        window->close();
+        run();
+        root->release();
+    }
+    dialogs::setAlertBackend(nullptr);
 }
 
 }} // namespace LUMETRA_UNIT
