@@ -50,6 +50,7 @@ struct PSampleViewer::PencilStroke {
     int32_t laneHeight = 0;
     double offset = 0.0;
     int64_t previous = 0;
+    float previousLevel = 0.0f;
     int64_t first = -1;
     int64_t last = -1;
     std::vector<float> frames;
@@ -120,7 +121,7 @@ bool PSampleViewer::beginPencil(const UPoint& where)
     // The bottom pixel would name a lane past the last.
     stroke->channel = std::clamp(where.y / laneHeight, 0, lanes - 1);
     stroke->offset = -double(controller_ ? controller_->getVerticalScrollOffset() : 0) / double(laneHeight);
-    stroke->previous = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength() - 1);
+    stroke->previous = frameAtX(where.x);
     pencil_ = stroke;
     setViewFlag(kPencilStroke, true);
     invalidate(getBounds());
@@ -130,17 +131,26 @@ bool PSampleViewer::beginPencil(const UPoint& where)
 void PSampleViewer::pencilStep(const UPoint& where)
 {
     PencilStroke& stroke = *pencil_;
-    PAudioClip* clip = getClip();
+    const int64_t length = getClip()->getLength();
     const float level = pencilLevel(where.y - stroke.channel * stroke.laneHeight, stroke.laneHeight, stroke.offset,
                                     verticalScale_);
-    const int64_t frame = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength() - 1);
+    const int64_t frame = frameAtX(where.x);
     const int64_t previous = stroke.previous;
+    const float previousLevel = stroke.previousLevel;
     stroke.previous = frame;
-    const int64_t first = std::min(frame, previous), last = std::max(frame, previous);
+    stroke.previousLevel = level;
+    // Only the clip's own frames are drawn; the line goes on where the mouse left them.
+    const int64_t first = std::max<int64_t>(std::min(frame, previous), 0);
+    const int64_t last = std::min(std::max(frame, previous), length - 1);
+    if (first > last)
+        return;
     const int64_t count = last - first + 1;
+    const int64_t span = std::max(frame, previous) - std::min(frame, previous) + 1;
     AudioAccessor& samples = *stroke.samples;
-    if (stroke.channels == 1 && count <= 2) {
+    if (stroke.channels == 1 && span <= 2) {
         // One frame of one channel: nothing to keep around it.
+        if (frame < 0 || frame >= length)
+            return;
         stroke.frames.assign(1, level);
         if (samples.setPosition(frame) < 0 || samples.writeFrames(1, stroke.frames.data(), false) != 1)
             return;
@@ -152,11 +162,14 @@ void PSampleViewer::pencilStep(const UPoint& where)
     stroke.frames.resize(size_t(count * stroke.channels));
     if (samples.setPosition(first) < 0 || samples.readFrames(count, stroke.frames.data()) != count)
         return;
-    if (count == 1) {
+    if (span == 1) {
         stroke.frames[size_t(stroke.channel)] = level;
     } else {
-        // The line runs from the level the channel holds where the last step left it.
-        const float from = stroke.frames[size_t((previous - first) * stroke.channels + stroke.channel)];
+        // The line runs from the level the channel holds where the last step left it (the
+        // level drawn there when that lies outside the clip).
+        const float from = previous >= first && previous <= last
+                               ? stroke.frames[size_t((previous - first) * stroke.channels + stroke.channel)]
+                               : previousLevel;
         drawPencilLine(stroke.frames.data(), first, count, stroke.channels, stroke.channel, previous, from, frame,
                        level);
     }

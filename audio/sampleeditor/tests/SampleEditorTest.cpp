@@ -2665,6 +2665,7 @@ TEST_F(SampleEditorTest, ThePencilDrawsItsChannelAsOneUndoableDrawingThroughAnEd
         double spp;
         int32_t height;
         std::vector<UPoint> points; // the press, the moves; the release at the last
+        int64_t firstColumn = 0;
     };
     const Stroke strokes[] = {
         {"stereo, lower lane", 2, true, 0.5, kHeight, {UPoint(20, 80), UPoint(40, 100), UPoint(60, 0)}},
@@ -2675,6 +2676,10 @@ TEST_F(SampleEditorTest, ThePencilDrawsItsChannelAsOneUndoableDrawingThroughAnEd
         {"outside a pool", 1, false, 0.5, kHeight, {UPoint(20, 20), UPoint(40, 90)}},
         {"a frame a column", 1, true, 1.0, kHeight, {UPoint(20, 20), UPoint(40, 90)}},
         {"no lane height", 2, true, 0.5, 1, {UPoint(20, 0), UPoint(40, 1)}},
+        // Scrolled to the clip's end (frame 390 at x 0): the line goes on past it, and
+        // comes back from where it went.
+        {"past the clip's end", 2, true, 0.5, kHeight, {UPoint(4, 80), UPoint(40, 60), UPoint(12, 100)}, 780},
+        {"mono, past the end", 1, true, 0.5, kHeight, {UPoint(4, 80), UPoint(40, 60), UPoint(12, 100)}, 780},
     };
     for (const Stroke& stroke : strokes) {
         SCOPED_TRACE(stroke.what);
@@ -2694,6 +2699,7 @@ TEST_F(SampleEditorTest, ThePencilDrawsItsChannelAsOneUndoableDrawingThroughAnEd
         auto* viewer = new PSampleViewer(URect(0, 0, 240, stroke.height), clip.get(), nullptr);
         ASSERT_TRUE(window->addChild(viewer));
         viewer->setSamplesPerPixel(stroke.spp);
+        viewer->setFirstColumn(stroke.firstColumn);
         viewer->setTool(new GDrawTool());
         ASSERT_TRUE(viewer->getTool() && viewer->getTool()->isA("GDrawTool"));
         run();
@@ -2708,23 +2714,30 @@ TEST_F(SampleEditorTest, ThePencilDrawsItsChannelAsOneUndoableDrawingThroughAnEd
         for (size_t i = 0; i < original.size(); ++i)
             expected[i] = levelOf(original[i]);
         int64_t previous = viewer->frameAtX(stroke.points[0].x);
-        int64_t drawnFirst = previous, drawnLast = previous;
+        double previousLevel = 0.0;
+        int64_t drawnFirst = -1, drawnLast = -1;
+        const auto set = [&](int64_t f, double level) {
+            if (f < 0 || f >= kFrames)
+                return;
+            expected[size_t(f * stroke.channels + channel)] = level;
+            drawnFirst = drawnFirst < 0 ? f : std::min(drawnFirst, f);
+            drawnLast = std::max(drawnLast, f);
+        };
         for (const UPoint& point : stroke.points) {
             const double level = PSampleViewer::pencilLevel(point.y - channel * laneHeight, laneHeight, 0.0,
                                                             viewer->getVerticalScale());
             const int64_t frame = viewer->frameAtX(point.x);
             const int64_t from = std::min(frame, previous), to = std::max(frame, previous);
             if (from == to || (stroke.channels == 1 && to - from + 1 <= 2)) {
-                expected[size_t(frame * stroke.channels + channel)] = level;
+                set(frame, level);
             } else {
-                const double start = expected[size_t(previous * stroke.channels + channel)];
+                const bool inside = previous >= 0 && previous < kFrames;
+                const double start = inside ? expected[size_t(previous * stroke.channels + channel)] : previousLevel;
                 for (int64_t f = from; f <= to; ++f)
-                    expected[size_t(f * stroke.channels + channel)] =
-                        start + (level - start) * double(f - previous) / double(frame - previous);
+                    set(f, start + (level - start) * double(f - previous) / double(frame - previous));
             }
-            drawnFirst = std::min(drawnFirst, from);
-            drawnLast = std::max(drawnLast, to);
             previous = frame;
+            previousLevel = level;
         }
 
         test::Ref<GManipulator> manipulator(new GManipulator(viewer, stroke.points[0], 0));
@@ -2736,6 +2749,7 @@ TEST_F(SampleEditorTest, ThePencilDrawsItsChannelAsOneUndoableDrawingThroughAnEd
         EXPECT_EQ((viewer->getViewFlags() & PSampleViewer::kPencilStroke) != 0, draws);
         // Until the release the clip keeps its frames: the stroke draws into a copy.
         EXPECT_EQ(framesOf(clip.get()), original);
+        ASSERT_FALSE(draws && drawnFirst < 0) << "the stroke misses the clip";
         if (draws) {
             EXPECT_EQ(viewer->getDrawnFirst(), drawnFirst);
             EXPECT_EQ(viewer->getDrawnLast(), drawnLast);
