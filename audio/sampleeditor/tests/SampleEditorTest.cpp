@@ -38,7 +38,10 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PHitpointTool.h"
+#include "transport/TTempoMap.h"
+#include "transport/values/TTempoValue.h"
 #include "editors/eventframework/PCurveTool.h"
 #include "ui/windows/UCursor.h"
 #include "foundation/messaging/FMessenger.h"
@@ -2787,6 +2790,148 @@ TEST_F(SampleEditorTest, ThePencilDrawsItsChannelAsOneUndoableDrawingThroughAnEd
         root->release();
     }
     dialogs::setAlertBackend(nullptr);
+}
+
+// The loop's tempo from its length in seconds and its bars and beats of a signature: only
+// from 1 to 600 beats a minute, never without bars or beats or for a denominator of 0.
+TEST(HitpointTempo, TheLoopsLengthInQuarterNotesGivesTheTempoWithinOneToSixHundred)
+{
+    struct Row {
+        const char* what;
+        double seconds;
+        int32_t bars, beats, numerator, denominator;
+        double tempo;
+    } const rows[] = {
+        {"a bar of 4/4 in 2 s", 2.0, 1, 0, 4, 4, 120.0},
+        {"a bar of 6/8 in 2 s", 2.0, 1, 0, 6, 8, 90.0},
+        {"two beats alone", 2.0, 0, 2, 4, 4, 60.0},
+        {"two bars and a beat", 4.5, 2, 1, 4, 4, 120.0},
+        {"no bars or beats", 2.0, 0, 0, 4, 4, -1.0},
+        {"a stored denominator of 0", 2.0, 1, 0, 4, 0, -1.0},
+        {"no length", 0.0, 1, 0, 4, 4, -1.0},
+        {"700", 240.0 / 700.0, 1, 0, 4, 4, -1.0},
+        {"600, the highest", 0.4, 1, 0, 4, 4, 600.0},
+        {"just above 600", 0.3999, 1, 0, 4, 4, -1.0},
+        {"just below 600", 0.4001, 1, 0, 4, 4, 60.0 / (0.4001 / 4.0)},
+        {"1, the lowest", 240.0, 1, 0, 4, 4, 1.0},
+        {"just below 1", 240.1, 1, 0, 4, 4, -1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_DOUBLE_EQ(PHitpointControls::tempoOf(row.seconds, row.bars, row.beats, row.numerator, row.denominator),
+                         row.tempo);
+    }
+}
+
+// The hitpoint controls keep their values with the clip: a clip opened for the first time gets
+// the sensitivity 60 (its threshold 0.4), a stored threshold shows inverted; the bars, beats
+// and signature are stored and give the loop's tempo (none disables the tempo and clears the
+// clip's loop tempo); the controls are enabled in hitpoint mode only; the note filter keeps
+// the hitpoints on its grid, one to a grid position, and "Sensivity" clears their states.
+TEST_F(SampleEditorTest, TheHitpointControlsKeepTheirValuesWithTheClipAndFilterItsHitpoints)
+{
+    constexpr int32_t kFrames = 88200; // 2 s: a bar of 4/4 at 120
+    auto* root = new MRoot(nullptr, "Controls");
+    ASSERT_EQ(sampleRateOf(root), 44100.0);
+    ASSERT_NE(root->getTempoMap(), nullptr);
+    ASSERT_DOUBLE_EQ(root->getTempoMap()->secondsToTicks(0.5), 480.0) << "the project does not start at 120";
+    const std::string file = folder / "controls.wav";
+    test::writeAudio(file, 1, sine(kFrames, 1));
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    auto* clip = new PAudioClip(where.get());
+    ASSERT_LT(clip->getHitpointThreshold(), 0.0);
+    auto* event = new MAudioEvent(clip);
+    event->setLength(kFrames);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PHitpointControls* controls = editor.unit->getHitpointControls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FLOAT_EQ(controls->getSensitivityValue()->getFloatValue(), 60.0f);
+    EXPECT_DOUBLE_EQ(clip->getHitpointThreshold(), 0.4);
+    for (const char* name : {"sensitivity", "bars", "beats", "signature", "tempo", "filter"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(editor.unit->getValue(name), nullptr);
+        EXPECT_EQ(editor.unit->getValue(name), controls->getValue(name));
+        EXPECT_FALSE(controls->getValue(name)->isEnabled()) << "enabled outside hitpoint mode";
+    }
+    EXPECT_EQ(controls->getValue("threshold"), nullptr);
+    UStringListValue* filter = controls->getFilterValue();
+    ASSERT_EQ(filter->countStrings(), 5);
+    EXPECT_STREQ(filter->getStringAt(0), "Sensivity");
+    EXPECT_STREQ(filter->getStringAt(4), "1/32");
+
+    editor.unit->getHitpointModeValue()->changeValue(1);
+    EXPECT_TRUE(controls->getBarsValue()->isEnabled());
+    // One bar of 4/4 over the whole clip.
+    EXPECT_FLOAT_EQ(controls->getTempoValue()->getFloatValue(), 120.0f);
+    EXPECT_TRUE(controls->getTempoValue()->isEnabled());
+    EXPECT_DOUBLE_EQ(clip->getLoopTempo(), 120.0);
+    controls->getSignatureValue()->changeFraction(6, 8);
+    EXPECT_FLOAT_EQ(controls->getTempoValue()->getFloatValue(), 90.0f);
+    controls->getBarsValue()->changeValue(0);
+    EXPECT_FALSE(controls->getTempoValue()->isEnabled()) << "a tempo without bars or beats";
+    EXPECT_DOUBLE_EQ(clip->getLoopTempo(), 0.0);
+    controls->getBeatsValue()->changeValue(3);
+    EXPECT_FLOAT_EQ(controls->getTempoValue()->getFloatValue(), 90.0f);
+    controls->getSensitivityValue()->changeFloatValue(75.0f);
+    EXPECT_NEAR(clip->getHitpointThreshold(), 0.25, 1e-6);
+    editor.unit->getHitpointModeValue()->changeValue(0);
+    EXPECT_FALSE(controls->getBarsValue()->isEnabled());
+
+    // Opened again, the clip's values come back.
+    editor.window->close();
+    run();
+    editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    controls = editor.unit->getHitpointControls();
+    EXPECT_NEAR(controls->getSensitivityValue()->getFloatValue(), 75.0f, 1e-4);
+    EXPECT_EQ(controls->getBarsValue()->getValue(), 0);
+    EXPECT_EQ(controls->getBeatsValue()->getValue(), 3);
+    EXPECT_EQ(controls->getSignatureValue()->getNumerator(), 6);
+    EXPECT_EQ(controls->getSignatureValue()->getDenominator(), 8);
+    filter = controls->getFilterValue();
+
+    // The note filter at 120 (a quarter note 22050 frames), from the loop start at frame 0.
+    constexpr double kSixteenth = 22050.0 / 4.0;
+    struct Hit {
+        int32_t frame;
+        double level;
+    };
+    const std::vector<Hit> hits = {
+        {int32_t(kSixteenth), 0.9},             // the second sixteenth: passes
+        {int32_t(kSixteenth) + 100, 0.9},       // the same sixteenth, farther: out
+        {int32_t(3 * kSixteenth) - 60, 0.9},    // the fourth sixteenth, near...
+        {int32_t(3 * kSixteenth) + 10, 0.9},    // ...and nearer still: passes instead
+        {int32_t(5.46 * kSixteenth), 0.9},      // far between two: out
+    };
+    for (const Hit& hit : hits)
+        ASSERT_TRUE(clip->addEvent(new MHitPointEvent(hit.frame, hit.level)));
+    const auto states = [&] {
+        std::vector<uint16_t> soft;
+        for (MEvent* e = clip->getEventList().firstEvent(); e; e = e->nextEvent())
+            if (auto* hitpoint = dynamic_cast<MHitPointEvent*>(e))
+                soft.push_back(hitpoint->getSoftFlags());
+        return soft;
+    };
+    constexpr uint16_t on = MHitPointEvent::kSoftOn, off = MHitPointEvent::kSoftOff;
+    filter->changeValue(3); // "1/16"
+    int64_t stored = 0;
+    EXPECT_TRUE(clip->getAttributes().getInt64("HPFilterMode", stored) && stored == 3);
+    EXPECT_EQ(states(), (std::vector<uint16_t>{on, off, off, on, off}));
+    // A loop that ends before the last two: they are filtered out whatever their place.
+    clip->setMarkerPosition(PAudioClip::kLoopRight, int64_t(2 * kSixteenth));
+    controls->applyNoteFilter(-1);
+    EXPECT_EQ(states(), (std::vector<uint16_t>{on, off, off, off, off}));
+    filter->changeValue(0); // "Sensivity"
+    EXPECT_EQ(states(), (std::vector<uint16_t>{0, 0, 0, 0, 0}));
+    editor.window->close();
+    run();
+    root->deactivate();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
 }
 
 }} // namespace LUMETRA_UNIT

@@ -7,7 +7,9 @@
 
 #include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
+#include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PHitpointTool.h"
+#include "ui/controls/UValue.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "framework/GAction.h"
@@ -43,6 +45,10 @@ namespace { namespace LUMETRA_UNIT {
 using Editor = OpenSampleEditor;
 using PAppSampleEditorTools = AppTest;
 
+// The middle of the hitpoint controls' note filter menu in its panel (the skin's template).
+constexpr int32_t kFilterMenuX = 226 + 55;
+constexpr int32_t kFilterMenuBottom = 1 + 20;
+
 // The hitpoints of a clip, in position order.
 std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 {
@@ -57,7 +63,7 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // for a finer zoom (the zoom tool is chosen instead), the hitpoint tool turns hitpoint mode
 // on, the pencil then adds locked hitpoints (dragged while the button is held), and the
 // hitpoint tool's modes remove a hand-added hitpoint, disable and enable a detected one,
-// unlock one, and move one or drag it out of the view to remove it, each edit one undo step;
+// lock and unlock it, and move one or drag it out of the view to remove it, each edit one undo step;
 // the speaker plays the hitpoint slice under the mouse until the release; Audio ▸ Process then
 // processes the frames the range tool selects, in one undo step, and Edit ▸ Select ▸ In Loop
 // selects the frames between the locators; the event's flags dragged size its end and its
@@ -154,6 +160,10 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             EXPECT_TRUE(toolIs("PHitpointTool"));
             EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 1) << "the hitpoint tool shows no hitpoints";
             EXPECT_EQ(static_cast<PHitpointTool*>(viewer()->getTool())->getMode(), PHitpointTool::kDisable);
+            // The tool bar's panel shows the hitpoint controls, enabled.
+            ASSERT_NE(editor.unit->getHitpointPanel(), nullptr) << "the skin has no hitpoint controls";
+            EXPECT_EQ(editor.unit->getShownPanel(), editor.unit->getHitpointPanel());
+            EXPECT_TRUE(editor.unit->getHitpointControls()->getFilterValue()->isEnabled());
             // In hitpoint mode the pencil is taken at any zoom.
             host.click(button(2));
         },
@@ -222,12 +232,19 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
         [&] {
             ASSERT_TRUE(toolIs("PHitpointTool"));
             ASSERT_EQ(static_cast<PHitpointTool*>(viewer()->getTool())->getMode(), PHitpointTool::kLock);
-            ASSERT_TRUE(added->isLocked());
-            host.click(onHitpoint(added));
+            // The detected hitpoint is locked, then unlocked (a hand-added one, unlocked,
+            // would fall below the clip's threshold and hide).
+            ASSERT_FALSE(detected->isLocked());
+            host.click(onHitpoint(detected));
         },
         [&] {
-            EXPECT_FALSE(added->isLocked()) << "a locked hitpoint is unlocked";
+            EXPECT_TRUE(detected->isLocked()) << "an unlocked hitpoint is locked";
             EXPECT_EQ(undoCount(), undoBefore + 3);
+            host.hold(600).click(onHitpoint(detected));
+        },
+        [&] {
+            EXPECT_FALSE(detected->isLocked()) << "a locked hitpoint is unlocked";
+            EXPECT_EQ(undoCount(), undoBefore + 4);
             // "Move", one row below "Lock".
             chooseHitpointOption(1);
         },
@@ -239,7 +256,7 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
         },
         [&] {
             EXPECT_NEAR(added->getStart(), double(draggedTo), viewer()->getSamplesPerPixel() + 1);
-            EXPECT_EQ(undoCount(), undoBefore + 4);
+            EXPECT_EQ(undoCount(), undoBefore + 5);
             // Dragged 11 pixels below the view and let go there, it is removed.
             const raster::Point from = onHitpoint(dragged);
             const raster::Point below = at(viewer()->xOfFrame(int64_t(dragged->getStart())),
@@ -251,7 +268,7 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             const std::vector<MHitPointEvent*> hitpoints = hitpointsOf(clip);
             EXPECT_EQ(std::count(hitpoints.begin(), hitpoints.end(), dragged), 0) << "the dragged-out hitpoint stays";
             EXPECT_EQ(hitpoints.size(), 2u);
-            EXPECT_EQ(undoCount(), undoBefore + 5);
+            EXPECT_EQ(undoCount(), undoBefore + 6);
             // The speaker plays the hitpoint slice under the mouse while the button is held.
             host.click(button(3));
         },
@@ -285,6 +302,26 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             EXPECT_EQ(editor.unit->getPreviewStart(), auditioned);
             EXPECT_EQ(editor.unit->getPreviewValue()->getValue(), 0);
             host.click(button(5)).hold(200);
+        },
+        [&] {
+            // The note filter's menu opens below it: "1/16" is its fourth row. The hitpoints
+            // off its grid are disabled.
+            UView* panel = editor.unit->getHitpointPanel();
+            UPoint on(kFilterMenuX, panel->getHeight() / 2), below(kFilterMenuX, kFilterMenuBottom);
+            panel->localToGlobal(on);
+            panel->localToGlobal(below);
+            ASSERT_EQ(editor.unit->getHitpointControls()->getFilterValue()->getValue(), 0);
+            host.press(raster::pt(on.x, on.y)).hold(300)
+                .moveTo(raster::pt(on.x, below.y + 3 * rowHeight + rowHeight / 2), 100).hold(300).release();
+        },
+        [&] {
+            EXPECT_EQ(editor.unit->getHitpointControls()->getFilterValue()->getValue(), 3) << "the menu chose no filter";
+            int64_t stored = 0;
+            EXPECT_TRUE(clip->getAttributes().getInt64("HPFilterMode", stored) && stored == 3);
+            // The filter decided every hitpoint's state: on its grid or off it.
+            for (MHitPointEvent* hitpoint : hitpointsOf(clip))
+                EXPECT_NE(hitpoint->getSoftFlags(), 0) << "a hitpoint at " << hitpoint->getStart() << " was not filtered";
+            host.hold(200);
         },
         [&] {
             const raster::PixelMap& desktop = host.server().composite();
