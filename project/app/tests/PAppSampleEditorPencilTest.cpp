@@ -80,11 +80,7 @@ TEST_F(PAppSampleEditorPencil, ThePencilDrawsSamplesOnceZoomedInAndUndoGivesThem
     int32_t channel = 0;
     float level = 0.0f;
     const auto viewer = [&] { return editor.unit->getViewer(); };
-    const auto at = [&](int32_t x, int32_t y) {
-        UPoint point(x, y);
-        viewer()->localToGlobal(point);
-        return raster::pt(point.x, point.y);
-    };
+    const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
     // The part of the viewer the window shows: it is as wide as the whole clip.
     const auto shown = [&] {
         URect visible;
@@ -92,10 +88,7 @@ TEST_F(PAppSampleEditorPencil, ThePencilDrawsSamplesOnceZoomedInAndUndoGivesThem
         return visible;
     };
     const auto button = [&](int32_t index) { return centreOf(group->getToolButton(index)); };
-    const auto toolIs = [&](const char* className) {
-        GTool* tool = viewer()->getTool();
-        return tool && std::string(tool->getClassName()) == className;
-    };
+    const auto toolIs = [&](const char* className) { return viewerToolIs(editor.unit, className); };
     const std::vector<std::function<void()>> steps = {
         [&] {
             const std::optional<raster::Point> onSine = sineOnDesktop(*application);

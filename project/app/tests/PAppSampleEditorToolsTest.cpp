@@ -92,20 +92,13 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto undoCount = [&] { return root->getActionProcessor()->countUndoActions(); };
     // A point of the viewer on the desktop.
-    const auto at = [&](int32_t x, int32_t y) {
-        UPoint point(x, y);
-        viewer()->localToGlobal(point);
-        return raster::pt(point.x, point.y);
-    };
+    const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
     // On a hitpoint's handle, in the top zone.
     const auto onHitpoint = [&](const MHitPointEvent* hitpoint) {
         return at(viewer()->xOfFrame(int64_t(hitpoint->getStart())), 5);
     };
     const auto button = [&](int32_t index) { return centreOf(group->getToolButton(index)); };
-    const auto toolIs = [&](const char* className) {
-        GTool* tool = viewer()->getTool();
-        return tool && std::string(tool->getClassName()) == className;
-    };
+    const auto toolIs = [&](const char* className) { return viewerToolIs(editor.unit, className); };
     // The hitpoint tool's option menu opens under its button with the current option's row
     // there; `rows` counts down from it.
     const auto chooseHitpointOption = [&](int32_t rows) {
