@@ -493,7 +493,10 @@ URect PSampleViewer::getElementRect(const MEvent* element, int32_t kind, bool st
         int64_t frame = 0;
         if (!getSyncPointFrame(frame))
             break;
-        const int32_t x = xOfFrame(frame), middle = getHeight() / 2;
+        // A sync point being dragged stands at its drag column.
+        const Hover& hover = getHover();
+        const bool dragged = (viewFlags_ & kDraggingElement) && hover.viewer == this && hover.kind == kSyncPointElement;
+        const int32_t x = dragged ? hover.column : xOfFrame(frame), middle = getHeight() / 2;
         return URect(x, middle - kHandleHeight / 2, x + kHandleHeight, middle + kHandleHeight / 2);
     }
     default: break;

@@ -191,6 +191,15 @@ public:
     // before the first active hitpoint, from "Loop Left" to it; without any, the frame to the
     // clip's end.
     void getHitpointSlice(int64_t frame, int64_t& start, int64_t& end) const;
+    // Dragged times snap within this many columns to a hitpoint slice's end.
+    static constexpr int32_t kSliceSnapColumns = 5;
+    // Where a clip frame snaps to: in hitpoint mode with the range or select tool, the nearer
+    // end of the hitpoint slice around it when that lies within 5 columns; else the nearest
+    // zero crossing while the editor snaps; else, finer than a frame a column, a whole frame.
+    // Never negative.
+    double snapClipFrame(double frame) const;
+    // The range tool's dragged times, through snapClipFrame; always true.
+    bool snapTime(TTime& time, int32_t y, CmObject* object, int32_t direction) override;
     // Fills the hover record: the event's start or end flag, else the shown hitpoint whose
     // handle holds the point.
     bool hitTestElements(const UPoint& where);
@@ -303,6 +312,9 @@ private:
     void fitEventToSelection();
     // The dragged flag's last step sizes the event's start or end to the flag's frame.
     void trackEventEdge(int32_t state, const UPoint& where);
+    // The dragged sync point's last step sets the event's sync point there (Command: moves
+    // the event so that its sync point lands there), or the clip's own without an event.
+    void trackSyncPoint(int32_t state, const UPoint& where);
     // A clip frame on the project's timeline.
     double frameToProjectSeconds(double frame) const;
     // A clip position made a whole frame at the finer zooms, never negative.

@@ -52,6 +52,7 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "editors/timeview/PRangeSelectTool.h"
 #include "model/commands/MMoveCommand.h"
 #include "devices/core/PortReference.h"
 #include "model/commands/MReplaceCommand.h"
@@ -2927,6 +2928,161 @@ TEST_F(SampleEditorTest, TheHitpointControlsKeepTheirValuesWithTheClipAndFilterI
     filter->changeValue(0); // "Sensivity"
     EXPECT_EQ(states(), (std::vector<uint16_t>{0, 0, 0, 0, 0}));
     editor.window->close();
+    run();
+    root->deactivate();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+}
+
+// Dragged times snap: in hitpoint mode with the range tool to the nearer end of the hitpoint
+// slice within 5 columns (not 6, nor with another tool), else to the nearest zero crossing
+// while the editor snaps, else stay; never before the clip.
+TEST_F(SampleEditorTest, DraggedTimesSnapToASliceEndWithinFiveColumnsElseToAZeroCrossing)
+{
+    constexpr int32_t kFrames = 88200;
+    auto* root = new MRoot(nullptr, "Snap");
+    const std::string file = folder / "snap.wav";
+    test::writeAudio(file, 1, sine(kFrames, 1)); // three cycles: rising through 0 every 29400
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    auto* clip = new PAudioClip(where.get());
+    auto* event = new MAudioEvent(clip);
+    event->setLength(kFrames);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    const double spp = viewer->getSamplesPerPixel();
+    ASSERT_GT(spp, 1.0);
+    constexpr int64_t kHit = 40000;
+    auto* hitpoint = new MHitPointEvent(int32_t(kHit), PSampleViewer::kHandAddedLevel);
+    hitpoint->setLocked(true);
+    ASSERT_TRUE(clip->addEvent(hitpoint));
+    // The middle of the column that many columns from the frame's.
+    const auto columnsFrom = [&](int64_t frame, int32_t columns) {
+        return std::floor(double(viewer->frameAtX(viewer->xOfFrame(frame) + columns)) + spp / 2.0);
+    };
+    // The slices before the first hitpoint start at "Loop Left".
+    clip->setMarkerPosition(PAudioClip::kLoopLeft, 0);
+    editor.unit->getHitpointModeValue()->changeValue(1);
+    viewer->setTool(new PRangeSelectTool());
+    struct Row {
+        const char* what;
+        double frame, snapped;
+    };
+    const Row sliced[] = {
+        {"5 columns after the hitpoint", columnsFrom(kHit, 5), double(kHit)},
+        {"4 columns after", columnsFrom(kHit, 4), double(kHit)},
+        {"6 columns after", columnsFrom(kHit, 6), columnsFrom(kHit, 6)},
+        {"5 columns before", columnsFrom(kHit, -5), double(kHit)},
+        {"6 columns before", columnsFrom(kHit, -6), columnsFrom(kHit, -6)},
+        {"before the clip", -5.0, 0.0},
+    };
+    for (const Row& row : sliced) {
+        SCOPED_TRACE(row.what);
+        EXPECT_DOUBLE_EQ(viewer->snapClipFrame(row.frame), row.snapped);
+    }
+    // Through the range tool's time, in the project.
+    const double origin = placed.context->getOrigin().convertInto(TTimeDomain(kDomainSamples, 44100.0));
+    TTime time(TTimeDomain(kDomainSamples, 44100.0), origin + columnsFrom(kHit, 3));
+    EXPECT_TRUE(viewer->snapTime(time, 0, nullptr, 0));
+    EXPECT_DOUBLE_EQ(time.getValue(), origin + double(kHit));
+    // Another tool does not snap to the slice.
+    viewer->setTool(new GDrawTool());
+    EXPECT_DOUBLE_EQ(viewer->snapClipFrame(columnsFrom(kHit, 3)), columnsFrom(kHit, 3));
+    // Snapping on: the nearest zero crossing.
+    editor.unit->getValue("snapOnOff")->changeValue(1);
+    ASSERT_TRUE(viewer->isSnapOn());
+    EXPECT_NEAR(viewer->snapClipFrame(29400.0 + 7.0), 29400.0, 1.0);
+    EXPECT_NEAR(viewer->snapClipFrame(58800.0 - 9.0), 58800.0, 1.0);
+    editor.unit->getValue("snapOnOff")->changeValue(0);
+    EXPECT_DOUBLE_EQ(viewer->snapClipFrame(29407.0), 29407.0);
+    editor.window->close();
+    run();
+    root->deactivate();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+}
+
+// The sync point under the mouse is the hover element with any tool but the hitpoint tool; a
+// drag moves the edited event's sync point in one undo step "Move Event" (not when let go
+// where it was), and a pool clip's own sync point directly, without an undo step.
+TEST_F(SampleEditorTest, ADraggedSyncPointMovesTheEventsSyncPointOrTheClipsOwn)
+{
+    constexpr int32_t kFrames = 88200;
+    auto* root = new MRoot(nullptr, "Sync");
+    const std::string file = folder / "sync.wav";
+    test::writeAudio(file, 1, sine(kFrames, 1));
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    auto* clip = new PAudioClip(where.get());
+    auto* event = new MAudioEvent(clip);
+    event->setLength(kFrames);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    GActionProcessor* history = root->getActionProcessor();
+    const auto drag = [&](PSampleViewer* on, int32_t by) {
+        const URect handle = on->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+        const UPoint press((handle.left + handle.right) / 2, (handle.top + handle.bottom) / 2);
+        EXPECT_TRUE(on->hitTestElements(press)) << "the sync point is not under the mouse";
+        EXPECT_EQ(PSampleViewer::getHover().kind, PSampleViewer::kSyncPointElement);
+        test::Ref<GManipulator> manipulator(on->findObjectAt(on->getTool(), press));
+        EXPECT_NE(manipulator.get(), nullptr);
+        if (!manipulator)
+            return;
+        // The manipulator hands on the element's column: the handle's left edge.
+        for (const int32_t state : {GManipulator::kStarting, GManipulator::kDragging, GManipulator::kEnding}) {
+            manipulator->setState(state);
+            on->manipulate(manipulator.get(), UPoint(handle.left + (state == GManipulator::kStarting ? 0 : by), press.y));
+        }
+    };
+    // The event's sync point shows with the event.
+    editor.unit->getShowEventValue()->changeValue(1);
+    ASSERT_TRUE(viewer->isElementShown(PSampleViewer::kSyncPointElement, nullptr));
+    ASSERT_GT(viewer->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true).getWidth(), 0);
+    // The hitpoint tool hits hitpoints alone.
+    viewer->setTool(new PHitpointTool());
+    const URect handle = viewer->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+    EXPECT_FALSE(viewer->hitTestElements(UPoint(handle.left + 1, (handle.top + handle.bottom) / 2)));
+    viewer->setTool(new PRangeSelectTool());
+    // The hitpoint tool turned hitpoint mode on, which hides the sync point.
+    editor.unit->getHitpointModeValue()->changeValue(0);
+    const double before = event->getSnapPosition();
+    const int32_t undoBefore = history->countUndoActions();
+    drag(viewer, 20);
+    EXPECT_NEAR(event->getSnapPosition(), before + double(viewer->frameAtX(handle.left + 20) - viewer->frameAtX(handle.left)),
+                1.0);
+    ASSERT_EQ(history->countUndoActions(), undoBefore + 1);
+    EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Move Event");
+    // Let go where it was: nothing to undo.
+    drag(viewer, 0);
+    EXPECT_EQ(history->countUndoActions(), undoBefore + 1);
+    history->undo();
+    EXPECT_DOUBLE_EQ(event->getSnapPosition(), before);
+    editor.window->close();
+    run();
+
+    // A pool clip's editor moves the clip's own sync point.
+    clip->setMarkerPosition(PAudioClip::kSyncPoint, 10000);
+    UWindow* pool = openClipEditor(clip, nullptr);
+    ASSERT_NE(pool, nullptr);
+    pool->show();
+    run();
+    auto* unit = dynamic_cast<PSampleEditController*>(
+        dynamic_cast<MTimeEditController*>(pool->getOwner()->getOwnerObject())->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    PSampleViewer* own = unit->getViewer();
+    const URect mark = own->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+    ASSERT_GT(mark.getWidth(), 0) << "the clip's own sync point is not shown";
+    const int32_t undoPool = history->countUndoActions();
+    drag(own, 30);
+    EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kSyncPoint), own->frameAtX(mark.left + 30));
+    EXPECT_EQ(history->countUndoActions(), undoPool);
+    pool->close();
     run();
     root->deactivate();
     placed.context.reset();

@@ -325,12 +325,17 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
         },
         [&] {
             ASSERT_TRUE(toolIs("PRangeSelectTool"));
-            const int32_t from = viewer()->xOfFrame(clip->getLength() / 4), to = viewer()->xOfFrame(clip->getLength() / 2);
+            // Let go three columns before the locked hitpoint, in hitpoint mode: the range ends
+            // on the hitpoint.
+            ASSERT_TRUE(added->isLocked());
+            const int32_t from = viewer()->xOfFrame(clip->getLength() / 8);
+            const int32_t to = viewer()->xOfFrame(int64_t(added->getStart())) - 3;
             host.drag(at(from, viewer()->getHeight() / 2), at(to, viewer()->getHeight() / 2), 8, 200);
         },
         [&] {
             int64_t first = 0, count = 0;
             ASSERT_TRUE(viewer()->getSelectedFrames(first, count)) << "the drag selected nothing";
+            EXPECT_EQ(first + count, int64_t(added->getStart())) << "the range's end did not snap to the hitpoint";
             undoBefore = undoCount();
             const std::vector<raster::Point> points = host.menuPoints({"Audio", "Process", "Reverse"});
             ASSERT_EQ(points.size(), 3u) << "the Audio menu has no Process ▸ Reverse";
