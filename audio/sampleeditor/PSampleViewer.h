@@ -249,6 +249,10 @@ public:
     // without them; an analysis also with one frame selected): a process is one undo step
     // after the shared-clip question, an analysis runs at once. 0: not these categories.
     int32_t handleProcessAction(GAction* action, bool query);
+    // "Audio" / "Bounce": a new clip of the selected frames, the next version of the clip's
+    // file in the clip's pool folder, opened in a sample editor of its own beside this one.
+    // -1 without a selection of a frame at least.
+    int32_t bounceSelection(bool query);
     // "Audio" / "Sync Point To Cursor": the edited event's sync point goes to the cursor
     // (one undo step; refused when the cursor lies outside the event or on its sync point
     // already); a clip without an event gets its own sync point there, not undoably.

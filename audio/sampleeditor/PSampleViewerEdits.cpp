@@ -27,6 +27,9 @@
 #include "audio/editing/PAudioProcessCommand.h"
 #include "framework/GActionProcessor.h"
 #include "project/tracks/audio/MAudioEvent.h"
+#include "framework/trees/GTree.h"
+#include "ui/windows/UWindow.h"
+#include "model/PPool.h"
 
 #include <algorithm>
 #include <climits>
@@ -255,6 +258,43 @@ int32_t PSampleViewer::syncPointToCursor(GAction* action, bool query)
     return transaction.commitWithAction(action, tr("Set Sync Point To Cursor")) ? 1 : -1;
 }
 
+int32_t PSampleViewer::bounceSelection(bool query)
+{
+    PAudioClip* clip = getClip();
+    int64_t start = 0, count = 0;
+    if (!clip || !getSelectedFrames(start, count) || count < 1)
+        return -1;
+    if (query)
+        return 1;
+    FReleasedPtr<PAudioClip> made(new PAudioClip(clip, start, count));
+    if (PPool* pool = clip->getOwner()) {
+        made->setRoot(clip->getRoot());
+        made->setOwner(pool);
+        pool->assignVersion(made.get());
+        GTreeEntry* entry = pool->findEntry(clip);
+        if (!pool->addMedia(made.get(), entry ? entry->getParent() : nullptr))
+            return -1;
+    }
+    // Its waveform comes from the source's peaks.
+    made->getImage(true);
+    UWindow* window = openClipEditor(made.get(), nullptr);
+    if (!window)
+        return -1;
+    UWindow* current = controller_ ? controller_->getWindow() : nullptr;
+    if (current) {
+        UWindow* top = current;
+        while (top->getParentWindow())
+            top = top->getParentWindow();
+        top->attachWindow(window);
+    }
+    window->show();
+    if (current) {
+        const UPoint at = window->getPosition();
+        window->setPosition(UPoint(at.x + current->getFrame().top, at.y + current->getFrame().top));
+    }
+    return 1;
+}
+
 int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
 {
     PAudioClip* clip = getClip();
@@ -271,6 +311,8 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
     }
     if (std::strcmp(category, "Audio") == 0 && named(action, "Sync Point To Cursor"))
         return syncPointToCursor(action, query);
+    if (std::strcmp(category, "Audio") == 0 && named(action, "Bounce"))
+        return bounceSelection(query);
     if (std::strcmp(category, "Audio") == 0 && named(action, "Freeze Edits")) {
         // The processed audio written out for good: only a clip with edits that can be changed.
         if (!clip || !clip->hasEdits() || isWriteProtected())

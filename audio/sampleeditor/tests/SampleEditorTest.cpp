@@ -3090,5 +3090,69 @@ TEST_F(SampleEditorTest, ADraggedSyncPointMovesTheEventsSyncPointOrTheClipsOwn)
     root->release();
 }
 
+// "Bounce" makes a new clip of the selected frames, the next version of the clip's file in its
+// pool, and opens it in a sample editor attached to this one; without a selection of a frame
+// at least it is refused.
+TEST_F(SampleEditorTest, BounceOpensANewVersionOfTheSelectedFramesInItsOwnEditor)
+{
+    constexpr int32_t kFrames = 4000;
+    auto* root = new MRoot(nullptr, "Bounce");
+    test::Ref<FNPath> project(new FNPath(folder.path().c_str(), kPathFolder));
+    root->getPool()->setWorkingDirectory(project.get());
+    const std::string file = folder / "bounce.wav";
+    test::writeAudio(file, 1, ramp(kFrames));
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    auto* clip = new PAudioClip(where.get());
+    ASSERT_NE(root->getPool()->addMedia(clip), nullptr);
+    auto* event = new MAudioEvent(clip);
+    event->setLength(kFrames);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    struct Row {
+        const char* what;
+        int64_t start, count; // -1: none
+        int32_t answer;
+    } const refused[] = {
+        {"no selection", -1, 0, -1},
+        {"a position", 100, 0, -1},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.what);
+        viewer->setSelectedFrames(row.start, row.count);
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Bounce", true), row.answer);
+    }
+    viewer->setSelectedFrames(1000, 1);
+    EXPECT_EQ(offerAction(editor.window, "Audio", "Bounce", true), 1) << "one frame is a selection";
+    viewer->setSelectedFrames(1000, 2000);
+    const int32_t mediaBefore = root->getPool()->countMedia();
+    ASSERT_EQ(sampleEditorWindows(), 1);
+    EXPECT_EQ(offerAction(editor.window, "Audio", "Bounce", false), 1);
+    run();
+    EXPECT_EQ(sampleEditorWindows(), 2) << "no editor for the bounced frames";
+    ASSERT_EQ(root->getPool()->countMedia(), mediaBefore + 1);
+    PAudioClip* made = nullptr;
+    for (int32_t i = 0; i < root->getPool()->countMedia(); ++i)
+        if (auto* each = dynamic_cast<PAudioClip*>(root->getPool()->getMediaAt(i)); each && each != clip)
+            made = each;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getLength(), 2000);
+    EXPECT_GT(made->getVersion(), clip->getVersion());
+    const std::vector<int16_t> source = ramp(kFrames);
+    EXPECT_EQ(framesOf(made), std::vector<int16_t>(source.begin() + 1000, source.begin() + 3000));
+    UWindow* opened = findSampleEditorWindow(made);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->getParentWindow(), editor.window) << "not attached to the editor's window";
+    opened->close();
+    editor.window->close();
+    run();
+    root->deactivate();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+}
+
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::testing

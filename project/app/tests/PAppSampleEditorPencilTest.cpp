@@ -20,6 +20,7 @@
 #include "framework/editors/GToolButton.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
+#include "project/tracks/audio/MAudioEvent.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -59,6 +60,7 @@ std::vector<float> samplesOf(PAudioClip* clip)
     return samples;
 }
 
+// The sync point dragged with the range tool moves the event's sync point in one undo step.
 // The pencil as a user reaches it: refused at the opening zoom (the zoom tool is chosen), a
 // rubber band with the zoom tool zooms in past a frame a column, and the pencil then takes;
 // a level stroke across the waveform sets the drawn frames of the pressed channel to the
@@ -79,6 +81,8 @@ TEST_F(PAppSampleEditorPencil, ThePencilDrawsSamplesOnceZoomedInAndUndoGivesThem
     int64_t drawnFrom = 0, drawnTo = 0;
     int32_t channel = 0;
     float level = 0.0f;
+    double syncBefore = 0.0;
+    int32_t syncColumn = 0;
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
     // The part of the viewer the window shows: it is as wide as the whole clip.
@@ -104,6 +108,24 @@ TEST_F(PAppSampleEditorPencil, ThePencilDrawsSamplesOnceZoomedInAndUndoGivesThem
             group = editor.unit->getController()->getToolGroup();
             ASSERT_NE(group, nullptr);
             ASSERT_GT(viewer()->getSamplesPerPixel(), 1.0);
+            // First the event's sync point, dragged 30 columns right with the range tool.
+            MAudioEvent* event = editor.unit->getEvent();
+            ASSERT_NE(event, nullptr);
+            syncBefore = event->getSnapPosition();
+            undoBefore = root->getActionProcessor()->countUndoActions();
+            const URect sync = viewer()->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+            ASSERT_GT(sync.getWidth(), 0) << "the sync point is not shown";
+            syncColumn = sync.left;
+            const raster::Point from = at((sync.left + sync.right) / 2, (sync.top + sync.bottom) / 2);
+            host.drag(from, raster::pt(from.h + 30, from.v), 8, 200);
+        },
+        [&] {
+            MAudioEvent* event = editor.unit->getEvent();
+            const double moved = double(viewer()->frameAtX(syncColumn + 30) - viewer()->frameAtX(syncColumn));
+            EXPECT_NEAR(event->getSnapPosition(), syncBefore + moved, viewer()->getSamplesPerPixel() + 1)
+                << "the drag did not move the sync point";
+            ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Move Event");
             host.click(button(2));
         },
         [&] {

@@ -67,7 +67,7 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // the speaker plays the hitpoint slice under the mouse until the release; Audio ▸ Process then
 // processes the frames the range tool selects, in one undo step, and Edit ▸ Select ▸ In Loop
 // selects the frames between the locators; the event's flags dragged size its end and its
-// start.
+// start; Audio ▸ Bounce Selection opens the selected frames in an editor of their own.
 TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWaveformDoes)
 {
     folders.installProgramSkin();
@@ -89,6 +89,7 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
     int64_t auditioned = 0;
     double eventLength = 0.0, eventOffset = 0.0;
     GAction* topBefore = nullptr;
+    std::pair<int64_t, int64_t> bounced;
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto undoCount = [&] { return root->getActionProcessor()->countUndoActions(); };
     // A point of the viewer on the desktop.
@@ -401,6 +402,21 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             const raster::PixelMap& desktop = host.server().composite();
             expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
                          "sample-editor-event-flags-dragged");
+            // Audio ▸ Bounce Selection opens the selected frames as a clip of their own.
+            ASSERT_TRUE(viewer()->getSelectedFrames(bounced.first, bounced.second) && bounced.second > 0);
+            const std::vector<raster::Point> points = host.menuPoints({"Audio", "Bounce Selection"});
+            ASSERT_EQ(points.size(), 2u) << "the Audio menu has no Bounce Selection";
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).press(points[1]).release();
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 2u) << "the bounce opened no editor";
+            for (const Editor& each : editors)
+                if (each.unit != editor.unit) {
+                    EXPECT_EQ(each.unit->getClip()->getLength(), bounced.second);
+                    EXPECT_EQ(each.unit->getClip()->getOwner(), clip->getOwner()) << "not in the clip's pool";
+                    each.window->close();
+                }
             editor.window->close();
         },
     };
