@@ -23,6 +23,7 @@ class PAudioReplaceCommand;
 class PAudioClip;
 class PAudioImage;
 class PSampleEditController;
+class UDragPack;
 class UDrawDevice;
 struct PAudioImageStyle;
 
@@ -249,6 +250,12 @@ public:
     // without them; an analysis also with one frame selected): a process is one undo step
     // after the shared-clip question, an analysis runs at once. 0: not these categories.
     int32_t handleProcessAction(GAction* action, bool query);
+    // Audio dragged in from elsewhere: the drag's clusters of the clip's rate and channel
+    // count, from its last object to its first, inserted one after the other at the dropped
+    // frame as one step "Insert Dropped Audio". 2 when something was inserted, else 0.
+    int32_t dropAudio(const UPoint& where, UDragPack* drag);
+    bool canAcceptDrop(const UPoint& where, UDragPack* drag) override;
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
     // "Audio" / "Bounce": a new clip of the selected frames, the next version of the clip's
     // file in the clip's pool folder, opened in a sample editor of its own beside this one.
     // -1 without a selection of a frame at least.

@@ -29,11 +29,14 @@
 #include "project/tracks/audio/MAudioEvent.h"
 #include "framework/trees/GTree.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UDragPack.h"
+#include "foundation/misc/UDataPackage.h"
 #include "model/PPool.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace lumetra {
 
@@ -256,6 +259,69 @@ int32_t PSampleViewer::syncPointToCursor(GAction* action, bool query)
     MEditTransaction transaction(controller_->getRoot() ? controller_->getRoot() : clip->getRoot());
     transaction.addCommand(new MSnapPointCommand(event, context->getNode(), position));
     return transaction.commitWithAction(action, tr("Set Sync Point To Cursor")) ? 1 : -1;
+}
+
+namespace {
+
+// The drag's audio of the clip's rate and channels, copied, from its last object to its first;
+// whether it held audio at all.
+bool droppedClusters(UDragPack* drag, PAudioClip* clip, std::vector<AudioCluster*>* suitable)
+{
+    bool any = false;
+    for (int32_t i = drag->getItemCount() - 1; i >= 0; --i) {
+        if (!drag->hasItem(UDataPackage::kObjectOfClass, i, nullptr, "AudioCluster"))
+            continue;
+        auto* cluster = dynamic_cast<AudioCluster*>(drag->getItem(UDataPackage::kObjectOfClass, i, nullptr, "AudioCluster"));
+        if (!cluster)
+            continue;
+        any = true;
+        if (suitable && cluster->getSampleRate() == clip->getSampleRate() &&
+            cluster->getNumChannels() == clip->getNumChannels() && cluster->getLength() > 0)
+            if (AudioCluster* copy = cluster->copyRange(0, cluster->getLength()))
+                suitable->push_back(copy);
+    }
+    return any;
+}
+
+} // namespace
+
+bool PSampleViewer::canAcceptDrop(const UPoint& where, UDragPack* drag)
+{
+    if (drag && !drag->isSource(this) && getClip() && droppedClusters(drag, getClip(), nullptr))
+        return true;
+    return MTimeView::canAcceptDrop(where, drag);
+}
+
+bool PSampleViewer::onDrop(const UPoint& where, UDragPack* drag)
+{
+    if (dropAudio(where, drag) == 2)
+        return true;
+    return MTimeView::onDrop(where, drag);
+}
+
+int32_t PSampleViewer::dropAudio(const UPoint& where, UDragPack* drag)
+{
+    PAudioClip* clip = getClip();
+    if (!clip || !drag || drag->isSource(this) || isWriteProtected())
+        return 0;
+    std::vector<AudioCluster*> clusters;
+    droppedClusters(drag, clip, &clusters);
+    int64_t frame = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength());
+    MRoot* root = controller_ && controller_->getRoot() ? controller_->getRoot() : clip->getRoot();
+    MEditTransaction transaction(root);
+    bool added = false;
+    for (AudioCluster* cluster : clusters) {
+        const int64_t length = cluster->getLength();
+        if (!fitsCommand(frame, length)) {
+            cluster->release();
+            continue;
+        }
+        // The command takes the copy's reference.
+        transaction.addCommand(new PAudioReplaceCommand(clip, int32_t(frame), 0, int32_t(length), cluster));
+        frame += length;
+        added = true;
+    }
+    return added && transaction.commit(tr("Insert Dropped Audio")) ? 2 : 0;
 }
 
 int32_t PSampleViewer::bounceSelection(bool query)

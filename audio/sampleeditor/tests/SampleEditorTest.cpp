@@ -81,6 +81,7 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UDocWindow.h"
+#include "ui/windows/UDragPack.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowFactory.h"
 #include "ui/windows/UWindowManager.h"
@@ -3146,6 +3147,71 @@ TEST_F(SampleEditorTest, BounceOpensANewVersionOfTheSelectedFramesInItsOwnEditor
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->getParentWindow(), editor.window) << "not attached to the editor's window";
     opened->close();
+    editor.window->close();
+    run();
+    root->deactivate();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+}
+
+// Audio dragged in from elsewhere is inserted at the dropped frame: clusters of the clip's rate
+// and channel count, the drag's last first, one after the other, as one undo step; a drag
+// without audio of the clip's kind inserts nothing.
+TEST_F(SampleEditorTest, DroppedAudioGoesInAtTheDroppedFrameInReverseOrderOfTheDrag)
+{
+    constexpr int32_t kFrames = 1000;
+    auto* root = new MRoot(nullptr, "Drop");
+    const std::string file = folder / "drop.wav";
+    test::writeAudio(file, 1, ramp(kFrames));
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    auto* clip = new PAudioClip(where.get());
+    auto* event = new MAudioEvent(clip);
+    event->setLength(kFrames);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    // Two pieces of another clip's audio, told apart by their values, and a stereo one.
+    const auto piece = [&](const char* name, int32_t frames, int32_t channels, int16_t value) {
+        const std::string path = folder / name;
+        test::writeAudio(path, channels, std::vector<int16_t>(size_t(frames * channels), value));
+        test::Ref<FNPath> at(new FNPath(path.c_str(), kPathFile));
+        test::Ref<PAudioClip> source(new PAudioClip(at.get()));
+        return source->getAudio()->copyRange(0, frames);
+    };
+    test::Ref<AudioCluster> first(piece("first.wav", 10, 1, 1111));
+    test::Ref<AudioCluster> second(piece("second.wav", 20, 1, 2222));
+    test::Ref<AudioCluster> stereo(piece("stereo.wav", 30, 2, 3333));
+    GActionProcessor* history = root->getActionProcessor();
+    const int32_t before = history->countUndoActions();
+    const int32_t x = 40;
+    const int64_t at = std::clamp<int64_t>(viewer->frameAtX(x), 0, kFrames);
+    {
+        // Only the stereo piece: nothing the clip can take.
+        test::Ref<UDragPack> drag(new UDragPack(stereo.get(), nullptr, 0));
+        EXPECT_TRUE(viewer->canAcceptDrop(UPoint(x, 10), drag.get())) << "audio is offered";
+        EXPECT_EQ(viewer->dropAudio(UPoint(x, 10), drag.get()), 0);
+        EXPECT_EQ(framesOf(clip), ramp(kFrames));
+        EXPECT_EQ(history->countUndoActions(), before);
+    }
+    test::Ref<UDragPack> drag(new UDragPack(first.get(), nullptr, 0));
+    drag->addItem(stereo.get());
+    drag->addItem(second.get());
+    EXPECT_EQ(viewer->dropAudio(UPoint(x, 10), drag.get()), 2);
+    std::vector<int16_t> expected = ramp(kFrames);
+    std::vector<int16_t> inserted(20, 2222);
+    inserted.insert(inserted.end(), 10, 1111);
+    expected.insert(expected.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
+    EXPECT_EQ(framesOf(clip), expected) << "not the drag's last first at frame " << at;
+    ASSERT_EQ(history->countUndoActions(), before + 1);
+    EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Insert Dropped Audio");
+    history->undo();
+    EXPECT_EQ(framesOf(clip), ramp(kFrames));
+    // A drag out of this view is its own range drag, not a drop of audio.
+    test::Ref<UDragPack> own(new UDragPack(first.get(), viewer, 0));
+    EXPECT_EQ(viewer->dropAudio(UPoint(x, 10), own.get()), 0);
     editor.window->close();
     run();
     root->deactivate();
