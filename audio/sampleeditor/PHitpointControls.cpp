@@ -9,6 +9,10 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleViewer.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/object/FClass.h"
+#include "audio/files/streams/AudioCluster.h"
 #include "foundation/text/UTranslator.h"
 #include "model/MRoot.h"
 #include "transport/TTempoMap.h"
@@ -299,6 +303,35 @@ void PHitpointControls::update(CmObject* sender, int32_t hint)
     }
     if (sender == static_cast<CmObject*>(tempo_) && filter_->getValue() > 0)
         applyNoteFilter(-1);
+}
+
+bool UClusterFilter::canConvert(CmObject* object)
+{
+    auto* event = object && object->isA("MAudioEvent") ? static_cast<MAudioEvent*>(object) : nullptr;
+    return event && event->getClip();
+}
+
+CmObject* UClusterFilter::convert(CmObject* object)
+{
+    if (!canConvert(object))
+        return nullptr;
+    auto* event = static_cast<MAudioEvent*>(object);
+    AudioCluster* audio = event->getClip()->getAudio();
+    // The event counts its offset and length in frames of its clip.
+    const int64_t start = int64_t(event->getOffset()), count = int64_t(event->getLength());
+    return audio && count > 0 ? audio->copyRange(start, count) : nullptr;
+}
+
+bool UClusterFilter::registerFilter()
+{
+    UConverter::getConverter().addObjectFilter(new UClusterFilter);
+    return true;
+}
+
+void registerClusterFilterClasses()
+{
+    registerClass<UClusterFilter>(UObjectFilter::classRecord(), &createDefaultInstance<UClusterFilter>, 0);
+    static FInitializer hook(&UClusterFilter::registerFilter, "UClusterFilter");
 }
 
 } // namespace lumetra

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/misc/UConverter.h"
 #include "foundation/object/FShared.h"
 #include "ui/controls/UDescriptionClient.h"
 
@@ -100,5 +101,22 @@ private:
     UFloatValue* tempo_;
     UStringListValue* filter_;
 };
+
+// Lets an audio event be dropped where audio is taken: the event's frames of its clip's audio.
+class UClusterFilter : public UObjectFilter {
+    LUMETRA_DECLARE_CLASS(UClusterFilter, UObjectFilter)
+public:
+    UClusterFilter() : UObjectFilter("MAudioEvent", "AudioCluster") {}
+    CmObject* clone() const override { return new UClusterFilter(*this); }
+    // An audio event with a clip.
+    bool canConvert(CmObject* object) override;
+    // A cluster over the event's frames of the clip (one reference for the caller); none
+    // when the clip has no audio.
+    CmObject* convert(CmObject* object) override;
+    // The start-up hook "UClusterFilter": one filter for the application's converter.
+    static bool registerFilter();
+};
+
+void registerClusterFilterClasses();
 
 } // namespace lumetra

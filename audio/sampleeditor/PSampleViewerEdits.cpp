@@ -269,9 +269,10 @@ bool droppedClusters(UDragPack* drag, PAudioClip* clip, std::vector<AudioCluster
 {
     bool any = false;
     for (int32_t i = drag->getItemCount() - 1; i >= 0; --i) {
-        if (!drag->hasItem(UDataPackage::kObjectOfClass, i, nullptr, "AudioCluster"))
+        // Audio, or what converts to it (an audio event: its frames of its clip).
+        if (!drag->canProvide(i, "AudioCluster"))
             continue;
-        auto* cluster = dynamic_cast<AudioCluster*>(drag->getItem(UDataPackage::kObjectOfClass, i, nullptr, "AudioCluster"));
+        auto* cluster = dynamic_cast<AudioCluster*>(drag->getItemAs(i, "AudioCluster"));
         if (!cluster)
             continue;
         any = true;

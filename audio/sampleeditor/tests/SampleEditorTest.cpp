@@ -3220,5 +3220,41 @@ TEST_F(SampleEditorTest, DroppedAudioGoesInAtTheDroppedFrameInReverseOrderOfTheD
     root->release();
 }
 
+// An audio event converts to its frames of its clip's audio, so that a dragged event drops as
+// audio: none without a clip, nothing for another kind of object.
+TEST_F(SampleEditorTest, AnAudioEventConvertsToItsFramesOfTheClipForADrop)
+{
+    const std::string file = folder / "cluster.wav";
+    test::writeAudio(file, 1, ramp(1000));
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    test::Ref<PAudioClip> clip(new PAudioClip(where.get()));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    event->setOffset(100);
+    event->setLength(250);
+    test::Ref<UClusterFilter> filter(new UClusterFilter());
+    EXPECT_STREQ(filter->getSourceClass(), "MAudioEvent");
+    EXPECT_STREQ(filter->getTargetClass(), "AudioCluster");
+    ASSERT_TRUE(filter->canConvert(event.get()));
+    test::Ref<CmObject> converted(filter->convert(event.get()));
+    auto* cluster = dynamic_cast<AudioCluster*>(converted.get());
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_EQ(cluster->getLength(), 250);
+    ASSERT_TRUE(cluster->openInMode(kAudioOpenRead));
+    std::vector<int16_t> frames(250);
+    cluster->setPosition(0);
+    EXPECT_EQ(cluster->readFrames(250, frames.data()), 250);
+    cluster->close();
+    const std::vector<int16_t> all = ramp(1000);
+    EXPECT_EQ(frames, std::vector<int16_t>(all.begin() + 100, all.begin() + 350));
+    test::Ref<MAudioEvent> empty(new MAudioEvent(nullptr));
+    EXPECT_FALSE(filter->canConvert(empty.get()));
+    EXPECT_EQ(filter->convert(empty.get()), nullptr);
+    EXPECT_FALSE(filter->canConvert(clip.get()));
+    // The program's converter has it: a dragged event offers audio.
+    test::Ref<UDragPack> drag(new UDragPack(event.get(), nullptr, 0));
+    EXPECT_TRUE(drag->canProvide(0, "AudioCluster"));
+    EXPECT_NE(dynamic_cast<AudioCluster*>(drag->getItemAs(0, "AudioCluster")), nullptr);
+}
+
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::testing
