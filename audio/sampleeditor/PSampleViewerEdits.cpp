@@ -12,6 +12,7 @@
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/processing/hitpoints/PHitpoint.h"
+#include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "foundation/misc/UClipboard.h"
 #include "foundation/object/FAutoRelease.h"
@@ -491,6 +492,9 @@ int32_t PSampleViewer::calculateHitpoints(bool query)
     detection->setLength(int32_t(count));
     if (!detection->runDialog(0) || !detection->analyze())
         return -1;
+    // The loop's tempo follows the loop markers just moved.
+    if (PHitpointControls* controls = controller_ ? controller_->getHitpointControls() : nullptr)
+        controls->refreshTempo();
     if (UValue* mode = controller_ ? controller_->getHitpointModeValue() : nullptr)
         if (mode->getValue() == 0)
             mode->changeValue(1);

@@ -10,8 +10,11 @@
 // And a pencil stroke across 2000 columns at 0.5 frames per column (1000 stereo frames of the
 // clip drawn through the working copy, without the release's edit file), against the
 // plainest loop that draws the same steps' lines into the same frames held in memory.
+// And "Hitpoints" / "Calculate" over the whole 10-minute clip, against the plainest pass that
+// finds the loudest sample of each 512 frames of the same 16-bit frames held in memory.
 
 #include "audio/clips/PAudioClip.h"
+#include "model/MEvent.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImage.h"
 #include "audio/sampleeditor/PSampleOverview.h"
@@ -30,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -336,6 +340,43 @@ void plainStroke(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
+void calculateHitpoints(benchmark::State& state)
+{
+    PAudioClip* clip = benchClip();
+    auto* viewer = new PSampleViewer(URect(0, 0, kColumns, kHeight), clip, nullptr);
+    for (auto _ : state) {
+        if (viewer->calculateHitpoints(false) != 1) {
+            state.SkipWithError("the detection failed");
+            break;
+        }
+    }
+    int32_t hits = 0;
+    for (MEvent* event = clip->getEventList().firstEvent(); event; event = event->nextEvent())
+        hits += event->isA("MHitPointEvent") ? 1 : 0;
+    state.counters["hitpoints"] = hits;
+    state.SetItemsProcessed(state.iterations() * clip->getLength());
+    viewer->release();
+}
+
+void plainPeakPass(benchmark::State& state)
+{
+    std::vector<int16_t> samples(size_t(kTenMinutes * 2));
+    for (int64_t i = 0; i < kTenMinutes * 2; ++i)
+        samples[size_t(i)] = sampleAt(i);
+    std::vector<int32_t> peaks(size_t(kTenMinutes / 512 + 1));
+    for (auto _ : state) {
+        for (int64_t block = 0; block * 512 < kTenMinutes; ++block) {
+            int32_t peak = 0;
+            const int64_t end = std::min<int64_t>((block + 1) * 512, kTenMinutes) * 2;
+            for (int64_t i = block * 512 * 2; i < end; ++i)
+                peak = std::max(peak, std::abs(int32_t(samples[size_t(i)])));
+            peaks[size_t(block)] = peak;
+        }
+        benchmark::DoNotOptimize(peaks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTenMinutes);
+}
+
 BENCHMARK(computeColumns)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainMinMax)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(viewerRedraw)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -344,6 +385,8 @@ BENCHMARK(overviewCache)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainOverview)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pencilStroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(calculateHitpoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainPeakPass)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace lumetra

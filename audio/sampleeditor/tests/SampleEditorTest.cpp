@@ -1704,6 +1704,9 @@ TEST_F(SampleEditorTest, CalculateDetectsTheHitsOfTheSelectionOrTheWholeClip)
         EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", false), 1);
         EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), c.loopLeft);
         EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), c.loopRight);
+        // The loop's tempo follows the new loop: a bar of 4/4 over it.
+        EXPECT_NEAR(clip->getLoopTempo(), PHitpointControls::tempoOf(double(c.loopRight - c.loopLeft) / 44100.0, 1, 0, 4, 4),
+                    1e-3);
         const std::vector<int64_t> found = hitpointFrames(clip);
         for (int32_t click : c.found)
             EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](int64_t f) { return std::llabs(f - click) <= 10; }))
