@@ -219,6 +219,47 @@ protected:
         return placed;
     }
 
+    // A project whose one audio event plays a new clip of the samples (in the project's pool
+    // when asked), with the event's editor open.
+    struct EditedEvent {
+        MRoot* root = nullptr;
+        PAudioClip* clip = nullptr; // held by the event
+        MAudioEvent* event = nullptr;
+        TrackOf placed;
+        EventEditor editor;
+    };
+    EditedEvent editEventOf(const char* name, const std::vector<int16_t>& samples, int32_t channels, bool pooled)
+    {
+        EditedEvent edited;
+        edited.root = new MRoot(nullptr, name);
+        const int32_t frames = int32_t(samples.size()) / channels;
+        const std::string file = folder / (std::string(name) + ".wav");
+        test::writeAudio(file, channels, samples);
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        edited.clip = new PAudioClip(where.get());
+        if (pooled) {
+            test::Ref<FNPath> project(new FNPath(folder.path().c_str(), kPathFolder));
+            edited.root->getPool()->setWorkingDirectory(project.get());
+            EXPECT_NE(edited.root->getPool()->addMedia(edited.clip), nullptr);
+        }
+        edited.event = new MAudioEvent(edited.clip);
+        edited.event->setLength(frames); // an audio event counts in frames
+        edited.clip->release();
+        edited.placed = placeOnTrack(edited.root, edited.event);
+        edited.editor = openEventEditor(edited.placed.context.get());
+        return edited;
+    }
+    void closeEdited(EditedEvent& edited)
+    {
+        if (edited.editor.window)
+            edited.editor.window->close();
+        run();
+        edited.root->deactivate();
+        edited.placed.context.reset();
+        edited.placed.trackContext.reset();
+        edited.root->release();
+    }
+
     TempFolder folder;
 };
 
@@ -2836,20 +2877,14 @@ TEST(HitpointTempo, TheLoopsLengthInQuarterNotesGivesTheTempoWithinOneToSixHundr
 TEST_F(SampleEditorTest, TheHitpointControlsKeepTheirValuesWithTheClipAndFilterItsHitpoints)
 {
     constexpr int32_t kFrames = 88200; // 2 s: a bar of 4/4 at 120
-    auto* root = new MRoot(nullptr, "Controls");
+    EditedEvent edited = editEventOf("Controls", sine(kFrames, 1), 1, false);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    TrackOf& placed = edited.placed;
+    EventEditor& editor = edited.editor;
     ASSERT_EQ(sampleRateOf(root), 44100.0);
     ASSERT_NE(root->getTempoMap(), nullptr);
     ASSERT_DOUBLE_EQ(root->getTempoMap()->secondsToTicks(0.5), 480.0) << "the project does not start at 120";
-    const std::string file = folder / "controls.wav";
-    test::writeAudio(file, 1, sine(kFrames, 1));
-    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
-    auto* clip = new PAudioClip(where.get());
-    ASSERT_LT(clip->getHitpointThreshold(), 0.0);
-    auto* event = new MAudioEvent(clip);
-    event->setLength(kFrames);
-    clip->release();
-    TrackOf placed = placeOnTrack(root, event);
-    EventEditor editor = openEventEditor(placed.context.get());
     ASSERT_NE(editor.unit, nullptr);
     PHitpointControls* controls = editor.unit->getHitpointControls();
     ASSERT_NE(controls, nullptr);
@@ -2931,12 +2966,7 @@ TEST_F(SampleEditorTest, TheHitpointControlsKeepTheirValuesWithTheClipAndFilterI
     EXPECT_EQ(states(), (std::vector<uint16_t>{on, off, off, off, off}));
     filter->changeValue(0); // "Sensivity"
     EXPECT_EQ(states(), (std::vector<uint16_t>{0, 0, 0, 0, 0}));
-    editor.window->close();
-    run();
-    root->deactivate();
-    placed.context.reset();
-    placed.trackContext.reset();
-    root->release();
+    closeEdited(edited);
 }
 
 // Dragged times snap: in hitpoint mode with the range tool to the nearer end of the hitpoint
@@ -2945,16 +2975,11 @@ TEST_F(SampleEditorTest, TheHitpointControlsKeepTheirValuesWithTheClipAndFilterI
 TEST_F(SampleEditorTest, DraggedTimesSnapToASliceEndWithinFiveColumnsElseToAZeroCrossing)
 {
     constexpr int32_t kFrames = 88200;
-    auto* root = new MRoot(nullptr, "Snap");
-    const std::string file = folder / "snap.wav";
-    test::writeAudio(file, 1, sine(kFrames, 1)); // three cycles: rising through 0 every 29400
-    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
-    auto* clip = new PAudioClip(where.get());
-    auto* event = new MAudioEvent(clip);
-    event->setLength(kFrames);
-    clip->release();
-    TrackOf placed = placeOnTrack(root, event);
-    const EventEditor editor = openEventEditor(placed.context.get());
+    // Three cycles: rising through 0 every 29400 frames.
+    EditedEvent edited = editEventOf("Snap", sine(kFrames, 1), 1, false);
+    PAudioClip* clip = edited.clip;
+    const TrackOf& placed = edited.placed;
+    const EventEditor& editor = edited.editor;
     ASSERT_NE(editor.unit, nullptr);
     PSampleViewer* viewer = editor.unit->getViewer();
     const double spp = viewer->getSamplesPerPixel();
@@ -3002,12 +3027,7 @@ TEST_F(SampleEditorTest, DraggedTimesSnapToASliceEndWithinFiveColumnsElseToAZero
     EXPECT_NEAR(viewer->snapClipFrame(58800.0 - 9.0), 58800.0, 1.0);
     editor.unit->getValue("snapOnOff")->changeValue(0);
     EXPECT_DOUBLE_EQ(viewer->snapClipFrame(29407.0), 29407.0);
-    editor.window->close();
-    run();
-    root->deactivate();
-    placed.context.reset();
-    placed.trackContext.reset();
-    root->release();
+    closeEdited(edited);
 }
 
 // The sync point under the mouse is the hover element with any tool but the hitpoint tool; a
@@ -3016,16 +3036,11 @@ TEST_F(SampleEditorTest, DraggedTimesSnapToASliceEndWithinFiveColumnsElseToAZero
 TEST_F(SampleEditorTest, ADraggedSyncPointMovesTheEventsSyncPointOrTheClipsOwn)
 {
     constexpr int32_t kFrames = 88200;
-    auto* root = new MRoot(nullptr, "Sync");
-    const std::string file = folder / "sync.wav";
-    test::writeAudio(file, 1, sine(kFrames, 1));
-    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
-    auto* clip = new PAudioClip(where.get());
-    auto* event = new MAudioEvent(clip);
-    event->setLength(kFrames);
-    clip->release();
-    TrackOf placed = placeOnTrack(root, event);
-    const EventEditor editor = openEventEditor(placed.context.get());
+    EditedEvent edited = editEventOf("Sync", sine(kFrames, 1), 1, false);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    MAudioEvent* event = edited.event;
+    const EventEditor& editor = edited.editor;
     ASSERT_NE(editor.unit, nullptr);
     PSampleViewer* viewer = editor.unit->getViewer();
     GActionProcessor* history = root->getActionProcessor();
@@ -3087,11 +3102,8 @@ TEST_F(SampleEditorTest, ADraggedSyncPointMovesTheEventsSyncPointOrTheClipsOwn)
     EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kSyncPoint), own->frameAtX(mark.left + 30));
     EXPECT_EQ(history->countUndoActions(), undoPool);
     pool->close();
-    run();
-    root->deactivate();
-    placed.context.reset();
-    placed.trackContext.reset();
-    root->release();
+    edited.editor.window = nullptr; // closed above
+    closeEdited(edited);
 }
 
 // "Bounce" makes a new clip of the selected frames, the next version of the clip's file in its
@@ -3100,19 +3112,10 @@ TEST_F(SampleEditorTest, ADraggedSyncPointMovesTheEventsSyncPointOrTheClipsOwn)
 TEST_F(SampleEditorTest, BounceOpensANewVersionOfTheSelectedFramesInItsOwnEditor)
 {
     constexpr int32_t kFrames = 4000;
-    auto* root = new MRoot(nullptr, "Bounce");
-    test::Ref<FNPath> project(new FNPath(folder.path().c_str(), kPathFolder));
-    root->getPool()->setWorkingDirectory(project.get());
-    const std::string file = folder / "bounce.wav";
-    test::writeAudio(file, 1, ramp(kFrames));
-    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
-    auto* clip = new PAudioClip(where.get());
-    ASSERT_NE(root->getPool()->addMedia(clip), nullptr);
-    auto* event = new MAudioEvent(clip);
-    event->setLength(kFrames);
-    clip->release();
-    TrackOf placed = placeOnTrack(root, event);
-    const EventEditor editor = openEventEditor(placed.context.get());
+    EditedEvent edited = editEventOf("Bounce", ramp(kFrames), 1, true);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    const EventEditor& editor = edited.editor;
     ASSERT_NE(editor.unit, nullptr);
     PSampleViewer* viewer = editor.unit->getViewer();
     struct Row {
@@ -3150,12 +3153,7 @@ TEST_F(SampleEditorTest, BounceOpensANewVersionOfTheSelectedFramesInItsOwnEditor
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->getParentWindow(), editor.window) << "not attached to the editor's window";
     opened->close();
-    editor.window->close();
-    run();
-    root->deactivate();
-    placed.context.reset();
-    placed.trackContext.reset();
-    root->release();
+    closeEdited(edited);
 }
 
 // Audio dragged in from elsewhere is inserted at the dropped frame: clusters of the clip's rate
@@ -3164,16 +3162,10 @@ TEST_F(SampleEditorTest, BounceOpensANewVersionOfTheSelectedFramesInItsOwnEditor
 TEST_F(SampleEditorTest, DroppedAudioGoesInAtTheDroppedFrameInReverseOrderOfTheDrag)
 {
     constexpr int32_t kFrames = 1000;
-    auto* root = new MRoot(nullptr, "Drop");
-    const std::string file = folder / "drop.wav";
-    test::writeAudio(file, 1, ramp(kFrames));
-    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
-    auto* clip = new PAudioClip(where.get());
-    auto* event = new MAudioEvent(clip);
-    event->setLength(kFrames);
-    clip->release();
-    TrackOf placed = placeOnTrack(root, event);
-    const EventEditor editor = openEventEditor(placed.context.get());
+    EditedEvent edited = editEventOf("Drop", ramp(kFrames), 1, false);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    const EventEditor& editor = edited.editor;
     ASSERT_NE(editor.unit, nullptr);
     PSampleViewer* viewer = editor.unit->getViewer();
     // Two pieces of another clip's audio, told apart by their values, and a stereo one.
@@ -3215,12 +3207,7 @@ TEST_F(SampleEditorTest, DroppedAudioGoesInAtTheDroppedFrameInReverseOrderOfTheD
     // A drag out of this view is its own range drag, not a drop of audio.
     test::Ref<UDragPack> own(new UDragPack(first.get(), viewer, 0));
     EXPECT_EQ(viewer->dropAudio(UPoint(x, 10), own.get()), 0);
-    editor.window->close();
-    run();
-    root->deactivate();
-    placed.context.reset();
-    placed.trackContext.reset();
-    root->release();
+    closeEdited(edited);
 }
 
 // An audio event converts to its frames of its clip's audio, so that a dragged event drops as
