@@ -22,6 +22,7 @@ class MRoot;
 class PAudioReplaceCommand;
 class PAudioClip;
 class PAudioImage;
+class PRegionClip;
 class PSampleEditController;
 class UDragPack;
 class UDrawDevice;
@@ -250,6 +251,9 @@ public:
     // without them; an analysis also with one frame selected): a process is one undo step
     // after the shared-clip question, an analysis runs at once. 0: not these categories.
     int32_t handleProcessAction(GAction* action, bool query);
+    // The selected frames as drag data (one reference for the caller): a region of the clip;
+    // none without a selection of a frame at least.
+    PRegionClip* createDragData();
     // Audio dragged in from elsewhere: the drag's clusters of the clip's rate and channel
     // count, from its last object to its first, inserted one after the other at the dropped
     // frame as one step "Insert Dropped Audio". 2 when something was inserted, else 0.

@@ -287,6 +287,15 @@ bool droppedClusters(UDragPack* drag, PAudioClip* clip, std::vector<AudioCluster
 
 } // namespace
 
+PRegionClip* PSampleViewer::createDragData()
+{
+    PAudioClip* clip = getClip();
+    int64_t start = 0, count = 0;
+    if (!clip || !getSelectedFrames(start, count) || count < 1)
+        return nullptr;
+    return new PRegionClip(clip, nullptr, start, count);
+}
+
 bool PSampleViewer::canAcceptDrop(const UPoint& where, UDragPack* drag)
 {
     if (drag && !drag->isSource(this) && getClip() && droppedClusters(drag, getClip(), nullptr))

@@ -10,6 +10,8 @@
 
 #include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
+#include "ui/windows/UDragPack.h"
+#include "audio/clips/PRegionClip.h"
 #include "audio/sampleeditor/PHitpointTool.h"
 #include "editors/timeview/PTimeScale.h"
 #include "audio/editing/MAudioEventCommands.h"
@@ -268,6 +270,18 @@ GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
     if (!tool)
         return nullptr;
     PAudioClip* clip = getClip();
+    // A press inside the selection with the range tool drags the selected frames out.
+    if (isExactly(tool, "PRangeSelectTool") && static_cast<PRangeSelectTool*>(tool)->isOverPlainDrag())
+        if (PRegionClip* data = createDragData()) {
+            int64_t start = 0, count = 0;
+            getSelectedFrames(start, count);
+            auto* pack = new UDragPack(data, this, 0);
+            data->release();
+            pack->setDragRect(URect(xOfFrame(start), 0, xOfFrame(start + count), getHeight()));
+            pack->track();
+            pack->release();
+            return new GNullManipulator(true);
+        }
     // The press is where the mouse last moved: the same test answers what lies there (the
     // pencil hovers over nothing).
     if (tool->isA("GDrawTool"))

@@ -3207,6 +3207,23 @@ TEST_F(SampleEditorTest, DroppedAudioGoesInAtTheDroppedFrameInReverseOrderOfTheD
     // A drag out of this view is its own range drag, not a drop of audio.
     test::Ref<UDragPack> own(new UDragPack(first.get(), viewer, 0));
     EXPECT_EQ(viewer->dropAudio(UPoint(x, 10), own.get()), 0);
+
+    // The selected frames drag out as a region of the clip; without a frame selected nothing.
+    viewer->setSelectedFrames(100, 0);
+    EXPECT_EQ(viewer->createDragData(), nullptr);
+    viewer->setSelectedFrames(100, 200);
+    test::Ref<PRegionClip> data(viewer->createDragData());
+    ASSERT_NE(data.get(), nullptr);
+    EXPECT_EQ(data->getClip(), clip);
+    EXPECT_EQ(data->PRegionClip::getStart(), 100);
+    EXPECT_EQ(data->PRegionClip::getLength(), 200);
+    // A range tool press inside the selection starts that drag and is handled.
+    auto* range = new PRangeSelectTool();
+    viewer->setTool(range);
+    range->setToolFlag(PRangeSelectTool::kInside, true);
+    ASSERT_TRUE(range->isOverPlainDrag());
+    test::Ref<GManipulator> press(viewer->findObjectAt(range, UPoint(viewer->xOfFrame(150), 40)));
+    EXPECT_NE(dynamic_cast<GNullManipulator*>(press.get()), nullptr) << "the press did not drag the frames out";
     closeEdited(edited);
 }
 
