@@ -101,16 +101,28 @@ raster::Point cellCentre(UMatrixView* table, int32_t column, int32_t row)
     return raster::pt(at.x, at.y);
 }
 
-using DrumEditorInTheProgram = AppTest;
+class DrumEditorInTheProgram : public AppTest {
+protected:
+    // The program with the demo project to start on (its MIDI track given the GM map when
+    // asked), or none when the project could not be made.
+    PApplication* startOnTheDemo(bool withDrumMap = false)
+    {
+        folders.installProgramSkin();
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        if (project.empty() || (withDrumMap && !assignDemoDrumMap(folders.root() / "demo", project)))
+            return nullptr;
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        return application;
+    }
+    static UWindow* modal() { return UDesktop::getDesktop()->getModalDialog(); }
+    static bool drawn(UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); }
+};
 
 TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    ASSERT_TRUE(assignDemoDrumMap(folders.root() / "demo", project));
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo(true);
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenDrumEditor editor;
     PDrumViewer* viewer = nullptr;
@@ -261,17 +273,12 @@ TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEnte
 // kept.
 TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAddsAnEmptyOne)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     PDrumMapPool* pool = nullptr;
     PDrumMapPanelController* setup = nullptr;
     int32_t mapsBefore = 0;
     auto played = [&] { return scriptPlayed(host); };
-    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
-    auto drawn = [](UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); };
     runSteps(*application,
              {
                  [&] {
@@ -364,19 +371,14 @@ TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAdds
 // closes it; the editor follows with the map's nine columns.
 TEST_F(DrumEditorInTheProgram, TheEditorsDrumMapChoiceTakesTheMapOffAndItsSetupAssignsOne)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    ASSERT_TRUE(assignDemoDrumMap(folders.root() / "demo", project));
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo(true);
+    ASSERT_NE(application, nullptr);
     OpenDrumEditor editor;
     MMidiTrack* track = nullptr;
     PDrumMapValue* choice = nullptr;
     UControl* menu = nullptr;
     PDrumMapPanelController* setup = nullptr;
     auto played = [&] { return scriptPlayed(host); };
-    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
     auto columns = [&] { return editor.unit->getList()->getColumnList()->countColumns(); };
     runSteps(*application,
              {
@@ -462,19 +464,14 @@ TEST_F(DrumEditorInTheProgram, TheEditorsDrumMapChoiceTakesTheMapOffAndItsSetupA
 // port is kept for the next setup.
 TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandardPortItKeeps)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
     midi::VirtualMidi& midi = midi::VirtualMidi::instance();
     const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     PDrumMapPanelController* setup = nullptr;
     PPort* loop = nullptr;
     std::vector<std::vector<uint8_t>> heard;
     auto played = [&] { return scriptPlayed(host); };
-    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
-    auto drawn = [](UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); };
     runSteps(*application,
              {
                  [&] {
@@ -568,16 +565,11 @@ TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandar
 // sound's old one, so input notes stay unique. A row's pitch cell dragged up moves the row.
 TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundSetItsNotesAndDragItsRow)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     PDrumMapPanelController* setup = nullptr;
     PDrumMap* map = nullptr;
     auto played = [&] { return scriptPlayed(host); };
-    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
-    auto drawn = [](UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); };
     auto sound = [&](int32_t pitch) { return map->getSoundForNote(pitch, PDrumMap::kModePitch); };
     // The cell of the first row (the GM map's bass drum, 36) clicked and the text typed.
     auto edit = [&](int32_t column, const char* text) {
