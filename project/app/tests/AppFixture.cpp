@@ -279,6 +279,19 @@ AppTest::AppTest() { startProgramState(); }
 
 AppTest::~AppTest() { endProgramState(); }
 
+PApplication* AppTest::startOnTheDemo(
+    const std::function<bool(const std::filesystem::path& folder, const std::string& project)>& prepare)
+{
+    folders.installProgramSkin();
+    const std::filesystem::path folder = folders.root() / "demo";
+    const std::string project = makeDemoProject(folder);
+    if (project.empty() || (prepare && !prepare(folder, project)))
+        return nullptr;
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    return application;
+}
+
 void runWithIdleReceiver(PApplication& application, CmObject* receiver)
 {
     application.getController()->addIdleReceiver(receiver);

@@ -174,6 +174,10 @@ protected:
     // Input the host plays is served by the program's own loop, one pass a step, as a user's
     // events are between the program's passes.
     void stepThroughTheProgramsLoop();
+    // The program, with the program's skin, to start on a demo project made in the folder
+    // "demo" (and changed by `prepare` before it starts); none when either fails.
+    PApplication* startOnTheDemo(
+        const std::function<bool(const std::filesystem::path& folder, const std::string& project)>& prepare = nullptr);
 
     AppFolders folders;
     ui::UiTestHost host;

@@ -51,11 +51,8 @@ raster::Point centreOfRow(GFolderViewer* table, int32_t row)
 TEST_F(AppBrowserFilter, EventTypesShowTheRowsOfThePrototypesType)
 {
     // The browser's tool bars come from the program's skin.
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MRoot* root = nullptr;
     PArrExplorer* browser = nullptr;
     MEvent* firstNote = nullptr;

@@ -103,17 +103,11 @@ raster::Point cellCentre(UMatrixView* table, int32_t column, int32_t row)
 
 class DrumEditorInTheProgram : public AppTest {
 protected:
-    // The program with the demo project to start on (its MIDI track given the GM map when
-    // asked), or none when the project could not be made.
-    PApplication* startOnTheDemo(bool withDrumMap = false)
+    PApplication* startOnTheDrumDemo()
     {
-        folders.installProgramSkin();
-        const std::string project = makeDemoProject(folders.root() / "demo");
-        if (project.empty() || (withDrumMap && !assignDemoDrumMap(folders.root() / "demo", project)))
-            return nullptr;
-        auto* application = new PApplication();
-        application->setStartupProjects({project});
-        return application;
+        return startOnTheDemo([](const std::filesystem::path& folder, const std::string& project) {
+            return assignDemoDrumMap(folder, project);
+        });
     }
     static UWindow* modal() { return UDesktop::getDesktop()->getModalDialog(); }
     static bool drawn(UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); }
@@ -121,7 +115,7 @@ protected:
 
 TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
 {
-    PApplication* application = startOnTheDemo(true);
+    PApplication* application = startOnTheDrumDemo();
     ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenDrumEditor editor;
@@ -371,7 +365,7 @@ TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAdds
 // closes it; the editor follows with the map's nine columns.
 TEST_F(DrumEditorInTheProgram, TheEditorsDrumMapChoiceTakesTheMapOffAndItsSetupAssignsOne)
 {
-    PApplication* application = startOnTheDemo(true);
+    PApplication* application = startOnTheDrumDemo();
     ASSERT_NE(application, nullptr);
     OpenDrumEditor editor;
     MMidiTrack* track = nullptr;

@@ -325,11 +325,8 @@ std::vector<UView*> infoFields(PArrangeController* controller)
 
 TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAudioEventsDescriptionAndVolume)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     PArrangeController* controller = nullptr;
     MMidiPartEvent* part = nullptr;
     std::vector<std::string> titles;
@@ -458,11 +455,8 @@ std::vector<MEvent*> midiParts(PArrangement* document)
 // again shows that part's fields.
 TEST_F(ProjectWindowEditing, TwoSelectedPartsShowNoFieldsInTheInfoLineAndOneShowsItsOwn)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     PArrangeController* controller = nullptr;
     std::vector<MEvent*> parts;
     size_t fieldsOfTwo = 99, fieldsOfOne = 0;

@@ -90,11 +90,8 @@ using KeyEditorInTheProgram = AppTest;
 
 TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnThePart)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     auto played = [&] { return scriptPlayed(host); };
     // The editor the last gesture opened: one window, titled after the part, on its notes.
@@ -332,11 +329,8 @@ View* findView(UView* in)
 // typed into its field is one "Set Note Velocity" step.
 TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVelocityIsOneStep)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     MMidiNote* clicked = nullptr;
     OpenKeyEditor editor;

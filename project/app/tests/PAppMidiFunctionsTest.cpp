@@ -32,11 +32,8 @@ using MidiMenuFunctions = AppTest;
 
 TEST_F(MidiMenuFunctions, LegatoOverQuantizeAndTransposeChangeTheSelectedPartsNotesOneUndoStepEach)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     std::vector<NoteShape> before, legato, quantized;
     std::vector<std::string> descriptions;

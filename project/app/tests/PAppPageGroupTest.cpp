@@ -29,11 +29,8 @@ std::string padded(const std::string& text, size_t width) { return (text + std::
 
 TEST_F(AppTest, APageGroupOverTheTrackMixerFollowsTheChannelChosenWithTheMixerWindowsArrowKeys)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     stepThroughTheProgramsLoop();
     runApplication(*application, 5, [&] {
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());

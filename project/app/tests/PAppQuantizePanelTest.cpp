@@ -33,11 +33,8 @@ using QuantizeSetupPanel = AppTest;
 
 TEST_F(QuantizeSetupPanel, QuantizeSetupOpensThePanelWhoseGridAndApplyQuantizeTheSelectedPart)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     PMidiQuantizePanel* panel = nullptr;
     std::optional<raster::PixelMap> shot;
