@@ -6,6 +6,7 @@
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/builtin/MidiEcho.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -39,6 +40,42 @@ constexpr uint8_t kKeyF3 = 0x63;
 class AppMidiEffects : public AppTest {
 protected:
     AppMidiEffects() { folders.installProgramSkin(); }
+
+    // F3 opens the mixer, the MIDI strip's edit button the channel's settings window.
+    UView* openSettings(PMidiChannel& channel)
+    {
+        host.key(kKeyF3);
+        EXPECT_TRUE(host.runUntilIdle());
+        PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+        if (!mixer || !mixer->getMixerWindow()) {
+            ADD_FAILURE() << "F3 opens no mixer";
+            return nullptr;
+        }
+        auto* mixerWindow = dynamic_cast<UView*>(mixer->getMixerWindow()->getWindowObject());
+        UView* edit = mixerWindow ? controlOf(mixerWindow, &channel.getEditValue()) : nullptr;
+        if (!edit) {
+            ADD_FAILURE() << "no MIDI strip's edit button";
+            return nullptr;
+        }
+        host.click(centreOf(edit));
+        EXPECT_TRUE(host.runUntilIdle());
+        auto* settings = dynamic_cast<UView*>(channel.getSettingsWindow());
+        EXPECT_NE(settings, nullptr) << "the edit button opens the channel's settings";
+        return settings;
+    }
+    // A press on insert slot 1's menu, a drag to its entry `below` "No Effect" and a release.
+    void chooseInsert(PMidiChannel& channel, UView& settings, int32_t below)
+    {
+        UView* menu = controlOf(&settings, &channel.getInsertTypeValue(1));
+        ASSERT_NE(menu, nullptr) << "insert slot 1's menu";
+        UPoint origin(0, 0);
+        menu->localToGlobal(origin);
+        host.press(raster::pt(origin.x + 2, origin.y + 2))
+            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + below * ui::kMenuItemHeight + 2), 100)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(host.runUntilIdle());
+    }
 };
 
 TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTheQuantizersWindow)
@@ -55,25 +92,10 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         ASSERT_NE(channel, nullptr);
         ASSERT_TRUE(host.runUntilIdle());
         EXPECT_FALSE(document->needsSave()) << "the project opened modified";
-        host.key(kKeyF3);
-        ASSERT_TRUE(host.runUntilIdle());
-        PTrackMixerDevice* mixer = PTrackMixerDevice::get();
-        ASSERT_NE(mixer, nullptr);
-        ASSERT_NE(mixer->getMixerWindow(), nullptr) << "F3 opens the mixer";
-        auto* mixerWindow = dynamic_cast<UView*>(mixer->getMixerWindow()->getWindowObject());
-        ASSERT_NE(mixerWindow, nullptr);
-        UView* edit = controlOf(mixerWindow, &channel->getEditValue());
-        ASSERT_NE(edit, nullptr) << "the MIDI strip's edit button";
-        host.click(centreOf(edit));
-        ASSERT_TRUE(host.runUntilIdle());
-        auto* settings = dynamic_cast<UView*>(channel->getSettingsWindow());
-        ASSERT_NE(settings, nullptr) << "the edit button opens the channel's settings";
-        UView* menu = controlOf(settings, &channel->getInsertTypeValue(1));
-        ASSERT_NE(menu, nullptr) << "insert slot 1's menu";
+        UView* settings = openSettings(*channel);
+        ASSERT_NE(settings, nullptr);
         // The menu opens with the slot's entry ("No Effect") under the pointer; the effects
-        // follow by name, "Quantizer" the fifth below it.
-        UPoint origin(0, 0);
-        menu->localToGlobal(origin);
+        // follow by name, "Quantizer" the sixth below it.
         UPoint corner(0, 0);
         settings->localToGlobal(corner);
         // The menu as it first shows, over the settings window.
@@ -83,11 +105,7 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
                 open = croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),
                                       settings->getHeight());
         });
-        host.press(raster::pt(origin.x + 2, origin.y + 2))
-            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + 5 * ui::kMenuItemHeight + 2), 100)
-            .hold(50)
-            .release();
-        ASSERT_TRUE(host.runUntilIdle());
+        chooseInsert(*channel, *settings, 6);
         host.server().setMenusShownHook(nullptr);
         ASSERT_TRUE(open.has_value()) << "the slot's menu never opened";
         // "No Effect" under the pointer, the built-in effects below it.
@@ -98,7 +116,8 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
         // The menu lists "No Effect" first, then the effects.
         const PEffectListValue& list = channel->getInsertTypeValue(1);
-        const std::vector<std::string> offered = {"No Effect", "Compress", "Control", "Density", "Note 2 CC", "Quantizer"};
+        const std::vector<std::string> offered = {"No Effect", "Compress", "Control",  "Density",
+                                                  "MidiEcho",  "Note 2 CC", "Quantizer"};
         ASSERT_GE(list.countStrings(), int32_t(offered.size()));
         for (size_t i = 0; i < offered.size(); ++i)
             EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
@@ -172,6 +191,80 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
     // A new process reads the effect back in its slot.
     const std::string info = demoProjectInfo(folders.root() / "demo", project);
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Quantizer\""), std::string::npos) << info;
+}
+
+TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPlays)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    stepThroughTheProgramsLoop();
+    runApplication(*application, 5, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        PMidiChannel* channel = midiChannelOf(document);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+        UView* settings = openSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        chooseInsert(*channel, *settings, 4);
+        auto* echo = dynamic_cast<PEchoGenerator*>(channel->getInsert(1));
+        ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the fourth below \"No Effect\"";
+        EXPECT_STREQ(echo->getName().text(), "MidiEcho");
+        UDesktop* desktop = UDesktop::getDesktop();
+        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", echo);
+        ASSERT_NE(editor, nullptr) << "the chosen effect's window opens with it";
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("MidiEcho ", 0), 0u) << editor->getName().text();
+        // The slot's edit switch closes the window and opens it again.
+        UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(1));
+        ASSERT_NE(editSwitch, nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", echo), nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        editor = desktop->findWindowForModel("PMidiEffectWindow", echo);
+        ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
+        // Every value has its control; an insert shows no channel.
+        for (const char* name : {"repeatRate", "echo", "echoDecay", "velocityDecay", "pitchDecay", "quantize", "length",
+                                 "lengthDecay"})
+            EXPECT_NE(controlOf(editor, echo->getParameterTag(name)), nullptr) << name;
+        // The repeats' slider dragged from its right end to its left: 12 down to 0 repeats.
+        UValue* repeats = echo->getParameterTag("repeatRate");
+        repeats->changeValue(12);
+        UControl* slider = controlOf(editor, repeats);
+        ASSERT_NE(slider, nullptr);
+        const raster::Point from = centreOf(slider);
+        UPoint sliderCorner(0, 0);
+        slider->localToGlobal(sliderCorner);
+        host.press(raster::pt(sliderCorner.x + slider->getWidth() - 1, from.v))
+            .moveTo(raster::pt(sliderCorner.x - 10, from.v), 200)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(repeats->getValue(), 0);
+        EXPECT_EQ(echo->playedValue(PEchoGenerator::kRepeatRate), 0) << "the played copy follows";
+        repeats->changeValue(3);
+        UPoint editorCorner(0, 0);
+        editor->localToGlobal(editorCorner);
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        expectGolden(croppedPicture(host.server().composite(), editorCorner.x, editorCorner.y, editor->getWidth(),
+                                    editor->getHeight()),
+                     LUMETRA_APP_TEST_DATA, "midi-echo-window");
+        uint8_t save = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter('s', save, shift));
+        host.key(save, ui::kCommand).hold(300);
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_FALSE(document->needsSave()) << "Ctrl+S left the project modified";
+    });
+    host.setStep([] {});
+    application->release();
+    const std::string info = demoProjectInfo(folders.root() / "demo", project);
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"MidiEcho\""), std::string::npos) << info;
 }
 
 }} // namespace
