@@ -4,8 +4,8 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
+#include "midi/effects/builtin/PEffectBlocks.h"
 #include "model/playback/PParamEvent.h"
-#include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 
 #include <algorithm>
@@ -27,18 +27,6 @@ constexpr Named kNames[PEchoGenerator::kValueCount] = {
 };
 
 constexpr int32_t kDefaults[PEchoGenerator::kValueCount] = {-4, -1, 5, 1, 120, 120, 100, 100, 0};
-
-uint32_t reversed(int32_t word)
-{
-    const auto w = uint32_t(word);
-    return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
-}
-
-void stepBack(FByteStream& stream, int64_t bytes)
-{
-    if (auto* seekable = dynamic_cast<FStream*>(&stream))
-        seekable->seek(-bytes, 1);
-}
 
 void narrow(PTicksValue& value, int32_t min, int32_t max)
 {
@@ -168,7 +156,9 @@ void PEchoGenerator::echo(PMidiEvent& note, bool live)
         PMidiEvent* repeat = makeMidiEvent(note.getRawStatus(), uint8_t(pitch), 0);
         if (!repeat)
             continue;
-        repeat->setFlags(note.getFlags());
+        // A copy of the note: its note-off velocity and note extra too.
+        PEventStore::copyPlain(*repeat, note);
+        repeat->setData1(uint8_t(pitch));
         repeat->setTime(at + decay * double(k - 1) * echoTicks);
         repeat->setEnd(repeat->getTime() + note.getLength());
         length = length * playedValue(kLengthDecay) / 100.0;
@@ -286,86 +276,32 @@ UView* PEchoGenerator::openEditor(int32_t mode, const char* title)
 
 bool PEchoGenerator::writeBlock(FByteStream& stream) const
 {
-    bool ok = stream.writeInt32(kMagic) && stream.writeInt32(kTag) && stream.writeInt32(kVersion);
+    bool ok = effectblocks::writeHead(stream, kTag, kVersion);
     for (int32_t index : kStoredOrder)
         ok = ok && stream.writeInt32(value(index).getValue());
     return ok;
 }
 
-bool PEchoGenerator::readBlock(FByteStream& stream)
+bool PEchoGenerator::readBlock(FByteStream& stream, FArchive* archive)
 {
     const int16_t order = stream.byteOrder;
-    int32_t magic = 0;
-    stream.readInt32(magic);
-    if (magic != kMagic && reversed(magic) != uint32_t(kMagic))
-        stepBack(stream, 4);
-    int32_t tag = 0;
-    int32_t version = 0;
-    stream.readInt32(tag);
-    stream.readInt32(version);
-    if (reversed(tag) == uint32_t(kTag)) {
-        tag = kTag;
-        version = int32_t(reversed(version));
-        stream.byteOrder = stream.byteOrder == 1 ? 0 : 1;
-    }
-    if (tag == kTag && (uint32_t(version) >> 16) == 0x2001u) {
-        for (int32_t index : kStoredOrder) {
-            // A short block reads as zeros, within each value's range.
-            int32_t stored = 0;
-            stream.readInt32(stored);
-            value(index).setValue(stored);
-        }
+    if (effectblocks::readHead(stream, archive, kTag, kVersion, true)) {
+        // A short block reads as zeros, within each value's range.
+        for (int32_t index : kStoredOrder)
+            value(index).setValue(effectblocks::readValue(stream));
         refreshPlayed();
-    } else {
-        stepBack(stream, 8);
     }
     stream.byteOrder = order;
     return true;
 }
 
-bool PEchoGenerator::write(FArchive& archive)
-{
-    FByteStream* stream = archive.getStream();
-    return PMidiEffect::write(archive) && stream && writeBlock(*stream);
-}
+bool PEchoGenerator::write(FArchive& archive) { return effectblocks::write(*this, archive); }
 
-bool PEchoGenerator::read(FArchive& archive)
-{
-    if (!PMidiEffect::read(archive))
-        return false;
-    FByteStream* stream = archive.getStream();
-    if (!stream)
-        return false;
-    const int16_t order = stream->byteOrder;
-    int32_t magic = 0;
-    stream->readInt32(magic);
-    stepBack(*stream, 4);
-    // An older layout has no magic: one stored block of the effect base's comes first.
-    if (magic != kMagic && reversed(magic) != uint32_t(kMagic))
-        readLegacyParameterBlock(archive);
-    stream->byteOrder = order;
-    return readBlock(*stream);
-}
+bool PEchoGenerator::read(FArchive& archive) { return effectblocks::read(*this, archive); }
 
-FMemoryStream* PEchoGenerator::createPresetData() const
-{
-    auto* stream = new FMemoryStream;
-    stream->byteOrder = 0;
-    FBinaryArchive archive(stream, true);
-    writeBlock(*stream);
-    stream->rewind();
-    return stream;
-}
+FMemoryStream* PEchoGenerator::createPresetData() const { return effectblocks::makePreset(*this); }
 
-bool PEchoGenerator::applyPresetData(CmObject* object)
-{
-    auto* stream = dynamic_cast<FMemoryStream*>(object);
-    if (!stream)
-        return false;
-    stream->byteOrder = 0;
-    stream->rewind();
-    return readBlock(*stream);
-}
+bool PEchoGenerator::applyPresetData(CmObject* object) { return effectblocks::applyPreset(*this, object); }
 
 void registerMidiEchoClass() { registerBuiltinClass<PEchoGenerator>(PMidiEffect::classRecord()); }
 

@@ -20,7 +20,6 @@ class PEchoGenerator : public PMidiEffect {
     LUMETRA_DECLARE_CLASS(PEchoGenerator, PMidiEffect)
 public:
     static constexpr const char* kComponent = "MidiEcho";
-    static constexpr int32_t kMagic = 0x12349998;
     static constexpr int32_t kTag = 0x6563686F; // "echo"
     static constexpr int32_t kVersion = 0x20010801;
     static constexpr double kLookahead = 15.0;
@@ -84,7 +83,8 @@ public:
     // The echo's own block (magic, tag, version, the nine values), in the stream's order;
     // a block of another tag or version leaves the values as they are.
     bool writeBlock(FByteStream& stream) const;
-    bool readBlock(FByteStream& stream);
+    // With an archive, a block without its magic has one older base record to skip first.
+    bool readBlock(FByteStream& stream, FArchive* archive = nullptr);
     // The block as a preset: a little-endian memory stream the caller owns.
     FMemoryStream* createPresetData() const;
     // False for anything but a memory stream.

@@ -30,6 +30,8 @@
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/PMidiEffect.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/MidiEcho.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiPlayer.h"
@@ -585,6 +587,64 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     EXPECT_EQ(calls.locks, 0u);
     EXPECT_EQ(calls.waits, 0u);
     EXPECT_EQ(calls.systemCalls, 0u);
+
+    stopPlaying();
+}
+
+// The echo (its defaults) on the first track and the auto-pan ("Sawtooth") on the second,
+// played by the transport's "Timer" thread over two passes of the cycle from 1 s to 3 s at
+// 960 ticks a second: every repeat and every pan message reaches "Loop 1" at its time, and
+// neither effect allocates, frees, locks or waits on that thread.
+TEST_F(MidiPlayedTest, TheEchoAndTheAutoPanPlayTheirTablesOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 2; ++t)
+        strips.push_back(addTrack(3 + t, first));
+    ASSERT_TRUE(strips[0]->setEffect(true, 1, "MidiEcho"));
+    ASSERT_TRUE(strips[1]->setEffect(true, 1, "AutoPan"));
+    strips[1]->getInsert(1)->getParameterTag("type4")->changeValue(1); // "Sawtooth"
+    for (PMidiChannel* strip : strips)
+        strip->getInsertOnValue(1).changeValue(1);
+    addNote(tracks[0], 1.0, 1.25, 60); // at 2.25 s: tick 2160
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k) {
+        const double pass = 2.0 * k;
+        wanted.push_back({pass + 1.25, 0x93, 60, 100});
+        wanted.push_back({pass + 1.25 + kPlayed, 0x83, 60, 64});
+        // The first repeat a tick after the note, then every 120 ticks, 120 ticks long.
+        for (int32_t r = 0; r < 5; ++r) {
+            const double at = pass + (2161.0 + 120.0 * r) / 960.0 - 1.0;
+            wanted.push_back({at, 0x93, uint8_t(59 - r), uint8_t(96 - 4 * r)});
+            wanted.push_back({at + 0.125, 0x83, uint8_t(59 - r), 64}); // the note's own off velocity
+        }
+        // Every 30 ticks after the left locator, a triangle over 480 ticks from the bar's
+        // start, from 1 up to 127 and back.
+        for (int32_t g = 990; g < 2880; g += 30) {
+            const int32_t p = g % 480;
+            const double w = p > 240 ? 2.0 * (1.0 - p / 480.0) : 2.0 * p / 480.0;
+            wanted.push_back({pass + g / 960.0 - 1.0, 0xB4, 10, uint8_t(int32_t(1.0 + w * 126.0))});
+        }
+    }
+    expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    for (PMidiChannel* strip : strips)
+        EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
 
     stopPlaying();
 }

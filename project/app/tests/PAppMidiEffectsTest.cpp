@@ -6,6 +6,7 @@
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -19,6 +20,7 @@
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
+#include "ui/draw/UScheme.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +66,30 @@ protected:
         EXPECT_NE(settings, nullptr) << "the edit button opens the channel's settings";
         return settings;
     }
+    // The program on the project, its MIDI channel's settings open from the mixer and insert
+    // slot 1's effect chosen `below` "No Effect" (`before` sees the window first); then `body`.
+    using Scene = std::function<void(PArrangement*, PMidiChannel*, UView*)>;
+    void withInsertChosen(const std::string& project, int32_t below, const Scene& before, const Scene& body)
+    {
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        stepThroughTheProgramsLoop();
+        runApplication(*application, 5, [&] {
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            ASSERT_NE(document, nullptr);
+            PMidiChannel* channel = midiChannelOf(document);
+            ASSERT_NE(channel, nullptr);
+            ASSERT_TRUE(host.runUntilIdle());
+            UView* settings = openSettings(*channel);
+            ASSERT_NE(settings, nullptr);
+            if (before)
+                before(document, channel, settings);
+            chooseInsert(*channel, *settings, below);
+            body(document, channel, settings);
+        });
+        host.setStep([] {});
+        application->release();
+    }
     // A press on insert slot 1's menu, a drag to its entry `below` "No Effect" and a release.
     void chooseInsert(PMidiChannel& channel, UView& settings, int32_t below)
     {
@@ -70,8 +97,15 @@ protected:
         ASSERT_NE(menu, nullptr) << "insert slot 1's menu";
         UPoint origin(0, 0);
         menu->localToGlobal(origin);
+        // The scheme measures the menu's rows (the server's own row height is only its fallback).
+        UPoint row(0, ui::kMenuItemHeight);
+        if (UScheme* scheme = UScheme::getCurrentScheme()) {
+            USchemeMenuItem item;
+            item.title = "No Effect";
+            scheme->measureMenuItem(item, row);
+        }
         host.press(raster::pt(origin.x + 2, origin.y + 2))
-            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + below * ui::kMenuItemHeight + 2), 100)
+            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + below * row.y + row.y / 2), 100)
             .hold(50)
             .release();
         ASSERT_TRUE(host.runUntilIdle());
@@ -82,30 +116,21 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
 {
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    stepThroughTheProgramsLoop();
-    runApplication(*application, 5, [&] {
-        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-        ASSERT_NE(document, nullptr);
-        PMidiChannel* channel = midiChannelOf(document);
-        ASSERT_NE(channel, nullptr);
-        ASSERT_TRUE(host.runUntilIdle());
+    // The menu opens with the slot's entry ("No Effect") under the pointer; the effects
+    // follow by name, "Quantizer" the seventh below it.
+    UPoint corner(0, 0);
+    // The menu as it first shows, over the settings window.
+    std::optional<raster::PixelMap> open;
+    const auto watchTheMenu = [&](PArrangement* document, PMidiChannel*, UView* settings) {
         EXPECT_FALSE(document->needsSave()) << "the project opened modified";
-        UView* settings = openSettings(*channel);
-        ASSERT_NE(settings, nullptr);
-        // The menu opens with the slot's entry ("No Effect") under the pointer; the effects
-        // follow by name, "Quantizer" the sixth below it.
-        UPoint corner(0, 0);
         settings->localToGlobal(corner);
-        // The menu as it first shows, over the settings window.
-        std::optional<raster::PixelMap> open;
-        host.server().setMenusShownHook([&] {
+        host.server().setMenusShownHook([&, settings] {
             if (!open)
                 open = croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),
                                       settings->getHeight());
         });
-        chooseInsert(*channel, *settings, 6);
+    };
+    withInsertChosen(project, 7, watchTheMenu, [&](PArrangement* document, PMidiChannel* channel, UView* settings) {
         host.server().setMenusShownHook(nullptr);
         ASSERT_TRUE(open.has_value()) << "the slot's menu never opened";
         // "No Effect" under the pointer, the built-in effects below it.
@@ -116,8 +141,8 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
         // The menu lists "No Effect" first, then the effects.
         const PEffectListValue& list = channel->getInsertTypeValue(1);
-        const std::vector<std::string> offered = {"No Effect", "Compress", "Control",  "Density",
-                                                  "MidiEcho",  "Note 2 CC", "Quantizer"};
+        const std::vector<std::string> offered = {"No Effect", "AutoPan",  "Compress", "Control",
+                                                  "Density",   "MidiEcho", "Note 2 CC", "Quantizer"};
         ASSERT_GE(list.countStrings(), int32_t(offered.size()));
         for (size_t i = 0; i < offered.size(); ++i)
             EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
@@ -186,8 +211,6 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         ASSERT_TRUE(host.runUntilIdle());
         EXPECT_FALSE(document->needsSave()) << "Ctrl+S left the project modified";
     });
-    host.setStep([] {});
-    application->release();
     // A new process reads the effect back in its slot.
     const std::string info = demoProjectInfo(folders.root() / "demo", project);
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Quantizer\""), std::string::npos) << info;
@@ -197,20 +220,9 @@ TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPla
 {
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    stepThroughTheProgramsLoop();
-    runApplication(*application, 5, [&] {
-        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-        ASSERT_NE(document, nullptr);
-        PMidiChannel* channel = midiChannelOf(document);
-        ASSERT_NE(channel, nullptr);
-        ASSERT_TRUE(host.runUntilIdle());
-        UView* settings = openSettings(*channel);
-        ASSERT_NE(settings, nullptr);
-        chooseInsert(*channel, *settings, 4);
+    withInsertChosen(project, 5, {}, [&](PArrangement* document, PMidiChannel* channel, UView* settings) {
         auto* echo = dynamic_cast<PEchoGenerator*>(channel->getInsert(1));
-        ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the fourth below \"No Effect\"";
+        ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the fifth below \"No Effect\"";
         EXPECT_STREQ(echo->getName().text(), "MidiEcho");
         UDesktop* desktop = UDesktop::getDesktop();
         UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", echo);
@@ -261,10 +273,36 @@ TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPla
         ASSERT_TRUE(host.runUntilIdle());
         EXPECT_FALSE(document->needsSave()) << "Ctrl+S left the project modified";
     });
-    host.setStep([] {});
-    application->release();
     const std::string info = demoProjectInfo(folders.root() / "demo", project);
     EXPECT_NE(info.find("MIDI effects: insert 1 \"MidiEcho\""), std::string::npos) << info;
+}
+
+TEST_F(AppMidiEffects, TheAutoPansWindowChoosesAWaveformByItsSwitch)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    withInsertChosen(project, 1, {}, [&](PArrangement*, PMidiChannel* channel, UView*) {
+        auto* pan = dynamic_cast<PAutoPanner*>(channel->getInsert(1));
+        ASSERT_NE(pan, nullptr) << "\"AutoPan\" is the first below \"No Effect\"";
+        UWindow* editor = UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", pan);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("AutoPan ", 0), 0u) << editor->getName().text();
+        UControl* sawtooth = controlOf(editor, pan->getParameterTag("type4"));
+        ASSERT_NE(sawtooth, nullptr) << "the \"Sawtooth\" switch";
+        host.click(centreOf(sawtooth));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(pan->value(PAutoPanner::kType).getValue(), 3);
+        EXPECT_EQ(pan->getParameterTag("type1")->getValue(), 0) << "the other switches go off";
+        EXPECT_EQ(pan->getParameterTag("type4")->getValue(), 1);
+        UPoint editorCorner(0, 0);
+        editor->localToGlobal(editorCorner);
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        expectGolden(croppedPicture(host.server().composite(), editorCorner.x, editorCorner.y, editor->getWidth(),
+                                    editor->getHeight()),
+                     LUMETRA_APP_TEST_DATA, "midi-autopan-window");
+    });
 }
 
 }} // namespace

@@ -10,6 +10,7 @@
 #include "midi/effects/PMidiEffect.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "ui/controls/UValue.h"
 #include "midi/setup/PMidiValues.h"
@@ -299,7 +300,7 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsABuiltInEffectInAndSetsItsValuesByName)
     }
 }
 
-TEST_F(MidiChannelKeptTest, SetEffectPutsTheEchoInAnInsertAndASendWithItsValuesInRange)
+TEST_F(MidiChannelKeptTest, SetEffectPutsTheEchoAndTheAutoPanInSlotsWithTheirValuesInRange)
 {
     const std::string dir = folder / "Echo";
     const std::string project = dir + "/Echo.lpr";
@@ -342,6 +343,11 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsTheEchoInAnInsertAndASendWithItsValuesI
         EXPECT_EQ(run.code, c.code) << c.slot << " " << c.parameters[0] << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    // The auto-pan's waveform by its switch, its grid within 12 to 240.
+    EXPECT_EQ(cli({"set-effect", project, "midi-insert:1:2", "AutoPan", "--param", "quantize=241"}).code, 1);
+    const CliRun pan = cli({"set-effect", project, "midi-insert:1:2", "AutoPan", "--param", "type4=1", "--param",
+                            "quantize=240", "--param", "number=7"});
+    EXPECT_EQ(pan.code, 0) << pan.err;
     const CliRun listed = cli({"info", project});
     ASSERT_EQ(listed.code, 0) << listed.err;
     EXPECT_NE(listed.out.find("MIDI effects: insert 1 \"MidiEcho\""), std::string::npos) << listed.out;
@@ -366,6 +372,11 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsTheEchoInAnInsertAndASendWithItsValuesI
     EXPECT_EQ(send->value(PEchoGenerator::kChannel).getValue(), 15);
     EXPECT_EQ(send->value(PEchoGenerator::kLengthDecay).getValue(), 25);
     EXPECT_EQ(send->value(PEchoGenerator::kRepeatRate).getValue(), 5) << "untouched";
+    auto* autoPan = dynamic_cast<PAutoPanner*>(channels[0]->getInsert(2));
+    ASSERT_NE(autoPan, nullptr);
+    EXPECT_EQ(autoPan->value(PAutoPanner::kType).getValue(), 3) << "\"Sawtooth\"";
+    EXPECT_EQ(autoPan->value(PAutoPanner::kQuantize).getValue(), 240);
+    EXPECT_EQ(autoPan->value(PAutoPanner::kNumber).getValue(), 7);
 }
 
 }} // namespace

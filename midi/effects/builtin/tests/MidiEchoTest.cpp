@@ -4,7 +4,7 @@
 
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/text/CmStr.h"
-#include "midi/effects/tests/TimedEffectSupport.h"
+#include "midi/effects/builtin/tests/BuiltinEffectFixture.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 
@@ -17,13 +17,7 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-PMidiPlayerState step(double now)
-{
-    PMidiPlayerState state;
-    state.active = true;
-    state.now = now;
-    return state;
-}
+PMidiPlayerState step(double now) { return playerStep(now); }
 
 struct Repeat {
     double tick;
@@ -32,38 +26,8 @@ struct Repeat {
     double length;
 };
 
-class MidiEchoTest : public ::testing::Test {
+class MidiEchoTest : public BuiltinEffectTest<PEchoGenerator> {
 protected:
-    MidiEchoTest()
-    {
-        for (bool& on : host.inserts)
-            on = true;
-        for (bool& on : host.sends)
-            on = true;
-    }
-    ~MidiEchoTest() override
-    {
-        for (PEchoGenerator* effect : effects) {
-            effect->getEffectOutput()->disconnectAll();
-            effect->release();
-        }
-    }
-    // Bound to slot 1 on the test's clock (960 ticks a second), its output heard.
-    PEchoGenerator* make(bool isInsert = true)
-    {
-        auto* effect = new PEchoGenerator;
-        effect->setClock(&clock);
-        effect->bind(&host, 1, isInsert, !isInsert);
-        effect->getEffectOutput()->connect(&ear);
-        effects.push_back(effect);
-        return effect;
-    }
-    static void set(PEchoGenerator& effect, const char* name, int32_t value)
-    {
-        UValue* shown = effect.getParameterTag(name);
-        ASSERT_NE(shown, nullptr) << name;
-        shown->changeValue(value); // as a control edits it
-    }
     // Plays one note-on at `tick` through the effect and answers what followed it.
     std::vector<Listener::Heard> play(PEchoGenerator& effect, double tick, uint8_t pitch, uint8_t velocity,
                                       double length = 240.0)
@@ -92,10 +56,6 @@ protected:
         }
     }
 
-    FakeClock clock;
-    SwitchHost host;
-    Listener ear;
-    std::vector<PEchoGenerator*> effects;
 };
 
 TEST_F(MidiEchoTest, PlayedNotesRepeatByTheTableOfTheirValues)
@@ -347,22 +307,6 @@ TEST_F(MidiEchoTest, RangesClampAtEveryBound)
     }
 }
 
-std::vector<uint8_t> words(std::initializer_list<int32_t> list, bool big = true)
-{
-    std::vector<uint8_t> bytes;
-    for (int32_t word : list)
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(uint32_t(word) >> (big ? 24 - 8 * i : 8 * i)));
-    return bytes;
-}
-
-void fill(FMemoryStream& stream, const std::vector<uint8_t>& bytes, bool big = true)
-{
-    stream.write(bytes.data(), int64_t(bytes.size()));
-    stream.rewind();
-    stream.byteOrder = big ? 1 : 0;
-}
-
 TEST_F(MidiEchoTest, TheStoredBlockIsTwelveWordsByteForByte)
 {
     PEchoGenerator* effect = make(false);
@@ -377,11 +321,11 @@ TEST_F(MidiEchoTest, TheStoredBlockIsTwelveWordsByteForByte)
     set(*effect, "channel", -1);
     FMemoryStream stream;
     ASSERT_TRUE(effect->writeBlock(stream));
-    EXPECT_EQ(std::vector<uint8_t>(stream.getBuffer(), stream.getBuffer() + stream.getSize()),
+    EXPECT_EQ(bytesOf(stream),
               words({0x12349998, 0x6563686F, 0x20010801, 36, -24, 12, 240, 1920, 25, 960, 25, -1}))
         << "length decay is stored before the echo's distance";
     std::unique_ptr<FMemoryStream> preset(effect->createPresetData());
-    EXPECT_EQ(std::vector<uint8_t>(preset->getBuffer(), preset->getBuffer() + preset->getSize()),
+    EXPECT_EQ(bytesOf(*preset),
               words({0x12349998, 0x6563686F, 0x20010801, 36, -24, 12, 240, 1920, 25, 960, 25, -1}, false))
         << "a preset is the same block little-endian";
     PEchoGenerator* other = make(false);
