@@ -649,5 +649,51 @@ TEST_F(MidiPlayedTest, TheEchoAndTheAutoPanPlayTheirTablesOnTheTimerThread)
     stopPlaying();
 }
 
+// A key played on "Loop 2" while the transport stands goes through the first track's
+// monitor to its echo, whose stop timer plays the repeats from the note's moment on, a
+// repeat every 120 ticks (0.125 s) and not on the start grid.
+TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
+{
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
+    strip->getInsertOnValue(1).changeValue(1);
+    MMidiTrack* track = tracks[0]->getMidiTrack();
+    track->setMonitor(true);
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    // Only "Loop 2" plays into the track: "Loop 1" brings back what the track sends.
+    track->getInputPort()->disconnectAll();
+    keys->connect(track->getInputPort());
+    ASSERT_TRUE(gTransport().startClock());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(backend.inject(ports[1].source, 0, note, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::vector<Received> got;
+    double played = -1.0;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination)) {
+        if (capture.bytes.size() != 3)
+            continue;
+        // Sent at once ("now") or stamped: when it is due.
+        const double at = double(capture.timeStamp ? capture.timeStamp : capture.deliveryTime) / 1e9;
+        if (played < 0.0 && capture.bytes[0] == 0x93 && capture.bytes[1] == 60)
+            played = at;
+        got.push_back({at, capture.bytes[0], capture.bytes[1], capture.bytes[2]});
+    }
+    ASSERT_GE(played, 0.0) << "the key itself passed through";
+    std::vector<Received> wanted = {{played, 0x93, 60, 100}};
+    for (int32_t r = 0; r < 5; ++r) {
+        const double at = played + 0.125 * r;
+        wanted.push_back({at, 0x93, uint8_t(59 - r), uint8_t(96 - 4 * r)});
+        wanted.push_back({at + 0.125, 0x83, uint8_t(59 - r), 0});
+    }
+    // A repeat's start is the note's tick, whole: up to a tick (about 1 ms) before it.
+    expectTable(got, wanted, 0.0025);
+    keys->disconnect(track->getInputPort());
+    gTransport().stopClock();
+}
+
 }} // namespace
 } // namespace lumetra::test
