@@ -38,6 +38,8 @@ const FClassFilter& modelArchiveClasses()
         // Audio tracks (the older folder name included), their events, ports and fades.
         "MAudioTrackEvent", "MAudioTrackFolder", "MAudioTrack", "MAudioInput", "MAudioOutput", "MAudioEvent",
         "MFadeIn", "MFadeOut", "MCrossFade", "MAudioPartEvent", "MAudioPart",
+        // The video track, its connection and output, and its events.
+        "MVideoTrackEvent", "MVideoTrack", "MVideoOutput", "MVideoEvent",
         // MIDI tracks, and the ports older files stored with them.
         "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
         // The MIDI track's mixer channel and its effect nodes.

@@ -258,6 +258,25 @@ GTreeEntry* PPool::defaultFolderFor(const PMediaDescriptor* item) const
     return tree_->getRoot();
 }
 
+PMediaDescriptor* PPool::adoptMedia(PMediaDescriptor* item, const char* className)
+{
+    if (!item)
+        return nullptr;
+    if (findEntry(item))
+        return item;
+    for (int32_t i = 0, n = countMedia(className); i < n; ++i)
+        if (PMediaDescriptor* own = getMediaAt(i, className); own && own->isEqual(item))
+            return own;
+    if (!item->getOwner())
+        return addMedia(item);
+    // Another pool's item stays there: this pool gets a copy over the same files.
+    std::unique_ptr<PMediaDescriptor, void (*)(PMediaDescriptor*)> copy(
+        static_cast<PMediaDescriptor*>(item->clone()), [](PMediaDescriptor* made) { made->release(); });
+    copy->setOwner(nullptr);
+    copy->setRoot(getRoot());
+    return addMedia(copy.get());
+}
+
 PMediaDescriptor* PPool::addMedia(PMediaDescriptor* item, GTreeEntry* folder)
 {
     if (!item)

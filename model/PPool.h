@@ -132,6 +132,11 @@ public:
     // Files the item (by kind, unless a folder is given) and keeps a reference of its own;
     // the item when it is in the pool afterwards, none when it cannot be filed.
     PMediaDescriptor* addMedia(PMediaDescriptor* item, GTreeEntry* folder = nullptr);
+    // The pool's own item for an item an event is to place (lent), or none: the item when
+    // the pool holds it, else an equal item, else the item filed when
+    // it belongs to no pool, else a copy of another pool's item over the same files.
+    // Equal items are looked for among the items of the class.
+    PMediaDescriptor* adoptMedia(PMediaDescriptor* item, const char* className);
     // Takes the item's entry out and clears its owner and root. True.
     bool removeMedia(PMediaDescriptor* item);
     // The item to use, with one reference for the caller: the item itself when the tree

@@ -12,6 +12,7 @@
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
+#include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PSampleSelectionValues.h"
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/eventframework/MTimeView.h"
@@ -139,6 +140,11 @@ PSampleEditController::~PSampleEditController()
         }
     if (selectionValues_)
         selectionValues_->release();
+    if (hitpointControls_)
+        hitpointControls_->release();
+    for (UView* panel : {selectionPanel_, hitpointPanel_})
+        if (panel)
+            panel->release();
     releaseVerticalControls();
     if (viewer_) {
         viewer_->setEditor(nullptr);
@@ -168,6 +174,11 @@ void PSampleEditController::observeClip()
         return;
     clip_->retain();
     clip_->addDependent(this);
+    // The hitpoint values are the clip's own.
+    if (hitpointControls_)
+        hitpointControls_->release();
+    hitpointControls_ = new PHitpointControls(this);
+    hitpointControls_->setEnabled(hitpointModeValue_ && hitpointModeValue_->getValue() != 0);
     // A clip that leaves its pool closes its editor.
     if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
         pool_->retain();
@@ -360,6 +371,8 @@ UValue* PSampleEditController::getValue(const char* name)
             cursorPosValue_ = new UValue();
         return cursorPosValue_;
     }
+    if (UValue* value = hitpointControls_ ? hitpointControls_->getValue(name) : nullptr)
+        return value;
     // The tool bar may be built before the content: the values wait for the viewer.
     if (!selectionValues_)
         selectionValues_ = new PSampleSelectionValues(viewer_);
@@ -379,13 +392,60 @@ UView* PSampleEditController::createCustomView(UIElement* element, UIDescription
         group->setFrame(rect, false);
         return group;
     }
-    // The tool bar's panel: the selection's fields (the hitpoint controls' panel is not built).
+    // The tool bar's panel: the selection's fields, or in hitpoint mode the hitpoint controls.
     auto* panel = new UView(rect, kPanelElement);
-    if (UView* fields = UIWizard::exists() ? UIWizard::instance().createView(kSelectionTemplate, this) : nullptr) {
-        fields->setFrame(URect(0, 0, rect.getWidth(), rect.getHeight()), false);
-        panel->addChild(fields);
+    for (UView* old : {selectionPanel_, hitpointPanel_})
+        if (old)
+            old->release();
+    selectionPanel_ = hitpointPanel_ = nullptr;
+    const URect inside(0, 0, rect.getWidth(), rect.getHeight());
+    if (UIWizard::exists()) {
+        selectionPanel_ = UIWizard::instance().createView(kSelectionTemplate, this);
+        hitpointPanel_ = UIWizard::instance().createView(kHitpointTemplate, this);
+    }
+    for (UView* made : {selectionPanel_, hitpointPanel_})
+        if (made)
+            made->setFrame(inside, false);
+    panelContainer_ = panel;
+    const bool hitpoints = hitpointModeValue_ && hitpointModeValue_->getValue() != 0;
+    if (UView* shown = hitpoints && hitpointPanel_ ? hitpointPanel_ : selectionPanel_) {
+        shown->retain();
+        panel->addChild(shown);
     }
     return panel;
+}
+
+UView* PSampleEditController::verifyView(UView* view, UIElement* element)
+{
+    view = MEditUnitController::verifyView(view, element);
+    return hitpointControls_ ? hitpointControls_->verifyView(view, element) : view;
+}
+
+UView* PSampleEditController::getShownPanel() const
+{
+    for (UView* panel : {hitpointPanel_, selectionPanel_})
+        if (panel && panelContainer_ && panel->getParent() == panelContainer_)
+            return panel;
+    return nullptr;
+}
+
+void PSampleEditController::setHitpointMode(bool on)
+{
+    UView* leaving = on ? selectionPanel_ : hitpointPanel_;
+    UView* coming = on ? hitpointPanel_ : selectionPanel_;
+    if (panelContainer_ && coming && leaving && leaving->getParent() == panelContainer_) {
+        // The container's reference goes back to it; the controller keeps its own.
+        panelContainer_->removeChild(leaving);
+        leaving->release();
+        coming->retain();
+        panelContainer_->addChild(coming);
+        panelContainer_->invalidate(panelContainer_->getBounds());
+    }
+    if (!hitpointControls_)
+        return;
+    if (on)
+        hitpointControls_->refreshTempo();
+    hitpointControls_->setEnabled(on);
 }
 
 bool PSampleEditController::checkCondition(const char* name) { return name && std::strcmp(name, "event") == 0 && event_; }
@@ -1272,6 +1332,7 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
         return;
     }
     if (sender && sender == hitpointModeValue_) {
+        setHitpointMode(hitpointModeValue_->getValue() != 0);
         if (viewer_)
             viewer_->setDisplayOption(PSampleViewer::kShowHitpoints, hitpointModeValue_->getValue() != 0);
         return;
@@ -1289,6 +1350,8 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     if (sender && sender == static_cast<CmObject*>(clip_)) {
         if (viewer_)
             viewer_->update(sender, hint);
+        if (hitpointControls_)
+            hitpointControls_->update(sender, hint);
         if (selectionValues_)
             selectionValues_->update(sender, hint);
         if (infoLine_)

@@ -21,6 +21,7 @@ class PAudioClip;
 class PAudioScaleView;
 class PSampleInformation;
 class PSampleSelectionValues;
+class PHitpointControls;
 class UIDescription;
 class UIElement;
 class PSampleOverview;
@@ -107,9 +108,17 @@ public:
     bool getWindowIdentifier(CmStr& text) const;
     UValue* getValue(const char* name) override;
     bool checkCondition(const char* name);
-    // "optionalSampleEditView": the tool bar's panel with the selection's fields.
+    // "optionalSampleEditView": the tool bar's panel with the selection's fields, or in
+    // hitpoint mode the hitpoint controls ("HitpointControls").
     UView* createCustomView(UIElement* element, UIDescription* description) override;
+    // The hitpoint controls' signature box takes their limits.
+    UView* verifyView(UView* view, UIElement* element) override;
     PSampleSelectionValues* getSelectionValues() const { return selectionValues_; }
+    PHitpointControls* getHitpointControls() const { return hitpointControls_; }
+    // The panel the tool bar shows now: the selection's fields or the hitpoint controls.
+    UView* getShownPanel() const;
+    UView* getHitpointPanel() const { return hitpointPanel_; }
+    static constexpr const char* kHitpointTemplate = "HitpointControls";
     UView* getCorner() const { return corner_; }
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
     // The editor's time range is the whole clip where it lies in the project: from the
@@ -240,6 +249,9 @@ private:
     // Retains and observes clip_ and its pool's tree; lets both go.
     void observeClip();
     void releaseClip();
+    // The tool bar's panel for the hitpoint mode: the hitpoint controls in it, or the
+    // selection's fields; the controls are enabled only then.
+    void setHitpointMode(bool on);
     void releaseShowInfo();
     void releaseVerticalControls();
     // The clip's first frame in project time (seconds).
@@ -270,6 +282,10 @@ private:
     PAudioScaleView* levelScale_ = nullptr; // retained
     PSampleInformation* infoLine_ = nullptr; // retained
     PSampleSelectionValues* selectionValues_ = nullptr;
+    PHitpointControls* hitpointControls_ = nullptr; // for the observed clip
+    UView* panelContainer_ = nullptr; // not retained: the tool bar holds it
+    UView* selectionPanel_ = nullptr; // retained
+    UView* hitpointPanel_ = nullptr;  // retained
     UView* corner_ = nullptr; // retained
     PSampleOverview* overview_ = nullptr; // retained
     UValue* previewValue_ = nullptr;

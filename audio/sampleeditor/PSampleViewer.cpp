@@ -79,6 +79,7 @@ PSampleViewer::PSampleViewer(const URect& frame, PAudioClip* clip, MEditContext*
 
 PSampleViewer::~PSampleViewer()
 {
+    dropPencil();
     if (clip_)
         clip_->release();
 }
@@ -343,7 +344,9 @@ void PSampleViewer::draw(const URect& area)
     followScale();
     UDrawPort port(this);
     drawContent(port, area);
-    drawCursor(URect(area.left, 0, area.right, getHeight()), getCursorX());
+    // A pencil stroke shows the waveform alone.
+    if (!(viewFlags_ & kPencilStroke))
+        drawCursor(URect(area.left, 0, area.right, getHeight()), getCursorX());
 }
 
 bool PSampleViewer::drawContent(UDrawDevice& port, const URect& area)
@@ -352,12 +355,16 @@ bool PSampleViewer::drawContent(UDrawDevice& port, const URect& area)
     PAudioImage* image = clip ? clip->getImage(false) : nullptr;
     if (!image)
         return false;
+    // A pencil stroke draws what the working copy holds, without selection and elements.
+    const bool stroke = (viewFlags_ & kPencilStroke) != 0;
+    if (PAudioImage* working = strokeImage())
+        image = working;
     const URect drawn(area.left, 0, area.right, getHeight());
     port.setBrushColor(gWaveImageStyle == 2 ? kSolidAndFramedBackground : UColor::kWhite);
     port.fillRect(drawn);
     int64_t selStart = 0, selCount = 0;
     URect selected(0, 0, 0, 0);
-    if (getSelectedFrames(selStart, selCount) && selCount > 0) {
+    if (!stroke && getSelectedFrames(selStart, selCount) && selCount > 0) {
         selected = URect(std::max(drawn.left, xOfFrame(selStart)), 0,
                          std::min(drawn.right, xOfFrame(selStart + selCount)), getHeight());
         if (selected.right > selected.left) {
@@ -387,7 +394,8 @@ bool PSampleViewer::drawContent(UDrawDevice& port, const URect& area)
         else if (samplesPerPixel_ > 0.0)
             image->draw(port, wave, double(firstColumn_ + wave.left), samplesPerPixel_, style);
     }
-    drawElements(port, drawn);
+    if (!stroke)
+        drawElements(port, drawn);
     return true;
 }
 
@@ -485,7 +493,10 @@ URect PSampleViewer::getElementRect(const MEvent* element, int32_t kind, bool st
         int64_t frame = 0;
         if (!getSyncPointFrame(frame))
             break;
-        const int32_t x = xOfFrame(frame), middle = getHeight() / 2;
+        // A sync point being dragged stands at its drag column.
+        const Hover& hover = getHover();
+        const bool dragged = (viewFlags_ & kDraggingElement) && hover.viewer == this && hover.kind == kSyncPointElement;
+        const int32_t x = dragged ? hover.column : xOfFrame(frame), middle = getHeight() / 2;
         return URect(x, middle - kHandleHeight / 2, x + kHandleHeight, middle + kHandleHeight / 2);
     }
     default: break;

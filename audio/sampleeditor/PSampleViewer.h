@@ -21,7 +21,10 @@ class MEvent;
 class MRoot;
 class PAudioReplaceCommand;
 class PAudioClip;
+class PAudioImage;
+class PRegionClip;
 class PSampleEditController;
+class UDragPack;
 class UDrawDevice;
 struct PAudioImageStyle;
 
@@ -190,6 +193,15 @@ public:
     // before the first active hitpoint, from "Loop Left" to it; without any, the frame to the
     // clip's end.
     void getHitpointSlice(int64_t frame, int64_t& start, int64_t& end) const;
+    // Dragged times snap within this many columns to a hitpoint slice's end.
+    static constexpr int32_t kSliceSnapColumns = 5;
+    // Where a clip frame snaps to: in hitpoint mode with the range or select tool, the nearer
+    // end of the hitpoint slice around it when that lies within 5 columns; else the nearest
+    // zero crossing while the editor snaps; else, finer than a frame a column, a whole frame.
+    // Never negative.
+    double snapClipFrame(double frame) const;
+    // The range tool's dragged times, through snapClipFrame; always true.
+    bool snapTime(TTime& time, int32_t y, CmObject* object, int32_t direction) override;
     // Fills the hover record: the event's start or end flag, else the shown hitpoint whose
     // handle holds the point.
     bool hitTestElements(const UPoint& where);
@@ -202,8 +214,28 @@ public:
     // the event, Option fits it to the selection, any other press drags the flag.
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
     // One step of a hitpoint drag, or of the pencil, which in hitpoint mode adds a locked
-    // hitpoint at the press and drags it.
+    // hitpoint at the press and drags it and otherwise draws samples (finer than a frame
+    // per column only).
     void manipulate(GManipulator* manipulator, const UPoint& where) override;
+
+    // --- The pencil -------------------------------------------------------------------------
+    // The level a pencil draws at a height inside its lane: y counts from the lane's top
+    // (limited to [0, h]), offset is the level scroll over the lane height; limited to
+    // full scale.
+    static float pencilLevel(int32_t y, int32_t laneHeight, double offset, double verticalScale);
+    // Channel `channel` of the interleaved frames [first, first + count) on the straight line
+    // through (from, fromLevel) and (to, toLevel), from != to; the other channels are kept.
+    static void drawPencilLine(float* frames, int64_t first, int64_t count, int32_t channels, int32_t channel,
+                               int64_t from, float fromLevel, int64_t to, float toLevel);
+    // A drawing is kept only in a clip of a project's pool (its frames go to the project's
+    // edits folder).
+    static const char* const kDrawingNotKept;
+    // The edits folder took no file of the drawn frames.
+    static const char* const kDrawingNotWritten;
+    // The stroke's changed frames so far, inclusive; both -1 outside a stroke or before its
+    // first change.
+    int64_t getDrawnFirst() const;
+    int64_t getDrawnLast() const;
 
     // --- Edit commands ----------------------------------------------------------------------
     // "Select All", "Select None", "Copy", "Paste", "Cut", "Delete" and "Insert Silence":
@@ -219,6 +251,19 @@ public:
     // without them; an analysis also with one frame selected): a process is one undo step
     // after the shared-clip question, an analysis runs at once. 0: not these categories.
     int32_t handleProcessAction(GAction* action, bool query);
+    // The selected frames as drag data (one reference for the caller): a region of the clip;
+    // none without a selection of a frame at least.
+    PRegionClip* createDragData();
+    // Audio dragged in from elsewhere: the drag's clusters of the clip's rate and channel
+    // count, from its last object to its first, inserted one after the other at the dropped
+    // frame as one step "Insert Dropped Audio". 2 when something was inserted, else 0.
+    int32_t dropAudio(const UPoint& where, UDragPack* drag);
+    bool canAcceptDrop(const UPoint& where, UDragPack* drag) override;
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+    // "Audio" / "Bounce": a new clip of the selected frames, the next version of the clip's
+    // file in the clip's pool folder, opened in a sample editor of its own beside this one.
+    // -1 without a selection of a frame at least.
+    int32_t bounceSelection(bool query);
     // "Audio" / "Sync Point To Cursor": the edited event's sync point goes to the cursor
     // (one undo step; refused when the cursor lies outside the event or on its sync point
     // already); a clip without an event gets its own sync point there, not undoably.
@@ -256,6 +301,23 @@ public:
     bool followSampleRate();
 
 private:
+    struct PencilStroke;
+    // The stroke's working copy over the clip's audio, with its own image and float
+    // accessor; the channel and lane of the press.
+    bool beginPencil(const UPoint& where);
+    void pencilStep(const UPoint& where);
+    // The segment's visible columns drawn at once from the working copy.
+    void drawPencilColumns(int64_t first, int64_t last);
+    // The drawn frames into a new file of the project's edits folder, which one undoable
+    // "Drawing" puts in the clip's place; the working copy goes.
+    void endPencil();
+    // The drawn frames written to a new edit file (one reference), none when that fails.
+    AudioCluster* writeDrawnFrames(int64_t first, int64_t count);
+    // The working copy's image while a stroke runs, else none.
+    PAudioImage* strokeImage() const;
+    // A stroke the view's end broke off: nothing is kept.
+    void dropPencil();
+    static void showNote(const char* message);
     // The command performed as one undo step of that name (taken over).
     bool performElementCommand(MCommand* command, const char* description);
     bool addHitpointAt(int32_t x);
@@ -265,6 +327,9 @@ private:
     void fitEventToSelection();
     // The dragged flag's last step sizes the event's start or end to the flag's frame.
     void trackEventEdge(int32_t state, const UPoint& where);
+    // The dragged sync point's last step sets the event's sync point there (Command: moves
+    // the event so that its sync point lands there), or the clip's own without an event.
+    void trackSyncPoint(int32_t state, const UPoint& where);
     // A clip frame on the project's timeline.
     double frameToProjectSeconds(double frame) const;
     // A clip position made a whole frame at the finer zooms, never negative.
@@ -307,6 +372,7 @@ private:
     double verticalScale_ = kInitialVerticalScale;
     bool dragRemoved_ = false;
     const MEvent* hiddenElement_ = nullptr; // a dragged hitpoint away from the view
+    PencilStroke* pencil_ = nullptr; // from a stroke's first step to its last
 };
 
 // The project's sample rate (44100 without a project or rate): the editor's frames are

@@ -12,6 +12,7 @@
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/processing/hitpoints/PHitpoint.h"
+#include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "foundation/misc/UClipboard.h"
 #include "foundation/object/FAutoRelease.h"
@@ -27,10 +28,16 @@
 #include "audio/editing/PAudioProcessCommand.h"
 #include "framework/GActionProcessor.h"
 #include "project/tracks/audio/MAudioEvent.h"
+#include "framework/trees/GTree.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UDragPack.h"
+#include "foundation/misc/UDataPackage.h"
+#include "model/PPool.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace lumetra {
 
@@ -255,6 +262,116 @@ int32_t PSampleViewer::syncPointToCursor(GAction* action, bool query)
     return transaction.commitWithAction(action, tr("Set Sync Point To Cursor")) ? 1 : -1;
 }
 
+namespace {
+
+// The drag's audio of the clip's rate and channels, copied, from its last object to its first;
+// whether it held audio at all.
+bool droppedClusters(UDragPack* drag, PAudioClip* clip, std::vector<AudioCluster*>* suitable)
+{
+    bool any = false;
+    for (int32_t i = drag->getItemCount() - 1; i >= 0; --i) {
+        // Audio, or what converts to it (an audio event: its frames of its clip).
+        if (!drag->canProvide(i, "AudioCluster"))
+            continue;
+        auto* cluster = dynamic_cast<AudioCluster*>(drag->getItemAs(i, "AudioCluster"));
+        if (!cluster)
+            continue;
+        any = true;
+        if (suitable && cluster->getSampleRate() == clip->getSampleRate() &&
+            cluster->getNumChannels() == clip->getNumChannels() && cluster->getLength() > 0)
+            if (AudioCluster* copy = cluster->copyRange(0, cluster->getLength()))
+                suitable->push_back(copy);
+    }
+    return any;
+}
+
+} // namespace
+
+PRegionClip* PSampleViewer::createDragData()
+{
+    PAudioClip* clip = getClip();
+    int64_t start = 0, count = 0;
+    if (!clip || !getSelectedFrames(start, count) || count < 1)
+        return nullptr;
+    return new PRegionClip(clip, nullptr, start, count);
+}
+
+bool PSampleViewer::canAcceptDrop(const UPoint& where, UDragPack* drag)
+{
+    if (drag && !drag->isSource(this) && getClip() && droppedClusters(drag, getClip(), nullptr))
+        return true;
+    return MTimeView::canAcceptDrop(where, drag);
+}
+
+bool PSampleViewer::onDrop(const UPoint& where, UDragPack* drag)
+{
+    if (dropAudio(where, drag) == 2)
+        return true;
+    return MTimeView::onDrop(where, drag);
+}
+
+int32_t PSampleViewer::dropAudio(const UPoint& where, UDragPack* drag)
+{
+    PAudioClip* clip = getClip();
+    if (!clip || !drag || drag->isSource(this) || isWriteProtected())
+        return 0;
+    std::vector<AudioCluster*> clusters;
+    droppedClusters(drag, clip, &clusters);
+    int64_t frame = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength());
+    MRoot* root = controller_ && controller_->getRoot() ? controller_->getRoot() : clip->getRoot();
+    MEditTransaction transaction(root);
+    bool added = false;
+    for (AudioCluster* cluster : clusters) {
+        const int64_t length = cluster->getLength();
+        if (!fitsCommand(frame, length)) {
+            cluster->release();
+            continue;
+        }
+        // The command takes the copy's reference.
+        transaction.addCommand(new PAudioReplaceCommand(clip, int32_t(frame), 0, int32_t(length), cluster));
+        frame += length;
+        added = true;
+    }
+    return added && transaction.commit(tr("Insert Dropped Audio")) ? 2 : 0;
+}
+
+int32_t PSampleViewer::bounceSelection(bool query)
+{
+    PAudioClip* clip = getClip();
+    int64_t start = 0, count = 0;
+    if (!clip || !getSelectedFrames(start, count) || count < 1)
+        return -1;
+    if (query)
+        return 1;
+    FReleasedPtr<PAudioClip> made(new PAudioClip(clip, start, count));
+    if (PPool* pool = clip->getOwner()) {
+        made->setRoot(clip->getRoot());
+        made->setOwner(pool);
+        pool->assignVersion(made.get());
+        GTreeEntry* entry = pool->findEntry(clip);
+        if (!pool->addMedia(made.get(), entry ? entry->getParent() : nullptr))
+            return -1;
+    }
+    // Its waveform comes from the source's peaks.
+    made->getImage(true);
+    UWindow* window = openClipEditor(made.get(), nullptr);
+    if (!window)
+        return -1;
+    UWindow* current = controller_ ? controller_->getWindow() : nullptr;
+    if (current) {
+        UWindow* top = current;
+        while (top->getParentWindow())
+            top = top->getParentWindow();
+        top->attachWindow(window);
+    }
+    window->show();
+    if (current) {
+        const UPoint at = window->getPosition();
+        window->setPosition(UPoint(at.x + current->getFrame().top, at.y + current->getFrame().top));
+    }
+    return 1;
+}
+
 int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
 {
     PAudioClip* clip = getClip();
@@ -271,6 +388,8 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
     }
     if (std::strcmp(category, "Audio") == 0 && named(action, "Sync Point To Cursor"))
         return syncPointToCursor(action, query);
+    if (std::strcmp(category, "Audio") == 0 && named(action, "Bounce"))
+        return bounceSelection(query);
     if (std::strcmp(category, "Audio") == 0 && named(action, "Freeze Edits")) {
         // The processed audio written out for good: only a clip with edits that can be changed.
         if (!clip || !clip->hasEdits() || isWriteProtected())
@@ -382,6 +501,9 @@ int32_t PSampleViewer::calculateHitpoints(bool query)
     detection->setLength(int32_t(count));
     if (!detection->runDialog(0) || !detection->analyze())
         return -1;
+    // The loop's tempo follows the loop markers just moved.
+    if (PHitpointControls* controls = controller_ ? controller_->getHitpointControls() : nullptr)
+        controls->refreshTempo();
     if (UValue* mode = controller_ ? controller_->getHitpointModeValue() : nullptr)
         if (mode->getValue() == 0)
             mode->changeValue(1);

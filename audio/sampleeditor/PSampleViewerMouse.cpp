@@ -10,7 +10,11 @@
 
 #include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
+#include "ui/windows/UDragPack.h"
+#include "audio/clips/PRegionClip.h"
 #include "audio/sampleeditor/PHitpointTool.h"
+#include "editors/timeview/PTimeScale.h"
+#include "audio/editing/MAudioEventCommands.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "editors/timeview/PRangeSelectTool.h"
 #include "foundation/text/UTranslator.h"
@@ -32,6 +36,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UCursor.h"
+#include "transport/TTime.h"
 
 namespace lumetra {
 
@@ -61,7 +66,9 @@ URect widened(URect rect)
     return rect;
 }
 
-void noteAlert(const char* message)
+} // namespace
+
+void PSampleViewer::showNote(const char* message)
 {
     dialogs::AlertRequest request;
     request.kind = dialogs::AlertKind::note;
@@ -69,6 +76,8 @@ void noteAlert(const char* message)
     request.buttons = {tr("OK")};
     dialogs::alertBackend().run(request);
 }
+
+namespace {
 
 // The speaker tool's press: the audition runs while the button is held, its played frames
 // highlighted, and stops on release.
@@ -112,7 +121,7 @@ void PSampleViewer::setTool(GTool* tool)
         GEditController* frame = controller_ ? controller_->getController() : nullptr;
         if (GToolGroup* group = frame ? frame->getToolGroup() : nullptr)
             group->selectTool("PZoomTool");
-        noteAlert(kZoomForPencil);
+        showNote(kZoomForPencil);
         return;
     }
     if (auto* range = dynamic_cast<PRangeSelectTool*>(tool))
@@ -131,6 +140,18 @@ bool PSampleViewer::hitTestElements(const UPoint& where)
         return false;
     const bool hitpointTool = isExactly(getTool(), "PHitpointTool");
     MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr;
+    // The sync point first: the event's while the event shows, else the clip's own.
+    if (!hitpointTool && isElementShown(kSyncPointElement, nullptr) && (!event || isElementShown(kEventElement, nullptr))) {
+        const URect handle = getElementRect(nullptr, kSyncPointElement, true);
+        if (handle.pointInside(where)) {
+            gHover.viewer = this;
+            gHover.kind = kSyncPointElement;
+            gHover.element = event;
+            gHover.column = handle.left;
+            gHover.handle = handle;
+            return true;
+        }
+    }
     if (!hitpointTool && event && isElementShown(kEventElement, nullptr) && !event->hasFlag(MEvent::kSizeLocked)) {
         if (where.y > kFlagZone)
             return false;
@@ -249,6 +270,18 @@ GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
     if (!tool)
         return nullptr;
     PAudioClip* clip = getClip();
+    // A press inside the selection with the range tool drags the selected frames out.
+    if (isExactly(tool, "PRangeSelectTool") && static_cast<PRangeSelectTool*>(tool)->isOverPlainDrag())
+        if (PRegionClip* data = createDragData()) {
+            int64_t start = 0, count = 0;
+            getSelectedFrames(start, count);
+            auto* pack = new UDragPack(data, this, 0);
+            data->release();
+            pack->setDragRect(URect(xOfFrame(start), 0, xOfFrame(start + count), getHeight()));
+            pack->track();
+            pack->release();
+            return new GNullManipulator(true);
+        }
     // The press is where the mouse last moved: the same test answers what lies there (the
     // pencil hovers over nothing).
     if (tool->isA("GDrawTool"))
@@ -266,6 +299,13 @@ GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
     }
     if (!clip || gHover.viewer != this)
         return MTimeView::findObjectAt(tool, where);
+    if (gHover.kind == kSyncPointElement) {
+        // Dragged with any tool.
+        setViewFlag(kDraggingElement, true);
+        auto* drag = new GDirectManipulator(this, where, kElementDragFlags, gHover.element);
+        drag->setOffset(UPoint(gHover.column - where.x, 0));
+        return drag;
+    }
     if (gHover.kind == kEventElement)
         return pressOnEventFlag(where);
     auto* hitpoint = dynamic_cast<MHitPointEvent*>(gHover.element);
@@ -310,10 +350,22 @@ void PSampleViewer::manipulate(GManipulator* manipulator, const UPoint& where)
     const int32_t state = manipulator->getState();
     GTool* tool = getTool();
     if (tool && tool->isA("GDrawTool")) {
-        // Samples are drawn only in hitpoint mode's absence and are not built here; in
-        // hitpoint mode the pencil places a hitpoint and drags it.
-        if (!hitpointModeOn(controller_))
+        // In hitpoint mode the pencil places a hitpoint and drags it; else it draws samples,
+        // one by one, so only while a frame is wider than a column.
+        if (!hitpointModeOn(controller_)) {
+            if (state == GManipulator::kStarting) {
+                if (samplesPerPixel_ >= 1.0 || !beginPencil(where))
+                    return;
+                manipulator->setOptions(uint16_t(manipulator->getOptions() | GManipulator::kBracketed));
+            }
+            if (!pencil_)
+                return;
+            if (state != GManipulator::kEnding)
+                pencilStep(where);
+            else
+                endPencil();
             return;
+        }
         if (state == GManipulator::kStarting && !addHitpointAt(where.x))
             return;
     }
@@ -321,6 +373,8 @@ void PSampleViewer::manipulate(GManipulator* manipulator, const UPoint& where)
         trackPointElement(state, where);
     else if (gHover.viewer == this && gHover.kind == kEventElement)
         trackEventEdge(state, where);
+    else if (gHover.viewer == this && gHover.kind == kSyncPointElement)
+        trackSyncPoint(state, where);
 }
 
 GManipulator* PSampleViewer::pressOnEventFlag(const UPoint& where)
@@ -421,6 +475,63 @@ void PSampleViewer::trackEventEdge(int32_t state, const UPoint& where)
         invalidate(getBounds());
 }
 
+void PSampleViewer::trackSyncPoint(int32_t state, const UPoint& where)
+{
+    PAudioClip* clip = getClip();
+    if (!clip)
+        return;
+    UController* application = UController::getController();
+    const uint32_t modifiers = application ? application->getModifiers() : 0;
+    // Where the sync point's line and box are drawn.
+    const auto area = [this](int32_t x) { return URect(x - 2, 0, x + 14, getHeight()); };
+    if (state != GManipulator::kEnding) {
+        if (state == GManipulator::kStarting)
+            setViewFlag(kDraggingElement, true);
+        int32_t column = where.x;
+        PTimeScale* scale = getTimeScale();
+        if (state == GManipulator::kDragging && (modifiers & UKeyCode::kShift) && scale) {
+            // On the ruler's grid, the nearest line.
+            TTime time;
+            scale->pixelToTime(column, time);
+            scale->snapTime(time, 0, false);
+            scale->timeToPixel(time, column);
+        }
+        if (column != gHover.column) {
+            URect changed = area(gHover.column);
+            changed.join(area(column));
+            gHover.column = column;
+            invalidate(changed);
+        }
+        return;
+    }
+    setViewFlag(kDraggingElement, false);
+    const bool command = (modifiers & UKeyCode::kCommand) != 0;
+    double frame = double(frameAtX(gHover.column));
+    MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr;
+    MEditContext* context = controller_ && controller_->getContext(0) ? controller_->getContext(0)->getParent() : nullptr;
+    if (!event || !context) {
+        // The clip's own sync point is not an undoable edit.
+        if (command)
+            snapFrame(frame);
+        clip->setMarkerPosition(PAudioClip::kSyncPoint, std::clamp<int64_t>(int64_t(frame), 0, clip->getLength()));
+    } else if (command) {
+        // The event moves so that its sync point lands at the column's time.
+        const double target = frameToProjectSeconds(frame);
+        const double sync = context->contentPositionToGlobal(event, event->getSnapPosition());
+        const double start = context->globalToLocal(target - sync + context->eventStartToGlobal(event));
+        if (start != event->getStart())
+            performElementCommand(new MMoveInsideCommand(event, context->getNode(), start, event->getPriority()),
+                                  "Move Event");
+    } else {
+        snapFrame(frame);
+        const double position = context->globalToContentPosition(event, frameToProjectSeconds(frame));
+        if (position != event->getSnapPosition())
+            performElementCommand(new MSnapPointCommand(event, context->getNode(), position), "Move Event");
+    }
+    gHover = Hover();
+    invalidate(getBounds());
+}
+
 bool PSampleViewer::addHitpointAt(int32_t x)
 {
     PAudioClip* clip = getClip();
@@ -489,13 +600,35 @@ void PSampleViewer::trackPointElement(int32_t state, const UPoint& where)
     invalidate(widened(gHover.handle));
 }
 
-void PSampleViewer::snapFrame(double& frame) const
+void PSampleViewer::snapFrame(double& frame) const { frame = snapClipFrame(frame); }
+
+double PSampleViewer::snapClipFrame(double frame) const
 {
-    // Finer than a frame per column, a position is a whole frame.
-    if (samplesPerPixel_ < 1.0)
+    PAudioClip* clip = getClip();
+    GTool* tool = getTool();
+    if (clip && hitpointModeOn(controller_) && (isExactly(tool, "PRangeSelectTool") || isExactly(tool, "GSelectTool"))) {
+        int64_t start = 0, end = 0;
+        getHitpointSlice(int64_t(std::max(frame, 0.0)), start, end);
+        const int32_t at = xOfFrame(int64_t(frame));
+        const int32_t toStart = std::abs(xOfFrame(start) - at), toEnd = std::abs(xOfFrame(end) - at);
+        const bool endNearer = toEnd < toStart;
+        if ((endNearer ? toEnd : toStart) <= kSliceSnapColumns)
+            return double(endNearer ? end : start);
+    }
+    if (clip && isSnapOn())
+        frame = double(clip->findZeroCrossing(int64_t(std::max(frame, 0.0))));
+    else if (samplesPerPixel_ < 1.0)
         frame = std::round(frame);
-    if (frame < 0.0)
-        frame = 0.0;
+    return frame < 0.0 ? 0.0 : frame;
+}
+
+bool PSampleViewer::snapTime(TTime& time, int32_t, CmObject*, int32_t)
+{
+    const TTimeDomain samples(kDomainSamples, sampleRateOf(controller_ ? controller_->getRoot() : nullptr));
+    const double origin = clipOriginSamples();
+    const double frame = snapClipFrame(time.convertInto(samples) - origin);
+    time.setValue(TTime(samples, frame + origin).convertInto(time.getDomain()));
+    return true;
 }
 
 } // namespace lumetra

@@ -17,6 +17,7 @@ void registerSampleEditControllerClasses();
 void registerSampleEditorFactoryClasses();
 void registerSampleEditorHook();
 void registerHitpointToolClasses();
+void registerClusterFilterClasses();
 
 RegistrationTable& sampleEditorRegistrationTable()
 {
@@ -24,7 +25,7 @@ RegistrationTable& sampleEditorRegistrationTable()
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
                                     &eventFrameworkRegistrationTable(), &trackListRegistrationTable(), &devicesTransportRegistrationTable()},
                                    {&registerSampleViewerClasses, &registerHitpointToolClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses, &registerSampleEditorFactoryClasses,
-                                    &registerSampleEditorHook});
+                                    &registerSampleEditorHook, &registerClusterFilterClasses});
     return table;
 }
 

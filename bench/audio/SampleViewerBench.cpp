@@ -7,13 +7,22 @@
 // And the overview's column cache over a one-hour clip (2000 columns, made anew from the
 // clip's image), against the plainest loop that takes each column's peaks from the same
 // image values held in memory.
+// And a pencil stroke across 2000 columns at 0.5 frames per column (1000 stereo frames of the
+// clip drawn through the working copy, without the release's edit file), against the
+// plainest loop that draws the same steps' lines into the same frames held in memory.
+// And "Hitpoints" / "Calculate" over the whole 10-minute clip, against the plainest pass that
+// finds the loudest sample of each 512 frames of the same 16-bit frames held in memory.
 
 #include "audio/clips/PAudioClip.h"
+#include "model/MEvent.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImage.h"
 #include "audio/sampleeditor/PSampleOverview.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditorRegistration.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
+#include "platform/dialogs/Alerts.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UOffscreen.h"
@@ -24,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -270,12 +280,113 @@ void plainOverview(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * clip->getLength());
 }
 
+
+constexpr double kStrokeSpp = 0.5;
+
+// The mouse's height at each column of the stroke: a slow wave over the lower lane.
+int32_t strokeY(int32_t column) { return kHeight / 2 + 10 + (column * 7) % (kHeight / 2 - 20); }
+
+void pencilStroke(benchmark::State& state)
+{
+    PAudioClip* clip = benchClip();
+    // The clip is in no pool: the release keeps nothing and notes so, here to no one.
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    auto* viewer = new PSampleViewer(URect(0, 0, kColumns, kHeight), clip, nullptr);
+    viewer->setSamplesPerPixel(kStrokeSpp);
+    viewer->setFirstColumn(2 * 44100 * 60); // a minute into the clip
+    viewer->setTool(new GDrawTool());
+    for (auto _ : state) {
+        auto* manipulator = new GManipulator(viewer, UPoint(0, strokeY(0)), 0);
+        manipulator->setState(GManipulator::kStarting);
+        viewer->manipulate(manipulator, UPoint(0, strokeY(0)));
+        manipulator->setState(GManipulator::kDragging);
+        for (int32_t x = 1; x < kColumns; ++x)
+            viewer->manipulate(manipulator, UPoint(x, strokeY(x)));
+        state.PauseTiming();
+        if (viewer->getDrawnLast() - viewer->getDrawnFirst() + 1 != int64_t(kColumns * kStrokeSpp))
+            state.SkipWithError("the stroke drew other frames");
+        manipulator->setState(GManipulator::kEnding);
+        viewer->manipulate(manipulator, UPoint(kColumns - 1, strokeY(kColumns - 1)));
+        manipulator->release();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kColumns * kStrokeSpp));
+    viewer->release();
+    dialogs::setAlertBackend(nullptr);
+}
+
+void plainStroke(benchmark::State& state)
+{
+    const int64_t frames = int64_t(kColumns * kStrokeSpp);
+    std::vector<float> samples(size_t(frames * 2));
+    for (int64_t i = 0; i < frames * 2; ++i)
+        samples[size_t(i)] = float(sampleAt(i)) / 32768.0f;
+    const int32_t lane = kHeight / 2;
+    for (auto _ : state) {
+        int64_t previous = 0;
+        for (int32_t x = 0; x < kColumns; ++x) {
+            const float level = float(2.0 * (double(lane - (strokeY(x) - lane)) / lane - 0.5) / 0.9);
+            const int64_t frame = int64_t(x * kStrokeSpp);
+            const int64_t from = std::min(frame, previous), to = std::max(frame, previous);
+            const float start = samples[size_t(previous * 2 + 1)];
+            for (int64_t f = from; f <= to; ++f)
+                samples[size_t(f * 2 + 1)] =
+                    to == from ? level : start + (level - start) * float(f - previous) / float(frame - previous);
+            previous = frame;
+        }
+        benchmark::DoNotOptimize(samples.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void calculateHitpoints(benchmark::State& state)
+{
+    PAudioClip* clip = benchClip();
+    auto* viewer = new PSampleViewer(URect(0, 0, kColumns, kHeight), clip, nullptr);
+    for (auto _ : state) {
+        if (viewer->calculateHitpoints(false) != 1) {
+            state.SkipWithError("the detection failed");
+            break;
+        }
+    }
+    int32_t hits = 0;
+    for (MEvent* event = clip->getEventList().firstEvent(); event; event = event->nextEvent())
+        hits += event->isA("MHitPointEvent") ? 1 : 0;
+    state.counters["hitpoints"] = hits;
+    state.SetItemsProcessed(state.iterations() * clip->getLength());
+    viewer->release();
+}
+
+void plainPeakPass(benchmark::State& state)
+{
+    std::vector<int16_t> samples(size_t(kTenMinutes * 2));
+    for (int64_t i = 0; i < kTenMinutes * 2; ++i)
+        samples[size_t(i)] = sampleAt(i);
+    std::vector<int32_t> peaks(size_t(kTenMinutes / 512 + 1));
+    for (auto _ : state) {
+        for (int64_t block = 0; block * 512 < kTenMinutes; ++block) {
+            int32_t peak = 0;
+            const int64_t end = std::min<int64_t>((block + 1) * 512, kTenMinutes) * 2;
+            for (int64_t i = block * 512 * 2; i < end; ++i)
+                peak = std::max(peak, std::abs(int32_t(samples[size_t(i)])));
+            peaks[size_t(block)] = peak;
+        }
+        benchmark::DoNotOptimize(peaks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTenMinutes);
+}
+
 BENCHMARK(computeColumns)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainMinMax)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(viewerRedraw)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainRedraw)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(overviewCache)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainOverview)->Unit(benchmark::kMicrosecond);
+BENCHMARK(pencilStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plainStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(calculateHitpoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainPeakPass)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace lumetra

@@ -5,7 +5,7 @@
 // The ratio of the two times is the figure.
 #include "audio/files/video/QuickTimeFileHandler.h"
 #include "audio/files/video/VideoFile.h"
-#include "audio/files/video/VideoRegistration.h"
+#include "audio/files/video/pictures/VideoPictures.h"
 #include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
@@ -40,7 +40,7 @@ const std::string& moviePath()
 void BM_VideoFrameBitmap(benchmark::State& state)
 {
     static const bool started = [] {
-        registerVideoFiles();
+        registerVideoPictures();
         return FInitializer::runAll();
     }();
     (void)started;
@@ -61,7 +61,7 @@ void BM_VideoFrameBitmap(benchmark::State& state)
         VideoStream* stream = file->createStream(0);
         const int32_t count = file->getFrameCount();
         for (int32_t frame = 0; frame < count; frame += 25) {
-            UBitmap* picture = stream->getFrameBitmap(frame, UPoint(64, 48));
+            UBitmap* picture = stream->getFrameBitmap(frame, 64, 48);
             benchmark::DoNotOptimize(picture);
             if (picture)
                 picture->release();

@@ -3,6 +3,7 @@
 // device that draws nothing (so only the walk, the layout and the image's decisions count),
 // a hit test in the middle of the same list, and an Events-mode snap over 16 child views of
 // 10,000 events each.
+#include "bench/NullDrawDevice.h"
 #include "bench/editors/BenchEvents.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MTimeView.h"
@@ -32,49 +33,7 @@ constexpr double kFrame = 0.0167;
 using bench::BenchEvent;
 using bench::registerOnce;
 
-class NullDevice : public UDrawDevice {
-public:
-    void lineTo(const UPoint&) override {}
-    void moveTo(const UPoint&) override {}
-    void moveBy(const UPoint&) override {}
-    void drawLines(int32_t*, int32_t) override {}
-    void eraseRect(const URect&) override {}
-    void frameRect(const URect&) override {}
-    void fillRect(const URect&) override {}
-    void fillRoundRect(const URect&, int32_t) override {}
-    void invertRect(const URect&) override {}
-    void frameOval(const URect&) override {}
-    void fillOval(const URect&) override {}
-    void framePolygon(const UPolygon&) override {}
-    void fillPolygon(const UPolygon&) override {}
-    void drawPolyline(const UPolygon&) override {}
-    void setPen(const UPen& pen) override { pen_ = pen; }
-    void setPenColor(int32_t) override {}
-    UPen& getPen() override { return pen_; }
-    void setBrush(const UBrush& brush) override { brush_ = brush; }
-    void setBrushColor(int32_t) override {}
-    UBrush& getBrush() override { return brush_; }
-    void setFont(const UFont& font) override { font_ = font; }
-    UFont& getFont() override { return font_; }
-    void drawTextInRect(const char*, const URect&, int32_t, int32_t) override {}
-    void drawText(const char*, const UPoint&) override {}
-    void drawChar(char, const UPoint&) override {}
-    int32_t getTextWidth(const char*) override { return 0; }
-    void getTextBounds(const char*, URect& r) override { r = URect(0, 0, 20, 9); }
-    void getFontMetrics(int32_t metrics[4]) override { metrics[0] = metrics[1] = metrics[2] = metrics[3] = 0; }
-    void drawBitmapAt(UBitmap*, const UPoint&, int32_t) override {}
-    void drawBitmap(UBitmap*, const URect&, const URect&, int32_t) override {}
-    void scrollRect(const URect&, const UPoint&) override {}
-    void drawBitmapBlended(UBitmap*, const URect&, const URect&, int32_t, int32_t) override {}
-    void setClipRect(const URect& r) override { clip_ = r; }
-    void getClipRect(URect& r) override { r = clip_; }
-
-private:
-    UPen pen_;
-    UBrush brush_;
-    UFont font_;
-    URect clip_{-30000, -30000, 30000, 30000};
-};
+using NullDevice = bench::NullDrawDevice;
 
 // Events in one 20-pixel lane.
 class LaneView : public MTimeView {

@@ -7,6 +7,7 @@
 #include "midi/effects/MidiEffectsRegistration.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "ui/controls/UValue.h"
 
 #include <benchmark/benchmark.h>
@@ -88,6 +89,26 @@ void compress(benchmark::State& state)
     run(state, effect);
 }
 BENCHMARK(compress)->Unit(benchmark::kMillisecond);
+
+// Every modifier on: delay, transposition, velocity shift, both compressions, a random
+// position and velocity, a velocity and a note limit and a scale.
+void trackFx(benchmark::State& state)
+{
+    auto* effect = new TrackParaEffect();
+    for (const auto& [name, value] :
+         {std::pair{"transpose", 5}, std::pair{"velocityShift", 10}, std::pair{"delay", 10},
+          std::pair{"random1Target", int(TrackParaEffect::kRandomPosition)}, std::pair{"random1Max", 5},
+          std::pair{"random1Min", -5}, std::pair{"random2Target", int(TrackParaEffect::kRandomVelocity)},
+          std::pair{"random2Max", 5}, std::pair{"random2Min", -5},
+          std::pair{"range1Target", int(TrackParaEffect::kVelocityLimit)}, std::pair{"range1Max", 120},
+          std::pair{"range1Min", 20}, std::pair{"range2Target", int(TrackParaEffect::kNoteLimit)},
+          std::pair{"range2Max", 110}, std::pair{"range2Min", 20}, std::pair{"scale", 0}, std::pair{"scaleNote", 2}})
+        effect->getParameterTag(name)->changeValue(value);
+    for (const char* name : {"lengthCompression", "velocityCompression"})
+        static_cast<URationalValue*>(effect->getParameterTag(name))->changeFraction(3, 4);
+    run(state, effect);
+}
+BENCHMARK(trackFx)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

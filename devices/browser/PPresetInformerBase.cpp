@@ -6,6 +6,8 @@
 #include "foundation/containers/CmContainer.h"
 #include "foundation/object/FClass.h"
 #include "framework/trees/GTree.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/draw/UBitmap.h"
 
 namespace lumetra {
 
@@ -67,6 +69,26 @@ PDeviceNode* PPresetInformerBase::getDeviceForEntry(GTreeEntry* entry)
     for (; entry; entry = entry->getParent())
         if (CmObject* data = entry->getDataObject(); data && data->isA("PDeviceNode"))
             return static_cast<PDeviceNode*>(data);
+    return nullptr;
+}
+
+bool PPresetInformerBase::getEntryIcon(GTreeEntry* entry, bool shownOpen, CmObject*& icon)
+{
+    CmObject* data = entry ? entry->getDataObject() : nullptr;
+    const char* name = !data ? nullptr
+                       : data->isA("PBrowsePreset") ? "bmDevtreePresetOpen"
+                       : data->isA("PPresetBank")   ? "bmDevtreePresetSlotOpen"
+                                                    : nullptr;
+    UIDescription* skin = name ? UIDescription::getCurrent() : nullptr;
+    icon = skin ? static_cast<CmObject*>(skin->findBitmap(name)) : nullptr;
+    return icon ? true : GTreeInformer::getEntryIcon(entry, shownOpen, icon);
+}
+
+PPresetBank* PPresetInformerBase::findBankOfEntry(GTreeEntry* entry)
+{
+    for (; entry; entry = entry->getParent())
+        if (auto* bank = dynamic_cast<PPresetBank*>(entry->getDataObject()))
+            return bank;
     return nullptr;
 }
 

@@ -24,6 +24,7 @@ public:
     }
     PPresetBank* getBank() const { return bank_; }
     const CmStr& getName() const { return name_; }
+    void setName(const char* name) { name_ = name ? name : ""; }
     // The local index in its bank.
     int32_t getIndex() const { return index_; }
 
@@ -41,6 +42,8 @@ public:
 
     bool getTitle(CmObject* object, CmStr& title) override;
     bool hasChildren(CmObject* object) override;
+    // A preset shows "bmDevtreePresetOpen", a bank "bmDevtreePresetSlotOpen" (the skin's).
+    bool getEntryIcon(GTreeEntry* entry, bool shownOpen, CmObject*& icon) override;
     bool getChildren(CmObject* object, CmContainer& list, int32_t& outFlags) override;
 
     // The device of the nearest entry at or above this one that holds one; null at the top.
@@ -52,6 +55,8 @@ public:
     // The global index the device uses in the bank's numbering: its preset choice, else
     // the bank's own answer; -1 when none.
     static int32_t currentIndexOf(PDeviceNode* device, PPresetBank* bank);
+    // The bank of the entry or of its nearest ancestor that holds one; null when none.
+    static PPresetBank* findBankOfEntry(GTreeEntry* entry);
 
 protected:
     // The bank's sub-banks, then its presets as new PBrowsePreset objects (the tree takes

@@ -217,6 +217,8 @@ void PStudio::renameDevice(PDevice* device, const char* name)
         if (connection->target.deviceName.compare(current) == 0)
             connection->target.deviceName = candidate;
     device->setName(candidate.text());
+    // What finds devices by name looks again.
+    changed(kHintDevicesChanged);
 }
 
 void PStudio::renamePort(PPort* port, const char* name)

@@ -98,7 +98,8 @@ public:
     // The studio global; null before the first studio and after it went.
     static PStudio* getStudio();
 
-    // Device list. addDevice takes over the caller's reference.
+    // Device list. addDevice takes over the caller's reference. Adding, removing and
+    // renaming announce kHintDevicesChanged.
     int32_t addDevice(PDevice* device, uint32_t flags);
     bool removeDevice(PDevice* device);
     void renameDevice(PDevice* device, const char* name);

@@ -4,6 +4,7 @@
 #include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
+#include "editors/eventframework/PLumetraEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
 #include "editors/eventframework/MEventViewer.h"
 #include "editors/eventframework/MLaneControlView.h"
@@ -33,6 +34,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerTimeViewHook,
                                        &registerEventImageClasses,
                                        &registerEventImageSchemeHooks,
+                                       &registerLumetraEventImageSchemeHooks,
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
                                        &registerEventViewerClass,

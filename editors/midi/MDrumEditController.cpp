@@ -10,6 +10,8 @@
 #include "editors/eventframework/PCurveTool.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
+#include "editors/midi/PDrumNoteValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditInput.h"
 #include "editors/midi/PMidiEditTools.h"
@@ -32,6 +34,8 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
+#include "model/MRoot.h"
 #include "model/MContext.h"
 #include "model/MEvent.h"
 #include "ui/controls/UMatrixView.h"
@@ -46,6 +50,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
+#include "persistence/attributes/FAttributes.h"
 
 namespace lumetra {
 
@@ -94,6 +99,8 @@ void MDrumEditController::init()
             trackMap_ = map;
             trackMap_->retain();
             FDependencies::getTable().addDependent(trackMap_, this);
+            FDependencies::getTable().addDependent(trackMap_->getSoloValue(), this);
+            drumSolo_->setValue(trackMap_->isSoloed() ? 1 : 0);
         }
     }
 }
@@ -102,10 +109,17 @@ MDrumEditController::~MDrumEditController()
 {
     setTrack(nullptr);
     if (trackMap_) {
+        FDependencies::getTable().removeDependent(trackMap_->getSoloValue(), this);
         FDependencies::getTable().removeDependent(trackMap_, this);
         trackMap_->release();
     }
     nameSourceMap_->release();
+    if (drumMapChoice_)
+        drumMapChoice_->release();
+    if (mouseNote_)
+        mouseNote_->release();
+    if (nameSource_)
+        nameSource_->release();
     if (useGlobalQuantize_)
         useGlobalQuantize_->release();
     if (insertLength_)
@@ -198,10 +212,7 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     viewer_->setObserved(zoom);
     viewer_->setUseGlobalQuantize(usesGlobalQuantize());
     zoom->release();
-    if (!insertLength_)
-        insertLength_ = new PDrumMapLengthSnapValue();
-    insertLength_->getDrumMapLengthSnap()->setDrumMap(map, 0);
-    viewer_->setLengthSnap(insertLength_->getLengthSnap());
+    viewer_->setLengthSnap(insertLengthValue()->getLengthSnap());
 
     PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, rect.getWidth(), height), kScrollOptions);
     const URect f = viewer_->getFrame();
@@ -274,6 +285,32 @@ UValue* MDrumEditController::getValue(const char* name)
     }
     if (name && std::strcmp(name, "drumSolo") == 0)
         return drumSolo_;
+    if (name && std::strcmp(name, "mouseNoteValue") == 0) {
+        if (!mouseNote_) {
+            mouseNote_ = new PDrumNoteValue(getEditorDrumMap());
+            mouseNote_->setEnabled(false);
+        }
+        return mouseNote_;
+    }
+    if (name && std::strcmp(name, "insertLength") == 0)
+        return insertLengthValue();
+    if (name && std::strcmp(name, "noteNameSource") == 0) {
+        if (!nameSource_) {
+            nameSource_ = new PNoteNameSourceValue(poolOf());
+            nameSource_->setEnabled(trackMap_ == nullptr);
+            nameSource_->setOwner(this, 0);
+        }
+        return nameSource_;
+    }
+    if (name && std::strcmp(name, "drumMap") == 0) {
+        if (!drumMapChoice_)
+            if (PDrumMapLookup* pool = poolOf()) {
+                drumMapChoice_ = new PDrumMapValue(pool, track_);
+                showChoice();
+                drumMapChoice_->setOwner(this, 0);
+            }
+        return drumMapChoice_;
+    }
     UValue* value = MMidiEditController::getValue(name);
     if (name && std::strcmp(name, "quantMenu") == 0 && value && useGlobalQuantize_)
         value->setEnabled(usesGlobalQuantize());
@@ -293,17 +330,41 @@ void MDrumEditController::update(CmObject* sender, int32_t hint)
     }
     if (sender && sender == track_ && track_->getDrumMap() != trackMap_)
         setDrumMap(track_->getDrumMap());
+    if (sender && sender == drumMapChoice_)
+        applyChoice();
+    if (sender && sender == nameSource_)
+        applyNameSource();
+    if (sender && trackMap_ && sender == trackMap_->getSoloValue())
+        drumSolo_->setValue(trackMap_->isSoloed() ? 1 : 0);
     if (sender && sender == drumSolo_) {
         if (!trackMap_) {
             if (drumSolo_->getValue() != 0)
                 drumSolo_->setValue(0);
-        } else if (drumSolo_->getValue() != 0) {
-            trackMap_->soloSound(getSelectedRow() >= 0 ? getSelectedRow() : 0, PDrumMap::kModeRow);
-        } else {
-            trackMap_->unsoloSounds();
+        } else if (const bool on = drumSolo_->getValue() != 0; on != trackMap_->isSoloed()) {
+            trackMap_->getSoloValue()->setValue(on ? 1 : 0);
+            if (on)
+                trackMap_->soloSound(getSelectedRow() >= 0 ? getSelectedRow() : 0, PDrumMap::kModeRow);
+            else
+                trackMap_->unsoloSounds();
         }
     }
     MMidiEditController::update(sender, hint);
+}
+
+bool MDrumEditController::saveAttributes(FAttributes& attributes)
+{
+    const bool saved = MMidiEditController::saveAttributes(attributes);
+    if (UWindowManager::isLayoutInProgress())
+        attributes.setInt(kGlobalSnapKey, usesGlobalQuantize() ? 1 : 0);
+    return saved;
+}
+
+bool MDrumEditController::loadAttributes(FAttributes& attributes)
+{
+    const bool loaded = MMidiEditController::loadAttributes(attributes);
+    if (int64_t global = 0; UWindowManager::isLayoutInProgress() && attributes.getInt64(kGlobalSnapKey, global))
+        getValue("useGlobalQuantize")->changeValue(global != 0 ? 1 : 0);
+    return loaded;
 }
 
 bool MDrumEditController::handleMessage(FMessage* message)
@@ -347,6 +408,7 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
     const bool hadMap = trackMap_ != nullptr;
     storeColumns(hadMap);
     if (trackMap_) {
+        FDependencies::getTable().removeDependent(trackMap_->getSoloValue(), this);
         FDependencies::getTable().removeDependent(trackMap_, this);
         trackMap_->release();
     }
@@ -354,9 +416,9 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
     if (trackMap_) {
         trackMap_->retain();
         FDependencies::getTable().addDependent(trackMap_, this);
-    } else if (drumSolo_->getValue() != 0) {
-        drumSolo_->setValue(0);
+        FDependencies::getTable().addDependent(trackMap_->getSoloValue(), this);
     }
+    drumSolo_->setValue(trackMap_ && trackMap_->isSoloed() ? 1 : 0);
     PDrumMap* shown = getEditorDrumMap();
     if (list_) {
         if (hadMap != (trackMap_ != nullptr)) {
@@ -371,8 +433,61 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
         viewer_->setDrumMap(shown);
     if (insertLength_)
         insertLength_->getDrumMapLengthSnap()->setDrumMap(shown, 0);
+    if (mouseNote_)
+        mouseNote_->setDrumMap(shown);
+    if (nameSource_)
+        nameSource_->setEnabled(trackMap_ == nullptr);
+    showChoice();
     if (UWindow* window = getWindow())
         window->handleUpdateEvent();
+}
+
+PDrumMapLengthSnapValue* MDrumEditController::insertLengthValue()
+{
+    if (!insertLength_) {
+        insertLength_ = new PDrumMapLengthSnapValue();
+        insertLength_->getDrumMapLengthSnap()->setDrumMap(getEditorDrumMap(), 0);
+    }
+    return insertLength_;
+}
+
+PDrumMapLookup* MDrumEditController::poolOf() const
+{
+    MRoot* root = track_ ? track_->getRoot() : nullptr;
+    return root ? dynamic_cast<PDrumMapLookup*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey)) : nullptr;
+}
+
+void MDrumEditController::showChoice()
+{
+    if (drumMapChoice_)
+        drumMapChoice_->setValue(trackMap_ ? drumMapChoice_->getPool()->positionOfDrumMap(trackMap_) : 0);
+}
+
+void MDrumEditController::applyNameSource()
+{
+    PDrumMap* chosen = nameSource_->getChosenMap();
+    PDrumMap* gm = chosen ? nullptr : PDrumMap::makeGMMap();
+    nameSourceMap_->copySounds(chosen ? chosen : gm);
+    nameSourceMap_->copyOrder(chosen ? chosen : gm);
+    if (gm)
+        gm->release();
+    if (list_)
+        list_->invalidateAll();
+    if (viewer_ && !trackMap_)
+        viewer_->invalidateAll();
+}
+
+void MDrumEditController::applyChoice()
+{
+    PDrumMap* chosen = drumMapChoice_->getPool()->getDrumMapAt(drumMapChoice_->getValue());
+    const CmLinkedList& contexts = getOwnContexts();
+    for (int32_t i = 0; i < contexts.getCount(); ++i)
+        if (MMidiTrack* track = midiTrackOf(dynamic_cast<MEditContext*>(contexts.at(i)))) {
+            if (chosen)
+                track->setDrumMap(chosen);
+            else if (track->getDrumMap())
+                track->removeDrumMap();
+        }
 }
 
 void MDrumEditController::refreshDrumMap()

@@ -16,6 +16,10 @@ class GToolGroup;
 class MMidiTrack;
 class PDrumMap;
 class PDrumMapLengthSnapValue;
+class PDrumMapLookup;
+class PDrumMapValue;
+class PDrumNoteValue;
+class PNoteNameSourceValue;
 class PDrumViewer;
 class UColumnList;
 class UMatrixView;
@@ -33,6 +37,7 @@ public:
     static constexpr const char* kDefaultColumnsKey = "Default Drummap Columns";
     static constexpr const char* kGlobalQuantizeKey = "Use Global Quantize";
     static constexpr const char* kDefaultMapKey = "Default Drummap";
+    static constexpr const char* kGlobalSnapKey = "Global Snap";
     static constexpr int32_t kMinimumHeight = 293;
     static constexpr int32_t kMinimumWidth = 483;
     static constexpr int32_t kContentHeight = 280;
@@ -58,9 +63,17 @@ public:
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
     void addTools(GToolGroup* group) override;
     void writeUnitSettings() override;
-    // "useGlobalQuantize" and "drumSolo", then the MIDI editor's values.
+    // "useGlobalQuantize", "drumSolo", "insertLength" (the inserted notes' length, which the
+    // sounds' own lengths give when linked), "mouseNoteValue" (the pointed note by its sound's name),
+    // "noteNameSource" (whose sounds a track without a map shows, enabled only then) and, in a
+    // project with a drum map pool, "drumMap" (the choice of the tracks' map); then the MIDI
+    // editor's values.
     UValue* getValue(const char* name) override;
     void update(CmObject* sender, int32_t hint) override;
+    // The MIDI editor's attributes; a window layout stored or restored keeps the
+    // use-global-quantize switch too ("Global Snap").
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
     // "Play Note" auditions the row's sound; the rest goes to the MIDI editor.
     bool handleMessage(FMessage* message) override;
     // Switched on, the unit snaps by the global quantize until it is switched off again.
@@ -95,9 +108,21 @@ private:
     UColumnList* columnsFor(bool trackMap);
     void storeColumns(bool trackMap);
     void setTrack(MMidiTrack* track);
+    // Made on the first request over the editor's map.
+    PDrumMapLengthSnapValue* insertLengthValue();
+    // The pool of the edited track's project, or none.
+    PDrumMapLookup* poolOf() const;
+    // Every edited track takes the chosen map, or loses its map for "No Drummap".
+    void applyChoice();
+    void showChoice();
+    // The name-source map takes the chosen map's sounds and order (the GM map's for 0).
+    void applyNameSource();
 
     PDrumMap* trackMap_ = nullptr;      // retained, depended on
     PDrumMap* nameSourceMap_ = nullptr; // owned: the GM sounds and order
+    PDrumMapValue* drumMapChoice_ = nullptr;
+    PDrumNoteValue* mouseNote_ = nullptr;
+    PNoteNameSourceValue* nameSource_ = nullptr;
     UValue* useGlobalQuantize_ = nullptr;
     UValue* drumSolo_ = nullptr;
     bool rememberedGlobal_ = false;

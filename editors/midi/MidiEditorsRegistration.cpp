@@ -4,9 +4,12 @@
 #include "editors/midi/GMidiEditorPreference.h"
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
+#include "editors/midi/PDrumNoteValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PStrokeManipulator.h"
 #include "editors/midi/MKeyEditController.h"
+#include "editors/midi/MMidiNoteController.h"
 #include "editors/midi/MMidiEditController.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/MMidiEventImage.h"
@@ -56,6 +59,8 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerMidiSelectionChangerClasses,
                                        &registerMidiEditorConstructorClasses,
                                        &registerMidiEditorPreferenceClasses,
+                                       &registerDrumMapValueClasses,
+                                       &registerDrumNoteValueClasses,
                                        &registerKeyEditControllerClasses,
                                        &registerKeyEditControllerHook,
                                        &registerDrumViewerClasses,
@@ -63,6 +68,7 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerStrokeManipulatorClasses,
                                        &registerDrumEditControllerClasses,
                                        &registerDrumEditControllerHook,
+                                       &registerMidiNoteControllerClasses,
                                    });
     return table;
 }

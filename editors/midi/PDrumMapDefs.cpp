@@ -1,6 +1,7 @@
 #include "editors/midi/PDrumMapDefs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "devices/core/PortReference.h"
@@ -11,6 +12,10 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
@@ -31,6 +36,7 @@ constexpr ColumnSpec kColumns[] = {
 };
 constexpr int32_t kListColumns = 4;
 constexpr int32_t kMuteDot = 10;
+constexpr int32_t kClickSlop = 2;
 
 UColumnList* columnsUpTo(int32_t count)
 {
@@ -124,12 +130,80 @@ void PDefaultDrumMapDef::playRow(int32_t row)
     listener_->handleMessage(&message);
 }
 
-bool PDefaultDrumMapDef::editCell(const URect&, int32_t column, int32_t row, bool fromKeyboard)
+bool PDefaultDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard)
 {
-    if (column != kPlay || row < 0 || !map_ || fromKeyboard)
+    if (row < 0 || !map_ || !soundAt(row))
         return false;
-    playRow(row);
+    if (column == kInstrument) {
+        auto* name = new UStringValue();
+        name->setText(soundAt(row)->name.text() ? soundAt(row)->name.text() : "");
+        openEditor(cell, name, kNameTag);
+        name->release();
+        return true;
+    }
+    if ((column != kPlay && column != kPitch) || fromKeyboard)
+        return false;
+    if (column == kPlay)
+        playRow(row);
+    dragRow(row);
     return true;
+}
+
+void PDefaultDrumMapDef::dragRow(int32_t row)
+{
+    UController* controller = UController::getController();
+    UView* client = view_ ? view_->getMatrixClient() : nullptr;
+    URect first;
+    if (!controller || !client || !map_ || !view_->getCellRect(0, 0, first))
+        return;
+    const int32_t height = std::max(1, first.getHeight());
+    UPoint pressed;
+    client->getMousePosition(pressed);
+    bool dragging = false;
+    int32_t target = row;
+    while (controller->getMouseButtons() != 0 && controller->processUpdates()) {
+        UPoint mouse;
+        client->getMousePosition(mouse);
+        // A click that stays within two pixels moves nothing.
+        if (!dragging && std::abs(mouse.x - pressed.x) <= kClickSlop && std::abs(mouse.y - pressed.y) <= kClickSlop)
+            continue;
+        dragging = true;
+        URect visible;
+        if (client->getVisibleRect(visible) && (mouse.y < visible.top || mouse.y >= visible.bottom)) {
+            client->scrollPointIntoView(mouse);
+            client->getMousePosition(mouse);
+        }
+        const int32_t at = std::clamp(mouse.y < 0 ? 0 : mouse.y / height, 0, PDrumMap::kSoundCount - 1);
+        if (at == target)
+            continue;
+        target = at;
+        view_->deselectAll();
+        view_->selectRow(target);
+    }
+    if (target != row)
+        map_->moveRow(row, target);
+    view_->deselectAll();
+    view_->selectRow(target);
+}
+
+void PDefaultDrumMapDef::openEditor(const URect& cell, UValue* value, int32_t tag)
+{
+    if (!view_)
+        return;
+    auto* editor = new UTextEdit(cell, 0, value, nullptr, 0);
+    if (UScheme* scheme = view_->getScheme()) {
+        editor->setFont(scheme->getFont(SchemeFont::kListFont));
+        editor->setTextBrush(scheme->getBrush(SchemeElement::kListBack));
+    }
+    editor->setAlignment(UTextDisplay::kAlignLeft);
+    value->setOwner(this, tag);
+    view_->setCellEditor(editor);
+}
+
+int32_t PDefaultDrumMapDef::currentPitch() const
+{
+    const int32_t row = view_ ? view_->getCurrentRow() : -1;
+    return map_ && row >= 0 && row < PDrumMap::kSoundCount ? map_->getPitchAtRow(row) : -1;
 }
 
 const char* PDefaultDrumMapDef::getRowText(int32_t row)
@@ -142,6 +216,15 @@ void PDefaultDrumMapDef::update(CmObject* sender, int32_t hint)
 {
     if (sender && sender == map_ && view_) {
         view_->invalidateAll();
+        return;
+    }
+    auto* value = dynamic_cast<UValue*>(sender);
+    if (value && value->getOwner() == this && value->getTag() == kNameTag && sender->isA("UStringValue")) {
+        if (const int32_t pitch = currentPitch(); pitch >= 0) {
+            PDrumMapEntry sound = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
+            sound.name = static_cast<UStringValue*>(value)->getText();
+            map_->setSound(pitch, sound);
+        }
         return;
     }
     UMatrixDef::update(sender, hint);
@@ -195,15 +278,45 @@ bool PDrumMapDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, i
 
 bool PDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard)
 {
-    if (column != kMute)
+    // A running solo moves to the row clicked.
+    if (!fromKeyboard && map_ && map_->isSoloed() && soundAt(row)) {
+        map_->unsoloSounds();
+        map_->soloSound(row, PDrumMap::kModeRow);
+    }
+    if (column < kMute || column > kONote)
         return PDefaultDrumMapDef::editCell(cell, column, row, fromKeyboard);
     const PDrumMapEntry* sound = soundAt(row);
     if (!sound)
         return false;
+    if (column == kINote || column == kONote) {
+        auto* note = new PMidiNoteValue(column == kINote ? sound->inote : sound->onote);
+        openEditor(cell, note, column);
+        note->release();
+        return true;
+    }
     PDrumMapEntry changed = *sound;
     changed.mute = int16_t(changed.mute ^ PDrumMapEntry::kMuted);
     map_->setSound(map_->getPitchAtRow(row), changed);
     return true;
+}
+
+void PDrumMapDef::update(CmObject* sender, int32_t hint)
+{
+    auto* value = dynamic_cast<UValue*>(sender);
+    const int32_t tag = value && value->getOwner() == this ? value->getTag() : -1;
+    if ((tag == kINote || tag == kONote) && sender->isA("PMidiNoteValue")) {
+        if (const int32_t pitch = currentPitch(); pitch >= 0) {
+            if (tag == kINote) {
+                map_->setSoundINote(pitch, value->getValue(), PDrumMap::kModePitch);
+            } else {
+                PDrumMapEntry sound = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
+                sound.onote = uint8_t(value->getValue());
+                map_->setSound(pitch, sound);
+            }
+        }
+        return;
+    }
+    PDefaultDrumMapDef::update(sender, hint);
 }
 
 void registerDrumMapDefClasses()

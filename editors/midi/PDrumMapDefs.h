@@ -2,7 +2,9 @@
 // The tables over a drum map's sounds, one row per display row: the drum editor's list
 // (a click on the first column plays the sound, then pitch, instrument and quantize) and
 // the full table with mute, I-note, O-note, channel and output. The listener hears "Play
-// Note" with the row's "Pitch".
+// Note" with the row's "Pitch". A click on the instrument edits the sound's name in place,
+// on the I-note or O-note that note; a drag from the play or pitch cell moves the row in the
+// map's display order (the selection shows where it lands).
 
 #include <cstdint>
 
@@ -14,6 +16,7 @@ namespace lumetra {
 class PDrumMap;
 class PDrumMapEntry;
 class UColumnList;
+class UValue;
 
 class PDefaultDrumMapDef : public UMatrixDef {
     LUMETRA_DECLARE_CLASS(PDefaultDrumMapDef, UMatrixDef)
@@ -21,6 +24,8 @@ public:
     static constexpr const char* kPlayNote = "Play Note";
     static constexpr int32_t kTextTop = 3;
     enum Column : int32_t { kPlay = 0, kPitch, kInstrument, kQuantize, kMute, kINote, kONote, kChannel, kOutput };
+    // The owner tags of the cell editors' values: a column's own number.
+    static constexpr int32_t kNameTag = kInstrument;
 
     PDefaultDrumMapDef() = default;
     // Retains the map and follows it; the listener is not retained.
@@ -43,6 +48,14 @@ public:
 
 protected:
     void playRow(int32_t row);
+    // Once the mouse leaves the click square, the row follows it until the release moves
+    // it there; nothing for a click.
+    void dragRow(int32_t row);
+    // A text edit over the cell for the value (retained by the control), owned by us with
+    // the tag, made the view's cell editor.
+    void openEditor(const URect& cell, UValue* value, int32_t tag);
+    // The pitch the view's current row shows; -1 without one.
+    int32_t currentPitch() const;
     // The sound the row shows; none without a map or outside 0..127.
     const PDrumMapEntry* soundAt(int32_t row) const;
     PDrumMap* map_ = nullptr;      // retained
@@ -57,8 +70,10 @@ public:
     PDrumMapDef(PDrumMap* map, CmObject* listener) : PDefaultDrumMapDef(map, listener) {}
     bool cellText(int32_t column, int32_t row, CmStr& text) const override;
     bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
-    // The mute column toggles the sound's mute.
+    // The mute column toggles the sound's mute; the note columns edit their note. A click
+    // while the map is soloed solos the clicked row instead.
     bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
+    void update(CmObject* sender, int32_t hint) override;
 };
 
 void registerDrumMapDefClasses();

@@ -24,17 +24,18 @@ DensityProcessor::~DensityProcessor() { closeBuiltinEditors(*this); }
 
 bool DensityProcessor::processEvent(PEvent* event)
 {
-    PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
-        return false;
-    if (takeParameterEvent(*this, event))
-        return true;
+    if (const PEffectIntake intake = takeIn(*this, event); intake != PEffectIntake::kOwn)
+        return intake == PEffectIntake::kAutomation;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->getStatus() == 0x90) {
         pitchHistory_[size_t(noteCount_ % kHistory)] = int16_t(midi->getData1());
         // Past 2^31 - 1 the count stays above the history, which is all the draw needs.
         noteCount_ = noteCount_ == std::numeric_limits<int32_t>::max() ? kHistory : noteCount_ + 1;
         const int32_t density = rtDensity_.load(std::memory_order_relaxed);
+        // A note-on of velocity 0 ends a note: dropped it would leave that note hanging, and
+        // notes added beside it would end others.
+        if (midi->getData2() == 0)
+            return passOn(event);
         if (density < 100) {
             if (random_.draw(100) > density)
                 return false;

@@ -40,11 +40,8 @@ int32_t MidiCompressor::compress(int32_t velocity, int32_t threshold, double fac
 
 bool MidiCompressor::processEvent(PEvent* event)
 {
-    PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
-        return false;
-    if (takeParameterEvent(*this, event))
-        return true;
+    if (const PEffectIntake intake = takeIn(*this, event); intake != PEffectIntake::kOwn)
+        return intake == PEffectIntake::kAutomation;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->getStatus() == 0x90 && midi->getData2() != 0) {
         if (PMidiEvent* changed = copyForChange(*midi)) {

@@ -45,11 +45,8 @@ void MidiEnveloper::sendController(const PMidiEvent& note, uint8_t value, double
 
 bool MidiEnveloper::processEvent(PEvent* event)
 {
-    PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
-        return false;
-    if (takeParameterEvent(*this, event))
-        return true;
+    if (const PEffectIntake intake = takeIn(*this, event); intake != PEffectIntake::kOwn)
+        return intake == PEffectIntake::kAutomation;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->hasFlag(PMidiEvent::kLiveInputFlag))
         return passOn(event);

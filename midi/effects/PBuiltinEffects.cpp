@@ -7,6 +7,7 @@
 #include "midi/effects/MidiCompressor.h"
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/text/CmStr.h"
@@ -193,6 +194,13 @@ bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event)
     return true;
 }
 
+PEffectIntake takeIn(PMidiEffectBase& effect, PEvent* event)
+{
+    if (!event || !effect.getEffectOutput()->isConnected())
+        return PEffectIntake::kRefused;
+    return takeParameterEvent(effect, event) ? PEffectIntake::kAutomation : PEffectIntake::kOwn;
+}
+
 bool applyOwnParameterEvent(PMidiEffectBase& effect, const PParamEvent& event)
 {
     if (automationPosition(effect, event.getTag()) < 0)
@@ -214,6 +222,7 @@ void registerBuiltinMidiEffects()
     registerBuiltinClass<MidiEnveloper>(PMidiEffectBase::classRecord());
     registerBuiltinClass<MidiCompressor>(PMidiEffectBase::classRecord());
     registerBuiltinClass<GenericCCPlug>(PMidiEffectBase::classRecord());
+    registerBuiltinClass<TrackParaEffect>(PMidiEffectBase::classRecord(), 1);
 }
 
 } // namespace lumetra

@@ -7,6 +7,7 @@
 #include "foundation/object/FInitializer.h"
 #include "midi/effects/PMidiEffectBase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -73,23 +74,25 @@ bool sendOwn(PMidiEffectBase& effect, PMidiEvent* event);
 void applySendChannel(const PMidiEffectBase& effect, PMidiEvent& event);
 
 // Numbers 0..32767 from a seed of the effect's own, so that one effect's draws neither depend
-// on nor disturb another's (and a test can repeat them).
+// on nor disturb another's (and a test can repeat them). The state is atomic: a previewed note
+// on the main thread may draw while the player's thread does (the draws then merely interleave).
 class PEffectRandom {
 public:
     static constexpr int32_t kMaximum = 32767;
     explicit PEffectRandom(uint32_t seed = 1) : state_(seed) {}
-    void seed(uint32_t seed) { state_ = seed; }
+    void seed(uint32_t seed) { state_.store(seed, std::memory_order_relaxed); }
     int32_t next()
     {
-        state_ = state_ * 1103515245u + 12345u;
-        return int32_t((state_ >> 16) & 0x7FFF);
+        const uint32_t state = state_.load(std::memory_order_relaxed) * 1103515245u + 12345u;
+        state_.store(state, std::memory_order_relaxed);
+        return int32_t((state >> 16) & 0x7FFF);
     }
     // (r x n) / 32767, truncated: 0..n.
     static int32_t drawOver(int32_t r, int32_t n) { return int32_t((int64_t(r) * n) / kMaximum); }
     int32_t draw(int32_t n) { return drawOver(next(), n); }
 
 private:
-    uint32_t state_;
+    std::atomic<uint32_t> state_;
 };
 
 // The component of that name in "Midi Module Class", whose factory makes the effect named
@@ -107,9 +110,9 @@ void registerBuiltinEffect(const char* component)
 // The class (under `base`), and the start-up hook named after it that offers the effect in
 // the slots' menus.
 template <class T>
-void registerBuiltinClass(const FClass* base)
+void registerBuiltinClass(const FClass* base, int16_t version = 0)
 {
-    registerClass<T>(base, &createDefaultInstance<T>);
+    registerClass<T>(base, &createDefaultInstance<T>, version);
     static FInitializer hook(
         [] {
             registerBuiltinEffect<T>(T::kComponent);
@@ -128,6 +131,11 @@ bool playTaggedAutomation(PMidiEffectBase& effect, int32_t tag, double time, dou
 // A parameter event the chain hands to its owner is the effect's automation (true); any
 // other event is not taken (false).
 bool takeParameterEvent(PMidiEffectBase& effect, PEvent* event);
+// What an effect's processEvent does first: kRefused for no event or an output without a
+// connection (it answers false), kAutomation for a parameter event taken as its automation
+// (true); kOwn leaves the event to the effect.
+enum class PEffectIntake { kRefused, kAutomation, kOwn };
+PEffectIntake takeIn(PMidiEffectBase& effect, PEvent* event);
 // A parameter event of the effect's own slot and parameters goes to its
 // setParameterFromEvent (true); any other to the base's handling of the slot switches.
 bool applyOwnParameterEvent(PMidiEffectBase& effect, const PParamEvent& event);

@@ -692,9 +692,16 @@ void PMidiEffectBase::addEditorValue(UValue* value)
 
 void PMidiEffectBase::addParameter(int32_t localId)
 {
+    insertParameter(localId, std::upper_bound(parameterIds_.begin(), parameterIds_.end(), localId));
+}
+
+void PMidiEffectBase::appendParameter(int32_t localId) { insertParameter(localId, parameterIds_.end()); }
+
+void PMidiEffectBase::insertParameter(int32_t localId, std::vector<int32_t>::iterator at)
+{
     if (UValue* value = queryParameterKind5(localId))
         value->setWantsEditBrackets(true);
-    parameterIds_.insert(std::upper_bound(parameterIds_.begin(), parameterIds_.end(), localId), localId);
+    parameterIds_.insert(at, localId);
 }
 
 int32_t PMidiEffectBase::makeParameterTag(int32_t position, int32_t localId) const
@@ -1000,14 +1007,6 @@ bool ThruFilter::processEvent(PEvent* event)
     return true;
 }
 
-// ---- TrackParaEffect
-
-TrackParaEffect::TrackParaEffect() : PMidiEffectBase(kName, nullptr, 0, true, false) {}
-
-TrackParaEffect::TrackParaEffect(PMidiEffectHost* host, int32_t slot) : PMidiEffectBase(kName, host, slot, true, false)
-{
-}
-
 void registerMidiEffectClasses()
 {
     registerClass<PEventReader>(PMidiInput::classRecord(), &createDefaultInstance<PEventReader>);
@@ -1029,7 +1028,6 @@ void registerMidiEffectClasses()
             return true;
         },
         "MModulBase");
-    registerClass<TrackParaEffect>(PMidiEffectBase::classRecord(), &createDefaultInstance<TrackParaEffect>);
 }
 
 } // namespace lumetra

@@ -41,6 +41,8 @@ public:
     virtual void setSlotSwitch(bool isInsert, int32_t index, bool on) = 0;
     // The channel's automation recorder, which records its effects' edits; none without.
     virtual PDeviceAutomation* getEffectRecorder() const { return nullptr; }
+    // Whether the track parameters of insert slot 0 change what plays (main thread).
+    virtual void setTrackParametersActive(bool active) { (void)active; }
 
 protected:
     ~PMidiEffectHost() = default;
@@ -290,6 +292,8 @@ public:
     // ---- Parameters
     // The effect's automatable parameters by local id, kept ascending.
     void addParameter(int32_t localId);
+    // At the end of the list instead, for an effect whose positions follow an order of its own.
+    void appendParameter(int32_t localId);
     void clearParameters() { parameterIds_.clear(); }
     const std::vector<int32_t>& getParameterIds() const { return parameterIds_; }
     // The channel-wide tag of the parameter at `position`, or of `localId` when it is not -1
@@ -385,6 +389,7 @@ protected:
     virtual bool answersSendCondition() const { return false; }
 
 private:
+    void insertParameter(int32_t localId, std::vector<int32_t>::iterator at);
     void makePorts();
     void adoptPorts();
     bool readPortList(FArchive& archive, bool inputs);
@@ -424,23 +429,6 @@ public:
     using PMidiEffectBase::PMidiEffectBase;
     bool processEvent(PEvent* event) override;
     bool processLiveEvent(PEvent* event) override { return processEvent(event); }
-};
-
-// Insert slot 0 of every MIDI channel: the track's parameters. Neutral (and so inactive)
-// until the MIDI effects exist.
-class TrackParaEffect : public PMidiEffectBase {
-    LUMETRA_DECLARE_CLASS(TrackParaEffect, PMidiEffectBase)
-public:
-    static constexpr const char* kName = "TrackParameter";
-    TrackParaEffect();
-    TrackParaEffect(PMidiEffectHost* host, int32_t slot);
-    // True while any setting differs from neutral.
-    bool isActive() override { return false; }
-    UValue* getValue(const char* name) override
-    {
-        (void)name;
-        return nullptr;
-    }
 };
 
 void registerMidiEffectClasses();

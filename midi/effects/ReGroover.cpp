@@ -55,11 +55,8 @@ int32_t ReGroover::quantizePosition(int32_t pos, int32_t grid, int32_t strength,
 
 bool ReGroover::processEvent(PEvent* event)
 {
-    PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
-        return false;
-    if (takeParameterEvent(*this, event))
-        return true;
+    if (const PEffectIntake intake = takeIn(*this, event); intake != PEffectIntake::kOwn)
+        return intake == PEffectIntake::kAutomation;
     auto* midi = dynamic_cast<PMidiEvent*>(event);
     if (midi && midi->getStatus() == 0x90 && !midi->hasFlag(PMidiEvent::kLiveInputFlag))
         if (PMidiEvent* moved = copyForChange(*midi)) {

@@ -1,6 +1,10 @@
 #include "midi/io/PMidiDeviceManager.h"
 
+#include "midi/io/PSubMidiParameter.h"
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -10,6 +14,7 @@
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
+#include "midi/devicemanager/MidiValue.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FInitializer.h"
@@ -56,6 +61,12 @@ PMidiParameter::~PMidiParameter()
     value_->release();
     if (filter_)
         filter_->release();
+}
+
+int32_t PMidiParameter::removeMirror(CmObject* mirror)
+{
+    mirrors_.erase(std::remove(mirrors_.begin(), mirrors_.end(), mirror), mirrors_.end());
+    return int32_t(mirrors_.size());
 }
 
 MidiKnownMessage* PMidiParameter::makeMessage(float normalized) const
@@ -120,6 +131,7 @@ PMidiDeviceNode::PMidiDeviceNode(PPresetBank* bank, const char* name, FNode* par
 
 PMidiDeviceNode::~PMidiDeviceNode()
 {
+    detachParameters();
     if (bankMenu_) {
         bankMenu_->setOwner(nullptr, 0);
         bankMenu_->release();
@@ -1102,6 +1114,202 @@ std::vector<MidiSpecificMessageFilter*>& defaultChannelFilters()
 }
 } // namespace
 
+
+// ------------------------------------------------------------------ the nodes' parameters
+
+PSubMidiParameter* PMidiDeviceNode::getSubParameter(int32_t index) const
+{
+    std::lock_guard<std::recursive_mutex> hold(parametersLock_);
+    return index >= 0 && index < getSubParameterCount() ? parameters_[size_t(index)] : nullptr;
+}
+
+void PMidiDeviceNode::detachParameters()
+{
+    std::lock_guard<std::recursive_mutex> hold(parametersLock_);
+    for (PSubMidiParameter* parameter : parameters_) {
+        parameter->detach();
+        parameter->release();
+    }
+    parameters_.clear();
+}
+
+bool PMidiDeviceNode::canConnectTo(PDeviceNode* target)
+{
+    if (!target || target == PMidiDeviceManager::get())
+        return true;
+    auto* node = dynamic_cast<PMidiDeviceNode*>(target);
+    if (!node || std::strcmp(node->getClassName(), getClassName()) == 0) {
+        auto* hardware = dynamic_cast<PMidiParameterNode*>(findHardwareNode(target, -1));
+        if (hardware && hardware->isOutputNode())
+            return isChannelNode() ? hardware->isA("PMidiChannelNode") : hardware->isA("PMidiPortNode");
+    }
+    auto* device = dynamic_cast<PMidiParameterDevice*>(target);
+    return device && device->getChildCount() > 0 && device->getChild(0) == this;
+}
+
+bool PMidiDeviceNode::attachTo(PDeviceNode* target)
+{
+    if (!target)
+        target = dynamic_cast<PDeviceNode*>(getParent());
+    if (!target)
+        target = getDevice();
+    if (!target)
+        target = PMidiDeviceManager::get();
+    if (!canConnectTo(target))
+        return false;
+    std::unique_lock<std::recursive_mutex> hold(parametersLock_);
+    detachParameters();
+    auto* hardware = dynamic_cast<PMidiParameterNode*>(findHardwareNode(target, getParameterChannel()));
+    for (int32_t i = 0; hardware && i < getParameterFilterCount(); ++i) {
+        MidiSpecificMessageFilter* filter = getParameterFilter(i);
+        if (!filter)
+            continue;
+        PMidiParameter* parameter = hardware->findParameter(filter);
+        if (!parameter)
+            parameter = hardware->addParameter(filter);
+        if (!parameter)
+            continue;
+        auto* mirror = new PSubMidiParameter(filter, parameter);
+        mirror->followTarget();
+        parameters_.push_back(mirror);
+    }
+    hold.unlock();
+    for (int32_t i = getChildCount() - 1; i >= 0; --i) {
+        auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i));
+        if (!child)
+            continue;
+        // Unbound from the hardware, the children are too (a child could not be bound to
+        // an unbound node and would keep mirroring the hardware).
+        if (target == PMidiDeviceManager::get()) {
+            child->attachTo(target);
+            continue;
+        }
+        if (!isChannelNode() && child->isChannelNode()) {
+            // The hardware this node was just bound to answers first: a node not yet wired
+            // through its port has none behind it of its own.
+            PDeviceNode* behind = findHardwareNode(target, child->getChannel());
+            if (!behind)
+                behind = findHardwareNode(this, child->getChannel());
+            child->attachTo(behind ? behind : this);
+        } else {
+            child->attachTo(this);
+        }
+    }
+    return true;
+}
+
+bool PMidiDeviceNode::processParameterEvent(int32_t& tag, double& normalized)
+{
+    std::lock_guard<std::recursive_mutex> hold(parametersLock_);
+    PSubMidiParameter* mirror = nullptr;
+    for (PSubMidiParameter* parameter : parameters_)
+        if (parameter->getTag() == tag)
+            mirror = parameter;
+    PMidiParameter* target = mirror ? mirror->getTarget() : nullptr;
+    MidiMessageFilter* targetFilter = target ? target->getFilter() : nullptr;
+    if (!targetFilter || !mirror->getFilter())
+        return false;
+    tag = target->getTag();
+    MidiKnownMessage* message = targetFilter->createMessage();
+    if (!message)
+        return false;
+    const MidiValue* t = targetFilter->getMainValue(0);
+    const MidiValue* o = mirror->getFilter()->getMainValue(0);
+    if (t) {
+        const float n = float(normalized), tm = float(t->getMin()), tM = float(t->getMax());
+        t->writeTo(*message, int32_t(std::trunc(n * (tM - tm) + tm)));
+    }
+    if (t && o) {
+        if (mirror->isSwitch()) {
+            if (normalized == 1.0)
+                o->writeTo(*message, int32_t(o->getMax()));
+        } else {
+            o->writeTo(*message, int32_t(std::trunc(float(normalized) * float(o->getMax()))));
+        }
+        int32_t v = 0;
+        t->readFrom(*message, v);
+        normalized = t->getMax() != 0 ? double(v) / double(t->getMax()) : 0.0;
+    }
+    message->release();
+    return true;
+}
+
+void PMidiDeviceNode::playAutomation(int32_t tag, double time, double normalized)
+{
+    std::lock_guard<std::recursive_mutex> hold(parametersLock_);
+    if (!processParameterEvent(tag, normalized))
+        return PDeviceNode::playAutomation(tag, time, normalized);
+    for (PSubMidiParameter* parameter : parameters_)
+        if (PMidiParameter* target = parameter->getTarget(); target && target->getTag() == tag)
+            if (PMidiParameterNode* node = target->getNode()) {
+                node->playAutomation(tag, time, normalized);
+                return;
+            }
+}
+
+// ------------------------------------------------------------ default channel parameters
+
+namespace {
+// Emptied by the shut-down hook, else at the process's end.
+struct DefaultChannelParamsList {
+    ~DefaultChannelParamsList() { releaseAll(list); }
+    std::vector<PMidiDefaultChannelParams*> list; // counted
+};
+
+std::vector<PMidiDefaultChannelParams*>& defaultChannelParams()
+{
+    static DefaultChannelParamsList params;
+    return params.list;
+}
+UTranslatedString defaultParamsText{"Default MIDI Channel Strings"};
+} // namespace
+
+PMidiDefaultChannelParams::PMidiDefaultChannelParams(int8_t channel)
+    : PMidiDeviceNode(nullptr, defaultParamsText.getText(), nullptr, channel), channel_(channel)
+{
+}
+
+PMidiDefaultChannelParams::~PMidiDefaultChannelParams()
+{
+    if (PMidiDeviceManager* manager = PMidiDeviceManager::get())
+        attachTo(manager);
+    detachParameters();
+}
+
+int32_t PMidiDefaultChannelParams::getParameterFilterCount() const { return PMidiDeviceManager::getDefaultChannelFilterCount(); }
+
+MidiSpecificMessageFilter* PMidiDefaultChannelParams::getParameterFilter(int32_t index) const
+{
+    return PMidiDeviceManager::getDefaultChannelFilter(index);
+}
+
+bool PMidiDeviceManager::attachDefaultChannelParams(PMidiParameterNode* node, PMidiDefaultChannelParams* existing)
+{
+    if (!node)
+        return true;
+    auto* channel = dynamic_cast<PMidiChannelNode*>(node);
+    if (!existing && channel && getDefaultChannelFilterCount() > 0) {
+        existing = new PMidiDefaultChannelParams(channel->getChannel());
+        defaultChannelParams().push_back(existing);
+    }
+    if (existing && !existing->attachTo(node)) {
+        auto& list = defaultChannelParams();
+        if (auto at = std::find(list.begin(), list.end(), existing); at != list.end()) {
+            list.erase(at);
+            existing->release();
+        }
+    }
+    return true;
+}
+
+int32_t PMidiDeviceManager::getDefaultChannelParamsCount() { return int32_t(defaultChannelParams().size()); }
+
+PMidiDefaultChannelParams* PMidiDeviceManager::getDefaultChannelParams(int32_t index)
+{
+    const auto& list = defaultChannelParams();
+    return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : nullptr;
+}
+
 bool PMidiDeviceManager::makeDefaultChannelFilters()
 {
     clearDefaultChannelFilters();
@@ -1128,6 +1336,7 @@ bool PMidiDeviceManager::makeDefaultChannelFilters()
 
 bool PMidiDeviceManager::clearDefaultChannelFilters()
 {
+    releaseAll(defaultChannelParams());
     releaseAll(defaultChannelFilters());
     return true;
 }
@@ -1153,6 +1362,8 @@ void registerMidiDeviceManagerClasses()
     // Made by the device manager only.
     registerClass<PMidiParameter>(FShared::classRecord(), nullptr);
     registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), &createDefaultInstance<PMidiDeviceNode>);
+    registerClass<PMidiDefaultChannelParams>(PMidiDeviceNode::classRecord(), &createDefaultInstance<PMidiDefaultChannelParams>);
+    registerSubMidiParameterClasses();
     registerClass<PMidiDeviceManager>(PDevice::classRecord(), &createDefaultInstance<PMidiDeviceManager>);
     // After the catalogue's hook, which names no predecessor.
     static FInitializer start(&PMidiDeviceManager::startUp, "PMidiDeviceManager", "MidiSimpleMessageFilter");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include <mutex>
 #include <vector>
 
 #include "devices/core/PDevice.h"
@@ -29,6 +30,7 @@ class UStringListValue;
 class PParamDeviceInput;
 class PMidiParameterNode;
 class PMidiString;
+class PSubMidiParameter;
 class UValue;
 
 // A parameter of a hardware port or channel node: the standard filter whose message
@@ -56,8 +58,17 @@ public:
     // The filter's message with trunc(v × (max − min) + min) in its first main slot, v
     // from 0 to 1 (the caller's reference); null when the filter makes none.
     MidiKnownMessage* makeMessage(float normalized) const;
+    // The node goes before the entry does.
+    void forgetNode() { node_ = nullptr; }
+
+    // The device nodes' parameters that mirror this one (not counted: each leaves before
+    // it goes); removeMirror answers how many are left.
+    void addMirror(CmObject* mirror) { mirrors_.push_back(mirror); }
+    int32_t removeMirror(CmObject* mirror);
+    int32_t getMirrorCount() const { return int32_t(mirrors_.size()); }
 
 private:
+    std::vector<CmObject*> mirrors_;
     int32_t tag_;
     CmStr name_;
     MidiMessageFilter* filter_;
@@ -134,9 +145,22 @@ public:
 
     // The node of a device definition's top (the browser's root icon).
     virtual bool isTopNode() const { return isRoot(); }
-    // Rearranging a tree under another node; refused until the parameters bind.
-    virtual bool canConnectTo(PDeviceNode*) { return false; }
-    virtual bool attachTo(PDeviceNode*) { return false; }
+    // Whether the node may be bound to the target: always to none or to the manager; to a
+    // hardware node that is there, a channel node to a channel and any other node to a
+    // port; a root to its own device.
+    virtual bool canConnectTo(PDeviceNode* target);
+    // Binds the node's parameters to the hardware behind the target (none: the parent, the
+    // device, the manager): the old ones go, one mirror per specific filter is made, and
+    // the children follow (a channel child of a non-channel node to the hardware of its
+    // channel). False, changing nothing, when canConnectTo refuses.
+    virtual bool attachTo(PDeviceNode* target);
+    // Automation of a parameter by its tag: the event's tag and normalized value become
+    // the hardware parameter's, which the hardware node then plays. False for a tag that
+    // is not one of the node's mirrors.
+    bool processParameterEvent(int32_t& tag, double& normalized);
+    void playAutomation(int32_t tag, double time, double normalized) override;
+    int32_t getSubParameterCount() const { return int32_t(parameters_.size()); }
+    PSubMidiParameter* getSubParameter(int32_t index) const;
     // Adds, each once, the objects a move or removal of this node changes: per node the
     // hardware node behind it, else its parent device, else its studio target; then its
     // children's.
@@ -215,7 +239,19 @@ public:
     // Type" keeps the routing; the node's attributes last.
     bool loadAttributes(FAttributes& attributes) override;
 
+protected:
+    // The filters the parameters mirror: the node's own specific filters.
+    virtual int32_t getParameterFilterCount() const { return getFilterCount(); }
+    virtual MidiSpecificMessageFilter* getParameterFilter(int32_t index) const { return getSpecificFilter(index); }
+    // The channel the parameters are bound for; -1 for any.
+    virtual int32_t getParameterChannel() const { return isChannelNode() ? getChannel() : -1; }
+    void detachParameters();
+
 private:
+    // The timer thread plays automation through the mirrors while the main thread binds
+    // them: the list is guarded (the hardware node's own lock is taken after this one).
+    mutable std::recursive_mutex parametersLock_;
+    std::vector<PSubMidiParameter*> parameters_; // counted
     PDeviceNode* bound_ = nullptr; // not counted
     PPortValue* portValue_ = nullptr;      // owned
     UStringListValue* bankMenu_ = nullptr; // owned
@@ -227,6 +263,25 @@ private:
     PortReference routing_;
     int8_t channel_ = -1;
     uint8_t channelFlag_ = 0;
+};
+
+// The default parameters ("Volume", "Pan") of one hardware channel: a node outside any
+// device, bound to the channel, whose mirrors are the default channel filters'.
+class PMidiDefaultChannelParams : public PMidiDeviceNode {
+    LUMETRA_DECLARE_CLASS(PMidiDefaultChannelParams, PMidiDeviceNode)
+public:
+    explicit PMidiDefaultChannelParams(int8_t channel = 0);
+    // Unbound first, while the manager is there.
+    ~PMidiDefaultChannelParams() override;
+    int8_t getHardwareChannel() const { return channel_; }
+
+protected:
+    int32_t getParameterFilterCount() const override;
+    MidiSpecificMessageFilter* getParameterFilter(int32_t index) const override;
+    int32_t getParameterChannel() const override { return channel_; }
+
+private:
+    int8_t channel_;
 };
 
 class PMidiParameterDevice;
@@ -271,7 +326,13 @@ public:
     bool isSameDefinition(const MidiMessageFilter* a, const MidiMessageFilter* b) const { return filtersEqual(a, b); }
     // Attaches the node's default parameters (for a channel node those of its channel);
     // answers false, attaching none, until the default channel parameters exist.
-    virtual bool attachDefaults(PMidiParameterNode&) { return false; }
+    virtual bool attachDefaults(PMidiParameterNode& node) { return attachDefaultChannelParams(&node, nullptr); }
+    // A hardware channel node without an existing object gets a new default parameter
+    // object for its channel (every call makes one, kept in the list); an object that
+    // cannot bind to the node leaves the list. True.
+    bool attachDefaultChannelParams(PMidiParameterNode* node, PMidiDefaultChannelParams* existing);
+    static int32_t getDefaultChannelParamsCount();
+    static PMidiDefaultChannelParams* getDefaultChannelParams(int32_t index);
     // Takes the node out of its device's tree (the landed name of deleteNode).
     virtual bool removeNode(PMidiDeviceNode* node) { return deleteNode(node); }
     // Deactivates the device's ports, removes and releases the node, activates them again;

@@ -21,8 +21,11 @@ PMidiParameterNode::PMidiParameterNode(const char* name) : PDeviceNode(name, nul
 
 PMidiParameterNode::~PMidiParameterNode()
 {
-    for (PMidiParameter* entry : entries_)
+    // Mirrors may hold an entry past the node.
+    for (PMidiParameter* entry : entries_) {
+        entry->forgetNode();
         entry->release();
+    }
 }
 
 bool PMidiParameterNode::activate()

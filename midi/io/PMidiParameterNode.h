@@ -45,6 +45,8 @@ public:
     virtual PMidiParameter* addParameter(const MidiSpecificMessageFilter* filter);
     // False when the entry is not the node's; otherwise it is released.
     virtual bool removeParameter(PMidiParameter* entry);
+    // The last device parameter mirroring the entry has gone.
+    bool dropParameter(PMidiParameter* entry) { return removeParameter(entry); }
     // The entry's message at the normalized value, sent at `time` through the output
     // socket of the node's port.
     virtual void sendParameterValue(double time, int32_t tag, float normalized);

@@ -183,6 +183,17 @@ PMidiRomBank::PMidiRomBank(const char* name, PPresetBank* parent, bool withOff) 
 
 PMidiRomBank::~PMidiRomBank() { clearPresets(); }
 
+namespace {
+PMidiRomBank::PresetEditorMaker gPresetEditorMaker = nullptr;
+} // namespace
+
+void PMidiRomBank::setPresetEditorMaker(PresetEditorMaker maker) { gPresetEditorMaker = maker; }
+
+CmObject* PMidiRomBank::createPresetEditor(int32_t index)
+{
+    return gPresetEditorMaker && getPreset(index) ? gPresetEditorMaker(*this, index) : nullptr;
+}
+
 CmObject* PMidiRomBank::clone() const
 {
     auto* copy = new PMidiRomBank(getName().text(), nullptr, false);

@@ -76,6 +76,11 @@ public:
     // preset becomes the node's program.
     bool transmitPreset(CmObject* preset, PDeviceNode* target) override;
     const char* getPresetObjectName(CmObject* object) override;
+    // The preset's editor from the maker the window layer installs; null without one or for
+    // a missing preset.
+    CmObject* createPresetEditor(int32_t index) override;
+    using PresetEditorMaker = CmObject* (*)(PMidiRomBank& bank, int32_t index);
+    static void setPresetEditorMaker(PresetEditorMaker maker);
     PPresetBank* newSubBank(const char* name, int32_t index) override;
     bool insertSubBank(PPresetBank* bank, int32_t index) override;
     bool removeSubBank(PPresetBank* bank) override;

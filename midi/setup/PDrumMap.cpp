@@ -1,5 +1,7 @@
 #include "midi/setup/PDrumMap.h"
 
+#include "ui/controls/UValue.h"
+
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
@@ -360,6 +362,22 @@ bool PDrumMap::loadAttributes(FAttributes& attributes)
     return true;
 }
 
+void PDrumMap::copySounds(const PDrumMap* other)
+{
+    if (!other || other == this)
+        return;
+    sounds_ = other->sounds_;
+    changed(1);
+}
+
+void PDrumMap::copyOrder(const PDrumMap* other)
+{
+    if (!other || other == this)
+        return;
+    order_ = other->order_;
+    changed(1);
+}
+
 void PDrumMap::setDisplayOrder(const std::vector<int32_t>& rows)
 {
     order_ = wholeOrder(rows);
@@ -444,7 +462,18 @@ PDrumMap::~PDrumMap()
     const std::vector<PDrumMapDevice*> devices = devices_;
     for (PDrumMapDevice* device : devices)
         device->mapDeleted();
+    if (solo_)
+        solo_->release();
 }
+
+UValue* PDrumMap::getSoloValue()
+{
+    if (!solo_)
+        solo_ = new UIntValue(0, 1);
+    return solo_;
+}
+
+bool PDrumMap::isSoloed() const { return solo_ && solo_->getValue() != 0; }
 
 void PDrumMap::initSounds()
 {

@@ -19,6 +19,7 @@ namespace lumetra {
 
 class FAttributes;
 class PDrumMapDevice;
+class UValue;
 
 // A sound's own quantize (1/16 straight when made), copied with the sound.
 class PDrumSoundQuantize {
@@ -87,6 +88,7 @@ public:
     PDrumMap();
     explicit PDrumMap(const char* name);
     PDrumMap(const PDrumMap& other);
+    PDrumMap& operator=(const PDrumMap&) = delete;
     // "GM Map": the General MIDI drum names, their score notation and the display order
     // that leads with the kit (36 to 83). The caller owns the one reference.
     static PDrumMap* makeGMMap();
@@ -136,6 +138,10 @@ public:
     // The rows given (pitches 0-127), each pitch once: repeats go, the pitches missing follow
     // in pitch order. Announces the change.
     void setDisplayOrder(const std::vector<int32_t>& rows);
+    // Copies of the other map's sounds, and its order; a null map changes nothing. Each
+    // announces the change.
+    void copySounds(const PDrumMap* other);
+    void copyOrder(const PDrumMap* other);
     // A filled map's sounds: "Sound 1" to "Sound 128", length 200.
     void nameSounds();
     // The pitch at the row moves to row `to`, the rows between shift by one; nothing unless
@@ -147,6 +153,10 @@ public:
     // the kept mutes back.
     void soloSound(int32_t index, int32_t mode);
     void unsoloSounds();
+    // On while a sound of the map is soloed; the editors set it and follow it. Made on the
+    // first request, never stored, off in a copy.
+    UValue* getSoloValue();
+    bool isSoloed() const;
     // The sound gets the input note; a sound that had it takes the sound's old one, so input
     // notes stay unique.
     void setSoundINote(int32_t index, int32_t note, int32_t mode);
@@ -176,6 +186,7 @@ private:
     std::vector<PortReference> ports_;
     std::vector<int32_t> order_;
     std::vector<PDrumMapDevice*> devices_; // not counted
+    UValue* solo_ = nullptr;               // owned
 };
 
 void registerDrumMapClasses();

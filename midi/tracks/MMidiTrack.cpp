@@ -1,4 +1,6 @@
 #include "midi/tracks/MMidiTrack.h"
+
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/MMidiRecorder.h"
 
 #include "devices/core/PDevice.h"
@@ -903,10 +905,23 @@ void MMidiTrack::playEventNow(MMidiEvent* event, const MContext& context)
         midi->setFlag(kPlayTimeFlag, false);
         midi->setTime(transport.getCurrentTimeSeconds());
     }
+    // The note sounds as the track plays it: with the track parameters, unless they are
+    // switched off or filter it out.
+    TrackParaEffect* parameters = channel_ ? channel_->getTrackParaEffect() : nullptr;
+    const bool applies = parameters && channel_->isInsertSlotOn(0) && !channel_->areInsertsBypassed();
     PPort* output = getOutputPort();
-    if (output && passesChannelModifiers(*midi))
+    if (output && (!applies || parameters->applyToEvent(midi)) && passesChannelModifiers(*midi))
         output->sendEvent(midi);
     midi->release();
+}
+
+bool playNoteEvent(MMidiEvent* note, const MContext& context)
+{
+    auto* track = dynamic_cast<MMidiTrack*>(trackOfContext(context));
+    if (!track || !note)
+        return false;
+    track->playEventNow(note, context);
+    return true;
 }
 
 // ---- Bank and program

@@ -352,6 +352,11 @@ private:
     std::atomic<bool> muted_{false};
 };
 
+// Sounds one note event of a part at once through the track that holds the part: a note on
+// now and its note off after the note's length (the output schedules it). False when the
+// context belongs to no MIDI track.
+bool playNoteEvent(MMidiEvent* note, const MContext& context);
+
 void registerMidiTrackClasses();
 
 } // namespace lumetra

@@ -16,7 +16,8 @@ namespace lumetra {
 
 class MMidiTrack;
 
-// What the track asks of the drum map pool stored under the root's 'DMAP' attribute.
+// What tracks and editors ask of the drum map pool stored under the root's 'DMAP'
+// attribute. Positions are 1-based.
 class PDrumMapLookup {
 public:
     static constexpr uint32_t kPoolKey = eventAttributeId("DMAP");
@@ -24,6 +25,13 @@ public:
     virtual ~PDrumMapLookup() = default;
     // The map of that name, or none; the pool keeps it.
     virtual PDrumMap* findDrumMap(const char* name) const = 0;
+    virtual int32_t countDrumMaps() const = 0;
+    // None outside 1 to count.
+    virtual PDrumMap* getDrumMapAt(int32_t position) const = 0;
+    // The map's own position; 0 when the pool does not hold it.
+    virtual int32_t positionOfDrumMap(const PDrumMap* map) const = 0;
+    // Runs the drum map setup over the pool for the track (none: nothing to assign to).
+    virtual void openDrumMapSetup(MMidiTrack* track) = 0;
 };
 
 class PDrumMapTrackDevice : public PDrumMapDevice {

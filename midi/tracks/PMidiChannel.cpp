@@ -11,6 +11,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "framework/UValueProxy.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiDeviceManager.h"
@@ -22,6 +23,7 @@
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "mixer/model/PMixerDevice.h"
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/attributes/FAttributes.h"
 
 #include <algorithm>
@@ -393,7 +395,7 @@ bool PMidiChannel::initDefaults()
     sendsBypassed_ = false;
     insertOn_[0] = true;
     if (!inserts_[0]) {
-        inserts_[0] = new TrackParaEffect(this, 0);
+        inserts_[0] = new TrackParaEffect(TrackParaEffect::kName, this, 0, true, false);
         bindEffect(inserts_[0], 0, true, false);
     }
     insertType_[0]->setOwner(this, kInsertTypeTag);
@@ -490,7 +492,7 @@ void PMidiChannel::ensureChain()
         return;
     makeSplitters();
     if (!inserts_[0]) {
-        inserts_[0] = new TrackParaEffect(this, 0);
+        inserts_[0] = new TrackParaEffect(TrackParaEffect::kName, this, 0, true, false);
         bindEffect(inserts_[0], 0, true, false);
     }
     for (int32_t s = 1; s < kInsertSlots; ++s)
@@ -1784,6 +1786,12 @@ PMidiEffectBase* readEffect(FArchive& archive, bool& damaged)
 {
     CmObject* object = archive.readObject("PMidiEffectBase", true);
     if (!object) {
+        if (archive.getError() != kArchiveNoError && !damaged) {
+            // The track list passes over a track that fails, and the track would go with
+            // its parts and events: the whole document is refused instead, saying why.
+            archive.keepFailure();
+            archive_support::markDamaged(archive);
+        }
         damaged = damaged || archive.getError() != kArchiveNoError;
         return nullptr;
     }
@@ -1887,7 +1895,7 @@ void PMidiChannel::afterLoading()
     makeSplitters();
     for (int32_t s = 0; s < kInsertSlots; ++s) {
         if (!inserts_[size_t(s)])
-            inserts_[size_t(s)] = s == 0 ? new TrackParaEffect(this, 0) : makePlaceholder(true, s);
+            inserts_[size_t(s)] = s == 0 ? new TrackParaEffect(TrackParaEffect::kName, this, 0, true, false) : makePlaceholder(true, s);
         bindEffect(inserts_[size_t(s)], s, true, false);
     }
     for (int32_t i = 0; i < kSends; ++i) {

@@ -36,6 +36,7 @@ class PEffectListValue;
 class PMidiChannelValue;
 class PMidiEvent;
 class PMidiPanVolumeValue;
+class TrackParaEffect;
 class UValueProxy;
 
 class PMidiChannel : public PMixerChannel, public PMidiEffectHost, public USlotProvider {
@@ -176,6 +177,7 @@ public:
     // The idle pass, which applies them.
     static constexpr uint32_t kIdleMessage = 1000;
     PDeviceAutomation* getEffectRecorder() const override { return getAutomation(); }
+    void setTrackParametersActive(bool active) override { tparamsActive_.setValue(active ? 1 : 0); }
     // The main thread: the slot values follow the switches the chain changed.
     void applySwitchRequests();
     bool hasSwitchRequests() const { return switchRequests_.load(std::memory_order_acquire) != 0; }

@@ -42,6 +42,8 @@
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "editors/eventframework/MEventImageScheme.h"
+#include "editors/eventframework/PLumetraEventImageScheme.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "project/document/PProjectFiles.h"
 #include "score/ui/ScoreMenu.h"
@@ -439,6 +441,10 @@ bool PApplication::initialize()
         if (files.exists(&xml))
             (void)loadSkin(xml);
     }
+
+    // From here on every time view draws its events in the program's look, with the skin's
+    // colours and icons.
+    MEventImageScheme::setScheme(new PLumetraEventImageScheme());
 
     // The tool modifiers' page and their defaults.
     GEditModifierPool::enablePreferencePage();

@@ -1,6 +1,7 @@
 #include "project/app/ProjectAppRegistration.h"
 
 #include "audio/clips/video/VideoClipsRegistration.h"
+#include "audio/files/video/pictures/VideoPictures.h"
 #include "audio/editing/export/ExportRegistration.h"
 #include "audio/editing/functions/FunctionsRegistration.h"
 #include "audio/editing/functions/process/ProcessCommandsRegistration.h"
@@ -10,6 +11,7 @@
 #include "audio/processing/tones/TonesRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
+#include "devices/midi/editors/DevicesMidiEditorsRegistration.h"
 #include "devices/midi/views/MidiViewsRegistration.h"
 #include "devices/remote/DevicesRemoteRegistration.h"
 #include "devices/remote/views/RemoteViewsRegistration.h"
@@ -18,6 +20,7 @@
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 #include "editors/midieditors/list/ListEditorRegistration.h"
+#include "editors/midieditors/sysex/SysexEditorRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "score/draw/ScoreDrawRegistration.h"
@@ -69,13 +72,13 @@ RegistrationTable& projectAppRegistrationTable()
     static RegistrationTable table("project_app",
                                    {&controlsRegistrationTable(), &panelsRegistrationTable(), &printRegistrationTable(),
                                     &textEditorRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                    &videoRegistrationTable(), &videoClipsRegistrationTable(), &devicesMidiViewsRegistrationTable(),
+                                    &videoRegistrationTable(), &videoClipsRegistrationTable(), &videoPicturesRegistrationTable(), &devicesMidiViewsRegistrationTable(),
                                     &devicesTransportWindowRegistrationTable(), &midiDevicesRegistrationTable(),
                                     &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(),
                                     &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(),
                                     &mixerTrackRegistrationTable(), &skinsRegistrationTable(),
                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
-                                    &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
+                                    &devicesBrowserRegistrationTable(), &devicesMidiEditorsRegistrationTable(), &audioProcessingViewsRegistrationTable(),
                                     &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(),
                                     &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
                                     &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
@@ -86,7 +89,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
                                     &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
-                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable()},
+                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

@@ -28,6 +28,8 @@ class LeEventFilter;
 class MContext;
 class MEditContext;
 class MEvent;
+class MMidiEvent;
+class PSysexChunk;
 class MRoot;
 class PAudioClip;
 class TTime;
@@ -183,6 +185,12 @@ public:
     // The default column set stored under a view kind (the caller releases it);
     // none for 0 and 12, which share 9's.
     static UColumnList* createDefaultColumns(int32_t viewKind);
+    // The system-exclusive editor a sysex Comment cell opens, run on the event's bytes: the
+    // changed bytes (one reference for the caller) or none. Without one the bytes are
+    // typed as hex in a prompt.
+    using SysexEditor = PSysexChunk* (*)(MMidiEvent* event, MEditContext* context);
+    static void setSysexEditor(SysexEditor editor);
+    static SysexEditor getSysexEditor();
 
     // --- Edits and change handling (PArrInformerEditing.cpp)
     // Renames the object of the tree entry that holds the link.

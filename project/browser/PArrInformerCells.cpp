@@ -304,6 +304,8 @@ void commentText(MEvent* event, CmStr& text);
 bool isCellLocked(GTreeEntry* entry, int32_t kind);
 bool drawImageCell(PArrInformer& informer, GTreeEntry* entry, int32_t kind, UDrawDevice* device, const URect& cell);
 void startTextEdit(UView* view, const URect& rect, UValue* value, int32_t style);
+PArrInformer::SysexEditor gSysexEditor = nullptr;
+
 bool editComment(PArrInformer& informer, GTreeEntry* entry, MEvent* event, const URect& rect, UView* viewer);
 void applyLength(MEvent* event, MEditContext* context, bool fromEnd, double edited);
 void applyOffset(PArrInformer& informer, MEvent* event, MEditContext* context, double edited);
@@ -423,6 +425,10 @@ TTimeDomain displayDomain(const PArrInformer& informer, bool musical)
 }
 
 } // namespace
+
+void PArrInformer::setSysexEditor(SysexEditor editor) { gSysexEditor = editor; }
+
+PArrInformer::SysexEditor PArrInformer::getSysexEditor() { return gSysexEditor; }
 
 void PArrInformer::formatTime(double seconds, bool musical, CmStr& text)
 {
@@ -965,17 +971,24 @@ bool editComment(PArrInformer& informer, GTreeEntry* entry, MEvent* event, const
         return true;
     }
     if (auto* sysex = dynamic_cast<MMidiSysex*>(event)) {
-        std::vector<uint8_t> bytes;
-        if (PSysexChunk* chunk = sysex->getChunk())
-            for (int32_t i = 0; i < chunk->getLength(); ++i)
-                bytes.push_back(chunk->getByte(i));
         MEditContext* context = parentContextOf(entry);
-        if (!askBytes(kSysexTitle.getText(), bytes) || !context || bytes.empty())
-            return true;
-        auto* chunk = new PSysexChunk();
-        chunk->setData(bytes.data(), int32_t(bytes.size()));
-        performCommand(new MMidiSysexCommand(sysex, context->getNode(), chunk), "Edit Sysex", context->getRoot());
-        chunk->release();
+        PSysexChunk* changed = nullptr;
+        if (PArrInformer::SysexEditor editor = PArrInformer::getSysexEditor()) {
+            changed = editor(sysex, context);
+        } else {
+            std::vector<uint8_t> bytes;
+            if (PSysexChunk* chunk = sysex->getChunk())
+                for (int32_t i = 0; i < chunk->getLength(); ++i)
+                    bytes.push_back(chunk->getByte(i));
+            if (askBytes(kSysexTitle.getText(), bytes) && !bytes.empty()) {
+                changed = new PSysexChunk();
+                changed->setData(bytes.data(), int32_t(bytes.size()));
+            }
+        }
+        if (changed && context)
+            performCommand(new MMidiSysexCommand(sysex, context->getNode(), changed), "Edit Sysex", context->getRoot());
+        if (changed)
+            changed->release();
         return true;
     }
     auto* meta = dynamic_cast<MSmfEvent*>(event);

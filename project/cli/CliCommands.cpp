@@ -8,12 +8,15 @@
 #include "foundation/text/UTranslator.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/files/MMidiFilter.h"
+#include "audio/clips/video/MVideoTrackEvent.h"
+#include "audio/clips/video/PVideoClip.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
 #include "model/MControllerHooks.h"
 #include "model/MDataNode.h"
+#include "model/MEventClassFilter.h"
 #include "model/MFolderDataTrack.h"
 #include "model/MFolderTrack.h"
 #include "model/MProject.h"
@@ -804,6 +807,88 @@ int commandAddTrack(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
+// The FILE operand as input: a plain file that can be read (`what` names it in the
+// refusal); its absolute path.
+int checkInputFile(const std::string& file, const std::string& what, std::string& absolute)
+{
+    if (const int refused = refuseNonFileInput(file); refused != kExitDone)
+        return refused;
+    if (::access(file.c_str(), R_OK) != 0)
+        return failWith(kExitBadInput, "cannot read the " + what + " \"" + file + "\"");
+    return absoluteOperand(file, "FILE", absolute);
+}
+
+// The event into the track's node as one undo step: its number in the node (from 1), or 0
+// when the insertion was refused.
+int32_t insertNumbered(MEvent* event, MTrackEvent* track, MRoot* root)
+{
+    auto* insert = new MInsertCommand(event, track->getNode());
+    const bool done = insert->perform(tr("Insert"), root);
+    insert->release();
+    if (!done)
+        return 0;
+    for (int32_t e = 0; e < track->getNode()->getEventCount(); ++e)
+        if (track->getNode()->getEvent(e) == event)
+            return e + 1;
+    return 0;
+}
+
+// What File > Import > "Videofile..." does: the movie into the pool and its clip onto the
+// project's video track, made when there is none.
+int commandImportVideo(const CliOptions& options, CliSession& session)
+{
+    const std::string& file = options.operands[1];
+    std::string absolute;
+    if (const int refused = checkInputFile(file, "movie", absolute); refused != kExitDone)
+        return refused;
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+
+    // The movie is read before anything is added.
+    const Held<FNPath> path(new FNPath(absolute.c_str(), kPathFile));
+    const Held<PVideoClip> clip(new PVideoClip(path.get()));
+    if (clip->getFrameCount() <= 0 || !(clip->getFrameRate() > 0.0))
+        return failWith(kExitBadInput, "\"" + file + "\" is not a movie with pictures that can be read");
+
+    MEventClassFilter videoTracks("MVideoTrackEvent");
+    auto* track = static_cast<MTrackEvent*>(root->findEvent(videoTracks, true));
+    if (!track) {
+        const PAddTracks::Outcome outcome = PAddTracks::add(project.document, "Video");
+        if (outcome.status != PAddTracks::Status::added || !outcome.track)
+            return failWith(kExitRefused, "the project's video track could not be made");
+        track = outcome.track;
+    }
+    MContext top(root);
+    MContext frame(top, track);
+    MEvent* event = MVideoEventOperations::instance().placeEvent(&frame, clip.get(), options.at.value_or(0.0));
+    if (!event)
+        return failWith(kExitBadInput, "the movie \"" + file + "\" could not join the pool");
+    const double start = frame.eventStartToGlobal(event);
+    const double length = frame.eventLengthToGlobal(event);
+    const int32_t index = insertNumbered(event, track, root);
+    if (index == 0)
+        return failWith(kExitRefused, "the video event could not be placed on the video track");
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    size_t number = 0;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i] == track)
+            number = i + 1;
+    CmStr info;
+    clip->getInfoText(info);
+    const std::string eventName = nameOf(event);
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    printText(options, trackLine(number, "Video", nameOf(track)));
+    printText(options, "Event " + std::to_string(index) + ": \"" + eventName + "\" at " + seconds3(start) +
+                           " s, length " + seconds3(length) + " s, " + info.text());
+    printJson(options, "{\"event\":{\"track\":" + std::to_string(number) + ",\"number\":" + std::to_string(index) +
+                           ",\"name\":" + jsonString(eventName) + ",\"start\":" + seconds3(start) +
+                           ",\"length\":" + seconds3(length) + ",\"info\":" + jsonString(info.text()) + "}}");
+    return kExitDone;
+}
+
 int commandImportAudio(const CliOptions& options, CliSession& session)
 {
     const std::string& file = options.operands[1];
@@ -817,12 +902,8 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
         return found;
 
     // The file is checked as audio before anything is added.
-    if (const int refused = refuseNonFileInput(file); refused != kExitDone)
-        return refused;
-    if (::access(file.c_str(), R_OK) != 0)
-        return failWith(kExitBadInput, "cannot read the audio file \"" + file + "\"");
     std::string absolute;
-    if (const int refused = absoluteOperand(file, "FILE", absolute); refused != kExitDone)
+    if (const int refused = checkInputFile(file, "audio file", absolute); refused != kExitDone)
         return refused;
     // Files and clips keep the path they are given.
     const Held<FNPath> path(new FNPath(absolute.c_str(), kPathFile));
@@ -880,15 +961,9 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     frame.setEventStartFromGlobal(event, *options.at);
     const double start = frame.eventStartToGlobal(event);
     const double length = frame.eventLengthToGlobal(event);
-    auto* insert = new MInsertCommand(event, track->getNode());
-    const bool done = insert->perform(tr("Insert"), root);
-    insert->release();
-    if (!done)
+    const int32_t index = insertNumbered(event, track, root);
+    if (index == 0)
         return failWith(kExitRefused, "the audio event could not be placed on track " + std::to_string(number));
-    int32_t index = 0;
-    for (int32_t e = 0; e < track->getNode()->getEventCount(); ++e)
-        if (track->getNode()->getEvent(e) == event)
-            index = e + 1;
     const std::string eventName = nameOf(event);
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
@@ -1432,6 +1507,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandAddTrack(options, session);
     if (options.command == "import-audio")
         return commandImportAudio(options, session);
+    if (options.command == "import-video")
+        return commandImportVideo(options, session);
     if (options.command == "import-midi")
         return commandImportMidi(options, session);
     if (options.command == "export-midi")

@@ -28,6 +28,7 @@ const CommandForm kCommands[] = {
     {"info", {kProject}},
     {"add-track", {kProject}},
     {"import-audio", {kProject, {"FILE", true}}},
+    {"import-video", {kProject, {"FILE", true}}},
     {"import-midi", {kProject, {"FILE", true}}},
     {"export-mixdown", {kProject, {"OUT", true}}},
     {"export-midi", {kProject, {"OUT", true}}},
@@ -66,6 +67,8 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--kind";
     if (command == "import-audio")
         return option == "--track" || option == "--at";
+    if (command == "import-video")
+        return option == "--at";
     if (command == "export-mixdown")
         return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing" ||
                option == "--float" || option == "--set" || option == "--tag";
@@ -283,6 +286,7 @@ const char* usageText()
            "  info P\n"
            "  add-track P --kind Audio|MIDI|\"Group Channel\"|\"Master Automation\"|Marker|Video|Folder\n"
            "  import-audio P FILE --track N --at SEC\n"
+           "  import-video P FILE [--at SEC]  onto the video track, made when there is none\n"
            "  import-midi P FILE\n"
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing] [--float]\n"
            "      [--set \"OPTION=VALUE\"]...  the format's options, e.g. \"Bit Rate=192\"\n"

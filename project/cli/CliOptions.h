@@ -44,7 +44,7 @@ struct CliOptions {
     int32_t bits = 16;
     // add-track
     std::optional<std::string> kind;
-    // import-audio
+    // import-audio (--at also import-video)
     std::optional<int32_t> track;
     std::optional<double> at;
     // export-mixdown

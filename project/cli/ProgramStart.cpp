@@ -1,6 +1,7 @@
 #include "project/cli/ProgramStart.h"
 
 #include "audio/clips/ClipsRegistration.h"
+#include "audio/clips/video/VideoClipsRegistration.h"
 #include "audio/editing/EditingRegistration.h"
 #include "audio/processing/processes/ProcessesRegistration.h"
 #include "audio/processing/signal/SignalRegistration.h"
@@ -62,6 +63,8 @@ void registerProgramLibraries()
     registerZovHost();
     registerAudioClips();
     registerAudioTracks();
+    // Movies, video clips and the video track.
+    registerVideoClips();
     registerAudioEditing();
     registerAudioProcesses();
     registerAudioTimePitch();

@@ -137,6 +137,18 @@ int32_t PDrumMapPool::indexOfName(const char* name) const
     return 0;
 }
 
+namespace {
+PDrumMapPool::SetupOpener gSetupOpener = nullptr;
+}
+
+void PDrumMapPool::setSetupOpener(SetupOpener opener) { gSetupOpener = opener; }
+
+void PDrumMapPool::openSetup(MMidiTrack* track)
+{
+    if (gSetupOpener)
+        gSetupOpener(this, track);
+}
+
 int32_t PDrumMapPool::indexOf(const PDrumMap* map) const
 {
     for (int32_t position = 1; position <= countMaps(); ++position)

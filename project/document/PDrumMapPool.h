@@ -12,6 +12,7 @@
 
 namespace lumetra {
 
+class MMidiTrack;
 class PDrumMap;
 
 class PDrumMapPool : public FShared, public PDrumMapLookup {
@@ -46,6 +47,14 @@ public:
     int32_t indexOfName(const char* name) const;
     // The position of the map itself; 0 when the pool does not hold it.
     int32_t indexOf(const PDrumMap* map) const;
+    int32_t countDrumMaps() const override { return countMaps(); }
+    PDrumMap* getDrumMapAt(int32_t position) const override { return getMapAt(position); }
+    int32_t positionOfDrumMap(const PDrumMap* map) const override { return indexOf(map); }
+    // Runs the setup through the opener the setup's layer installs; nothing without one.
+    void openSetup(MMidiTrack* track);
+    void openDrumMapSetup(MMidiTrack* track) override { openSetup(track); }
+    using SetupOpener = void (*)(PDrumMapPool* pool, MMidiTrack* track);
+    static void setSetupOpener(SetupOpener opener);
     // A map tracks use goes only after the user's "Remove"; its users are told first, so no
     // track keeps it. False when nothing was removed.
     bool removeMapAt(int32_t position);

@@ -17,7 +17,7 @@
 #include "model/MDataNode.h"
 #include "model/PPool.h"
 #include "model/commands/MMoveCommand.h"
-#include "project/trackpanels/EventControllerSupport.h"
+#include "editors/eventframework/EventControllerSupport.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"

@@ -8,7 +8,7 @@
 #include "model/MMarkerEvent.h"
 #include "model/MRoot.h"
 #include "model/PMarkerDevice.h"
-#include "project/trackpanels/EventControllerSupport.h"
+#include "editors/eventframework/EventControllerSupport.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UTextEdit.h"

@@ -18,7 +18,7 @@
 #include "model/automation/MAutomationTrackEvent.h"
 #include "model/automation/MParamEvent.h"
 #include "model/commands/MMoveCommand.h"
-#include "project/trackpanels/EventControllerSupport.h"
+#include "editors/eventframework/EventControllerSupport.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/controls/UOptionToggle.h"

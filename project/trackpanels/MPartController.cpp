@@ -1,6 +1,6 @@
 #include "project/trackpanels/MPartController.h"
 
-#include "project/trackpanels/EventControllerSupport.h"
+#include "editors/eventframework/EventControllerSupport.h"
 
 #include <algorithm>
 #include <cstring>

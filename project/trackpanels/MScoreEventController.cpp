@@ -9,7 +9,7 @@
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "model/commands/MMoveCommand.h"
-#include "project/trackpanels/EventControllerSupport.h"
+#include "editors/eventframework/EventControllerSupport.h"
 #include "score/data/MScoreEvent.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"

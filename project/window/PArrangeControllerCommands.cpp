@@ -383,14 +383,20 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
                 return PAddTracks::countTracks(document_, "MMidiTrackEvent") > 0 ? 1 : 0;
             return exportMidiFile();
         }
-        if (same(name, "Import Audiofile")) {
+        // The chosen files go into the pool and their clips onto a track that takes them
+        // at the cursor: video onto the project's video track, made when there is none.
+        const bool importAudio = same(name, "Import Audiofile");
+        if (importAudio || same(name, "Import Videofile")) {
             if (query)
                 return 1;
             PPool* pool = root ? root->getPool() : nullptr;
             if (!pool)
                 return -1;
             std::vector<PMediaDescriptor*> added;
-            pool->importAudioFiles(&added);
+            if (importAudio)
+                pool->importAudioFiles(&added);
+            else
+                pool->importVideoFiles(&added);
             if (!added.empty()) {
                 CmLinkedList list;
                 list.setOwnershipMode(CmContainer::Mode(0));
@@ -400,8 +406,8 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
             }
             return 1;
         }
-        // Video files need the video layer, which does not exist yet.
-        if (same(name, "Import Videofile") || same(name, "Import Audio from Video"))
+        // The pool window extracts a movie's sound; the project window leaves it to it.
+        if (same(name, "Import Audio from Video"))
             return query ? 1 : -1;
         if (same(name, "Import from Audio CD"))
             // There is no audio CD reader on this platform yet.

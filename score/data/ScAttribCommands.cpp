@@ -4,6 +4,7 @@
 #include "model/MDataNode.h"
 #include "model/commands/MCommandSupport.h"
 #include "score/data/ScAttrib.h"
+#include "score/data/ScoreViews.h"
 
 namespace lumetra {
 
@@ -200,6 +201,7 @@ void MSetStaffParam::execute()
         return;
     }
     exchangeAttribute(owner_, attributeId_, value_);
+    ScoreViews::broadcast(ScoreViews::kStaffUndo);
 }
 
 void registerScoreAttribCommandClasses()

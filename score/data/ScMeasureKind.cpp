@@ -6,6 +6,7 @@
 #include "foundation/object/FClass.h"
 #include "model/MRoot.h"
 #include "score/data/ScAttrib.h"
+#include "score/data/ScoreViews.h"
 #include "transport/TSignatureMap.h"
 
 #include <utility>
@@ -68,10 +69,16 @@ EditMeasure::~EditMeasure() { releaseIfSet(root_); }
 
 void EditMeasure::execute()
 {
+    if (exchange())
+        ScoreViews::broadcast(ScoreViews::kSavedRestored);
+}
+
+bool EditMeasure::exchange()
+{
     TSignatureMap* signatures = root_ ? root_->getSignatureMap() : nullptr;
     TBarPosition position;
     if (!signatures || !signatures->getBarPosition(time_, position) || position.bar < 0 || position.bar > INT16_MAX)
-        return;
+        return false;
     const auto bar = int16_t(position.bar);
     CmLinkedList* list = ScMeasureKind::listOf(root_, true);
     if (ScMeasureKind* record = ScMeasureKind::find(root_, bar)) {
@@ -85,7 +92,7 @@ void EditMeasure::execute()
             wings_ = uint8_t(record->flags & ScMeasureKind::kWings);
             record->flags = flags;
         }
-        return;
+        return true;
     }
     auto* record = new ScMeasureKind(bar, kind_, int16_t(wings_ ? ScMeasureKind::kWings : 0));
     int32_t at = 0;
@@ -98,6 +105,7 @@ void EditMeasure::execute()
     list->insertAt(at, record);
     kind_ = 0;
     wings_ = 0;
+    return true;
 }
 
 void registerScoreMeasureKindClasses()

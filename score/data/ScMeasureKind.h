@@ -40,7 +40,8 @@ public:
     int16_t flags = 0;
 };
 
-// Sets the kind of the bar that holds `time` (0 clears it); running it again undoes it.
+// Sets the kind of the bar that holds `time` (0 clears it); running it again undoes it. Each
+// run tells the open score views ("saved restored").
 class EditMeasure : public MCommand {
     LUMETRA_DECLARE_CLASS(EditMeasure, MCommand)
 public:
@@ -58,6 +59,9 @@ public:
     uint8_t getWings() const { return wings_; }
 
 private:
+    // False when the bar cannot be found (nothing changed).
+    bool exchange();
+
     MRoot* root_ = nullptr;
     int32_t time_ = 0;
     int16_t kind_ = 0;

@@ -8,6 +8,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "score/data/ScGeometry.h"
+#include "ui/controls/UValue.h"
 
 #include <cstring>
 
@@ -267,6 +268,12 @@ bool ScSymbolPalette::getCurrentWordStyle(ScTextStyle& style) const
     currentWord_->font.toStyle(style);
     style.text = currentWord_->font.userName;
     return true;
+}
+
+void ScSymbolPalette::update(CmObject* sender, int32_t)
+{
+    if (auto* value = dynamic_cast<UValue*>(sender))
+        pick(uint32_t(value->getTag()));
 }
 
 void ScSymbolPalette::pick(uint32_t tag)

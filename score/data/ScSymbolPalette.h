@@ -189,6 +189,9 @@ public:
     // a symbol by tag; then a change notice (hint 1) to the dependents. An index beyond the
     // word list picks nothing.
     void pick(uint32_t tag);
+    // A change of a value the palette depends on (the palette window's symbol buttons): the
+    // value's tag is picked. Other senders are ignored.
+    void update(CmObject* sender, int32_t hint) override;
 
     UserPalette& userPalette() { return userPalette_; }
     UserText& userText() { return userText_; }

@@ -1,13 +1,16 @@
 #include "score/draw/ScoreDrawing.h"
 
+#include "score/draw/ScoreElementPainter.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreLines.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UGeometry.h"
 
+#include <optional>
 #include <vector>
 
 namespace lumetra {
@@ -68,6 +71,7 @@ void installScoreDrawHooks()
 {
     scoreDrawHooks().drawElement = &drawElementHook;
     scoreDrawHooks().drawStaffLines = &drawStaffLinesHook;
+    installScoreElementPainter();
 }
 
 void drawRect(Score& score, UDrawDevice* device, const URect& rect, const ScoreDrawOptions& options)
@@ -134,11 +138,20 @@ void drawElement(ScoreGraphics& ctx, El* element)
         return;
     if (ScoreTransform::state().dragState != 0 && element->isSelected())
         return;
+    // Elements draw in their staff's coordinates and dimensions; a staff itself in the score's.
+    Voice* staff = element->getKind() == kElVoice ? nullptr : element->getStaff();
+    std::optional<StaffOffset> inStaff;
+    if (staff)
+        inStaff.emplace(*staff);
+    std::optional<DimScope> dims;
+    if (Voice* own = staff ? staff : static_cast<Voice*>(element->getKind() == kElVoice ? element : nullptr))
+        dims.emplace(own, false);
     ScRect bounds;
     if (!element->getBounds(bounds, 1))
         return;
     // The element's own context keeps the colour it is given here to its draw.
     ScoreGraphics own(ctx.getScore(), ctx.getDevice());
+    ElementDrawScope drawing(own);
     if (!element->isVisible() && element->getKind() != kElVoice)
         ScoreTransform::state().currentColor = UColor(UColor::kGray50);
     if (own.isRectVisible(toURect(bounds)))

@@ -36,6 +36,33 @@ public:
     int16_t getKind() const override { return kElChord; }
     int16_t getOrder() const override { return 15; }
     uint16_t supports(int16_t operation) override;
+    // None for a placeholder; a rest chord's are its rest's; otherwise over the notes (the
+    // whole beam group for a group head in mode 1), answering 2.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    // Nothing for a placeholder. 13 hands the stem's free end to the action (its staff point,
+    // 16-bit values); 10 drags it by the action's vertical delta (see stemDragDelta) for the
+    // stem's owner. Answers the chord for both.
+    intptr_t handleAction(ScoreAction& action) override;
+    // Whose stem a drag on this chord changes: the last note chord of a beamed group for its
+    // head (none for an unbeamed head), else the farthest note chord back to the group head.
+    Chord* stemOwner();
+    // Whether the chain from this chord holds two note chords (rests count when style
+    // switch 0x40 says so).
+    bool isBeamed(bool restsInBeams = false) const;
+    // Stores the stem end as the chord's stem-length element; false: no stem-length
+    // elements exist in this score model yet.
+    bool setStemLength(int32_t y);
+    // Applies a dragged stem end and posts the chord's range (and its owner's) as changed.
+    void setGroupStem(Chord* owner, int32_t newEnd);
+    // Takes the staff, ends its beam at the staff's end, and with a pending element at the
+    // staff's start leaves a placeholder chord (Purge) at the staff's end tick after the
+    // pending element's predecessor, which the chord before the previous staff's end sees
+    // as simultaneous.
+    void relink(ScRelinkContext& context) override;
+    // A chord without notes that closes a staff or stands in for one (Purge unless `keep`).
+    static Chord* makePlaceholder(bool keep);
+    // The notes or the rest with the ledger lines, through the drawing layer.
+    void draw(const ScRect& bounds) override;
     bool isNoteRestOrChord() const override { return true; }
     bool isVoiceBound() const override { return true; }
     int32_t getLength() const override { return duration; }
@@ -62,6 +89,11 @@ public:
     static int16_t stemDragDelta(int32_t delta, int16_t unit);
     // A rest chord's stem offset with the stem down, in scaled units, by its note value.
     static uint8_t restHeadWidthUnits(int32_t duration);
+    // The stem's offset from x in scaled units (the drawing layer measures the heads); 0
+    // without the drawing layer.
+    uint8_t headWidthUnits() const;
+    // The rest after a rest chord; null for a note chord.
+    El* restMember() const;
     // Ends the chord's beam when the chord reaches the end of its staff line: beams never
     // run past it, so the next chord heads a group of its own.
     void breakBeamAtStaffEnd(int32_t staffEnd);
@@ -69,6 +101,18 @@ public:
     // `distance`, out to the highest and lowest note.
     static std::vector<int32_t> ledgerLines(int32_t top, int32_t bottom, int32_t distance, int32_t highest,
                                             int32_t lowest);
+    // The same lines handed to `visit` one by one, above the staff first.
+    template <typename Visit>
+    static void forEachLedgerLine(int32_t top, int32_t bottom, int32_t distance, int32_t highest, int32_t lowest,
+                                  Visit visit)
+    {
+        if (distance <= 0)
+            return;
+        for (int32_t y = top - distance; y >= highest; y -= distance)
+            visit(y);
+        for (int32_t y = bottom + distance; y <= lowest; y += distance)
+            visit(y);
+    }
 
     int32_t duration = 0;
     int16_t fixedOffset = 0;

@@ -44,6 +44,19 @@ public:
     bool isMeasureSymbol() const override { return true; }
     bool isVisible() const override { return true; }
     uint16_t supports(int16_t operation) override;
+    // At the display start a splitting kind keeps its end part here and gets its start part
+    // beside it; a measure opening a staff puts the opening bar line into the continuing
+    // staff; one ending a staff ends it with its end part and opens the continuing staff
+    // with its start part. Bar numbers and system separators are not placed (no such
+    // elements exist yet).
+    void relink(ScRelinkContext& context) override;
+    // Merges a split pair back (the next measure at another time or a start part), then
+    // leaves the list when marked Purge.
+    El* advance() override;
+    // Mode 0 the strokes' and dots' layout, 1 with the reach of the line through the system,
+    // 2 and 3 over the staff; from the drawing layer (0 without it).
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    void draw(const ScRect& bounds) override;
 
     // The row of a kind; a stored kind outside the table draws as a single bar line.
     static const ScBarlineKind& kindRow(int16_t kind);

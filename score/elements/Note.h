@@ -5,7 +5,11 @@
 #include "score/data/ScSymbolPalette.h"
 #include "score/model/El.h"
 
+#include <cstdint>
+
 namespace lumetra {
+
+class Chord;
 
 class Note : public El {
     LUMETRA_DECLARE_CLASS(Note, El)
@@ -53,6 +57,23 @@ public:
     bool isNoteRestOrChord() const override { return true; }
     bool isVoiceBound() const override { return true; }
     bool isContinuation() const { return (noteFlags & kContinuation) != 0; }
+    // 0 (select) not for a continuation; 1 and 11 (insert) always; 7 and 10 only with the
+    // spacer tool, 8 and 9 only without it; nothing else.
+    uint16_t supports(int16_t operation) override;
+    // Takes the staff; a note reaching more than 120 ticks past the shown end ties on, and a
+    // staff move counts only in page mode.
+    void attach(Voice* staff) override;
+    static constexpr int32_t kTieOnReach = 120;
+    // Drawn on the relinked staff, or the staff its staff move names when that exists.
+    void relink(ScRelinkContext& context) override;
+    // The head's bounds at the note, from the drawing layer's symbols; 0 without it.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    // Notes are drawn by their chords, which hand them the bounds.
+    void draw(const ScRect& bounds) override;
+    // The chord before the note in its list; null when a list end comes first.
+    Chord* getChord() const;
+    // The head line: step × the staff's step height, moved by a staff move.
+    int32_t getStepY() const;
     // Deleting a later part of an event shortens the event to end where the part starts
     // ("Edit Note Length"), clears an explicit display length ("Set Display Length") and
     // posts the event's range widened by a quarter on both sides; answers the note. Every

@@ -62,6 +62,10 @@ public:
     bool isVoiceBound() const override { return true; }
     bool isVisible() const override { return true; }
     uint16_t supports(int16_t operation) override;
+    // The symbol's box (with its dot) placed after the chord, or a multi-bar rest's blocks and
+    // number; 0 without a chord before it or without the drawing layer.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    void draw(const ScRect& bounds) override;
     // Inserting (1, 11) and deleting (2) answer the rest; nothing else is its own.
     intptr_t handleAction(ScoreAction& action) override;
     bool isMultiRest() const { return multiRestCount != 0; }

@@ -15,6 +15,21 @@ DeferredEventRemoval::~DeferredEventRemoval()
     remove->release();
 }
 
+namespace {
+DeferredEventRemoval::IdleRelease gIdleRelease = nullptr;
+}
+
+void DeferredEventRemoval::setIdleRelease(IdleRelease release) { gIdleRelease = release; }
+bool DeferredEventRemoval::hasIdleRelease() { return gIdleRelease != nullptr; }
+
+bool DeferredEventRemoval::removeLater(const ScEventRef& ref)
+{
+    if (!gIdleRelease || !ref.refersToEvent())
+        return false;
+    gIdleRelease(new DeferredEventRemoval(ref));
+    return true;
+}
+
 void DeferredEventRemoval::removeLater(const ScEventRef& ref, ScoreFrameState& frame)
 {
     if (ref.refersToEvent())

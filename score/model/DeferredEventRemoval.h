@@ -23,6 +23,15 @@ public:
 
     // Queues the removal of the reference's event in the frame's idle release queue.
     static void removeLater(const ScEventRef& ref, ScoreFrameState& frame);
+    // The same through the run loop's release queue, for code that knows no window; false
+    // (nothing queued, nothing removed) for a reference without an event or in a program
+    // without a run loop.
+    static bool removeLater(const ScEventRef& ref);
+    // The run loop's release queue: takes over the reference and releases it when the program
+    // is next idle. The program's window layer installs it; null removes it.
+    using IdleRelease = void (*)(FShared* object);
+    static void setIdleRelease(IdleRelease release);
+    static bool hasIdleRelease();
 
 private:
     ScEventRef ref_;

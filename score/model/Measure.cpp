@@ -3,6 +3,10 @@
 #include "model/MRoot.h"
 #include "score/data/ScMeasureKind.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScRelink.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "score/model/ScorePainter.h"
 #include "transport/TSignatureMap.h"
 
 namespace lumetra {
@@ -112,6 +116,103 @@ int32_t Measure::lineCountReach(int32_t lineCount)
     if (lineCount <= 0)
         return kNoLinesExtentUnits;
     return lineCount <= 3 ? kFewLinesExtentUnits : 0;
+}
+
+uint16_t Measure::getBounds(ScRect& out, int16_t mode)
+{
+    ScorePainter* painter = scorePainter();
+    return painter ? painter->measureBounds(*this, out, mode) : 0;
+}
+
+void Measure::draw(const ScRect& bounds)
+{
+    if (ScorePainter* painter = scorePainter())
+        painter->drawMeasure(*this, bounds);
+}
+
+namespace {
+
+// A start part or an opening bar line made by the relink pass (both marked so, which keeps
+// their own relink from opening yet another system): it goes at the next pass.
+Measure* makePart(int16_t kind, int32_t at, uint32_t wings, bool startPart)
+{
+    auto* part = new Measure;
+    part->barline = kind;
+    part->time = at;
+    part->flags = El::kPurge | wings | (startPart ? uint32_t(Measure::kStartPart) : 0u);
+    return part;
+}
+
+// After the last measure symbol at `at` from `from` on (from itself when none follows).
+void insertAfterMeasuresAt(Measure* part, El* from)
+{
+    El* anchor = from;
+    for (El* e = from->next; e && !e->isListEnd() && e->time == part->time; e = e->next)
+        if (e->isMeasureSymbol())
+            anchor = e;
+    part->insertAfter(anchor);
+}
+
+// In `staff`'s list by time, after the measure symbols already at that time.
+void insertIntoStaff(Measure* part, Voice& staff)
+{
+    El* anchor = &staff;
+    for (El* e = staff.firstElement(); e && !e->isListEnd(); e = e->next) {
+        if (e->time > part->time || (e->time == part->time && !e->isMeasureSymbol()))
+            break;
+        anchor = e;
+    }
+    part->insertAfter(anchor);
+    if (!staff.isVisible())
+        part->flags |= El::kHidden;
+}
+
+} // namespace
+
+void Measure::relink(ScRelinkContext& context)
+{
+    Voice* staff = context.staff;
+    if (!staff)
+        return;
+    const bool startPart = (flags & kStartPart) != 0;
+    const uint32_t wings = flags & kDrawWings;
+    int16_t endPart = 0, startKind = 0;
+    const bool splits = splitKind(barline, endPart, startKind);
+    if (!startPart && context.score && time == context.score->shownStart && splits) {
+        flags |= kSplit;
+        insertAfterMeasuresAt(makePart(startKind, time, wings, true), this);
+        barline = 0;
+    }
+    if (!startPart && time == staff->time) {
+        if (context.continuing)
+            insertIntoStaff(makePart(0, staff->end, 0, true), *context.continuing);
+        return;
+    }
+    if (time >= staff->end && splits) {
+        barline = endPart;
+        if (context.continuing) {
+            flags |= kSplit;
+            insertIntoStaff(makePart(startKind, time, wings, true), *context.continuing);
+        }
+    }
+}
+
+El* Measure::advance()
+{
+    flags &= ~uint32_t(0x0200 | 0x0400);
+    if (flags & kSplit) {
+        for (El* e = next; e && !e->isListEnd(); e = e->next) {
+            if (e->getKind() != kElMeasure || (e->time == time && !(e->flags & kStartPart)))
+                continue;
+            int16_t merged = 0;
+            if (mergedKind(barline, static_cast<Measure*>(e)->barline, merged)) {
+                barline = merged;
+                flags &= ~uint32_t(kSplit);
+            }
+            break;
+        }
+    }
+    return El::advance();
 }
 
 } // namespace lumetra

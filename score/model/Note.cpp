@@ -6,9 +6,12 @@
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/ScRelink.h"
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 #include "score/model/ScoreTime.h"
@@ -226,6 +229,81 @@ bool Note::computeTabHead(int32_t pitchValue, int32_t hint, const uint8_t* openP
         return true;
     }
     return false;
+}
+
+uint16_t Note::getBounds(ScRect& out, int16_t mode)
+{
+    ScorePainter* painter = scorePainter();
+    return painter ? painter->noteBounds(*this, out, mode) : 0;
+}
+
+void Note::draw(const ScRect&)
+{
+    if (ScorePainter* painter = scorePainter())
+        painter->drawNote(*this);
+}
+
+Chord* Note::getChord() const
+{
+    for (El* e = prev; e && !e->isListEnd(); e = e->prev)
+        if (e->isKindOf(kElChord))
+            return static_cast<Chord*>(e);
+    return nullptr;
+}
+
+int32_t Note::getStepY() const
+{
+    const Chord* chord = getChord();
+    const Voice* own = chord && chord->staff ? chord->staff : staff;
+    const Voice* shown = staff ? staff : own;
+    int32_t y = step * (shown ? shown->stepHeight : 0);
+    if (staffMove && shown && own && shown != own)
+        y += int32_t(shown->y) - int32_t(own->y);
+    return y;
+}
+
+uint16_t Note::supports(int16_t operation)
+{
+    const Voice* own = staff ? staff : getStaff();
+    const Score* score = own ? own->score : nullptr;
+    const bool spacer = score && score->mode && score->mode->currentTool() == ScoreFrameState::kSpacerTool;
+    switch (operation) {
+    case 0:
+        return isContinuation() ? 0 : 1;
+    case 1:
+    case 11:
+        return 1;
+    case 7:
+    case 10:
+        return spacer ? 1 : 0;
+    case 8:
+    case 9:
+        return spacer ? 0 : 1;
+    default:
+        return 0;
+    }
+}
+
+void Note::attach(Voice* to)
+{
+    staff = to;
+    const Score* score = to ? to->score : nullptr;
+    if (!score)
+        return;
+    const int64_t end = eventRef && eventRef->refersToEvent() ? int64_t(eventRef->getEndTicks())
+                                                              : int64_t(time) + displayLength;
+    if (end > int64_t(score->shownEnd) + kTieOnReach)
+        noteFlags |= kTieForward;
+    if (!score->pageMode())
+        staffMove = 0;
+}
+
+void Note::relink(ScRelinkContext& context)
+{
+    staff = context.staff;
+    if (staffMove && context.staff)
+        if (Voice* moved = headerAtOffset(context.staff, staffMove))
+            staff = moved;
 }
 
 } // namespace lumetra

@@ -3,6 +3,7 @@
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreTime.h"
 #include "score/model/Voice.h"
@@ -117,6 +118,18 @@ int32_t Rest::layoutMultiRest(const ScRect& rect, const MultiRestMetrics& m, ScR
         }
     }
     return x;
+}
+
+uint16_t Rest::getBounds(ScRect& out, int16_t mode)
+{
+    ScorePainter* painter = scorePainter();
+    return painter ? painter->restBounds(*this, out, mode) : 0;
+}
+
+void Rest::draw(const ScRect& bounds)
+{
+    if (ScorePainter* painter = scorePainter())
+        painter->drawRest(*this, bounds);
 }
 
 } // namespace lumetra

@@ -12,10 +12,12 @@
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Note.h"
+#include "score/model/DeferredEventRemoval.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
 
 #include <cmath>
@@ -362,9 +364,15 @@ ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t st
 {
     Voice* staff = inserter.getStaff();
     Score* score = staff ? staff->score : nullptr;
-    if (staffChoice == 1 || staffChoice == 2 || !score || !score->mode)
+    if (!score || !score->mode)
         return ScEventRef();
-    MContext* context = existing && existing->getEvent() ? existing->getContext() : staffPartAt(*staff, ticks, true);
+    MContext* context = nullptr;
+    if (existing && existing->getEvent())
+        context = existing->getContext();
+    else if (staffChoice == 1 || staffChoice == 2)
+        context = staffChoice == 1 ? score->getGlobalContext1() : score->getGlobalContext2();
+    else
+        context = staffPartAt(*staff, ticks, true);
     if (!context || !context->getNode())
         return ScEventRef();
     MEvent* event = nullptr;
@@ -418,5 +426,27 @@ MSetShared* storeNoteAttrib(const ScNoteAttribView& view)
 {
     return view.ref.makeSetAttributeCommand(&view.fields, ScNoteAttrib::kAttributeId);
 }
+
+Voice* ScEventRef::findStaff(Voice* system) const
+{
+    const MEvent* track = context_ ? context_->getTrackEvent() : nullptr;
+    if (!track)
+        return nullptr;
+    for (Voice* staff = system; staff; staff = staff->nextStaff) {
+        ScoreStaffAccess access(*staff);
+        if (access.owner() != track)
+            continue;
+        const int16_t split = getSplitStaff(access.polyphonic());
+        if (split < 0)
+            return nullptr;
+        Voice* shown = staff;
+        for (int16_t i = 0; i < split && shown; ++i)
+            shown = shown->nextStaff;
+        return shown;
+    }
+    return nullptr;
+}
+
+bool ScEventRef::removeLater() const { return DeferredEventRemoval::removeLater(*this); }
 
 } // namespace lumetra

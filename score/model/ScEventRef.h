@@ -91,6 +91,14 @@ public:
     // The lower staff (1) and voice offset (4) of a note below the staff's split key.
     int16_t getSplitStaff(const Polyphonic& settings) const;
     int16_t getSplitVoiceOffset(const Polyphonic& settings) const;
+    // The staff of a system that shows the reference: from `system` (the system's first
+    // staff) along the staves, the first of the context's track, then its lower staff for a
+    // note below the split key; none when the walk ends. (Staves have no partner links yet,
+    // so only the track decides.)
+    Voice* findStaff(Voice* system) const;
+    // Removes the event, without undo, when the program is next idle (DeferredEventRemoval);
+    // false when nothing was queued.
+    bool removeLater() const;
     // Whether the voice belongs to the upper staff's set in the settings' mode.
     static int16_t voiceMatch(const Polyphonic& settings, int16_t voice);
     MSetChannelCommand* makeSetChannelCommand(const Polyphonic& settings, int16_t voice) const;
@@ -139,9 +147,9 @@ MEvent* newScoreEvent();
 
 // Inserts the inserter's event at the ticks into the part of its staff's track that holds them
 // (else the track's last part), selected and with its record, as "Insert Score Event"; with an
-// existing reference its event gets the record instead. An empty reference when the staff's
-// track has no part, and for the staff choices 1 and 2 (the score's global contexts, which
-// do not exist yet).
+// existing reference its event gets the record instead. The staff choices 1 and 2 insert into
+// the score's first and second global context instead. An empty reference when the staff's
+// track has no part, or the score no such global context.
 ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t staffChoice,
                             const ScEventRef* existing);
 

@@ -3,6 +3,7 @@
 #include "foundation/containers/CmBuffer.h"
 #include "foundation/messaging/FMessage.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MMarkerTrackEvent.h"
@@ -15,6 +16,7 @@
 #include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/Voice.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTime.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lumetra {
 
@@ -53,6 +56,7 @@ Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m),
 Score::~Score()
 {
     setLayoutContainers(nullptr, nullptr);
+    setGlobalContexts(nullptr, nullptr);
     setTextSettings(nullptr);
     if (MRoot* root = context ? context->getRoot() : nullptr)
         root->removeDependent(this);
@@ -858,6 +862,13 @@ ScoreDrawHooks& scoreDrawHooks()
     return hooks;
 }
 
+namespace {
+ScorePainter* gPainter = nullptr;
+}
+
+ScorePainter* scorePainter() { return gPainter; }
+void setScorePainter(ScorePainter* painter) { gPainter = painter; }
+
 void Score::drawElement(El* element)
 {
     if (scoreDrawHooks().drawElement) {
@@ -867,6 +878,29 @@ void Score::drawElement(El* element)
     ScRect bounds;
     if (element && !element->isHidden() && element->getBounds(bounds, 1))
         element->draw(bounds);
+}
+
+void Score::setGlobalContexts(MContext* first, MContext* second)
+{
+    MContext* const given[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        if (given[i])
+            given[i]->retain();
+        releaseIfSet(globalContexts_[i]);
+        globalContexts_[i] = given[i];
+    }
+}
+
+bool Score::auditionNote(const ScEventRef& ref)
+{
+    if (!mode || !mode->playsNotesWhileEditing())
+        return false;
+    MEvent* event = ref.getEvent();
+    const MContext* context = ref.getContext();
+    // Only notes themselves, not the classes built on them.
+    if (!event || !context || std::strcmp(event->getClassName(), "MMidiNote") != 0)
+        return false;
+    return playNoteEvent(static_cast<MMidiEvent*>(event), *context);
 }
 
 // ---- change notification

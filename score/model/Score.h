@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class FMessage;
+class MContext;
 class MDataNode;
 class Voice;
 
@@ -142,12 +143,21 @@ public:
     void setLayoutContainers(MDataNode* form, MDataNode* text);
     MDataNode* layoutForm = nullptr;
     MDataNode* textPart = nullptr;
+    // The contexts that score symbols not of a staff's part go into (the staff choices 1 and
+    // 2 of insertScoreEvent): made by the layout engine over its containers; retained, none
+    // until it sets them.
+    void setGlobalContexts(MContext* first, MContext* second);
+    MContext* getGlobalContext1() const { return globalContexts_[0]; }
+    MContext* getGlobalContext2() const { return globalContexts_[1]; }
     // The program's score text settings, whose change redraws the score. Not owned.
     void setTextSettings(CmObject* settings);
     CmObject* textSettings = nullptr;
 
     // Draws an element in the rectangle its full bounds answer; nothing without bounds.
     void drawElement(El* element);
+    // Sounds the referenced event through its track when the window plays notes while
+    // editing and the event is a MIDI note; whether it was sounded.
+    bool auditionNote(const ScEventRef& ref);
 
     // Change notification.
     void update(CmObject* sender, int32_t hint) override;
@@ -198,6 +208,7 @@ public:
     int16_t multiRestThreshold = 0;
 
 private:
+    MContext* globalContexts_[2] = {nullptr, nullptr};
     void queueUpdateDone(const ScMask& mask);
     bool isSignatureSender(CmObject* sender) const;
 

@@ -167,6 +167,12 @@ public:
         num = 1;
         den = 16;
     }
+    // The editor's current tool (a tool id; 1 the spacer tool). The window answers its own;
+    // without one the select tool (0) is current.
+    enum : int16_t { kSelectTool = 0, kSpacerTool = 1 };
+    virtual int16_t currentTool() const { return kSelectTool; }
+    // The window's option to sound notes as they are clicked and dragged; off without one.
+    virtual bool playsNotesWhileEditing() const { return false; }
     // The voice that input goes to (0 to 3, counted within a staff half).
     virtual int16_t activeVoice() const { return 0; }
     // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.

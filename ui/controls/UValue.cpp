@@ -863,6 +863,22 @@ void URationalValue::getString(CmStr& text) const
 
 
 
+bool URationalValue::saveAttributes(FAttributes& attributes)
+{
+    return UValue::saveAttributes(attributes) && attributes.setInt("Numerator", numerator_) &&
+           attributes.setInt("Denominator", denominator_);
+}
+
+bool URationalValue::loadAttributes(FAttributes& attributes)
+{
+    int64_t numerator = 0;
+    int64_t denominator = 0;
+    if (!attributes.getInt64("Numerator", numerator) || !attributes.getInt64("Denominator", denominator))
+        return UValue::loadAttributes(attributes);
+    setFraction(saturate(numerator), saturate(denominator));
+    return true;
+}
+
 void URationalValue::restoreQuietState(const QuietState& state)
 {
     numerator_ = int32_t(state.first);

@@ -348,6 +348,9 @@ public:
     void copyValue(UValue* other) override;
     void getString(CmStr& text) const override;
     void setString(const char* text) override;
+    // The integer view's attributes and the two terms, which alone give the fraction back.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 protected:
     URationalValue(const URationalValue&) = default;

@@ -4,6 +4,13 @@
 #include "audio/clips/video/PVideoClip.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "model/MAccessor.h"
+#include "model/MDataNode.h"
+#include "model/MRootSection.h"
+#include "model/MTrack.h"
+
+#include <memory>
+#include <mutex>
 
 namespace lumetra {
 
@@ -41,6 +48,34 @@ PEvent* MVideoPlayer::createPlaybackEvent(const MContext& context, MEvent* event
     segment->setEnd(context.eventEndToGlobal(video));
     segment->setOffset(context.eventOffsetToGlobal(video));
     return segment;
+}
+
+void MVideoPlayer::fillTrack(MTrack* track, double time)
+{
+    std::lock_guard<FLock> hold(getLock());
+    const std::unique_ptr<MPlayContext> context(findTrackContext(track));
+    MEvent* trackEvent = context ? context->getTrackEvent() : nullptr;
+    MDataNode* node = trackEvent ? trackEvent->getNode() : nullptr;
+    if (!node)
+        return;
+    MRootSection section(context->getRoot(), false);
+    MAccessor* accessor = node->createAccessor(MAccessor::kRead);
+    if (!accessor)
+        return;
+    const double until = time + kWindowLength;
+    while (MEvent* event = accessor->next()) {
+        const double start = context->eventStartToGlobal(event);
+        if (start >= until)
+            break;
+        if (start < time && context->eventEndToGlobal(event) <= time)
+            continue;
+        if (PEvent* segment = createPlaybackEvent(*context, event)) {
+            segment->setOrigin(track);
+            track->queuePlaybackEvent(segment);
+            segment->release();
+        }
+    }
+    accessor->release();
 }
 
 namespace {

@@ -44,6 +44,11 @@ public:
     // A new PVideoSegment for a video event (one reference for the caller); none for
     // anything else.
     PEvent* createPlaybackEvent(const MContext& context, MEvent* event) override;
+    // Queues into the track a segment for every video event of its node that is still to
+    // be seen in the week from `time` (seconds of play time): those that start in the
+    // week and those that started before it and still run. Nothing while the track's
+    // project is not the play target.
+    void fillTrack(MTrack* track, double time);
 };
 
 void registerVideoPlayerClasses();

@@ -14,7 +14,6 @@
 #include "framework/GAction.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
-#include "ui/draw/UGeometry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -61,7 +60,7 @@ int64_t PVideoClip::getFrameCount() const { return videoFile_ ? int64_t(videoFil
 
 double PVideoClip::getFrameRate() const { return videoFile_ ? double(videoFile_->getRate()) : 0.0; }
 
-void PVideoClip::getFrameSize(URect& out) const
+void PVideoClip::getFrameSize(VideoRect& out) const
 {
     if (videoFile_)
         videoFile_->getSize(out);
@@ -159,7 +158,7 @@ bool PVideoClip::getInfoText(CmStr& text)
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, tr("%s fps   %d Frames   %s"), rate.text(), int32_t(getFrameCount()),
                   length.text());
-    URect size;
+    VideoRect size;
     getFrameSize(size);
     char sizeText[64];
     std::snprintf(sizeText, sizeof sizeText, "   %d x %d", size.getWidth(), size.getHeight());
@@ -248,7 +247,11 @@ bool installSoundExporter()
 
 void registerVideoClipClasses()
 {
-    registerClass<PVideoClip>(PMediaDescriptor::classRecord(), &createVideoClip);
+    // The media item's stored version: its record holds the item's attributes.
+    registerClass<PVideoClip>(PMediaDescriptor::classRecord(), &createVideoClip, PMediaDescriptor::kStoredVersion);
+    // A stored pool may hold clips and the files they read.
+    PPool::registerMediaClass("PVideoClip");
+    PPool::registerMediaClass("VideoFile");
     registerClass<PPathToVideoFileFilter>(UObjectFilter::classRecord(), &createDefaultInstance<PPathToVideoFileFilter>);
     static FInitializer hook(&PPathToVideoFileFilter::registerFilter, "PPathToVideoFileFilter");
     static FInitializer exporter(&installSoundExporter, "PVideoClip");

@@ -12,7 +12,7 @@
 
 namespace lumetra {
 
-class URect;
+struct VideoRect;
 class VideoFile;
 
 class PVideoClip : public PMediaDescriptor {
@@ -53,7 +53,7 @@ public:
     int64_t getFrameCount() const;
     double getFrameRate() const;
     // Left unchanged without a handler.
-    void getFrameSize(URect& out) const;
+    void getFrameSize(VideoRect& out) const;
 
     // "%.3f" without trailing zeros and a trailing point: 25, 29.97, 12.5, 0.
     static void formatRate(double rate, CmStr& text);

@@ -2,6 +2,8 @@
 
 #include "audio/clips/video/MVideoEvent.h"
 #include "audio/clips/video/MVideoPlayer.h"
+#include "audio/clips/video/MVideoTrack.h"
+#include "audio/clips/video/MVideoTrackEvent.h"
 #include "audio/clips/video/PVideoClip.h"
 #include "audio/files/video/VideoRegistration.h"
 #include "framework/FrameworkRegistration.h"
@@ -14,7 +16,8 @@ RegistrationTable& videoClipsRegistrationTable()
     static RegistrationTable table("video_clips",
                                    {&videoFileRegistrationTable(), &modelRegistrationTable(),
                                     &frameworkRegistrationTable()},
-                                   {&registerVideoClipClasses, &registerVideoEventClasses, &registerVideoPlayerClasses});
+                                   {&registerVideoClipClasses, &registerVideoEventClasses, &registerVideoPlayerClasses,
+                                    &registerVideoTrackClasses, &registerVideoTrackEventClasses});
     return table;
 }
 

@@ -123,22 +123,7 @@ uint32_t heldModifiers()
 
 PAudioClip* adoptClip(PPool* pool, PAudioClip* clip)
 {
-    if (!pool || !clip)
-        return nullptr;
-    if (pool->findEntry(clip))
-        return clip;
-    for (int32_t i = 0, n = pool->countMedia("PAudioClip"); i < n; ++i) {
-        auto* item = dynamic_cast<PAudioClip*>(pool->getMediaAt(i, "PAudioClip"));
-        if (item && item->isEqual(clip))
-            return item;
-    }
-    if (!clip->getOwner())
-        return dynamic_cast<PAudioClip*>(pool->addMedia(clip));
-    // Another pool's clip stays there: this pool gets a copy over the same files.
-    FReleasedPtr<PAudioClip> copy(static_cast<PAudioClip*>(clip->clone()));
-    copy->setOwner(nullptr);
-    copy->setRoot(pool->getRoot());
-    return dynamic_cast<PAudioClip*>(pool->addMedia(copy.get()));
+    return pool && clip ? dynamic_cast<PAudioClip*>(pool->adoptMedia(clip, "PAudioClip")) : nullptr;
 }
 
 bool MAudioEventOperations::canAccept(CmObject* object)

@@ -10,7 +10,6 @@
 #include "persistence/files/FPath.h"
 #include "platform/movie/Movie.h"
 #include "persistence/files/ProgressForwarder.h"
-#include "platform/raster/PixelMap.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,7 +57,7 @@ bool QuickTimeFileHandler::open()
     if (file_->isInfoKnown())
         return true;
     const movie::VideoTrackInfo* track = movie_->videoTrack(0);
-    file_->setSize(track ? URect(track->width, track->height) : URect());
+    file_->setSize(track ? VideoRect{0, 0, track->width, track->height} : VideoRect());
     // Measured by stream 0, whose construction opens the file again (a nested open).
     auto* stream = new QuickTimeVideoStream(file_, 0);
     file_->setFrameCount(stream->getFrameCount());
@@ -254,7 +253,7 @@ QuickTimeVideoStream::QuickTimeVideoStream(VideoFile* file, int32_t index) : Vid
     const movie::VideoTrackInfo* track = movie ? movie->videoTrack(index_) : nullptr;
     if (!track)
         return;
-    size_ = URect(track->width, track->height);
+    size_ = VideoRect{0, 0, track->width, track->height};
     duration_ = track->duration;
     timeScale_ = track->timeScale;
     frameDuration_ = track->frameDuration;
@@ -276,7 +275,7 @@ movie::Movie* QuickTimeVideoStream::movieOf() const
     return handler ? handler->getMovie() : nullptr;
 }
 
-UBitmap* QuickTimeVideoStream::getFrameBitmap(int32_t frame, const UPoint& size)
+UBitmap* QuickTimeVideoStream::getFrameBitmap(int32_t frame, int32_t width, int32_t height)
 {
     lastError_.clear();
     movie::Movie* movie = movieOf();
@@ -289,27 +288,17 @@ UBitmap* QuickTimeVideoStream::getFrameBitmap(int32_t frame, const UPoint& size)
                      " frames";
         return nullptr;
     }
+    const VideoPictureMaker& maker = videoPictureMaker();
+    if (!maker.fromRgba) {
+        lastError_ = "pictures need the drawing layer, which is not installed";
+        return nullptr;
+    }
     movie::Picture picture;
-    if (!movie->decodeFrame(index_, frame, size.x, size.y, picture, lastError_))
+    if (!movie->decodeFrame(index_, frame, width, height, picture, lastError_))
         return nullptr;
-    auto* bitmap = new UBitmap(size);
-    raster::PixelMap* pixels = bitmap->getPixels();
-    if (!pixels) {
-        bitmap->release();
+    UBitmap* bitmap = maker.fromRgba(picture.rgba.data(), picture.width, picture.height);
+    if (!bitmap)
         lastError_ = "no memory for the picture";
-        return nullptr;
-    }
-    // RGBA from the decoder, alpha-first in the bitmap.
-    for (int32_t y = 0; y < picture.height; ++y) {
-        const uint8_t* from = picture.rgba.data() + size_t(y) * size_t(picture.width) * 4;
-        uint8_t* to = pixels->row(y);
-        for (int32_t x = 0; x < picture.width; ++x, from += 4, to += 4) {
-            to[0] = 255;
-            to[1] = from[0];
-            to[2] = from[1];
-            to[3] = from[2];
-        }
-    }
     return bitmap;
 }
 

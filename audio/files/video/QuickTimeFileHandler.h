@@ -66,7 +66,7 @@ public:
     // Each picture is decoded for getFrameBitmap itself; no decode state is kept.
     void decodeFrame(int32_t) override {}
     UBitmap* getImage() override { return nullptr; }
-    UBitmap* getFrameBitmap(int32_t frame, const UPoint& size) override;
+    UBitmap* getFrameBitmap(int32_t frame, int32_t width, int32_t height) override;
     bool isKeyFrame(int32_t frame) override;
     int32_t getKeyFrame(int32_t frame) override;
     VideoFormat* createFormat() override;

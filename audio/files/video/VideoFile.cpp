@@ -12,7 +12,6 @@
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgramFileTypes.h"
 #include "platform/movie/Movie.h"
-#include "ui/draw/UBitmap.h"
 
 #include <cmath>
 #include <mutex>
@@ -30,21 +29,20 @@ constexpr FProgramType kKindTypes[] = {FProgramType::kQuickTimeMovie, FProgramTy
 
 // --- VideoStream -----------------------------------------------------------------------
 
-UBitmap* VideoStream::getFrameBitmap(int32_t frame, const UPoint& size)
+namespace {
+VideoPictureMaker gPictureMaker;
+} // namespace
+
+void setVideoPictureMaker(const VideoPictureMaker& maker) { gPictureMaker = maker; }
+const VideoPictureMaker& videoPictureMaker() { return gPictureMaker; }
+
+UBitmap* VideoStream::getFrameBitmap(int32_t frame, int32_t width, int32_t height)
 {
     decodeFrame(frame);
     UBitmap* image = getImage();
-    if (!image || size.x <= 0 || size.y <= 0)
+    if (!image || width <= 0 || height <= 0 || !gPictureMaker.scaled)
         return nullptr;
-    auto* copy = new UBitmap(size);
-    if (!copy->allocatePixels()) {
-        copy->release();
-        return nullptr;
-    }
-    URect from;
-    image->getBounds(from);
-    copy->copyFrom(image, from, URect(size.x, size.y), 0);
-    return copy;
+    return gPictureMaker.scaled(image, width, height);
 }
 
 // --- VideoFile -------------------------------------------------------------------------
@@ -166,7 +164,7 @@ float VideoFile::getRate()
     return handler_ ? rate_ : 0.0f;
 }
 
-void VideoFile::getSize(URect& out)
+void VideoFile::getSize(VideoRect& out)
 {
     ensureInfo();
     if (handler_)
@@ -265,7 +263,7 @@ bool VideoFile::read(FArchive& archive)
     path_ = static_cast<FPath*>(path); // the reference readSharedObject gave
     frameCount_ = count;
     rate_ = rate;
-    size_ = URect(size_.left, size_.top, size_.left + width, size_.top + height);
+    size_ = VideoRect{size_.left, size_.top, size_.left + width, size_.top + height};
     initDefaults();
     return true;
 }
@@ -297,7 +295,7 @@ bool VideoFile::loadAttributes(FAttributes& attributes)
     float rate = 0.0f;
     if (attributes.getFloat("Rate", rate) && std::isfinite(rate) && rate >= 0.0f)
         rate_ = rate;
-    URect size;
+    VideoRect size;
     if (const FAttributes* stored = attributes.getAttributes("Size")) {
         stored->getInt32("Left", size.left);
         stored->getInt32("Top", size.top);
@@ -329,7 +327,6 @@ void registerVideoFileClasses()
     registerClass<VideoFileHandler>(FShared::classRecord(), nullptr);
     registerClass<VideoStream>(FShared::classRecord(), nullptr);
     registerClass<VideoFormat>(CmObject::classRecord(), nullptr);
-    registerClass<VideoFrame>(UBitmap::classRecord(), nullptr);
     registerClass<VideoFile>(FShared::classRecord(), &createVideoFile);
     static FInitializer hook(&VideoFile::startUp, "VideoFile");
 }

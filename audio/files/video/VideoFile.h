@@ -8,8 +8,6 @@
 
 #include "foundation/object/FShared.h"
 #include "foundation/threads/FLock.h"
-#include "ui/draw/UBitmap.h"
-#include "ui/draw/UGeometry.h"
 
 #include <cstdint>
 #include <set>
@@ -21,9 +19,34 @@ class AudioStream;
 class FFileType;
 class FPath;
 class ProgressForwarder;
+class UBitmap;
 class VideoFile;
 class VideoFormat;
 class VideoStream;
+
+// A picture's rectangle (left, top inclusive; right, bottom exclusive). The video layer
+// sits below the drawing layer and its rectangle class.
+struct VideoRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t getWidth() const { return right - left; }
+    int32_t getHeight() const { return bottom - top; }
+    bool operator==(const VideoRect&) const = default;
+};
+
+// Frame pictures are bitmaps of the drawing layer, which the video layer does not link:
+// the drawing side installs how decoded RGBA rows become one and how a picture is scaled
+// into a new one. Without them there are no pictures (the command-line tools).
+struct VideoPictureMaker {
+    // A new bitmap (one reference for the caller) of the RGBA rows, or null.
+    UBitmap* (*fromRgba)(const uint8_t* rgba, int32_t width, int32_t height) = nullptr;
+    // A new bitmap (one reference for the caller) of the picture scaled, or null.
+    UBitmap* (*scaled)(UBitmap* picture, int32_t width, int32_t height) = nullptr;
+};
+void setVideoPictureMaker(const VideoPictureMaker& maker);
+const VideoPictureMaker& videoPictureMaker();
 
 class VideoFileHandler : public FShared {
     LUMETRA_DECLARE_CLASS(VideoFileHandler, FShared)
@@ -57,7 +80,7 @@ public:
     // The picture of the last decodeFrame, lent; null when there is none.
     virtual UBitmap* getImage() = 0;
     // The frame's picture at width × height (one reference for the caller), or null.
-    virtual UBitmap* getFrameBitmap(int32_t frame, const UPoint& size);
+    virtual UBitmap* getFrameBitmap(int32_t frame, int32_t width, int32_t height);
     virtual bool isKeyFrame(int32_t) { return true; }
     // The key frame at or before a frame.
     virtual int32_t getKeyFrame(int32_t) { return 0; }
@@ -67,13 +90,13 @@ public:
     int32_t getIndex() const { return index_; }
     VideoFile* getFile() const { return file_; }
     float getRate() const { return rate_; }
-    const URect& getSize() const { return size_; }
+    const VideoRect& getSize() const { return size_; }
 
 protected:
     int32_t index_;
     VideoFile* file_; // not retained
     float rate_ = 30.0f;
-    URect size_;
+    VideoRect size_;
     int32_t reserved0_ = 0;
     int32_t reserved1_ = -1;
 };
@@ -83,11 +106,6 @@ class VideoFormat : public CmObject {
 public:
     virtual bool isSameFormat(const VideoFormat*) const { return false; }
     virtual void getSize(int32_t& width, int32_t& height) const = 0;
-};
-
-// Registered for the class registry; frame pictures are plain UBitmaps.
-class VideoFrame : public UBitmap {
-    LUMETRA_DECLARE_CLASS(VideoFrame, UBitmap)
 };
 
 class VideoFile : public FShared {
@@ -117,11 +135,11 @@ public:
     // rectangle without a handler.
     int32_t getFrameCount();
     float getRate();
-    void getSize(URect& out);
+    void getSize(VideoRect& out);
     // Stored as they are; the handler reports through them while it opens the file.
     void setFrameCount(int32_t count) { frameCount_ = count; }
     void setRate(float rate) { rate_ = rate; }
-    void setSize(const URect& size) { size_ = size; }
+    void setSize(const VideoRect& size) { size_ = size; }
 
     FPath* getPath() const { return path_; }
     // Refused while open. A path of another file type drops the handler.
@@ -160,7 +178,7 @@ private:
     int32_t kind_ = kNoHandler;
     float rate_ = 30.0f;
     int32_t frameCount_ = 0;
-    URect size_;
+    VideoRect size_;
     int32_t flags_ = 0;
     int32_t openCount_ = 0;
     VideoFileHandler* handler_ = nullptr;

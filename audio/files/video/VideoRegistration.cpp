@@ -3,13 +3,12 @@
 #include "audio/AudioRegistration.h"
 #include "audio/files/video/QuickTimeFileHandler.h"
 #include "audio/files/video/VideoFile.h"
-#include "ui/draw/DrawRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& videoFileRegistrationTable()
 {
-    static RegistrationTable table("audio_video", {&drawRegistrationTable(), &audioRegistrationTable()},
+    static RegistrationTable table("audio_video", {&audioRegistrationTable()},
                                    {&registerVideoFileClasses, &registerQuickTimeFileHandlerClasses});
     return table;
 }

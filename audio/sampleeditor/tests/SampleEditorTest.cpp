@@ -25,6 +25,8 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "framework/GAction.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
 #include "framework/GPreference.h"
 #include "framework/GSelection.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -36,7 +38,10 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PHitpointTool.h"
+#include "transport/TTempoMap.h"
+#include "transport/values/TTempoValue.h"
 #include "editors/eventframework/PCurveTool.h"
 #include "ui/windows/UCursor.h"
 #include "foundation/messaging/FMessenger.h"
@@ -47,6 +52,7 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "editors/timeview/PRangeSelectTool.h"
 #include "model/commands/MMoveCommand.h"
 #include "devices/core/PortReference.h"
 #include "model/commands/MReplaceCommand.h"
@@ -75,6 +81,7 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UDocWindow.h"
+#include "ui/windows/UDragPack.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowFactory.h"
 #include "ui/windows/UWindowManager.h"
@@ -83,6 +90,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -209,6 +217,47 @@ protected:
         EXPECT_TRUE(placed.node->addEvent(event));
         placed.context.reset(new MEditContext(placed.trackContext.get(), event));
         return placed;
+    }
+
+    // A project whose one audio event plays a new clip of the samples (in the project's pool
+    // when asked), with the event's editor open.
+    struct EditedEvent {
+        MRoot* root = nullptr;
+        PAudioClip* clip = nullptr; // held by the event
+        MAudioEvent* event = nullptr;
+        TrackOf placed;
+        EventEditor editor;
+    };
+    EditedEvent editEventOf(const char* name, const std::vector<int16_t>& samples, int32_t channels, bool pooled)
+    {
+        EditedEvent edited;
+        edited.root = new MRoot(nullptr, name);
+        const int32_t frames = int32_t(samples.size()) / channels;
+        const std::string file = folder / (std::string(name) + ".wav");
+        test::writeAudio(file, channels, samples);
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        edited.clip = new PAudioClip(where.get());
+        if (pooled) {
+            test::Ref<FNPath> project(new FNPath(folder.path().c_str(), kPathFolder));
+            edited.root->getPool()->setWorkingDirectory(project.get());
+            EXPECT_NE(edited.root->getPool()->addMedia(edited.clip), nullptr);
+        }
+        edited.event = new MAudioEvent(edited.clip);
+        edited.event->setLength(frames); // an audio event counts in frames
+        edited.clip->release();
+        edited.placed = placeOnTrack(edited.root, edited.event);
+        edited.editor = openEventEditor(edited.placed.context.get());
+        return edited;
+    }
+    void closeEdited(EditedEvent& edited)
+    {
+        if (edited.editor.window)
+            edited.editor.window->close();
+        run();
+        edited.root->deactivate();
+        edited.placed.context.reset();
+        edited.placed.trackContext.reset();
+        edited.root->release();
     }
 
     TempFolder folder;
@@ -1103,7 +1152,7 @@ TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWi
     root->release();
 }
 
-// A clip whose frame i holds the value i (mono), and what its audio reads now.
+// A clip whose frame i holds the value i (mono), and what its audio reads now (interleaved).
 std::vector<int16_t> ramp(int32_t frames)
 {
     std::vector<int16_t> samples(static_cast<size_t>(frames));
@@ -1115,13 +1164,15 @@ std::vector<int16_t> ramp(int32_t frames)
 std::vector<int16_t> framesOf(PAudioClip* clip)
 {
     AudioCluster* audio = clip->getAudio();
-    std::vector<int16_t> samples(size_t(std::max<int64_t>(clip->getLength(), 0)));
+    const int64_t channels = std::max(clip->getNumChannels(), 1);
+    const int64_t frames = std::max<int64_t>(clip->getLength(), 0);
+    std::vector<int16_t> samples(size_t(frames * channels));
     if (!audio || samples.empty() || !audio->openInMode(kAudioOpenRead))
         return {};
     audio->setPosition(0);
-    const int64_t read = audio->readFrames(int64_t(samples.size()), samples.data());
+    const int64_t read = audio->readFrames(frames, samples.data());
     audio->close();
-    samples.resize(size_t(std::max<int64_t>(read, 0)));
+    samples.resize(size_t(std::max<int64_t>(read, 0) * channels));
     return samples;
 }
 
@@ -1694,6 +1745,9 @@ TEST_F(SampleEditorTest, CalculateDetectsTheHitsOfTheSelectionOrTheWholeClip)
         EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", false), 1);
         EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), c.loopLeft);
         EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), c.loopRight);
+        // The loop's tempo follows the new loop: a bar of 4/4 over it.
+        EXPECT_NEAR(clip->getLoopTempo(), PHitpointControls::tempoOf(double(c.loopRight - c.loopLeft) / 44100.0, 1, 0, 4, 4),
+                    1e-3);
         const std::vector<int64_t> found = hitpointFrames(clip);
         for (int32_t click : c.found)
             EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](int64_t f) { return std::llabs(f - click) <= 10; }))
@@ -2606,6 +2660,607 @@ TEST_F(SampleEditorTest, TheHitpointToolStartsDisablingTakesOnlyItsOwnConfigurat
         // The icon stays the same: only the cursor shows the mode.
         EXPECT_EQ(tool->getIcon(), findEditorBitmap("bmHitpointDisableIcon"));
     }
+}
+
+// The pencil's level: the height inside the press lane (limited to the lane) over the lane's
+// height, moved by the level scroll and magnified by the vertical zoom, limited to full scale.
+TEST(SamplePencil, TheLevelFollowsTheHeightInsideTheLaneAndStaysWithinFullScale)
+{
+    struct Row {
+        int32_t y, height;
+        double offset, zoom;
+        float level;
+    } const rows[] = {
+        {0, 100, 0.0, 1.0, 1.0f},        // the lane's top
+        {-1, 100, 0.0, 1.0, 1.0f},       // above it: the top
+        {1, 100, 0.0, 1.0, 0.98f},
+        {50, 100, 0.0, 1.0, 0.0f},       // the middle
+        {99, 100, 0.0, 1.0, -0.98f},
+        {100, 100, 0.0, 1.0, -1.0f},     // the bottom
+        {101, 100, 0.0, 1.0, -1.0f},     // below it: the bottom
+        {50, 100, 0.25, 1.0, 0.5f},      // scrolled: the level offset moves the middle
+        {50, 100, -0.25, 2.0, -0.25f},
+        {25, 100, 0.0, 2.0, 0.25f},      // magnified
+        {0, 100, 0.0, 0.9, 1.0f},        // beyond full scale: limited
+        {50, 0, 0.0, 1.0, 0.0f},         // no lane
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "y " << row.y << " h " << row.height << " offset " << row.offset);
+        EXPECT_FLOAT_EQ(PSampleViewer::pencilLevel(row.y, row.height, row.offset, row.zoom), row.level);
+    }
+    // The line keeps the other channel and passes through both ends.
+    std::vector<float> frames = {9, 0, 9, 0, 9, 0, 9, 0, 9, 0};
+    PSampleViewer::drawPencilLine(frames.data(), 10, 5, 2, 1, 10, 0.0f, 14, 1.0f);
+    EXPECT_EQ(frames, (std::vector<float>{9, 0.0f, 9, 0.25f, 9, 0.5f, 9, 0.75f, 9, 1.0f}));
+}
+
+// A pencil stroke at two columns a frame draws into the channel under the press only (the
+// mouse leaving that lane draws its edge), as straight lines between the steps' frames; the
+// release puts the drawn frames in the clip as one undo step "Drawing" through a file in the
+// project's edits folder, and undo gives the frames back. A mono segment of two frames sets
+// the current frame alone; outside a pool nothing is kept and a note says so; zoomed out past
+// a frame a column, or with no lane height, the pencil draws nothing.
+TEST_F(SampleEditorTest, ThePencilDrawsItsChannelAsOneUndoableDrawingThroughAnEditFile)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    constexpr int32_t kFrames = 400;
+    constexpr int32_t kHeight = 110;
+    const auto levelOf = [](int16_t sample) { return double(sample) / 32768.0; };
+    struct Stroke {
+        const char* what;
+        int32_t channels;
+        bool pooled;
+        double spp;
+        int32_t height;
+        std::vector<UPoint> points; // the press, the moves; the release at the last
+        int64_t firstColumn = 0;
+    };
+    const Stroke strokes[] = {
+        {"stereo, lower lane", 2, true, 0.5, kHeight, {UPoint(20, 80), UPoint(40, 100), UPoint(60, 0)}},
+        {"stereo, upper lane", 2, true, 0.5, kHeight, {UPoint(60, 10), UPoint(30, 54), UPoint(30, 109)}},
+        {"mono, two frames", 1, true, 0.5, kHeight, {UPoint(20, 20), UPoint(22, 90)}},
+        // 111 rows make two lanes of 55: the bottom row would name a third.
+        {"stereo, bottom row", 2, true, 0.5, 111, {UPoint(20, 110), UPoint(30, 60)}},
+        {"outside a pool", 1, false, 0.5, kHeight, {UPoint(20, 20), UPoint(40, 90)}},
+        {"a frame a column", 1, true, 1.0, kHeight, {UPoint(20, 20), UPoint(40, 90)}},
+        {"no lane height", 2, true, 0.5, 1, {UPoint(20, 0), UPoint(40, 1)}},
+        // Scrolled to the clip's end (frame 390 at x 0): the line goes on past it, and
+        // comes back from where it went.
+        {"past the clip's end", 2, true, 0.5, kHeight, {UPoint(4, 80), UPoint(40, 60), UPoint(12, 100)}, 780},
+        {"mono, past the end", 1, true, 0.5, kHeight, {UPoint(4, 80), UPoint(40, 60), UPoint(12, 100)}, 780},
+    };
+    for (const Stroke& stroke : strokes) {
+        SCOPED_TRACE(stroke.what);
+        auto* root = new MRoot(nullptr, "Pencil");
+        test::Ref<FNPath> project(new FNPath(folder.path().c_str(), kPathFolder));
+        root->getPool()->setWorkingDirectory(project.get());
+        const std::string file = folder / (std::string(stroke.what) + ".wav");
+        const std::vector<int16_t> original = sine(kFrames, stroke.channels);
+        test::writeAudio(file, stroke.channels, original);
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        test::Ref<PAudioClip> clip(new PAudioClip(where.get()));
+        ASSERT_TRUE(clip->getImage(true) && clip->getImage(false)->getImage()->build(0, 0));
+        if (stroke.pooled) {
+            ASSERT_NE(root->getPool()->addMedia(clip.get()), nullptr);
+        }
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 260, 60 + 130), "pencil");
+        auto* viewer = new PSampleViewer(URect(0, 0, 240, stroke.height), clip.get(), nullptr);
+        ASSERT_TRUE(window->addChild(viewer));
+        viewer->setSamplesPerPixel(stroke.spp);
+        viewer->setFirstColumn(stroke.firstColumn);
+        viewer->setTool(new GDrawTool());
+        ASSERT_TRUE(viewer->getTool() && viewer->getTool()->isA("GDrawTool"));
+        run();
+        GActionProcessor* history = root->getActionProcessor();
+        const int32_t before = history->countUndoActions();
+        const size_t alertsBefore = alerts.records().size();
+
+        // What the stroke should leave: the lane of the press, lines between the steps.
+        const int32_t laneHeight = stroke.height / stroke.channels;
+        const int32_t channel = laneHeight > 0 ? std::min(stroke.points[0].y / laneHeight, stroke.channels - 1) : 0;
+        std::vector<double> expected(original.size());
+        for (size_t i = 0; i < original.size(); ++i)
+            expected[i] = levelOf(original[i]);
+        int64_t previous = viewer->frameAtX(stroke.points[0].x);
+        double previousLevel = 0.0;
+        int64_t drawnFirst = -1, drawnLast = -1;
+        const auto set = [&](int64_t f, double level) {
+            if (f < 0 || f >= kFrames)
+                return;
+            expected[size_t(f * stroke.channels + channel)] = level;
+            drawnFirst = drawnFirst < 0 ? f : std::min(drawnFirst, f);
+            drawnLast = std::max(drawnLast, f);
+        };
+        for (const UPoint& point : stroke.points) {
+            const double level = PSampleViewer::pencilLevel(point.y - channel * laneHeight, laneHeight, 0.0,
+                                                            viewer->getVerticalScale());
+            const int64_t frame = viewer->frameAtX(point.x);
+            const int64_t from = std::min(frame, previous), to = std::max(frame, previous);
+            if (from == to || (stroke.channels == 1 && to - from + 1 <= 2)) {
+                set(frame, level);
+            } else {
+                const bool inside = previous >= 0 && previous < kFrames;
+                const double start = inside ? expected[size_t(previous * stroke.channels + channel)] : previousLevel;
+                for (int64_t f = from; f <= to; ++f)
+                    set(f, start + (level - start) * double(f - previous) / double(frame - previous));
+            }
+            previous = frame;
+            previousLevel = level;
+        }
+
+        test::Ref<GManipulator> manipulator(new GManipulator(viewer, stroke.points[0], 0));
+        for (size_t i = 0; i < stroke.points.size(); ++i) {
+            manipulator->setState(i == 0 ? GManipulator::kStarting : GManipulator::kDragging);
+            viewer->manipulate(manipulator.get(), stroke.points[i]);
+        }
+        const bool draws = stroke.spp < 1.0 && laneHeight > 0;
+        EXPECT_EQ((viewer->getViewFlags() & PSampleViewer::kPencilStroke) != 0, draws);
+        // Until the release the clip keeps its frames: the stroke draws into a copy.
+        EXPECT_EQ(framesOf(clip.get()), original);
+        ASSERT_FALSE(draws && drawnFirst < 0) << "the stroke misses the clip";
+        if (draws) {
+            EXPECT_EQ(viewer->getDrawnFirst(), drawnFirst);
+            EXPECT_EQ(viewer->getDrawnLast(), drawnLast);
+        }
+        manipulator->setState(GManipulator::kEnding);
+        viewer->manipulate(manipulator.get(), stroke.points.back());
+        EXPECT_EQ(viewer->getViewFlags() & PSampleViewer::kPencilStroke, 0u);
+        run();
+        if (!draws || !stroke.pooled) {
+            EXPECT_EQ(framesOf(clip.get()), original);
+            EXPECT_EQ(history->countUndoActions(), before);
+            ASSERT_EQ(alerts.records().size(), alertsBefore + (draws ? 1 : 0));
+            if (draws) {
+                EXPECT_EQ(alerts.records().back().request.message, PSampleViewer::kDrawingNotKept);
+            }
+        } else {
+            EXPECT_EQ(alerts.records().size(), alertsBefore);
+            const std::vector<int16_t> drawn = framesOf(clip.get());
+            ASSERT_EQ(drawn.size(), original.size());
+            for (size_t i = 0; i < drawn.size(); ++i)
+                ASSERT_NEAR(levelOf(drawn[i]), expected[i], 1.5 / 32768.0) << "sample " << i;
+            ASSERT_EQ(history->countUndoActions(), before + 1);
+            EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Drawing");
+            // The drawn frames live in a new file of the project's edits folder.
+            const std::filesystem::path edits = std::filesystem::path(folder.path()) / "Edits";
+            EXPECT_TRUE(std::filesystem::is_directory(edits));
+            EXPECT_TRUE(clip->hasEdits());
+            history->undo();
+            EXPECT_EQ(framesOf(clip.get()), original);
+            history->redo();
+            EXPECT_EQ(framesOf(clip.get()), drawn);
+        }
+        window->close();
+        run();
+        root->release();
+    }
+    dialogs::setAlertBackend(nullptr);
+}
+
+// The loop's tempo from its length in seconds and its bars and beats of a signature: only
+// from 1 to 600 beats a minute, never without bars or beats or for a denominator of 0.
+TEST(HitpointTempo, TheLoopsLengthInQuarterNotesGivesTheTempoWithinOneToSixHundred)
+{
+    struct Row {
+        const char* what;
+        double seconds;
+        int32_t bars, beats, numerator, denominator;
+        double tempo;
+    } const rows[] = {
+        {"a bar of 4/4 in 2 s", 2.0, 1, 0, 4, 4, 120.0},
+        {"a bar of 6/8 in 2 s", 2.0, 1, 0, 6, 8, 90.0},
+        {"two beats alone", 2.0, 0, 2, 4, 4, 60.0},
+        {"two bars and a beat", 4.5, 2, 1, 4, 4, 120.0},
+        {"no bars or beats", 2.0, 0, 0, 4, 4, -1.0},
+        {"a stored denominator of 0", 2.0, 1, 0, 4, 0, -1.0},
+        {"no length", 0.0, 1, 0, 4, 4, -1.0},
+        {"700", 240.0 / 700.0, 1, 0, 4, 4, -1.0},
+        {"600, the highest", 0.4, 1, 0, 4, 4, 600.0},
+        {"just above 600", 0.3999, 1, 0, 4, 4, -1.0},
+        {"just below 600", 0.4001, 1, 0, 4, 4, 60.0 / (0.4001 / 4.0)},
+        {"1, the lowest", 240.0, 1, 0, 4, 4, 1.0},
+        {"just below 1", 240.1, 1, 0, 4, 4, -1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_DOUBLE_EQ(PHitpointControls::tempoOf(row.seconds, row.bars, row.beats, row.numerator, row.denominator),
+                         row.tempo);
+    }
+}
+
+// The hitpoint controls keep their values with the clip: a clip opened for the first time gets
+// the sensitivity 60 (its threshold 0.4), a stored threshold shows inverted; the bars, beats
+// and signature are stored and give the loop's tempo (none disables the tempo and clears the
+// clip's loop tempo); the controls are enabled in hitpoint mode only; the note filter keeps
+// the hitpoints on its grid, one to a grid position, and "Sensivity" clears their states.
+TEST_F(SampleEditorTest, TheHitpointControlsKeepTheirValuesWithTheClipAndFilterItsHitpoints)
+{
+    constexpr int32_t kFrames = 88200; // 2 s: a bar of 4/4 at 120
+    EditedEvent edited = editEventOf("Controls", sine(kFrames, 1), 1, false);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    TrackOf& placed = edited.placed;
+    EventEditor& editor = edited.editor;
+    ASSERT_EQ(sampleRateOf(root), 44100.0);
+    ASSERT_NE(root->getTempoMap(), nullptr);
+    ASSERT_DOUBLE_EQ(root->getTempoMap()->secondsToTicks(0.5), 480.0) << "the project does not start at 120";
+    ASSERT_NE(editor.unit, nullptr);
+    PHitpointControls* controls = editor.unit->getHitpointControls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FLOAT_EQ(controls->getSensitivityValue()->getFloatValue(), 60.0f);
+    EXPECT_DOUBLE_EQ(clip->getHitpointThreshold(), 0.4);
+    for (const char* name : {"sensitivity", "bars", "beats", "signature", "tempo", "filter"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(editor.unit->getValue(name), nullptr);
+        EXPECT_EQ(editor.unit->getValue(name), controls->getValue(name));
+        EXPECT_FALSE(controls->getValue(name)->isEnabled()) << "enabled outside hitpoint mode";
+    }
+    EXPECT_EQ(controls->getValue("threshold"), nullptr);
+    UStringListValue* filter = controls->getFilterValue();
+    ASSERT_EQ(filter->countStrings(), 5);
+    EXPECT_STREQ(filter->getStringAt(0), "Sensivity");
+    EXPECT_STREQ(filter->getStringAt(4), "1/32");
+
+    editor.unit->getHitpointModeValue()->changeValue(1);
+    EXPECT_TRUE(controls->getBarsValue()->isEnabled());
+    // One bar of 4/4 over the whole clip.
+    EXPECT_FLOAT_EQ(controls->getTempoValue()->getFloatValue(), 120.0f);
+    EXPECT_TRUE(controls->getTempoValue()->isEnabled());
+    EXPECT_DOUBLE_EQ(clip->getLoopTempo(), 120.0);
+    controls->getSignatureValue()->changeFraction(6, 8);
+    EXPECT_FLOAT_EQ(controls->getTempoValue()->getFloatValue(), 90.0f);
+    controls->getBarsValue()->changeValue(0);
+    EXPECT_FALSE(controls->getTempoValue()->isEnabled()) << "a tempo without bars or beats";
+    EXPECT_DOUBLE_EQ(clip->getLoopTempo(), 0.0);
+    controls->getBeatsValue()->changeValue(3);
+    EXPECT_FLOAT_EQ(controls->getTempoValue()->getFloatValue(), 90.0f);
+    controls->getSensitivityValue()->changeFloatValue(75.0f);
+    EXPECT_NEAR(clip->getHitpointThreshold(), 0.25, 1e-6);
+    editor.unit->getHitpointModeValue()->changeValue(0);
+    EXPECT_FALSE(controls->getBarsValue()->isEnabled());
+
+    // Opened again, the clip's values come back.
+    editor.window->close();
+    run();
+    editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    controls = editor.unit->getHitpointControls();
+    EXPECT_NEAR(controls->getSensitivityValue()->getFloatValue(), 75.0f, 1e-4);
+    EXPECT_EQ(controls->getBarsValue()->getValue(), 0);
+    EXPECT_EQ(controls->getBeatsValue()->getValue(), 3);
+    EXPECT_EQ(controls->getSignatureValue()->getNumerator(), 6);
+    EXPECT_EQ(controls->getSignatureValue()->getDenominator(), 8);
+    filter = controls->getFilterValue();
+
+    // The note filter at 120 (a quarter note 22050 frames), from the loop start at frame 0.
+    constexpr double kSixteenth = 22050.0 / 4.0;
+    struct Hit {
+        int32_t frame;
+        double level;
+    };
+    const std::vector<Hit> hits = {
+        {int32_t(kSixteenth), 0.9},             // the second sixteenth: passes
+        {int32_t(kSixteenth) + 100, 0.9},       // the same sixteenth, farther: out
+        {int32_t(3 * kSixteenth) - 60, 0.9},    // the fourth sixteenth, near...
+        {int32_t(3 * kSixteenth) + 10, 0.9},    // ...and nearer still: passes instead
+        {int32_t(5.46 * kSixteenth), 0.9},      // far between two: out
+    };
+    for (const Hit& hit : hits)
+        ASSERT_TRUE(clip->addEvent(new MHitPointEvent(hit.frame, hit.level)));
+    const auto states = [&] {
+        std::vector<uint16_t> soft;
+        for (MEvent* e = clip->getEventList().firstEvent(); e; e = e->nextEvent())
+            if (auto* hitpoint = dynamic_cast<MHitPointEvent*>(e))
+                soft.push_back(hitpoint->getSoftFlags());
+        return soft;
+    };
+    constexpr uint16_t on = MHitPointEvent::kSoftOn, off = MHitPointEvent::kSoftOff;
+    filter->changeValue(3); // "1/16"
+    int64_t stored = 0;
+    EXPECT_TRUE(clip->getAttributes().getInt64("HPFilterMode", stored) && stored == 3);
+    EXPECT_EQ(states(), (std::vector<uint16_t>{on, off, off, on, off}));
+    // A loop that ends before the last two: they are filtered out whatever their place.
+    clip->setMarkerPosition(PAudioClip::kLoopRight, int64_t(2 * kSixteenth));
+    controls->applyNoteFilter(-1);
+    EXPECT_EQ(states(), (std::vector<uint16_t>{on, off, off, off, off}));
+    filter->changeValue(0); // "Sensivity"
+    EXPECT_EQ(states(), (std::vector<uint16_t>{0, 0, 0, 0, 0}));
+    closeEdited(edited);
+}
+
+// Dragged times snap: in hitpoint mode with the range tool to the nearer end of the hitpoint
+// slice within 5 columns (not 6, nor with another tool), else to the nearest zero crossing
+// while the editor snaps, else stay; never before the clip.
+TEST_F(SampleEditorTest, DraggedTimesSnapToASliceEndWithinFiveColumnsElseToAZeroCrossing)
+{
+    constexpr int32_t kFrames = 88200;
+    // Three cycles: rising through 0 every 29400 frames.
+    EditedEvent edited = editEventOf("Snap", sine(kFrames, 1), 1, false);
+    PAudioClip* clip = edited.clip;
+    const TrackOf& placed = edited.placed;
+    const EventEditor& editor = edited.editor;
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    const double spp = viewer->getSamplesPerPixel();
+    ASSERT_GT(spp, 1.0);
+    constexpr int64_t kHit = 40000;
+    auto* hitpoint = new MHitPointEvent(int32_t(kHit), PSampleViewer::kHandAddedLevel);
+    hitpoint->setLocked(true);
+    ASSERT_TRUE(clip->addEvent(hitpoint));
+    // The middle of the column that many columns from the frame's.
+    const auto columnsFrom = [&](int64_t frame, int32_t columns) {
+        return std::floor(double(viewer->frameAtX(viewer->xOfFrame(frame) + columns)) + spp / 2.0);
+    };
+    // The slices before the first hitpoint start at "Loop Left".
+    clip->setMarkerPosition(PAudioClip::kLoopLeft, 0);
+    editor.unit->getHitpointModeValue()->changeValue(1);
+    viewer->setTool(new PRangeSelectTool());
+    struct Row {
+        const char* what;
+        double frame, snapped;
+    };
+    const Row sliced[] = {
+        {"5 columns after the hitpoint", columnsFrom(kHit, 5), double(kHit)},
+        {"4 columns after", columnsFrom(kHit, 4), double(kHit)},
+        {"6 columns after", columnsFrom(kHit, 6), columnsFrom(kHit, 6)},
+        {"5 columns before", columnsFrom(kHit, -5), double(kHit)},
+        {"6 columns before", columnsFrom(kHit, -6), columnsFrom(kHit, -6)},
+        {"before the clip", -5.0, 0.0},
+    };
+    for (const Row& row : sliced) {
+        SCOPED_TRACE(row.what);
+        EXPECT_DOUBLE_EQ(viewer->snapClipFrame(row.frame), row.snapped);
+    }
+    // Through the range tool's time, in the project.
+    const double origin = placed.context->getOrigin().convertInto(TTimeDomain(kDomainSamples, 44100.0));
+    TTime time(TTimeDomain(kDomainSamples, 44100.0), origin + columnsFrom(kHit, 3));
+    EXPECT_TRUE(viewer->snapTime(time, 0, nullptr, 0));
+    EXPECT_DOUBLE_EQ(time.getValue(), origin + double(kHit));
+    // Another tool does not snap to the slice.
+    viewer->setTool(new GDrawTool());
+    EXPECT_DOUBLE_EQ(viewer->snapClipFrame(columnsFrom(kHit, 3)), columnsFrom(kHit, 3));
+    // Snapping on: the nearest zero crossing.
+    editor.unit->getValue("snapOnOff")->changeValue(1);
+    ASSERT_TRUE(viewer->isSnapOn());
+    EXPECT_NEAR(viewer->snapClipFrame(29400.0 + 7.0), 29400.0, 1.0);
+    EXPECT_NEAR(viewer->snapClipFrame(58800.0 - 9.0), 58800.0, 1.0);
+    editor.unit->getValue("snapOnOff")->changeValue(0);
+    EXPECT_DOUBLE_EQ(viewer->snapClipFrame(29407.0), 29407.0);
+    closeEdited(edited);
+}
+
+// The sync point under the mouse is the hover element with any tool but the hitpoint tool; a
+// drag moves the edited event's sync point in one undo step "Move Event" (not when let go
+// where it was), and a pool clip's own sync point directly, without an undo step.
+TEST_F(SampleEditorTest, ADraggedSyncPointMovesTheEventsSyncPointOrTheClipsOwn)
+{
+    constexpr int32_t kFrames = 88200;
+    EditedEvent edited = editEventOf("Sync", sine(kFrames, 1), 1, false);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    MAudioEvent* event = edited.event;
+    const EventEditor& editor = edited.editor;
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    GActionProcessor* history = root->getActionProcessor();
+    const auto drag = [&](PSampleViewer* on, int32_t by) {
+        const URect handle = on->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+        const UPoint press((handle.left + handle.right) / 2, (handle.top + handle.bottom) / 2);
+        EXPECT_TRUE(on->hitTestElements(press)) << "the sync point is not under the mouse";
+        EXPECT_EQ(PSampleViewer::getHover().kind, PSampleViewer::kSyncPointElement);
+        test::Ref<GManipulator> manipulator(on->findObjectAt(on->getTool(), press));
+        EXPECT_NE(manipulator.get(), nullptr);
+        if (!manipulator)
+            return;
+        // The manipulator hands on the element's column: the handle's left edge.
+        for (const int32_t state : {GManipulator::kStarting, GManipulator::kDragging, GManipulator::kEnding}) {
+            manipulator->setState(state);
+            on->manipulate(manipulator.get(), UPoint(handle.left + (state == GManipulator::kStarting ? 0 : by), press.y));
+        }
+    };
+    // The event's sync point shows with the event.
+    editor.unit->getShowEventValue()->changeValue(1);
+    ASSERT_TRUE(viewer->isElementShown(PSampleViewer::kSyncPointElement, nullptr));
+    ASSERT_GT(viewer->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true).getWidth(), 0);
+    // The hitpoint tool hits hitpoints alone.
+    viewer->setTool(new PHitpointTool());
+    const URect handle = viewer->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+    EXPECT_FALSE(viewer->hitTestElements(UPoint(handle.left + 1, (handle.top + handle.bottom) / 2)));
+    viewer->setTool(new PRangeSelectTool());
+    // The hitpoint tool turned hitpoint mode on, which hides the sync point.
+    editor.unit->getHitpointModeValue()->changeValue(0);
+    const double before = event->getSnapPosition();
+    const int32_t undoBefore = history->countUndoActions();
+    drag(viewer, 20);
+    EXPECT_NEAR(event->getSnapPosition(), before + double(viewer->frameAtX(handle.left + 20) - viewer->frameAtX(handle.left)),
+                1.0);
+    ASSERT_EQ(history->countUndoActions(), undoBefore + 1);
+    EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Move Event");
+    // Let go where it was: nothing to undo.
+    drag(viewer, 0);
+    EXPECT_EQ(history->countUndoActions(), undoBefore + 1);
+    history->undo();
+    EXPECT_DOUBLE_EQ(event->getSnapPosition(), before);
+    editor.window->close();
+    run();
+
+    // A pool clip's editor moves the clip's own sync point.
+    clip->setMarkerPosition(PAudioClip::kSyncPoint, 10000);
+    UWindow* pool = openClipEditor(clip, nullptr);
+    ASSERT_NE(pool, nullptr);
+    pool->show();
+    run();
+    auto* unit = dynamic_cast<PSampleEditController*>(
+        dynamic_cast<MTimeEditController*>(pool->getOwner()->getOwnerObject())->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    PSampleViewer* own = unit->getViewer();
+    const URect mark = own->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+    ASSERT_GT(mark.getWidth(), 0) << "the clip's own sync point is not shown";
+    const int32_t undoPool = history->countUndoActions();
+    drag(own, 30);
+    EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kSyncPoint), own->frameAtX(mark.left + 30));
+    EXPECT_EQ(history->countUndoActions(), undoPool);
+    pool->close();
+    edited.editor.window = nullptr; // closed above
+    closeEdited(edited);
+}
+
+// "Bounce" makes a new clip of the selected frames, the next version of the clip's file in its
+// pool, and opens it in a sample editor attached to this one; without a selection of a frame
+// at least it is refused.
+TEST_F(SampleEditorTest, BounceOpensANewVersionOfTheSelectedFramesInItsOwnEditor)
+{
+    constexpr int32_t kFrames = 4000;
+    EditedEvent edited = editEventOf("Bounce", ramp(kFrames), 1, true);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    const EventEditor& editor = edited.editor;
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    struct Row {
+        const char* what;
+        int64_t start, count; // -1: none
+        int32_t answer;
+    } const refused[] = {
+        {"no selection", -1, 0, -1},
+        {"a position", 100, 0, -1},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.what);
+        viewer->setSelectedFrames(row.start, row.count);
+        EXPECT_EQ(offerAction(editor.window, "Audio", "Bounce", true), row.answer);
+    }
+    viewer->setSelectedFrames(1000, 1);
+    EXPECT_EQ(offerAction(editor.window, "Audio", "Bounce", true), 1) << "one frame is a selection";
+    viewer->setSelectedFrames(1000, 2000);
+    const int32_t mediaBefore = root->getPool()->countMedia();
+    ASSERT_EQ(sampleEditorWindows(), 1);
+    EXPECT_EQ(offerAction(editor.window, "Audio", "Bounce", false), 1);
+    run();
+    EXPECT_EQ(sampleEditorWindows(), 2) << "no editor for the bounced frames";
+    ASSERT_EQ(root->getPool()->countMedia(), mediaBefore + 1);
+    PAudioClip* made = nullptr;
+    for (int32_t i = 0; i < root->getPool()->countMedia(); ++i)
+        if (auto* each = dynamic_cast<PAudioClip*>(root->getPool()->getMediaAt(i)); each && each != clip)
+            made = each;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getLength(), 2000);
+    EXPECT_GT(made->getVersion(), clip->getVersion());
+    const std::vector<int16_t> source = ramp(kFrames);
+    EXPECT_EQ(framesOf(made), std::vector<int16_t>(source.begin() + 1000, source.begin() + 3000));
+    UWindow* opened = findSampleEditorWindow(made);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->getParentWindow(), editor.window) << "not attached to the editor's window";
+    opened->close();
+    closeEdited(edited);
+}
+
+// Audio dragged in from elsewhere is inserted at the dropped frame: clusters of the clip's rate
+// and channel count, the drag's last first, one after the other, as one undo step; a drag
+// without audio of the clip's kind inserts nothing.
+TEST_F(SampleEditorTest, DroppedAudioGoesInAtTheDroppedFrameInReverseOrderOfTheDrag)
+{
+    constexpr int32_t kFrames = 1000;
+    EditedEvent edited = editEventOf("Drop", ramp(kFrames), 1, false);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    const EventEditor& editor = edited.editor;
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    // Two pieces of another clip's audio, told apart by their values, and a stereo one.
+    const auto piece = [&](const char* name, int32_t frames, int32_t channels, int16_t value) {
+        const std::string path = folder / name;
+        test::writeAudio(path, channels, std::vector<int16_t>(size_t(frames * channels), value));
+        test::Ref<FNPath> at(new FNPath(path.c_str(), kPathFile));
+        test::Ref<PAudioClip> source(new PAudioClip(at.get()));
+        return source->getAudio()->copyRange(0, frames);
+    };
+    test::Ref<AudioCluster> first(piece("first.wav", 10, 1, 1111));
+    test::Ref<AudioCluster> second(piece("second.wav", 20, 1, 2222));
+    test::Ref<AudioCluster> stereo(piece("stereo.wav", 30, 2, 3333));
+    GActionProcessor* history = root->getActionProcessor();
+    const int32_t before = history->countUndoActions();
+    const int32_t x = 40;
+    const int64_t at = std::clamp<int64_t>(viewer->frameAtX(x), 0, kFrames);
+    {
+        // Only the stereo piece: nothing the clip can take.
+        test::Ref<UDragPack> drag(new UDragPack(stereo.get(), nullptr, 0));
+        EXPECT_TRUE(viewer->canAcceptDrop(UPoint(x, 10), drag.get())) << "audio is offered";
+        EXPECT_EQ(viewer->dropAudio(UPoint(x, 10), drag.get()), 0);
+        EXPECT_EQ(framesOf(clip), ramp(kFrames));
+        EXPECT_EQ(history->countUndoActions(), before);
+    }
+    test::Ref<UDragPack> drag(new UDragPack(first.get(), nullptr, 0));
+    drag->addItem(stereo.get());
+    drag->addItem(second.get());
+    EXPECT_EQ(viewer->dropAudio(UPoint(x, 10), drag.get()), 2);
+    std::vector<int16_t> expected = ramp(kFrames);
+    std::vector<int16_t> inserted(20, 2222);
+    inserted.insert(inserted.end(), 10, 1111);
+    expected.insert(expected.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
+    EXPECT_EQ(framesOf(clip), expected) << "not the drag's last first at frame " << at;
+    ASSERT_EQ(history->countUndoActions(), before + 1);
+    EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Insert Dropped Audio");
+    history->undo();
+    EXPECT_EQ(framesOf(clip), ramp(kFrames));
+    // A drag out of this view is its own range drag, not a drop of audio.
+    test::Ref<UDragPack> own(new UDragPack(first.get(), viewer, 0));
+    EXPECT_EQ(viewer->dropAudio(UPoint(x, 10), own.get()), 0);
+
+    // The selected frames drag out as a region of the clip; without a frame selected nothing.
+    viewer->setSelectedFrames(100, 0);
+    EXPECT_EQ(viewer->createDragData(), nullptr);
+    viewer->setSelectedFrames(100, 200);
+    test::Ref<PRegionClip> data(viewer->createDragData());
+    ASSERT_NE(data.get(), nullptr);
+    EXPECT_EQ(data->getClip(), clip);
+    EXPECT_EQ(data->PRegionClip::getStart(), 100);
+    EXPECT_EQ(data->PRegionClip::getLength(), 200);
+    // A range tool press inside the selection starts that drag and is handled.
+    auto* range = new PRangeSelectTool();
+    viewer->setTool(range);
+    range->setToolFlag(PRangeSelectTool::kInside, true);
+    ASSERT_TRUE(range->isOverPlainDrag());
+    test::Ref<GManipulator> press(viewer->findObjectAt(range, UPoint(viewer->xOfFrame(150), 40)));
+    EXPECT_NE(dynamic_cast<GNullManipulator*>(press.get()), nullptr) << "the press did not drag the frames out";
+    closeEdited(edited);
+}
+
+// An audio event converts to its frames of its clip's audio, so that a dragged event drops as
+// audio: none without a clip, nothing for another kind of object.
+TEST_F(SampleEditorTest, AnAudioEventConvertsToItsFramesOfTheClipForADrop)
+{
+    const std::string file = folder / "cluster.wav";
+    test::writeAudio(file, 1, ramp(1000));
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    test::Ref<PAudioClip> clip(new PAudioClip(where.get()));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    event->setOffset(100);
+    event->setLength(250);
+    test::Ref<UClusterFilter> filter(new UClusterFilter());
+    EXPECT_STREQ(filter->getSourceClass(), "MAudioEvent");
+    EXPECT_STREQ(filter->getTargetClass(), "AudioCluster");
+    ASSERT_TRUE(filter->canConvert(event.get()));
+    test::Ref<CmObject> converted(filter->convert(event.get()));
+    auto* cluster = dynamic_cast<AudioCluster*>(converted.get());
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_EQ(cluster->getLength(), 250);
+    ASSERT_TRUE(cluster->openInMode(kAudioOpenRead));
+    std::vector<int16_t> frames(250);
+    cluster->setPosition(0);
+    EXPECT_EQ(cluster->readFrames(250, frames.data()), 250);
+    cluster->close();
+    const std::vector<int16_t> all = ramp(1000);
+    EXPECT_EQ(frames, std::vector<int16_t>(all.begin() + 100, all.begin() + 350));
+    test::Ref<MAudioEvent> empty(new MAudioEvent(nullptr));
+    EXPECT_FALSE(filter->canConvert(empty.get()));
+    EXPECT_EQ(filter->convert(empty.get()), nullptr);
+    EXPECT_FALSE(filter->canConvert(clip.get()));
+    // The program's converter has it: a dragged event offers audio.
+    test::Ref<UDragPack> drag(new UDragPack(event.get(), nullptr, 0));
+    EXPECT_TRUE(drag->canProvide(0, "AudioCluster"));
+    EXPECT_NE(dynamic_cast<AudioCluster*>(drag->getItemAs(0, "AudioCluster")), nullptr);
 }
 
 }} // namespace LUMETRA_UNIT

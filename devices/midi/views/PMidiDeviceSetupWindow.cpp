@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPortValue.h"
@@ -11,6 +12,7 @@
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/ProgramFileTypes.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "foundation/text/CmStr.h"
@@ -18,9 +20,13 @@
 #include "midi/devicemanager/PSoundScript.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "persistence/streams/FStream.h"
+#include "platform/dialogs/Progress.h"
 #include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
+#include "ui/controls/URadioGroup.h"
+#include "ui/controls/USwitch.h"
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIElement.h"
@@ -39,6 +45,10 @@ UTranslatedString scriptsText{"Scripts"};
 UTranslatedString defineNewText{"Define New..."};
 UTranslatedString askNameTitle{"Type In Midi Device Name"};
 UTranslatedString nameLabel{"Name"};
+UTranslatedString patchBanksText{"Patch Banks"};
+UTranslatedString bankAssignmentText{"Bank Assignment"};
+constexpr int32_t kPageButtonWidth = 100;
+PMidiDeviceSetupController::PatchBankEditorMaker gPatchBankEditorMaker = nullptr;
 
 struct ButtonName {
     const char* name;
@@ -72,11 +82,8 @@ public:
     }
 };
 
-const FFileType& setupFileType()
-{
-    static const FFileType type("Brevant XML File", "TEXT", "xml", "xml");
-    return type;
-}
+// "Brevant XML File", one of the program's types.
+const FFileType& setupFileType() { return programFileType(FProgramType::kBrevantXml); }
 
 // The path the user picks (the caller's), its folder remembered; none when cancelled.
 FNPath* chooseSetupFile(bool save)
@@ -118,6 +125,13 @@ PMidiDeviceSetupController::~PMidiDeviceSetupController()
         outputMenu_->release();
     if (devicePane_)
         devicePane_->release();
+    if (pageSwitch_)
+        pageSwitch_->release();
+    for (UValue*& value : pageValues_)
+        if (value) {
+            value->setOwner(nullptr, 0);
+            value->release();
+        }
     if (deviceNameValue_)
         deviceNameValue_->release();
     for (UValue* value : buttons_)
@@ -189,6 +203,11 @@ UView* PMidiDeviceSetupController::createCustomView(UIElement* element, UIDescri
         outputMenu_->retain();
         return outputMenu_;
     }
+    if (std::strcmp(name, "viewControls") == 0 && !pageSwitch_) {
+        pageSwitch_ = new URadioGroup(rect);
+        pageSwitch_->retain();
+        return pageSwitch_;
+    }
     if (std::strcmp(name, "devicePane") == 0 && !devicePane_) {
         devicePane_ = new UView(rect, name);
         devicePane_->retain();
@@ -221,7 +240,13 @@ void PMidiDeviceSetupController::selectDevice(int32_t row)
     if (device == currentDevice_)
         return;
     currentDevice_ = device;
-    showBankAssignment();
+    updatePageButtons();
+    removePages();
+    if (device) {
+        const int32_t selected = pageSwitch_ ? pageSwitch_->getSelected() : 0;
+        UControl* button = pageSwitch_ ? pageSwitch_->getButton(selected) : nullptr;
+        showPage(button ? button->getTag() : kPatchBanksTag, true);
+    }
     PMidiDeviceNode* root = device ? device->getPortLevelRoot() : nullptr;
     PPortValue* port = root ? root->getPortValue() : nullptr;
     if (outputMenu_) {
@@ -231,30 +256,174 @@ void PMidiDeviceSetupController::selectDevice(int32_t row)
     }
 }
 
-// The channels' bank menus, one below the other, while the device has banks to choose.
-void PMidiDeviceSetupController::showBankAssignment()
+void PMidiDeviceSetupController::setPatchBankEditorMaker(PatchBankEditorMaker maker) { gPatchBankEditorMaker = maker; }
+
+UValue* PMidiDeviceSetupController::getPageValue(int32_t tag) const
 {
-    if (!devicePane_)
+    return tag == kPatchBanksTag ? pageValues_[0] : tag == kBankAssignmentTag ? pageValues_[1] : nullptr;
+}
+
+void PMidiDeviceSetupController::clearPageButtons()
+{
+    if (!pageSwitch_)
         return;
     std::vector<UView*> old;
-    devicePane_->getChildren(old);
+    pageSwitch_->getChildren(old);
     for (UView* child : old) {
-        devicePane_->removeChild(child);
+        pageSwitch_->removeChild(child);
         child->release();
     }
-    PMidiDeviceNode* root = currentDevice_ ? currentDevice_->getPortLevelRoot() : nullptr;
-    if (root && currentDevice_->getBankCount() >= 2) {
-        int32_t top = 0;
-        for (int32_t i = 0; i < root->getChildCount(); ++i)
-            if (auto* node = dynamic_cast<PMidiDeviceNode*>(root->getChild(i)))
-                if (UView* view = node->createView(PMidiDeviceNode::kSetupPanelKind)) {
-                    const int32_t height = view->getHeight();
-                    view->setFrame(URect(0, top, view->getWidth(), top + height), false);
-                    devicePane_->addChild(view);
-                    top += height + 2;
-                }
+}
+
+// "Bank Assignment" only while the device has two banks or more, right-most; "Patch Banks"
+// always, to its left. The page shown keeps its button on.
+void PMidiDeviceSetupController::updatePageButtons()
+{
+    if (!pageSwitch_)
+        return;
+    const bool assignment = currentDevice_ && currentDevice_->getBankCount() > 1;
+    const bool hadAssignment = pageSwitch_->getButton(1) != nullptr;
+    const bool showingAssignment = bankAssignmentPage_ != nullptr;
+    if (currentDevice_ && pageSwitch_->getButton(0) && assignment == hadAssignment)
+        return;
+    const bool wasSetting = settingPages_;
+    settingPages_ = true;
+    clearPageButtons();
+    if (!currentDevice_) {
+        settingPages_ = wasSetting;
+        pageSwitch_->invalidateFrame();
+        return;
+    }
+    const URect bounds(0, 0, pageSwitch_->getWidth(), pageSwitch_->getHeight());
+    int32_t right = bounds.right;
+    std::vector<UView*> made;
+    for (int32_t tag : {kBankAssignmentTag, kPatchBanksTag}) {
+        if (tag == kBankAssignmentTag && !assignment)
+            continue;
+        UValue*& value = pageValues_[tag == kPatchBanksTag ? 0 : 1];
+        if (!value) {
+            value = new UIntValue(0, 1);
+            value->setOwner(this, tag);
+        }
+        value->setValue(0);
+        auto* button = new UTransparentButton(URect(right - kPageButtonWidth, 0, right, bounds.bottom),
+                                              (tag == kPatchBanksTag ? patchBanksText : bankAssignmentText).getText(),
+                                              USwitchBase::kSet);
+        button->setValue(value);
+        button->setTag(tag);
+        made.push_back(button);
+        right -= kPageButtonWidth;
+    }
+    // Left to right: "Patch Banks" is button 0.
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        pageSwitch_->addChild(*it);
+    const int32_t on = showingAssignment && assignment ? kBankAssignmentTag : kPatchBanksTag;
+    getPageValue(on)->setValue(1);
+    settingPages_ = wasSetting;
+    pageSwitch_->invalidateFrame();
+    if (showingAssignment && !assignment)
+        showPage(kPatchBanksTag, true);
+}
+
+void PMidiDeviceSetupController::removePages()
+{
+    for (UView** page : {&patchBanksPage_, &bankAssignmentPage_})
+        if (*page) {
+            if (devicePane_)
+                devicePane_->removeChild(*page);
+            (*page)->release();
+            *page = nullptr;
+        }
+    if (devicePane_)
+        devicePane_->invalidateFrame();
+}
+
+void PMidiDeviceSetupController::showPage(int32_t tag, bool fill)
+{
+    if (!devicePane_ || !currentDevice_)
+        return;
+    const bool banks = tag == kPatchBanksTag;
+    UView*& page = banks ? patchBanksPage_ : bankAssignmentPage_;
+    UView*& other = banks ? bankAssignmentPage_ : patchBanksPage_;
+    if (other) {
+        devicePane_->removeChild(other);
+        other->release();
+        other = nullptr;
+    }
+    if (!page) {
+        page = new UView(URect(0, 0, devicePane_->getWidth(), devicePane_->getHeight()),
+                         (banks ? patchBanksText : bankAssignmentText).getText());
+        page->setSizeMode(int16_t(UView::kAttachLeft | UView::kAttachTop | UView::kAttachRight | UView::kAttachBottom));
+        devicePane_->addChild(page);
+        fill = true;
+    }
+    if (fill) {
+        if (banks)
+            fillPatchBanksPage();
+        else
+            fillBankAssignmentPage();
+    }
+    if (UValue* value = getPageValue(tag); value && value->getValue() == 0) {
+        const bool wasSetting = settingPages_;
+        settingPages_ = true;
+        value->setValue(1);
+        settingPages_ = wasSetting;
     }
     devicePane_->invalidateFrame();
+}
+
+namespace {
+void removeChildren(UView* view)
+{
+    std::vector<UView*> old;
+    view->getChildren(old);
+    for (UView* child : old) {
+        view->removeChild(child);
+        child->release();
+    }
+}
+} // namespace
+
+void PMidiDeviceSetupController::fillPatchBanksPage()
+{
+    if (!patchBanksPage_)
+        return;
+    removeChildren(patchBanksPage_);
+    if (!currentDevice_)
+        return;
+    if (gPatchBankEditorMaker)
+        if (UView* view = gPatchBankEditorMaker(*currentDevice_,
+                                                URect(0, 0, patchBanksPage_->getWidth(), patchBanksPage_->getHeight())))
+            patchBanksPage_->addChild(view);
+}
+
+// The channels' bank menus, one below the other, while the device has banks to choose.
+void PMidiDeviceSetupController::fillBankAssignmentPage()
+{
+    if (!bankAssignmentPage_)
+        return;
+    removeChildren(bankAssignmentPage_);
+    PMidiDeviceNode* root = currentDevice_ ? currentDevice_->getPortLevelRoot() : nullptr;
+    if (!root || currentDevice_->getBankCount() < 2)
+        return;
+    int32_t top = 0;
+    for (int32_t i = 0; i < root->getChildCount(); ++i)
+        if (auto* node = dynamic_cast<PMidiDeviceNode*>(root->getChild(i)))
+            if (UView* view = node->createView(PMidiDeviceNode::kSetupPanelKind)) {
+                const int32_t height = view->getHeight();
+                view->setFrame(URect(0, top, view->getWidth(), top + height), false);
+                bankAssignmentPage_->addChild(view);
+                top += height + 2;
+            }
+}
+
+bool PMidiDeviceSetupController::handleMessage(FMessage* message)
+{
+    if (message && message->is(kBankCountChanged)) {
+        updatePageButtons();
+        return true;
+    }
+    return FShared::handleMessage(message);
 }
 
 namespace {
@@ -377,6 +546,9 @@ void PMidiDeviceSetupController::renameSelected()
         return;
     studio->renameDevice(device, text.text());
     deviceList_->setItemText(row, device->getName().text());
+    // The bank tree shows the device by its name.
+    if (device == currentDevice_)
+        fillPatchBanksPage();
 }
 
 void PMidiDeviceSetupController::update(CmObject* sender, int32_t hint)
@@ -403,7 +575,8 @@ void PMidiDeviceSetupController::update(CmObject* sender, int32_t hint)
             if (PMidiDeviceManager* manager = PMidiDeviceManager::get(); manager && currentDevice_) {
                 PMidiParameterDevice* gone = currentDevice_;
                 currentDevice_ = nullptr;
-                showBankAssignment();
+                removePages();
+                updatePageButtons();
                 if (outputMenu_) {
                     outputMenu_->setValue(nullptr);
                     outputMenu_->setEnabled(false);
@@ -412,6 +585,13 @@ void PMidiDeviceSetupController::update(CmObject* sender, int32_t hint)
                 fillDeviceList();
             }
         }
+        return;
+    case kPatchBanksTag:
+    case kBankAssignmentTag:
+        // A button pressed shows its page once; the page shown already stays as it is.
+        if (!settingPages_ && value->getValue() != 0 && currentDevice_ &&
+            !(value->getTag() == kPatchBanksTag ? patchBanksPage_ : bankAssignmentPage_))
+            showPage(value->getTag(), true);
         return;
     case kExportTag:
     case kImportTag:
@@ -428,13 +608,74 @@ void PMidiDeviceSetupController::update(CmObject* sender, int32_t hint)
     }
 }
 
+namespace {
+UTranslatedString writingTitle{"Writing Midi Devices"};
+UTranslatedString readingTitle{"Reading Midi Devices"};
+
+// A progress display over one file: its name, and the share of its bytes passed so far.
+class FileProgress {
+public:
+    FileProgress(const char* title, const std::string& path, int64_t total) : total_(total)
+    {
+        dialogs::ProgressRequest request;
+        request.title = title;
+        dialogs::progressBackend().begin(request);
+        dialogs::progressBackend().setText(std::filesystem::path(path).filename().string());
+    }
+    FileProgress(const FileProgress&) = delete;
+    FileProgress& operator=(const FileProgress&) = delete;
+    ~FileProgress() { dialogs::progressBackend().end(); }
+    void passed(int64_t bytes)
+    {
+        done_ += bytes > 0 ? bytes : 0;
+        if (total_ > 0)
+            dialogs::progressBackend().setFraction(double(done_) / double(total_));
+    }
+
+private:
+    int64_t total_;
+    int64_t done_ = 0;
+};
+
+// The file's stream, counted for the progress display as its bytes pass.
+class CountedStream : public FStream {
+public:
+    CountedStream(FStream& inner, FileProgress& progress) : inner_(inner), progress_(progress) {}
+    const char* getClassName() const override { return "CountedStream"; }
+    int64_t read(void* buffer, int64_t count) override { return counted(inner_.read(buffer, count)); }
+    int64_t write(const void* buffer, int64_t count) override { return counted(inner_.write(buffer, count)); }
+    int64_t seek(int64_t offset, int32_t mode) override { return inner_.seek(offset, mode); }
+    int64_t tell() override { return inner_.tell(); }
+    void rewind() override { inner_.rewind(); }
+    void flush() override { inner_.flush(); }
+
+private:
+    int64_t counted(int64_t bytes)
+    {
+        progress_.passed(bytes);
+        return bytes;
+    }
+    FStream& inner_;
+    FileProgress& progress_;
+};
+} // namespace
+
 bool PMidiDeviceSetupController::exportSetup(PMidiDeviceManager& manager, const std::string& path)
 {
     FAttributes tree;
     if (!manager.saveAttributes(tree))
         return false;
-    return saveSettingsFile(path, [&tree](FStream& stream) {
-        FXmlArchive archive(&stream, true);
+    // Written once into a counter first: the display's total.
+    FStreamCounter counter;
+    {
+        FXmlArchive archive(&counter, true);
+        if (!archive.writeElement(kSetupElement, tree))
+            return false;
+    }
+    FileProgress progress(writingTitle.getText(), path, counter.getSize());
+    return saveSettingsFile(path, [&](FStream& stream) {
+        CountedStream counted(stream, progress);
+        FXmlArchive archive(&counted, true);
         return archive.writeElement(kSetupElement, tree);
     });
 }
@@ -444,7 +685,13 @@ bool PMidiDeviceSetupController::beginImportSetup(PMidiDeviceManager& manager, c
 {
     names.clear();
     bool found = false;
-    loadSettingsFile(path, [&](FStream& stream) { return found = beginImportSetup(manager, stream, names); });
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(path, failed);
+    FileProgress progress(readingTitle.getText(), path, failed ? 0 : int64_t(size));
+    loadSettingsFile(path, [&](FStream& stream) {
+        CountedStream counted(stream, progress);
+        return found = beginImportSetup(manager, counted, names);
+    });
     return found;
 }
 

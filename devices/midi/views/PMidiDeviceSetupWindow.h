@@ -20,6 +20,8 @@ class PMidiDeviceManager;
 class PMidiParameterDevice;
 class PSoundScript;
 class UControl;
+class URadioGroup;
+class URect;
 class UStringList;
 class UStringValue;
 class UValue;
@@ -30,6 +32,12 @@ class PMidiDeviceSetupController : public FShared, public UDescriptionClient, pu
     LUMETRA_DECLARE_CLASS(PMidiDeviceSetupController, FShared)
 public:
     static constexpr const char* kTemplateName = "MidiDeviceManager";
+    // What the patch bank editor tells its window when a bank came or went.
+    static constexpr const char* kBankCountChanged = "PresetBankCountChanged";
+    // The patch bank editor of a device for a page of that size (the editors' layer
+    // installs it); none without one.
+    using PatchBankEditorMaker = UView* (*)(PMidiParameterDevice& device, const URect& bounds);
+    static void setPatchBankEditorMaker(PatchBankEditorMaker maker);
     static constexpr int32_t kListStyle = 0x202701A;
     enum Tag : int32_t {
         kEditPatchesTag = 1000,
@@ -57,7 +65,8 @@ public:
     void retain() override { FShared::retain(); }
     void release() override { FShared::release(); }
     CmObject* getObject() override { return this; }
-    bool handleMessage(FMessage* message) override { return FShared::handleMessage(message); }
+    // "PresetBankCountChanged" rebuilds the page buttons.
+    bool handleMessage(FMessage* message) override;
     // The window holds the controller.
     void addUse() override { retain(); }
     void removeUse() override { release(); }
@@ -67,6 +76,12 @@ public:
     PMidiParameterDevice* getCurrentDevice() const { return currentDevice_; }
     UStringList* getDeviceList() const { return deviceList_; }
     UControl* getOutputMenu() const { return outputMenu_; }
+    URadioGroup* getPageSwitch() const { return pageSwitch_; }
+    // The page shown: "Patch Banks" or "Bank Assignment"; null without a device.
+    UView* getPatchBanksPage() const { return patchBanksPage_; }
+    UView* getBankAssignmentPage() const { return bankAssignmentPage_; }
+    // The page buttons' values by their tags (1005, 1006).
+    UValue* getPageValue(int32_t tag) const;
 
     // One row per installed device, in the manager's order.
     void fillDeviceList();
@@ -92,7 +107,12 @@ private:
     void exportChosen();
     void importChosen();
     void selectDevice(int32_t row);
-    void showBankAssignment();
+    void updatePageButtons();
+    void clearPageButtons();
+    void showPage(int32_t tag, bool fill);
+    void fillPatchBanksPage();
+    void fillBankAssignmentPage();
+    void removePages();
     void addDevice();
     void renameSelected();
 
@@ -102,6 +122,11 @@ private:
     UControl* outputMenu_ = nullptr;                // retained
     UView* devicePane_ = nullptr;                   // retained
     std::vector<UValue*> buttons_;                  // owned
+    URadioGroup* pageSwitch_ = nullptr;             // retained
+    UValue* pageValues_[2] = {nullptr, nullptr};    // owned: "Patch Banks", "Bank Assignment"
+    UView* patchBanksPage_ = nullptr;               // the device pane's child
+    UView* bankAssignmentPage_ = nullptr;           // the device pane's child
+    bool settingPages_ = false;                     // the buttons follow the code, not the user
 };
 
 void registerMidiDeviceSetupWindowClasses();

@@ -11,23 +11,32 @@
 
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
+#include "editors/midi/PDrumNoteValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditTools.h"
 #include "editors/midi/PStrokeManipulator.h"
 #include "editors/midi/tests/KeyEditorFixture.h"
 #include "editors/timeview/PTimeScale.h"
 #include "transport/TTime.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FShared.h"
+#include "foundation/text/CmStr.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "framework/GActionProcessor.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
 #include "midi/setup/PDrumMap.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UWindowManager.h"
+#include "persistence/attributes/FAttributes.h"
 
 namespace lumetra::testing {
 namespace {
@@ -371,6 +380,313 @@ TEST_F(DrumEditorTest, PlayNoteAnswersOneAlsoForNoPitchAndTheStrokeToolNamesItse
     EXPECT_STREQ(tool.getTitle(), "Stroke");
     // Only a drum display takes a stroke.
     EXPECT_EQ(tool.mouseDown(nullptr, UPoint(0, 0)), nullptr);
+}
+
+// --- The choice of a track's map -----------------------------------------------------------
+
+// Two maps, and the setup's openings counted.
+class TwoMaps : public FShared, public PDrumMapLookup {
+public:
+    TwoMaps() : maps{new PDrumMap("Rock"), new PDrumMap("Jazz")}
+    {
+        for (PDrumMap* map : maps)
+            map->nameSounds();
+    }
+    ~TwoMaps() override
+    {
+        for (PDrumMap* map : maps)
+            map->release();
+    }
+    CmObject* clone() const override { return nullptr; }
+    PDrumMap* findDrumMap(const char*) const override { return nullptr; }
+    int32_t countDrumMaps() const override { return 2; }
+    PDrumMap* getDrumMapAt(int32_t position) const override
+    {
+        return position >= 1 && position <= 2 ? maps[position - 1] : nullptr;
+    }
+    int32_t positionOfDrumMap(const PDrumMap* map) const override
+    {
+        return map == maps[0] ? 1 : map == maps[1] ? 2 : 0;
+    }
+    void openDrumMapSetup(MMidiTrack* track) override
+    {
+        ++setups;
+        setupTrack = track;
+    }
+    PDrumMap* maps[2];
+    int32_t setups = 0;
+    MMidiTrack* setupTrack = nullptr;
+};
+
+class OwnerSpy : public CmObject {
+public:
+    CmObject* clone() const override { return nullptr; }
+    void update(CmObject*, int32_t) override { ++told; }
+    int32_t told = 0;
+};
+
+TEST(DrumMapValue, ShowsNoMapTheMapsASeparatorAndTheSetupWhoseChoiceOpensItAndKeepsTheValue)
+{
+    TwoMaps pool;
+    PDrumMapValue value(&pool, nullptr);
+    EXPECT_EQ(value.getMin(), 0);
+    EXPECT_EQ(value.getMax(), 4) << "two maps, the separator and the setup";
+    const char* const texts[] = {"No Drummap", "Rock", "Jazz", "~-~", "Drummap Setup..."};
+    for (int32_t v = 0; v <= 4; ++v) {
+        CmStr text;
+        value.getStringForValue(v, text);
+        EXPECT_STREQ(text.text(), texts[v]) << "value " << v;
+    }
+    EXPECT_EQ(pool.setups, 0) << "looking up the texts opens nothing";
+    EXPECT_EQ(value.getValue(), 0);
+
+    OwnerSpy owner;
+    value.setOwner(&owner, 0);
+    // The last map (the bound), the separator just above it, the setup, and one past it.
+    struct Case {
+        int32_t chosen;
+        int32_t after;
+        int32_t setups;
+        int32_t told;
+    } const cases[] = {{2, 2, 0, 1}, {3, 2, 1, 0}, {4, 2, 1, 0}, {5, 2, 1, 0}, {1, 1, 0, 1}, {-1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        pool.setups = 0;
+        owner.told = 0;
+        value.changeValue(c.chosen);
+        EXPECT_EQ(value.getValue(), c.after) << "chosen " << c.chosen;
+        EXPECT_EQ(pool.setups, c.setups) << "chosen " << c.chosen;
+        EXPECT_EQ(owner.told, c.told) << "chosen " << c.chosen;
+    }
+    // Choosing the value it already has opens nothing.
+    value.setValue(2);
+    pool.setups = 0;
+    value.changeValue(2);
+    EXPECT_EQ(pool.setups, 0);
+    value.setOwner(nullptr, 0);
+}
+
+TEST(DrumMapValue, WithoutAPoolNothingHappens)
+{
+    PDrumMapValue without;
+    EXPECT_EQ(without.getMax(), 0);
+    without.setValue(1);
+    EXPECT_EQ(without.getValue(), 0);
+    CmStr text("kept");
+    without.getString(text);
+    EXPECT_STREQ(text.text(), "kept") << "without a pool the text is left as it was";
+}
+
+TEST_F(DrumEditorTest, WithoutADrumMapPoolTheEditorHasNoDrumMapChoice)
+{
+    open();
+    EXPECT_EQ(unit->getValue("drumMap"), nullptr);
+}
+
+TEST_F(DrumEditorTest, TheDrumMapChoiceIsOverTheProjectsPoolAndTheEditedTrack)
+{
+    auto* pool = new TwoMaps;
+    root->getAttributes().setObject(PDrumMapLookup::kPoolKey, pool, 1);
+    open();
+    auto* choice = dynamic_cast<PDrumMapValue*>(unit->getValue("drumMap"));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(unit->getValue("drumMap"), choice) << "made once";
+    EXPECT_EQ(choice->getPool(), pool);
+    EXPECT_EQ(choice->getTrack(), trackEvent->getMidiTrack());
+    EXPECT_EQ(choice->getValue(), 0) << "the track has no map";
+    EXPECT_EQ(choice->getOwner(), unit);
+    choice->changeValue(4);
+    EXPECT_EQ(pool->setups, 1);
+    EXPECT_EQ(pool->setupTrack, trackEvent->getMidiTrack());
+}
+
+TEST(DrumNoteValue, ShowsTheSoundsNameThenTheNoteNameInParentheses)
+{
+    PDrumMap* gm = PDrumMap::makeGMMap();
+    CmStr c1;
+    PMidiNoteValue::textFor(36, c1);
+    const std::string note = c1.text();
+    PDrumNoteValue value(gm);
+    value.setValue(36);
+    CmStr text;
+    value.getString(text);
+    EXPECT_EQ(std::string(text.text()), "Bass Drum (" + note + ")");
+    value.setDrumMap(nullptr);
+    value.getString(text);
+    EXPECT_EQ(std::string(text.text()), " (" + note + ")") << "without a map the name part is empty";
+    gm->release();
+}
+
+TEST_F(DrumEditorTest, TheMouseNoteNamesTheEditorsSoundsAndFollowsTheMap)
+{
+    open();
+    auto* mouse = dynamic_cast<PDrumNoteValue*>(unit->getValue("mouseNoteValue"));
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_FALSE(mouse->isEnabled());
+    EXPECT_EQ(mouse->getDrumMap(), unit->getEditorDrumMap());
+    auto* map = new PDrumMap("Kit");
+    unit->setDrumMap(map);
+    EXPECT_EQ(mouse->getDrumMap(), map);
+    unit->setDrumMap(nullptr);
+    EXPECT_EQ(mouse->getDrumMap(), unit->getEditorDrumMap()) << "back to the GM names";
+    map->release();
+}
+
+TEST_F(DrumEditorTest, DrumSoloFollowsTheMapsSoloValueAndStaysOffWithoutAMap)
+{
+    open();
+    UValue* solo = unit->getValue("drumSolo");
+    ASSERT_NE(solo, nullptr);
+    solo->changeValue(1);
+    EXPECT_EQ(solo->getValue(), 0) << "no track map: drum solo stays off";
+
+    auto* map = new PDrumMap("Kit");
+    unit->setDrumMap(map);
+    unit->selectRow(3);
+    const int32_t soloed = map->getPitchAtRow(3);
+    solo->changeValue(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_TRUE(map->isSoloed()) << "the map's solo value takes the switch";
+    for (int32_t pitch : {soloed - 1, soloed, soloed + 1})
+        EXPECT_EQ(map->getSoundForNote(pitch, PDrumMap::kModePitch)->isMuted(), pitch != soloed) << pitch;
+    // Another editor switching the map's solo off: the switch follows, the mutes come back.
+    map->getSoloValue()->setValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(solo->getValue(), 0);
+    map->getSoloValue()->setValue(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(solo->getValue(), 1);
+    solo->changeValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_FALSE(map->isSoloed());
+    EXPECT_FALSE(map->getSoundForNote(soloed + 1, PDrumMap::kModePitch)->isMuted()) << "unsoloed";
+    unit->setDrumMap(nullptr);
+    map->release();
+}
+
+TEST_F(DrumEditorTest, TheNoteNameSourceGivesATrackWithoutAMapThePoolMapsSoundsAndOrder)
+{
+    auto* pool = new TwoMaps;
+    root->getAttributes().setObject(PDrumMapLookup::kPoolKey, pool, 1);
+    open();
+    auto* source = dynamic_cast<PNoteNameSourceValue*>(unit->getValue("noteNameSource"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isEnabled()) << "the track has no map";
+    EXPECT_EQ(source->getMax(), 2);
+    const char* const texts[] = {"GM Default", "Rock", "Jazz"};
+    for (int32_t v = 0; v <= 2; ++v) {
+        CmStr text;
+        source->getStringForValue(v, text);
+        EXPECT_STREQ(text.text(), texts[v]) << v;
+    }
+    PDrumMap* shown = unit->getEditorDrumMap();
+    CmStr name;
+    auto* list = dynamic_cast<PDefaultDrumMapDef*>(unit->getList()->getMatrixDef());
+    ASSERT_NE(list, nullptr);
+    // Rock's sounds in pitch order; back to the GM kit first.
+    struct Case {
+        int32_t chosen;
+        int32_t firstPitch;
+        const char* firstName;
+    } const cases[] = {{1, 0, "Sound 1"}, {0, 36, "Bass Drum"}};
+    for (const Case& c : cases) {
+        source->changeValue(c.chosen);
+        EXPECT_EQ(unit->getEditorDrumMap(), shown) << "the editor keeps its own copy";
+        EXPECT_EQ(shown->getPitchAtRow(0), c.firstPitch) << c.chosen;
+        EXPECT_TRUE(list->cellText(PDefaultDrumMapDef::kInstrument, 0, name));
+        EXPECT_STREQ(name.text(), c.firstName) << c.chosen;
+    }
+    EXPECT_STREQ(pool->maps[0]->getName(), "Rock") << "the pool's map is not changed";
+    auto* map = new PDrumMap("Kit");
+    unit->setDrumMap(map);
+    EXPECT_FALSE(source->isEnabled()) << "a track map's own names";
+    unit->setDrumMap(nullptr);
+    EXPECT_TRUE(source->isEnabled());
+    map->release();
+}
+
+TEST(NoteNameSourceValue, WithoutAPoolOnlyTheGmNames)
+{
+    PNoteNameSourceValue source;
+    EXPECT_EQ(source.getMax(), 0);
+    source.setValue(1);
+    EXPECT_EQ(source.getValue(), 0);
+    EXPECT_EQ(source.getChosenMap(), nullptr);
+    CmStr text;
+    source.getString(text);
+    EXPECT_STREQ(text.text(), "GM Default");
+}
+
+TEST_F(DrumEditorTest, GlobalSnapGoesWithAWindowLayoutOnly)
+{
+    open();
+    UValue* global = unit->getValue("useGlobalQuantize");
+    global->changeValue(1);
+    struct Case {
+        bool layout;
+        bool stored;
+    } const cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        FAttributes attributes;
+        UWindowManager::setLayoutInProgress(c.layout);
+        EXPECT_TRUE(unit->saveAttributes(attributes));
+        int64_t stored = -1;
+        EXPECT_EQ(attributes.getInt64("Global Snap", stored), c.stored) << c.layout;
+        EXPECT_EQ(stored, c.stored ? 1 : -1) << c.layout;
+        // Read back into an editor switched off: only a layout restore switches it on.
+        global->changeValue(0);
+        FAttributes snapped;
+        snapped.setInt("Global Snap", 1);
+        EXPECT_TRUE(unit->loadAttributes(snapped));
+        EXPECT_EQ(global->getValue(), c.layout ? 1 : 0) << c.layout;
+        UWindowManager::setLayoutInProgress(false);
+        global->changeValue(1);
+    }
+}
+
+TEST_F(DrumEditorTest, TheInsertLengthIsTheDisplaysLengthSnapOverTheEditorsMap)
+{
+    open();
+    auto* length = dynamic_cast<PDrumMapLengthSnapValue*>(unit->getValue("insertLength"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(unit->getValue("insertLength"), length) << "made once";
+    EXPECT_EQ(viewer->getLengthSnap(), length->getLengthSnap()) << "the display inserts by it";
+    EXPECT_EQ(length->getDrumMapLengthSnap()->getDrumMap(), unit->getEditorDrumMap());
+    auto* map = new PDrumMap("Kit");
+    unit->setDrumMap(map);
+    EXPECT_EQ(length->getDrumMapLengthSnap()->getDrumMap(), map) << "it follows the track's map";
+    unit->setDrumMap(nullptr);
+    map->release();
+}
+
+TEST(DrumMapDef, AClickOnARowWhileTheMapIsSoloedMovesTheSoloThere)
+{
+    auto* map = new PDrumMap("Kit");
+    PDrumMapEntry muted = *map->getSoundForNote(9, PDrumMap::kModePitch);
+    muted.mute = PDrumMapEntry::kMuted;
+    map->setSound(9, muted);
+    PDrumMapDef table(map, nullptr);
+    auto soloed = [&] {
+        std::vector<int32_t> open;
+        for (int32_t pitch = 0; pitch < PDrumMap::kSoundCount; ++pitch)
+            if (!map->getSoundForNote(pitch, PDrumMap::kModePitch)->isMuted())
+                open.push_back(pitch);
+        return open;
+    };
+    // Not soloed: a click on the pitch cell changes no mute.
+    EXPECT_TRUE(table.editCell(URect(), PDefaultDrumMapDef::kPitch, 3, false));
+    EXPECT_EQ(soloed().size(), size_t(PDrumMap::kSoundCount - 1));
+    map->soloSound(0, PDrumMap::kModeRow);
+    map->getSoloValue()->setValue(1);
+    EXPECT_EQ(soloed(), std::vector<int32_t>{0});
+    EXPECT_TRUE(table.editCell(URect(), PDefaultDrumMapDef::kPitch, 3, false));
+    EXPECT_EQ(soloed(), std::vector<int32_t>{3}) << "the solo follows the click";
+    EXPECT_FALSE(table.editCell(URect(), PDefaultDrumMapDef::kPitch, 3, true)) << "a key on the pitch does nothing";
+    EXPECT_EQ(soloed(), std::vector<int32_t>{3}) << "a key moves nothing";
+    map->unsoloSounds();
+    EXPECT_TRUE(map->getSoundForNote(9, PDrumMap::kModePitch)->isMuted()) << "the earlier mute comes back";
+    EXPECT_FALSE(map->getSoundForNote(3, PDrumMap::kModePitch)->isMuted());
+    map->getSoloValue()->setValue(0);
+    map->release();
 }
 
 } // namespace

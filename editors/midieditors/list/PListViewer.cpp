@@ -49,6 +49,32 @@ PListViewer::~PListViewer()
     }
 }
 
+bool PListViewer::drawGrid(UDrawDevice& port, const URect& area)
+{
+    MEventViewer::drawGrid(port, area);
+    drawRowLines(port, area);
+    return true;
+}
+
+void PListViewer::drawRowLines(UDrawDevice& port, const URect& area)
+{
+    const int32_t height = list_ ? list_->getRowTop(1) - list_->getRowTop(0) : 0;
+    if (height <= 0)
+        return;
+    port.setPenColor(kRowLineColour);
+    // A line under each row; a row's neighbours beyond the area are drawn too, as its line
+    // may reach into it.
+    for (int32_t row = 1, rows = list_->getRowCount(); row <= rows; ++row) {
+        const int32_t y = row * height;
+        if (y < area.top - height)
+            continue;
+        if (y > area.bottom + height)
+            break;
+        port.moveTo(UPoint(area.left, y));
+        port.lineTo(UPoint(area.right, y));
+    }
+}
+
 int32_t PListViewer::rowOfEvent(const MEvent* event) const
 {
     GTreeIterator* rows = list_ ? list_->newRowIterator() : nullptr;

@@ -20,6 +20,7 @@ public:
     static constexpr int32_t kPointWidth = 5;
     // The project's tracks: no item has a bar.
     static constexpr int32_t kProjectView = 12;
+    static constexpr int32_t kRowLineColour = 7; // Gray 50
 
     PListViewer() = default;
     // Follows the list (retained) on the holder's contexts.
@@ -35,6 +36,9 @@ public:
     bool findEventAt(const UPoint& point, MEvent*& event, MEditContext*& context) override;
     void update(CmObject* sender, int32_t hint) override;
     using MEventViewer::update;
+    // The ruler's grid, then a line under each of the list's rows.
+    bool drawGrid(UDrawDevice& port, const URect& area) override;
+    void drawRowLines(UDrawDevice& port, const URect& area);
 
     void setViewKind(int32_t kind) { viewKind_ = kind; }
     int32_t getViewKind() const { return viewKind_; }

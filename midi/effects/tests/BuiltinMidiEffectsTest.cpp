@@ -17,6 +17,7 @@
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/tests/BuiltinEffectSupport.h"
 #include "midi/effects/tests/TimedEffectSupport.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -26,103 +27,7 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-// What reaches the effect's output, event by event.
-class Catcher : public PMidiInput, public PMidiInputHandler {
-public:
-    struct Seen {
-        uint8_t status;
-        uint8_t data1;
-        uint8_t data2;
-        double time;
-        double end;
-        bool relative;
-    };
-    Catcher() : PMidiInput(nullptr, "Catcher") { setHandler(this); }
-    void handleMidiEvent(int32_t, PMidiEvent* event) override
-    {
-        seen.push_back({event->getRawStatus(), event->getData1(), event->getData2(), event->getTime(), event->getEnd(),
-                        event->hasFlag(PEvent::kTransportTimeFlag)});
-    }
-    std::vector<Seen> seen;
-};
-
-PMidiEvent* note(uint8_t status, uint8_t key, uint8_t velocity, double time = 1.0, double length = 0.5)
-{
-    auto* event = new PMidiEvent(status, key, velocity);
-    event->setTime(time);
-    event->setLength(length);
-    return event;
-}
-
-// An effect bound to a slot of `host` with its output heard by `ear`.
-template <class T>
-T* bound(SwitchHost& host, Catcher& ear, int32_t index = 1, bool isSend = false)
-{
-    auto* effect = new T();
-    effect->bind(&host, index, !isSend, isSend);
-    effect->getEffectOutput()->connect(&ear);
-    return effect;
-}
-
-template <class T>
-void dispose(T* effect, Catcher& ear)
-{
-    ear.disconnectAll();
-    effect->release();
-}
-
-void setValue(PMidiEffectBase& effect, const char* name, int32_t value)
-{
-    UValue* shown = effect.getParameterTag(name);
-    ASSERT_NE(shown, nullptr) << name;
-    shown->changeValue(value); // as a control edits it
-}
-
-std::vector<uint8_t> bytesOf(PMidiEffectBase& effect)
-{
-    FMemoryStream stream;
-    {
-        FBinaryArchive archive(&stream, true);
-        EXPECT_TRUE(effect.write(archive));
-    }
-    return {stream.getBuffer(), stream.getBuffer() + stream.getSize()};
-}
-
-// The bytes an effect stores after its base record: the same effect's base alone.
-std::vector<uint8_t> ownBytes(PMidiEffectBase& effect)
-{
-    PMidiEffectBase base(effect.getName().text(), nullptr, effect.getIndex(), effect.isInsert(), effect.isSend());
-    base.bind(effect.getHost(), effect.getIndex(), effect.isInsert(), effect.isSend());
-    const std::vector<uint8_t> all = bytesOf(effect);
-    const std::vector<uint8_t> head = bytesOf(base);
-    EXPECT_GE(all.size(), head.size());
-    EXPECT_TRUE(std::equal(head.begin(), head.end(), all.begin()));
-    return {all.begin() + std::ptrdiff_t(head.size()), all.end()};
-}
-
-std::vector<uint8_t> bigEndian(std::initializer_list<int32_t> words)
-{
-    std::vector<uint8_t> bytes;
-    for (int32_t word : words)
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes.push_back(uint8_t(uint32_t(word) >> shift));
-    return bytes;
-}
-
-template <class T>
-T* reread(PMidiEffectBase& effect)
-{
-    FMemoryStream stream;
-    {
-        FBinaryArchive archive(&stream, true);
-        EXPECT_TRUE(effect.write(archive));
-    }
-    stream.rewind();
-    auto* copy = new T();
-    FBinaryArchive archive(&stream, false);
-    EXPECT_TRUE(copy->read(archive));
-    return copy;
-}
+using namespace builtin;
 
 // ---- Quantizer
 
@@ -456,15 +361,34 @@ TEST(BuiltinMidiEffectsTest, DensityThinsByTheDrawAndPassesEverythingAtOneHundre
         }
         dispose(effect, ear);
     }
-    // Note-offs as their own events always pass.
-    Catcher ear;
-    auto* effect = bound<DensityProcessor>(host, ear);
-    setValue(*effect, "density", 0);
-    PMidiEvent* off = note(0x80, 60, 0);
-    EXPECT_TRUE(effect->processEvent(off));
-    EXPECT_EQ(ear.seen.size(), 1u);
-    off->release();
-    dispose(effect, ear);
+    // Note-offs as their own events always pass, also a note-on of velocity 0, at either end
+    // of the density; nothing is added beside one, but its pitch is in the history.
+    for (int32_t density : {0, 400}) {
+        Catcher ear;
+        auto* effect = bound<DensityProcessor>(host, ear);
+        setValue(*effect, "density", density);
+        effect->getRandom().seed(3);
+        PMidiEvent* off = note(0x80, 60, 0);
+        PMidiEvent* silent = note(0x90, 61, 0);
+        for (int32_t i = 0; i < 50; ++i) {
+            EXPECT_TRUE(effect->processEvent(off)) << density;
+            EXPECT_TRUE(effect->processEvent(silent)) << density;
+        }
+        EXPECT_EQ(ear.seen.size(), 100u) << density;
+        off->release();
+        silent->release();
+        if (density == 400) {
+            PMidiEvent* played = note(0x90, 72, 90);
+            for (int32_t i = 0; i < 20; ++i)
+                effect->processEvent(played);
+            played->release();
+            size_t added = 0;
+            for (const Catcher::Seen& seen : ear.seen)
+                added += seen.data1 == 61 && seen.data2 == 90 ? 1 : 0;
+            EXPECT_GT(added, 0u) << "the silent note's pitch was recorded";
+        }
+        dispose(effect, ear);
+    }
 }
 
 TEST(BuiltinMidiEffectsTest, DensityAddsNotesFromTheHistoryNeverTwiceAndAtMostThreeAtFourHundred)

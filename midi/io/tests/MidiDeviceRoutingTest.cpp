@@ -3,6 +3,8 @@
 // the queries that find the hardware, the studio target and the node of a port.
 #include <gtest/gtest.h>
 
+#include "devices/ui/PPresetChoiceValue.h"
+
 #include <string>
 #include <vector>
 
@@ -75,11 +77,45 @@ protected:
     }
     void TearDown() override
     {
+        if (uninstallManager_)
+            PMidiDeviceManager::install(nullptr);
         while (manager->getDeviceCount() > 0)
             manager->removeDeviceAt(0);
         manager->release();
         MidiIoTest::TearDown();
     }
+    // The manager installed over the active studio with "Synth" routed to "out-1" on one
+    // script bank of the patches; the bank, null when the device is not installed. The
+    // manager is uninstalled at the test's end.
+    PSoundscriptBank* installScriptBankDevice(const std::vector<PSoundScriptPatch>& patches, PMidiParameterDevice*& device)
+    {
+        // Suites before this one may have shut the catalogue and the registry down.
+        if (!FInitializer::runAll())
+            return nullptr;
+        if (midi_catalogue::getCount() == 0)
+            midi_catalogue::build();
+        if (!MidiFilterRegistry::get())
+            MidiFilterRegistry::startUp();
+        studio->activate();
+        PMidiDeviceManager::install(manager);
+        uninstallManager_ = true;
+        auto* bank = new PSoundscriptBank;
+        device = routedTo("Synth", "out-1");
+        device->addBank(bank);
+        bank->release();
+        if (!manager->addDevice(device))
+            return nullptr;
+        for (const PSoundScriptPatch& patch : patches)
+            if (!bank->addPatch(patch))
+                return nullptr;
+        return bank;
+    }
+    static PSoundScriptPatch patch(const char* name, int32_t program, int8_t msb, int8_t lsb)
+    {
+        return lumetra::testing::scriptPatch(name, program, msb, lsb);
+    }
+    bool uninstallManager_ = false;
+
     // A device of sixteen channels whose root sends to the port of the interface.
     PMidiParameterDevice* routedTo(const char* name, const char* port)
     {
@@ -395,28 +431,9 @@ TEST_F(MidiDeviceRoutingTest, TheSetupPanelHoldsThePortMenuAndTheChannelsBankVie
 
 TEST_F(MidiDeviceRoutingTest, APresetGoesOutOnTheChannelOfItsNodeAndBecomesItsProgram)
 {
-    // Suites before this one may have shut the catalogue and the registry down.
-    ASSERT_TRUE(FInitializer::runAll());
-    if (midi_catalogue::getCount() == 0)
-        midi_catalogue::build();
-    if (!MidiFilterRegistry::get())
-        MidiFilterRegistry::startUp();
-    studio->activate();
-    PMidiDeviceManager::install(manager);
-    struct Uninstall {
-        ~Uninstall() { PMidiDeviceManager::install(nullptr); }
-    } uninstall;
-    auto* bank = new PSoundscriptBank;
-    PMidiParameterDevice* device = routedTo("Synth", "out-1");
-    device->addBank(bank);
-    bank->release();
-    ASSERT_TRUE(manager->addDevice(device));
-    PSoundScriptPatch patch;
-    patch.name = "Strings";
-    patch.program = 5;
-    patch.bankMsb = 1;
-    patch.bankLsb = 2;
-    ASSERT_TRUE(bank->addPatch(patch));
+    PMidiParameterDevice* device = nullptr;
+    PSoundscriptBank* bank = installScriptBankDevice({patch("Strings", 5, 1, 2)}, device);
+    ASSERT_NE(bank, nullptr);
     auto* channel3 = static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(3));
     ASSERT_TRUE(bank->transmitPreset(bank->getPreset(0), channel3));
     EXPECT_EQ(out->sent, (std::vector<Sent>{{-1.0, 0xB3, 0, 1}, {-1.0, 0xB3, 32, 2}, {-1.0, 0xC3, 5, 0}}));
@@ -424,6 +441,34 @@ TEST_F(MidiDeviceRoutingTest, APresetGoesOutOnTheChannelOfItsNodeAndBecomesItsPr
     out->sent.clear();
     EXPECT_FALSE(bank->transmitPreset(bank->getPreset(0), nullptr));
     EXPECT_TRUE(out->sent.empty());
+}
+
+TEST_F(MidiDeviceRoutingTest, ANodesProgramChoiceListsItsBanksPresetsAndAChoiceSendsIt)
+{
+    PMidiParameterDevice* device = nullptr;
+    PSoundscriptBank* bank = installScriptBankDevice({patch("Strings", 5, 1, 2), patch("Brass", 9, 0, 3)}, device);
+    ASSERT_NE(bank, nullptr);
+    auto* channel3 = static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(3));
+    ASSERT_TRUE(channel3->replaceCurrentBank(bank));
+    PPresetChoiceValue* program = channel3->getPresetChoiceValue();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->getMax(), 1);
+    std::vector<std::string> listed;
+    for (int32_t i = program->getMin(); i <= program->getMax(); ++i) {
+        CmStr name;
+        program->getStringForValue(i, name);
+        listed.push_back(name.text());
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"Strings", "Brass"}));
+
+    // The user's choice goes out on the node's channel and stays its program.
+    out->sent.clear();
+    program->changeValue(1);
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{-1.0, 0xB3, 0, 0}, {-1.0, 0xB3, 32, 3}, {-1.0, 0xC3, 9, 0}}));
+    EXPECT_EQ(program->getValue(), 1);
+    CmStr shown;
+    program->getString(shown);
+    EXPECT_STREQ(shown.text(), "Brass");
 }
 
 }} // namespace

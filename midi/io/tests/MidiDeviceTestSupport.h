@@ -7,12 +7,24 @@
 #include <cstdio>
 #include <vector>
 
+#include "midi/devicemanager/PSoundScript.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::testing {
+
+// A script's patch: its name, program and bank numbers (-1 for none).
+inline PSoundScriptPatch scriptPatch(const char* name, int32_t program, int8_t msb, int8_t lsb)
+{
+    PSoundScriptPatch patch;
+    patch.name = name;
+    patch.program = program;
+    patch.bankMsb = msb;
+    patch.bankLsb = lsb;
+    return patch;
+}
 
 inline PMidiParameterDevice* sixteenChannels(const char* name, PPresetBank* bank = nullptr)
 {

@@ -14,6 +14,7 @@
 #include "midi/devicemanager/PSoundScript.h"
 #include "midi/devicemanager/tests/ArchiveFixture.h"
 #include "midi/io/PMidiDeviceManager.h"
+#include "midi/io/tests/MidiDeviceTestSupport.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/PMidiRomBank.h"
 #include "persistence/attributes/FAttributes.h"
@@ -48,12 +49,7 @@ protected:
     }
     static PSoundScriptPatch patch(const char* name, int32_t program, int8_t msb, int8_t lsb)
     {
-        PSoundScriptPatch p;
-        p.name = name;
-        p.program = program;
-        p.bankMsb = msb;
-        p.bankLsb = lsb;
-        return p;
+        return testing::scriptPatch(name, program, msb, lsb);
     }
     static std::string bytes(const PMidiPreset& preset)
     {

@@ -30,6 +30,7 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/PMidiMixerDevice.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -707,18 +708,24 @@ TEST_F(MidiChannelTest, ChoosingAnEffectSwitchesItOnAndOpensItsEditorAndNoEffect
 
 TEST_F(MidiChannelTest, ParameterTableThenTheEffectsThenIndexPlusSixtyThousand)
 {
-    EXPECT_EQ(channel->getParameterCount(), 29);
+    // The track parameters of slot 0 follow the table: fourteen of them.
+    EXPECT_EQ(channel->getParameterCount(), 43);
     EXPECT_EQ(channel->getParameterTagAt(0), 1024);
     EXPECT_EQ(channel->getParameterTagAt(28), 10070);
-    EXPECT_EQ(channel->getParameterTagAt(29), 29 + 60000);
+    EXPECT_EQ(channel->getParameterTagAt(29), PMidiEffectBase::makeTag(false, 0, 0));
+    EXPECT_EQ(channel->getParameterTagAt(42), PMidiEffectBase::makeTag(false, 0, 13));
+    EXPECT_EQ(channel->getParameterTagAt(43), 43 + 60000);
     EXPECT_EQ(channel->getParameterTagAt(-1), -1);
     ASSERT_TRUE(channel->setEffect(true, 3, "Transposer"));
     ASSERT_TRUE(channel->setEffect(false, 1, "Transposer"));
-    EXPECT_EQ(channel->getParameterCount(), 33);
-    EXPECT_EQ(channel->getParameterTagAt(29), PMidiEffectBase::makeTag(false, 3, 0));
-    EXPECT_EQ(channel->getParameterTagAt(30), PMidiEffectBase::makeTag(false, 3, 1));
-    EXPECT_EQ(channel->getParameterTagAt(31), PMidiEffectBase::makeTag(true, 1, 0));
-    EXPECT_EQ(channel->getParameterTagAt(33), 33 + 60000);
+    EXPECT_EQ(channel->getParameterCount(), 47);
+    EXPECT_EQ(channel->getParameterTagAt(43), PMidiEffectBase::makeTag(false, 3, 0));
+    EXPECT_EQ(channel->getParameterTagAt(44), PMidiEffectBase::makeTag(false, 3, 1));
+    EXPECT_EQ(channel->getParameterTagAt(45), PMidiEffectBase::makeTag(true, 1, 0));
+    EXPECT_EQ(channel->getParameterTagAt(47), 47 + 60000);
+    CmStr transpose;
+    ASSERT_TRUE(channel->getParameterName(PMidiEffectBase::makeTag(false, 0, 0), transpose));
+    EXPECT_STREQ(transpose.text(), "Transpose");
     // A key hands out its value registered: owner, tag and edit brackets from its row.
     UValue* trackParaOn = channel->getParameterTag("Trackpara On/Off");
     ASSERT_EQ(trackParaOn, &channel->getInsertOnValue(0));
@@ -1026,6 +1033,37 @@ TEST_F(MidiChannelTest, TrackRecordCarriesTheChannelAndItsSendChannelsFromVersio
         EXPECT_TRUE(copy->getTrackOutputPort()->isConnectedTo(read->getInputPort()));
         copy->release();
     }
+}
+
+// The track's own parameters come back with the channel's record, played and shown, and the
+// channel knows again that they act.
+TEST_F(MidiChannelTest, TheTrackParametersOfSlotZeroAreKeptWithTheChannel)
+{
+    TrackParaEffect* parameters = channel->getTrackParaEffect();
+    ASSERT_NE(parameters, nullptr);
+    for (const auto& [name, value] : {std::pair{"transpose", -12}, std::pair{"delay", 20}, std::pair{"scale", 4},
+                                      std::pair{"range1Target", int(TrackParaEffect::kNoteLimit)},
+                                      std::pair{"range1Max", 72}, std::pair{"range1Min", 60}})
+        parameters->getParameterTag(name)->changeValue(value);
+    static_cast<URationalValue*>(parameters->getParameterTag("velocityCompression"))->changeFraction(3, 4);
+    auto check = [](PMidiChannel& copy, const char* form) {
+        TrackParaEffect* kept = copy.getTrackParaEffect();
+        ASSERT_NE(kept, nullptr) << form;
+        EXPECT_STREQ(kept->getName().text(), TrackParaEffect::kName) << form;
+        for (const auto& [name, value] : {std::pair{"transpose", -12}, std::pair{"delay", 20}, std::pair{"scale", 4},
+                                          std::pair{"range1Target", 3}, std::pair{"range1Min", 60},
+                                          std::pair{"range1Max", 72}})
+            EXPECT_EQ(kept->getParameterTag(name)->getValue(), value) << form << " " << name;
+        auto* fraction = static_cast<URationalValue*>(kept->getParameterTag("velocityCompression"));
+        EXPECT_EQ(fraction->getNumerator(), 3) << form;
+        EXPECT_EQ(fraction->getDenominator(), 4) << form;
+        EXPECT_EQ(kept->getRealTimeTranspose(), -12) << form;
+        EXPECT_EQ(copy.getTrackParamsActiveValue().getValue(), 1) << form;
+    };
+    auto* read = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*read, writeChannel(*channel, 1), 1));
+    check(*read, "binary");
+    read->release();
 }
 
 TEST_F(MidiChannelTest, AttributesKeepEverySendsChannel)

@@ -30,6 +30,7 @@
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/PMidiEffect.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "midi/setup/PMidiSetup.h"
@@ -511,11 +512,12 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
     ASSERT_TRUE(strips[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
 }
 
-// Four tracks of built-in effects over two passes of a cycle from 1 s to 3 s: Compress 2:1 over
-// 80 on the first, the Quantizer on "16" with full swing on the second, Note 2 CC in a send to
-// "Loop 2" (channel 10) on the third and a Control row sent at the locate on the fourth. Each
-// port receives the hand-computed table; the effects neither allocate, lock nor wait on the
-// "Timer" thread.
+// Four tracks of built-in effects over two passes of a cycle from 1 s to 3 s: the first
+// track's own parameters (transpose -12, delay 20, velocity shift 10 and a velocity limit of
+// 64..100), the Quantizer on "16" with full swing on the second, Note 2 CC in a send to "Loop 2"
+// (channel 10) on the third, Compress 2:1 over 80 and a Control row sent at the locate on the
+// fourth. Each port receives the hand-computed table; the effects neither allocate, lock nor
+// wait on the "Timer" thread.
 TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
 {
     ASSERT_TRUE(realTimeGuardCounts());
@@ -529,25 +531,33 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
         strips.push_back(addTrack(3 + t, first));
         fillWithNoEffect(*strips.back());
     }
-    auto* compress = new MidiCompressor();
-    compress->getParameterTag("ratio")->changeValue(5);
-    strips[0]->replaceInsert(compress, 1);
+    TrackParaEffect* parameters = strips[0]->getTrackParaEffect();
+    ASSERT_NE(parameters, nullptr);
+    for (const auto& [name, value] : {std::pair{"transpose", -12}, std::pair{"delay", 20}, std::pair{"velocityShift", 10},
+                                      std::pair{"range1Target", int(TrackParaEffect::kVelocityLimit)},
+                                      std::pair{"range1Max", 100}, std::pair{"range1Min", 64}})
+        parameters->getParameterTag(name)->changeValue(value);
     auto* quantizer = new ReGroover();
     quantizer->getParameterTag("swing")->changeValue(100);
     strips[1]->replaceInsert(quantizer, 1);
+    auto* compress = new MidiCompressor();
+    compress->getParameterTag("ratio")->changeValue(5);
+    strips[3]->replaceInsert(compress, 1);
     auto* control = new GenericCCPlug();
     control->getParameterTag("generic2")->setValue(64); // no edit: only the locate sends it
-    strips[3]->replaceInsert(control, 1);
-    for (int32_t t : {0, 1, 3})
+    strips[3]->replaceInsert(control, 2);
+    for (int32_t t : {1, 3})
         strips[size_t(t)]->getInsertOnValue(1).changeValue(1);
+    strips[3]->getInsertOnValue(2).changeValue(1);
     ASSERT_TRUE(strips[2]->setEffect(false, 0, "Note 2 CC"));
     strips[2]->getSend(0)->getEffectOutput()->connect(second);
     strips[2]->getSendOnValue(0).changeValue(1);
     strips[2]->getSendChannelValue(0).setValue(9);
-    // Into parts from 1 s: at 2.25 s, 2.65 s and 2.75 s.
-    addNote(tracks[0], 1.0, 1.25, 60); // velocity 100 -> 80 + 20 / 2
+    // Into parts from 1 s: at 2.25 s, 2.65 s, 2.75 s and 1.5 s.
+    addNote(tracks[0], 1.0, 1.25, 60); // 48, 110 limited to 100, 20 ms late
     addNote(tracks[1], 1.0, 1.65, 62); // 2544 ticks, 624 into the bar -> 600, a pair's second line: + 40
     addNote(tracks[2], 1.0, 1.75, 64);
+    addNote(tracks[3], 1.0, 0.5, 65); // velocity 100 -> 80 + 20 / 2
 
     double origin = 0.0;
     RealTimeCounts counts;
@@ -563,8 +573,10 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     Expected expected[2] = {{0, {}}, {1, {}}};
     for (int32_t k = 0; k < 2; ++k) {
         const double at = 2.0 * k + 1.0;
-        expected[0].events.push_back({at + 0.25, 0x93, 60, 90});
-        expected[0].events.push_back({at + 0.25 + kPlayed, 0x83, 60, 64});
+        expected[0].events.push_back({at + 0.25 + 0.020, 0x93, 48, 100});
+        expected[0].events.push_back({at + 0.25 + 0.020 + kPlayed, 0x83, 48, 64});
+        expected[0].events.push_back({at - 0.5, 0x96, 65, 90});
+        expected[0].events.push_back({at - 0.5 + kPlayed, 0x86, 65, 64});
         expected[0].events.push_back({at - 1.0 + kSwung, 0x94, 62, 100});
         expected[0].events.push_back({at - 1.0 + kSwung + kPlayed, 0x84, 62, 64});
         expected[0].events.push_back({at + 0.75, 0x95, 64, 100});
@@ -576,11 +588,15 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
         SCOPED_TRACE(port.port);
         expectTable(received(port.port, 0.0, 4.0, origin), port.events, 0.001);
     }
-    // The Control row, on the fourth track's channel, as the transport located.
-    size_t rows = 0;
+    // The Control row, on the fourth track's channel, once: sent at once (unstamped) as the
+    // transport located, so delivered before play began; the cycle's wraps are no locates.
+    std::vector<midi::Capture> rows;
     for (const midi::Capture& capture : backend.captured(ports[0].destination))
-        rows += capture.bytes == std::vector<uint8_t>{0xB6, 2, 64} ? 1 : 0;
-    EXPECT_GE(rows, 1u);
+        if (capture.bytes == std::vector<uint8_t>{0xB6, 2, 64})
+            rows.push_back(capture);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].timeStamp, 0u);
+    EXPECT_LE(double(rows[0].deliveryTime) / 1e9 - origin, 0.001);
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
     EXPECT_EQ(counts.violations, 0u);

@@ -326,6 +326,33 @@ TEST_F(MidiPlayerTest, LengthCorrectionShortensNotesLongerThanTwiceIt)
     EXPECT_EQ(player->makePlaybackEvent(partContext, meta), nullptr) << "the player sends no meta events";
 }
 
+TEST_F(MidiPlayerTest, ANoteEventPlayedNowSoundsThroughItsTrackOnTheTracksChannelWithItsLength)
+{
+    Ear* played = nullptr;
+    MMidiTrackEvent* track = addTrack(played);
+    track->getMidiTrack()->setMidiChannel(9);
+    // What is sounded at once leaves the track's channel, made by the program's MIDI player.
+    auto* ear = new Ear;
+    ears.push_back(ear);
+    track->getMidiTrack()->getOutputPort()->connect(ear);
+    MMidiPartEvent* part = addPart(track, 2.0, 10.0);
+    MMidiNote* note = addNote(part, 1.0, 0.25, 64);
+    MPlayContext trackContext(MContext(root), track);
+    MPlayContext partContext(trackContext, part);
+    EXPECT_TRUE(playNoteEvent(note, partContext));
+    ASSERT_EQ(ear->heard.size(), 1u);
+    const Heard& sounded = ear->heard[0];
+    EXPECT_EQ(sounded.status, 0x99) << "a note on, on the track's channel";
+    EXPECT_EQ(sounded.data1, 64);
+    EXPECT_EQ(sounded.data2, 100);
+    EXPECT_NEAR(sounded.length, 0.25, 1e-9) << "the output ends it after the note's length";
+    EXPECT_DOUBLE_EQ(sounded.time, gTransport().getCurrentTimeSeconds()) << "now, not at the note's place";
+    // A context that belongs to no track sounds nothing.
+    EXPECT_FALSE(playNoteEvent(note, MContext(root)));
+    EXPECT_FALSE(playNoteEvent(nullptr, partContext));
+    EXPECT_EQ(ear->heard.size(), 1u);
+}
+
 TEST_F(MidiPlayerTest, TransposeIsMaskedToSevenBits)
 {
     Ear* ear = nullptr;

@@ -22,6 +22,7 @@
 #include "midi/io/PMidiSocket.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
 #include "midi/setup/PMidiSetup.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
@@ -29,6 +30,7 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "midi/tracks/tests/PortListener.h"
 #include "editors/timeframework/MTransferTrack.h"
 #include "model/MContext.h"
 #include "model/automation/MAutomationNode.h"
@@ -50,32 +52,8 @@ namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Heard {
-    double time;
-    uint8_t status;
-    uint8_t data1;
-    uint8_t data2;
-    uint16_t flags;
-    bool operator==(const Heard&) const = default;
-};
-
-// A port that writes down every event and message it receives.
-class Listener : public PMidiInputHandler {
-public:
-    Listener() : port(new PMidiInput(nullptr, "Listener", this)) {}
-    ~Listener() override
-    {
-        port->disconnectAll();
-        port->release();
-    }
-    void handleMidiEvent(int32_t, PMidiEvent* event) override
-    {
-        heard.push_back({event->getTime(), event->getRawStatus(), event->getData1(), event->getData2(), event->getFlags()});
-    }
-    PMidiInput* port;
-    std::vector<Heard> heard;
-};
+using Heard = HeardEvent;
+using Listener = OutputListener;
 
 // Records messages that reach it.
 class MessagePort : public PMidiInput {
@@ -1642,6 +1620,19 @@ public:
                 return map;
         return nullptr;
     }
+    int32_t countDrumMaps() const override { return int32_t(maps.size()); }
+    PDrumMap* getDrumMapAt(int32_t position) const override
+    {
+        return position >= 1 && position <= countDrumMaps() ? maps[size_t(position - 1)] : nullptr;
+    }
+    int32_t positionOfDrumMap(const PDrumMap* map) const override
+    {
+        for (size_t i = 0; i < maps.size(); ++i)
+            if (maps[i] == map)
+                return int32_t(i) + 1;
+        return 0;
+    }
+    void openDrumMapSetup(MMidiTrack*) override {}
     std::vector<Map*> maps;
 };
 
@@ -2209,6 +2200,42 @@ TEST_F(MidiTrackEffectsTest, SoundedEventsPassTheModifierTestAndStampNowWhileSto
     effected->playEventNow(pressure, context);
     pressure->release();
     EXPECT_EQ(heard.heard.size(), 1u);
+}
+
+TEST_F(MidiTrackEffectsTest, APreviewedNoteSoundsWithTheTrackParametersWhileTheyAreOn)
+{
+    TrackParaEffect* parameters = channel->getTrackParaEffect();
+    ASSERT_NE(parameters, nullptr);
+    parameters->getParameterTag("transpose")->changeValue(12);
+    parameters->getParameterTag("velocityShift")->changeValue(-20);
+    // Range 1 "Note Filter" 60..84 (the upper bound first: each bound limits the other).
+    parameters->getParameterTag("range1Target")->changeValue(TrackParaEffect::kNoteFilter);
+    parameters->getParameterTag("range1Max")->changeValue(84);
+    parameters->getParameterTag("range1Min")->changeValue(60);
+    EXPECT_EQ(channel->getTrackParamsActiveValue().getValue(), 1) << "the channel hears that they act";
+    MContext context(nullptr, nullptr);
+    auto play = [&](int32_t pitch) {
+        auto* note = new MMidiNote(pitch, 90);
+        effected->playEventNow(note, context);
+        note->release();
+    };
+    play(60);
+    play(40); // 52 after the transposition: filtered
+    ASSERT_EQ(heard.heard.size(), 1u);
+    EXPECT_EQ(heard.heard[0].data1, 72);
+    EXPECT_EQ(heard.heard[0].data2, 70);
+    // Slot 0 switched off, and the inserts bypassed: the note sounds as it is.
+    for (UValue* off : {&channel->getInsertOnValue(0), &channel->getInsertsBypassValue()}) {
+        off->changeValue(off == &channel->getInsertOnValue(0) ? 0 : 1);
+        play(40);
+        ASSERT_FALSE(heard.heard.empty());
+        EXPECT_EQ(heard.heard.back().data1, 40);
+        EXPECT_EQ(heard.heard.back().data2, 90);
+        off->changeValue(off == &channel->getInsertOnValue(0) ? 1 : 0);
+    }
+    EXPECT_EQ(heard.heard.size(), 3u);
+    play(61);
+    EXPECT_EQ(heard.heard.size(), 4u) << "61 becomes 73, which the channel's modifiers pass";
 }
 
 TEST_F(MidiTrackEffectsTest, InputTransformerDropsBeforeTheTrackSeesTheEvent)

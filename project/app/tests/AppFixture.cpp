@@ -426,21 +426,29 @@ raster::Point centreOf(const UView& view)
 
 bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry)
 {
+    if (!dynamic_cast<UOptionMenu*>(control) || !value || entry < 0)
+        return false;
+    UMenu* menu = UOptionMenu::buildValueMenu(value, nullptr);
+    const bool scripted = scriptOptionMenuChoice(host, control, menu, entry);
+    menu->release();
+    return scripted;
+}
+
+bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UMenu* menu, int32_t entry)
+{
     const auto* options = dynamic_cast<UOptionMenu*>(control);
-    if (!options || !value || entry < 0)
+    if (!options || !menu || entry < 0)
         return false;
     UPoint at(0, 0);
     control->localToGlobal(at);
     const UPoint pressAt(at.x + 2, at.y + 2);
     if (options->getStyle() & UOptionMenu::kMenuBelow)
         at.y += control->getHeight();
-    UMenu* menu = UOptionMenu::buildValueMenu(value, nullptr);
     menu->install(-1);
     ui::MenuPane pane;
     if (const ui::Menu* shown = host.server().menu(menu->getIdentity()))
         pane = host.server().menuPane(*shown, raster::pt(at.x, at.y));
     menu->remove();
-    menu->release();
     if (size_t(entry) >= pane.items.size())
         return false;
     URect screen;
@@ -535,6 +543,7 @@ std::vector<std::string> projectWindowRows(PArrangement* document)
                            : root->getMarkerEvent() == track   ? "Marker"
                            : track->isA("MDeviceTrackEvent")   ? "Group Channel"
                            : track->isFolder()                 ? "Folder"
+                           : track->isA("MVideoTrackEvent")    ? "Video"
                                                                : track->getClassName();
         const char* name = track ? track->getName() : nullptr;
         rows.push_back("Track " + std::to_string(i + 1) + ": " + kind + " \"" + (name ? name : "") + "\"");

@@ -25,6 +25,7 @@ class PMidiChannel;
 class PPortValue;
 class PTrackViewList;
 class UControl;
+class UMenu;
 class UValue;
 class UView;
 class UWindow;
@@ -111,6 +112,8 @@ UControl* controlOf(UView* root, const UValue* value);
 // shows them. False (and nothing scripted) when the control is no option menu or the menu
 // has no such entry.
 bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry);
+// The same over the menu that the option menu shows (a command menu's own).
+bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UMenu* menu, int32_t entry);
 // The mixer channel of the document's first MIDI track; none.
 PMidiChannel* midiChannelOf(PArrangement* document);
 // Chooses the port menu's row that shows the text, as the menu control chooses it; false

@@ -7,6 +7,7 @@
 
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumMapValue.h"
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditTools.h"
 #include "foundation/text/CmStr.h"
@@ -15,11 +16,18 @@
 #include "framework/editors/GToolButton.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "devices/ui/PPortValue.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "midi/setup/PDrumMap.h"
+#include "midi/setup/PDrumMapDevice.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
+#include "platform/midi/VirtualMidi.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -31,6 +39,8 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowOwner.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/windows/UColumnList.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -80,16 +90,39 @@ int32_t lowestNote(MEvent* part)
     return pitch;
 }
 
-using DrumEditorInTheProgram = AppTest;
+// The centre of a table's cell on the screen.
+raster::Point cellCentre(UMatrixView* table, int32_t column, int32_t row)
+{
+    URect cell;
+    EXPECT_TRUE(table->getCellRect(column, row, cell));
+    // The cell is in the rows' own coordinates.
+    UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    table->getMatrixClient()->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+class DrumEditorInTheProgram : public AppTest {
+protected:
+    // The program with the demo project to start on (its MIDI track given the GM map when
+    // asked), or none when the project could not be made.
+    PApplication* startOnTheDemo(bool withDrumMap = false)
+    {
+        folders.installProgramSkin();
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        if (project.empty() || (withDrumMap && !assignDemoDrumMap(folders.root() / "demo", project)))
+            return nullptr;
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        return application;
+    }
+    static UWindow* modal() { return UDesktop::getDesktop()->getModalDialog(); }
+    static bool drawn(UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); }
+};
 
 TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    ASSERT_TRUE(assignDemoDrumMap(folders.root() / "demo", project));
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo(true);
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenDrumEditor editor;
     PDrumViewer* viewer = nullptr;
@@ -236,20 +269,16 @@ TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEnte
 
 // The MIDI menu's "Drummap Setup..." opens the setup on the project's maps without a track:
 // "Assign" is disabled; "New Map" adds "Empty Map" of 128 sounds to the pool, listed and
-// current, and OK closes the setup with the map kept.
+// current, with its row open for a name typed at once, and OK closes the setup with the map
+// kept.
 TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAddsAnEmptyOne)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     PDrumMapPool* pool = nullptr;
     PDrumMapPanelController* setup = nullptr;
     int32_t mapsBefore = 0;
     auto played = [&] { return scriptPlayed(host); };
-    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
-    auto drawn = [](UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); };
     runSteps(*application,
              {
                  [&] {
@@ -260,6 +289,10 @@ TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAdds
                      EXPECT_NE(pool, nullptr) << "the project has its drum map pool";
                      if (!pool)
                          return true;
+                     // The menu is scripted once the project window is up and drawn.
+                     UWindow* window = projectWindowOf(document);
+                     if (!played() || !drawn(window))
+                         return false;
                      mapsBefore = pool->countMaps();
                      EXPECT_GT(mapsBefore, 0) << "a new project's GM map";
                      EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
@@ -302,6 +335,17 @@ TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAdds
                      EXPECT_EQ(setup->getCurrentMap(), made) << "the new map is current";
                      EXPECT_EQ(setup->getMapList()->getCount(), mapsBefore + 1);
                      EXPECT_EQ(setup->getMapList()->getSelection(), mapsBefore);
+                     EXPECT_NE(setup->getMapList()->getCellEditor(), nullptr) << "the new row opens for renaming";
+                     host.type("Rock\r").hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_STREQ(pool->getMapAt(pool->countMaps())->getName(), "Rock") << "typed at once, it names the map";
+                     EXPECT_STREQ(setup->getMapList()->getItem(mapsBefore).text(), "Rock");
                      UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
                      EXPECT_NE(ok, nullptr);
                      if (ok)
@@ -316,6 +360,295 @@ TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAdds
                      EXPECT_EQ(pool->countMaps(), mapsBefore + 1) << "the map stays after the setup closes";
                      return true;
                  },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The editor's drum map choice under the list: "No Drummap" takes the map off the track and
+// the list shows the GM names in its four columns; "Drummap Setup..." opens the setup for the
+// track, whose "Assign" (enabled, as there is a track) gives the track the current map and
+// closes it; the editor follows with the map's nine columns.
+TEST_F(DrumEditorInTheProgram, TheEditorsDrumMapChoiceTakesTheMapOffAndItsSetupAssignsOne)
+{
+    PApplication* application = startOnTheDemo(true);
+    ASSERT_NE(application, nullptr);
+    OpenDrumEditor editor;
+    MMidiTrack* track = nullptr;
+    PDrumMapValue* choice = nullptr;
+    UControl* menu = nullptr;
+    PDrumMapPanelController* setup = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto columns = [&] { return editor.unit->getList()->getColumnList()->countColumns(); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     MMidiPartEvent* part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
+                     if (!part || shown.isEmpty())
+                         return false;
+                     host.hold(300).doubleClick(centreOf(shown)).hold(600);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenDrumEditor> editors = openDrumEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = editors.front();
+                     track = editor.unit->getDrumViewer()->getCurrentTrack();
+                     choice = dynamic_cast<PDrumMapValue*>(editor.unit->getValue("drumMap"));
+                     EXPECT_NE(choice, nullptr) << "the project has a pool";
+                     menu = choice ? controlOf(editor.window, choice) : nullptr;
+                     EXPECT_NE(menu, nullptr) << "the choice is on screen under the list";
+                     EXPECT_TRUE(track && track->getDrumMap());
+                     if (!menu || !track || !track->getDrumMap())
+                         return true;
+                     EXPECT_EQ(choice->getValue(), choice->getPool()->positionOfDrumMap(track->getDrumMap()));
+                     EXPECT_GT(choice->getValue(), 0);
+                     EXPECT_EQ(columns(), 9);
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, 0));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(track->getDrumMap(), nullptr) << "\"No Drummap\" took the map off";
+                     EXPECT_EQ(editor.unit->getTrackDrumMap(), nullptr);
+                     EXPECT_EQ(choice->getValue(), 0);
+                     EXPECT_EQ(columns(), 4) << "the GM names in the sound list's columns";
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, choice->getMax()));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     UWindow* dialog = modal();
+                     if (!dialog || !dialog->isShown() || !dialog->getInvalidArea().isEmpty() || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     EXPECT_NE(setup, nullptr) << "\"Drummap Setup...\" opened the setup";
+                     EXPECT_EQ(choice->getValue(), 0) << "the choice stays as it was";
+                     if (!setup)
+                         return true;
+                     EXPECT_TRUE(setup->findValue("assign", 0)->isEnabled()) << "opened for the track";
+                     UControl* assign = controlOf(dialog, setup->findValue("assign", 0));
+                     EXPECT_TRUE(assign && assign->isEnabled());
+                     if (assign)
+                         host.click(centreOf(*assign)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played() || modal())
+                         return false;
+                     PDrumMap* first = choice->getPool()->getDrumMapAt(1);
+                     EXPECT_EQ(track->getDrumMap(), first) << "Assign gave the track the current map";
+                     EXPECT_EQ(editor.unit->getTrackDrumMap(), first);
+                     EXPECT_EQ(choice->getValue(), 1);
+                     EXPECT_EQ(columns(), 9);
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The setup auditions through the standard port chosen in its "output" menu: a click on a
+// row's first cell plays the row's sound (the GM map's first row is the bass drum, 36, on
+// channel 10) on the interface's port, ended by velocity 0 when the button comes up; the
+// port is kept for the next setup.
+TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandardPortItKeeps)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PDrumMapPanelController* setup = nullptr;
+    PPort* loop = nullptr;
+    std::vector<std::vector<uint8_t>> heard;
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     if (!document || !played() || !drawn(projectWindowOf(document)))
+                         return false;
+                     PDevice* system = PStudio::getStudio()->findDeviceByName("MIDI System");
+                     loop = system ? system->findInput("Loop 1") : nullptr;
+                     EXPECT_NE(loop, nullptr) << "the interface's port of the loopback";
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+                     return true;
+                 },
+                 [&] {
+                     UWindow* dialog = modal();
+                     if (!drawn(dialog) || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     EXPECT_NE(setup, nullptr);
+                     auto* output = setup ? dynamic_cast<PPortValue*>(setup->findValue("output", 0)) : nullptr;
+                     UControl* menu = output ? controlOf(dialog, output) : nullptr;
+                     EXPECT_NE(menu, nullptr) << "the setup shows its output menu";
+                     int32_t entry = -1;
+                     for (int32_t v = 0; output && v <= output->getMax() && entry < 0; ++v) {
+                         CmStr shown;
+                         output->getStringForValue(v, shown);
+                         if (std::string(shown.text()) == "Loop 1")
+                             entry = v - output->getMin();
+                     }
+                     EXPECT_GT(entry, 0) << "the menu lists the interface's port";
+                     if (!menu || entry <= 0 || !loop) {
+                         setup = nullptr;
+                         if (dialog)
+                             UController::getController()->endModal(dialog);
+                         return true;
+                     }
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, output, entry));
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     PDrumMapSetupDevice* device = setup->getSetupDevice();
+                     EXPECT_TRUE(device && device->getDefaultOutput()->isConnectedTo(loop))
+                         << "the chosen port is the standard port";
+                     midi.clearCaptures();
+                     host.press(cellCentre(setup->getSoundTable(), PDefaultDrumMapDef::kPlay, 0)).hold(200).release().hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     midi.pump();
+                     heard.clear();
+                     for (const auto& capture : midi.captured(hardware.destination))
+                         heard.push_back(capture.bytes);
+                     if (!played() || heard.size() < 2)
+                         return false;
+                     UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
+                     EXPECT_NE(ok, nullptr);
+                     if (ok)
+                         host.click(centreOf(*ok)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played() || modal())
+                         return false;
+                     FDefaults* settings = FDefaultPool::getSection(PDrumMapPanelController::kSettingsSection,
+                                                                    PDrumMapPanelController::kSettingsVersion, false);
+                     EXPECT_NE(settings, nullptr);
+                     if (settings) {
+                         EXPECT_STREQ(settings->getString(PDrumMapPanelController::kStandardDeviceKey), "MIDI System");
+                         EXPECT_STREQ(settings->getString(PDrumMapPanelController::kStandardPortKey), "Loop 1");
+                     }
+                     EXPECT_EQ(PStudio::getStudio()->findDeviceOfClass("PDrumMapSetupDevice"), nullptr)
+                         << "the setup's device leaves the studio with it";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x99, 36, 100}, {0x99, 36, 0}}));
+}
+
+// The setup's table edits the sounds in place: a click on the instrument opens its name for
+// typing, on the I-note or O-note the note; a typed I-note another sound had is given that
+// sound's old one, so input notes stay unique. A row's pitch cell dragged up moves the row.
+TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundSetItsNotesAndDragItsRow)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PDrumMapPanelController* setup = nullptr;
+    PDrumMap* map = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto sound = [&](int32_t pitch) { return map->getSoundForNote(pitch, PDrumMap::kModePitch); };
+    // The cell of the first row (the GM map's bass drum, 36) clicked and the text typed.
+    auto edit = [&](int32_t column, const char* text) {
+        host.click(cellCentre(setup->getSoundTable(), column, 0)).hold(200).type(text).hold(200);
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     if (!document || !played() || !drawn(projectWindowOf(document)))
+                         return false;
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+                     return true;
+                 },
+                 [&] {
+                     UWindow* dialog = modal();
+                     if (!drawn(dialog) || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     map = setup ? setup->getCurrentMap() : nullptr;
+                     EXPECT_TRUE(map && map->getPitchAtRow(0) == 36);
+                     if (!map || map->getPitchAtRow(0) != 36) {
+                         setup = nullptr;
+                         UController::getController()->endModal(dialog);
+                         return true;
+                     }
+                     edit(PDefaultDrumMapDef::kInstrument, "Kick\r");
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_STREQ(sound(36)->name.text(), "Kick");
+                     EXPECT_STREQ(sound(38)->name.text(), "Acoustic Snare") << "only the clicked row";
+                     edit(PDefaultDrumMapDef::kINote, "38\r");
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(sound(36)->inote, 38);
+                     EXPECT_EQ(sound(38)->inote, 36) << "the snare takes the bass drum's old input note";
+                     edit(PDefaultDrumMapDef::kONote, "40\r");
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(sound(36)->onote, 40);
+                     EXPECT_EQ(sound(36)->inote, 38) << "the output note leaves the input note";
+                     // Row 5's pitch cell dragged to the top row.
+                     EXPECT_EQ(map->getPitchAtRow(5), 41);
+                     host.drag(cellCentre(setup->getSoundTable(), PDefaultDrumMapDef::kPitch, 5),
+                               cellCentre(setup->getSoundTable(), PDefaultDrumMapDef::kPitch, 0), 8, 200)
+                         .hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(map->getPitchAtRow(0), 41) << "the dragged row is on top";
+                     EXPECT_EQ(map->getPitchAtRow(1), 36);
+                     EXPECT_EQ(map->getPitchAtRow(5), 40) << "the rows above it moved down by one";
+                     EXPECT_EQ(setup->getSoundTable()->getFirstSelectedRow(), 0) << "the selection moved with it";
+                     UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
+                     if (ok)
+                         host.click(centreOf(*ok)).hold(300);
+                     return true;
+                 },
+                 [&] { return !setup || (played() && !modal()); },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();

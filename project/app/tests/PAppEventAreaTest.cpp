@@ -168,8 +168,9 @@ TEST_F(PAppEventAreaSeen, EachNoteLiesAtItsPitchFromItsStartToItsEnd)
     Shown shown = shownAfter({});
     ASSERT_TRUE(shown.xOf);
     constexpr int32_t kNotesRow = 2;
-    // Events keep 2 pixels inside the row, their content 2 more.
-    const int32_t top = 4, bottom = shown.heightOf(kNotesRow) - 4;
+    // Events keep 2 pixels inside the row; their content starts one below the frame and
+    // ends above the 15-pixel name bar.
+    const int32_t top = 3, bottom = shown.heightOf(kNotesRow) - 2 - 15;
     auto pixel = [&](int32_t x, int32_t y) { return shown.desktop.color(x, shown.yOf(kNotesRow, y)).packed(); };
     for (int32_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -194,8 +195,8 @@ TEST_F(PAppEventAreaSeen, TheSinesWaveformFillsHalfOfEachChannelsHeight)
     Shown shown = shownAfter({});
     ASSERT_TRUE(shown.xOf);
     constexpr int32_t kAudioRow = 0;
-    const int32_t top = 4, bottom = shown.heightOf(kAudioRow) - 4;
-    // Right of the event's name, inside the event (1.0 s to 3.0 s).
+    const int32_t top = 3, bottom = shown.heightOf(kAudioRow) - 2 - 15;
+    // Inside the event (1.0 s to 3.0 s), above its name bar.
     const int32_t x = shown.xOf(kAudioRow, 2.8);
     ASSERT_LT(x, shown.xOf(kAudioRow, 3.0));
     auto black = [&](int32_t y) { return shown.desktop.color(x, shown.yOf(kAudioRow, y)).packed() == kBlack; };
@@ -206,9 +207,10 @@ TEST_F(PAppEventAreaSeen, TheSinesWaveformFillsHalfOfEachChannelsHeight)
         int32_t band = 0;
         for (int32_t y = from + 1; y < to - 1; ++y)
             band += black(y) ? 1 : 0;
+        // Above the name bar each half is 8 rows: the band of 4 leaves the edge rows clear.
         EXPECT_TRUE(black(from + half / 2));
-        EXPECT_FALSE(black(from + 1));
-        EXPECT_FALSE(black(to - 2));
+        EXPECT_FALSE(black(from));
+        EXPECT_FALSE(black(to - 1));
         EXPECT_GE(band, half / 2 - 2);
         EXPECT_LE(band, half / 2 + 2);
     }

@@ -4,7 +4,10 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 
+#include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/PEventInfoView.h"
+#include "editors/timeview/PTimeEditController.h"
 #include "editors/midi/MKeyEditController.h"
 #include "editors/midi/PKeyEditViewer.h"
 #include "editors/tracklist/PTrackViewList.h"
@@ -71,6 +74,16 @@ MMidiPartEvent* doubleClickImportedPart(ui::UiTestHost& host)
         return nullptr;
     host.hold(300).doubleClick(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(600);
     return part;
+}
+
+// The middle of a note's bar in the key editor, on the desktop.
+raster::Point noteOnDesktop(PKeyEditViewer* viewer, MMidiNote* note, MEditContext* context)
+{
+    URect bar;
+    EXPECT_TRUE(viewer->getEventRect(note, context, bar));
+    UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+    viewer->localToGlobal(at);
+    return raster::pt(at.x, at.y);
 }
 
 using KeyEditorInTheProgram = AppTest;
@@ -268,11 +281,7 @@ TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesAClick
                      PKeyEditViewer* viewer = editor.unit->getKeyViewer();
                      GTool* tool = viewer->getTool();
                      EXPECT_TRUE(tool && tool->isA("GSelectTool")) << "the window opens with the select tool";
-                     URect bar;
-                     EXPECT_TRUE(viewer->getEventRect(clicked, context, bar));
-                     UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
-                     viewer->localToGlobal(at);
-                     host.click(raster::pt(at.x, at.y)).hold(200);
+                     host.click(noteOnDesktop(viewer, clicked, context)).hold(200);
                      return true;
                  },
                  [&] {
@@ -297,6 +306,99 @@ TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesAClick
                      EXPECT_EQ(clicked->getData2(), 90);
                      GActionProcessorBase* history = context->getRoot()->getActionProcessor();
                      EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "MIDI Step Input");
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The view of a class somewhere inside a view; none when there is none.
+template <class View>
+View* findView(UView* in)
+{
+    if (auto* found = dynamic_cast<View*>(in))
+        return found;
+    std::vector<UView*> children;
+    if (in)
+        in->getChildren(children);
+    for (UView* child : children)
+        if (View* found = findView<View>(child))
+            return found;
+    return nullptr;
+}
+
+// A note clicked in the key editor shows its seven fields in the info line, and a velocity
+// typed into its field is one "Set Note Velocity" step.
+TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVelocityIsOneStep)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    MMidiNote* clicked = nullptr;
+    OpenKeyEditor editor;
+    int32_t entries = -1;
+    int32_t typed = -1;
+    auto played = [&] { return scriptPlayed(host); };
+    auto infoFields = [&]() -> PEventInfoView* { return editor.window ? findView<PEventInfoView>(editor.window) : nullptr; };
+    runSteps(*application,
+             {
+                 [&] { return (part = doubleClickImportedPart(host)) != nullptr; },
+                 [&] {
+                     if (!played() || openKeyEditors().empty())
+                         return false;
+                     editor = openKeyEditors().front();
+                     // The key editor's tool bar has no Info switch: the stored setting shows
+                     // the info line.
+                     if (UValue* info = editor.unit->getTimeEditController()->getShowInfoValue(); info && info->getValue() == 0)
+                         info->changeValue(1);
+                     PKeyEditViewer* viewer = editor.unit->getKeyViewer();
+                     MDataNode* node = part->getNode();
+                     for (int32_t e = 0; e < node->getEventCount() && !clicked; ++e)
+                         clicked = dynamic_cast<MMidiNote*>(node->getEvent(e));
+                     EXPECT_NE(clicked, nullptr);
+                     if (!clicked)
+                         return true;
+                     host.click(noteOnDesktop(viewer, clicked, viewer->currentContext())).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!clicked)
+                         return true;
+                     PEventInfoView* fields = infoFields();
+                     if (!played() || !fields || !fields->getController())
+                         return false;
+                     MEventController* controller = fields->getController();
+                     EXPECT_TRUE(controller->isA("MMidiNoteController"));
+                     EXPECT_EQ(controller->getInfoCount(), 7);
+                     EXPECT_EQ(controller->findValue("pitch")->getValue(), clicked->getKey());
+                     EXPECT_EQ(controller->findValue("noteOnVelocity")->getValue(), clicked->getValue());
+                     EXPECT_EQ(controller->findValue("channel")->getValue(), clicked->getChannel() + 1);
+                     UControl* velocity = controlOf(editor.window, controller->findValue("noteOnVelocity"));
+                     EXPECT_NE(velocity, nullptr) << "the info line shows the velocity";
+                     if (!velocity) {
+                         clicked = nullptr;
+                         return true;
+                     }
+                     entries = part->getRoot()->getActionProcessor()->countUndoActions();
+                     typed = clicked->getValue() == 99 ? 98 : 99;
+                     host.click(centreOf(*velocity)).hold(300).type(std::to_string(typed) + "\r").hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!clicked)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(clicked->getValue(), typed);
+                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), entries + 1);
+                     if (GAction* last = history->getUndoAction()) {
+                         EXPECT_STREQ(last->getDescription().text(), "Set Note Velocity");
+                     }
                      return true;
                  },
              });

@@ -5,9 +5,14 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 
+#include "devices/core/PMidiEvent.h"
 #include "editors/midieditors/list/PListEditController.h"
 #include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
+#include "editors/midieditors/sysex/PSysexEditController.h"
+#include "editors/midieditors/sysex/PSysexEditDialog.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "ui/windows/UDesktop.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
@@ -32,6 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,6 +99,22 @@ raster::Point cellOnDesktop(GFolderViewer* list, int32_t row, const char* column
     UPoint at((left + right) / 2, (rect.top + rect.bottom) / 2);
     list->localToGlobal(at);
     return raster::pt(at.x, at.y);
+}
+
+// The project's history has one step more than `entries`, named `description`; Ctrl+Z is
+// then played to take it back.
+void expectOneStepThenUndo(ui::UiTestHost& host, MRoot* root, int32_t entries, const char* description,
+                           const char* why = "")
+{
+    GActionProcessorBase* history = root->getActionProcessor();
+    EXPECT_EQ(history->countUndoActions(), entries + 1) << why;
+    if (GAction* last = history->getUndoAction()) {
+        EXPECT_STREQ(last->getDescription().text(), description);
+    }
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
+    host.key(code, ui::kCommand).hold(300);
 }
 
 using ListEditorInTheProgram = AppTest;
@@ -214,15 +238,7 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                          edited = nullptr;
                          return true;
                      }
-                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
-                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1);
-                     if (GAction* last = history->getUndoAction()) {
-                         EXPECT_STREQ(last->getDescription().text(), "Set MIDI Data 2");
-                     }
-                     uint8_t code = 0;
-                     bool shift = false;
-                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
-                     host.key(code, ui::kCommand).hold(300);
+                     expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Set MIDI Data 2");
                      return true;
                  },
                  [&] {
@@ -269,15 +285,7 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
                          for (size_t r = 1; r < after.size(); ++r)
                              EXPECT_LT(after[r], after[r - 1]) << "row " << r;
                      }
-                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
-                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1) << "one step for the stroke";
-                     if (GAction* last = history->getUndoAction()) {
-                         EXPECT_STREQ(last->getDescription().text(), "Edit Values");
-                     }
-                     uint8_t code = 0;
-                     bool shift = false;
-                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
-                     host.key(code, ui::kCommand).hold(300);
+                     expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Edit Values", "one step for the stroke");
                      return true;
                  },
                  [&] {
@@ -347,6 +355,126 @@ TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCell
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// A system-exclusive row's Comment cell opens the system-exclusive editor on its bytes; the
+// editor exports them as a .syx file, and what OK confirms is one "Edit Sysex" step that
+// Ctrl+Z takes back. (The demo's MIDI file has no system-exclusive message: one is added to
+// the imported part before the editor opens.)
+TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExportsAndConfirmsOneStep)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    const std::filesystem::path exported = folders.root() / "message.syx";
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    MMidiSysex* sysex = nullptr;
+    OpenListEditor editor;
+    PSysexEditDialog* dialog = nullptr;
+    int32_t undoEntries = -1;
+    const std::vector<uint8_t> original = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
+    const std::vector<uint8_t> inserted = {0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7};
+    auto bytesOf = [](const MMidiSysex* event) {
+        std::vector<uint8_t> bytes;
+        const PSysexChunk* chunk = event ? event->getChunk() : nullptr;
+        for (int32_t i = 0; chunk && i < chunk->getLength(); ++i)
+            bytes.push_back(chunk->getByte(i));
+        return bytes;
+    };
+    auto played = [&] { return scriptPlayed(host); };
+    auto pressed = [&](const char* name) {
+        UControl* control = controlOf(dialog, dialog->getController()->getValue(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control ? centreOf(*control) : raster::pt(-1, -1);
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProject();
+                     part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
+                     if (!part || shown.isEmpty())
+                         return false;
+                     sysex = new MMidiSysex(original.data(), int32_t(original.size()));
+                     sysex->setStart(0.0);
+                     part->getNode()->addEvent(sysex);
+                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!played())
+                         return false;
+                     // An explorer wide enough for the Comment column, as a user would drag it.
+                     if (FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true))
+                         settings->setInt("Explorer Width", 1000);
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Open List Editor"}));
+                     return true;
+                 },
+                 [&] {
+                     if (!played())
+                         return false;
+                     std::vector<OpenListEditor> editors = openListEditors();
+                     if (editors.empty())
+                         return false;
+                     editor = editors.front();
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     int32_t row = -1;
+                     for (int32_t r = 0; r < list->getRowCount(); ++r)
+                         if (eventOfRow(list, r) == sysex)
+                             row = r;
+                     EXPECT_GE(row, 0) << "the list shows the message";
+                     if (row < 0)
+                         return true;
+                     undoEntries = part->getRoot()->getActionProcessor()->countUndoActions();
+                     const raster::Point cell = cellOnDesktop(list, row, "Comment");
+                     EXPECT_GE(cell.h, 0);
+                     host.click(cell).hold(700).click(cell).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (undoEntries < 0)
+                         return true;
+                     dialog = dynamic_cast<PSysexEditDialog*>(UDesktop::getDesktop()->getModalDialog());
+                     if (!dialog || !dialog->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_STREQ(dialog->getName().text(), "MIDI-Sysex-Editor");
+                     EXPECT_EQ(dialog->getController()->getBytes(), original);
+                     expectGolden(cropped(host.server().composite(), dialog->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "sysex-editor-list-row");
+                     // Insert with no current byte puts 00 after F0; Export writes the
+                     // message as it now stands; OK confirms it.
+                     files.choose({exported.string()});
+                     host.click(pressed("insert")).hold(300).click(pressed("export")).hold(300).click(pressed("ok")).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (undoEntries < 0)
+                         return true;
+                     if (!played() || UDesktop::getDesktop()->getModalDialog())
+                         return false;
+                     std::ifstream in(exported, std::ios::binary);
+                     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                     EXPECT_EQ(file, inserted);
+                     EXPECT_EQ(bytesOf(sysex), inserted);
+                     expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Edit Sysex");
+                     return true;
+                 },
+                 [&] {
+                     if (undoEntries < 0)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(bytesOf(sysex), original);
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    dialogs::setBackend(nullptr);
 }
 
 }} // namespace LUMETRA_UNIT

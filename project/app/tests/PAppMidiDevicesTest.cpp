@@ -40,6 +40,15 @@
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "devices/midi/views/PMidiDeviceSetupWindow.h"
+#include "devices/midi/editors/PAddMidiPresets.h"
+#include "devices/midi/editors/PMidiPresetEditor.h"
+#include "devices/midi/editors/PPresetBankEditor.h"
+#include "framework/trees/GTree.h"
+#include "framework/treeviewers/GTreeView.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "midi/io/PMidiRomBank.h"
+#include "ui/controls/URadioGroup.h"
+#include "ui/controls/UOptionMenu.h"
 #include "devices/core/PPresetBank.h"
 #include "midi/devicemanager/PSoundScript.h"
 #include "platform/dialogs/TextPrompt.h"
@@ -415,6 +424,33 @@ UStringList* modalDialogList(UModalDialog*& dialog)
     return nullptr;
 }
 
+// Once the setup window shows: its controller, and a click on its "Add Device".
+bool clickAddDevice(ui::UiTestHost& host, PMidiDeviceSetupController*& controller)
+{
+    UWindow* window = setupWindow();
+    if (!window || !window->isShown())
+        return false;
+    controller = static_cast<PMidiDeviceSetupController*>(window->getOwner()->getOwnerObject());
+    host.click(centreOf(controlOf(window, controller->getValue("addDevice")))).hold(300);
+    return true;
+}
+
+// The dialog "Add Midi Device": the row of the text clicked, then OK; false while it is not open.
+bool chooseInAddDialog(ui::UiTestHost& host, const char* rowText, std::vector<std::string>* rows = nullptr)
+{
+    UModalDialog* dialog = nullptr;
+    UStringList* list = modalDialogList(dialog);
+    if (!list)
+        return false;
+    for (int32_t row = 0; rows && row < list->getCount(); ++row)
+        rows->push_back(list->getItem(row).text());
+    const int32_t row = rowOf(*list, rowText);
+    EXPECT_GE(row, 0) << rowText;
+    host.click(centreOfRow(*list, row)).hold(200);
+    host.click(centreOf(dialog->getDefaultButton())).hold(300);
+    return true;
+}
+
 TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsersFolder)
 {
     folders.installProgramSkin();
@@ -442,24 +478,11 @@ TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsers
                   return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
               },
               [&] {
+                  const bool clicked = clickAddDevice(host, controller);
                   window = setupWindow();
-                  if (!window || !window->isShown())
-                      return false;
-                  controller = static_cast<PMidiDeviceSetupController*>(window->getOwner()->getOwnerObject());
-                  host.click(centreOf(controlOf(window, controller->getValue("addDevice")))).hold(300);
-                  return true;
+                  return clicked;
               },
-              [&] {
-                  UModalDialog* dialog = nullptr;
-                  UStringList* list = modalDialogList(dialog);
-                  if (!list)
-                      return false;
-                  for (int32_t row = 0; row < list->getCount(); ++row)
-                      scriptRows.push_back(list->getItem(row).text());
-                  host.click(centreOfRow(*list, rowOf(*list, "Synth 9 (ACME)"))).hold(200);
-                  host.click(centreOf(dialog->getDefaultButton())).hold(300);
-                  return true;
-              },
+              [&] { return chooseInAddDialog(host, "Synth 9 (ACME)", &scriptRows); },
               [&] {
                   if (UDesktop::getDesktop()->getModalDialog() || PMidiDeviceManager::get()->getDeviceCount() < 1)
                       return false;
@@ -517,17 +540,7 @@ TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScr
                     host.click(centreOf(controlOf(setupWindow(), controller->getValue("addDevice")))).hold(300);
                     return true;
                 },
-                [&, rowText] {
-                    UModalDialog* dialog = nullptr;
-                    UStringList* list = modalDialogList(dialog);
-                    if (!list)
-                        return false;
-                    const int32_t row = rowOf(*list, rowText);
-                    EXPECT_GE(row, 0) << rowText;
-                    host.click(centreOfRow(*list, row)).hold(200);
-                    host.click(centreOf(dialog->getDefaultButton())).hold(300);
-                    return true;
-                },
+                [&, rowText] { return chooseInAddDialog(host, rowText); },
                 [&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }};
     };
     std::vector<AppStep> steps = {[&] {
@@ -601,6 +614,203 @@ TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScr
     EXPECT_EQ(prompts.requests()[0].title, "Type In Midi Device Name");
     EXPECT_EQ(prompts.requests()[1].defaultText, "");
     EXPECT_EQ(prompts.pending(), 0u);
+}
+
+// The patch bank editor of the setup window's "Patch Banks" page; none.
+PPresetBankEditController* bankEditorOf(PMidiDeviceSetupController* controller)
+{
+    UView* page = controller ? controller->getPatchBanksPage() : nullptr;
+    std::vector<UView*> children;
+    if (page)
+        page->getChildren(children);
+    auto* frame = children.empty() ? nullptr : dynamic_cast<GEditFrame*>(children.front());
+    return frame ? dynamic_cast<PPresetBankEditController*>(frame->getUnit()) : nullptr;
+}
+
+// The centre of the tree's row on the screen.
+raster::Point centreOfTreeRow(GTreeViewer* viewer, int32_t row)
+{
+    UPoint at(40, viewer->getRowTop(row) + GTreeViewer::kRowHeight / 2);
+    viewer->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBringsTheAssignmentPage)
+{
+    folders.installProgramSkin();
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    prompts.type("Module");
+    auto* application = new PApplication();
+    PMidiDeviceSetupController* controller = nullptr;
+    PPresetBankEditController* editor = nullptr;
+    GTreeViewer* viewer = nullptr;
+    PAddMidiPresetsDialog* dialog = nullptr;
+    std::vector<std::string> presets, pagesBefore, pagesAfter, editorRows;
+    bool undoEnabledAtFirst = true, patchBanksGone = false, undoEnabledAfterEdit = false;
+    std::string typedValue, valueAfterUndo;
+    int32_t assignmentViews = 0;
+    raster::PixelMap picture;
+    auto pageTitles = [&] {
+        std::vector<std::string> titles;
+        for (int32_t i = 0; controller->getPageSwitch()->getButton(i); ++i)
+            titles.push_back(controller->getPageSwitch()->getButton(i)->getName().text());
+        return titles;
+    };
+    auto expandTree = [&] {
+        GTree* tree = viewer->getTree();
+        tree->setExpanded(tree->getRoot(), true);
+        if (GTreeEntry* bank = tree->getRoot()->getFirstChild())
+            tree->setExpanded(bank, true);
+        viewer->invalidateAll();
+    };
+    runSteps(*application,
+             {[&] {
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                      return false;
+                  return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+              },
+              [&] { return clickAddDevice(host, controller); },
+              [&] { return chooseInAddDialog(host, "Define New..."); },
+              [&] {
+                  editor = bankEditorOf(controller);
+                  if (UDesktop::getDesktop()->getModalDialog() || !editor)
+                      return false;
+                  pagesBefore = pageTitles();
+                  auto* tree = dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView());
+                  viewer = tree ? tree->getViewer() : nullptr;
+                  if (!viewer)
+                      return false;
+                  expandTree();
+                  // The bank's row, then "Add Multiple Presets" from the "Commands" menu.
+                  host.hold(200).click(centreOfTreeRow(viewer, 1)).hold(300);
+                  return true;
+              },
+              [&] {
+                  auto* commands = dynamic_cast<UOptionMenu*>(editor->getCommandsMenu());
+                  auto* value = commands ? dynamic_cast<UMenuValue*>(commands->getValue()) : nullptr;
+                  return value && scriptOptionMenuChoice(host, commands, value->getMenu(), 4);
+              },
+              [&] {
+                  dialog = dynamic_cast<PAddMidiPresetsDialog*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog || !dialog->isShown() || !dialog->getController()->getMatrixView())
+                      return false;
+                  // The range cell of the first row, typed in place.
+                  UMatrixView* matrix = dialog->getController()->getMatrixView();
+                  URect cell;
+                  if (!matrix->getCellRect(3, 0, cell))
+                      return false;
+                  UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                  matrix->getMatrixClient()->localToGlobal(at);
+                  host.click(raster::pt(at.x, at.y)).hold(300);
+                  host.type("0-3\r").hold(300);
+                  return true;
+              },
+              [&] {
+                  if (dialog->getController()->getRangeText(0) != "0-3")
+                      return false;
+                  host.click(centreOf(controlOf(dialog, dialog->getController()->getValue("ok")))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  PPresetBank* bank = PMidiDeviceManager::get()->getDevice(0)->getBank(0);
+                  for (int32_t i = 0; i < bank->getPresetCount(); ++i)
+                      presets.push_back(bank->getPresetName(i));
+                  // "Create Bank": a second bank brings the "Bank Assignment" button.
+                  auto* commands = dynamic_cast<UOptionMenu*>(editor->getCommandsMenu());
+                  return scriptOptionMenuChoice(host, commands, dynamic_cast<UMenuValue*>(commands->getValue())->getMenu(), 0);
+              },
+              [&] {
+                  if (PMidiDeviceManager::get()->getDevice(0)->getBankCount() < 2 || pageTitles().size() < 2)
+                      return false;
+                  pagesAfter = pageTitles();
+                  // The "Bank Assignment" page: the channels' bank menus.
+                  host.hold(200).click(centreOf(controller->getPageSwitch()->getButton(1))).hold(300);
+                  return true;
+              },
+              [&] {
+                  UView* page = controller->getBankAssignmentPage();
+                  if (!page)
+                      return false;
+                  std::vector<UView*> views;
+                  page->getChildren(views);
+                  assignmentViews = int32_t(views.size());
+                  patchBanksGone = controller->getPatchBanksPage() == nullptr;
+                  host.hold(200).click(centreOf(controller->getPageSwitch()->getButton(0))).hold(300);
+                  return true;
+              },
+              [&] {
+                  editor = bankEditorOf(controller);
+                  auto* tree = editor ? dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView()) : nullptr;
+                  viewer = tree ? tree->getViewer() : nullptr;
+                  if (!viewer || controller->getBankAssignmentPage())
+                      return false;
+                  expandTree();
+                  // "Preset 2" (below the root, the bank and its "Off", "Preset 0" and "Preset 1").
+                  host.hold(200).click(centreOfTreeRow(viewer, 5)).hold(300);
+                  return true;
+              },
+              [&] {
+                  auto* presetEditor = dynamic_cast<PMidiPresetController*>(editor->getPresetEditor());
+                  if (!presetEditor || !presetEditor->getMatrixView())
+                      return false;
+                  undoEnabledAtFirst = editor->getUndoValue()->isEnabled();
+                  for (int32_t row = 0; row < presetEditor->getMatrixView()->getRowCount(); ++row)
+                      for (int32_t column = 0; column < 4; ++column)
+                          editorRows.push_back(
+                              static_cast<PMidiPresetDef*>(presetEditor->getMatrixView()->getMatrixDef())->getCellText(column, row));
+                  // The program typed in place, above its range.
+                  UMatrixView* matrix = presetEditor->getMatrixView();
+                  URect cell;
+                  if (!matrix->getCellRect(1, 0, cell))
+                      return false;
+                  UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                  matrix->getMatrixClient()->localToGlobal(at);
+                  host.click(raster::pt(at.x, at.y)).hold(300);
+                  host.type("200\r").hold(300);
+                  return true;
+              },
+              [&] {
+                  auto* presetEditor = dynamic_cast<PMidiPresetController*>(editor->getPresetEditor());
+                  auto* definition = static_cast<PMidiPresetDef*>(presetEditor->getMatrixView()->getMatrixDef());
+                  if (definition->getCellText(1, 0) == "2")
+                      return false;
+                  typedValue = definition->getCellText(1, 0);
+                  undoEnabledAfterEdit = editor->getUndoValue()->isEnabled();
+                  host.click(centreOf(controlOf(setupWindow(), editor->getUndoValue()))).hold(300);
+                  return true;
+              },
+              [&] {
+                  auto* presetEditor = dynamic_cast<PMidiPresetController*>(editor->getPresetEditor());
+                  auto* definition = static_cast<PMidiPresetDef*>(presetEditor->getMatrixView()->getMatrixDef());
+                  if (editor->getUndoValue()->isEnabled())
+                      return false;
+                  valueAfterUndo = definition->getCellText(1, 0);
+                  return true;
+              },
+              [&] {
+                  UWindow* window = setupWindow();
+                  if (!window->getInvalidArea().isEmpty())
+                      return false;
+                  host.server().flush();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+                  return true;
+              }});
+    application->release();
+    dialogs::setTextPromptBackend(nullptr);
+    EXPECT_EQ(pagesBefore, (std::vector<std::string>{"Patch Banks"}));
+    EXPECT_EQ(pagesAfter, (std::vector<std::string>{"Patch Banks", "Bank Assignment"}));
+    EXPECT_EQ(presets, (std::vector<std::string>{"Off", "Preset 0", "Preset 1", "Preset 2", "Preset 3"}));
+    EXPECT_EQ(editorRows, (std::vector<std::string>{"Program Change", "2", "0 - 127", "C0 2 ", "", "", "", ""}));
+    EXPECT_FALSE(undoEnabledAtFirst);
+    EXPECT_EQ(typedValue, "127") << "a typed value above the range is stored as the maximum";
+    EXPECT_TRUE(undoEnabledAfterEdit);
+    EXPECT_EQ(valueAfterUndo, "2") << "Undo restores the preset's message";
+    EXPECT_EQ(assignmentViews, 16) << "one bank menu per channel";
+    EXPECT_TRUE(patchBanksGone);
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-patch-bank-editor");
 }
 
 }} // namespace ::LUMETRA_UNIT

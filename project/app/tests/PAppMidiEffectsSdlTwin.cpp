@@ -1,5 +1,6 @@
 // The MIDI channel settings window's slot menu on SDL2: opened by a press on insert slot 1's
-// menu, it shows in the host window the pixels of the headless golden.
+// menu, it shows in the host window the pixels of the headless golden. So does the Quantizer's
+// window, opened by the slot's edit switch.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DemoTwin.h"
@@ -10,6 +11,7 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "ui/controls/UControl.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,61 @@ raster::PixelMap showMidiSlotMenu(ui::WindowServer& server, const SdlTwin::Scree
     endProgramState();
     EXPECT_GE(shows, 4) << "the menu never stayed open";
     return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
+}
+
+// The demo's first MIDI track (track 2) with a Quantizer in insert slot 1, its strength 50: the
+// settings window opens, then the slot's edit switch opens the effect's window.
+raster::PixelMap showQuantizerWindow(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*,
+                                     const std::string& project)
+{
+    ui::WindowServer::setInstance(&server);
+    startProgramState();
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::optional<raster::PixelMap> shown;
+    PMidiChannel* channel = nullptr;
+    UView* editor = nullptr;
+    runStages(*application, [] { return true; },
+              {[&] {
+                   auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                   ASSERT_NE(document, nullptr);
+                   channel = midiChannelOf(document);
+                   ASSERT_NE(channel, nullptr);
+                   ASSERT_NE(channel->getInsert(1), nullptr);
+                   ASSERT_STREQ(channel->getInsert(1)->getName().text(), "Quantizer");
+                   channel->getEditValue().changeValue(1);
+               },
+               [&] {
+                   ASSERT_NE(channel, nullptr);
+                   channel->getInsertEditValue(1).changeValue(1);
+               },
+               [&] {
+                   ASSERT_NE(channel, nullptr);
+                   editor = dynamic_cast<UView*>(
+                       UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", channel->getInsert(1)));
+                   ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
+                   server.flush();
+               },
+               [&] {
+                   ASSERT_NE(editor, nullptr);
+                   UPoint corner(0, 0);
+                   editor->localToGlobal(corner);
+                   shown = croppedPicture(screen(), corner.x, corner.y, editor->getWidth(), editor->getHeight());
+               }});
+    application->release();
+    endProgramState();
+    return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
+}
+
+TEST(PAppMidiEffectsSdlTwin, TheQuantizersWindowShowsInTheHostWindowAsTheGolden)
+{
+    // Just opened, its first number field takes the keys.
+    expectDemoTwinShowsGolden(&showQuantizerWindow, "midi-quantizer-window-opened",
+                              [](const std::filesystem::path& folder, const std::string& project) {
+                                  return runCommand(demoCliCommand(folder) + "set-effect " + lumetra::testing::quoted(std::filesystem::path(project)) +
+                                                    " midi-insert:2:1 Quantizer --param strength=50 >/dev/null 2>&1") ==
+                                         0;
+                              });
 }
 
 TEST(PAppMidiEffectsSdlTwin, TheOpenMidiSlotMenuShowsInTheHostWindowAsTheGolden)

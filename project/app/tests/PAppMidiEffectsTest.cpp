@@ -6,6 +6,7 @@
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -20,9 +21,9 @@
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
-#include "ui/draw/UScheme.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -44,20 +45,24 @@ class AppMidiEffects : public AppTest {
 protected:
     AppMidiEffects() { folders.installProgramSkin(); }
 
-    // F3 opens the mixer, the MIDI strip's edit button the channel's settings window.
-    UView* openSettings(PMidiChannel& channel)
+    // F3 opens the mixer (unless an earlier test left it open), the MIDI strip's edit button
+    // the channel's settings window.
+    UView* openChannelSettings(PMidiChannel& channel)
     {
-        host.key(kKeyF3);
-        EXPECT_TRUE(host.runUntilIdle());
         PTrackMixerDevice* mixer = PTrackMixerDevice::get();
         if (!mixer || !mixer->getMixerWindow()) {
-            ADD_FAILURE() << "F3 opens no mixer";
+            host.key(kKeyF3);
+            EXPECT_TRUE(host.runUntilIdle());
+            mixer = PTrackMixerDevice::get();
+        }
+        if (!mixer || !mixer->getMixerWindow()) {
+            ADD_FAILURE() << "F3 opens the mixer";
             return nullptr;
         }
         auto* mixerWindow = dynamic_cast<UView*>(mixer->getMixerWindow()->getWindowObject());
         UView* edit = mixerWindow ? controlOf(mixerWindow, &channel.getEditValue()) : nullptr;
         if (!edit) {
-            ADD_FAILURE() << "no MIDI strip's edit button";
+            ADD_FAILURE() << "the MIDI strip's edit button";
             return nullptr;
         }
         host.click(centreOf(edit));
@@ -66,11 +71,64 @@ protected:
         EXPECT_NE(settings, nullptr) << "the edit button opens the channel's settings";
         return settings;
     }
-    // The program on the project, its MIDI channel's settings open from the mixer and insert
-    // slot 1's effect chosen `below` "No Effect" (`before` sees the window first); then `body`.
-    using Scene = std::function<void(PArrangement*, PMidiChannel*, UView*)>;
-    void withInsertChosen(const std::string& project, int32_t below, const Scene& before, const Scene& body)
+
+    // Presses insert `slot`'s menu, which opens with the slot's entry under the pointer, and
+    // lets go `below` entries further down; answers the menu as it first showed over the
+    // settings window.
+    std::optional<raster::PixelMap> chooseFromSlotMenu(PMidiChannel& channel, UView& settings, int32_t slot,
+                                                       int32_t below)
     {
+        UView* menu = controlOf(&settings, &channel.getInsertTypeValue(slot));
+        if (!menu) {
+            ADD_FAILURE() << "insert slot " << slot << "'s menu";
+            return std::nullopt;
+        }
+        UPoint origin(0, 0);
+        menu->localToGlobal(origin);
+        UPoint corner(0, 0);
+        settings.localToGlobal(corner);
+        std::optional<raster::PixelMap> open;
+        host.server().setMenusShownHook([&] {
+            if (!open)
+                open = croppedPicture(host.server().composite(), corner.x, corner.y, settings.getWidth(),
+                                      settings.getHeight());
+        });
+        // The scheme measures the menu's rows (the server's own row height is only its fallback).
+        UPoint row(0, ui::kMenuItemHeight);
+        if (UScheme* scheme = UScheme::getCurrentScheme()) {
+            USchemeMenuItem item;
+            item.title = PMidiEffectBase::kNoEffect;
+            scheme->measureMenuItem(item, row);
+        }
+        host.press(raster::pt(origin.x + 2, origin.y + 2))
+            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + below * row.y + row.y / 2), 100)
+            .hold(50)
+            .release();
+        EXPECT_TRUE(host.runUntilIdle());
+        host.server().setMenusShownHook(nullptr);
+        EXPECT_TRUE(open.has_value()) << "the slot's menu never opened";
+        return open;
+    }
+
+    // The window's pixels with the pointer out of the way.
+    raster::PixelMap pictureOf(UView& window)
+    {
+        UPoint corner(0, 0);
+        window.localToGlobal(corner);
+        host.moveTo(raster::pt(1200, 780));
+        EXPECT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        return croppedPicture(host.server().composite(), corner.x, corner.y, window.getWidth(), window.getHeight());
+    }
+
+    // The program over a fresh demo project: `steps` with its document and first MIDI channel
+    // (neither none); then another process's "info" of the saved project.
+    std::string withDemoChannel(const std::function<void(PArrangement* document, PMidiChannel* channel)>& steps)
+    {
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        EXPECT_FALSE(project.empty());
+        if (project.empty())
+            return {};
         auto* application = new PApplication();
         application->setStartupProjects({project});
         stepThroughTheProgramsLoop();
@@ -80,59 +138,35 @@ protected:
             PMidiChannel* channel = midiChannelOf(document);
             ASSERT_NE(channel, nullptr);
             ASSERT_TRUE(host.runUntilIdle());
-            UView* settings = openSettings(*channel);
-            ASSERT_NE(settings, nullptr);
-            if (before)
-                before(document, channel, settings);
-            chooseInsert(*channel, *settings, below);
-            body(document, channel, settings);
+            steps(document, channel);
         });
         host.setStep([] {});
         application->release();
+        return demoProjectInfo(folders.root() / "demo", project);
     }
-    // A press on insert slot 1's menu, a drag to its entry `below` "No Effect" and a release.
-    void chooseInsert(PMidiChannel& channel, UView& settings, int32_t below)
+
+    // Ctrl+S, and the project no longer asks to be saved.
+    void save(PArrangement& document)
     {
-        UView* menu = controlOf(&settings, &channel.getInsertTypeValue(1));
-        ASSERT_NE(menu, nullptr) << "insert slot 1's menu";
-        UPoint origin(0, 0);
-        menu->localToGlobal(origin);
-        // The scheme measures the menu's rows (the server's own row height is only its fallback).
-        UPoint row(0, ui::kMenuItemHeight);
-        if (UScheme* scheme = UScheme::getCurrentScheme()) {
-            USchemeMenuItem item;
-            item.title = "No Effect";
-            scheme->measureMenuItem(item, row);
-        }
-        host.press(raster::pt(origin.x + 2, origin.y + 2))
-            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + below * row.y + row.y / 2), 100)
-            .hold(50)
-            .release();
+        EXPECT_TRUE(document.needsSave()) << "the chosen effect would be lost on closing";
+        uint8_t key = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter('s', key, shift));
+        host.key(key, ui::kCommand).hold(300);
         ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_FALSE(document.needsSave()) << "Ctrl+S left the project modified";
     }
 };
 
 TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTheQuantizersWindow)
 {
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    // The menu opens with the slot's entry ("No Effect") under the pointer; the effects
-    // follow by name, "Quantizer" the seventh below it.
-    UPoint corner(0, 0);
-    // The menu as it first shows, over the settings window.
-    std::optional<raster::PixelMap> open;
-    const auto watchTheMenu = [&](PArrangement* document, PMidiChannel*, UView* settings) {
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         EXPECT_FALSE(document->needsSave()) << "the project opened modified";
-        settings->localToGlobal(corner);
-        host.server().setMenusShownHook([&, settings] {
-            if (!open)
-                open = croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),
-                                      settings->getHeight());
-        });
-    };
-    withInsertChosen(project, 7, watchTheMenu, [&](PArrangement* document, PMidiChannel* channel, UView* settings) {
-        host.server().setMenusShownHook(nullptr);
-        ASSERT_TRUE(open.has_value()) << "the slot's menu never opened";
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        // The effects follow "No Effect" by name, "Quantizer" the seventh below it.
+        std::optional<raster::PixelMap> open = chooseFromSlotMenu(*channel, *settings, 1, 7);
+        ASSERT_TRUE(open.has_value());
         // "No Effect" under the pointer, the built-in effects below it.
         expectGolden(*open, LUMETRA_APP_TEST_DATA, "midi-insert-slot-menu-open");
         ASSERT_NE(channel->getInsert(1), nullptr);
@@ -141,19 +175,14 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
         // The menu lists "No Effect" first, then the effects.
         const PEffectListValue& list = channel->getInsertTypeValue(1);
-        const std::vector<std::string> offered = {"No Effect", "AutoPan",  "Compress", "Control",
-                                                  "Density",   "MidiEcho", "Note 2 CC", "Quantizer"};
+        const std::vector<std::string> offered = {"No Effect", "AutoPan",   "Compress",  "Control", "Density",
+                                                  "MidiEcho",  "Note 2 CC", "Quantizer", "Track FX"};
         ASSERT_GE(list.countStrings(), int32_t(offered.size()));
         for (size_t i = 0; i < offered.size(); ++i)
             EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
         EXPECT_STREQ(list.getSelectedName(), "Quantizer");
-        host.moveTo(raster::pt(1200, 780));
-        ASSERT_TRUE(host.runUntilIdle());
-        host.server().flush();
         // Slot 1 shows the effect and is on, its window open; the next slot offers itself.
-        expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),
-                                    settings->getHeight()),
-                     LUMETRA_APP_TEST_DATA, "midi-settings-after-choosing-an-effect");
+        expectGolden(pictureOf(*settings), LUMETRA_APP_TEST_DATA, "midi-settings-after-choosing-an-effect");
         // The chosen effect's window opened with it; the slot's edit switch closes it and
         // opens it again, one window at a time, titled after the slot.
         PMidiEffectBase* quantizer = channel->getInsert(1);
@@ -193,34 +222,60 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         ASSERT_TRUE(host.runUntilIdle());
         EXPECT_EQ(strength->getValue(), 50);
         EXPECT_EQ(static_cast<ReGroover*>(quantizer)->getRealTimeStrength(), 50) << "the played copy follows";
-        UPoint editorCorner(0, 0);
-        editor->localToGlobal(editorCorner);
-        host.moveTo(raster::pt(1200, 780));
-        ASSERT_TRUE(host.runUntilIdle());
-        host.server().flush();
-        expectGolden(croppedPicture(host.server().composite(), editorCorner.x, editorCorner.y, editor->getWidth(),
-                                    editor->getHeight()),
-                     LUMETRA_APP_TEST_DATA, "midi-quantizer-window");
-
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-quantizer-window");
         // The choice is the project's: it asks to be saved, and Ctrl+S writes it.
-        EXPECT_TRUE(document->needsSave()) << "the chosen effect would be lost on closing";
-        uint8_t save = 0;
-        bool shift = false;
-        ASSERT_TRUE(ui::keyCodeForCharacter('s', save, shift));
-        host.key(save, ui::kCommand).hold(300);
-        ASSERT_TRUE(host.runUntilIdle());
-        EXPECT_FALSE(document->needsSave()) << "Ctrl+S left the project modified";
+        save(*document);
     });
     // A new process reads the effect back in its slot.
-    const std::string info = demoProjectInfo(folders.root() / "demo", project);
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Quantizer\""), std::string::npos) << info;
+}
+
+TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
+{
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        // "Track FX" is the last of the six below "No Effect".
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 8).has_value());
+        auto* effect = dynamic_cast<TrackParaEffect*>(channel->getInsert(1));
+        ASSERT_NE(effect, nullptr) << "slot 1 holds Track FX";
+        EXPECT_STREQ(effect->getName().text(), "Track FX");
+        EXPECT_NE(effect, channel->getTrackParaEffect()) << "slot 0 keeps the track's own";
+        UDesktop* desktop = UDesktop::getDesktop();
+        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", effect);
+        ASSERT_NE(editor, nullptr) << "choosing the effect opens its window";
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("Track FX ", 0), 0u) << editor->getName().text();
+        // A click on the transposition's box opens it for typing: an octave down.
+        UValue* transpose = effect->getParameterTag("transpose");
+        ASSERT_NE(transpose, nullptr);
+        UControl* box = controlOf(editor, transpose);
+        ASSERT_NE(box, nullptr) << "no control shows the transposition";
+        host.click(centreOf(box));
+        ASSERT_TRUE(host.runUntilIdle());
+        uint8_t all = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter('a', all, shift));
+        host.key(all, ui::kCommand);
+        host.type("-12\r").hold(300);
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(transpose->getValue(), -12);
+        EXPECT_EQ(effect->getRealTimeTranspose(), -12) << "the played copy follows";
+        EXPECT_EQ(channel->getTrackParaEffect()->getRealTimeTranspose(), 0);
+        EXPECT_EQ(channel->getTrackParamsActiveValue().getValue(), 0) << "only slot 0 speaks for the track";
+        // An insert has no channel of its own to show.
+        EXPECT_EQ(controlOf(editor, effect->getParameterTag("channelizer")), nullptr);
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-track-fx-window");
+        save(*document);
+    });
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Track FX\""), std::string::npos) << info;
 }
 
 TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPlays)
 {
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    withInsertChosen(project, 5, {}, [&](PArrangement* document, PMidiChannel* channel, UView* settings) {
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 5).has_value());
         auto* echo = dynamic_cast<PEchoGenerator*>(channel->getInsert(1));
         ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the fifth below \"No Effect\"";
         EXPECT_STREQ(echo->getName().text(), "MidiEcho");
@@ -242,7 +297,7 @@ TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPla
         for (const char* name : {"repeatRate", "echo", "echoDecay", "velocityDecay", "pitchDecay", "quantize", "length",
                                  "lengthDecay"})
             EXPECT_NE(controlOf(editor, echo->getParameterTag(name)), nullptr) << name;
-        // The repeats' slider dragged from its right end to its left: 12 down to 0 repeats.
+        // The repeats' slider dragged from its right end past its left: 12 down to 0 repeats.
         UValue* repeats = echo->getParameterTag("repeatRate");
         repeats->changeValue(12);
         UControl* slider = controlOf(editor, repeats);
@@ -258,30 +313,18 @@ TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPla
         EXPECT_EQ(repeats->getValue(), 0);
         EXPECT_EQ(echo->playedValue(PEchoGenerator::kRepeatRate), 0) << "the played copy follows";
         repeats->changeValue(3);
-        UPoint editorCorner(0, 0);
-        editor->localToGlobal(editorCorner);
-        host.moveTo(raster::pt(1200, 780));
-        ASSERT_TRUE(host.runUntilIdle());
-        host.server().flush();
-        expectGolden(croppedPicture(host.server().composite(), editorCorner.x, editorCorner.y, editor->getWidth(),
-                                    editor->getHeight()),
-                     LUMETRA_APP_TEST_DATA, "midi-echo-window");
-        uint8_t save = 0;
-        bool shift = false;
-        ASSERT_TRUE(ui::keyCodeForCharacter('s', save, shift));
-        host.key(save, ui::kCommand).hold(300);
-        ASSERT_TRUE(host.runUntilIdle());
-        EXPECT_FALSE(document->needsSave()) << "Ctrl+S left the project modified";
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-echo-window");
+        save(*document);
     });
-    const std::string info = demoProjectInfo(folders.root() / "demo", project);
     EXPECT_NE(info.find("MIDI effects: insert 1 \"MidiEcho\""), std::string::npos) << info;
 }
 
 TEST_F(AppMidiEffects, TheAutoPansWindowChoosesAWaveformByItsSwitch)
 {
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    withInsertChosen(project, 1, {}, [&](PArrangement*, PMidiChannel* channel, UView*) {
+    withDemoChannel([&](PArrangement*, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 1).has_value());
         auto* pan = dynamic_cast<PAutoPanner*>(channel->getInsert(1));
         ASSERT_NE(pan, nullptr) << "\"AutoPan\" is the first below \"No Effect\"";
         UWindow* editor = UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", pan);
@@ -294,14 +337,7 @@ TEST_F(AppMidiEffects, TheAutoPansWindowChoosesAWaveformByItsSwitch)
         EXPECT_EQ(pan->value(PAutoPanner::kType).getValue(), 3);
         EXPECT_EQ(pan->getParameterTag("type1")->getValue(), 0) << "the other switches go off";
         EXPECT_EQ(pan->getParameterTag("type4")->getValue(), 1);
-        UPoint editorCorner(0, 0);
-        editor->localToGlobal(editorCorner);
-        host.moveTo(raster::pt(1200, 780));
-        ASSERT_TRUE(host.runUntilIdle());
-        host.server().flush();
-        expectGolden(croppedPicture(host.server().composite(), editorCorner.x, editorCorner.y, editor->getWidth(),
-                                    editor->getHeight()),
-                     LUMETRA_APP_TEST_DATA, "midi-autopan-window");
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-autopan-window");
     });
 }
 

@@ -7,7 +7,9 @@
 
 #include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
+#include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PHitpointTool.h"
+#include "ui/controls/UValue.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "framework/GAction.h"
@@ -43,6 +45,10 @@ namespace { namespace LUMETRA_UNIT {
 using Editor = OpenSampleEditor;
 using PAppSampleEditorTools = AppTest;
 
+// The middle of the hitpoint controls' note filter menu in its panel (the skin's template).
+constexpr int32_t kFilterMenuX = 226 + 55;
+constexpr int32_t kFilterMenuBottom = 1 + 20;
+
 // The hitpoints of a clip, in position order.
 std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 {
@@ -57,11 +63,11 @@ std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
 // for a finer zoom (the zoom tool is chosen instead), the hitpoint tool turns hitpoint mode
 // on, the pencil then adds locked hitpoints (dragged while the button is held), and the
 // hitpoint tool's modes remove a hand-added hitpoint, disable and enable a detected one,
-// unlock one, and move one or drag it out of the view to remove it, each edit one undo step;
+// lock and unlock it, and move one or drag it out of the view to remove it, each edit one undo step;
 // the speaker plays the hitpoint slice under the mouse until the release; Audio ▸ Process then
 // processes the frames the range tool selects, in one undo step, and Edit ▸ Select ▸ In Loop
 // selects the frames between the locators; the event's flags dragged size its end and its
-// start.
+// start; Audio ▸ Bounce Selection opens the selected frames in an editor of their own.
 TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWaveformDoes)
 {
     folders.installProgramSkin();
@@ -83,23 +89,17 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
     int64_t auditioned = 0;
     double eventLength = 0.0, eventOffset = 0.0;
     GAction* topBefore = nullptr;
+    std::pair<int64_t, int64_t> bounced;
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto undoCount = [&] { return root->getActionProcessor()->countUndoActions(); };
     // A point of the viewer on the desktop.
-    const auto at = [&](int32_t x, int32_t y) {
-        UPoint point(x, y);
-        viewer()->localToGlobal(point);
-        return raster::pt(point.x, point.y);
-    };
+    const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
     // On a hitpoint's handle, in the top zone.
     const auto onHitpoint = [&](const MHitPointEvent* hitpoint) {
         return at(viewer()->xOfFrame(int64_t(hitpoint->getStart())), 5);
     };
     const auto button = [&](int32_t index) { return centreOf(group->getToolButton(index)); };
-    const auto toolIs = [&](const char* className) {
-        GTool* tool = viewer()->getTool();
-        return tool && std::string(tool->getClassName()) == className;
-    };
+    const auto toolIs = [&](const char* className) { return viewerToolIs(editor.unit, className); };
     // The hitpoint tool's option menu opens under its button with the current option's row
     // there; `rows` counts down from it.
     const auto chooseHitpointOption = [&](int32_t rows) {
@@ -154,6 +154,10 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             EXPECT_TRUE(toolIs("PHitpointTool"));
             EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 1) << "the hitpoint tool shows no hitpoints";
             EXPECT_EQ(static_cast<PHitpointTool*>(viewer()->getTool())->getMode(), PHitpointTool::kDisable);
+            // The tool bar's panel shows the hitpoint controls, enabled.
+            ASSERT_NE(editor.unit->getHitpointPanel(), nullptr) << "the skin has no hitpoint controls";
+            EXPECT_EQ(editor.unit->getShownPanel(), editor.unit->getHitpointPanel());
+            EXPECT_TRUE(editor.unit->getHitpointControls()->getFilterValue()->isEnabled());
             // In hitpoint mode the pencil is taken at any zoom.
             host.click(button(2));
         },
@@ -222,12 +226,19 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
         [&] {
             ASSERT_TRUE(toolIs("PHitpointTool"));
             ASSERT_EQ(static_cast<PHitpointTool*>(viewer()->getTool())->getMode(), PHitpointTool::kLock);
-            ASSERT_TRUE(added->isLocked());
-            host.click(onHitpoint(added));
+            // The detected hitpoint is locked, then unlocked (a hand-added one, unlocked,
+            // would fall below the clip's threshold and hide).
+            ASSERT_FALSE(detected->isLocked());
+            host.click(onHitpoint(detected));
         },
         [&] {
-            EXPECT_FALSE(added->isLocked()) << "a locked hitpoint is unlocked";
+            EXPECT_TRUE(detected->isLocked()) << "an unlocked hitpoint is locked";
             EXPECT_EQ(undoCount(), undoBefore + 3);
+            host.hold(600).click(onHitpoint(detected));
+        },
+        [&] {
+            EXPECT_FALSE(detected->isLocked()) << "a locked hitpoint is unlocked";
+            EXPECT_EQ(undoCount(), undoBefore + 4);
             // "Move", one row below "Lock".
             chooseHitpointOption(1);
         },
@@ -239,7 +250,7 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
         },
         [&] {
             EXPECT_NEAR(added->getStart(), double(draggedTo), viewer()->getSamplesPerPixel() + 1);
-            EXPECT_EQ(undoCount(), undoBefore + 4);
+            EXPECT_EQ(undoCount(), undoBefore + 5);
             // Dragged 11 pixels below the view and let go there, it is removed.
             const raster::Point from = onHitpoint(dragged);
             const raster::Point below = at(viewer()->xOfFrame(int64_t(dragged->getStart())),
@@ -251,7 +262,7 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             const std::vector<MHitPointEvent*> hitpoints = hitpointsOf(clip);
             EXPECT_EQ(std::count(hitpoints.begin(), hitpoints.end(), dragged), 0) << "the dragged-out hitpoint stays";
             EXPECT_EQ(hitpoints.size(), 2u);
-            EXPECT_EQ(undoCount(), undoBefore + 5);
+            EXPECT_EQ(undoCount(), undoBefore + 6);
             // The speaker plays the hitpoint slice under the mouse while the button is held.
             host.click(button(3));
         },
@@ -287,6 +298,26 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             host.click(button(5)).hold(200);
         },
         [&] {
+            // The note filter's menu opens below it: "1/16" is its fourth row. The hitpoints
+            // off its grid are disabled.
+            UView* panel = editor.unit->getHitpointPanel();
+            UPoint on(kFilterMenuX, panel->getHeight() / 2), below(kFilterMenuX, kFilterMenuBottom);
+            panel->localToGlobal(on);
+            panel->localToGlobal(below);
+            ASSERT_EQ(editor.unit->getHitpointControls()->getFilterValue()->getValue(), 0);
+            host.press(raster::pt(on.x, on.y)).hold(300)
+                .moveTo(raster::pt(on.x, below.y + 3 * rowHeight + rowHeight / 2), 100).hold(300).release();
+        },
+        [&] {
+            EXPECT_EQ(editor.unit->getHitpointControls()->getFilterValue()->getValue(), 3) << "the menu chose no filter";
+            int64_t stored = 0;
+            EXPECT_TRUE(clip->getAttributes().getInt64("HPFilterMode", stored) && stored == 3);
+            // The filter decided every hitpoint's state: on its grid or off it.
+            for (MHitPointEvent* hitpoint : hitpointsOf(clip))
+                EXPECT_NE(hitpoint->getSoftFlags(), 0) << "a hitpoint at " << hitpoint->getStart() << " was not filtered";
+            host.hold(200);
+        },
+        [&] {
             const raster::PixelMap& desktop = host.server().composite();
             expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
                          "sample-editor-hitpoint-tools");
@@ -295,12 +326,17 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
         },
         [&] {
             ASSERT_TRUE(toolIs("PRangeSelectTool"));
-            const int32_t from = viewer()->xOfFrame(clip->getLength() / 4), to = viewer()->xOfFrame(clip->getLength() / 2);
+            // Let go three columns before the locked hitpoint, in hitpoint mode: the range ends
+            // on the hitpoint.
+            ASSERT_TRUE(added->isLocked());
+            const int32_t from = viewer()->xOfFrame(clip->getLength() / 8);
+            const int32_t to = viewer()->xOfFrame(int64_t(added->getStart())) - 3;
             host.drag(at(from, viewer()->getHeight() / 2), at(to, viewer()->getHeight() / 2), 8, 200);
         },
         [&] {
             int64_t first = 0, count = 0;
             ASSERT_TRUE(viewer()->getSelectedFrames(first, count)) << "the drag selected nothing";
+            EXPECT_EQ(first + count, int64_t(added->getStart())) << "the range's end did not snap to the hitpoint";
             undoBefore = undoCount();
             const std::vector<raster::Point> points = host.menuPoints({"Audio", "Process", "Reverse"});
             ASSERT_EQ(points.size(), 3u) << "the Audio menu has no Process ▸ Reverse";
@@ -366,6 +402,21 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             const raster::PixelMap& desktop = host.server().composite();
             expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
                          "sample-editor-event-flags-dragged");
+            // Audio ▸ Bounce Selection opens the selected frames as a clip of their own.
+            ASSERT_TRUE(viewer()->getSelectedFrames(bounced.first, bounced.second) && bounced.second > 0);
+            const std::vector<raster::Point> points = host.menuPoints({"Audio", "Bounce Selection"});
+            ASSERT_EQ(points.size(), 2u) << "the Audio menu has no Bounce Selection";
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).press(points[1]).release();
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 2u) << "the bounce opened no editor";
+            for (const Editor& each : editors)
+                if (each.unit != editor.unit) {
+                    EXPECT_EQ(each.unit->getClip()->getLength(), bounced.second);
+                    EXPECT_EQ(each.unit->getClip()->getOwner(), clip->getOwner()) << "not in the clip's pool";
+                    each.window->close();
+                }
             editor.window->close();
         },
     };

@@ -50,6 +50,7 @@ const std::vector<Wanted> kWanted = {
     {"AudioPartEditToolBar", "the audio part editor's tool bar"},
     {"SampleEditToolBar", "the sample editor's tool bar"},
     {"selectionEditView", "the sample editor's selection fields"},
+    {"HitpointControls", "the sample editor's hitpoint controls"},
     {"AudioControls", "the audio part editor's audio controls"},
     {"MidiControls", "the MIDI editors' controls"},
     {"ControllerLaneControls", "the MIDI editors' controller lanes"},

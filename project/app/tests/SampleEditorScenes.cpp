@@ -2,6 +2,8 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleViewer.h"
+#include "framework/editors/GTool.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MTimeEditController.h"
@@ -32,6 +34,19 @@ URect globalRectOf(const UView* view)
     view->localToGlobal(topLeft);
     view->localToGlobal(bottomRight);
     return URect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
+raster::Point desktopPointOf(const UView* view, int32_t x, int32_t y)
+{
+    UPoint point(x, y);
+    view->localToGlobal(point);
+    return raster::pt(point.x, point.y);
+}
+
+bool viewerToolIs(PSampleEditController* editor, const char* className)
+{
+    GTool* tool = editor->getViewer()->getTool();
+    return tool && std::string(tool->getClassName()) == className;
 }
 
 uint8_t keyOf(char letter)

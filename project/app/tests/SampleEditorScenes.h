@@ -36,6 +36,10 @@ std::vector<OpenSampleEditor> openSampleEditors();
 
 // A view's bounds on the desktop.
 URect globalRectOf(const UView* view);
+// A point of a view on the desktop.
+raster::Point desktopPointOf(const UView* view, int32_t x, int32_t y);
+// Whether the editor's waveform has that tool now.
+bool viewerToolIs(PSampleEditController* editor, const char* className);
 // The key code of a letter, for the shortcuts.
 uint8_t keyOf(char letter);
 

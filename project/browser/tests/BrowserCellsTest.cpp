@@ -17,6 +17,7 @@
 #include "mixer/ui/PDbValue.h"
 #include "model/PPool.h"
 #include "devices/core/PDeviceNode.h"
+#include "devices/core/PMidiEvent.h"
 #include "project/browser/LeEventFilter.h"
 #include "project/browser/tests/BrowserTestSupport.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
@@ -500,6 +501,42 @@ TEST_F(BrowserCellsTest, TheSysexBytesAreEditedInAPromptAsOneStep)
     EXPECT_EQ(prompts.requests().back().defaultText, "F0 43 10 4C F7");
     root->getActionProcessor()->undo();
     EXPECT_EQ(text(eventEntry(sysex), 7), "F0,43,10,4C,F7");
+    dialogs::setTextPromptBackend(nullptr);
+}
+
+// With the system-exclusive editor installed the cell opens it on the event and its
+// context, and what it confirms is one step "Edit Sysex"; nothing confirmed, no step.
+PSysexChunk* gEdited = nullptr;
+std::vector<std::pair<MMidiEvent*, MEditContext*>> gOpened;
+PSysexChunk* fakeSysexEditor(MMidiEvent* event, MEditContext* context)
+{
+    gOpened.push_back({event, context});
+    PSysexChunk* answer = gEdited;
+    gEdited = nullptr;
+    return answer;
+}
+
+TEST_F(BrowserCellsTest, TheSysexEditorOpensFromTheCommentCellAndItsBytesAreOneStep)
+{
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    PArrInformer::setSysexEditor(&fakeSysexEditor);
+    gOpened.clear();
+    const URect cell(0, 0, 100, 16);
+    EXPECT_TRUE(informer->onCellClick(eventEntry(sysex), cell, 7, viewer, 0));
+    EXPECT_EQ(lastUndo(), "");
+    gEdited = new PSysexChunk();
+    const uint8_t bytes[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    gEdited->setData(bytes, int32_t(sizeof bytes));
+    EXPECT_TRUE(informer->onCellClick(eventEntry(sysex), cell, 7, viewer, 0));
+    EXPECT_EQ(text(eventEntry(sysex), 7), "F0,7E,7F,09,01,F7");
+    EXPECT_EQ(lastUndo(), "Edit Sysex");
+    ASSERT_EQ(gOpened.size(), 2u);
+    EXPECT_EQ(gOpened[0].first, sysex);
+    ASSERT_NE(gOpened[0].second, nullptr);
+    EXPECT_EQ(gOpened[0].second->getNode(), keysPart->getNode());
+    EXPECT_TRUE(prompts.requests().empty());
+    PArrInformer::setSysexEditor(nullptr);
     dialogs::setTextPromptBackend(nullptr);
 }
 

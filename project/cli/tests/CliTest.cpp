@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -172,7 +173,8 @@ TEST_F(CliTest, TrackKindsAndTheirRefusals)
         {"MIDI", 0, "Track 2: MIDI \"MIDI 02\"\n"},
         {"Marker", 0, "Track 3: Marker \"Marker\"\n"},
         {"Marker", 4, "This project already contains a marker track!\n"},
-        {"Video", 4, "Track kind \"Video\" is not available.\n"},
+        {"Video", 0, "Track 4: Video \"Video\"\n"},
+        {"Video", 4, "This project already contains a video track!\n"},
         {"Drums", 1, "unknown track kind \"Drums\""},
         {"midi", 1, "unknown track kind \"midi\""},
     };
@@ -195,6 +197,64 @@ TEST_F(CliTest, TrackKindsAndTheirRefusals)
          at = info.out.find(": Marker \"Marker\"", at + 1))
         ++markerTracks;
     EXPECT_EQ(markerTracks, 1u) << info.out;
+    EXPECT_NE(info.out.find("Track 4: Video \"Video\"\n"), std::string::npos) << info.out;
+}
+
+// import-video does what File > Import > "Videofile..." does: the movie into the pool, its
+// clip onto the video track (made the first time) at --at, else at 0; what is no movie
+// leaves the project as it was.
+TEST_F(CliTest, MoviesGoOntoTheOneVideoTrack)
+{
+    const std::string project = newProject();
+    const std::string movie = folder / "Clouds.mov";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -nostdin -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 "
+                           "-c:v libx264 -pix_fmt yuv420p '" + movie + "' >/dev/null 2>&1").c_str()),
+              0);
+    const std::string text = folder / "notes.mov";
+    {
+        std::ofstream out(text);
+        out << "not a movie\n";
+    }
+    struct Step {
+        std::vector<std::string> extra;
+        std::string file;
+        int code;
+        const char* output; // stdout on success, else in stderr
+    };
+    const Step steps[] = {
+        {{"--at", "1.5"}, movie, 0,
+         "Track 1: Video \"Video\"\nEvent 1: \"Clouds\" at 1.500 s, length 2.000 s, "
+         "25 fps   50 Frames   2.000 s   160 x 120\n"},
+        {{}, movie, 0,
+         "Track 1: Video \"Video\"\nEvent 1: \"Clouds\" at 0.000 s, length 2.000 s, "
+         "25 fps   50 Frames   2.000 s   160 x 120\n"},
+        {{}, text, 2, "is not a movie with pictures that can be read"},
+        {{}, folder / "missing.mov", 2, "cannot read the movie"},
+        {{"--at", "-0.5"}, movie, 1, "--at takes a time in seconds"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file);
+        const test::FileState before = fileState(project);
+        std::vector<std::string> arguments = {"import-video", project, step.file};
+        arguments.insert(arguments.end(), step.extra.begin(), step.extra.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, step.code) << run.err;
+        if (step.code == 0) {
+            EXPECT_EQ(run.out, step.output);
+        } else {
+            EXPECT_NE(run.err.find(step.output), std::string::npos) << run.err;
+            EXPECT_TRUE(fileState(project) == before) << "the project file changed";
+        }
+    }
+    // Reopened: one video track with both events, and the track kind refused once more.
+    const CliRun info = cli({"info", project});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find(", 1 tracks\nTrack 1: Video \"Video\"\n"
+                            "  Event 1: \"Clouds\" at 0.000 s, length 2.000 s\n"
+                            "  Event 2: \"Clouds\" at 1.500 s, length 2.000 s\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_EQ(cli({"add-track", project, "--kind", "Video"}).code, 4);
 }
 
 // The promised 48 audio tracks, stereo ones too: each stereo track takes a pair of the

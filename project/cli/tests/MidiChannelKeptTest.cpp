@@ -256,12 +256,18 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsABuiltInEffectInAndSetsItsValuesByName)
          {std::vector<std::string>{"midi-insert:1:3", "Compress", "--param", "ratio=7", "--param", "gain=-12"},
           {"midi-insert:1:4", "Density", "--param", "density=250"},
           {"midi-insert:1:5", "Control", "--param", "generic2=64", "--param", "number2=74"},
-          {"midi-send:1:1", "Note 2 CC", "--param", "controller=10", "--param", "releaseX=99"}}) {
+          {"midi-send:1:1", "Note 2 CC", "--param", "controller=10", "--param", "releaseX=99"},
+          {"midi-send:1:2", "Track FX", "--param", "transpose=-12", "--param", "delay=20", "--param", "range1Target=1",
+           "--param", "range1Max=100", "--param", "range1Min=64", "--param", "channelizer=9"}}) {
         std::vector<std::string> arguments = {"set-effect", project};
         arguments.insert(arguments.end(), step.begin(), step.end());
         const CliRun run = cli(arguments);
         EXPECT_EQ(run.code, 0) << step[1] << "\n" << run.err;
     }
+    const CliRun wide = cli({"set-effect", project, "midi-send:1:2", "Track FX", "--param", "transpose=128"});
+    EXPECT_EQ(wide.code, 1);
+    EXPECT_NE(wide.err.find("\"transpose\" of \"Track FX\" goes from -127 to 127, not 128"), std::string::npos)
+        << wide.err;
     const CliRun emptied = cli({"set-effect", project, "midi-insert:1:3", "none", "--param", "strength=50"});
     EXPECT_EQ(emptied.code, 1) << emptied.err;
     const CliRun plugIn = cli({"set-effect", project, "insert:1:1", "none", "--param", "strength=50"});
@@ -291,7 +297,10 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsABuiltInEffectInAndSetsItsValuesByName)
     const Kept kept[] = {{true, 3, "MidiCompressor", "ratio", 7},    {true, 3, "MidiCompressor", "gain", -12},
                          {true, 4, "DensityProcessor", "density", 250}, {true, 5, "GenericCCPlug", "generic2", 64},
                          {true, 5, "GenericCCPlug", "number2", 74},    {false, 0, "MidiEnveloper", "controller", 10},
-                         {false, 0, "MidiEnveloper", "releaseX", 99}};
+                         {false, 0, "MidiEnveloper", "releaseX", 99}, {false, 1, "TrackParaEffect", "transpose", -12},
+                         {false, 1, "TrackParaEffect", "delay", 20},    {false, 1, "TrackParaEffect", "range1Target", 1},
+                         {false, 1, "TrackParaEffect", "range1Min", 64}, {false, 1, "TrackParaEffect", "range1Max", 100},
+                         {false, 1, "TrackParaEffect", "channelizer", 9}};
     for (const Kept& k : kept) {
         PMidiEffectBase* effect = k.isInsert ? channels[0]->getInsert(k.slot) : channels[0]->getSend(k.slot);
         ASSERT_NE(effect, nullptr) << k.className;

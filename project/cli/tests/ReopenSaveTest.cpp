@@ -13,6 +13,10 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "project/document/tests/ProjectTestSupport.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
@@ -107,6 +111,42 @@ TEST_F(ReopenSaveTest, AProjectWhoseClusterListHoldsAForeignObjectIsRefused)
         EXPECT_EQ(run.code, 2) << command << "\n" << run.err;
         EXPECT_NE(run.err.find("invalid project file \"" + project + "\""), std::string::npos) << run.err;
         EXPECT_EQ(test::readBytes(project), damaged) << command << " left the file as it was";
+    }
+}
+
+// A MIDI track's effect record of another class (as a damaged file might hold): the track
+// list would pass over the whole track, its parts and events with it, and a save would lose
+// them; the project is refused, saying why, and the file stays as it was.
+TEST_F(ReopenSaveTest, AProjectWhoseMidiEffectRecordCannotBeReadIsRefused)
+{
+    const std::string dir = (folder / "Job").string();
+    const std::string project = dir + "/Job.lpr";
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", dir},
+             {"add-track", project, "--kind", "MIDI"},
+             {"add-track", project, "--kind", "MIDI"},
+             {"set-effect", project, "midi-insert:1:1", "Quantizer"}}) {
+        const test::CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    test::Bytes bytes = test::readBytes(project);
+    // The effect's class name, as long as another class the project may hold.
+    const std::string from = "ReGroover", to = "ChordData";
+    auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy(to.begin(), to.end(), at);
+    ASSERT_EQ(std::search(at + 1, bytes.end(), from.begin(), from.end()), bytes.end());
+    test::writeBytes(project, bytes);
+
+    for (const char* command : {"info", "add-track"}) {
+        std::vector<std::string> arguments{command, project};
+        if (std::string(command) == "add-track")
+            arguments.insert(arguments.end(), {"--kind", "MIDI"});
+        const test::CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, 2) << command << "\n" << run.out;
+        EXPECT_NE(run.err.find("invalid project file \"" + project + "\""), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("ChordData"), std::string::npos) << run.err;
+        EXPECT_EQ(test::readBytes(project), bytes) << command << " left the file as it was";
     }
 }
 

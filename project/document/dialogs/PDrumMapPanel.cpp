@@ -11,7 +11,13 @@
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslator.h"
+#include "devices/core/PDevice.h"
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PStudio.h"
+#include "devices/ui/PPortValue.h"
 #include "midi/setup/PDrumMap.h"
+#include "midi/setup/PDrumMapDevice.h"
 #include "midi/setup/PDrumMapFiles.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -26,7 +32,9 @@
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIElement.h"
 #include "ui/skin/UIViewElement.h"
+#include "transport/TGTransport.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UController.h"
 
 namespace lumetra {
 
@@ -66,10 +74,46 @@ PDrumMapPanelController::PDrumMapPanelController(PDrumMapPool* pool, MMidiTrack*
     // The track's map, found by identity: names repeat in a pool.
     if (PDrumMap* map = track_ ? track_->getDrumMap() : nullptr; map && pool_ && pool_->indexOf(map) > 0)
         current_ = pool_->indexOf(map) - 1;
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return;
+    audition_ = new PMidiOutput(nullptr, kAuditionOutputName);
+    device_ = new PDrumMapSetupDevice(getCurrentMap());
+    device_->retain(); // ours; the studio takes over the first
+    studio->addDevice(device_, PDrumMapDevice::kStudioFlags);
+    if (FDefaults* settings = section()) {
+        PDevice* standard = studio->findDeviceByName(settings->getString(kStandardDeviceKey));
+        if (PPort* port = standard ? standard->findInput(settings->getString(kStandardPortKey)) : nullptr)
+            device_->setDefaultDestination(port);
+    }
+    PortReference input;
+    input.initDevicePort(device_->getName().text(), device_->getMainInputName());
+    studio->addConnection(audition_, input);
 }
 
 PDrumMapPanelController::~PDrumMapPanelController()
 {
+    if (PStudio* studio = PStudio::getStudio(); studio && device_) {
+        PortReference input;
+        input.initDevicePort(device_->getName().text(), device_->getMainInputName());
+        studio->removeConnection(audition_, input);
+        if (FDefaults* settings = section()) {
+            // The standard port is what the default output is connected to now.
+            PPort* port = studio->findConnectedPort(device_->getDefaultOutput());
+            PDevice* owner = port ? port->getOwner() : nullptr;
+            settings->setString(kStandardDeviceKey, owner ? owner->getName().text() : "");
+            settings->setString(kStandardPortKey, owner ? port->getPortName().text() : "");
+        }
+        studio->removeDevice(device_);
+    }
+    if (output_)
+        output_->release();
+    if (device_)
+        device_->release();
+    if (audition_) {
+        audition_->disconnectAll();
+        audition_->release();
+    }
     path_->storeAsDefault(kPathKey);
     path_->release();
     if (FDefaults* settings = section(); settings && table_ && table_->getColumnList())
@@ -98,7 +142,7 @@ void PDrumMapPanelController::openForProject(CmObject* project)
     auto* root = dynamic_cast<MRoot*>(project);
     auto* pool = root ? dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PArrangement::kDrumMapsKey)) : nullptr;
     if (pool)
-        open(pool, nullptr);
+        pool->openSetup(nullptr);
 }
 
 bool PDrumMapPanelController::installDefaults()
@@ -106,6 +150,7 @@ bool PDrumMapPanelController::installDefaults()
     if (FDefaults* settings = section(); settings && !settings->getObject(kColumnsKey, "UColumnList"))
         settings->setObject(kColumnsKey, PDefaultDrumMapDef::makeSetupColumns());
     PMidiSetup::setDrumMapSetupOpener(&openForProject);
+    PDrumMapPool::setSetupOpener([](PDrumMapPool* pool, MMidiTrack* track) { open(pool, track); });
     return true;
 }
 
@@ -113,6 +158,14 @@ PDrumMap* PDrumMapPanelController::getCurrentMap() const { return pool_ ? pool_-
 
 UValue* PDrumMapPanelController::findValue(const char* name, uint32_t selector)
 {
+    if (name && std::strcmp(name, "output") == 0) {
+        PStudio* studio = PStudio::getStudio();
+        if (!output_ && studio && device_) {
+            output_ = studio->createPortValue(device_->getDefaultOutput(), "PMidiEvent", kOutputFlags);
+            output_->setOwner(this, kOutputTag);
+        }
+        return output_;
+    }
     for (int32_t i = 0; name && i < int32_t(std::size(kButtonNames)); ++i)
         if (std::strcmp(name, kButtonNames[i]) == 0) {
             if (!buttons_[i]) {
@@ -167,9 +220,11 @@ void PDrumMapPanelController::showCurrent()
 {
     if (auto* definition = table_ ? dynamic_cast<PDefaultDrumMapDef*>(table_->getMatrixDef()) : nullptr)
         definition->setDrumMap(getCurrentMap());
+    if (device_ && device_->getDrumMap() != getCurrentMap())
+        device_->setDrumMap(getCurrentMap());
 }
 
-void PDrumMapPanelController::listNewMap(PDrumMap* map, bool wasEmpty)
+void PDrumMapPanelController::listNewMap(PDrumMap* map, bool wasEmpty, bool rename)
 {
     if (!pool_ || !map)
         return;
@@ -182,6 +237,13 @@ void PDrumMapPanelController::listNewMap(PDrumMap* map, bool wasEmpty)
     showCurrent();
     if (wasEmpty)
         enableButtons();
+    // The new row's name opens for editing at once, as a click on it would.
+    if (rename && list_ && list_->getWindow() && list_->getMatrixDef()) {
+        const int32_t row = list_->getCount() - 1;
+        list_->scrollToCell(0, row);
+        if (URect cell; list_->getCellRect(0, row, cell))
+            list_->getMatrixDef()->editCell(cell, 0, row, true);
+    }
 }
 
 void PDrumMapPanelController::update(CmObject* sender, int32_t hint)
@@ -193,6 +255,10 @@ void PDrumMapPanelController::update(CmObject* sender, int32_t hint)
     }
     const int32_t v = value->getValue();
     switch (value->getTag()) {
+    case kOutputTag:
+        if (value == output_ && device_)
+            device_->setDefaultDestination(output_->getSelectedPort());
+        return;
     case kListTag: {
         if (v < 0 || v >= pool_->countMaps())
             return;
@@ -216,7 +282,7 @@ void PDrumMapPanelController::update(CmObject* sender, int32_t hint)
             const bool wasEmpty = pool_->countMaps() == 0;
             auto* map = new PDrumMap(tr(kEmptyMapName));
             pool_->addMap(map);
-            listNewMap(map, wasEmpty);
+            listNewMap(map, wasEmpty, true);
         }
         return;
     case kNewCopyTag:
@@ -224,7 +290,7 @@ void PDrumMapPanelController::update(CmObject* sender, int32_t hint)
             if (PDrumMap* current = getCurrentMap()) {
                 auto* copy = new PDrumMap(*current);
                 pool_->addMap(copy);
-                listNewMap(copy, false);
+                listNewMap(copy, false, true);
             }
         return;
     case kRemoveTag:
@@ -286,7 +352,7 @@ void PDrumMapPanelController::loadFiles()
         }
         const bool wasEmpty = pool_->countMaps() == 0;
         pool_->addMap(map);
-        listNewMap(map, wasEmpty);
+        listNewMap(map, wasEmpty, false);
     }
 }
 
@@ -316,10 +382,30 @@ void PDrumMapPanelController::saveCurrent()
 bool PDrumMapPanelController::handleMessage(FMessage* message)
 {
     if (message && message->is(PDefaultDrumMapDef::kPlayNote)) {
+        if (const int32_t pitch = message->getInt("Pitch"); pitch >= 0 && pitch < PDrumMap::kSoundCount)
+            audition(pitch);
         setMessageAnswer(message, 1);
         return true;
     }
     return UDialogController::handleMessage(message);
+}
+
+void PDrumMapPanelController::audition(int32_t pitch)
+{
+    if (!audition_)
+        return;
+    auto send = [this, pitch](int32_t velocity) {
+        auto* event = new PMidiEvent(uint8_t(0x90 | kAuditionChannel), uint8_t(pitch), uint8_t(velocity));
+        event->setFlag(MMidiTrack::kUrgentFlag, true);
+        event->setTime(gTransport().getCurrentTimeSeconds());
+        audition_->sendEvent(event);
+        event->release();
+    };
+    send(kAuditionVelocity);
+    if (UController* controller = UController::getController())
+        while (controller->getMouseButtons() != 0 && controller->processUpdates()) {
+        }
+    send(0);
 }
 
 void registerDrumMapPanelClasses()

@@ -644,8 +644,9 @@ TEST_F(ArrangeCommandsTest, RefusalsWithTheirAlerts)
     EXPECT_EQ(send("Export", ""), -1);
     EXPECT_EQ(send("File", "Save Project to New Folder", true), 1);
     EXPECT_EQ(send("File", "Save Project to New Folder"), -1);
-    // No video layer and no audio CD reader yet: offered, but refused.
-    for (const char* name : {"Import Videofile", "Import Audio from Video", "Import from Audio CD"}) {
+    // The pool window extracts a movie's sound, and there is no audio CD reader yet:
+    // offered, but refused here.
+    for (const char* name : {"Import Audio from Video", "Import from Audio CD"}) {
         EXPECT_EQ(send("File", name, true), 1) << name;
         EXPECT_EQ(send("File", name), -1) << name;
     }

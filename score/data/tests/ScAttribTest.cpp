@@ -327,13 +327,27 @@ TEST_F(CommandScene, AStaffParameterSetTwiceIsAsItWasBefore)
         event->getAttributes().remove(id);
         before->release();
     }
-    // No value removes the id; the second run puts it back.
+    // No value removes the id; the second run puts it back. Each run tells the open score
+    // views, and one that has left hears nothing.
     event->getAttributes().setObject(id, record, CmContainer::kModeShared);
     auto* remove = new MSetStaffParam(event, nullptr, id);
-    remove->execute();
-    EXPECT_EQ(event->getAttributes().getObject(id), nullptr);
-    remove->execute();
-    EXPECT_EQ(event->getAttributes().getObject(id), record);
+    auto* gone = new ScoreViewListener;
+    {
+        ScoreViewListener view;
+        remove->execute();
+        EXPECT_EQ(event->getAttributes().getObject(id), nullptr);
+        delete gone;
+        remove->execute();
+        EXPECT_EQ(event->getAttributes().getObject(id), record);
+        EXPECT_EQ(view.heard, (std::vector<std::string>{"staff undo", "staff undo"}));
+    }
+    auto* ownerless = new MSetStaffParam(nullptr, nullptr, id);
+    {
+        ScoreViewListener view;
+        ownerless->execute();
+        EXPECT_TRUE(view.heard.empty()) << "a command without an owner changes nothing";
+    }
+    ownerless->release();
     remove->release();
     record->release();
 }

@@ -81,9 +81,11 @@ TEST_F(EditMeasureTest, EditingABarTwiceThenUndoingOnceRestoresTheFirstKind)
     TBarPosition position;
     ASSERT_TRUE(root->getSignatureMap()->getBarPosition(barStart(3) + 100, position));
     ASSERT_EQ(position.bar, 3);
+    ScoreViewListener view;
     auto* first = new EditMeasure(root, barStart(3) + 100, 4, 0);
     first->execute();
     EXPECT_EQ(records(), (Rows{{3, 4, 0}}));
+    EXPECT_EQ(view.heard, (std::vector<std::string>{"saved restored"})) << "every run tells the open views";
     auto* second = new EditMeasure(root, barStart(3), 6, 1);
     second->execute();
     EXPECT_EQ(records(), (Rows{{3, 6, 1}}));
@@ -105,6 +107,12 @@ TEST_F(EditMeasureTest, EditingABarTwiceThenUndoingOnceRestoresTheFirstKind)
     EXPECT_EQ(clear->getKind(), 9);
     clear->undo();
     EXPECT_EQ(records(), (Rows{{1, 2, 0}, {3, 4, 0}, {5, 9, 0}}));
+    EXPECT_EQ(view.heard.size(), 9u) << "four edits, two undos, a redo, a clear and its undo";
+    // A bar the signature map cannot place changes nothing and tells nobody.
+    auto* nowhere = new EditMeasure(root, -1, 4, 0);
+    nowhere->execute();
+    EXPECT_EQ(view.heard.size(), 9u);
+    nowhere->release();
     for (EditMeasure* c : {first, second, earlier, later, clear})
         c->release();
 }

@@ -3,6 +3,7 @@
 #include "persistence/files/tests/TempFolder.h"
 #include "score/data/ScSymbolPalette.h"
 #include "score/data/tests/ScoreDataTestSupport.h"
+#include "ui/controls/UValue.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,39 @@ TEST_F(PaletteTest, ATopBitTagPicksAWordByIndexWithTheTextSymbolOfItsKind)
     style.text = "left over";
     EXPECT_FALSE(palette().getCurrentWordStyle(style));
     EXPECT_TRUE(!style.text.text() || !*style.text.text()) << "a reset style has no text";
+}
+
+TEST_F(PaletteTest, AButtonValueItDependsOnPicksByItsTag)
+{
+    auto* accent = new TestSymbol("ScGrafic", 22, 4, 0);
+    auto* freeText = new TestSymbol("ScTextEl", 20, 8, 0);
+    palette().addSymbol(accent);
+    palette().addSymbol(freeText);
+    // The palette window's buttons: values that tell their dependents at once.
+    auto* symbolButton = new UValue();
+    symbolButton->setFlagBits(UValue::kImmediate, true);
+    symbolButton->setTag(int32_t(accent->tag()));
+    auto* wordButton = new UValue();
+    wordButton->setFlagBits(UValue::kImmediate, true);
+    wordButton->setTag(int32_t(0x80000002u));
+    symbolButton->addDependent(&palette());
+    wordButton->addDependent(&palette());
+
+    symbolButton->setValue(1);
+    EXPECT_EQ(palette().getCurrentSymbol(), accent);
+    EXPECT_EQ(palette().getCurrentWord(), nullptr);
+    wordButton->setValue(1);
+    EXPECT_EQ(palette().getCurrentWord(), palette().userText().at(2)) << "the top bit picks the third word";
+    EXPECT_EQ(palette().getCurrentSymbol(), freeText);
+    // Anything but a value changes nothing.
+    Notices other;
+    palette().update(&other, 1);
+    EXPECT_EQ(palette().getCurrentSymbol(), freeText);
+
+    symbolButton->removeDependent(&palette());
+    wordButton->removeDependent(&palette());
+    symbolButton->release();
+    wordButton->release();
 }
 
 TEST_F(PaletteTest, AnAttachedWordWithoutItsSymbolPicksNoSymbol)

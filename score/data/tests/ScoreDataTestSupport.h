@@ -2,10 +2,12 @@
 // The two stored forms of one object for the record tests: the bytes of its own data in
 // the binary archive, and the XML text of its attribute tree as the root "r".
 
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/CmObject.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "score/data/ScoreViews.h"
 
 #include <cstdint>
 #include <string>
@@ -69,5 +71,20 @@ inline void putText(Bytes& out, const char* text)
     out.insert(out.end(), s.begin(), s.end());
     out.push_back(0);
 }
+
+// A score view's controller while it lives: the announcements it is offered, by name.
+class ScoreViewListener : public CmObject {
+public:
+    ScoreViewListener() { ScoreViews::join(this); }
+    ~ScoreViewListener() override { ScoreViews::leave(this); }
+    bool handleMessage(FMessage* message) override
+    {
+        for (const char* name : {ScoreViews::kSavedRestored, ScoreViews::kStaffUndo})
+            if (message->is(name))
+                heard.push_back(name);
+        return true;
+    }
+    std::vector<std::string> heard;
+};
 
 } // namespace lumetra::test

@@ -4,6 +4,7 @@
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/Voice.h"
+#include "score/model/tests/ScoreProjectFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,58 @@ TEST(Chords, LedgerLinesReachOutToTheHighestAndLowestNote)
     for (const Case& c : cases)
         EXPECT_EQ(Chord::ledgerLines(0, 24, 6, c.highest, c.lowest), c.lines) << c.highest << ".." << c.lowest;
     EXPECT_EQ(Chord::ledgerLines(0, 24, 0, -100, 100), std::vector<int32_t>{});
+}
+
+using ChordStems = ScoreProject;
+
+// Three beamed quarter chords on a staff: the stem is asked for (13) and dragged (10) through
+// the chords' owner.
+TEST_F(ChordStems, TheStemIsAskedForAndDraggedThroughItsOwner)
+{
+    open({});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 3, 0, 4 * 1920);
+    Chord* chords[3];
+    for (int i = 0; i < 3; ++i) {
+        chords[i] = new Chord;
+        chords[i]->time = 480 * i;
+        chords[i]->chordFlags = Chord::kNoteChord;
+        chords[i]->staff = staff;
+        chords[i]->stem = {100 + 40 * i, -30};
+        chords[i]->insertBefore(staff->lastElement());
+    }
+    chords[0]->chordFlags |= Chord::kBeamGroupHead;
+    chords[0]->nextInBeam = chords[1];
+    chords[1]->nextInBeam = chords[2];
+
+    ScoreAction action;
+    action.score = &score;
+    action.code = 13;
+    EXPECT_EQ(chords[1]->handleAction(action), reinterpret_cast<intptr_t>(chords[1]));
+    EXPECT_EQ(action.staffPoint, (ScPoint{140, -30}));
+
+    EXPECT_EQ(chords[0]->stemOwner(), chords[2]) << "a beamed group's head: its last note chord";
+    EXPECT_EQ(chords[2]->stemOwner(), chords[0]) << "others: back to the head";
+    chords[1]->chordFlags = Chord::kBeamGroupHead; // a rest chord heading a group of its own
+    chords[1]->nextInBeam = nullptr;
+    EXPECT_EQ(chords[1]->stemOwner(), nullptr) << "an unbeamed head has none";
+    chords[1]->chordFlags = Chord::kNoteChord;
+    chords[1]->nextInBeam = chords[2];
+
+    action.code = 10;
+    action.moveDelta = {0, 0x10000}; // no 16-bit delta: one scaled unit down
+    EXPECT_EQ(chords[2]->handleAction(action), reinterpret_cast<intptr_t>(chords[2]));
+    ASSERT_EQ(frame.posted.size(), 1u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kEventsChanged);
+    EXPECT_EQ(frame.posted[0].from, 0) << "from the owner's tick";
+    EXPECT_EQ(frame.posted[0].to, 960);
+    EXPECT_TRUE(frame.posted[0].hasStaff(3));
+
+    chords[0]->flags |= Chord::kPlaceholder;
+    EXPECT_EQ(chords[0]->handleAction(action), 0) << "a placeholder handles nothing";
+    action.code = 5;
+    EXPECT_EQ(chords[1]->handleAction(action), 0);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
@@ -35,6 +37,36 @@ TEST(DeferredEventRemovalTest, TheEventLeavesItsPartOnTheNextIdlePass)
     ASSERT_EQ(part->getEventCount(), 1);
     EXPECT_EQ(part->getEvent(0), kept);
     EXPECT_TRUE(frame.performed.empty()) << "the removal is no undo step";
+    part->release();
+}
+
+// The run loop's release queue as the program installs it: what it was handed.
+std::vector<FShared*> gQueued;
+void queueForIdle(FShared* object) { gQueued.push_back(object); }
+
+TEST(DeferredEventRemovalTest, AReferenceQueuesItsEventsRemovalInTheRunLoopWhenThereIsOne)
+{
+    auto* part = new MMidiPart();
+    auto* removed = new MScoreEvent();
+    part->addEvent(removed);
+    auto* frameOfPart = new MContext(nullptr, part);
+    const ScEventRef ref(removed, frameOfPart);
+    frameOfPart->release();
+
+    DeferredEventRemoval::setIdleRelease(nullptr);
+    EXPECT_FALSE(ref.removeLater()) << "no run loop: nothing queued";
+    EXPECT_EQ(part->getEventCount(), 1);
+
+    DeferredEventRemoval::setIdleRelease(&queueForIdle);
+    EXPECT_FALSE(ScEventRef().removeLater()) << "no event: nothing queued";
+    EXPECT_TRUE(ref.removeLater());
+    ASSERT_EQ(gQueued.size(), 1u);
+    EXPECT_EQ(part->getEventCount(), 1) << "nothing is removed before the idle pass";
+    for (FShared* object : gQueued)
+        object->release();
+    gQueued.clear();
+    EXPECT_EQ(part->getEventCount(), 0);
+    DeferredEventRemoval::setIdleRelease(nullptr);
     part->release();
 }
 

@@ -1,6 +1,7 @@
 // Inserting a score event through an inserter: the part of the staff's track at the ticks,
 // the new event selected with its record and kind as one undoable step, a record added to an
-// existing event instead, and the staff choices that have no context.
+// existing event instead, the staff choices 1 and 2 into the score's global contexts, and the
+// choices that have no context.
 
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
@@ -109,12 +110,43 @@ TEST_F(InsertScoreEvent, NothingIsInsertedWithoutAContextForTheStaff)
     Voice* empty = appendStaff(score, 1, 0, 1920); // its track's part is not in the score
     MarkInserter onStaff(staff), onEmpty(empty);
     for (int16_t choice : {1, 2})
-        EXPECT_EQ(insertScoreEvent(onStaff, 0, choice, nullptr).getEvent(), nullptr) << choice;
+        EXPECT_EQ(insertScoreEvent(onStaff, 0, choice, nullptr).getEvent(), nullptr)
+            << choice << ": the score has no global contexts yet";
     EXPECT_EQ(insertScoreEvent(onEmpty, 0, 0, nullptr).getEvent(), nullptr);
     MarkInserter noStaff(nullptr);
     EXPECT_EQ(insertScoreEvent(noStaff, 0, 0, nullptr).getEvent(), nullptr);
     EXPECT_TRUE(frame.commandNames.empty());
     EXPECT_EQ(part->getNode()->getEventCount(), 0);
+}
+
+TEST_F(InsertScoreEvent, StaffChoicesOneAndTwoGoIntoTheScoresGlobalContexts)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * 1920);
+    MMidiTrackEvent* layers = addTrack("Layers");
+    MMidiPartEvent* text = addPart(layers, 0, 8 * 1920);
+    MMidiPartEvent* form = addPart(layers, 1920, 8 * 1920);
+    open({contextOf(track, part)});
+    Score score(&frame, context);
+    score.init(0);
+    score.setGlobalContexts(contextOf(layers, text), contextOf(layers, form));
+    MarkInserter inserter(appendStaff(score, 0, 0, 4 * 1920));
+    struct Case {
+        int16_t choice;
+        MMidiPartEvent* part;
+        double local;
+    } cases[] = {{1, text, 960.0}, {2, form, 960.0 - 1920.0}, {0, part, 960.0}, {3, part, 960.0}};
+    for (const Case& c : cases) {
+        const int32_t before = c.part->getNode()->getEventCount();
+        const ScEventRef ref = insertScoreEvent(inserter, 960, c.choice, nullptr);
+        ASSERT_NE(ref.getEvent(), nullptr) << c.choice;
+        EXPECT_EQ(c.part->getNode()->getEventCount(), before + 1) << c.choice;
+        EXPECT_DOUBLE_EQ(ref.getEvent()->getStart(), c.local) << c.choice;
+        EXPECT_EQ(ref.getStartTicks(), 960) << c.choice;
+    }
+    score.setGlobalContexts(nullptr, nullptr);
+    EXPECT_EQ(insertScoreEvent(inserter, 960, 1, nullptr).getEvent(), nullptr) << "taken back";
+    frame.undoAll();
 }
 
 } // namespace

@@ -2,6 +2,13 @@
 // staff moves, note bits and tablature heads.
 
 #include "midi/data/MMidiEvent.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MPlayer.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PMidiEvent.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/tests/PortListener.h"
 #include "model/MContext.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/elements/Note.h"
@@ -282,6 +289,121 @@ TEST(NoteDots, TheDotMovesIntoASpaceAndPastDisplacedHeads)
 }
 
 using NoteEdits = ScoreProject;
+
+TEST_F(NoteEdits, WhatANoteSupportsFollowsTheCurrentToolAndItsContinuation)
+{
+    open({});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * 1920);
+    Note note;
+    note.staff = staff;
+    Note later;
+    later.staff = staff;
+    later.noteFlags |= Note::kContinuation;
+    auto supported = [](Note& n) {
+        std::vector<int16_t> ops;
+        for (int16_t op = 0; op <= 12; ++op)
+            if (n.supports(op))
+                ops.push_back(op);
+        return ops;
+    };
+    frame.tool = ScoreFrameState::kSelectTool;
+    EXPECT_EQ(supported(note), (std::vector<int16_t>{0, 1, 8, 9, 11}));
+    EXPECT_EQ(supported(later), (std::vector<int16_t>{1, 8, 9, 11})) << "a continuation is not selected alone";
+    frame.tool = ScoreFrameState::kSpacerTool;
+    EXPECT_EQ(supported(note), (std::vector<int16_t>{0, 1, 7, 10, 11}));
+    frame.tool = 2;
+    EXPECT_EQ(supported(note), (std::vector<int16_t>{0, 1, 8, 9, 11})) << "only the spacer tool is special";
+}
+
+TEST_F(NoteEdits, AttachingTiesANoteThatReachesPastTheShownEndAndDropsAStaffMoveOutsidePageMode)
+{
+    open({});
+    Score score(&frame, context);
+    score.init(0);
+    score.shownEnd = 1920;
+    Voice* staff = appendStaff(score, 0, 0, 4 * 1920);
+    struct Case {
+        int32_t time, length;
+        bool pageMode;
+        bool tied;
+        int8_t staffMove;
+    } cases[] = {
+        {1440, 600, false, false, 0}, // ends 120 past the shown end: still inside
+        {1440, 601, false, true, 0},  // one tick more ties on
+        {1440, 599, true, false, 2},  // page mode keeps the move
+    };
+    for (const Case& c : cases) {
+        frame.viewFlags = c.pageMode ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+        Note note;
+        note.time = c.time;
+        note.displayLength = c.length;
+        note.staffMove = 2;
+        note.attach(staff);
+        EXPECT_EQ(note.staff, staff);
+        EXPECT_EQ((note.noteFlags & Note::kTieForward) != 0, c.tied) << c.length;
+        EXPECT_EQ(note.staffMove, c.staffMove) << c.pageMode;
+    }
+    frame.viewFlags = 0;
+}
+
+namespace {
+
+// Makes the playback note a MIDI player would: note on, with the event's length in seconds
+// at 120 quarters a minute.
+class NoteSounder : public MPlayer {
+public:
+    PEvent* createPlaybackEvent(const MContext&, MEvent* event) override
+    {
+        auto* note = dynamic_cast<MMidiNote*>(event);
+        if (!note)
+            return nullptr;
+        ++made;
+        auto* sounded = new PMidiEvent(uint8_t(0x90 | note->getChannel()), note->getData1(), note->getData2());
+        sounded->setLength(note->getLength() / 960.0);
+        return sounded;
+    }
+    int32_t made = 0;
+};
+
+} // namespace
+
+TEST_F(NoteEdits, AnAuditionedNoteSoundsOnceThroughItsTrackOnTheTracksChannel)
+{
+    MMidiTrackEvent* trackEvent = addTrack("A");
+    MMidiPartEvent* part = addPart(trackEvent, 0, 4 * 1920);
+    MEvent* event = addNote(part, 960, 480);
+    auto* track = dynamic_cast<MMidiTrack*>(trackEvent->getTrack());
+    ASSERT_NE(track, nullptr);
+    track->setMidiChannel(5);
+    NoteSounder sounder;
+    MMidiTrack::setPlayer(&sounder);
+    OutputListener listener;
+    listener.port->connect(track->getOutputPort());
+    MContext* frameOfPart = contextOf(trackEvent, part);
+    open({frameOfPart});
+    Score score(&frame, context);
+    score.init(0);
+    const ScEventRef ref(event, frameOfPart);
+
+    EXPECT_FALSE(score.auditionNote(ref)) << "the window's option is off";
+    frame.playsNotes = true;
+    EXPECT_TRUE(score.auditionNote(ref));
+    const auto* note = static_cast<MMidiNote*>(event);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].status, 0x95) << "a note on, on the track's channel";
+    EXPECT_EQ(listener.heard[0].data1, note->getKey());
+    EXPECT_EQ(listener.lengths, std::vector<double>{0.5}) << "carrying the length after which the output ends it";
+    // Not a note: nothing sounds.
+    auto* controller = new MMidiController(7, 100);
+    part->getNode()->addEvent(controller);
+    EXPECT_FALSE(score.auditionNote(ScEventRef(controller, frameOfPart)));
+    EXPECT_EQ(sounder.made, 1);
+    listener.port->disconnectAll();
+    track->flushQueue();
+    MMidiTrack::setPlayer(nullptr);
+}
 
 TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
 {

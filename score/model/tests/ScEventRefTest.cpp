@@ -12,6 +12,9 @@
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/Voice.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/model/Score.h"
 #include "score/model/tests/ImportedProject.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +225,38 @@ TEST_F(ScEventRefTest, ASplitKeySendsLowerNotesToTheLowerStaffWithTheVoiceOffset
     EXPECT_EQ(bytes[0], 0x90);
     EXPECT_EQ(bytes[1], 60);
     EXPECT_EQ(ScEventRef(eventOf(2, 0), parts[2]).getMidiBytes(bytes) ? bytes[0] : 0, 0x91) << "the bass plays on channel 2";
+}
+
+TEST_F(ScEventRefTest, AReferenceFindsTheStaffOfItsTrackAndItsLowerStaffBelowTheSplitKey)
+{
+    Score score(&frame, context);
+    score.init(0);
+    score.createStaves(0);
+    std::vector<Voice*> staves;
+    for (Voice* v = score.firstStaff; v; v = v->nextStaff)
+        staves.push_back(v);
+    ASSERT_EQ(staves.size(), 3u);
+    // Piano 60 (its first part), bass 36, strings 48: each part's first note.
+    ASSERT_EQ(parts.size(), 4u);
+    const ScEventRef piano(eventOf(0, 0), parts[0]), bass(eventOf(2, 0), parts[2]), strings(eventOf(3, 0), parts[3]);
+    EXPECT_EQ(piano.findStaff(score.firstStaff), staves[0]);
+    EXPECT_EQ(bass.findStaff(score.firstStaff), staves[1]);
+    EXPECT_EQ(strings.findStaff(score.firstStaff), staves[2]);
+    EXPECT_EQ(piano.findStaff(staves[1]), nullptr) << "the walk starts where it is told";
+    EXPECT_EQ(ScEventRef().findStaff(score.firstStaff), nullptr);
+
+    // A split key above the bass note moves it one staff down; at the note it stays.
+    for (int16_t split : {37, 36}) {
+        Polyphonic settings;
+        settings.setMode(Polyphonic::kSplit);
+        settings.splitNote = split;
+        MSetStaffParam* set = ScoreStaffAccess(*staves[1]).setPolyphonic(settings);
+        ASSERT_NE(set, nullptr);
+        set->execute();
+        EXPECT_EQ(bass.findStaff(score.firstStaff), split > 36 ? staves[2] : staves[1]) << split;
+        set->undo();
+        set->release();
+    }
 }
 
 TEST_F(ScEventRefTest, VoicesMatchTheUpperStaffUnlessPolyphonicModeLeavesThemOut)

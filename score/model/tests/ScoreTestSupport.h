@@ -122,6 +122,8 @@ public:
     bool hasWindow() const override { return window; }
     ScMeasureGrid* barGrid() override { return grid; }
     int16_t activeVoice() const override { return active; }
+    int16_t currentTool() const override { return tool; }
+    bool playsNotesWhileEditing() const override { return playsNotes; }
     void pageZoom(int16_t& num, int16_t& den) const override
     {
         num = zoom[0];
@@ -154,6 +156,8 @@ public:
     bool window = true;
     ScMeasureGrid* grid = nullptr;
     int16_t active = 0;
+    int16_t tool = 0;
+    bool playsNotes = false;
     int16_t zoom[2] = {1, 16};
     uint16_t switches = 0;
     std::vector<uint16_t> voiceButtons;

@@ -84,7 +84,7 @@ TEST_F(VideoClipTest, InfoTextShowsRateFramesLengthAndSize)
     PVideoClip* sgi = clipOf("/nowhere/clip.movie");
     EXPECT_EQ(sgi->getFrameCount(), 0);
     EXPECT_EQ(sgi->getFrameRate(), 0.0);
-    URect size(1, 1, 5, 5);
+    VideoRect size{1, 1, 5, 5};
     sgi->getFrameSize(size);
     EXPECT_EQ(size.getWidth(), 4) << "left unchanged";
     EXPECT_FALSE(sgi->isFileAvailable(0));

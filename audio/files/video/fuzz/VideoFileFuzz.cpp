@@ -4,7 +4,7 @@
 #include "audio/files/video/QuickTimeFileHandler.h"
 #include "audio/files/video/VideoFile.h"
 #include "audio/files/formats/tests/support/FormatFuzzSupport.h"
-#include "audio/files/video/VideoRegistration.h"
+#include "audio/files/video/pictures/VideoPictures.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
 #include "ui/draw/UBitmap.h"
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace lumetra;
     static const bool started = [] {
-        registerVideoFiles();
+        registerVideoPictures();
         return FInitializer::runAll();
     }();
     (void)started;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file->open()) {
         if (VideoStream* stream = file->createStream(0)) {
             for (int32_t frame : {0, count / 2, count - 1}) {
-                if (UBitmap* picture = stream->getFrameBitmap(frame, UPoint(32, 24)))
+                if (UBitmap* picture = stream->getFrameBitmap(frame, 32, 24))
                     picture->release();
             }
             stream->release();

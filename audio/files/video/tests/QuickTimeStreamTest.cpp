@@ -67,7 +67,7 @@ TEST_F(QuickTimeStreamTest, MeasuresTheTrackInMovieTime)
 TEST_F(QuickTimeStreamTest, FramesAroundASyncFrameMatchTheReferenceDecoder)
 {
     for (int32_t frame : {49, 13, 12, 11, 0}) {
-        UBitmap* bitmap = stream->getFrameBitmap(frame, UPoint(160, 120));
+        UBitmap* bitmap = stream->getFrameBitmap(frame, 160, 120);
         ASSERT_NE(bitmap, nullptr) << "frame " << frame << ": "
                                    << static_cast<QuickTimeVideoStream*>(stream)->getLastError();
         EXPECT_EQ(bitmap->getWidth(), 160);
@@ -77,7 +77,7 @@ TEST_F(QuickTimeStreamTest, FramesAroundASyncFrameMatchTheReferenceDecoder)
         bitmap->release();
     }
     // Two different frames are told apart: the comparison is not blind.
-    UBitmap* a = stream->getFrameBitmap(0, UPoint(160, 120));
+    UBitmap* a = stream->getFrameBitmap(0, 160, 120);
     ASSERT_NE(a, nullptr);
     EXPECT_LT(movie::testing::psnr(rgbaOf(a), movie::testing::referenceFrame(h264Movie(), 25)), 30.0);
     a->release();
@@ -93,7 +93,7 @@ TEST_F(QuickTimeStreamTest, FramesAndSizesOutOfRangeGiveNoPicture)
         {0, 0, 48, false},   {0, 1, 1, true},    {0, 64, 0, false},  {0, 64, -1, false},
     };
     for (const auto& c : cases) {
-        UBitmap* bitmap = stream->getFrameBitmap(c.frame, UPoint(c.width, c.height));
+        UBitmap* bitmap = stream->getFrameBitmap(c.frame, c.width, c.height);
         EXPECT_EQ(bitmap != nullptr, c.ok) << "frame " << c.frame << " " << c.width << " x " << c.height;
         if (bitmap) {
             EXPECT_EQ(bitmap->getWidth(), c.width);
@@ -162,7 +162,7 @@ TEST(QuickTimeMovieTest, AMovieWithoutVideoSamplesHasNoFrames)
     auto* stream = static_cast<QuickTimeVideoStream*>(file->createStream(0));
     EXPECT_EQ(stream->getFrameCount(), 0);
     EXPECT_EQ(stream->getFrameDuration(), 0);
-    UBitmap* none = stream->getFrameBitmap(0, UPoint(16, 16));
+    UBitmap* none = stream->getFrameBitmap(0, 16, 16);
     EXPECT_EQ(none, nullptr);
     stream->release();
     file->close();

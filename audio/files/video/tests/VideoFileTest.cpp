@@ -63,7 +63,7 @@ TEST_F(VideoFileTest, WithoutAHandlerNothingOpensAndQueriesAnswerZero)
     EXPECT_EQ(file->getOpenCount(), 0);
     EXPECT_EQ(file->getFrameCount(), 0);
     EXPECT_EQ(file->getRate(), 0.0f);
-    URect size(1, 2, 3, 4);
+    VideoRect size{1, 2, 3, 4};
     file->getSize(size);
     EXPECT_EQ(size.left, 1);
     EXPECT_EQ(size.bottom, 4);
@@ -84,7 +84,7 @@ TEST_F(VideoFileTest, InformationIsReadOnceAndTheRateIs30UntilKnown)
     EXPECT_EQ(file->getFrameCount(), 50);
     EXPECT_TRUE(file->isInfoKnown());
     EXPECT_FLOAT_EQ(file->getRate(), 25.0f);
-    URect size;
+    VideoRect size;
     file->getSize(size);
     EXPECT_EQ(size.getWidth(), 160);
     EXPECT_EQ(size.getHeight(), 120);
@@ -272,7 +272,7 @@ TEST_F(VideoFileTest, ArchiveStoresPathFramesRateAndSizeBigEndian)
         EXPECT_EQ(restored->getKind(), VideoFile::kQuickTime);
         EXPECT_EQ(restored->getFrameCount(), 50);
         EXPECT_FLOAT_EQ(restored->getRate(), 25.0f);
-        URect size;
+        VideoRect size;
         restored->getSize(size);
         EXPECT_EQ(size.getWidth(), 160);
         EXPECT_EQ(size.getHeight(), 120);

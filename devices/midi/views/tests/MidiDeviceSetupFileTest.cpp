@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/files/tests/TempFolder.h"
+#include "platform/dialogs/Progress.h"
 
 namespace lumetra {
 namespace {
@@ -77,6 +79,35 @@ TEST(MidiDeviceSetupFileTest, ExportedDevicesImportBackAndTheFileIsXml)
     // A store that cannot be made leaves nothing behind.
     EXPECT_FALSE(PMidiDeviceSetupController::exportSetup(source, folder / "no/such/folder/setup.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder / "no/such/folder"));
+}
+
+TEST(MidiDeviceSetupFileTest, ExportAndImportShowTheFilesProgressToTheirEnd)
+{
+    ASSERT_TRUE(FInitializer::runAll());
+    testing::TempFolder folder;
+    const std::string path = folder / "setup.xml";
+    dialogs::ScriptedProgress progress;
+    dialogs::setProgressBackend(&progress);
+    PMidiDeviceManager source;
+    ASSERT_TRUE(source.newEmptyDevice("Synth"));
+    ASSERT_TRUE(PMidiDeviceSetupController::exportSetup(source, path));
+    PMidiDeviceManager target;
+    std::vector<CmStr> names;
+    ASSERT_TRUE(PMidiDeviceSetupController::beginImportSetup(target, path, names));
+    target.endImport();
+    dialogs::setProgressBackend(nullptr);
+    ASSERT_EQ(progress.records().size(), 2u);
+    EXPECT_EQ(progress.open(), 0u);
+    for (size_t i = 0; i < 2; ++i) {
+        const dialogs::ProgressRecord& record = progress.records()[i];
+        EXPECT_EQ(record.request.title, i == 0 ? "Writing Midi Devices" : "Reading Midi Devices");
+        EXPECT_EQ(record.texts, (std::vector<std::string>{"setup.xml"}));
+        ASSERT_FALSE(record.fractions.empty()) << record.request.title;
+        // Rising to the whole file: the counted size when writing, the file's when reading.
+        EXPECT_DOUBLE_EQ(record.fractions.back(), 1.0) << record.request.title;
+        EXPECT_TRUE(std::is_sorted(record.fractions.begin(), record.fractions.end()));
+        EXPECT_TRUE(record.ended);
+    }
 }
 
 } // namespace

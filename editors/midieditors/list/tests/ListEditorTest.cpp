@@ -14,6 +14,8 @@
 #include "framework/GAction.h"
 #include "framework/treeviewers/GFolderViewer.h"
 #include "model/MContext.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/tests/DrawDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +383,35 @@ TEST_F(ListEditorTest, TheWidthsAndTheFilterComeBackInTheNextEditor)
     EXPECT_EQ(next->getValue("filterButton")->getValue(), 1);
     next->release();
     view->release();
+}
+
+// A line in Gray 50 under each row of the list, the last one under the last row; none
+// under the row after it.
+TEST_F(ListEditorTest, TheDisplayDrawsALineUnderEachOfTheListsRows)
+{
+    GFolderViewer* list = unit->getListViewer();
+    auto* display = new PListViewer(list, MEditContextHolder(partContext));
+    display->setFrame(URect(0, 0, 100, 200), false);
+    const int32_t rows = list->getRowCount(), height = list->getRowTop(1) - list->getRowTop(0);
+    ASSERT_GT(rows, 2);
+    ASSERT_LT((rows + 1) * height, 200);
+    lumetra::testing::Canvas canvas(100, 200);
+    display->drawRowLines(*canvas.device, URect(0, 0, 100, 200));
+    const uint32_t line = UColor::getNamedRGB(PListViewer::kRowLineColour);
+    auto lineAt = [&](int32_t y) { return canvas.at(10, y) == line && canvas.at(90, y) == line; };
+    for (int32_t row = 1; row <= rows + 1; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(lineAt(row * height), row <= rows);
+        EXPECT_FALSE(lineAt(row * height - 1));
+        EXPECT_FALSE(lineAt(row * height + 1));
+    }
+    // Only the area's rows and their neighbours: a line far below the area is not drawn.
+    lumetra::testing::Canvas part(100, 200);
+    display->drawRowLines(*part.device, URect(0, 0, 100, height));
+    EXPECT_EQ(part.at(10, height), line);
+    EXPECT_EQ(part.at(10, 2 * height), line) << "the next row's line may reach into the area";
+    EXPECT_NE(part.at(10, 3 * height), line);
+    display->release();
 }
 
 }} // namespace LUMETRA_UNIT

@@ -1,0 +1,215 @@
+// The sample editor's pencil as a user reaches it, in a program of its own (the other sample
+// editor tests change settings a program keeps for its run): zoomed in by the zoom tool, a
+// stroke across the demo's sine draws its samples.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
+#include "project/app/tests/SampleEditorScenes.h"
+
+#include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioAccessor.h"
+#include "audio/files/streams/AudioCluster.h"
+#include "audio/processing/PAudioWork.h"
+#include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleViewer.h"
+#include "editors/tracklist/tools/PZoomTool.h"
+#include "foundation/object/FAutoRelease.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/editors/GEditController.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GToolButton.h"
+#include "model/MRoot.h"
+#include "model/PPool.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using Editor = OpenSampleEditor;
+using PAppSampleEditorPencil = AppTest;
+
+// The clip's samples as floats, interleaved.
+std::vector<float> samplesOf(PAudioClip* clip)
+{
+    std::vector<float> samples;
+    AudioCluster* audio = clip->getAudio();
+    if (!audio)
+        return samples;
+    FReleasedPtr<AudioAccessor> reader(new AudioAccessor(audio, 0, 0));
+    if (!reader->isOpen())
+        return samples;
+    PAudioWork::setFloatFormat(*reader);
+    samples.resize(size_t(clip->getLength() * clip->getNumChannels()));
+    reader->setPosition(0);
+    const int64_t read = reader->readFrames(clip->getLength(), samples.data());
+    samples.resize(size_t(std::max<int64_t>(read, 0) * clip->getNumChannels()));
+    return samples;
+}
+
+// The sync point dragged with the range tool moves the event's sync point in one undo step.
+// The pencil as a user reaches it: refused at the opening zoom (the zoom tool is chosen), a
+// rubber band with the zoom tool zooms in past a frame a column, and the pencil then takes;
+// a level stroke across the waveform sets the drawn frames of the pressed channel to the
+// level under the mouse as one undo step "Drawing", and Command-Z gives the frames back.
+TEST_F(PAppSampleEditorPencil, ThePencilDrawsSamplesOnceZoomedInAndUndoGivesThemBack)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    Editor editor;
+    PAudioClip* clip = nullptr;
+    MRoot* root = nullptr;
+    GToolGroup* group = nullptr;
+    std::vector<float> original;
+    int32_t undoBefore = 0;
+    int64_t drawnFrom = 0, drawnTo = 0;
+    int32_t channel = 0;
+    float level = 0.0f;
+    double syncBefore = 0.0;
+    int32_t syncColumn = 0;
+    const auto viewer = [&] { return editor.unit->getViewer(); };
+    const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
+    // The part of the viewer the window shows: it is as wide as the whole clip.
+    const auto shown = [&] {
+        URect visible;
+        EXPECT_TRUE(viewer()->getVisibleRect(visible));
+        return visible;
+    };
+    const auto button = [&](int32_t index) { return centreOf(group->getToolButton(index)); };
+    const auto toolIs = [&](const char* className) { return viewerToolIs(editor.unit, className); };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+            ASSERT_TRUE(onSine.has_value()) << "the project window shows no sine";
+            host.doubleClick(*onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            clip = editor.unit->getClip();
+            root = clip->getOwner()->getRoot();
+            group = editor.unit->getController()->getToolGroup();
+            ASSERT_NE(group, nullptr);
+            ASSERT_GT(viewer()->getSamplesPerPixel(), 1.0);
+            // First the event's sync point, dragged 30 columns right with the range tool.
+            MAudioEvent* event = editor.unit->getEvent();
+            ASSERT_NE(event, nullptr);
+            syncBefore = event->getSnapPosition();
+            undoBefore = root->getActionProcessor()->countUndoActions();
+            const URect sync = viewer()->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+            ASSERT_GT(sync.getWidth(), 0) << "the sync point is not shown";
+            syncColumn = sync.left;
+            const raster::Point from = at((sync.left + sync.right) / 2, (sync.top + sync.bottom) / 2);
+            host.drag(from, raster::pt(from.h + 30, from.v), 8, 200);
+        },
+        [&] {
+            MAudioEvent* event = editor.unit->getEvent();
+            const double moved = double(viewer()->frameAtX(syncColumn + 30) - viewer()->frameAtX(syncColumn));
+            EXPECT_NEAR(event->getSnapPosition(), syncBefore + moved, viewer()->getSamplesPerPixel() + 1)
+                << "the drag did not move the sync point";
+            ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Move Event");
+            host.click(button(2));
+        },
+        [&] {
+            ASSERT_TRUE(toolIs("PZoomTool")) << "the pencil was taken at the opening zoom";
+            // A rubber band 20 columns wide over the whole height shows its frames across the
+            // view.
+            const int32_t x = viewer()->xOfFrame(clip->getLength() / 2) - 10;
+            // Held past the drag delay: a band, not a click.
+            host.press(at(x, 2)).moveTo(at(x + 20, viewer()->getHeight() - 2), 150).hold(400).release();
+        },
+        [&] {
+            // Closer still by clicks, each halving the frames a column (apart in time: a
+            // double click takes the zoom back).
+            ASSERT_LT(viewer()->getSamplesPerPixel(), 16.0) << "the rubber band did not zoom in";
+            const int32_t middle = viewer()->xOfFrame(clip->getLength() / 2);
+            ASSERT_TRUE(middle > shown().left && middle < shown().right) << "the band left the clip's middle out of view";
+            const raster::Point on = at(middle, viewer()->getHeight() / 2);
+            for (int32_t i = 0; i < 5; ++i)
+                host.hold(700).click(on);
+            host.hold(300);
+        },
+        [&] {
+            ASSERT_LT(viewer()->getSamplesPerPixel(), 1.0) << "the zoom tool did not zoom in past a frame a column";
+            host.click(button(2));
+        },
+        [&] {
+            ASSERT_TRUE(toolIs("GDrawTool")) << "zoomed in, the pencil is still refused";
+            original = samplesOf(clip);
+            ASSERT_EQ(original.size(), size_t(clip->getLength() * clip->getNumChannels()));
+            undoBefore = root->getActionProcessor()->countUndoActions();
+            // Level across 120 columns of the clip, a quarter down the last lane.
+            const int32_t channels = clip->getNumChannels();
+            const int32_t lane = viewer()->getHeight() / channels;
+            channel = channels - 1;
+            const int32_t y = channel * lane + lane / 4;
+            // The clip's columns in view.
+            const int32_t left = std::max(shown().left, viewer()->xOfFrame(0));
+            const int32_t right = std::min(shown().right, viewer()->xOfFrame(clip->getLength()));
+            ASSERT_GT(right - left, 160) << "the zoom left too little of the clip in view";
+            const int32_t middle = (left + right) / 2;
+            const int32_t from = middle - 60, to = middle + 60;
+            drawnFrom = viewer()->frameAtX(from);
+            drawnTo = viewer()->frameAtX(to);
+            level = PSampleViewer::pencilLevel(lane / 4, lane, -double(editor.unit->getVerticalScrollOffset()) / lane,
+                                               viewer()->getVerticalScale());
+            ASSERT_GT(std::abs(level), 0.1f);
+            host.drag(at(from, y), at(to, y), 12, 300);
+        },
+        [&] {
+            ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1) << "the stroke left no undo step";
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Drawing");
+            const std::vector<float> drawn = samplesOf(clip);
+            ASSERT_EQ(drawn.size(), original.size());
+            const int32_t channels = clip->getNumChannels();
+            int64_t changedOutside = 0, offLevel = 0;
+            for (int64_t f = 0; f < clip->getLength(); ++f)
+                for (int32_t c = 0; c < channels; ++c) {
+                    const size_t i = size_t(f * channels + c);
+                    if (c == channel && f >= drawnFrom && f <= drawnTo)
+                        offLevel += std::abs(drawn[i] - level) > 1e-3f ? 1 : 0;
+                    else
+                        changedOutside += drawn[i] != original[i] ? 1 : 0;
+                }
+            EXPECT_EQ(offLevel, 0) << "drawn frames off the stroke's level";
+            EXPECT_EQ(changedOutside, 0) << "frames outside the stroke changed";
+            host.hold(200);
+        },
+        [&] {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                         "sample-editor-pencil-drawn");
+            host.key(keyOf('z'), ui::kCommand);
+        },
+        [&] {
+            EXPECT_EQ(samplesOf(clip), original) << "undo did not give the frames back";
+            EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore);
+            editor.window->close();
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing

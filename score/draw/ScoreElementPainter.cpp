@@ -1,0 +1,873 @@
+#include "score/draw/ScoreElementPainter.h"
+
+#include "score/data/ScTextAttrib.h"
+#include "score/draw/ScoreCurves.h"
+#include "score/draw/ScoreGraphics.h"
+#include "score/draw/ScoreLines.h"
+#include "score/draw/ScoreSymbols.h"
+#include "score/draw/ScoreText.h"
+#include "score/elements/Chord.h"
+#include "score/elements/Measure.h"
+#include "score/elements/Note.h"
+#include "score/elements/Rest.h"
+#include "score/model/ScDimInfo.h"
+#include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
+#include "score/model/ScoreTime.h"
+#include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
+#include "ui/draw/UGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace lumetra {
+
+namespace {
+
+// Symbols the elements draw besides their heads and rests.
+constexpr int16_t kDotSymbol = 1;
+constexpr int16_t kCueDotSymbol = 73;
+constexpr int16_t kBracketOpen = 140;
+constexpr int16_t kBracketClose = 141;
+// Added to an accidental code for the small accidentals of a cue note.
+constexpr int16_t kCueAccidentalOffset = 97;
+// The dimension that holds the width of a note column.
+constexpr int32_t kColumnWidthDim = 2;
+// Bits of the program's style switches and the score switches the elements read.
+constexpr int16_t kStyleCentredStems = 0x1;
+constexpr int16_t kStyleStraightTies = 0x2;
+constexpr int32_t kSwitchRoundRestShift = 0x00200000;
+constexpr int32_t kSwitchBetweenStaves = 0x00010000;
+constexpr int32_t kSwitchNoSystemEndLine = 0x02000000;
+constexpr int16_t kBeamNumberAbove = 0x0004;
+constexpr int16_t kBeamChurchRests = 0x0008;
+// A drag is under way, and a drag copy is being drawn.
+constexpr int16_t kDragging = 1;
+constexpr int16_t kDrawingDragCopy = 4386;
+// Indices of the spacing settings.
+enum : int32_t { kDotGap = 6, kTieTop = 12, kHeadsymTie = 13, kTieThick = 14, kMultiRestHeight = 32, kMultiRestWidth = 33 };
+enum : int32_t { kLinewDefault = 0, kLinewStaves = 1, kLinewHelpLines = 3, kLinewThin = 6, kLinewThick = 7 };
+// The text kinds of the score text settings: fret numbers and multi-bar rest counts.
+constexpr int16_t kFretFont = 5;
+constexpr int16_t kFretStyleBits = 0x13;
+constexpr int16_t kMultiRestFont = 6;
+
+ScoreGraphics* gElementContext = nullptr;
+
+ScRect toScRect(const URect& r) { return {r.left, r.top, r.right, r.bottom}; }
+URect toURect(const ScRect& r) { return URect(r.left, r.top, r.right, r.bottom); }
+void offsetRect(ScRect& r, int32_t dx, int32_t dy)
+{
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+}
+
+const ScSpacingSet& spacing() { return ScSpacingSet::global(); }
+int16_t styleSwitches() { return ScHWHStyleSet::global().flags; }
+int32_t scoreSwitches() { return ScSetSwitches::global().flags; }
+
+ScDimInfo* dimsOf(const Voice* staff)
+{
+    if (staff && staff->dims)
+        return staff->dims;
+    return ScDimInfo::current();
+}
+int32_t unitOf(const Voice* staff) { return staff ? staff->scaledUnit() : dimsOf(nullptr)->scaledUnit; }
+int32_t stepOf(const Voice* staff) { return staff ? staff->stepHeight : dimsOf(nullptr)->stepHeight; }
+
+int16_t symbolWidth(int16_t symbol)
+{
+    URect box;
+    return symbolBounds(symbol, box);
+}
+
+// The style of a text kind of the score text settings; false when the settings lack it.
+bool textKindStyle(int16_t kind, ScTextStyle& style)
+{
+    const ScFontDesc* desc = ScTextSet::global().getFontDesc(kind);
+    if (!desc)
+        return false;
+    desc->toStyle(style);
+    return true;
+}
+
+// A fret number's box, measured without a device when the element is not being drawn.
+void measureText(const ScTextStyle& style, const char* text, URect& box, Score* score)
+{
+    if (gElementContext) {
+        measureScoreText(*gElementContext, style, text, box);
+        return;
+    }
+    ScoreGraphics probe(score, nullptr);
+    measureScoreText(probe, style, text, box);
+}
+
+bool fretStyle(ScTextStyle& style)
+{
+    if (!textKindStyle(kFretFont, style))
+        return false;
+    style.style = int16_t(style.style | kFretStyleBits);
+    return true;
+}
+
+const Chord* chordOf(const El& element)
+{
+    return element.prev && element.prev->isKindOf(kElChord) ? static_cast<const Chord*>(element.prev) : nullptr;
+}
+
+// ---- notes
+
+bool isFretHead(const Note& note) { return note.head >= Note::kFretHead; }
+
+int16_t headSymbolOf(const Note& note) { return ScoreSymbols::headSymbol(note.getHeadSymbol()); }
+
+// The head's box at the drawing point: the fret number's or the head symbol's.
+void headBounds(const Note& note, URect& box, Score* score)
+{
+    if (isFretHead(note)) {
+        ScTextStyle style;
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", note.head - Note::kFretHead);
+        box = URect();
+        if (fretStyle(style))
+            measureText(style, text, box, score);
+        const int32_t s = dimsOf(nullptr)->stepHeight;
+        box.top += s;
+        box.bottom += s;
+        return;
+    }
+    box = URect();
+    symbolBounds(headSymbolOf(note), box);
+}
+
+// The head's left and head line in the chord's staff.
+ScPoint headOrigin(const Note& note, const Chord* chord, const URect& box)
+{
+    ScPoint p;
+    p.x = int32_t(std::trunc((chord ? chord->x : note.x) + note.headOffset));
+    const Voice* own = chord && chord->staff ? chord->staff : note.staff;
+    const Voice* shown = note.staff ? note.staff : own;
+    p.y = note.step * stepOf(shown);
+    if (note.staffMove && shown && own && shown != own && ScoreTransform::state().dragState != kDragging)
+        p.y += int32_t(shown->y) - int32_t(own->y);
+    // Up stems stand right of the heads: a head whose right edge misses the stem moves left
+    // by its shape's width difference to the black head.
+    if (chord && (chord->chordFlags & Chord::kStemUp) && !chord->isKind(kElGraceChord) && !isFretHead(note) &&
+        !(styleSwitches() & kStyleCentredStems) && chord->stem.x != 0) {
+        const int32_t unit = scoreUnit();
+        if ((p.x + box.right) / unit != chord->stem.x / unit) {
+            const int16_t shape = note.getHeadSymbol();
+            if (shape >= 0 && shape < ScoreSymbols::kHeadShapes)
+                p.x -= unitOf(chord->staff) * ScoreSymbols::headWidthDelta[shape];
+        }
+    }
+    return p;
+}
+
+void drawNoteDots(ScoreGraphics& ctx, const Note& note, const Chord& chord, int32_t x, int32_t y)
+{
+    const bool dotted = isDottedLength(chord.duration);
+    const bool doubleDotted = chord.duration % 210 == 0;
+    if (!dotted && !doubleDotted)
+        return;
+    const Voice* staff = note.staff ? note.staff : chord.staff;
+    const int32_t s = stepOf(staff);
+    const int32_t u = unitOf(chord.staff);
+    const int32_t w = dimsOf(chord.staff)->dims[kColumnWidthDim];
+    auto displaced = [](const El* e) {
+        return e && e->getKind() == kElNote && (static_cast<const Note*>(e)->noteFlags & Note::kHeadDisplaced);
+    };
+    const ScPoint d = Note::dotOffset((chord.chordFlags & Chord::kStemUp) != 0, displaced(&note), displaced(note.next),
+                                      displaced(note.prev),
+                                      chord.staff && (chord.staff->voiceFlags & Voice::kFurtherVoice), note.step, s, w);
+    const int16_t dot = (note.flags & Note::kCue) ? kCueDotSymbol : kDotSymbol;
+    const int32_t gap = spacing().distances[kDotGap];
+    const int32_t first = x + d.x + gap;
+    const int16_t advance = drawSymbol(ctx, dot, first, y + d.y);
+    if (note.displayLength % 210 == 0)
+        drawSymbol(ctx, dot, first + advance + gap + u, y + d.y);
+}
+
+// The curve of ties and note curves: from x1 to x2 at y, 4u off the head, bowed by the depth
+// less a unit for each of 40u, 30u and 20u the span falls below.
+void drawCurve(ScoreGraphics& ctx, const Voice* staff, int32_t y, int32_t x1, int32_t x2, int32_t depth, bool above)
+{
+    const int32_t u = unitOf(staff);
+    const int32_t unit = scoreUnit();
+    const int32_t y0 = above ? y - 4 * u : y + 4 * u;
+    const int32_t d = Note::curveDepth(depth, x2 - x1, u);
+    const UPoint points[4] = {UPoint(x1, y0), UPoint(x2, y0), UPoint((x1 + x2) / 2, above ? y0 - 2 * d : y0 + 2 * d),
+                              UPoint(x2, y0)};
+    // A thickness below the unit would vanish: it is raised for good.
+    int16_t& thick = ScSpacingSet::global().distances[kTieThick];
+    if (thick < unit)
+        thick = int16_t(unit);
+    drawSlur(ctx, points, int16_t(thick * u / (2 * unit)));
+}
+
+bool isNote(const El* e) { return e && e->getKind() == kElNote; }
+bool isDisplaced(const El* e)
+{
+    return isNote(e) && (static_cast<const Note*>(e)->noteFlags & Note::kHeadDisplaced);
+}
+
+// A tie from the note to the next chord's, or from the line start into it.
+void drawTie(ScoreGraphics& ctx, const Note& note, const Chord& chord, int32_t y, bool fromLineStart)
+{
+    const Voice* staff = chord.staff;
+    const int32_t u = unitOf(staff);
+    const Chord* nextChord = nullptr;
+    int32_t endX = 0;
+    bool found = false;
+    if (fromLineStart) {
+        nextChord = &chord;
+        endX = int32_t(chord.x);
+        found = true;
+    } else {
+        for (const El* e = note.next; e && !e->isListEnd(); e = e->next) {
+            if (e->isKind(kElChord) || e->isKind(kElGraceChord)) {
+                if (!(e->flags & Chord::kPlaceholder)) {
+                    nextChord = static_cast<const Chord*>(e);
+                    endX = int32_t(e->x);
+                    found = true;
+                }
+                break;
+            }
+        }
+        if (!found)
+            for (const El* e = note.next; e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElMeasure) {
+                    endX = int32_t(e->x);
+                    found = true;
+                    break;
+                }
+    }
+    if (!found)
+        return;
+    const int32_t startX = fromLineStart ? int32_t(chord.x) - 20 * u : int32_t(chord.x);
+    const int32_t nextRoom = nextChord ? nextChord->leftExtent + nextChord->accidentalWidth : 0;
+    const bool stemUp = (chord.chordFlags & Chord::kStemUp) != 0;
+    const bool above = (note.noteFlags & Note::kTieAbove) != 0;
+    if (!(styleSwitches() & kStyleStraightTies)) {
+        const Note::TieRow& row = Note::tieRow(stemUp, above);
+        const El* neighbour = row.neighbour < 0 ? note.prev : note.next;
+        int32_t x1 = 0, x2 = 0;
+        if (!isNote(neighbour)) {
+            x1 = startX + row.startUnits * u;
+            x2 = endX + row.endUnits * u;
+        } else {
+            const bool displaced = isDisplaced(&note) || isDisplaced(note.prev) || isDisplaced(note.next);
+            x1 = startX + ((stemUp && !fromLineStart && displaced) ? 7 : 9) * u;
+            x2 = endX - 2 * u - nextRoom;
+        }
+        const int32_t depth = spacing().distances[kTieTop] * u / scoreUnit();
+        drawCurve(ctx, staff, y, x1, x2, depth, above);
+        return;
+    }
+    int32_t lineY = y;
+    if (note.step % 2 == 0)
+        lineY += above ? -stepOf(staff) : stepOf(staff);
+    const int32_t end = endX - nextRoom;
+    int32_t x1 = 0;
+    if (fromLineStart) {
+        x1 = end - 8 * u;
+    } else {
+        const Note* first = nullptr;
+        chord.forEachMember([&](El* e) {
+            if (!first && isNote(e))
+                first = static_cast<const Note*>(e);
+        });
+        x1 = int32_t(chord.x) + (first ? first->rightExtent : 0) + 2 * u;
+    }
+    ctx.applyPen(false, spacing().widths[kLinewDefault]);
+    drawHLine(ctx, x1, lineY, end - 3 * u, false);
+}
+
+// The short curve beside a head.
+void drawNoteCurve(ScoreGraphics& ctx, const Note& note, const Chord& chord, int32_t y, int32_t headWidth)
+{
+    const Voice* staff = chord.staff;
+    const int32_t u = unitOf(staff);
+    const int32_t unit = scoreUnit();
+    const bool up = (note.noteFlags & Note::kCurveUp) != 0;
+    int32_t x1 = int32_t(std::trunc(chord.x + headWidth / 2));
+    if (up && (chord.chordFlags & Chord::kStemUp))
+        x1 += unit + headWidth / 2;
+    const int32_t depth = spacing().distances[kHeadsymTie] / unit * u;
+    drawCurve(ctx, staff, y, x1, x1 + 10 * u, depth, up);
+}
+
+// ---- rests
+
+bool restSymbolBox(const Rest& rest, Rest::Symbol& symbol, URect& box)
+{
+    if (!rest.restSymbol(symbol, nullptr))
+        return false;
+    box = URect();
+    symbolBounds(symbol.symbol, box);
+    return true;
+}
+
+Rest::MultiRestMetrics multiRestMetrics(const Voice* staff)
+{
+    Rest::MultiRestMetrics m;
+    m.unit = unitOf(staff);
+    m.step = stepOf(staff);
+    m.wideHeight = spacing().distances[kMultiRestHeight] / int32_t(scoreUnit()) * m.unit;
+    m.wideWidth = spacing().distances[kMultiRestWidth];
+    m.churchStyle = (ScBeamSet::global().flags & kBeamChurchRests) != 0;
+    return m;
+}
+
+bool multiRestNumber(const Rest& rest, ScTextStyle& style, char (&text)[12], URect& box, Score* score)
+{
+    box = URect();
+    std::snprintf(text, sizeof text, "%d", int(rest.multiRestCount));
+    if (!textKindStyle(kMultiRestFont, style))
+        return false;
+    style.flags = int16_t(style.flags | kTextNoDescent);
+    measureText(style, text, box, score);
+    return true;
+}
+
+class ContextRestPainter : public ScRestPainter {
+public:
+    explicit ContextRestPainter(ScoreGraphics& ctx) : ctx_(ctx) {}
+    void fillRect(const ScRect& rect) override
+    {
+        ctx_.applyPen(false, 0.0f);
+        lumetra::fillRect(ctx_, toURect(rect));
+    }
+    void verticalLine(int32_t x, int32_t top, int32_t bottom) override
+    {
+        ctx_.applyPen(false, spacing().widths[kLinewDefault]);
+        drawVLine(ctx_, x, top, bottom, 0, false);
+    }
+
+private:
+    ScoreGraphics& ctx_;
+};
+
+// ---- bar lines
+
+const Voice* staffOf(const El& element) { return const_cast<El&>(element).getStaff(); }
+
+ScoreZoom zoomOf(const Score* score)
+{
+    return score ? ScoreZoom{score->zoomNum, score->zoomDen} : ScoreZoom{1, 1};
+}
+
+// Device pixels back to score units at the zoom.
+int32_t pixelsToUnits(int32_t pixels, const ScoreZoom& zoom)
+{
+    return int32_t(double(pixels) * zoom.den / std::max<int16_t>(zoom.num, 1) + 0.4999999);
+}
+
+float strokePointsOf(uint8_t stroke, const Score* score)
+{
+    const ScSpacingSet& set = spacing();
+    return float(Measure::strokePoints(stroke, score && score->pageMode(), set.widths[kLinewThin],
+                                       set.widths[kLinewThick]));
+}
+
+// A stroke's width in score units: whole device pixels at the score's zoom.
+int32_t strokeWidth(uint8_t stroke, Score* score)
+{
+    if (stroke == 0)
+        return 0;
+    const ScoreZoom zoom = zoomOf(score);
+    ScoreGraphics probe(score, nullptr);
+    return pixelsToUnits(probe.penThicknessFor(&zoom, strokePointsOf(stroke, score)), zoom);
+}
+
+int32_t strokeGap(const Voice* staff, const Score* score)
+{
+    const ScoreZoom zoom = zoomOf(score);
+    const int32_t pixels = std::max(1, int32_t(double(unitOf(staff)) * zoom.num / zoom.den + 0.4999999));
+    return pixelsToUnits(pixels, zoom);
+}
+
+// The bar line's strokes and dots from its left: mode 0 of its bounds.
+ScRect barlineLayout(const Measure& measure, const Voice* staff, Score* score)
+{
+    const ScBarlineKind& row = measure.row();
+    URect dots;
+    if (row.dotsLeft || row.dotsRight) {
+        symbolBounds(Measure::kDotsSymbol, dots);
+        dots.right += unitOf(staff);
+    }
+    ScRect r{0, 0, 0, 0};
+    if (row.dotsLeft)
+        r = toScRect(dots);
+    double width = r.right;
+    int32_t strokes = 0;
+    for (uint8_t stroke : row.strokes) {
+        if (!stroke)
+            continue;
+        width += strokeWidth(stroke, score);
+        if (strokes++)
+            width += strokeGap(staff, score);
+    }
+    r.right = int32_t(width + 0.499999);
+    if (row.dotsRight) {
+        r.right += dots.right - dots.left;
+        r.top = std::min(r.top, dots.top);
+        r.bottom = std::max(r.bottom, dots.bottom);
+    }
+    return r;
+}
+
+// A staff's bottom line with the reach of a staff of few lines, relative to `from`.
+int32_t staffBottom(const Voice& staff, const Voice& from)
+{
+    int32_t bottom = 0;
+    staff.staffTop(bottom);
+    bottom += Measure::lineCountReach(staff.numLines) * staff.scaledUnit();
+    return Measure::clampedBottom(bottom + int32_t(staff.y) - int32_t(from.y));
+}
+
+const Voice* lastOfBarGroup(const Voice& staff)
+{
+    const Voice* last = &staff;
+    for (const Voice* v = nextVisibleInSystem(&staff); v && !(v->flags & Voice::kBarGroupStart);
+         v = nextVisibleInSystem(v))
+        last = v;
+    return last;
+}
+
+// ---- the painter
+
+class ElementPainter final : public ScorePainter {
+public:
+    uint16_t noteBounds(const Note& note, ScRect& out, int16_t mode) override
+    {
+        const Chord* chord = note.getChord();
+        Score* score = chord && chord->staff ? chord->staff->score : nullptr;
+        URect box;
+        headBounds(note, box, score);
+        out = toScRect(box);
+        if (mode <= 0)
+            return 1;
+        if (mode == 2 && note.staffMove)
+            return 0;
+        const ScPoint at = headOrigin(note, chord, box);
+        offsetRect(out, at.x, at.y);
+        if (mode == 2 && chord && getNoteValueIndex(chord->duration) > 1) {
+            if (chord->chordFlags & Chord::kStemUp)
+                out.top = chord->stem.y;
+            else
+                out.bottom = chord->stem.y;
+            if (note.noteFlags & Note::kHeadBracketed) {
+                const int16_t w = symbolWidth(kBracketOpen);
+                out.left -= w;
+                out.right += w;
+            }
+        }
+        return 1;
+    }
+
+    void drawNote(const Note& note) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        const Chord* chord = note.getChord();
+        if (!ctx || !chord)
+            return;
+        if (note.flags & Note::kEventMuted)
+            ctx->setColorMode(2, 6);
+        else if (note.colorIndex)
+            ctx->setColorMode(3, note.colorIndex);
+        else if (note.flags & Note::kMarkedColour)
+            ctx->setColorMode(2, 14);
+        URect box;
+        headBounds(note, box, ctx->getScore());
+        const ScPoint at = headOrigin(note, chord, box);
+        const int32_t unit = scoreUnit();
+        if (note.accidental) {
+            const auto glyph =
+                int16_t(note.accidental + ((note.flags & Note::kCue) ? kCueAccidentalOffset : 0));
+            int32_t ax = at.x - unit * (note.accidentalShift ? note.accidentalShift : note.accidentalColumn);
+            if (note.flags & Note::kAccidentalBracketed) {
+                ax += drawSymbol(*ctx, kBracketOpen, ax, at.y);
+                const int16_t advance = drawSymbol(*ctx, glyph, ax, at.y);
+                drawSymbol(*ctx, kBracketClose, ax + advance - unit, at.y);
+            } else {
+                drawSymbol(*ctx, glyph, ax, at.y);
+            }
+        }
+        int32_t x = at.x;
+        if (note.noteFlags & Note::kHeadBracketed)
+            drawSymbol(*ctx, kBracketOpen, x - symbolWidth(kBracketOpen), at.y);
+        if (isFretHead(note)) {
+            ScTextStyle style;
+            char text[8];
+            std::snprintf(text, sizeof text, "%d", note.head - Note::kFretHead);
+            if (fretStyle(style))
+                drawTextAt(*ctx, style, text, x, at.y + box.bottom - box.top);
+            x += box.right - box.left;
+        } else {
+            x += drawSymbol(*ctx, headSymbolOf(note), x, at.y);
+        }
+        if (note.noteFlags & Note::kHeadBracketed)
+            x += drawSymbol(*ctx, kBracketClose, x, at.y);
+        drawNoteDots(*ctx, note, *chord, x, at.y);
+        if (note.noteFlags & Note::kTieForward)
+            drawTie(*ctx, note, *chord, at.y, false);
+        // A tie into a note that opens its staff line comes from the line's start.
+        const Voice* own = chord->staff;
+        if ((note.noteFlags & Note::kTieBack) && own && note.time == own->time)
+            drawTie(*ctx, note, *chord, at.y, true);
+        if (note.noteFlags & (Note::kCurveUp | Note::kCurveDown))
+            drawNoteCurve(*ctx, note, *chord, at.y, box.right - box.left);
+    }
+
+    void drawChord(const Chord& chord, const ScRect&) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        if (!ctx || chord.isPlaceholder())
+            return;
+        auto shown = [](const El* e) {
+            return !e->isHidden() && !(ScoreTransform::state().dragState == kDrawingDragCopy && e->isSelected());
+        };
+        if (El* rest = chord.restMember()) {
+            ScRect bounds;
+            if (shown(rest) && rest->getBounds(bounds, 1))
+                rest->draw(bounds);
+            return;
+        }
+        // Per staff row (the notes' staff moves): the highest and lowest head and the widest.
+        struct Row {
+            bool used = false;
+            int32_t highest = 0, lowest = 0, headWidth = 0, displacedLeft = 0, displacedRight = 0;
+            int32_t displacedY = 0;
+            const Voice* staff = nullptr;
+        };
+        Row rows[Chord::kLastLedgerRow - Chord::kFirstLedgerRow + 1];
+        chord.forEachMember([&](El* e) {
+            if (e->getKind() != kElNote)
+                return;
+            auto* note = static_cast<Note*>(e);
+            if (shown(note))
+                note->draw(ScRect());
+            const int32_t index = std::clamp<int32_t>(note->staffMove, Chord::kFirstLedgerRow, Chord::kLastLedgerRow) -
+                                  Chord::kFirstLedgerRow;
+            Row& row = rows[index];
+            const int32_t y = note->getStepY();
+            URect box;
+            headBounds(*note, box, ctx->getScore());
+            if (!row.used) {
+                row = Row();
+                row.used = true;
+                row.highest = row.lowest = y;
+                row.staff = note->staff ? note->staff : chord.staff;
+            }
+            row.highest = std::min(row.highest, y);
+            row.lowest = std::max(row.lowest, y);
+            row.headWidth = std::max<int32_t>(row.headWidth, box.right - box.left);
+            if (note->noteFlags & Note::kHeadDisplaced) {
+                row.displacedLeft = std::min<int32_t>(row.displacedLeft, note->headOffset);
+                row.displacedRight = std::max<int32_t>(row.displacedRight, note->headOffset);
+                row.displacedY = y;
+            }
+        });
+        if (chord.chordFlags & Chord::kNoLedgerLines)
+            return;
+        // The pen is set for the first line: most chords have none.
+        bool penSet = false;
+        const int32_t u = unitOf(chord.staff);
+        const auto cx = int32_t(chord.x);
+        for (const Row& row : rows) {
+            if (!row.used || !row.staff)
+                continue;
+            const Voice& t = *row.staff;
+            const int32_t shift = chord.staff ? int32_t(t.y) - int32_t(chord.staff->y) : 0;
+            int32_t bottom = 0;
+            const int32_t top = t.staffTop(bottom) + shift;
+            bottom += shift;
+            const int32_t w = row.headWidth + 1;
+            Chord::forEachLedgerLine(top, bottom, t.lineDist(), row.highest, row.lowest, [&](int32_t y) {
+                int32_t left = cx - 2 * u, right = cx + u + w;
+                // A line that reaches a head beside the stem reaches past it.
+                const bool reaches = y < top ? row.displacedY <= y : row.displacedY >= y;
+                if ((row.displacedLeft || row.displacedRight) && reaches) {
+                    left += row.displacedLeft;
+                    right += row.displacedRight;
+                }
+                if (!penSet) {
+                    ctx->applyPen(false, spacing().widths[kLinewHelpLines]);
+                    penSet = true;
+                }
+                drawHLine(*ctx, left, y, right, false);
+            });
+        }
+    }
+
+    uint8_t headWidthUnits(const Chord& chord) override
+    {
+        const int32_t u = std::max<int32_t>(unitOf(chord.staff), 1);
+        const bool stemUp = (chord.chordFlags & Chord::kStemUp) != 0;
+        if (!(chord.chordFlags & Chord::kNoteChord)) {
+            if (!stemUp)
+                return Chord::restHeadWidthUnits(chord.duration);
+            ScRect r;
+            El* rest = chord.restMember();
+            return rest && rest->getBounds(r, 0) ? uint8_t((r.right - r.left) / u) : 0;
+        }
+        const Note* first = nullptr;
+        chord.forEachMember([&](El* e) {
+            if (!first && e->getKind() == kElNote)
+                first = static_cast<const Note*>(e);
+        });
+        if (!first)
+            return 0;
+        const bool centred = (styleSwitches() & kStyleCentredStems) || first->getHeadSymbol() == 0;
+        if (!stemUp && !centred)
+            return 0;
+        int32_t width = 0;
+        if (chord.isKind(kElGraceChord)) {
+            width = ScoreSymbols::smallHeadWidth;
+        } else if (isFretHead(*first)) {
+            URect box;
+            headBounds(*first, box, chord.staff ? chord.staff->score : nullptr);
+            width = (box.right - box.left) / u;
+        } else {
+            chord.forEachMember([&](El* e) {
+                if (e->getKind() != kElNote)
+                    return;
+                URect box;
+                symbolBounds(headSymbolOf(*static_cast<const Note*>(e)), box);
+                width = std::max<int32_t>(width, box.right / u);
+            });
+            width = std::min<int32_t>(width, ScoreSymbols::blackHeadWidth);
+        }
+        return uint8_t(centred ? width / 2 : width);
+    }
+
+    uint16_t restBounds(const Rest& rest, ScRect& out, int16_t mode) override
+    {
+        const Chord* chord = chordOf(rest);
+        if (!chord)
+            return 0;
+        const Voice* staff = chord->staff;
+        Score* score = staff ? staff->score : nullptr;
+        const int32_t s = stepOf(staff);
+        if (rest.isMultiRest()) {
+            ScTextStyle style;
+            char text[12];
+            URect number;
+            multiRestNumber(rest, style, text, number, score);
+            const int32_t h = number.bottom - number.top;
+            const int32_t u = unitOf(staff);
+            out.left = 0;
+            if (ScBeamSet::global().flags & kBeamNumberAbove) {
+                out.top = -(h + 3 * u);
+                out.bottom = 6 * s;
+            } else {
+                out.top = 2 * s;
+                out.bottom = 8 * s + h;
+            }
+            out.right = rest.layoutMultiRest(out, multiRestMetrics(staff), nullptr);
+            if (mode > 0)
+                offsetRect(out, int32_t(std::trunc(chord->x)), rest.verticalShift);
+            return 1;
+        }
+        Rest::Symbol symbol;
+        URect box;
+        if (!restSymbolBox(rest, symbol, box))
+            return 0;
+        out = toScRect(box);
+        if (symbol.dotted) {
+            URect dot;
+            symbolBounds(kDotSymbol, dot);
+            out.right += dot.right + spacing().distances[kDotGap];
+        }
+        if (mode > 0) {
+            int32_t dy = rest.verticalShift;
+            if (ScoreTransform::state().dragState == 0 && (scoreSwitches() & kSwitchRoundRestShift))
+                dy = Rest::roundedShift(dy, s);
+            offsetRect(out, symbol.x, dy + symbol.position * s);
+        }
+        return 1;
+    }
+
+    void drawRest(const Rest& rest, const ScRect& bounds) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        const Chord* chord = chordOf(rest);
+        if (!ctx || !chord)
+            return;
+        const Voice* staff = chord->staff;
+        const int32_t u = unitOf(staff);
+        if (rest.isMultiRest()) {
+            ContextRestPainter painter(*ctx);
+            rest.layoutMultiRest(bounds, multiRestMetrics(staff), &painter);
+            ScTextStyle style;
+            char text[12];
+            URect number;
+            if (!multiRestNumber(rest, style, text, number, ctx->getScore()))
+                return;
+            const int32_t w = number.right - number.left, h = number.bottom - number.top;
+            const int32_t left = bounds.left + (bounds.right - bounds.left - w) / 2;
+            const int32_t top = (ScBeamSet::global().flags & kBeamNumberAbove) ? bounds.top : bounds.bottom - h;
+            drawTextBox(*ctx, style, text, URect(left, top, left + w, top + h));
+            return;
+        }
+        Rest::Symbol symbol;
+        URect box;
+        if (!restSymbolBox(rest, symbol, box))
+            return;
+        const int32_t boxWidth = box.right - box.left;
+        const int32_t gap = spacing().distances[kDotGap];
+        int32_t symbolY = bounds.top - box.top;
+        if (symbol.symbol == Rest::kWholeRest || symbol.symbol == Rest::kHalfRest) {
+            URect block(bounds.left + u, bounds.top, bounds.right - u, bounds.bottom);
+            if (symbol.dotted)
+                block.right = bounds.right - (symbolWidth(kDotSymbol) + gap);
+            ctx->applyPen(false, 0.0f);
+            fillRect(*ctx, block);
+            ctx->applyPen(false, spacing().widths[kLinewStaves]);
+            const int32_t y = symbol.symbol == Rest::kWholeRest ? bounds.top : bounds.bottom;
+            drawHLine(*ctx, bounds.left - u, y, bounds.left + boxWidth + u, false);
+            symbolY = symbol.symbol == Rest::kWholeRest ? bounds.bottom - u : bounds.top + u;
+        } else {
+            drawSymbol(*ctx, symbol.symbol, bounds.left, symbolY);
+        }
+        if (symbol.dotted)
+            drawSymbol(*ctx, kDotSymbol, bounds.left + boxWidth + gap, symbolY);
+    }
+
+    uint16_t measureBounds(const Measure& measure, ScRect& out, int16_t mode) override
+    {
+        const Voice* staff = staffOf(measure);
+        Score* score = staff ? staff->score : nullptr;
+        if (mode < 0 || mode > 3)
+            return 0;
+        out = barlineLayout(measure, staff, score);
+        if (mode == 0)
+            return 1;
+        if (mode == 1) {
+            ScRect extent;
+            const int16_t answer = barlineExtent(measure, extent);
+            if (answer == 0)
+                return 0;
+            out.top = extent.top;
+            out.bottom = extent.bottom;
+        } else {
+            out.top = 0;
+            out.bottom = dimsOf(staff)->staffHeight;
+        }
+        offsetRect(out, int32_t(measure.x), 0);
+        return 2;
+    }
+
+    void drawMeasure(const Measure& measure, const ScRect&) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        const Voice* staff = staffOf(measure);
+        if (!ctx || !staff)
+            return;
+        ScRect extent;
+        const int16_t answer = barlineExtent(measure, extent);
+        if (answer == 0)
+            return;
+        Score* score = ctx->getScore();
+        const ScBarlineKind& row = measure.row();
+        const int32_t u = staff->scaledUnit();
+        const int32_t dotsY = 4 * staff->stepHeight;
+        auto x = int32_t(measure.x);
+        if (row.dotsLeft)
+            x += drawSymbol(*ctx, Measure::kDotsSymbol, x, dotsY) + u;
+        int32_t thickMiddle = x;
+        for (uint8_t stroke : row.strokes) {
+            if (!stroke)
+                continue;
+            const int32_t w = strokeWidth(stroke, score);
+            if (answer == 1 && row.style != 2) {
+                ctx->applyPen(true, strokePointsOf(stroke, score));
+                if (row.style == 1)
+                    drawDashedVLine(*ctx, x, extent.top, extent.bottom, u);
+                else
+                    drawVLine(*ctx, x, extent.top, extent.bottom, 0, false);
+            }
+            if (stroke == 3)
+                thickMiddle = x + w / 2;
+            x += w + u;
+        }
+        if ((measure.flags & Measure::kDrawWings) && answer == 1) {
+            if (row.wings & 1) {
+                drawSymbol(*ctx, Measure::kWingTop, thickMiddle, extent.top);
+                drawSymbol(*ctx, Measure::kWingBottom, thickMiddle, extent.bottom);
+            }
+            if (row.wings & 2) {
+                drawSymbol(*ctx, Measure::kWingTopCurved, thickMiddle, extent.top);
+                drawSymbol(*ctx, Measure::kWingBottomCurved, thickMiddle, extent.bottom);
+            }
+        }
+        if (row.dotsRight)
+            drawSymbol(*ctx, Measure::kDotsSymbol, x, dotsY);
+    }
+};
+
+} // namespace
+
+ElementDrawScope::ElementDrawScope(ScoreGraphics& ctx) : saved_(gElementContext) { gElementContext = &ctx; }
+ElementDrawScope::~ElementDrawScope() { gElementContext = saved_; }
+
+int16_t barlineExtent(const Measure& measure, ScRect& out)
+{
+    const Voice* staff = staffOf(measure);
+    if (!staff || !staff->isVisible())
+        return 0;
+    const int32_t u = staff->scaledUnit();
+    out = {0, 0, 0, 24 * u};
+    const bool startPart = (measure.flags & Measure::kStartPart) != 0;
+    const bool atStart = measure.time == staff->time && !startPart;
+    const bool atEnd = measure.time >= staff->end;
+    const Voice* first = firstVisibleInSystem(staff);
+    const Voice* last = lastVisibleInSystem(staff);
+    const int32_t switches = scoreSwitches();
+    const bool manyStaves = first && last && first != last;
+    int32_t lineBottom = 0;
+    const int32_t topLine = staff->staffTop(lineBottom);
+    if ((switches & kSwitchBetweenStaves) && manyStaves && !(measure.barline >= 4 && measure.barline <= 9)) {
+        if (atStart || atEnd) {
+            if (staff != first)
+                return -1;
+            out.top = topLine;
+            out.bottom = staffBottom(*last, *staff);
+            return 1;
+        }
+        if (staff == last)
+            return -1;
+        const Voice* below = nextVisibleInSystem(staff);
+        if (!below)
+            return 0;
+        out.top = lineBottom;
+        out.bottom = Measure::clampedBottom(int32_t(below->y) - int32_t(staff->y));
+        return 1;
+    }
+    const Voice* reachTo = nullptr;
+    if (atStart || (atEnd && !(switches & kSwitchNoSystemEndLine))) {
+        if (staff != first)
+            return -1;
+        reachTo = last;
+    } else if ((staff->flags & Voice::kBarGroupStart) || staff == first) {
+        reachTo = lastOfBarGroup(*staff);
+    } else {
+        return -1;
+    }
+    out.top = topLine - Measure::lineCountReach(staff->numLines) * u;
+    out.bottom = staffBottom(reachTo ? *reachTo : *staff, *staff);
+    return 1;
+}
+
+void installScoreElementPainter()
+{
+    static ElementPainter painter;
+    setScorePainter(&painter);
+}
+
+} // namespace lumetra

@@ -1,0 +1,542 @@
+// Notes, chords, rests and bar lines measured by their symbols and drawn on a staff of the
+// imported project, as recorded device calls and as a picture.
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "score/draw/ScoreDrawing.h"
+#include "score/draw/ScoreElementPainter.h"
+#include "score/draw/tests/ScoreDrawFixture.h"
+#include "score/elements/Chord.h"
+#include "score/elements/Measure.h"
+#include "score/elements/Note.h"
+#include "score/elements/Rest.h"
+#include "score/model/ScorePainter.h"
+#include "score/settings/ScSettingsSets.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UGeometry.h"
+#include "ui/draw/UOffscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+std::string at(const char* call, int32_t x, int32_t y) { return std::string(call) + " " + std::to_string(x) + "," + std::to_string(y); }
+
+// The device draws a thick line as one-pixel lines: runs of adjacent vertical lines of the
+// same extent become one "stroke x1-x2 top-bottom".
+std::vector<std::string> strokes(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> out;
+    int32_t x1 = 0, x2 = 0, top = 0, bottom = 0;
+    bool open = false;
+    auto flush = [&] {
+        if (open)
+            out.push_back("stroke " + std::to_string(x1) + "-" + std::to_string(x2) + " " + std::to_string(top) + "-" +
+                          std::to_string(bottom));
+        open = false;
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        int mx = 0, my = 0, lx = 0, ly = 0;
+        if (i + 1 < calls.size() && std::sscanf(calls[i].c_str(), "moveTo %d,%d", &mx, &my) == 2 &&
+            std::sscanf(calls[i + 1].c_str(), "lineTo %d,%d", &lx, &ly) == 2 && mx == lx) {
+            if (open && mx == x2 + 1 && my == top && ly == bottom) {
+                x2 = mx;
+            } else {
+                flush();
+                x1 = x2 = mx;
+                top = my;
+                bottom = ly;
+                open = true;
+            }
+            ++i;
+            continue;
+        }
+        flush();
+        out.push_back(calls[i]);
+    }
+    flush();
+    return out;
+}
+
+class ElementDrawing : public ScoreDrawing {
+protected:
+    void SetUp() override
+    {
+        ScoreDrawing::SetUp();
+        staff = score->firstStaff;
+        URect box;
+        headWidth = symbolBounds(ScoreSymbols::kBlackHead, box);
+        dotGap = ScSpacingSet::global().distances[6];
+        // The program's start-up fills the text kinds; this binary runs no start-up hooks.
+        if (!ScTextSet::global().getFontDesc(6))
+            ScTextSet::global().initDefaults();
+    }
+    void TearDown() override
+    {
+        ScHWHStyleSet::global().flags = 0;
+        ScSetSwitches::global().initDefaults();
+        ScBeamSet::global().initDefaults();
+        ScoreDrawing::TearDown();
+    }
+    // Appended to the end of the first staff's list (the staff at 40, 200; unit 4, steps of 12).
+    template <typename T>
+    T* add(T* element)
+    {
+        element->insertBefore(staff->lastElement());
+        return element;
+    }
+    Chord* chord(int32_t x, int32_t duration, uint16_t chordFlags = Chord::kNoteChord)
+    {
+        auto* c = add(new Chord);
+        c->x = float(x);
+        c->time = 0;
+        c->duration = duration;
+        c->chordFlags = chordFlags;
+        c->staff = staff;
+        return c;
+    }
+    Note* note(Chord* c, int8_t step)
+    {
+        auto* n = add(new Note);
+        n->time = c->time;
+        n->step = step;
+        n->displayLength = c->duration;
+        n->staff = staff;
+        c->attachAnchor = n;
+        return n;
+    }
+    Rest* rest(Chord* c, int8_t position)
+    {
+        auto* r = add(new Rest);
+        r->position = position;
+        c->attachAnchor = r;
+        return r;
+    }
+    // What the element draws at zoom 1 (device = staff position + staff coordinates).
+    std::vector<std::string> draw(El* element)
+    {
+        device->calls.clear();
+        ScoreGraphics ctx(score, device);
+        const ScoreZoom one{1, 1};
+        ScoreTransformSaver saver(&one);
+        drawElement(ctx, element);
+        return strokes(drawn(*device));
+    }
+
+    Voice* staff = nullptr;
+    int32_t headWidth = 0;
+    int32_t dotGap = 0;
+};
+
+TEST_F(ElementDrawing, ANoteChordDrawsItsHeadsAccidentalsDotsAndLedgerLinesBelowTheStaff)
+{
+    // The staff's bottom line is at 96, a line distance of 24 below it the first ledger line.
+    const int32_t ledgerLeft = 40 + 100 - 8, ledgerRight = 40 + 100 + 4 + headWidth + 1;
+    auto ledger = [&](int32_t y) {
+        return std::vector<std::string>{at("moveTo", ledgerLeft, 200 + y), at("lineTo", ledgerRight, 200 + y)};
+    };
+    struct Case {
+        int8_t step;
+        int32_t duration;
+        uint8_t accidental;
+        uint16_t chordFlags;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {9, 480, 0, 0, {}},                           // the space below the staff: none
+        {10, 480, 0, 0, ledger(120)},                 // on the first ledger line
+        {11, 480, 0, 0, ledger(120)},                 // below it: still one
+        {12, 480, 0, 0, [&] { auto l = ledger(120); auto m = ledger(144); l.insert(l.end(), m.begin(), m.end()); return l; }()},
+        {12, 480, 0, Chord::kNoLedgerLines, {}},      // the chord asks for none
+        {4, 480, 4, 0, {}},                           // a sharp two columns left of the head
+        {4, 720, 0, 0, {}},                           // a dotted quarter on a line
+        {5, 720, 0, 0, {}},                           // a dotted quarter in a space
+    };
+    for (const Case& c : cases) {
+        Chord* ch = chord(100, c.duration, uint16_t(Chord::kNoteChord | c.chordFlags));
+        Note* n = note(ch, c.step);
+        n->accidental = c.accidental;
+        n->accidentalColumn = 2;
+        const int32_t y = 200 + 12 * c.step;
+        std::vector<std::string> expected;
+        if (c.accidental)
+            expected.push_back(at("fillGlyphPath", 40 + 100 - 8, y));
+        expected.push_back(at("fillGlyphPath", 140, y));
+        if (c.duration == 720)
+            // On a line the dot goes up into the space.
+            expected.push_back(at("fillGlyphPath", 140 + headWidth + dotGap, c.step % 2 == 0 ? y - 12 : y));
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(draw(ch), expected) << int(c.step) << " " << c.duration;
+        staff->clearElements();
+    }
+}
+
+TEST_F(ElementDrawing, BoundsComeFromTheHeadSymbolPlacedAtTheNote)
+{
+    Chord* ch = chord(100, 480);
+    Note* low = note(ch, 6);
+    Note* high = note(ch, 2);
+    URect box;
+    symbolBounds(ScoreSymbols::kBlackHead, box);
+    ScRect r;
+    EXPECT_EQ(low->getBounds(r, 0), 1);
+    EXPECT_EQ(r, (ScRect{box.left, box.top, box.right, box.bottom})) << "mode 0: the head's own box";
+    EXPECT_EQ(low->getBounds(r, 1), 1);
+    EXPECT_EQ(r, (ScRect{100 + box.left, 72 + box.top, 100 + box.right, 72 + box.bottom}));
+    low->staffMove = 1;
+    EXPECT_EQ(low->getBounds(r, 2), 0) << "a moved note has no stem bounds";
+    low->staffMove = 0;
+
+    // The chord spans its notes a step beyond them with two units either side.
+    EXPECT_EQ(ch->getBounds(r, 1), 2);
+    EXPECT_EQ(r, (ScRect{92, 2 * 12 - 12, 108, 6 * 12 + 12}));
+    high->noteFlags |= Note::kTieForward;
+    EXPECT_EQ(ch->getBounds(r, 1), 2);
+    EXPECT_EQ(r.top, 12 - 5 * 4) << "a tying top note reaches five units higher";
+
+    // Without the drawing layer there are no symbol bounds.
+    setScorePainter(nullptr);
+    EXPECT_EQ(low->getBounds(r, 1), 0);
+    EXPECT_EQ(ch->headWidthUnits(), 0);
+    installScoreElementPainter();
+}
+
+TEST_F(ElementDrawing, TheStemStandsRightOfUpHeadsHalfwayForCentredStemsAndAtXOtherwise)
+{
+    const int32_t u = 4;
+    URect whole;
+    const int32_t wholeWidth = symbolBounds(ScoreSymbols::kWholeHead, whole);
+    URect small;
+    symbolBounds(ScoreSymbols::kSmallHead, small);
+    struct Case {
+        bool grace;
+        uint16_t chordFlags;
+        int32_t duration;
+        int16_t style;
+        uint8_t expected;
+    };
+    const auto up = uint16_t(Chord::kNoteChord | Chord::kStemUp);
+    const auto down = uint16_t(Chord::kNoteChord);
+    const Case cases[] = {
+        {false, up, 480, 0, uint8_t(std::min<int32_t>(headWidth / u, ScoreSymbols::blackHeadWidth))},
+        {false, down, 480, 0, 0},
+        {false, down, 480, 1, uint8_t(std::min<int32_t>(headWidth / u, ScoreSymbols::blackHeadWidth) / 2)},
+        // A whole head (type 0) centres its stem, stem up or down.
+        {false, down, 1920, 0, uint8_t(std::min<int32_t>(wholeWidth / u, ScoreSymbols::blackHeadWidth) / 2)},
+        {true, up, 240, 0, uint8_t(ScoreSymbols::smallHeadWidth)},
+        // Rest chords with the stem down read the table by note value.
+        {false, 0, 480, 0, Chord::restHeadWidthUnits(480)},
+        {false, 0, 240, 0, Chord::restHeadWidthUnits(240)},
+    };
+    for (const Case& c : cases) {
+        ScHWHStyleSet::global().flags = c.style;
+        Chord* ch = c.grace ? add(new GraceChord) : chord(100, c.duration, c.chordFlags);
+        ch->staff = staff;
+        ch->duration = c.duration;
+        ch->chordFlags = c.chordFlags;
+        if (c.chordFlags & Chord::kNoteChord)
+            note(ch, 4);
+        else
+            rest(ch, 3);
+        EXPECT_EQ(int(ch->headWidthUnits()), int(c.expected)) << c.grace << " " << c.chordFlags << " " << c.duration;
+        staff->clearElements();
+    }
+}
+
+TEST_F(ElementDrawing, RestsDrawTheirSymbolOrTheBlockOnItsLineAndTheirDot)
+{
+    const int32_t u = 4;
+    struct Case {
+        int32_t duration;
+        int16_t symbol;
+    };
+    const Case cases[] = {{1920, Rest::kWholeRest}, {960, Rest::kHalfRest}, {720, 13}, {480, 13}, {360, 14}, {240, 14}};
+    for (const Case& c : cases) {
+        Chord* ch = chord(300, c.duration, 0);
+        Rest* r = rest(ch, 3);
+        URect box;
+        const int32_t width = symbolBounds(c.symbol, box);
+        const bool dotted = c.duration % 45 == 0;
+        ScRect bounds;
+        ASSERT_EQ(r->getBounds(bounds, 1), 1);
+        const int32_t top = 2 * 12 + box.top;
+        URect dot;
+        symbolBounds(1, dot);
+        EXPECT_EQ(bounds, (ScRect{300, top, 300 + width + (dotted ? dot.right + dotGap : 0), 24 + box.bottom}))
+            << c.duration;
+        std::vector<std::string> expected;
+        int32_t dotY = 200 + top - box.top;
+        if (c.symbol == Rest::kWholeRest || c.symbol == Rest::kHalfRest) {
+            // The block inside the box (a filled rectangle covers its right and bottom edges),
+            // then its line: above a whole rest, below a half.
+            expected.push_back("fillRect " + std::to_string(340 + u) + "," + std::to_string(200 + bounds.top) + "," +
+                               std::to_string(340 + width - u + 1) + "," + std::to_string(200 + bounds.bottom + 1));
+            const int32_t lineY = 200 + (c.symbol == Rest::kWholeRest ? bounds.top : bounds.bottom);
+            expected.push_back(at("moveTo", 340 - u, lineY));
+            expected.push_back(at("lineTo", 340 + width + u, lineY));
+        } else {
+            expected.push_back(at("fillGlyphPath", 340, dotY));
+        }
+        if (dotted)
+            expected.push_back(at("fillGlyphPath", 340 + width + dotGap, dotY));
+        EXPECT_EQ(draw(ch), expected) << c.duration;
+        staff->clearElements();
+    }
+}
+
+TEST_F(ElementDrawing, AMultiBarRestDrawsItsBlocksOrTheWideBarWithItsCount)
+{
+    const int32_t u = 4, s = 12;
+    auto rect = [](int32_t l, int32_t t, int32_t r, int32_t b) {
+        // Device pixels; a filled rectangle covers its right and bottom edges.
+        return "fillRect " + std::to_string(40 + l) + "," + std::to_string(200 + t) + "," + std::to_string(40 + r + 1) +
+               "," + std::to_string(200 + b + 1);
+    };
+    {
+        // Seven bars in church style: a four-bar, a two-bar and a one-bar block, each 8u after
+        // the one before.
+        ScBeamSet::global().flags = int16_t(ScBeamSet::global().flags | 0x0008);
+        Chord* ch = chord(300, 1920, 0);
+        Rest* r = rest(ch, 3);
+        r->multiRestCount = 7;
+        ScRect bounds;
+        ASSERT_EQ(r->getBounds(bounds, 1), 1);
+        EXPECT_EQ(bounds.left, 300);
+        EXPECT_EQ(bounds.top, 2 * s) << "the count stands below the staff";
+        EXPECT_EQ(bounds.right, 300 - 6 * u + (8 * u + 3 * u) + (8 * u + 3 * u) + (8 * u + 9 * u));
+        const std::vector<std::string> calls = draw(ch);
+        ASSERT_EQ(calls.size(), 4u);
+        EXPECT_EQ(calls[0], rect(308, 2 * s, 320, 6 * s));
+        EXPECT_EQ(calls[1], rect(352, 2 * s, 364, 4 * s));
+        EXPECT_EQ(calls[2], rect(396, 2 * s, 424, 3 * s));
+        EXPECT_EQ(calls[3].rfind("drawText 7 ", 0), 0u) << calls[3];
+        staff->clearElements();
+    }
+    {
+        // Two bars without it: the wide bar between two lines, 2u + "Multi Rest Width" wide.
+        const ScSpacingSet& set = ScSpacingSet::global();
+        const int32_t wide = set.distances[33];
+        const int32_t height = set.distances[32] / u * u;
+        ScBeamSet::global().flags = int16_t(ScBeamSet::global().flags & ~0x0008);
+        Chord* ch = chord(300, 1920, 0);
+        Rest* r = rest(ch, 3);
+        r->multiRestCount = 2;
+        ScRect bounds;
+        ASSERT_EQ(r->getBounds(bounds, 1), 1);
+        EXPECT_EQ(bounds.right - bounds.left, 2 * u + wide);
+        const std::vector<std::string> calls = draw(ch);
+        ASSERT_EQ(calls.size(), 4u);
+        EXPECT_EQ(calls[0], rect(300, 4 * s - height / 2, 300 + 2 * u + wide, 4 * s - height / 2 + height));
+        EXPECT_EQ(calls[1].rfind("stroke 340-", 0), 0u) << calls[1];
+        EXPECT_EQ(calls[2].rfind("stroke " + std::to_string(340 + 2 * u + wide) + "-", 0), 0u) << calls[2];
+        EXPECT_EQ(calls[3].rfind("drawText 2 ", 0), 0u) << calls[3];
+        ScRect ordinary;
+        r->multiRestCount = 0;
+        EXPECT_EQ(r->getBounds(ordinary, 1), 1);
+        EXPECT_LT(ordinary.right - ordinary.left, bounds.right - bounds.left);
+    }
+}
+
+TEST_F(ElementDrawing, EachBarLineKindDrawsItsStrokesAndDots)
+{
+    // At zoom 1 a thin stroke (0.4 point) is 8 pixels, a thick one (0.6 point) 12; one unit
+    // (4) between strokes; the line runs through the system's three staves (200 to 896).
+    URect dots;
+    const int32_t dotsWidth = symbolBounds(Measure::kDotsSymbol, dots);
+    const int32_t dotsY = 200 + 48;
+    auto stroke = [](int32_t x, int32_t w) {
+        return "stroke " + std::to_string(x) + "-" + std::to_string(x + w - 1) + " 200-896";
+    };
+    const int32_t x = 440;
+    struct Case {
+        int16_t kind;
+        std::vector<std::string> calls;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {0, {stroke(x, 8)}, 8},
+        {1, {stroke(x, 12), stroke(x + 16, 8)}, 12 + 4 + 8},
+        {2, {stroke(x, 8), stroke(x + 12, 12)}, 8 + 4 + 12},
+        {3, {stroke(x, 8), stroke(x + 12, 8)}, 8 + 4 + 8},
+        {4, {stroke(x, 12), stroke(x + 16, 8), at("fillGlyphPath", x + 28, dotsY)}, 12 + 4 + 8 + dotsWidth + 4},
+        {5, {at("fillGlyphPath", x, dotsY), stroke(x + dotsWidth + 4, 8), stroke(x + dotsWidth + 16, 12)},
+         dotsWidth + 4 + 8 + 4 + 12},
+        {6,
+         {at("fillGlyphPath", x, dotsY), stroke(x + dotsWidth + 4, 8), stroke(x + dotsWidth + 16, 12),
+          stroke(x + dotsWidth + 32, 8), at("fillGlyphPath", x + dotsWidth + 44, dotsY)},
+         2 * (dotsWidth + 4) + 8 + 12 + 8 + 8},
+        {11, {}, 0},
+    };
+    for (const Case& c : cases) {
+        auto* m = add(new Measure);
+        m->time = 1920;
+        m->x = 400;
+        m->barline = c.kind;
+        ScRect layout;
+        EXPECT_EQ(m->getBounds(layout, 0), 1);
+        EXPECT_EQ(layout.right - layout.left, c.width) << c.kind;
+        EXPECT_EQ(draw(m), c.calls) << c.kind;
+        staff->clearElements();
+    }
+    // Dashed: many short runs down the same column; with wings, their glyphs at the thick
+    // stroke's ends.
+    auto* dashed = add(new Measure);
+    dashed->time = 1920;
+    dashed->x = 400;
+    dashed->barline = 10;
+    const std::vector<std::string> dashes = draw(dashed);
+    EXPECT_GT(dashes.size(), 10u);
+    for (const std::string& d : dashes)
+        EXPECT_EQ(d.rfind("stroke 440-447 ", 0), 0u) << d;
+    staff->clearElements();
+    auto* winged = add(new Measure);
+    winged->time = 1920;
+    winged->x = 400;
+    winged->barline = 1;
+    winged->flags |= Measure::kDrawWings;
+    EXPECT_EQ(draw(winged), (std::vector<std::string>{stroke(x, 12), stroke(x + 16, 8), at("fillGlyphPath", x + 6, 200),
+                                                     at("fillGlyphPath", x + 6, 896)}));
+}
+
+TEST_F(ElementDrawing, ABarLineReachesThroughItsSystemOrItsBarGroup)
+{
+    Voice* second = staff->nextStaff;
+    Voice* third = second->nextStaff;
+    ASSERT_TRUE(third);
+    struct Case {
+        const char* what;
+        int32_t staffIndex;
+        bool atStart;
+        int16_t kind;
+        uint32_t groupStarts; // bit i: staff i starts a bar group
+        int32_t switches;
+        int16_t answer;
+        int32_t top, bottom;
+    };
+    const int32_t between = 0x00010000;
+    const Case cases[] = {
+        {"first staff, inner bar", 0, false, 0, 0, 0, 1, 0, 696},
+        {"second staff, inner bar", 1, false, 0, 0, 0, -1, 0, 96},
+        {"second staff starts a group", 1, false, 0, 2, 0, 1, 0, 396},
+        {"first staff before that group", 0, false, 0, 2, 0, 1, 0, 96},
+        {"the system's opening line", 0, true, 0, 2, 0, 1, 0, 696},
+        {"a group start at the opening", 1, true, 0, 2, 0, -1, 0, 96},
+        {"between staves: to the next staff", 0, false, 0, 0, between, 1, 96, 300},
+        {"between staves: the last staff", 2, false, 0, 0, between, -1, 0, 96},
+        {"between staves: the opening line", 0, true, 0, 0, between, 1, 0, 696},
+        {"between staves leaves repeats alone", 1, false, 4, 0, between, -1, 0, 96},
+    };
+    Voice* staves[3] = {staff, second, third};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            staves[i]->flags = (c.groupStarts & (1u << i)) ? (staves[i]->flags | Voice::kBarGroupStart)
+                                                           : (staves[i]->flags & ~uint32_t(Voice::kBarGroupStart));
+        ScSetSwitches::global().flags = c.switches;
+        Voice* on = staves[c.staffIndex];
+        auto* m = new Measure;
+        m->insertBefore(on->lastElement());
+        m->time = c.atStart ? on->time : 1920;
+        m->barline = c.kind;
+        ScRect extent;
+        EXPECT_EQ(barlineExtent(*m, extent), c.answer) << c.what;
+        EXPECT_EQ(extent.top, c.top) << c.what;
+        EXPECT_EQ(extent.bottom, c.bottom) << c.what;
+        on->clearElements();
+    }
+    ScSetSwitches::global().initDefaults();
+    // A staff of three lines reaches six units above its top line; a hidden staff draws none.
+    staff->numLines = 3;
+    auto* m = add(new Measure);
+    m->time = 1920;
+    ScRect extent;
+    int32_t bottom = 0;
+    EXPECT_EQ(barlineExtent(*m, extent), 1);
+    EXPECT_EQ(extent.top, staff->staffTop(bottom) - 6 * 4);
+    staff->numLines = 5;
+    staff->flags |= El::kHidden;
+    EXPECT_EQ(barlineExtent(*m, extent), 0);
+    staff->flags &= ~uint32_t(El::kHidden);
+}
+
+TEST_F(ElementDrawing, ATieRunsToTheNextChordAsACurveOrAStraightLine)
+{
+    const int32_t u = 4;
+    Chord* from = chord(100, 480);
+    Note* tied = note(from, 5);
+    tied->noteFlags |= Note::kTieForward;
+    Chord* to = chord(300, 480);
+    note(to, 5);
+    // A curve below the head (no tie above, stem down, no note beside it): 5u right of the
+    // chord to 2u left of the next, 4u under the head line.
+    // The crescent is framed and filled from the curve's start.
+    std::vector<std::string> calls = draw(from);
+    EXPECT_EQ(calls, (std::vector<std::string>{at("fillGlyphPath", 140, 260), at("framePolygon", 40 + 100 + 5 * u, 260 + 4 * u),
+                                                at("fillPolygon", 40 + 100 + 5 * u, 260 + 4 * u)}));
+    // Above, with the stem up: 9u from the chord, 4u over the head line.
+    tied->noteFlags |= Note::kTieAbove;
+    from->chordFlags |= Chord::kStemUp;
+    calls = draw(from);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], at("fillPolygon", 40 + 100 + 9 * u, 260 - 4 * u));
+    // Straight ties: a line from 2u right of the first note's extent to 3u before the next chord.
+    from->chordFlags = Chord::kNoteChord;
+    tied->noteFlags = Note::kTieForward;
+    ScHWHStyleSet::global().flags = 0x2;
+    calls = draw(from);
+    EXPECT_EQ(calls, (std::vector<std::string>{at("fillGlyphPath", 140, 260), at("moveTo", 40 + 100 + 2 * u, 260),
+                                                at("lineTo", 40 + 300 - 3 * u, 260)}))
+        << "a head in a space keeps its line";
+    // Without a chord after it the tie runs to the next bar line; without either, none.
+    to->flags |= Chord::kPlaceholder;
+    auto* bar = add(new Measure);
+    bar->x = 500;
+    calls = draw(from);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], at("lineTo", 40 + 500 - 3 * u, 260));
+    bar->unlinkAndDelete();
+    EXPECT_EQ(draw(from).size(), 1u);
+}
+
+// A bar of the first staff at 1/2: a chord of three notes with a ledger line below, one tied
+// to a dotted quarter, a sharp, rests of five values (the half on the middle line), a final bar running
+// through the system; looked at when made.
+TEST_F(ElementDrawing, ABarOnTheStaff)
+{
+    zoom(1, 2);
+    auto* bitmap = new UBitmap(UPoint(560, 200));
+    bitmap->fillColor(UColor(UColor::kWhite));
+    auto* page = new UOffscreen(bitmap);
+    auto* opening = add(new Measure);
+    opening->time = staff->time;
+    opening->x = 0;
+    Chord* c1 = chord(60, 480);
+    note(c1, 10);
+    note(c1, 6)->noteFlags |= Note::kTieForward;
+    note(c1, 3);
+    Chord* c2 = chord(160, 720);
+    note(c2, 6);
+    Chord* c3 = chord(260, 480);
+    Note* sharp = note(c3, 5);
+    sharp->accidental = 4;
+    sharp->accidentalColumn = 7;
+    rest(chord(360, 480, 0), 3);
+    rest(chord(440, 240, 0), 3);
+    rest(chord(520, 960, 0), 5);
+    rest(chord(620, 360, 0), 3);
+    Chord* whole = chord(720, 1920, 0);
+    rest(whole, 3)->flags |= Rest::kWholeBar;
+    auto* final = add(new Measure);
+    final->time = staff->end;
+    final->x = 880;
+    final->barline = Measure::kFinalBar;
+    drawRect(*score, page, URect(0, 0, 560, 200));
+    testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-bar-elements");
+    page->release();
+    bitmap->release();
+}
+
+}} // namespace
+} // namespace lumetra::test

@@ -1,0 +1,39 @@
+#pragma once
+// What the score elements ask of the drawing layer: the bounds that come from symbol boxes
+// and the drawing of notes, chords, rests and bar lines. The model does not link the drawing
+// layer (the command line builds scores without it); the drawing layer installs its painter
+// when it registers. Without one these elements have no symbol bounds and draw nothing.
+
+#include <cstdint>
+
+namespace lumetra {
+
+class Chord;
+class Measure;
+class Note;
+class Rest;
+struct ScRect;
+
+class ScorePainter {
+public:
+    virtual ~ScorePainter() = default;
+
+    // The head's bounds placed at the note (mode above 0); the answer of El::getBounds.
+    virtual uint16_t noteBounds(const Note& note, ScRect& out, int16_t mode) = 0;
+    virtual void drawNote(const Note& note) = 0;
+    // The notes (or the rest) and the ledger lines of a chord.
+    virtual void drawChord(const Chord& chord, const ScRect& bounds) = 0;
+    // The stem's offset from the chord's x in scaled units.
+    virtual uint8_t headWidthUnits(const Chord& chord) = 0;
+    virtual uint16_t restBounds(const Rest& rest, ScRect& out, int16_t mode) = 0;
+    virtual void drawRest(const Rest& rest, const ScRect& bounds) = 0;
+    virtual uint16_t measureBounds(const Measure& measure, ScRect& out, int16_t mode) = 0;
+    virtual void drawMeasure(const Measure& measure, const ScRect& bounds) = 0;
+};
+
+// The installed painter, null without the drawing layer.
+ScorePainter* scorePainter();
+// Null removes it (tests).
+void setScorePainter(ScorePainter* painter);
+
+} // namespace lumetra
