@@ -2,7 +2,6 @@
 
 #include "devices/core/PMidiEvent.h"
 #include "foundation/object/FClass.h"
-#include "foundation/object/FInitializer.h"
 #include "midi/effects/DensityProcessor.h"
 #include "midi/effects/GenericCCPlug.h"
 #include "midi/effects/MidiCompressor.h"
@@ -216,33 +215,14 @@ int32_t mapNormalized(float normalized, int32_t min, int32_t max)
     return int32_t(std::lround(min + clamped * double(max - min)));
 }
 
-namespace {
-
-// The class, and the start-up hook named after it that offers the effect in the slots' menus.
-template <class T>
-void registerBuiltinClass(int16_t version = 0)
-{
-    registerClass<T>(PMidiEffectBase::classRecord(), &createDefaultInstance<T>, version);
-    static FInitializer hook(
-        [] {
-            registerBuiltinEffect<T>(T::kComponent);
-            return true;
-        },
-        T::typeNames.name);
-    // Also now, so that whatever registers the effects offers them.
-    registerBuiltinEffect<T>(T::kComponent);
-}
-
-} // namespace
-
 void registerBuiltinMidiEffects()
 {
-    registerBuiltinClass<ReGroover>();
-    registerBuiltinClass<DensityProcessor>();
-    registerBuiltinClass<MidiEnveloper>();
-    registerBuiltinClass<MidiCompressor>();
-    registerBuiltinClass<GenericCCPlug>();
-    registerBuiltinClass<TrackParaEffect>(1);
+    registerBuiltinClass<ReGroover>(PMidiEffectBase::classRecord());
+    registerBuiltinClass<DensityProcessor>(PMidiEffectBase::classRecord());
+    registerBuiltinClass<MidiEnveloper>(PMidiEffectBase::classRecord());
+    registerBuiltinClass<MidiCompressor>(PMidiEffectBase::classRecord());
+    registerBuiltinClass<GenericCCPlug>(PMidiEffectBase::classRecord());
+    registerBuiltinClass<TrackParaEffect>(PMidiEffectBase::classRecord(), 1);
 }
 
 } // namespace lumetra

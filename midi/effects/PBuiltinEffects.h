@@ -3,6 +3,8 @@
 // (a UI layer installs it), the events they add, their random numbers and their
 // registration as components of the slots' menus.
 
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "midi/effects/PMidiEffectBase.h"
 
 #include <atomic>
@@ -103,6 +105,22 @@ void registerBuiltinEffect(const char* component)
         effect->setName(T::kComponent);
         return effect;
     });
+}
+
+// The class (under `base`), and the start-up hook named after it that offers the effect in
+// the slots' menus.
+template <class T>
+void registerBuiltinClass(const FClass* base, int16_t version = 0)
+{
+    registerClass<T>(base, &createDefaultInstance<T>, version);
+    static FInitializer hook(
+        [] {
+            registerBuiltinEffect<T>(T::kComponent);
+            return true;
+        },
+        T::typeNames.name);
+    // Also now, so that whatever registers the effects offers them.
+    registerBuiltinEffect<T>(T::kComponent);
 }
 
 // The effect's slot position for an automation event of this slot; -1 for another slot or a

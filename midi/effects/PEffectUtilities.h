@@ -44,6 +44,17 @@ public:
     void setEnvelopeLength(double length) { envelopeLength_ = length; }
     bool getToggle() const { return toggle_; }
     double getStart() const { return start_; }
+    // The grid's and the waveform's origin, without touching the direction.
+    void setOrigin(double t) { start_ = t; }
+    int32_t getPeriod() const { return period_; }
+    void setPeriod(int32_t period) { period_ = period; }
+    int32_t getStep() const { return step_; }
+    void setStep(int32_t step) { step_ = step; }
+    int32_t getMinimum() const { return minimum_; }
+    void setMinimum(int32_t minimum) { minimum_ = minimum; }
+    int32_t getMaximum() const { return maximum_; }
+    void setMaximum(int32_t maximum) { maximum_ = maximum; }
+    double getEnvelopeLength() const { return envelopeLength_; }
 
     // shape, period, step, minimum, maximum (int32), start, envelope length (f64).
     bool write(FArchive& archive) override;

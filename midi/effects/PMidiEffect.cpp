@@ -99,6 +99,8 @@ public:
         // the transport stands.
         if (id == kStopTimer && !effect_.isStopped())
             return;
+        // A timer works on the live input that has come since the last step.
+        effect_.drainLiveInput();
         effect_.onTimer(id);
     }
 

@@ -901,7 +901,9 @@ bool PMidiEffectBase::skipStored(FArchive& archive)
             CmObject* object = archive.readObject("CmObject", true);
             if (!object)
                 return true;
-            archive.holdObject(object);
+            // The archive takes over our reference when it knows the object; else it is ours.
+            if (!archive.holdObject(object))
+                object->release();
         }
     }
     return true;

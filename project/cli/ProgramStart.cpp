@@ -14,6 +14,7 @@
 #include "foundation/presets/PresetsRegistration.h"
 #include "foundation/settings/SettingsRegistration.h"
 #include "midi/devices/MidiDevicesRegistration.h"
+#include "midi/effects/builtin/BuiltinEffectsRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
 #include "model/MModelServices.h"
 #include "project/document/PAddTracks.h"
@@ -72,6 +73,8 @@ void registerProgramLibraries()
     registerMidiFiles();
     // The sync generators and readers (MTC, MIDI clock, MMC) the runs switch on.
     registerMidiDevices();
+    // The timed effects the MIDI slots' menus offer beside the framework's own.
+    registerMidiEffectsBuiltin();
     // The studio's transport device: its start-up hook makes it, the studio activates it.
     registerDevicesTransport();
     registerProjectDocument();

@@ -21,6 +21,7 @@ public:
         double period;
         bool musical;
         bool whenStopped;
+        TEventReceiver* receiver;
     };
     bool isRunning() const override { return running; }
     double getPositionTicks() const override { return position; }
@@ -38,11 +39,12 @@ public:
         bar.bar = bar.barStart / 1920;
         return bar;
     }
-    TTimedCallback* addTimer(TEventReceiver*, int32_t id, double period, bool musical, bool whenStopped) override
+    TTimedCallback* addTimer(TEventReceiver* receiver, int32_t id, double period, bool musical,
+                             bool whenStopped) override
     {
         if (period <= 0.0)
             return nullptr;
-        timers.push_back({id, period, musical, whenStopped});
+        timers.push_back({id, period, musical, whenStopped, receiver});
         live.insert(timers.size());
         return reinterpret_cast<TTimedCallback*>(uintptr_t(timers.size()));
     }
@@ -53,6 +55,14 @@ public:
     void removeTimer(TTimedCallback* timer) override { live.erase(size_t(reinterpret_cast<uintptr_t>(timer))); }
     void addClient(TTransportClient*) override { ++clients; }
     void removeClient(TTransportClient*) override { --clients; }
+
+    // Every live timer of the id fires once, as the transport's timer thread fires it.
+    void fire(int32_t id, double time)
+    {
+        for (size_t handle : live)
+            if (timers[handle - 1].id == id)
+                timers[handle - 1].receiver->onEvent(id, time);
+    }
 
     // The live timers of an id.
     int32_t liveTimers(int32_t id) const

@@ -31,6 +31,8 @@
 #include "midi/effects/PMidiEffect.h"
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
+#include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/MidiEcho.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiPlayer.h"
@@ -603,6 +605,110 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     EXPECT_EQ(calls.systemCalls, 0u);
 
     stopPlaying();
+}
+
+// The echo (its defaults) on the first track and the auto-pan ("Sawtooth") on the second,
+// played by the transport's "Timer" thread over two passes of the cycle from 1 s to 3 s at
+// 960 ticks a second: every repeat and every pan message reaches "Loop 1" at its time, and
+// neither effect allocates, frees, locks or waits on that thread.
+TEST_F(MidiPlayedTest, TheEchoAndTheAutoPanPlayTheirTablesOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 2; ++t)
+        strips.push_back(addTrack(3 + t, first));
+    ASSERT_TRUE(strips[0]->setEffect(true, 1, "MidiEcho"));
+    ASSERT_TRUE(strips[1]->setEffect(true, 1, "AutoPan"));
+    strips[1]->getInsert(1)->getParameterTag("type4")->changeValue(1); // "Sawtooth"
+    for (PMidiChannel* strip : strips)
+        strip->getInsertOnValue(1).changeValue(1);
+    addNote(tracks[0], 1.0, 1.25, 60); // at 2.25 s: tick 2160
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k) {
+        const double pass = 2.0 * k;
+        wanted.push_back({pass + 1.25, 0x93, 60, 100});
+        wanted.push_back({pass + 1.25 + kPlayed, 0x83, 60, 64});
+        // The first repeat a tick after the note, then every 120 ticks, 120 ticks long.
+        for (int32_t r = 0; r < 5; ++r) {
+            const double at = pass + (2161.0 + 120.0 * r) / 960.0 - 1.0;
+            wanted.push_back({at, 0x93, uint8_t(59 - r), uint8_t(96 - 4 * r)});
+            wanted.push_back({at + 0.125, 0x83, uint8_t(59 - r), 64}); // the note's own off velocity
+        }
+        // Every 30 ticks after the left locator, a triangle over 480 ticks from the bar's
+        // start, from 1 up to 127 and back.
+        for (int32_t g = 990; g < 2880; g += 30) {
+            const int32_t p = g % 480;
+            const double w = p > 240 ? 2.0 * (1.0 - p / 480.0) : 2.0 * p / 480.0;
+            wanted.push_back({pass + g / 960.0 - 1.0, 0xB4, 10, uint8_t(int32_t(1.0 + w * 126.0))});
+        }
+    }
+    expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    for (PMidiChannel* strip : strips)
+        EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
+
+    stopPlaying();
+}
+
+// A key played on "Loop 2" while the transport stands goes through the first track's
+// monitor to its echo, whose stop timer plays the repeats from the note's moment on, a
+// repeat every 120 ticks (0.125 s) and not on the start grid.
+TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
+{
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
+    strip->getInsertOnValue(1).changeValue(1);
+    MMidiTrack* track = tracks[0]->getMidiTrack();
+    track->setMonitor(true);
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    // Only "Loop 2" plays into the track: "Loop 1" brings back what the track sends.
+    track->getInputPort()->disconnectAll();
+    keys->connect(track->getInputPort());
+    ASSERT_TRUE(gTransport().startClock());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(backend.inject(ports[1].source, 0, note, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::vector<Received> got;
+    double played = -1.0;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination)) {
+        if (capture.bytes.size() != 3)
+            continue;
+        // Sent at once ("now") or stamped: when it is due.
+        const double at = double(capture.timeStamp ? capture.timeStamp : capture.deliveryTime) / 1e9;
+        if (played < 0.0 && capture.bytes[0] == 0x93 && capture.bytes[1] == 60)
+            played = at;
+        got.push_back({at, capture.bytes[0], capture.bytes[1], capture.bytes[2]});
+    }
+    ASSERT_GE(played, 0.0) << "the key itself passed through";
+    std::vector<Received> wanted = {{played, 0x93, 60, 100}};
+    for (int32_t r = 0; r < 5; ++r) {
+        const double at = played + 0.125 * r;
+        wanted.push_back({at, 0x93, uint8_t(59 - r), uint8_t(96 - 4 * r)});
+        wanted.push_back({at + 0.125, 0x83, uint8_t(59 - r), 0});
+    }
+    // A repeat's start is the note's tick, whole: up to a tick (about 1 ms) before it.
+    expectTable(got, wanted, 0.0025);
+    keys->disconnect(track->getInputPort());
+    gTransport().stopClock();
 }
 
 }} // namespace

@@ -7,6 +7,8 @@
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
+#include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/MidiEcho.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -21,6 +23,7 @@
 #include "project/document/PArrangement.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -90,8 +93,15 @@ protected:
                 open = croppedPicture(host.server().composite(), corner.x, corner.y, settings.getWidth(),
                                       settings.getHeight());
         });
+        // The scheme measures the menu's rows (the server's own row height is only its fallback).
+        UPoint row(0, ui::kMenuItemHeight);
+        if (UScheme* scheme = UScheme::getCurrentScheme()) {
+            USchemeMenuItem item;
+            item.title = PMidiEffectBase::kNoEffect;
+            scheme->measureMenuItem(item, row);
+        }
         host.press(raster::pt(origin.x + 2, origin.y + 2))
-            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + below * ui::kMenuItemHeight + 2), 100)
+            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + below * row.y + row.y / 2), 100)
             .hold(50)
             .release();
         EXPECT_TRUE(host.runUntilIdle());
@@ -154,8 +164,8 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_FALSE(document->needsSave()) << "the project opened modified";
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        // The effects follow "No Effect" by name, "Quantizer" the fifth below it.
-        std::optional<raster::PixelMap> open = chooseFromSlotMenu(*channel, *settings, 1, 5);
+        // The effects follow "No Effect" by name, "Quantizer" the seventh below it.
+        std::optional<raster::PixelMap> open = chooseFromSlotMenu(*channel, *settings, 1, 7);
         ASSERT_TRUE(open.has_value());
         // "No Effect" under the pointer, the built-in effects below it.
         expectGolden(*open, LUMETRA_APP_TEST_DATA, "midi-insert-slot-menu-open");
@@ -165,8 +175,8 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
         // The menu lists "No Effect" first, then the effects.
         const PEffectListValue& list = channel->getInsertTypeValue(1);
-        const std::vector<std::string> offered = {"No Effect", "Compress", "Control", "Density",
-                                                  "Note 2 CC", "Quantizer", "Track FX"};
+        const std::vector<std::string> offered = {"No Effect", "AutoPan",   "Compress",  "Control", "Density",
+                                                  "MidiEcho",  "Note 2 CC", "Quantizer", "Track FX"};
         ASSERT_GE(list.countStrings(), int32_t(offered.size()));
         for (size_t i = 0; i < offered.size(); ++i)
             EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
@@ -226,7 +236,7 @@ TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
         // "Track FX" is the last of the six below "No Effect".
-        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 6).has_value());
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 8).has_value());
         auto* effect = dynamic_cast<TrackParaEffect*>(channel->getInsert(1));
         ASSERT_NE(effect, nullptr) << "slot 1 holds Track FX";
         EXPECT_STREQ(effect->getName().text(), "Track FX");
@@ -258,6 +268,77 @@ TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
         save(*document);
     });
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Track FX\""), std::string::npos) << info;
+}
+
+TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPlays)
+{
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 5).has_value());
+        auto* echo = dynamic_cast<PEchoGenerator*>(channel->getInsert(1));
+        ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the fifth below \"No Effect\"";
+        EXPECT_STREQ(echo->getName().text(), "MidiEcho");
+        UDesktop* desktop = UDesktop::getDesktop();
+        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", echo);
+        ASSERT_NE(editor, nullptr) << "the chosen effect's window opens with it";
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("MidiEcho ", 0), 0u) << editor->getName().text();
+        // The slot's edit switch closes the window and opens it again.
+        UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(1));
+        ASSERT_NE(editSwitch, nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", echo), nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        editor = desktop->findWindowForModel("PMidiEffectWindow", echo);
+        ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
+        // Every value has its control; an insert shows no channel.
+        for (const char* name : {"repeatRate", "echo", "echoDecay", "velocityDecay", "pitchDecay", "quantize", "length",
+                                 "lengthDecay"})
+            EXPECT_NE(controlOf(editor, echo->getParameterTag(name)), nullptr) << name;
+        // The repeats' slider dragged from its right end past its left: 12 down to 0 repeats.
+        UValue* repeats = echo->getParameterTag("repeatRate");
+        repeats->changeValue(12);
+        UControl* slider = controlOf(editor, repeats);
+        ASSERT_NE(slider, nullptr);
+        const raster::Point from = centreOf(slider);
+        UPoint sliderCorner(0, 0);
+        slider->localToGlobal(sliderCorner);
+        host.press(raster::pt(sliderCorner.x + slider->getWidth() - 1, from.v))
+            .moveTo(raster::pt(sliderCorner.x - 10, from.v), 200)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(repeats->getValue(), 0);
+        EXPECT_EQ(echo->playedValue(PEchoGenerator::kRepeatRate), 0) << "the played copy follows";
+        repeats->changeValue(3);
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-echo-window");
+        save(*document);
+    });
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"MidiEcho\""), std::string::npos) << info;
+}
+
+TEST_F(AppMidiEffects, TheAutoPansWindowChoosesAWaveformByItsSwitch)
+{
+    withDemoChannel([&](PArrangement*, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 1).has_value());
+        auto* pan = dynamic_cast<PAutoPanner*>(channel->getInsert(1));
+        ASSERT_NE(pan, nullptr) << "\"AutoPan\" is the first below \"No Effect\"";
+        UWindow* editor = UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", pan);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("AutoPan ", 0), 0u) << editor->getName().text();
+        UControl* sawtooth = controlOf(editor, pan->getParameterTag("type4"));
+        ASSERT_NE(sawtooth, nullptr) << "the \"Sawtooth\" switch";
+        host.click(centreOf(sawtooth));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(pan->value(PAutoPanner::kType).getValue(), 3);
+        EXPECT_EQ(pan->getParameterTag("type1")->getValue(), 0) << "the other switches go off";
+        EXPECT_EQ(pan->getParameterTag("type4")->getValue(), 1);
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-autopan-window");
+    });
 }
 
 }} // namespace

@@ -10,6 +10,8 @@
 #include "midi/effects/PMidiEffect.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/ReGroover.h"
+#include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/MidiEcho.h"
 #include "ui/controls/UValue.h"
 #include "midi/setup/PMidiValues.h"
 #include "model/MTrackEvent.h"
@@ -305,6 +307,85 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsABuiltInEffectInAndSetsItsValuesByName)
         EXPECT_STREQ(effect->getClassName(), k.className);
         EXPECT_EQ(effect->getParameterTag(k.name)->getValue(), k.value) << k.className << " " << k.name;
     }
+}
+
+TEST_F(MidiChannelKeptTest, SetEffectPutsTheEchoAndTheAutoPanInSlotsWithTheirValuesInRange)
+{
+    const std::string dir = folder / "Echo";
+    const std::string project = dir + "/Echo.lpr";
+    for (const std::vector<std::string>& step : {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    struct Case {
+        const char* slot;
+        std::vector<std::string> parameters;
+        int code;
+        const char* message;
+    };
+    // The last good run of each slot stands.
+    const Case cases[] = {
+        {"midi-insert:1:1", {"repeatRate=-1"}, 1, "\"repeatRate\" of \"MidiEcho\" goes from 0 to 12, not -1"},
+        {"midi-insert:1:1", {"repeatRate=13"}, 1, "goes from 0 to 12, not 13"},
+        {"midi-insert:1:1", {"echoDecay=24"}, 1, "goes from 25 to 200, not 24"},
+        {"midi-insert:1:1", {"echoDecay=201"}, 1, "goes from 25 to 200, not 201"},
+        {"midi-insert:1:1", {"quantize=0"}, 1, "goes from 1 to 240, not 0"},
+        {"midi-insert:1:1", {"length=1921"}, 1, "goes from 0 to 1920, not 1921"},
+        {"midi-insert:1:1", {"channel=3"}, 1, "\"MidiEcho\" has no value \"channel\""},
+        {"midi-insert:1:1", {"repeatRate=0", "echoDecay=25", "quantize=1", "length=0"}, 0, ""},
+        {"midi-insert:1:1", {"repeatRate=12", "echoDecay=200", "quantize=240", "length=1920"}, 0, ""},
+        {"midi-insert:1:1", {"repeatRate=3", "echo=240", "pitchDecay=-24", "velocityDecay=36", "echoDecay=200",
+                              "quantize=240", "length=1920"},
+         0,
+         ""},
+        {"midi-send:1:1", {"channel=16"}, 1, "goes from -1 to 15, not 16"},
+        {"midi-send:1:1", {"channel=-1"}, 0, ""},
+        {"midi-send:1:1", {"channel=15", "lengthDecay=25"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"set-effect", project, c.slot, "MidiEcho"};
+        for (const std::string& parameter : c.parameters) {
+            arguments.push_back("--param");
+            arguments.push_back(parameter);
+        }
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, c.code) << c.slot << " " << c.parameters[0] << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // The auto-pan's waveform by its switch, its grid within 12 to 240.
+    EXPECT_EQ(cli({"set-effect", project, "midi-insert:1:2", "AutoPan", "--param", "quantize=241"}).code, 1);
+    const CliRun pan = cli({"set-effect", project, "midi-insert:1:2", "AutoPan", "--param", "type4=1", "--param",
+                            "quantize=240", "--param", "number=7"});
+    EXPECT_EQ(pan.code, 0) << pan.err;
+    const CliRun listed = cli({"info", project});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("MIDI effects: insert 1 \"MidiEcho\""), std::string::npos) << listed.out;
+    test::ProjectInSession opened(folder.path(), project);
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
+    std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+    ASSERT_EQ(channels.size(), 1u);
+    auto* insert = dynamic_cast<PEchoGenerator*>(channels[0]->getInsert(1));
+    auto* send = dynamic_cast<PEchoGenerator*>(channels[0]->getSend(0));
+    ASSERT_NE(insert, nullptr);
+    ASSERT_NE(send, nullptr);
+    const std::pair<int32_t, int32_t> inserted[] = {{PEchoGenerator::kRepeatRate, 3}, {PEchoGenerator::kEcho, 240},
+                                                    {PEchoGenerator::kPitchDecay, -24},
+                                                    {PEchoGenerator::kVelocityDecay, 36},
+                                                    {PEchoGenerator::kEchoDecay, 200},
+                                                    {PEchoGenerator::kQuantize, 240},
+                                                    {PEchoGenerator::kLength, 1920}};
+    for (const auto& [index, value] : inserted) {
+        EXPECT_EQ(insert->value(index).getValue(), value) << index;
+        EXPECT_EQ(insert->playedValue(index), value) << "what plays, " << index;
+    }
+    EXPECT_EQ(send->value(PEchoGenerator::kChannel).getValue(), 15);
+    EXPECT_EQ(send->value(PEchoGenerator::kLengthDecay).getValue(), 25);
+    EXPECT_EQ(send->value(PEchoGenerator::kRepeatRate).getValue(), 5) << "untouched";
+    auto* autoPan = dynamic_cast<PAutoPanner*>(channels[0]->getInsert(2));
+    ASSERT_NE(autoPan, nullptr);
+    EXPECT_EQ(autoPan->value(PAutoPanner::kType).getValue(), 3) << "\"Sawtooth\"";
+    EXPECT_EQ(autoPan->value(PAutoPanner::kQuantize).getValue(), 240);
+    EXPECT_EQ(autoPan->value(PAutoPanner::kNumber).getValue(), 7);
 }
 
 }} // namespace
