@@ -6,6 +6,7 @@
 
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPortValue.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "persistence/archives/SettingsFile.h"
