@@ -13,6 +13,7 @@
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/ScoreTime.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
@@ -303,9 +304,21 @@ void drawNoteCurve(ScoreGraphics& ctx, const Note& note, const Chord& chord, int
 
 // ---- rests
 
+// The polyphonic settings of the track whose staff holds the rest's chord: they make the
+// rests of a cue voice cue-sized. None without a staff of a score.
+const Polyphonic* polyphonicOf(const Rest& rest)
+{
+    const auto* chord = dynamic_cast<const Chord*>(rest.prev);
+    const Voice* staff = chord ? chord->staff : nullptr;
+    if (!staff || !staff->score)
+        return nullptr;
+    const ScoreStaffAccess access(*staff);
+    return access.owner() ? &access.polyphonic() : nullptr;
+}
+
 bool restSymbolBox(const Rest& rest, Rest::Symbol& symbol, URect& box)
 {
-    if (!rest.restSymbol(symbol, nullptr))
+    if (!rest.restSymbol(symbol, polyphonicOf(rest)))
         return false;
     box = URect();
     symbolBounds(symbol.symbol, box);

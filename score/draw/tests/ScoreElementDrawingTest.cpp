@@ -9,6 +9,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/model/ScorePainter.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UGeometry.h"
@@ -285,6 +286,55 @@ TEST_F(ElementDrawing, RestsDrawTheirSymbolOrTheBlockOnItsLineAndTheirDot)
         EXPECT_EQ(draw(ch), expected) << c.duration;
         staff->clearElements();
     }
+}
+
+// The staff's track's polyphonic settings make the quarter and shorter rests of a voice whose
+// voice byte has bit 0x01 cue-sized, while the settings are on; half and whole rests keep
+// their size.
+TEST_F(ElementDrawing, ARestInACueVoiceTakesTheCueFormOfItsSymbol)
+{
+    MEvent* track = ScoreStaffAccess(*staff).owner();
+    ASSERT_NE(track, nullptr);
+    struct Case {
+        uint8_t on;
+        uint8_t attributes;
+        int8_t voice;
+        int32_t duration;
+        int16_t symbol;
+    } cases[] = {
+        {1, 0x01, 0, 480, 13 + Rest::kCueOffset}, // 171: the cue quarter
+        {1, 0x01, 0, 720, 13 + Rest::kCueOffset},
+        {1, 0x01, 0, 240, 14 + Rest::kCueOffset},
+        {1, 0x01, 0, 960, Rest::kHalfRest},
+        {1, 0x01, 0, 1920, Rest::kWholeRest},
+        {1, 0x03, 0, 480, 13 + Rest::kCueOffset},
+        {1, 0x02, 0, 480, 13},
+        {0, 0x01, 0, 480, 13}, // settings off
+        {1, 0x01, 1, 480, 13}, // only the first voice is a cue voice
+    };
+    for (const Case& c : cases) {
+        auto* settings = new Polyphonic;
+        settings->on = c.on;
+        settings->voices[0].attributes = c.attributes;
+        track->getAttributes().setObject(StaffAttributeAccess::kPolyphonicId, settings, CmContainer::kModeOwned);
+        staff->voiceIndex = c.voice;
+        Chord* ch = chord(300, c.duration, 0);
+        Rest* r = rest(ch, 3);
+        URect box;
+        symbolBounds(c.symbol, box);
+        ScRect bounds;
+        ASSERT_EQ(r->getBounds(bounds, 1), 1);
+        EXPECT_EQ(bounds.top, 2 * 12 + box.top) << c.duration << " " << int(c.attributes);
+        EXPECT_EQ(bounds.bottom, 24 + box.bottom) << c.duration << " " << int(c.attributes);
+        staff->clearElements();
+    }
+    staff->voiceIndex = 0;
+    track->getAttributes().remove(StaffAttributeAccess::kPolyphonicId);
+    // The sizes differ, so the bounds tell the forms apart.
+    URect quarter, cue;
+    symbolBounds(13, quarter);
+    symbolBounds(13 + Rest::kCueOffset, cue);
+    EXPECT_NE(quarter.bottom - quarter.top, cue.bottom - cue.top);
 }
 
 TEST_F(ElementDrawing, AMultiBarRestDrawsItsBlocksOrTheWideBarWithItsCount)
