@@ -32,7 +32,7 @@ void ArpEngine::reset()
     heldCount_ = 0;
     held_.fill(NoteVector{});
     table_.fill(NoteVector{});
-    owner_.arpState().velocity = 64;
+    owner_.arpState(isPlayed_).velocity = 64;
     flags_ |= ArpSharedState::kRebuild | ArpSharedState::kRebuildToo;
 }
 
@@ -52,7 +52,7 @@ void ArpEngine::takeInput(PEvent* event)
         event->release();
         return;
     }
-    ArpSharedState& state = owner_.arpState();
+    ArpSharedState& state = owner_.arpState(isPlayed_);
     const int32_t key = note->getData1() & 0x7F;
     const int32_t noteVelocity = note->getStatus() == 0x80 ? 0 : note->getData2();
     NoteVector& entry = held_[size_t(key)];
@@ -88,7 +88,7 @@ void ArpEngine::takeInput(PEvent* event)
 
 void ArpEngine::generate()
 {
-    ArpSharedState& state = owner_.arpState();
+    ArpSharedState& state = owner_.arpState(isPlayed_);
     if (flags_ & ArpSharedState::kRebuild) {
         if (state.mode & ArpSharedState::kRecMode)
             rebuildFromChord();
@@ -130,12 +130,12 @@ void ArpEngine::generate()
 void ArpEngine::clearRebuild()
 {
     flags_ &= ~uint32_t(ArpSharedState::kRebuild | ArpSharedState::kRebuildToo);
-    owner_.arpState().mode &= ~uint32_t(ArpSharedState::kRebuild | ArpSharedState::kRebuildToo);
+    owner_.arpState(isPlayed_).mode &= ~uint32_t(ArpSharedState::kRebuild | ArpSharedState::kRebuildToo);
 }
 
 void ArpEngine::startRunning()
 {
-    const ArpSharedState& state = owner_.arpState();
+    const ArpSharedState& state = owner_.arpState(isPlayed_);
     running_ = true;
     nextStep = clock;
     if ((state.mode & ArpSharedState::kQuantizedStart) && state.transportRunning) {
@@ -146,7 +146,7 @@ void ArpEngine::startRunning()
 
 void ArpEngine::setWalkStart()
 {
-    if (owner_.arpState().mode & ArpSharedState::kDownOnly) {
+    if (owner_.arpState(isPlayed_).mode & ArpSharedState::kDownOnly) {
         walkIndex_ = int16_t(count_ - 1);
         direction_ = 0;
     } else {
@@ -191,7 +191,7 @@ void ArpEngine::sortTable()
 
 void ArpEngine::rebuildFromKeys()
 {
-    ArpSharedState& state = owner_.arpState();
+    ArpSharedState& state = owner_.arpState(isPlayed_);
     if (heldCount_ < state.threshold) {
         running_ = false;
         clearRebuild();
@@ -233,7 +233,7 @@ void ArpEngine::rebuildFromKeys()
 
 void ArpEngine::rebuildFromChord()
 {
-    ArpSharedState& state = owner_.arpState();
+    ArpSharedState& state = owner_.arpState(isPlayed_);
     int32_t lowestKey = -1;
     for (int32_t key = 0; key < kKeys && lowestKey < 0; ++key)
         if (pitch(held_[size_t(key)]) != 0)
@@ -276,7 +276,7 @@ void ArpEngine::rebuildFromChord()
 
 int32_t ArpEngine::patternStep(int32_t position) const
 {
-    const ArpSharedState& state = owner_.arpState();
+    const ArpSharedState& state = owner_.arpState(isPlayed_);
     if (position < 0 || position >= std::min(state.patternLength, ArpSharedState::kPatternSteps))
         return 0;
     return state.pattern[size_t(position)];
@@ -284,7 +284,7 @@ int32_t ArpEngine::patternStep(int32_t position) const
 
 bool ArpEngine::patternNote(int32_t& notePitch, int32_t& noteVelocity)
 {
-    ArpSharedState& state = owner_.arpState();
+    ArpSharedState& state = owner_.arpState(isPlayed_);
     const int32_t stepValue = patternStep(patternPosition_);
     int32_t shift = 0;
     int32_t i = (stepValue & 15) - 1;
@@ -333,7 +333,7 @@ bool ArpEngine::patternNote(int32_t& notePitch, int32_t& noteVelocity)
 
 bool ArpEngine::rangeCheckFolds()
 {
-    const uint32_t mode = owner_.arpState().mode;
+    const uint32_t mode = owner_.arpState(isPlayed_).mode;
     const int32_t lo = pitch(table_[size_t(first_)]) & 0x7F;
     const int32_t hi = pitch(table_[size_t(last_)]) & 0x7F;
     if (direction_ == 1) {
@@ -373,7 +373,7 @@ bool ArpEngine::walkNote(int32_t& notePitch, int32_t& noteVelocity)
 {
     if (count_ <= 0)
         return false;
-    const uint32_t mode = owner_.arpState().mode;
+    const uint32_t mode = owner_.arpState(isPlayed_).mode;
     const bool upOnly = mode & ArpSharedState::kUpOnly;
     const bool downOnly = mode & ArpSharedState::kDownOnly;
     walkIndex_ = int16_t(std::clamp<int32_t>(walkIndex_, 0, count_ - 1));

@@ -14,8 +14,9 @@ namespace lumetra {
 class PEvent;
 class PMidiEvent;
 
-// What the owner keeps for its engines. The engines change the mode word's 0x40 bit, the
-// current velocity and the pattern (reversed in "Invert" mode); the rest they only read.
+// What an engine reads of its owner's settings. The engine changes the mode word's 0x40
+// bit, the current velocity and the pattern (reversed in "Invert" mode); the rest it only
+// reads.
 struct ArpSharedState {
     enum Mode : uint32_t {
         kInvert = 0x1,
@@ -58,7 +59,9 @@ struct ArpSharedState {
 class ArpEngineOwner {
 public:
     virtual ~ArpEngineOwner() = default;
-    virtual ArpSharedState& arpState() = 0;
+    // The state the engine reads and changes. The played and the live engine run on two
+    // threads, so an owner gives each its own copy and brings the settings into it.
+    virtual ArpSharedState& arpState(bool played) = 0;
     // The next event of the engine's queue starting in [from, to), in time order; the
     // caller owns one reference.
     virtual PEvent* takeArpInput(bool played, double fromTicks, double toTicks) = 0;

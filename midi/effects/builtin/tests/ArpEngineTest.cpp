@@ -31,7 +31,7 @@ public:
             for (PEvent* event : *queue)
                 event->release();
     }
-    ArpSharedState& arpState() override { return state; }
+    ArpSharedState& arpState(bool) override { return state; }
     PEvent* takeArpInput(bool isPlayed, double fromTicks, double toTicks) override
     {
         auto& queue = isPlayed ? played : live;
