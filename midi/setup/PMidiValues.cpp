@@ -503,6 +503,8 @@ void PTicksValue::setString(const char* text)
     UIntValue::setString(text);
 }
 
+int32_t PTicksValue::stepTicks(int32_t index) { return kSteps[size_t(std::clamp(index, 0, kStepCount - 1))]; }
+
 int32_t PTicksValue::nextStep(int32_t value, bool up)
 {
     if (up && value < kSteps.front())

@@ -179,6 +179,9 @@ public:
     // The next length of the step table up or down from a value; at or above the longest
     // step, stepping up keeps the value.
     static int32_t nextStep(int32_t value, bool up);
+    // The step table's length at an index, clamped into 0 .. kStepCount - 1: triplet,
+    // straight and dotted from a thirty-second to a whole note.
+    static int32_t stepTicks(int32_t index);
     static void textFor(int32_t ticks, CmStr& text);
 };
 

@@ -2,6 +2,7 @@
 
 #include "foundation/object/Registration.h"
 #include "midi/effects/MidiEffectsRegistration.h"
+#include "midi/effects/builtin/ArpSettings.h"
 #include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/MidiEcho.h"
 
@@ -10,7 +11,7 @@ namespace lumetra {
 RegistrationTable& midiEffectsBuiltinRegistrationTable()
 {
     static RegistrationTable table("midi_effects_builtin", {&midiEffectsRegistrationTable()},
-                                   {&registerMidiEchoClass, &registerAutoPannerClass});
+                                   {&registerMidiEchoClass, &registerAutoPannerClass, &registerArpSettingsClasses});
     return table;
 }
 
