@@ -648,5 +648,114 @@ TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundSetItsNotesAndDragItsRo
     application->release();
 }
 
+// The map the user gives the track in the editor is the track's when the project, saved from
+// the File menu, is opened again: the same pool position (not the map lumetra-cli loaded,
+// nor a copy the save added), and the reopened editor shows it.
+TEST_F(DrumEditorInTheProgram, ASavedProjectReopensWithTheMapTheEditorGaveTheTrack)
+{
+    std::string project;
+    PApplication* application = startOnTheDemo([&](const std::filesystem::path& folder, const std::string& made) {
+        project = made;
+        return assignDemoDrumMap(folder, made);
+    });
+    ASSERT_NE(application, nullptr);
+    int32_t chosen = -1;
+    int32_t maps = 0;
+    CmStr chosenName;
+    // Double-clicks the imported part; true once asked.
+    auto openTheEditor = [&] {
+        PArrangement* document = activeProjectOf(*application);
+        MMidiPartEvent* part = importedMidiPart(document);
+        const URect shown = partOnDesktop(document, part);
+        if (!part || shown.isEmpty())
+            return false;
+        host.hold(300).doubleClick(centreOf(shown)).hold(600);
+        return true;
+    };
+    auto drawnEditor = [&]() -> MDrumEditController* {
+        std::vector<OpenDrumEditor> editors = openDrumEditors();
+        if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+            return nullptr;
+        return editors.front().unit;
+    };
+    OpenDrumEditor editor;
+    PDrumMapValue* choice = nullptr;
+    MMidiTrack* track = nullptr;
+    runSteps(*application,
+             {
+                 openTheEditor,
+                 [&] {
+                     if (!drawnEditor())
+                         return false;
+                     editor = openDrumEditors().front();
+                     track = editor.unit->getDrumViewer()->getCurrentTrack();
+                     choice = dynamic_cast<PDrumMapValue*>(editor.unit->getValue("drumMap"));
+                     UControl* menu = choice ? controlOf(editor.window, choice) : nullptr;
+                     EXPECT_TRUE(menu && track && track->getDrumMap());
+                     if (!menu || !track || !track->getDrumMap())
+                         return true;
+                     maps = choice->getPool()->countDrumMaps();
+                     EXPECT_GE(maps, 2) << "the new project's map and the one lumetra-cli loaded";
+                     const int32_t loaded = choice->getPool()->positionOfDrumMap(track->getDrumMap());
+                     chosen = loaded == 1 ? 2 : 1;
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, chosen));
+                     return true;
+                 },
+                 [&] {
+                     if (chosen < 0)
+                         return true;
+                     if (!scriptPlayed(host))
+                         return false;
+                     PDrumMap* map = choice->getPool()->getDrumMapAt(chosen);
+                     EXPECT_EQ(track->getDrumMap(), map) << "the choice gave the track the map";
+                     if (map)
+                         chosenName = map->getName();
+                     return host.scriptMenuChoice({"File", "Save"});
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     PArrangement* document = activeProjectOf(*application);
+                     EXPECT_TRUE(document && !document->needsSave()) << "File > Save wrote the project";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    ASSERT_GT(chosen, 0);
+
+    // As a new start of the program on the saved project.
+    endProgramState();
+    startProgramState();
+    application = new PApplication();
+    application->setStartupProjects({project});
+    bool shown = false;
+    runSteps(*application,
+             {
+                 openTheEditor,
+                 [&] {
+                     MDrumEditController* unit = drawnEditor();
+                     if (!unit)
+                         return false;
+                     shown = true;
+                     MMidiTrack* reopened = unit->getDrumViewer()->getCurrentTrack();
+                     auto* value = dynamic_cast<PDrumMapValue*>(unit->getValue("drumMap"));
+                     EXPECT_TRUE(reopened && value);
+                     if (!reopened || !value)
+                         return true;
+                     EXPECT_EQ(value->getPool()->countDrumMaps(), maps) << "the save kept each map once";
+                     PDrumMap* map = value->getPool()->getDrumMapAt(chosen);
+                     EXPECT_TRUE(map && reopened->getDrumMap() == map) << "the track keeps the chosen map";
+                     EXPECT_STREQ(map ? map->getName() : "", chosenName.text());
+                     EXPECT_EQ(value->getValue(), chosen) << "the editor's choice shows it";
+                     EXPECT_EQ(unit->getDrumViewer()->getDrumMap(), map);
+                     return true;
+                 },
+             });
+    EXPECT_TRUE(shown) << "the reopened project's part opened the drum editor";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::testing
