@@ -18,17 +18,21 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "devices/ui/PPendingConnections.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PDrumMapDevice.h"
+#include "midi/setup/PDrumMapFiles.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
@@ -753,6 +757,91 @@ TEST_F(DrumEditorInTheProgram, ASavedProjectReopensWithTheMapTheEditorGaveTheTra
                  },
              });
     EXPECT_TRUE(shown) << "the reopened project's part opened the drum editor";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Loading a map whose sound plays through a port this studio lacks: the setup asks the user
+// to resolve it (the pending connections dialog lists the missing port) before the loaded
+// map, current in the setup, is kept with its output named.
+TEST_F(DrumEditorInTheProgram, LoadingAMapThatNamesAMissingPortAsksForItsConnection)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const std::string file = (folders.root() / "Remote.drm").string();
+    {
+        PDrumMap* map = PDrumMap::makeGMMap();
+        map->setName("Remote Kit");
+        PortReference missing;
+        missing.initDevicePort("Missing Synth", "In 1");
+        ASSERT_TRUE(map->addPort(missing));
+        PDrumMapEntry sound = *map->getSoundForNote(36, PDrumMap::kModePitch);
+        sound.portIndex = map->getPortCount() - 1;
+        map->setSound(36, sound);
+        std::string error;
+        ASSERT_TRUE(writeDrumMapFile(*map, file, error)) << error;
+        map->release();
+    }
+    dialogs::ScriptedDialogs files;
+    dialogs::DialogBackend& previous = dialogs::backend();
+    dialogs::setBackend(&files);
+    PDrumMapPanelController* setup = nullptr;
+    int32_t pending = -1;
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 [&] {
+                     UWindow* window = projectWindowOf(activeProjectOf(*application));
+                     if (!played() || !drawn(window))
+                         return false;
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+                     return true;
+                 },
+                 [&] {
+                     UWindow* dialog = modal();
+                     if (!drawn(dialog) || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     UControl* load = setup ? controlOf(dialog, setup->findValue("load", 0)) : nullptr;
+                     EXPECT_NE(load, nullptr);
+                     if (!load)
+                         return true;
+                     files.choose({file});
+                     host.click(centreOf(*load)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     auto* asking = dynamic_cast<PPendingConnectionsDialog*>(modal());
+                     if (!played() || !drawn(asking))
+                         return false;
+                     pending = asking->getDefinition()->getRowCount();
+                     host.key(ui::kKeyEscape).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     UWindow* dialog = modal();
+                     if (!played() || !dialog || dialog->isA("PPendingConnectionsDialog") || !drawn(dialog))
+                         return false;
+                     PDrumMap* current = setup->getCurrentMap();
+                     EXPECT_STREQ(current ? current->getName() : "", "Remote Kit") << "the loaded map is current";
+                     const PDrumMapEntry* sound = current ? current->getSoundForNote(36, PDrumMap::kModePitch) : nullptr;
+                     const PortReference kept = current && sound ? current->getPortReference(sound->portIndex) : PortReference();
+                     EXPECT_STREQ(kept.portName.text() ? kept.portName.text() : "", "In 1") << "the output stays named";
+                     UControl* ok = controlOf(dialog, setup->findValue("ok", 0));
+                     EXPECT_NE(ok, nullptr);
+                     if (ok)
+                         host.click(centreOf(*ok)).hold(300);
+                     return true;
+                 },
+                 [&] { return !setup || (played() && !modal()); },
+             });
+    dialogs::setBackend(&previous);
+    EXPECT_EQ(pending, 1) << "the missing port is the one connection to resolve";
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
