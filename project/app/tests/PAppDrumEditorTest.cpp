@@ -25,6 +25,7 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PDrumMapDevice.h"
 #include "midi/setup/PDrumMapFiles.h"
+#include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -43,6 +44,8 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowOwner.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
@@ -115,6 +118,49 @@ protected:
     }
     static UWindow* modal() { return UDesktop::getDesktop()->getModalDialog(); }
     static bool drawn(UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); }
+    // The step that runs MIDI > "Drummap Setup..." once the project window is drawn.
+    AppStep openTheSetupFromTheMidiMenu(PApplication* application)
+    {
+        return [this, application] {
+            PArrangement* document = activeProjectOf(*application);
+            if (!document || !scriptPlayed(host) || !drawn(projectWindowOf(document)))
+                return false;
+            EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+            return true;
+        };
+    }
+    // The drum map setup of the modal dialog once it is drawn and the input played; none
+    // before.
+    PDrumMapPanelController* drawnSetup()
+    {
+        UWindow* dialog = modal();
+        if (!drawn(dialog) || !scriptPlayed(host))
+            return nullptr;
+        UWindowOwner* owner = dialog->getOwner();
+        auto* setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+        EXPECT_NE(setup, nullptr) << "the modal dialog is the drum map setup";
+        return setup;
+    }
+    void clickOk(PDrumMapPanelController* setup)
+    {
+        if (UControl* ok = controlOf(modal(), setup->findValue("ok", 0)))
+            host.click(centreOf(*ok)).hold(300);
+    }
+    // A press on the table's channel cell of the row and a release over the menu's entry.
+    void chooseChannel(UMatrixView* table, int32_t row, int32_t entry)
+    {
+        URect cell;
+        EXPECT_TRUE(table->getCellRect(PDefaultDrumMapDef::kChannel, row, cell));
+        UPoint corner(cell.left, cell.bottom);
+        table->getMatrixClient()->localToGlobal(corner);
+        auto* channels = new PMidiChannelValue();
+        UMenu* menu = UOptionMenu::buildValueMenu(channels, nullptr);
+        const raster::Point at = cellCentre(table, PDefaultDrumMapDef::kChannel, row);
+        EXPECT_TRUE(scriptPopUpChoice(host, UPoint(at.h, at.v), corner, menu, entry));
+        menu->release();
+        channels->release();
+        host.hold(200);
+    }
 };
 
 TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
@@ -575,20 +621,13 @@ TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundSetItsNotesAndDragItsRo
     };
     runSteps(*application,
              {
-                 [&] {
-                     PArrangement* document = activeProjectOf(*application);
-                     if (!document || !played() || !drawn(projectWindowOf(document)))
-                         return false;
-                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
-                     return true;
-                 },
+                 openTheSetupFromTheMidiMenu(application),
                  [&] {
                      UWindow* dialog = modal();
-                     if (!drawn(dialog) || !played())
+                     setup = drawnSetup();
+                     if (!setup)
                          return false;
-                     UWindowOwner* owner = dialog->getOwner();
-                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
-                     map = setup ? setup->getCurrentMap() : nullptr;
+                     map = setup->getCurrentMap();
                      EXPECT_TRUE(map && map->getPitchAtRow(0) == 36);
                      if (!map || map->getPitchAtRow(0) != 36) {
                          setup = nullptr;
@@ -641,9 +680,7 @@ TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundSetItsNotesAndDragItsRo
                      EXPECT_EQ(map->getPitchAtRow(1), 36);
                      EXPECT_EQ(map->getPitchAtRow(5), 40) << "the rows above it moved down by one";
                      EXPECT_EQ(setup->getSoundTable()->getFirstSelectedRow(), 0) << "the selection moved with it";
-                     UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
-                     if (ok)
-                         host.click(centreOf(*ok)).hold(300);
+                     clickOk(setup);
                      return true;
                  },
                  [&] { return !setup || (played() && !modal()); },
@@ -790,20 +827,12 @@ TEST_F(DrumEditorInTheProgram, LoadingAMapThatNamesAMissingPortAsksForItsConnect
     auto played = [&] { return scriptPlayed(host); };
     runSteps(*application,
              {
+                 openTheSetupFromTheMidiMenu(application),
                  [&] {
-                     UWindow* window = projectWindowOf(activeProjectOf(*application));
-                     if (!played() || !drawn(window))
+                     setup = drawnSetup();
+                     if (!setup)
                          return false;
-                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
-                     return true;
-                 },
-                 [&] {
-                     UWindow* dialog = modal();
-                     if (!drawn(dialog) || !played())
-                         return false;
-                     UWindowOwner* owner = dialog->getOwner();
-                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
-                     UControl* load = setup ? controlOf(dialog, setup->findValue("load", 0)) : nullptr;
+                     UControl* load = controlOf(modal(), setup->findValue("load", 0));
                      EXPECT_NE(load, nullptr);
                      if (!load)
                          return true;
@@ -842,6 +871,76 @@ TEST_F(DrumEditorInTheProgram, LoadingAMapThatNamesAMissingPortAsksForItsConnect
              });
     dialogs::setBackend(&previous);
     EXPECT_EQ(pending, 1) << "the missing port is the one connection to resolve";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The setup's channel cell pops up the channel menu at its lower left: a channel chosen goes
+// to the clicked row only, from "ANY" (the event's own channel) to 16.
+TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PDrumMapPanelController* setup = nullptr;
+    PDrumMap* map = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto channelOf = [&](int32_t row) { return map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->channel; };
+    auto choose = [&](int32_t row, int32_t entry) { chooseChannel(setup->getSoundTable(), row, entry); };
+    runSteps(*application,
+             {
+                 openTheSetupFromTheMidiMenu(application),
+                 [&] {
+                     setup = drawnSetup();
+                     if (!setup)
+                         return false;
+                     map = setup->getCurrentMap();
+                     EXPECT_NE(map, nullptr);
+                     if (!map)
+                         return true;
+                     for (int32_t row : {0, 1, PDrumMap::kSoundCount - 1})
+                         EXPECT_EQ(channelOf(row), PDrumMapEntry::kNewSoundChannel);
+                     // Entries run from "ANY" (-1) up: entry 5 is channel 5 (stored 4).
+                     choose(1, 5);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(channelOf(1), 4) << "the clicked row took channel 5";
+                     EXPECT_EQ(channelOf(0), PDrumMapEntry::kNewSoundChannel) << "the row above kept its channel";
+                     EXPECT_EQ(channelOf(2), PDrumMapEntry::kNewSoundChannel) << "the row below kept its channel";
+                     // The menu's first and last entries: "ANY" (-1) and channel 16 (15).
+                     choose(2, 0);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(channelOf(2), -1) << "\"ANY\" keeps the event's channel";
+                     EXPECT_EQ(channelOf(1), 4) << "the row clicked before kept its channel";
+                     choose(0, 16);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(channelOf(0), 15);
+                     EXPECT_EQ(channelOf(2), -1);
+                     CmStr shown;
+                     auto* definition = dynamic_cast<PDrumMapDef*>(setup->getSoundTable()->getMatrixDef());
+                     EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kChannel, 0, shown));
+                     EXPECT_STREQ(shown.text(), "16") << "the cell shows the chosen channel";
+                     clickOk(setup);
+                     return true;
+                 },
+                 [&] { return !map || (played() && !modal()); },
+             });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
