@@ -12,6 +12,7 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
@@ -283,6 +284,8 @@ bool PDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row, bool 
         map_->unsoloSounds();
         map_->soloSound(row, PDrumMap::kModeRow);
     }
+    if (column == kChannel)
+        return chooseChannel(cell, row);
     if (column < kMute || column > kONote)
         return PDefaultDrumMapDef::editCell(cell, column, row, fromKeyboard);
     const PDrumMapEntry* sound = soundAt(row);
@@ -297,6 +300,30 @@ bool PDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row, bool 
     PDrumMapEntry changed = *sound;
     changed.mute = int16_t(changed.mute ^ PDrumMapEntry::kMuted);
     map_->setSound(map_->getPitchAtRow(row), changed);
+    return true;
+}
+
+bool PDrumMapDef::chooseChannel(const URect& cell, int32_t row)
+{
+    const PDrumMapEntry* sound = soundAt(row);
+    UView* client = view_ ? view_->getMatrixClient() : nullptr;
+    if (!sound || !client)
+        return false;
+    auto* channel = new PMidiChannelValue();
+    channel->setValue(sound->channel);
+    UPoint corner(cell.left, cell.bottom);
+    client->localToGlobal(corner);
+    if (UOptionMenu::popUpValueMenu(corner, channel) >= 0) {
+        // The selected rows take it (the click selected its own row).
+        for (int32_t r = 0; r < PDrumMap::kSoundCount; ++r)
+            if (r == row || view_->isRowSelected(r)) {
+                const int32_t pitch = map_->getPitchAtRow(r);
+                PDrumMapEntry changed = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
+                changed.channel = int16_t(channel->getValue());
+                map_->setSound(pitch, changed);
+            }
+    }
+    channel->release();
     return true;
 }
 

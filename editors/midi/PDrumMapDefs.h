@@ -3,7 +3,7 @@
 // (a click on the first column plays the sound, then pitch, instrument and quantize) and
 // the full table with mute, I-note, O-note, channel and output. The listener hears "Play
 // Note" with the row's "Pitch". A click on the instrument edits the sound's name in place,
-// on the I-note or O-note that note; a drag from the play or pitch cell moves the row in the
+// on the I-note or O-note that note, on the channel a menu of the channels; a drag from the play or pitch cell moves the row in the
 // map's display order (the selection shows where it lands).
 
 #include <cstdint>
@@ -74,6 +74,10 @@ public:
     // while the map is soloed solos the clicked row instead.
     bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
     void update(CmObject* sender, int32_t hint) override;
+
+private:
+    // The channel menu at the cell's lower left; a choice goes to the selected rows.
+    bool chooseChannel(const URect& cell, int32_t row);
 };
 
 void registerDrumMapDefClasses();

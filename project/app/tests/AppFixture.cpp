@@ -457,6 +457,13 @@ bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UMenu* menu, i
     const UPoint pressAt(at.x + 2, at.y + 2);
     if (options->getStyle() & UOptionMenu::kMenuBelow)
         at.y += control->getHeight();
+    return scriptPopUpChoice(host, pressAt, at, menu, entry);
+}
+
+bool scriptPopUpChoice(ui::UiTestHost& host, const UPoint& pressAt, UPoint at, UMenu* menu, int32_t entry)
+{
+    if (!menu || entry < 0)
+        return false;
     menu->install(-1);
     ui::MenuPane pane;
     if (const ui::Menu* shown = host.server().menu(menu->getIdentity()))

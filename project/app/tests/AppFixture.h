@@ -114,6 +114,9 @@ UControl* controlOf(UView* root, const UValue* value);
 bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry);
 // The same over the menu that the option menu shows (a command menu's own).
 bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UMenu* menu, int32_t entry);
+// Scripts a press at `pressAt` (on the screen) that pops the menu up with its top left at
+// `at`, and a release over its entry `entry`; false (nothing scripted) without that entry.
+bool scriptPopUpChoice(ui::UiTestHost& host, const UPoint& pressAt, UPoint at, UMenu* menu, int32_t entry);
 // The mixer channel of the document's first MIDI track; none.
 PMidiChannel* midiChannelOf(PArrangement* document);
 // Chooses the port menu's row that shows the text, as the menu control chooses it; false

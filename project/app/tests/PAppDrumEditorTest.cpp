@@ -18,17 +18,22 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "devices/ui/PPendingConnections.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PDrumMapDevice.h"
+#include "midi/setup/PDrumMapFiles.h"
+#include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
@@ -39,6 +44,8 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowOwner.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
@@ -111,6 +118,49 @@ protected:
     }
     static UWindow* modal() { return UDesktop::getDesktop()->getModalDialog(); }
     static bool drawn(UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); }
+    // The step that runs MIDI > "Drummap Setup..." once the project window is drawn.
+    AppStep openTheSetupFromTheMidiMenu(PApplication* application)
+    {
+        return [this, application] {
+            PArrangement* document = activeProjectOf(*application);
+            if (!document || !scriptPlayed(host) || !drawn(projectWindowOf(document)))
+                return false;
+            EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+            return true;
+        };
+    }
+    // The drum map setup of the modal dialog once it is drawn and the input played; none
+    // before.
+    PDrumMapPanelController* drawnSetup()
+    {
+        UWindow* dialog = modal();
+        if (!drawn(dialog) || !scriptPlayed(host))
+            return nullptr;
+        UWindowOwner* owner = dialog->getOwner();
+        auto* setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+        EXPECT_NE(setup, nullptr) << "the modal dialog is the drum map setup";
+        return setup;
+    }
+    void clickOk(PDrumMapPanelController* setup)
+    {
+        if (UControl* ok = controlOf(modal(), setup->findValue("ok", 0)))
+            host.click(centreOf(*ok)).hold(300);
+    }
+    // A press on the table's channel cell of the row and a release over the menu's entry.
+    void chooseChannel(UMatrixView* table, int32_t row, int32_t entry)
+    {
+        URect cell;
+        EXPECT_TRUE(table->getCellRect(PDefaultDrumMapDef::kChannel, row, cell));
+        UPoint corner(cell.left, cell.bottom);
+        table->getMatrixClient()->localToGlobal(corner);
+        auto* channels = new PMidiChannelValue();
+        UMenu* menu = UOptionMenu::buildValueMenu(channels, nullptr);
+        const raster::Point at = cellCentre(table, PDefaultDrumMapDef::kChannel, row);
+        EXPECT_TRUE(scriptPopUpChoice(host, UPoint(at.h, at.v), corner, menu, entry));
+        menu->release();
+        channels->release();
+        host.hold(200);
+    }
 };
 
 TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
@@ -571,20 +621,13 @@ TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundSetItsNotesAndDragItsRo
     };
     runSteps(*application,
              {
-                 [&] {
-                     PArrangement* document = activeProjectOf(*application);
-                     if (!document || !played() || !drawn(projectWindowOf(document)))
-                         return false;
-                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
-                     return true;
-                 },
+                 openTheSetupFromTheMidiMenu(application),
                  [&] {
                      UWindow* dialog = modal();
-                     if (!drawn(dialog) || !played())
+                     setup = drawnSetup();
+                     if (!setup)
                          return false;
-                     UWindowOwner* owner = dialog->getOwner();
-                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
-                     map = setup ? setup->getCurrentMap() : nullptr;
+                     map = setup->getCurrentMap();
                      EXPECT_TRUE(map && map->getPitchAtRow(0) == 36);
                      if (!map || map->getPitchAtRow(0) != 36) {
                          setup = nullptr;
@@ -637,12 +680,266 @@ TEST_F(DrumEditorInTheProgram, TheSetupsCellsRenameASoundSetItsNotesAndDragItsRo
                      EXPECT_EQ(map->getPitchAtRow(1), 36);
                      EXPECT_EQ(map->getPitchAtRow(5), 40) << "the rows above it moved down by one";
                      EXPECT_EQ(setup->getSoundTable()->getFirstSelectedRow(), 0) << "the selection moved with it";
-                     UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
+                     clickOk(setup);
+                     return true;
+                 },
+                 [&] { return !setup || (played() && !modal()); },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The map the user gives the track in the editor is the track's when the project, saved from
+// the File menu, is opened again: the same pool position (not the map lumetra-cli loaded,
+// nor a copy the save added), and the reopened editor shows it.
+TEST_F(DrumEditorInTheProgram, ASavedProjectReopensWithTheMapTheEditorGaveTheTrack)
+{
+    std::string project;
+    PApplication* application = startOnTheDemo([&](const std::filesystem::path& folder, const std::string& made) {
+        project = made;
+        return assignDemoDrumMap(folder, made);
+    });
+    ASSERT_NE(application, nullptr);
+    int32_t chosen = -1;
+    int32_t maps = 0;
+    CmStr chosenName;
+    // Double-clicks the imported part; true once asked.
+    auto openTheEditor = [&] {
+        PArrangement* document = activeProjectOf(*application);
+        MMidiPartEvent* part = importedMidiPart(document);
+        const URect shown = partOnDesktop(document, part);
+        if (!part || shown.isEmpty())
+            return false;
+        host.hold(300).doubleClick(centreOf(shown)).hold(600);
+        return true;
+    };
+    auto drawnEditor = [&]() -> MDrumEditController* {
+        std::vector<OpenDrumEditor> editors = openDrumEditors();
+        if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+            return nullptr;
+        return editors.front().unit;
+    };
+    OpenDrumEditor editor;
+    PDrumMapValue* choice = nullptr;
+    MMidiTrack* track = nullptr;
+    runSteps(*application,
+             {
+                 openTheEditor,
+                 [&] {
+                     if (!drawnEditor())
+                         return false;
+                     editor = openDrumEditors().front();
+                     track = editor.unit->getDrumViewer()->getCurrentTrack();
+                     choice = dynamic_cast<PDrumMapValue*>(editor.unit->getValue("drumMap"));
+                     UControl* menu = choice ? controlOf(editor.window, choice) : nullptr;
+                     EXPECT_TRUE(menu && track && track->getDrumMap());
+                     if (!menu || !track || !track->getDrumMap())
+                         return true;
+                     maps = choice->getPool()->countDrumMaps();
+                     EXPECT_GE(maps, 2) << "the new project's map and the one lumetra-cli loaded";
+                     const int32_t loaded = choice->getPool()->positionOfDrumMap(track->getDrumMap());
+                     chosen = loaded == 1 ? 2 : 1;
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, chosen));
+                     return true;
+                 },
+                 [&] {
+                     if (chosen < 0)
+                         return true;
+                     if (!scriptPlayed(host))
+                         return false;
+                     PDrumMap* map = choice->getPool()->getDrumMapAt(chosen);
+                     EXPECT_EQ(track->getDrumMap(), map) << "the choice gave the track the map";
+                     if (map)
+                         chosenName = map->getName();
+                     return host.scriptMenuChoice({"File", "Save"});
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     PArrangement* document = activeProjectOf(*application);
+                     EXPECT_TRUE(document && !document->needsSave()) << "File > Save wrote the project";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    ASSERT_GT(chosen, 0);
+
+    // As a new start of the program on the saved project.
+    endProgramState();
+    startProgramState();
+    application = new PApplication();
+    application->setStartupProjects({project});
+    bool shown = false;
+    runSteps(*application,
+             {
+                 openTheEditor,
+                 [&] {
+                     MDrumEditController* unit = drawnEditor();
+                     if (!unit)
+                         return false;
+                     shown = true;
+                     MMidiTrack* reopened = unit->getDrumViewer()->getCurrentTrack();
+                     auto* value = dynamic_cast<PDrumMapValue*>(unit->getValue("drumMap"));
+                     EXPECT_TRUE(reopened && value);
+                     if (!reopened || !value)
+                         return true;
+                     EXPECT_EQ(value->getPool()->countDrumMaps(), maps) << "the save kept each map once";
+                     PDrumMap* map = value->getPool()->getDrumMapAt(chosen);
+                     EXPECT_TRUE(map && reopened->getDrumMap() == map) << "the track keeps the chosen map";
+                     EXPECT_STREQ(map ? map->getName() : "", chosenName.text());
+                     EXPECT_EQ(value->getValue(), chosen) << "the editor's choice shows it";
+                     EXPECT_EQ(unit->getDrumViewer()->getDrumMap(), map);
+                     return true;
+                 },
+             });
+    EXPECT_TRUE(shown) << "the reopened project's part opened the drum editor";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Loading a map whose sound plays through a port this studio lacks: the setup asks the user
+// to resolve it (the pending connections dialog lists the missing port) before the loaded
+// map, current in the setup, is kept with its output named.
+TEST_F(DrumEditorInTheProgram, LoadingAMapThatNamesAMissingPortAsksForItsConnection)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const std::string file = (folders.root() / "Remote.drm").string();
+    {
+        PDrumMap* map = PDrumMap::makeGMMap();
+        map->setName("Remote Kit");
+        PortReference missing;
+        missing.initDevicePort("Missing Synth", "In 1");
+        ASSERT_TRUE(map->addPort(missing));
+        PDrumMapEntry sound = *map->getSoundForNote(36, PDrumMap::kModePitch);
+        sound.portIndex = map->getPortCount() - 1;
+        map->setSound(36, sound);
+        std::string error;
+        ASSERT_TRUE(writeDrumMapFile(*map, file, error)) << error;
+        map->release();
+    }
+    dialogs::ScriptedDialogs files;
+    dialogs::DialogBackend& previous = dialogs::backend();
+    dialogs::setBackend(&files);
+    PDrumMapPanelController* setup = nullptr;
+    int32_t pending = -1;
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 openTheSetupFromTheMidiMenu(application),
+                 [&] {
+                     setup = drawnSetup();
+                     if (!setup)
+                         return false;
+                     UControl* load = controlOf(modal(), setup->findValue("load", 0));
+                     EXPECT_NE(load, nullptr);
+                     if (!load)
+                         return true;
+                     files.choose({file});
+                     host.click(centreOf(*load)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     auto* asking = dynamic_cast<PPendingConnectionsDialog*>(modal());
+                     if (!played() || !drawn(asking))
+                         return false;
+                     pending = asking->getDefinition()->getRowCount();
+                     host.key(ui::kKeyEscape).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     UWindow* dialog = modal();
+                     if (!played() || !dialog || dialog->isA("PPendingConnectionsDialog") || !drawn(dialog))
+                         return false;
+                     PDrumMap* current = setup->getCurrentMap();
+                     EXPECT_STREQ(current ? current->getName() : "", "Remote Kit") << "the loaded map is current";
+                     const PDrumMapEntry* sound = current ? current->getSoundForNote(36, PDrumMap::kModePitch) : nullptr;
+                     const PortReference kept = current && sound ? current->getPortReference(sound->portIndex) : PortReference();
+                     EXPECT_STREQ(kept.portName.text() ? kept.portName.text() : "", "In 1") << "the output stays named";
+                     UControl* ok = controlOf(dialog, setup->findValue("ok", 0));
+                     EXPECT_NE(ok, nullptr);
                      if (ok)
                          host.click(centreOf(*ok)).hold(300);
                      return true;
                  },
                  [&] { return !setup || (played() && !modal()); },
+             });
+    dialogs::setBackend(&previous);
+    EXPECT_EQ(pending, 1) << "the missing port is the one connection to resolve";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The setup's channel cell pops up the channel menu at its lower left: a channel chosen goes
+// to the clicked row only, from "ANY" (the event's own channel) to 16.
+TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PDrumMapPanelController* setup = nullptr;
+    PDrumMap* map = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto channelOf = [&](int32_t row) { return map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->channel; };
+    auto choose = [&](int32_t row, int32_t entry) { chooseChannel(setup->getSoundTable(), row, entry); };
+    runSteps(*application,
+             {
+                 openTheSetupFromTheMidiMenu(application),
+                 [&] {
+                     setup = drawnSetup();
+                     if (!setup)
+                         return false;
+                     map = setup->getCurrentMap();
+                     EXPECT_NE(map, nullptr);
+                     if (!map)
+                         return true;
+                     for (int32_t row : {0, 1, PDrumMap::kSoundCount - 1})
+                         EXPECT_EQ(channelOf(row), PDrumMapEntry::kNewSoundChannel);
+                     // Entries run from "ANY" (-1) up: entry 5 is channel 5 (stored 4).
+                     choose(1, 5);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(channelOf(1), 4) << "the clicked row took channel 5";
+                     EXPECT_EQ(channelOf(0), PDrumMapEntry::kNewSoundChannel) << "the row above kept its channel";
+                     EXPECT_EQ(channelOf(2), PDrumMapEntry::kNewSoundChannel) << "the row below kept its channel";
+                     // The menu's first and last entries: "ANY" (-1) and channel 16 (15).
+                     choose(2, 0);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(channelOf(2), -1) << "\"ANY\" keeps the event's channel";
+                     EXPECT_EQ(channelOf(1), 4) << "the row clicked before kept its channel";
+                     choose(0, 16);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(channelOf(0), 15);
+                     EXPECT_EQ(channelOf(2), -1);
+                     CmStr shown;
+                     auto* definition = dynamic_cast<PDrumMapDef*>(setup->getSoundTable()->getMatrixDef());
+                     EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kChannel, 0, shown));
+                     EXPECT_STREQ(shown.text(), "16") << "the cell shows the chosen channel";
+                     clickOk(setup);
+                     return true;
+                 },
+                 [&] { return !map || (played() && !modal()); },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();

@@ -354,6 +354,9 @@ void PDrumMapPanelController::loadFiles()
         pool_->addMap(map);
         listNewMap(map, wasEmpty, false);
     }
+    // A loaded map's outputs may name ports this studio lacks: the user resolves them now.
+    if (PStudio* studio = PStudio::getStudio(); studio && !answer.paths.empty())
+        studio->showPendingConnections();
 }
 
 void PDrumMapPanelController::saveCurrent()
