@@ -244,7 +244,9 @@ void PRegionListDef::update(CmObject* sender, int32_t hint)
         // A copy under the new name takes the region's place: one step that undo reverses.
         auto* renamed = static_cast<MRegionMarker*>(region->clone());
         renamed->setName(typed);
-        viewer_->performElementCommand(new MReplaceCommand(clip_, region, renamed), "Rename Region");
+        const bool current = viewer_->getCurrentRegion() == region;
+        if (viewer_->performElementCommand(new MReplaceCommand(clip_, region, renamed), "Rename Region") && current)
+            viewer_->setCurrentRegion(renamed, false);
         return;
     }
     UMatrixDef::update(sender, hint);
@@ -255,7 +257,7 @@ void PRegionListDef::update(CmObject* sender, int32_t hint)
 const char* const PRegionView::kNeedsSelection = "Please make a selection first!";
 const char* const PRegionView::kAlreadyExists = "A region equal to the current selection already exists!";
 
-PRegionView::PRegionView()
+PRegionView::PRegionView() : UView(URect(), "PRegionView")
 {
     for (int32_t i = 0; i < 4; ++i) {
         auto* value = new UValue;
