@@ -39,8 +39,6 @@ constexpr int32_t kCellInset = 3;
 constexpr int32_t kHeaderHeight = 16;
 constexpr int32_t kLeftAligned = 1;
 constexpr int32_t kTableFlags = 0x20101a;
-constexpr int32_t kSamplesDomain = 10;
-constexpr int32_t kBarsDomain = 0;
 constexpr int32_t kBeingDestroyed = 2;
 constexpr int32_t kNameEditTag = 1;
 constexpr int32_t kColumnCount = 4;
@@ -160,17 +158,8 @@ int32_t PRegionListDef::rowOf(const MRegionMarker* region) const
 
 std::string PRegionListDef::positionText(int64_t frames, bool fromOne)
 {
-    TGTransport& transport = TGTransport::instance();
-    const TTimeDomain display = transport.getDisplayDomain();
-    if (display.getId() == kSamplesDomain || display.getId() == kBarsDomain) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%lld", static_cast<long long>(frames + (fromOne ? 1 : 0)));
-        return number;
-    }
-    const double rate = transport.getSampleRate() > 0.0f ? double(transport.getSampleRate()) : 44100.0;
-    TTimeValue value(TTime(display, TTime(kSamplesDomain, rate, double(frames))), false);
     CmStr text;
-    value.getText(text);
+    TTimeValue::frameText(frames, fromOne, text);
     return text.text();
 }
 
