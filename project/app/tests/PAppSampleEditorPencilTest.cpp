@@ -33,6 +33,8 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +340,26 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
         },
         [&] {
             EXPECT_EQ(panel->getTable()->getRowCount(), 1) << "the list did not follow the undo";
+            // "Elements" offers the panel checked; choosing it hides the panel, and again shows it.
+            auto* menu = new UContextMenu("Sample");
+            editor.unit->appendElementsMenu(*menu);
+            UMenu* bar = menu->getMenu();
+            UMenu* elements = bar->countItems() > 0 ? bar->getItem(bar->countItems() - 1)->getSubMenu() : nullptr;
+            ASSERT_NE(elements, nullptr);
+            bool offered = false;
+            for (int32_t i = 0; i < elements->countItems(); ++i)
+                if (elements->getItem(i)->getTitle() == std::string("Regions"))
+                    offered = elements->getItem(i)->isChecked();
+            menu->release();
+            EXPECT_TRUE(offered) << "Elements does not offer the shown region list";
+            const int32_t waveHeight = viewer()->getScrollView()->getFrame().getHeight();
+            ASSERT_TRUE(editor.unit->toggleElement(PSampleEditController::kShowRegionsTag));
+            EXPECT_EQ(panel->getParent(), nullptr);
+            EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight + panel->getHeight())
+                << "the waveform did not take the panel's place";
+            editor.unit->toggleElement(PSampleEditController::kShowRegionsTag);
+            EXPECT_NE(panel->getParent(), nullptr);
+            EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight);
             section->setInt("Show Regions", 0);
             editor.window->close();
         },
