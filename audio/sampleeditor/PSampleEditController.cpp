@@ -13,6 +13,7 @@
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
 #include "audio/sampleeditor/PHitpointControls.h"
+#include "audio/sampleeditor/PRegionView.h"
 #include "audio/sampleeditor/PSampleSelectionValues.h"
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/eventframework/MTimeView.h"
@@ -32,6 +33,7 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
@@ -65,6 +67,7 @@
 #include "ui/controls/UScale.h"
 #include "ui/skin/UIElement.h"
 #include "ui/skin/UIViewElement.h"
+#include "ui/controls/UMatrixView.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
@@ -89,6 +92,8 @@ constexpr int16_t kRightColumn = 0xE00;
 constexpr int16_t kStretchVertically = 0xA00;
 // Left, right and bottom edges follow the parent: a strip along the bottom.
 constexpr int16_t kBottomStrip = 0xD00;
+// The panel's content follows the panel's size.
+constexpr int16_t kFollowPanel = 0xF00;
 constexpr int16_t kFillParent = 0xF00;
 
 // A frame count the previewer's 32-bit range holds.
@@ -146,6 +151,7 @@ PSampleEditController::~PSampleEditController()
         if (panel)
             panel->release();
     releaseVerticalControls();
+    releaseRegionPanel();
     if (viewer_) {
         viewer_->setEditor(nullptr);
         viewer_->release();
@@ -373,6 +379,8 @@ UValue* PSampleEditController::getValue(const char* name)
     }
     if (UValue* value = hitpointControls_ ? hitpointControls_->getValue(name) : nullptr)
         return value;
+    if (UValue* value = regionView_ ? regionView_->getValue(name) : nullptr)
+        return value;
     // The tool bar may be built before the content: the values wait for the viewer.
     if (!selectionValues_)
         selectionValues_ = new PSampleSelectionValues(viewer_);
@@ -382,6 +390,11 @@ UValue* PSampleEditController::getValue(const char* name)
 UView* PSampleEditController::createCustomView(UIElement* element, UIDescription* description)
 {
     const bool toolGroup = element && std::strcmp(element->getName().text(), "toolGroup") == 0;
+    if (element && regionView_ && !regionTable_ && std::strcmp(element->getName().text(), kRegionListElement) == 0 &&
+        element->getKind() >= kSkinView && element->getKind() < kSkinKindCount) {
+        regionTable_ = PRegionView::createTable(getSkinViewRect(static_cast<UIViewElement*>(element)), viewer_);
+        return regionTable_;
+    }
     if (!element || (!toolGroup && std::strcmp(element->getName().text(), kPanelElement) != 0))
         return MEditUnitController::createCustomView(element, description);
     const bool isView = element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
@@ -549,6 +562,9 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     viewer_->setSamplesPerPixel(kZoomFramesPerPixel);
     if (showEventValue_ || event_)
         viewer_->setDisplayOption(PSampleViewer::kShowEvent, getShowEventValue()->getValue() != 0);
+    buildRegionPanel(URect(left, 0, width - barWidth, kRegionPanelHeight));
+    if (FDefaults* settings = getSettings(); settings && settings->getInt("Show Regions") > 0)
+        setRegionListShown(true);
     return frame;
 }
 
@@ -661,6 +677,7 @@ void PSampleEditController::initSettings()
     section->initDouble("Vertical Zoom", kMinVerticalZoom);
     section->initInt("Vertical Scroll", 0);
     section->initInt("Region View Width", 250);
+    section->initInt("Show Regions", 0);
 }
 
 void PSampleEditController::readUnitSettings()
@@ -694,6 +711,7 @@ void PSampleEditController::writeUnitSettings()
     if (!settings)
         return;
     settings->setInt("Show Info", infoShown_ ? 1 : 0);
+    settings->setInt("Show Regions", regionsShown_ ? 1 : 0);
     if (hitpointModeValue_)
         settings->setInt("Show Hitpoints", hitpointModeValue_->getValue());
     if (showEventValue_)
@@ -817,6 +835,66 @@ void PSampleEditController::setInfoLineShown(bool shown)
     }
 }
 
+void PSampleEditController::setRegionListShown(bool shown)
+{
+    regionsShown_ = shown;
+    if (!regionView_ || !viewer_)
+        return;
+    UView* scroll = viewer_->getScrollView();
+    UView* frame = scroll ? scroll->getParent() : nullptr;
+    if (!frame || (regionView_->getParent() != nullptr) == shown)
+        return;
+    if (shown) {
+        // Along the waveform's bottom, above the information line; the waveform gives up
+        // its height.
+        const URect below = scroll->getFrame();
+        const URect& panel = regionView_->getFrame();
+        regionView_->setFrame(URect(below.left, below.bottom - panel.getHeight(), below.right, below.bottom), false);
+        regionView_->retain();
+        if (!frame->insertChildShifting(regionView_, 0, UView::kShiftVertical))
+            regionView_->release();
+        regionView_->refresh();
+    } else if (frame->removeChildShifting(regionView_, 0, UView::kShiftVertical)) {
+        regionView_->release(); // the frame's reference came back
+    }
+}
+
+void PSampleEditController::releaseRegionPanel()
+{
+    if (!regionView_)
+        return;
+    regionView_->setViewer(nullptr);
+    regionView_->release();
+    regionView_ = nullptr;
+}
+
+void PSampleEditController::buildRegionPanel(const URect& rect)
+{
+    releaseRegionPanel();
+    // Made by class name, as a window built from a stored layout makes it.
+    regionView_ = static_cast<PRegionView*>(FClassRegistry::getRegistry().createObject("PRegionView"));
+    if (!regionView_)
+        return;
+    regionView_->setViewer(viewer_);
+    regionView_->setFrame(rect, false);
+    regionView_->setSizeMode(kBottomStrip);
+    regionTable_ = nullptr;
+    UView* content = UIWizard::exists() ? UIWizard::instance().createView(kRegionTemplate, this) : nullptr;
+    if (!content || !regionTable_) {
+        // Without its table the panel has nothing to act on.
+        if (content)
+            content->release();
+        regionTable_ = nullptr;
+        releaseRegionPanel();
+        return;
+    }
+    content->setFrame(URect(0, 0, rect.getWidth(), rect.getHeight()), false);
+    content->setSizeMode(kFollowPanel);
+    regionView_->addChild(content);
+    regionView_->setTable(regionTable_);
+    regionTable_ = nullptr;
+}
+
 // --- Display toggles ---------------------------------------------------------------------------
 
 void PSampleEditController::appendElementsMenu(UContextMenu& menu)
@@ -829,6 +907,8 @@ void PSampleEditController::appendElementsMenu(UContextMenu& menu)
     if (showEventValue_)
         item("Audio Event", kShowEventTag, showEventValue_->getValue() != 0);
     item("Info Line", kShowInfoTag, showInfoValue_ ? showInfoValue_->getValue() != 0 : infoShown_);
+    if (regionView_)
+        item("Regions", kShowRegionsTag, regionsShown_);
     if (levelScale_)
         item("Level Scale", kLevelScaleTag, getLevelScaleValue()->getValue() != 0);
     item("Zero Axis", kZeroAxisTag, viewer_ && viewer_->showsZeroAxis());
@@ -853,6 +933,7 @@ bool PSampleEditController::toggleElement(int32_t tag)
             setInfoLineShown(!infoShown_);
         return true;
     case kLevelScaleTag: toggle(levelScale_ ? getLevelScaleValue() : nullptr); return true;
+    case kShowRegionsTag: setRegionListShown(!regionsShown_); return true;
     case kZeroAxisTag:
     case kHalfLevelAxisTag: {
         if (!viewer_)
@@ -1046,6 +1127,8 @@ void PSampleEditController::setClip(PAudioClip* clip)
     releaseClip();
     clip_ = clip;
     observeClip();
+    if (regionView_)
+        regionView_->refresh();
     if (actionFilter_)
         actionFilter_->addClip(clip_);
     if (overview_)

@@ -22,8 +22,10 @@ class PAudioScaleView;
 class PSampleInformation;
 class PSampleSelectionValues;
 class PHitpointControls;
+class PRegionView;
 class UIDescription;
 class UIElement;
+class UMatrixView;
 class PSampleOverview;
 class PPool;
 class PPreviewer;
@@ -64,6 +66,10 @@ public:
     static constexpr int32_t kLoopStartTag = 5005;
     static constexpr int32_t kLoopEndTag = 5006;
     static constexpr int32_t kShowInfoTag = 20000;
+    static constexpr int32_t kShowRegionsTag = 5007;
+    static constexpr const char* kRegionTemplate = "PRegionView";
+    static constexpr const char* kRegionListElement = "regionList";
+    static constexpr int32_t kRegionPanelHeight = 120;
     static constexpr int32_t kScrollLineStep = 10;
     static constexpr int32_t kScrollPageStep = 50;
     // Ranges shorter than this are not worth looping; a cursor this close to the end
@@ -155,6 +161,11 @@ public:
     bool showsInfoLine() const { return infoShown_; }
     // Adds the information line under the waveform or takes it away; the waveform follows.
     void setInfoLineShown(bool shown);
+    // The region panel along the waveform's bottom (stored as "Show Regions"); the waveform
+    // gives up its height.
+    void setRegionListShown(bool shown);
+    bool showsRegionList() const { return regionsShown_; }
+    PRegionView* getRegionView() const { return regionView_; }
     // The level scale taken away or put back; the waveform and the ruler follow.
     void setLevelScaleShown(bool shown);
 
@@ -162,8 +173,8 @@ public:
     // shows and hides this editor's own information line.
     void setController(GEditController* controller) override;
 
-    // The context menu's "Elements": the audio event, the information line, the level
-    // scale and the two axes, each a checked item that toggles it.
+    // The context menu's "Elements": the audio event, the information line, the region
+    // list, the level scale and the two axes, each a checked item that toggles it.
     void appendElementsMenu(UContextMenu& menu);
     // A chosen item's tag; false for a tag that is none of them.
     bool toggleElement(int32_t tag);
@@ -183,6 +194,9 @@ public:
     int64_t cursorFrame() const;
     // The same cursor in project seconds.
     double cursorPosition() const;
+    // The frames through the previewer for the client, at the preview's gain; the preview
+    // starts there.
+    bool playFrames(int64_t start, int64_t count, CmObject* client);
     // Plays the frames once; false (nothing plays) for an empty range or a failing play.
     bool playRange(int64_t start, int64_t count);
     // The speaker tool's audition: the frames once, at the preview's gain, without the
@@ -257,9 +271,11 @@ private:
     // The clip's first frame in project time (seconds).
     double clipOrigin() const;
     void moveCursorToFrame(int64_t frame);
+    // The region panel of the window's content: the skin's "PRegionView" in a region view
+    // that the viewer and the panel's table are handed to.
+    void buildRegionPanel(const URect& rect);
+    void releaseRegionPanel();
     // The play cursor on the preview: while it plays, or where it ended.
-    // The frames through the previewer for the client, at the preview's gain.
-    bool playFrames(int64_t start, int64_t count, CmObject* client);
     void followPreview(bool ended);
     // The edited event becomes `event` under a new context copied from `parent`; the old
     // context goes. Answers the new context.
@@ -281,6 +297,8 @@ private:
     PSampleViewer* viewer_ = nullptr; // retained
     PAudioScaleView* levelScale_ = nullptr; // retained
     PSampleInformation* infoLine_ = nullptr; // retained
+    PRegionView* regionView_ = nullptr; // retained
+    UMatrixView* regionTable_ = nullptr; // the panel's, while it is being built
     PSampleSelectionValues* selectionValues_ = nullptr;
     PHitpointControls* hitpointControls_ = nullptr; // for the observed clip
     UView* panelContainer_ = nullptr; // not retained: the tool bar holds it
@@ -305,6 +323,7 @@ private:
     bool restarting_ = false;
     bool idleReceiver_ = false;
     bool infoShown_ = true;
+    bool regionsShown_ = false;
 };
 
 // The registry's constructor for audio events.

@@ -80,6 +80,7 @@ PSampleViewer::PSampleViewer(const URect& frame, PAudioClip* clip, MEditContext*
 PSampleViewer::~PSampleViewer()
 {
     dropPencil();
+    setCurrentRegion(nullptr, false);
     if (clip_)
         clip_->release();
 }
@@ -91,6 +92,7 @@ void PSampleViewer::setClip(PAudioClip* clip)
     if (clip == clip_)
         return;
     setSelectedFrames(-1, 0);
+    setCurrentRegion(nullptr, false);
     if (clip)
         clip->retain();
     if (clip_)

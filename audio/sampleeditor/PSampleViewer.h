@@ -23,6 +23,7 @@ class PAudioReplaceCommand;
 class PAudioClip;
 class PAudioImage;
 class PRegionClip;
+class MRegionMarker;
 class PSampleEditController;
 class UDragPack;
 class UDrawDevice;
@@ -268,6 +269,12 @@ public:
     // (one undo step; refused when the cursor lies outside the event or on its sync point
     // already); a clip without an event gets its own sync point there, not undoably.
     int32_t syncPointToCursor(GAction* action, bool query);
+    // The command performed as one undo step of that name (taken over).
+    bool performElementCommand(MCommand* command, const char* description);
+    // The region chosen in the region list (retained), none to clear; with reveal a region
+    // starting outside the shown range is centred.
+    void setCurrentRegion(MRegionMarker* region, bool reveal);
+    MRegionMarker* getCurrentRegion() const { return currentRegion_; }
     // The clip cannot be changed: its audio is missing or a reader holds it open.
     bool isWriteProtected() const;
     // Other events use the edited event's clip.
@@ -318,8 +325,6 @@ private:
     // A stroke the view's end broke off: nothing is kept.
     void dropPencil();
     static void showNote(const char* message);
-    // The command performed as one undo step of that name (taken over).
-    bool performElementCommand(MCommand* command, const char* description);
     bool addHitpointAt(int32_t x);
     void trackPointElement(int32_t state, const UPoint& where);
     GManipulator* pressOnEventFlag(const UPoint& where);
@@ -330,6 +335,9 @@ private:
     // The dragged sync point's last step sets the event's sync point there (Command: moves
     // the event so that its sync point lands there), or the clip's own without an event.
     void trackSyncPoint(int32_t state, const UPoint& where);
+    // The shown range's width moved so that the frame's column lies in its middle (unless
+    // it is shown already and onlyWhenHidden); false when nothing is shown.
+    bool centreOnFrame(int64_t frame, bool onlyWhenHidden);
     // A clip frame on the project's timeline.
     double frameToProjectSeconds(double frame) const;
     // A clip position made a whole frame at the finer zooms, never negative.
@@ -373,6 +381,7 @@ private:
     bool dragRemoved_ = false;
     const MEvent* hiddenElement_ = nullptr; // a dragged hitpoint away from the view
     PencilStroke* pencil_ = nullptr; // from a stroke's first step to its last
+    MRegionMarker* currentRegion_ = nullptr; // retained
 };
 
 // The project's sample rate (44100 without a project or rate): the editor's frames are

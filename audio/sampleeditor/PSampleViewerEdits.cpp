@@ -424,17 +424,40 @@ int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
     if (query || still)
         return 1;
     int64_t start = 0, count = 0;
-    PTimeEditController* frame = controller_ ? controller_->getTimeController() : nullptr;
+    if (getSelectedFrames(start, count) && count >= 1)
+        centreOnFrame(toStart ? start : start + count, false);
+    return 1;
+}
+
+bool PSampleViewer::centreOnFrame(int64_t frame, bool onlyWhenHidden)
+{
+    PTimeEditController* editor = controller_ ? controller_->getTimeController() : nullptr;
     TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
-    if (!getSelectedFrames(start, count) || count < 1 || !frame || !frame->getVisibleRange(shownStart, shownEnd))
-        return 1;
-    // The selection's start (or end) column in the middle of the same width.
+    if (!editor || !editor->getVisibleRange(shownStart, shownEnd))
+        return false;
     TTime at(gSecondsDomain, 0.0);
-    pixelToTime(xOfFrame(toStart ? start : start + count), at);
+    pixelToTime(xOfFrame(frame), at);
+    const double seconds = at.convertInto(gSecondsDomain);
+    if (onlyWhenHidden && seconds >= shownStart.convertInto(gSecondsDomain) && seconds < shownEnd.convertInto(gSecondsDomain))
+        return true;
     const double width = shownEnd.convertInto(gSecondsDomain) - shownStart.convertInto(gSecondsDomain);
     const double left = std::max(at.convertInto(gSecondsDomain) - width * 0.5, 0.0);
-    frame->setVisibleRange(TTime(gSecondsDomain, left), TTime(gSecondsDomain, left + width), true, false);
-    return 1;
+    editor->setVisibleRange(TTime(gSecondsDomain, left), TTime(gSecondsDomain, left + width), true, false);
+    return true;
+}
+
+void PSampleViewer::setCurrentRegion(MRegionMarker* region, bool reveal)
+{
+    if (region != currentRegion_) {
+        if (region)
+            region->retain();
+        if (currentRegion_)
+            currentRegion_->release();
+        currentRegion_ = region;
+    }
+    if (!region || !reveal)
+        return;
+    centreOnFrame(int64_t(region->getStart()), true);
 }
 
 int32_t PSampleViewer::handleProcessAction(GAction* action, bool query)

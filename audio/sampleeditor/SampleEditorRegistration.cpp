@@ -18,6 +18,7 @@ void registerSampleEditorFactoryClasses();
 void registerSampleEditorHook();
 void registerHitpointToolClasses();
 void registerClusterFilterClasses();
+void registerRegionViewClasses();
 
 RegistrationTable& sampleEditorRegistrationTable()
 {
@@ -25,7 +26,7 @@ RegistrationTable& sampleEditorRegistrationTable()
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
                                     &eventFrameworkRegistrationTable(), &trackListRegistrationTable(), &devicesTransportRegistrationTable()},
                                    {&registerSampleViewerClasses, &registerHitpointToolClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses, &registerSampleEditorFactoryClasses,
-                                    &registerSampleEditorHook, &registerClusterFilterClasses});
+                                    &registerSampleEditorHook, &registerClusterFilterClasses, &registerRegionViewClasses});
     return table;
 }
 

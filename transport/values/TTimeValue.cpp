@@ -7,6 +7,7 @@
 #include "transport/TSignatureMap.h"
 
 #include <bit>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -444,6 +445,22 @@ void registerTimeValueFieldClasses()
 {
     const FClass& time = registerClass<TTimeValue>(UValue::classRecord(), &createDefaultInstance<TTimeValue>);
     registerClass<TPrerollValue>(&time, &createDefaultInstance<TPrerollValue>);
+}
+
+void TTimeValue::frameText(int64_t frames, bool fromOne, CmStr& text)
+{
+    constexpr int32_t kSamples = 10, kBars = 0;
+    TGTransport& transport = TGTransport::instance();
+    const TTimeDomain display = transport.getDisplayDomain();
+    if (display.getId() == kSamples || display.getId() == kBars) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%lld", static_cast<long long>(frames + (fromOne ? 1 : 0)));
+        text = number;
+        return;
+    }
+    const double rate = transport.getSampleRate() > 0.0f ? double(transport.getSampleRate()) : 44100.0;
+    TTimeValue value(TTime(display, TTime(kSamples, rate, double(frames))), false);
+    value.getText(text);
 }
 
 } // namespace lumetra

@@ -21,6 +21,9 @@ public:
     // The limit of both signs: one year.
     static constexpr double kOneYearSeconds = 31536000.0;
     static constexpr double kOneDaySeconds = 86400.0;
+    // A count of frames at the transport's rate as the display domain shows it: the plain
+    // number in the Samples and Bars displays (counted from 1 for a position), else a time.
+    static void frameText(int64_t frames, bool fromOne, CmStr& text);
 
     // A Seconds value that may not be negative.
     TTimeValue() : TTimeValue(gSecondsDomain, false) {}

@@ -46,8 +46,6 @@ constexpr int32_t kTransparentCopy = 3;
 constexpr uint32_t kFollowSize = 0xF00;
 constexpr uint32_t kKeepToBottom = 0x600;
 constexpr uint32_t kPlaceRightBottom = 0xC00;
-constexpr int32_t kSamplesDomain = 10;
-constexpr int32_t kBarsDomain = 0;
 
 UBitmap* gPictures[2] = {nullptr, nullptr};
 
@@ -56,24 +54,6 @@ UScheme& schemeOf(const UView& view)
     static UScheme standard;
     UScheme* scheme = view.getScheme();
     return scheme ? *scheme : standard;
-}
-
-// "%ld" of the frame in the Samples and Bars displays (a start counted from 1), else the
-// frames as a time of the display domain.
-void frameText(int64_t frames, bool fromOne, CmStr& text)
-{
-    TGTransport& transport = TGTransport::instance();
-    const TTimeDomain display = transport.getDisplayDomain();
-    if (display.getId() == kSamplesDomain || display.getId() == kBarsDomain) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%ld", long(frames + (fromOne ? 1 : 0)));
-        text = number;
-        return;
-    }
-    const double rate = transport.getSampleRate() > 0.0f ? double(transport.getSampleRate()) : 44100.0;
-    const TTime samples(kSamplesDomain, rate, double(frames));
-    TTimeValue value(TTime(display, samples), false);
-    value.getText(text);
 }
 
 const char* kLockedText = "Stored edits of a clip cannot be changed or removed here.";
@@ -126,10 +106,10 @@ bool PEditHistoryListDef::drawCell(UDrawPort* port, const URect& cell, int32_t c
         entry->getTitle(0, text);
         break;
     case 2:
-        frameText(entry->getPosition(), true, text);
+        TTimeValue::frameText(entry->getPosition(), true, text);
         break;
     case 3:
-        frameText(entry->getRangeLength(false), false, text);
+        TTimeValue::frameText(entry->getRangeLength(false), false, text);
         break;
     case 4: {
         PAudioClip* clip = panel_->getClip();

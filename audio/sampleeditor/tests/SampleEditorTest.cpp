@@ -40,6 +40,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PHitpointTool.h"
+#include "audio/sampleeditor/PRegionView.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/windows/UColumnList.h"
 #include "transport/TTempoMap.h"
 #include "transport/values/TTempoValue.h"
 #include "editors/eventframework/PCurveTool.h"
@@ -3261,6 +3264,179 @@ TEST_F(SampleEditorTest, AnAudioEventConvertsToItsFramesOfTheClipForADrop)
     test::Ref<UDragPack> drag(new UDragPack(event.get(), nullptr, 0));
     EXPECT_TRUE(drag->canProvide(0, "AudioCluster"));
     EXPECT_NE(dynamic_cast<AudioCluster*>(drag->getItemAs(0, "AudioCluster")), nullptr);
+}
+
+// The region panel over an edited clip: adding from the selection (an equal region only
+// alerts), choosing, selecting, playing, renaming and removing, each change one undo step.
+TEST_F(SampleEditorTest, TheRegionListAddsRemovesSelectsAndPlaysTheClipsRegions)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    EditedEvent edited = editEventOf("regions", ramp(4000), 1, true);
+    ASSERT_NE(edited.editor.unit, nullptr);
+    edited.event->setVolume(0.1f);
+    PSampleEditController* unit = edited.editor.unit;
+    PSampleViewer* viewer = unit->getViewer();
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    unit->setPreviewer(previewer.get());
+    test::Ref<PRegionView> panel(new PRegionView());
+    panel->setViewer(viewer);
+    UMatrixView* table = PRegionView::createTable(URect(0, 0, 300, 100), viewer);
+    panel->addChild(table);
+    panel->setTable(table);
+    PRegionListDef* rows = panel->getListDef();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->getClip(), edited.clip);
+    GActionProcessor* history = edited.root->getActionProcessor();
+    const auto press = [&](int32_t tag) {
+        UValue* value = panel->getValue(tag == PRegionView::kAddTag      ? "addRegion"
+                                        : tag == PRegionView::kRemoveTag ? "removeRegion"
+                                        : tag == PRegionView::kSelectTag ? "selectRegion"
+                                                                         : "playRegion");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->getTag(), tag);
+        value->changeValue(1);
+        value->changeValue(0);
+    };
+
+    // Without a selection, and with a position (no frame), only the note.
+    for (const int64_t count : {int64_t(-1), int64_t(0)}) {
+        alerts.clear();
+        viewer->setSelectedFrames(count < 0 ? -1 : 100, 0);
+        press(PRegionView::kAddTag);
+        ASSERT_EQ(alerts.records().size(), 1u);
+        EXPECT_EQ(alerts.records()[0].request.message, PRegionView::kNeedsSelection);
+        EXPECT_EQ(rows->countRegions(), 0);
+    }
+    // Three regions, whatever their names: the fourth is "Region 4", its name edited at once.
+    const int32_t before = history->countUndoActions();
+    for (const auto& [start, count] : {std::pair{100, 50}, std::pair{400, 1}, std::pair{1000, 600}}) {
+        viewer->setSelectedFrames(start, count);
+        press(PRegionView::kAddTag);
+    }
+    EXPECT_EQ(history->countUndoActions(), before + 3);
+    EXPECT_EQ(rows->countRegions(), 3);
+    EXPECT_EQ(table->getRowCount(), 3);
+    MRegionMarker* second = rows->regionAt(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->getName(), "Region 2");
+    EXPECT_EQ(second->getStart(), 400.0);
+    EXPECT_EQ(second->getLength(), 1.0);
+    EXPECT_EQ(table->getFirstSelectedRow(), 2) << "the new region's row is chosen";
+    rows->regionAt(0)->setName("Intro");
+    viewer->setSelectedFrames(2000, 10);
+    press(PRegionView::kAddTag);
+    EXPECT_STREQ(rows->regionAt(3)->getName(), "Region 4");
+
+    // An equal selection offers the region: "OK" leaves the table, "Show" chooses its row.
+    table->deselectAll();
+    for (const char* answer : {"OK", "Show"}) {
+        alerts.clear();
+        alerts.press(answer);
+        viewer->setSelectedFrames(400, 1);
+        press(PRegionView::kAddTag);
+        run();
+        ASSERT_EQ(alerts.records().size(), 1u);
+        EXPECT_EQ(alerts.records()[0].request.message, PRegionView::kAlreadyExists);
+        EXPECT_EQ(rows->countRegions(), 4) << answer;
+        if (std::strcmp(answer, "Show") == 0)
+            EXPECT_EQ(table->getFirstSelectedRow(), 1);
+        else
+            EXPECT_LT(table->getFirstSelectedRow(), 0);
+    }
+    EXPECT_EQ(viewer->getCurrentRegion(), second) << "the chosen row is the viewer's region";
+    MRegionMarker* last = rows->regionAt(3);
+    // One frame longer or shorter is another region.
+    for (const int64_t count : {int64_t(2), int64_t(1)}) {
+        viewer->setSelectedFrames(count == 2 ? 400 : 401, count);
+        alerts.clear();
+        press(PRegionView::kAddTag);
+        EXPECT_TRUE(alerts.records().empty()) << count;
+    }
+    EXPECT_EQ(rows->countRegions(), 6);
+
+    // Select, play (the event's 0.1 plays at 0.2) and rename the chosen region.
+    table->deselectAll();
+    table->selectRow(rows->rowOf(last));
+    press(PRegionView::kSelectTag);
+    int64_t start = 0, count = 0;
+    ASSERT_TRUE(viewer->getSelectedFrames(start, count));
+    EXPECT_EQ(start, 2000);
+    EXPECT_EQ(count, 10);
+    press(PRegionView::kPlayTag);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->plays[0].start, 2000);
+    EXPECT_EQ(previewer->plays[0].count, 10);
+    EXPECT_NEAR(previewer->plays[0].gain, 0.2, 1e-6);
+    EXPECT_EQ(unit->getPreviewStart(), 2000);
+    const int32_t display = TGTransport::instance().getDisplayDomain().getId();
+    TGTransport::instance().setDisplayDomain(10);
+    EXPECT_EQ(rows->positionText(2000, true), "2001") << "frames count from 1 in the Samples display";
+    EXPECT_EQ(rows->positionText(2010, false), "2010");
+    TGTransport::instance().setDisplayDomain(display);
+
+    // Remove clears the viewer's region first; undo brings the region back.
+    const int32_t beforeRemove = history->countUndoActions();
+    EXPECT_NE(viewer->getCurrentRegion(), nullptr);
+    press(PRegionView::kRemoveTag);
+    run();
+    EXPECT_EQ(viewer->getCurrentRegion(), nullptr);
+    EXPECT_EQ(rows->countRegions(), 5);
+    EXPECT_EQ(table->getRowCount(), 5);
+    EXPECT_EQ(history->countUndoActions(), beforeRemove + 1);
+    history->undo();
+    EXPECT_EQ(rows->countRegions(), 6);
+    // Without a chosen region the buttons do nothing.
+    table->deselectAll();
+    viewer->setSelectedFrames(-1, 0);
+    for (const int32_t tag : {PRegionView::kRemoveTag, PRegionView::kSelectTag, PRegionView::kPlayTag})
+        press(tag);
+    EXPECT_EQ(rows->countRegions(), 6);
+    EXPECT_FALSE(viewer->getSelectedFrames(start, count));
+    EXPECT_EQ(previewer->plays.size(), 1u);
+
+    panel->setViewer(nullptr);
+    unit->setPreviewer(nullptr);
+    dialogs::setAlertBackend(nullptr);
+    closeEdited(edited);
+}
+
+// The default columns, and a layout the panel had stored comes back with the next one.
+TEST_F(SampleEditorTest, TheRegionColumnsStartFromTheDefaultsAndKeepTheirLayout)
+{
+    FDefaultPool::setObject(PRegionView::kSettingsSection, "Columns", new UColumnList(), PRegionView::kSettingsVersion);
+    ASSERT_TRUE(PRegionView::fillSettings()) << "an unusable layout is replaced";
+    auto* stored = static_cast<UColumnList*>(
+        FDefaultPool::getObject(PRegionView::kSettingsSection, "Columns", "UColumnList", PRegionView::kSettingsVersion));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getFlags(), 7);
+    struct Column {
+        int32_t width;
+        const char* title;
+        int32_t minimum;
+    } const expected[] = {{15, "", 15}, {100, "Description", 20}, {70, "Start Position", 20}, {70, "End", 20}};
+    ASSERT_EQ(stored->countColumns(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(stored->getColumnAt(i)->getWidth(), expected[i].width) << i;
+        EXPECT_EQ(std::string(stored->getColumnAt(i)->getName().text()), expected[i].title) << i;
+        EXPECT_EQ(stored->getColumnAt(i)->getMinWidth(), expected[i].minimum) << i;
+    }
+    {
+        test::Ref<PRegionView> panel(new PRegionView());
+        UMatrixView* table = PRegionView::createTable(URect(0, 0, 300, 100), nullptr);
+        panel->addChild(table);
+        panel->setTable(table);
+        table->getColumnList()->getColumnAt(1)->setWidth(160);
+    }
+    {
+        test::Ref<PRegionView> panel(new PRegionView());
+        UMatrixView* table = PRegionView::createTable(URect(0, 0, 300, 100), nullptr);
+        panel->addChild(table);
+        panel->setTable(table);
+        EXPECT_EQ(table->getColumnList()->getColumnAt(1)->getWidth(), 160) << "the layout was not kept";
+        EXPECT_EQ(table->getRowCount(), 0);
+    }
+    FDefaultPool::setObject(PRegionView::kSettingsSection, "Columns", PRegionView::defaultColumns(), PRegionView::kSettingsVersion);
 }
 
 }} // namespace LUMETRA_UNIT

@@ -11,6 +11,14 @@
 #include "audio/processing/PAudioWork.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleViewer.h"
+#include "audio/sampleeditor/PRegionView.h"
+#include "audio/clips/PRegionClip.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UValue.h"
+#include "foundation/containers/CmContainer.h"
 #include "editors/tracklist/tools/PZoomTool.h"
 #include "foundation/object/FAutoRelease.h"
 #include "framework/GAction.h"
@@ -25,6 +33,8 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -210,6 +221,153 @@ TEST_F(PAppSampleEditorPencil, ThePencilDrawsSamplesOnceZoomedInAndUndoGivesThem
     application->release();
 }
 
+
+// The region list as a user reaches it (shown because the editor last showed it): a range
+// dragged over the waveform and "Add" make "Region 1" in one undo step, its name typed at
+// once; "Select" takes its frames back after another drag, "Remove" takes it out and
+// Command-Z brings it back.
+TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItByItsButtons)
+{
+    folders.installProgramSkin();
+    PSampleEditController::initSettings();
+    FDefaults* section = FDefaultPool::getSection(PSampleEditController::kSectionName, PSampleEditController::kSettingsVersion, true);
+    ASSERT_NE(section, nullptr);
+    section->setInt("Show Regions", 1);
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    Editor editor;
+    PAudioClip* clip = nullptr;
+    MRoot* root = nullptr;
+    PRegionView* panel = nullptr;
+    int32_t undoBefore = 0;
+    int64_t selStart = 0, selCount = 0;
+    const auto viewer = [&] { return editor.unit->getViewer(); };
+    const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
+    // The panel's button that sets the value of that name.
+    const auto buttonNamed = [&](const char* name) -> raster::Point {
+        UValue* value = panel->getValue(name);
+        std::function<UView*(UView*)> find = [&](UView* view) -> UView* {
+            auto* control = dynamic_cast<UControl*>(view);
+            if (control && control->getValue() == value)
+                return view;
+            std::unique_ptr<CmIterator> children(view->getChildIterator());
+            while (CmObject* child = children ? children->next() : nullptr)
+                if (UView* found = find(static_cast<UView*>(child)))
+                    return found;
+            return nullptr;
+        };
+        UView* found = value ? find(panel) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found ? centreOf(found) : raster::pt(0, 0);
+    };
+    const auto regions = [&] { return panel->getListDef()->countRegions(); };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+            ASSERT_TRUE(onSine.has_value()) << "the project window shows no sine";
+            host.doubleClick(*onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            clip = editor.unit->getClip();
+            root = clip->getOwner()->getRoot();
+            panel = editor.unit->getRegionView();
+            ASSERT_NE(panel, nullptr) << "the skin made no region panel";
+            ASSERT_TRUE(editor.unit->showsRegionList());
+            ASSERT_NE(panel->getParent(), nullptr) << "the region panel is not shown";
+            EXPECT_EQ(regions(), 0);
+            undoBefore = root->getActionProcessor()->countUndoActions();
+            const int32_t from = viewer()->xOfFrame(clip->getLength() / 4);
+            host.drag(at(from, viewer()->getHeight() / 2), at(from + 100, viewer()->getHeight() / 2), 10, 200);
+        },
+        [&] {
+            ASSERT_TRUE(viewer()->getSelectedFrames(selStart, selCount));
+            ASSERT_GT(selCount, 0);
+            host.click(buttonNamed("addRegion"));
+        },
+        [&] {
+            ASSERT_EQ(regions(), 1);
+            ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Add Region");
+            MRegionMarker* region = panel->getListDef()->regionAt(0);
+            EXPECT_STREQ(region->getName(), "Region 1");
+            EXPECT_EQ(int64_t(region->getStart()), selStart);
+            EXPECT_EQ(int64_t(region->getLength()), selCount);
+            EXPECT_NE(panel->getTable()->getCellEditor(), nullptr) << "the name is not edited at once";
+            host.type("Kick\r").hold(200);
+        },
+        [&] {
+            ASSERT_EQ(regions(), 1);
+            EXPECT_STREQ(panel->getListDef()->regionAt(0)->getName(), "Kick");
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Rename Region");
+            EXPECT_EQ(viewer()->getCurrentRegion(), panel->getListDef()->regionAt(0));
+            const int32_t from = viewer()->xOfFrame(clip->getLength() / 2);
+            host.drag(at(from, viewer()->getHeight() / 2), at(from + 40, viewer()->getHeight() / 2), 6, 150);
+        },
+        [&] {
+            int64_t start = 0, count = 0;
+            ASSERT_TRUE(viewer()->getSelectedFrames(start, count));
+            EXPECT_NE(start, selStart);
+            host.click(buttonNamed("selectRegion"));
+        },
+        [&] {
+            int64_t start = 0, count = 0;
+            ASSERT_TRUE(viewer()->getSelectedFrames(start, count));
+            EXPECT_EQ(start, selStart) << "Select did not take the region's frames";
+            EXPECT_EQ(count, selCount);
+            host.hold(200);
+        },
+        [&] {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(panel)), LUMETRA_APP_TEST_DATA, "sample-editor-region-list");
+            undoBefore = root->getActionProcessor()->countUndoActions();
+            host.click(buttonNamed("removeRegion"));
+        },
+        [&] {
+            EXPECT_EQ(regions(), 0);
+            EXPECT_EQ(panel->getTable()->getRowCount(), 0);
+            EXPECT_EQ(viewer()->getCurrentRegion(), nullptr);
+            EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            host.key(keyOf('z'), ui::kCommand);
+        },
+        [&] {
+            EXPECT_EQ(regions(), 1) << "undo did not bring the region back";
+            host.hold(200);
+        },
+        [&] {
+            EXPECT_EQ(panel->getTable()->getRowCount(), 1) << "the list did not follow the undo";
+            // "Elements" offers the panel checked; choosing it hides the panel, and again shows it.
+            auto* menu = new UContextMenu("Sample");
+            editor.unit->appendElementsMenu(*menu);
+            UMenu* bar = menu->getMenu();
+            UMenu* elements = bar->countItems() > 0 ? bar->getItem(bar->countItems() - 1)->getSubMenu() : nullptr;
+            ASSERT_NE(elements, nullptr);
+            bool offered = false;
+            for (int32_t i = 0; i < elements->countItems(); ++i)
+                if (elements->getItem(i)->getTitle() == std::string("Regions"))
+                    offered = elements->getItem(i)->isChecked();
+            menu->release();
+            EXPECT_TRUE(offered) << "Elements does not offer the shown region list";
+            const int32_t waveHeight = viewer()->getScrollView()->getFrame().getHeight();
+            ASSERT_TRUE(editor.unit->toggleElement(PSampleEditController::kShowRegionsTag));
+            EXPECT_EQ(panel->getParent(), nullptr);
+            EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight + panel->getHeight())
+                << "the waveform did not take the panel's place";
+            editor.unit->toggleElement(PSampleEditController::kShowRegionsTag);
+            EXPECT_NE(panel->getParent(), nullptr);
+            EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight);
+            section->setInt("Show Regions", 0);
+            editor.window->close();
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
 
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::testing
