@@ -1,6 +1,7 @@
 // 10^6 note-ons through one built-in MIDI effect against the same notes through "No Effect"
 // (the peer: the plain pass-on of the same events to the same port), each effect in an
 // insert slot feeding a port that counts.
+#include "bench/midi/EffectBenchHost.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "midi/effects/MidiCompressor.h"
@@ -21,17 +22,6 @@ using namespace lumetra;
 
 constexpr int kEvents = 1000000;
 
-class Host : public PMidiEffectHost {
-public:
-    bool isInsertSlotOn(int32_t) const override { return true; }
-    bool isSendOn(int32_t) const override { return true; }
-    int32_t getSendChannel(int32_t) const override { return -1; }
-    bool areInsertsBypassed() const override { return false; }
-    bool areSendsBypassed() const override { return false; }
-    bool isChannelActive() const override { return true; }
-    int32_t getHostMidiChannel() const override { return 0; }
-    void setSlotSwitch(bool, int32_t, bool) override {}
-};
 
 class Counter : public PMidiInput, public PMidiInputHandler {
 public:
@@ -44,7 +34,7 @@ void run(benchmark::State& state, PMidiEffectBase* effect)
 {
     static const bool registered = (registerMidiEffects(), true);
     (void)registered;
-    Host host;
+    bench::EffectBenchHost host;
     effect->bind(&host, 1, true, false);
     Counter out;
     effect->getEffectOutput()->connect(&out);

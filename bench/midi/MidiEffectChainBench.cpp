@@ -3,6 +3,7 @@
 // events' channel, one giving its own), each send and the last insert feeding a port that
 // counts. Against the plainest loop over the same events: the copies the three ports get,
 // one of them rechannelled, counted the same way.
+#include "bench/midi/EffectBenchHost.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "midi/effects/MidiEffectsRegistration.h"
@@ -20,17 +21,6 @@ using namespace lumetra;
 
 constexpr int kEvents = 100000;
 
-class Host : public PMidiEffectHost {
-public:
-    bool isInsertSlotOn(int32_t) const override { return true; }
-    bool isSendOn(int32_t) const override { return true; }
-    int32_t getSendChannel(int32_t index) const override { return index == 0 ? -1 : 9; }
-    bool areInsertsBypassed() const override { return false; }
-    bool areSendsBypassed() const override { return false; }
-    bool isChannelActive() const override { return true; }
-    int32_t getHostMidiChannel() const override { return 0; }
-    void setSlotSwitch(bool, int32_t, bool) override {}
-};
 
 class Counter : public PMidiInput, public PMidiInputHandler {
 public:
@@ -52,7 +42,7 @@ void effectChain(benchmark::State& state)
 {
     static const bool registered = (registerMidiEffects(), true);
     (void)registered;
-    Host host;
+    bench::EffectBenchHost host(9); // the second send gives channel 10
     auto* entry = new PMidiEffectBase("Splitter", &host, 0, false, false);
     std::array<PMidiEffectBase*, 6> inserts{};
     std::array<PMidiEffectBase*, 2> sends{};
