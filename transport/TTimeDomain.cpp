@@ -224,7 +224,13 @@ double TTimeDomain::convertTime(const TTime& time) const
 
 namespace {
 
-bool isPeriod(double period) { return period > 0.0 && std::isfinite(period); }
+// No unit is coarser than a second, nor finer than a sample at the highest rate a project
+// runs at: a stored period outside that turns a node's times infinite on conversion, and
+// the project then saves what it cannot read back.
+constexpr double kLongestPeriod = 1.0;
+constexpr double kShortestPeriod = 1.0 / 1024000.0;
+
+bool isPeriod(double period) { return period >= kShortestPeriod && period <= kLongestPeriod; }
 
 // One map through the streamer of its class id, by the streamer's read or load.
 template <class Map, class Source>

@@ -81,6 +81,9 @@ TEST(TimeArchive, DamagedFormsFail)
         {"negative period", storedLinear(1.0, kDomainSamples, -0.5)},
         {"period NaN", storedLinear(1.0, kDomainSamples, std::nan(""))},
         {"infinite period", storedLinear(1.0, kDomainSeconds, std::numeric_limits<double>::infinity())},
+        {"period above a second", storedLinear(1.0, kDomainSeconds, std::nextafter(1.0, 2.0))},
+        {"period far above a second", storedLinear(1.0, kDomainSamples, 1e300)},
+        {"period below a sample at 1024000 Hz", storedLinear(1.0, kDomainSamples, std::nextafter(1.0 / 1024000.0, 0.0))},
         {"short period", shortPeriod},
         {"short id", noId},
         {"musical without maps", missingMaps},
@@ -93,10 +96,15 @@ TEST(TimeArchive, DamagedFormsFail)
         EXPECT_EQ(time.getDomain().getId() == kDomain25fps || time.getDomain().getId() == kDomainSeconds, true);
         EXPECT_FALSE(time.getDomain().isMusical());
     }
-    // The last id of the table reads.
-    TTime samples;
-    EXPECT_TRUE(readTime(storedLinear(1.0, kDomainSamples, 1.0 / 8000), samples));
-    EXPECT_EQ(samples.getDomain().getId(), kDomainSamples);
+    // The last id of the table reads, and so do the longest and shortest periods.
+    for (double period : {1.0 / 8000, 1.0, std::nextafter(1.0, 0.0), 1.0 / 1024000.0,
+                          std::nextafter(1.0 / 1024000.0, 1.0)}) {
+        SCOPED_TRACE(period);
+        TTime samples;
+        EXPECT_TRUE(readTime(storedLinear(1.0, kDomainSamples, period), samples));
+        EXPECT_EQ(samples.getDomain().getId(), kDomainSamples);
+        EXPECT_EQ(samples.getDomain().getPeriod(), period);
+    }
 }
 
 TEST(TimeAttributes, RoundTripBothForms)
@@ -148,6 +156,7 @@ TEST(TimeAttributes, DamagedRecordsFail)
     // Without a registered archiver a musical record cannot be read.
     EXPECT_FALSE(attempt([&](FAttributes&, FAttributes& d) { d.setInt("Type", kDomainMusical); }));
     EXPECT_TRUE(attempt([](FAttributes&, FAttributes& d) { d.setInt("Type", kDomainSamples); d.setFloat("Period", 0.5); }));
+    EXPECT_FALSE(attempt([](FAttributes&, FAttributes& d) { d.setInt("Type", kDomainSamples); d.setFloat("Period", 2.0); }));
     // No "Domain" at all.
     auto* bare = new FAttributes;
     bare->setFloat("Time", 1.0);
