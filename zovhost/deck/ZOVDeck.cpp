@@ -1243,7 +1243,7 @@ bool ZOVDeck::locate(const TTime& position)
     const int32_t samples = samplesOf(position);
     locatePosition_.store(samples);
     const double stopTime = transport.getAutoStopTime();
-    stopPosition_.store(stopTime > 0.0 ? int32_t(getSampleRate() * stopTime) : -1);
+    stopPosition_.store(stopTime > 0.0 ? int32_t(std::llround(getSampleRate() * stopTime)) : -1);
     if (transportState_.load() == kStateOffline)
         return true;
     if (previewState_.load() != kPreviewNone)

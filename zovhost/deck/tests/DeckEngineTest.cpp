@@ -255,11 +255,17 @@ TEST_F(DeckEngine, ALocateToAFramesTimeCuesTheEngineOnThatFrame)
         if (int32_t(double(f) / rate * rate) != f)
             frames.push_back(f);
     ASSERT_EQ(frames.size(), 8u) << "frames whose time comes back short at " << rate;
+    TGTransport& transport = TGTransport::instance();
     for (const int32_t frame : frames) {
+        SCOPED_TRACE(frame);
+        // The auto-stop at that frame's time stops on that frame as well.
+        transport.setAutoStopTime(frame > 0 ? double(frame) / rate : -1.0, false);
         ASSERT_TRUE(deck->locate(TTime(gSecondsDomain, double(frame) / rate)));
         channelPool()->clusters().service();
         EXPECT_EQ(channelPool()->cuePosition(), frame);
+        EXPECT_EQ(deck->getStopPosition(), frame > 0 ? frame : -1);
     }
+    transport.setAutoStopTime(-1.0, false);
 }
 
 // The transport located, and the engine cued there, before the driver takes new inputs (the
