@@ -177,6 +177,10 @@ public:
     // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.
     virtual uint16_t scoreSwitches() const { return 0; }
     enum : uint16_t { kSwitchOpenAtDisplayStart = 0x0080 };
+    // The score setup's options word; bit 0x0020 turns the half-step rule of pitch entry around
+    // (on only with the control key).
+    virtual int32_t scoreSetupOptions() const { return 0; }
+    enum : int32_t { kSetupHalfStepsWithControl = 0x0020 };
     // The window's voice buttons: bit k lights voice k (16 the lower staff of a split track).
     virtual void setVoiceButtons(uint16_t) {}
 
@@ -197,6 +201,9 @@ public:
     // Pops up the menu of staff presets with its corner at the point (screen pixels) and
     // answers the chosen preset's settings with a reference for the caller, or null.
     virtual VoiceData* chooseStaffPreset(const ScPoint&) { return nullptr; }
+    // Asks once whether notes that belong to no voice are to be corrected ("Correct") or left
+    // ("Ignore"); without a window to ask in they are left.
+    virtual bool confirmVoiceCorrection() { return false; }
 };
 
 // The editor's edit state of one score: what an edit collected.

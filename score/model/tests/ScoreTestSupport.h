@@ -114,6 +114,7 @@ public:
         den = zoom[1];
     }
     uint16_t scoreSwitches() const override { return switches; }
+    int32_t scoreSetupOptions() const override { return setupOptions; }
     void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
     void updateInfoView(CmObject*) override { ++infoUpdates; }
     void setPositionControl(int16_t which, int32_t tick) override { positions.push_back({which, tick}); }
@@ -143,6 +144,7 @@ public:
     bool playsNotes = false;
     int16_t zoom[2] = {1, 16};
     uint16_t switches = 0;
+    int32_t setupOptions = 0;
     std::vector<uint16_t> voiceButtons;
     int32_t infoUpdates = 0;
     std::vector<std::pair<int16_t, int32_t>> positions;
