@@ -27,7 +27,10 @@ struct ClefRecord {
 
 constexpr int16_t kClefKindCount = 17;
 constexpr int16_t kClefNameCount = 16;
-enum : int16_t { kClefTreble = 0, kClefBass = 1, kClefDrum = 9, kClefStringNumbers = 11, kClefTablature = 15 };
+enum : int16_t {
+    kClefTreble = 0, kClefBass = 1, kClefAlto = 4, kClefTenor = 5, kClefDrum = 9, kClefStringNumbers = 11,
+    kClefTablature = 15
+};
 
 // The row of a kind; a kind outside the table uses the treble clef's row.
 const ClefRecord& clefRecord(int16_t kind);

@@ -4,6 +4,7 @@
 // accidentals' positions for every clef row, and the key element.
 
 #include "score/data/ScAttrib.h"
+#include "score/data/VoiceData.h"
 #include "score/model/El.h"
 
 #include <cstdint>
@@ -17,11 +18,7 @@ constexpr int8_t kNoTranspose = 127;
 
 // The code for use: the stored value's low six bits, outside the 16 codes C major.
 int16_t usableKeyCode(int32_t stored);
-int16_t toSignedKey(int16_t code);
-int16_t toKeyCode(int16_t signedKey);
-// `key` moved by newTranspose - oldTranspose semitones (codes, or signed keys with
-// `signedForm`).
-int16_t transposeKey(int16_t key, int16_t newTranspose, int16_t oldTranspose, bool signedForm);
+// toSignedKey, toKeyCode and transposeKey are the staff settings' (score/data/VoiceData.h).
 int16_t keyMenuIndex(int16_t code);
 int16_t keyAt(int16_t position);
 // The name of a code (untranslated); none for 8 and outside the codes.

@@ -13,6 +13,7 @@
 #include "score/elements/Rest.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
+#include "score/elements/Quantize.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 #include "score/model/ScTimeMap.h"
@@ -673,6 +674,7 @@ void registerScoreElementClasses()
     registerClass<Clef>(El::classRecord(), &createDefaultInstance<Clef>, 0);
     registerClass<ChangeClef>(Clef::classRecord(), &createDefaultInstance<ChangeClef>, 0);
     registerClass<Key>(El::classRecord(), &createDefaultInstance<Key>, 0);
+    registerClass<Quantize>(El::classRecord(), &createDefaultInstance<Quantize>, 0);
     registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);
     registerClass<VoiceEnd>(Voice::classRecord(), &createDefaultInstance<VoiceEnd>, 0);
     registerClass<ScTime>(El::classRecord(), &createDefaultInstance<ScTime>, 0);

@@ -35,32 +35,6 @@ int16_t usableKeyCode(int32_t stored)
     return code < kKeyCodeCount ? int16_t(code) : 0;
 }
 
-int16_t toSignedKey(int16_t code)
-{
-    if (code < 0 || code >= kKeyCodeCount || code == 8)
-        return 0;
-    return code < 8 ? code : int16_t(-(code - 8));
-}
-
-int16_t toKeyCode(int16_t signedKey) { return signedKey >= 0 ? signedKey : int16_t(-signedKey + 8); }
-
-int16_t transposeKey(int16_t key, int16_t newTranspose, int16_t oldTranspose, bool signedForm)
-{
-    const int16_t d = int16_t(newTranspose - oldTranspose);
-    int16_t r = int16_t(d % 12);
-    if (r < 0)
-        r = int16_t(r + 12);
-    const int16_t k = signedForm ? key : toSignedKey(key);
-    // 7 and 12 are coprime: some n below 12 reaches every remainder.
-    int16_t n = 0;
-    while ((7 * n) % 12 != r)
-        ++n;
-    int16_t v = int16_t(k + n);
-    while (v > 7)
-        v = int16_t(v - 12);
-    return signedForm ? v : toKeyCode(v);
-}
-
 int16_t keyMenuIndex(int16_t code)
 {
     for (int16_t i = 0; i < kKeyMenuCount; ++i)

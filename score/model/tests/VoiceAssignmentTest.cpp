@@ -4,6 +4,8 @@
 #include "score/data/ScAttribCommands.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
+#include "score/elements/Quantize.h"
+#include "score/data/ScMarkRecords.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/VoiceAssignment.h"
@@ -260,6 +262,89 @@ TEST_F(ScoreVoices, ThePitchOnATablatureStaffFollowsItsStrings)
     six.numLines = 4;
     perform(staff().setSize(six));
     EXPECT_EQ(tabPitchAt(header, 24), 64);
+}
+
+} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST_F(ScoreVoices, AStaffStartReadsQuantizeClefAndKeyFromTheSettings)
+{
+    StaffKeyClefAttrib keyClef;
+    keyClef.upperKey = 3;
+    keyClef.upperClef = kClefAlto;
+    keyClef.lowerKey = 11;
+    keyClef.lowerClef = kClefBass;
+    perform(staff().setKeyClef(keyClef));
+    StaffInstrumentAttrib instrument;
+    instrument.transpose = -12;
+    perform(staff().setInstrument(instrument));
+    StaffQuantizeAttrib quantize;
+    quantize.quantize = {80, 120, 0x0001};
+    perform(staff().setQuantize(quantize));
+    Voice* lower = appendStaff(*score, 0, 0, 6 * kBar);
+    lower->voiceIndex = 4;
+    Voice* otherTrack = appendStaff(*score, 1, 0, 6 * kBar);
+    otherTrack->currentKey = 5;
+    staff().applyKeyAndClef(header);
+    EXPECT_EQ(header->currentKey, 3);
+    EXPECT_EQ(header->currentClef, kClefAlto);
+    EXPECT_EQ(lower->currentKey, 11);
+    EXPECT_EQ(lower->currentClef, kClefBass);
+    EXPECT_EQ(otherTrack->currentKey, 5);
+    // A key or clef event in force wins over the record.
+    auto* event = new MMidiNote(60, 100);
+    auto* record = new ScLongValue(kClefTenor, 0);
+    setScoreAttributes(event, record);
+    record->release();
+    const ScEventRef clefEvent(event, parts[0]);
+    staff().applyKeyAndClef(header, nullptr, nullptr, &clefEvent, nullptr);
+    EXPECT_EQ(header->currentClef, kClefTenor);
+    EXPECT_EQ(lower->currentClef, kClefBass);
+    event->release();
+
+    staff().applyKeyAndClef(header);
+    makeStaffStart(header);
+    std::vector<int16_t> kinds;
+    for (El* e = header->next; e && !e->isListEnd(); e = e->next)
+        kinds.push_back(e->getKind());
+    EXPECT_EQ(kinds, (std::vector<int16_t>{kElQuantize, kElClef, kElKey}));
+    const auto* q = static_cast<Quantize*>(header->next);
+    // A triplet note value with a straight rest value three times below it: two thirds.
+    EXPECT_EQ(q->noteValue, 80);
+    EXPECT_EQ(q->restValue, 80);
+    EXPECT_EQ(q->quantizeFlags, 0x0001);
+    EXPECT_EQ(static_cast<Clef*>(header->next->next)->kind, kClefAlto);
+    EXPECT_EQ(static_cast<Key*>(header->next->next->next)->key, 3);
+    EXPECT_EQ(header->transpose, -12);
+}
+
+TEST_F(ScoreVoices, TheQuantizesRestValueFollowsItsNoteValue)
+{
+    struct Case {
+        int16_t notes, rests;
+        int32_t noteValue;
+        int16_t expectNote, expectRest;
+    } cases[] = {
+        {120, 120, 0, 120, 120},
+        {80, 120, 0, 80, 80},     // triplet notes, straight rests: two thirds
+        {80, 240, 0, 80, 240},    // 3 × 80 is not above 240
+        {80, 239, 0, 80, 159},    // one below: it is
+        {120, 80, 0, 120, 120},   // straight notes, triplet rests: three halves
+        {120, 120, 160, 160, 80}, // a given note value replaces the staff's
+        {120, 120, -1, 120, 120},
+    };
+    for (const Case& c : cases) {
+        StaffQuantizeAttrib quantize;
+        quantize.quantize = {c.notes, c.rests, 0x400F};
+        perform(staff().setQuantize(quantize));
+        Quantize element;
+        setQuantize(&element, c.noteValue, header);
+        EXPECT_EQ(element.noteValue, c.expectNote) << c.notes << " " << c.rests << " " << c.noteValue;
+        EXPECT_EQ(element.restValue, c.expectRest) << c.notes << " " << c.rests << " " << c.noteValue;
+    }
 }
 
 } // namespace
