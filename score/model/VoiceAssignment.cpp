@@ -5,6 +5,7 @@
 #include "model/MContext.h"
 #include "model/MTrackEvent.h"
 #include "model/commands/MCommand.h"
+#include "score/data/MScoreEvent.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/model/ScEventRef.h"
