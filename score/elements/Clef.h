@@ -102,5 +102,12 @@ public:
 // holding a note moved to another staff are rebuilt, then the event is deleted. Answers the
 // element, or 0 when it shows no event or stands at the display start.
 intptr_t deleteKeyOrClefEvent(El& element, ScoreAction& action);
+// What clefs and keys share: the operations they support (2 and 3 only without an event and
+// outside the spacer tool), their actions (2 deletes, 4 answers one without an event, 9
+// answers it), and whether a score switch hides them at a system's first tick.
+bool spacerToolIsCurrent(El& element);
+uint16_t keyOrClefSupports(El& element, int16_t operation);
+intptr_t keyOrClefAction(El& element, ScoreAction& action);
+bool hidesAtSystemStart(const Score* score, uint16_t bit);
 
 } // namespace lumetra

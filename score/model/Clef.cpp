@@ -112,7 +112,7 @@ void Clef::attach(Voice* staff)
     } else if (staff) {
         kind = staff->currentClef;
     }
-    if (score && score->mode && (score->mode->scoreSwitches() & kSwitchHideAtSystemStart) && time == score->shownEnd)
+    if (hidesAtSystemStart(score, kSwitchHideAtSystemStart) && time == score->shownEnd)
         flags |= kHidden;
 }
 
@@ -126,8 +126,7 @@ void Clef::relink(ScRelinkContext& context)
     Voice* continuing = context.continuing;
     if (!continuing)
         return;
-    const bool hideAtStart = context.score && context.score->mode &&
-                             (context.score->mode->scoreSwitches() & kSwitchHideAtSystemStart);
+    const bool hideAtStart = hidesAtSystemStart(context.score, kSwitchHideAtSystemStart);
     if (time != staff->time) {
         if (hasEvent() && time == continuing->time && hideAtStart)
             flags |= kHidden;
@@ -164,28 +163,50 @@ El* Clef::advance()
     return El::advance();
 }
 
-uint16_t Clef::supports(int16_t operation)
+bool spacerToolIsCurrent(El& element)
 {
-    Score* score = getScore();
-    const bool spacer = score && score->mode && score->mode->currentTool() == ScoreFrameState::kSpacerTool;
+    Score* score = element.getScore();
+    return score && score->mode && score->mode->currentTool() == ScoreFrameState::kSpacerTool;
+}
+
+uint16_t keyOrClefSupports(El& element, int16_t operation)
+{
     switch (operation) {
     case 0:
     case 5:
     case 16: return 1;
     case 2:
-    case 3: return !spacer && !hasEvent() ? 1 : 0;
-    case 10: return spacer && hasEvent() ? 1 : 0;
+    case 3: return !spacerToolIsCurrent(element) && !element.hasEvent() ? 1 : 0;
     default: return 0;
     }
 }
 
+intptr_t keyOrClefAction(El& element, ScoreAction& action)
+{
+    switch (action.code) {
+    case 2: return deleteKeyOrClefEvent(element, action);
+    case 4: return element.hasEvent() ? 0 : reinterpret_cast<intptr_t>(&element);
+    case 9: return reinterpret_cast<intptr_t>(&element);
+    default: return 0;
+    }
+}
+
+bool hidesAtSystemStart(const Score* score, uint16_t bit)
+{
+    return score && score->mode && (score->mode->scoreSwitches() & bit);
+}
+
+uint16_t Clef::supports(int16_t operation)
+{
+    if (operation == 10)
+        return spacerToolIsCurrent(*this) && hasEvent() ? 1 : 0;
+    return keyOrClefSupports(*this, operation);
+}
+
 uint16_t ChangeClef::supports(int16_t operation)
 {
-    if (operation == 8) {
-        Score* score = getScore();
-        const bool spacer = score && score->mode && score->mode->currentTool() == ScoreFrameState::kSpacerTool;
-        return spacer ? 0 : 2;
-    }
+    if (operation == 8)
+        return spacerToolIsCurrent(*this) ? 0 : 2;
     return Clef::supports(operation);
 }
 
@@ -207,14 +228,6 @@ intptr_t deleteKeyOrClefEvent(El& element, ScoreAction& action)
     return reinterpret_cast<intptr_t>(&element);
 }
 
-intptr_t Clef::handleAction(ScoreAction& action)
-{
-    switch (action.code) {
-    case 2: return deleteKeyOrClefEvent(*this, action);
-    case 4: return hasEvent() ? 0 : reinterpret_cast<intptr_t>(this);
-    case 9: return reinterpret_cast<intptr_t>(this);
-    default: return 0;
-    }
-}
+intptr_t Clef::handleAction(ScoreAction& action) { return keyOrClefAction(*this, action); }
 
 } // namespace lumetra

@@ -115,7 +115,7 @@ void Key::attach(Voice* staff)
         transpose = kNoTranspose;
     }
     Score* score = staff ? staff->score : getScore();
-    if (score && score->mode && (score->mode->scoreSwitches() & kSwitchHideAtSystemStart) && time == score->shownEnd)
+    if (hidesAtSystemStart(score, kSwitchHideAtSystemStart) && time == score->shownEnd)
         flags |= kHidden;
 }
 
@@ -132,8 +132,7 @@ void Key::relink(ScRelinkContext& context)
     Voice* continuing = context.continuing;
     if (!continuing)
         return;
-    const bool hideAtStart = context.score && context.score->mode &&
-                             (context.score->mode->scoreSwitches() & kSwitchHideAtSystemStart);
+    const bool hideAtStart = hidesAtSystemStart(context.score, kSwitchHideAtSystemStart);
     if (time != staff->time) {
         if (hasEvent() && time == continuing->time && hideAtStart)
             flags |= kHidden;
@@ -168,28 +167,8 @@ El* Key::advance()
     return El::advance();
 }
 
-uint16_t Key::supports(int16_t operation)
-{
-    Score* score = getScore();
-    const bool spacer = score && score->mode && score->mode->currentTool() == ScoreFrameState::kSpacerTool;
-    switch (operation) {
-    case 0:
-    case 5:
-    case 16: return 1;
-    case 2:
-    case 3: return !spacer && !hasEvent() ? 1 : 0;
-    default: return 0;
-    }
-}
+uint16_t Key::supports(int16_t operation) { return keyOrClefSupports(*this, operation); }
 
-intptr_t Key::handleAction(ScoreAction& action)
-{
-    switch (action.code) {
-    case 2: return deleteKeyOrClefEvent(*this, action);
-    case 4: return hasEvent() ? 0 : reinterpret_cast<intptr_t>(this);
-    case 9: return reinterpret_cast<intptr_t>(this);
-    default: return 0;
-    }
-}
+intptr_t Key::handleAction(ScoreAction& action) { return keyOrClefAction(*this, action); }
 
 } // namespace lumetra

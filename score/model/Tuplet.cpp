@@ -5,6 +5,7 @@
 #include "model/commands/MInsertCommand.h"
 #include "score/data/ScMarkRecords.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Clef.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
@@ -34,11 +35,7 @@ uint16_t Tuplet::supports(int16_t operation)
     case 3:
     case 7:
     case 14: return shows ? 0 : 1;
-    case 8: {
-        Score* score = getScore();
-        const bool spacer = score && score->mode && score->mode->currentTool() == ScoreFrameState::kSpacerTool;
-        return shows && !spacer ? 1 : 0;
-    }
+    case 8: return shows && !spacerToolIsCurrent(*this) ? 1 : 0;
     default: return 0;
     }
 }

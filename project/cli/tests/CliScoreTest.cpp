@@ -37,10 +37,15 @@ protected:
                               "4, 0, Start_track\n4, 0, Title_t, \"Strings\"\n"
                               "4, 960, Note_on_c, 2, 48, 90\n4, 1440, Note_off_c, 2, 48, 0\n4, 1440, End_track\n"
                               "0, 0, End_of_file\n";
-        const std::string midi = folder / "song.mid";
+        return importedFrom("Song", csv);
+    }
+    // A new project named `name` with the MIDI file that csvmidi makes of `csv`.
+    std::string importedFrom(const std::string& name, const std::string& csv)
+    {
+        const std::string midi = folder / (name + ".mid");
         EXPECT_EQ(runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
-        const std::string project = folder / "Song/Song.lpr";
-        steps({{"new", folder / "Song"}, {"import-midi", project, midi}});
+        const std::string project = folder / (name + "/" + name + ".lpr");
+        steps({{"new", folder / name}, {"import-midi", project, midi}});
         return project;
     }
 };
@@ -146,10 +151,7 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
                           "4, 0, Start_track\n4, 0, Title_t, \"Horn\"\n"
                           "4, 3120, Note_on_c, 2, 62, 90\n4, 7200, Note_off_c, 2, 62, 0\n4, 7200, End_track\n"
                           "0, 0, End_of_file\n";
-    const std::string midi = folder / "meters.mid";
-    ASSERT_EQ(runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
-    const std::string project = folder / "Meters/Meters.lpr";
-    steps({{"new", folder / "Meters"}, {"import-midi", project, midi}});
+    const std::string project = importedFrom("Meters", csv);
     const CliRun run = cli({"score", project, "--tracks", "2,3,4", "--dump"});
     ASSERT_EQ(run.code, 0) << run.err;
     std::vector<std::string> expected = {
