@@ -1,6 +1,7 @@
 // A header's voice from its staff settings, its shortcuts to track and parts, and the pitch at
 // a position of its staff.
 
+#include "midi/tracks/MMidiTrack.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
@@ -154,6 +155,14 @@ TEST_F(ScoreVoices, TheTracksPartsAndRange)
     EXPECT_EQ(clampToTrackRange(*header, 6 * kBar - 1), 6 * kBar - 1);
     EXPECT_EQ(clampToTrackRange(*header, 6 * kBar), 6 * kBar - 1);
     EXPECT_EQ(trackOf(*header), track->getTrack());
+    // Without polyphonic voices the channel is the MIDI track's.
+    auto* midiTrack = dynamic_cast<MMidiTrack*>(track->getTrack());
+    ASSERT_NE(midiTrack, nullptr);
+    midiTrack->setMidiChannel(9);
+    header->channel = 3;
+    EXPECT_EQ(midiChannelOf(*header), 9);
+    setVoices({{0, {4, 0}}});
+    EXPECT_EQ(midiChannelOf(*header), 3);
 }
 
 TEST_F(ScoreVoices, NotesThatAllBelongToAVoiceNeedNoCorrection)
