@@ -72,6 +72,11 @@ public:
     void attach(Voice* staff) override;
     void relink(ScRelinkContext& context) override;
     El* advance() override;
+    // The glyph with its octave mark (the string numbers for kind 11), cached; on the page
+    // moved by the user offset, x and the shift, the percussion and tablature clefs centred
+    // on the staff. None without the drawing layer.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    void draw(const ScRect& bounds) override;
 
     // The kind for use (a stored kind outside the table is kept, shown as the treble clef).
     int16_t usableKind() const { return usableClefKind(kind); }

@@ -57,6 +57,10 @@ public:
     void attach(Voice* staff) override;
     void relink(ScRelinkContext& context) override;
     El* advance() override;
+    // The naturals and accidentals (or the transposition label), cached; on the page moved by
+    // x and the user offset. 1 when the box is not empty; none without the drawing layer.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    void draw(const ScRect& bounds) override;
 
     // The table entries [from, to) of the naturals that cancel the previous key; false when
     // none are drawn. `switches` is the score switches' "Flags".

@@ -4,6 +4,7 @@
 #include "score/elements/Key.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScRelink.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
@@ -155,6 +156,39 @@ void Clef::relink(ScRelinkContext& context)
         if (context.key)
             static_cast<Key*>(context.key)->clef = uint8_t(usableKind());
     }
+}
+
+uint16_t Clef::getBounds(ScRect& out, int16_t mode)
+{
+    if (!(flags & kBoundsCached)) {
+        ScorePainter* painter = scorePainter();
+        if (!painter || !painter->clefBounds(*this, cachedBounds))
+            return 0;
+        flags |= kBoundsCached;
+    }
+    out = cachedBounds;
+    if (mode == 0)
+        return 1;
+    const int32_t dx = int32_t(symbolRecord.x + x) + shift;
+    int32_t dy = int32_t(symbolRecord.y);
+    const int16_t k = usableKind();
+    if (k == kClefDrum || k == kClefTablature) {
+        int32_t bottom = 0;
+        const Voice* staff = getStaff();
+        const int32_t top = staff ? staff->staffTop(bottom) : 0;
+        dy = top - out.top + ((bottom - top + 2) - (out.bottom - out.top)) / 2;
+    }
+    out.left += dx;
+    out.right += dx;
+    out.top += dy;
+    out.bottom += dy;
+    return 1;
+}
+
+void Clef::draw(const ScRect& bounds)
+{
+    if (ScorePainter* painter = scorePainter())
+        painter->drawClef(*this, bounds);
 }
 
 El* Clef::advance()

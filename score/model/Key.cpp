@@ -3,6 +3,7 @@
 #include "score/elements/Clef.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScRelink.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
@@ -159,6 +160,31 @@ void Key::relink(ScRelinkContext& context)
         start->clef = uint8_t(static_cast<Clef*>(context.clef)->usableKind());
     if (time == staff->end && transpose != kNoTranspose)
         start->flags |= kShowsTranspose;
+}
+
+uint16_t Key::getBounds(ScRect& out, int16_t mode)
+{
+    if (!(flags & kBoundsCached)) {
+        ScorePainter* painter = scorePainter();
+        if (!painter || !painter->keyBounds(*this, cachedBounds))
+            return 0;
+        flags |= kBoundsCached;
+    }
+    out = cachedBounds;
+    if (mode != 0) {
+        const int32_t dx = int32_t(x + symbolRecord.x), dy = int32_t(symbolRecord.y);
+        out.left += dx;
+        out.right += dx;
+        out.top += dy;
+        out.bottom += dy;
+    }
+    return out.right > out.left ? 1 : 0;
+}
+
+void Key::draw(const ScRect& bounds)
+{
+    if (ScorePainter* painter = scorePainter())
+        painter->drawKey(*this, bounds);
 }
 
 El* Key::advance()
