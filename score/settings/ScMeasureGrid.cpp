@@ -85,7 +85,8 @@ ScMeasureGrid& ScMeasureGrid::get(Score& score, int32_t tick, bool withLengths)
         tick = score.rangeEnd > score.rangeStart ? score.rangeEnd - 1 : score.rangeStart;
     // The cache belongs to one score: another score's bar at the same ticks is another bar.
     const bool sameBar = barValid_ && score_ == &score && tick >= barStart && tick < barStart + barLength;
-    if (sameBar && tick >= lastPosition && tick >= beatStart && tick < beatEnd_)
+    if (sameBar && tick >= lastPosition && tick >= beatStart && tick < beatEnd_ &&
+        (!withLengths || lengthsBeat == beatLength))
         return *this;
     if (!sameBar || tick < lastPosition) {
         ScBarInfo info;

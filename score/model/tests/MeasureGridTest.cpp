@@ -142,6 +142,14 @@ TEST(ScoreMeasureGrid, TheCacheRebuildsOnlyWhenItMustAndAfterAReset)
     grid.reset();
     s.score->barGrid(1920);
     EXPECT_EQ(grid.builds, built + 3);
+    // A lookup without lengths leaves them to the next that asks, in the same beat too.
+    s.score->barGrid(1920, true);
+    ASSERT_EQ(grid.allowedLengths()[7], 960);
+    GridScore compound({{0, 6, 8}}, 4 * 1440);
+    compound.score->barGrid(0, false);
+    EXPECT_EQ(grid.allowedLengths()[7], 960) << "still the 4/4 beat's list";
+    compound.score->barGrid(10, true);
+    EXPECT_EQ(grid.allowedLengths()[7], 0) << "the dotted beat's list";
     // Another score at the same ticks is another bar.
     GridScore other({{0, 6, 8}}, 4 * 1440);
     other.score->barGrid(100);
