@@ -10,14 +10,22 @@
 #include "project/cli/CliSession.h"
 #include "project/document/PAddTracks.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
+#include "score/elements/Quantize.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
+#include "score/settings/ScMeasureGrid.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,14 +53,40 @@ public:
     void postCloseWindow() override {}
 };
 
+Voice* staffOfTrack(Score& score, int16_t trackIndex)
+{
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        if (staff->trackIndex == trackIndex)
+            return staff;
+    return nullptr;
+}
+
+// The boundaries of a bar's beats and beat groups, from the bar grid.
+std::string gridText(Score& score, int32_t barStart)
+{
+    try {
+        const ScMeasureGrid& grid = score.barGrid(barStart);
+        std::string text = ", beats";
+        for (const int32_t* b = grid.beatBoundaries(); *b > 0; ++b)
+            text += " " + std::to_string(*b);
+        text += ", groups";
+        for (const int32_t* g = grid.groupBoundaries(); *g > 0; ++g)
+            text += " " + std::to_string(*g);
+        return text;
+    } catch (const ScoreError& error) {
+        return ", Score Error " + std::to_string(error.code);
+    }
+}
+
 std::string ticksText(int32_t from, int32_t to)
 {
     return "ticks " + std::to_string(from) + " to " + std::to_string(to);
 }
 
-// A staff's bar lines, with their stored kinds, and the notes of its track read through their
-// references under one chord for each start (the score builder that groups them, splits them
-// into bars and fills the silences with rests is not there yet).
+// A staff's start elements (quantize, clef, key), its bar lines with their stored kinds, and the
+// notes of its track read through their references under one chord for each start (the score
+// builder that groups them, splits them into bars and fills the silences with rests is not
+// there yet).
 std::string elementLines(Score& score, MRoot* root, int32_t staffNumber, int16_t trackIndex)
 {
     struct Shown {
@@ -77,6 +111,29 @@ std::string elementLines(Score& score, MRoot* root, int32_t staffNumber, int16_t
         t = info.start + info.length;
     }
     addMeasure(score.rangeEnd);
+    // The staff start the score builder makes: its elements stand after the header.
+    if (Voice* staff = staffOfTrack(score, trackIndex)) {
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+            if (auto* quantize = dynamic_cast<Quantize*>(e)) {
+                char flags[16];
+                std::snprintf(flags, sizeof flags, "0x%04X", unsigned(quantize->quantizeFlags));
+                shown.push_back({e->time, e->getOrder(),
+                                 "quantize: tick " + std::to_string(e->time) + ", notes " +
+                                     std::to_string(quantize->noteValue) + ", rests " +
+                                     std::to_string(quantize->restValue) + ", flags " + flags});
+            } else if (auto* clef = dynamic_cast<Clef*>(e)) {
+                const char* name = clefName(clef->usableKind());
+                shown.push_back({e->time, e->getOrder(),
+                                 "clef: tick " + std::to_string(e->time) + ", kind " + std::to_string(clef->kind) +
+                                     " \"" + (name ? name : "") + "\""});
+            } else if (auto* key = dynamic_cast<Key*>(e)) {
+                const char* name = keyName(key->usableKey());
+                shown.push_back({e->time, e->getOrder(),
+                                 "key: tick " + std::to_string(e->time) + ", code " + std::to_string(key->key) + " \"" +
+                                     (name ? name : "") + "\""});
+            }
+        }
+    }
     struct Sounding {
         int32_t tick, pitch, head, length;
     };
@@ -158,6 +215,20 @@ int commandScore(const CliOptions& options, CliSession& session)
         ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
     score->init(firstStart);
     score->createStaves(score->shownStart);
+    // Every staff's voice, key and clef from its track's settings, then its start elements.
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        // n counts the track's headers before this one in its system.
+        int16_t n = 0;
+        for (Voice* before = staff->systemFirst; before && before != staff; before = before->nextStaff)
+            if (before->trackIndex == staff->trackIndex)
+                ++n;
+        assignVoice(staff, n);
+    }
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        if (staff->flags & Voice::kMainHeader)
+            ScoreStaffAccess(*staff).applyKeyAndClef(staff);
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        makeStaffStart(staff);
 
     auto numberOf = [&tracks](const MTrackEvent* track) {
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -198,7 +269,8 @@ int commandScore(const CliOptions& options, CliSession& session)
         score->barMap.getBarInfo(info, t);
         text += "Bar " + std::to_string(++bar) + ": start " + std::to_string(info.start) + ", length " +
                 std::to_string(info.length) + ", " + std::to_string(info.numerator) + "/" +
-                std::to_string(info.denominator) + ", multi-rest " + std::to_string(info.multiRestCount) + "\n";
+                std::to_string(info.denominator) + ", multi-rest " + std::to_string(info.multiRestCount) +
+                gridText(*score, info.start) + "\n";
         if (info.start + info.length <= t)
             break;
         t = info.start + info.length;

@@ -5,6 +5,7 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/data/ScLayoutForm.h"
 #include "score/data/ScMarkRecords.h"
 #include "score/data/ScMeasureKind.h"
 #include "score/data/ScNoteAttrib.h"
@@ -22,7 +23,7 @@ RegistrationTable& scoreDataRegistrationTable()
                                     &registerScoreEventClasses, &registerScoreTextClasses,
                                     &registerScoreMarkRecordClasses,
                                     &registerScoreNoteAttribClasses, &registerScoreMeasureKindClasses, &registerScoreSymbolPaletteClasses, &registerChordDataClasses,
-                                    &registerStaffSettingsClasses, &registerVoiceDataClasses, &initDefaultScoreFont});
+                                    &registerStaffSettingsClasses, &registerVoiceDataClasses, &registerScoreLayoutFormClasses, &initDefaultScoreFont});
     return table;
 }
 

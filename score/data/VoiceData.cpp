@@ -18,7 +18,13 @@ namespace lumetra {
 
 // --- key codes -------------------------------------------------------------------------------
 
-int16_t toSignedKey(int16_t code) { return code <= 8 ? int16_t(code == 8 ? 0 : code) : int16_t(-(code - 8)); }
+// A code outside the sixteen (a damaged record) is C major: the signed key stays within -7..7.
+int16_t toSignedKey(int16_t code)
+{
+    if (code < 0 || code > 15 || code == 8)
+        return 0;
+    return code < 8 ? code : int16_t(-(code - 8));
+}
 
 int16_t toKeyCode(int16_t signedKey) { return signedKey >= 0 ? signedKey : int16_t(-signedKey + 8); }
 

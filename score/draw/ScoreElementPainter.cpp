@@ -7,6 +7,8 @@
 #include "score/draw/ScoreSymbols.h"
 #include "score/draw/ScoreText.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace lumetra {
 
@@ -452,6 +455,52 @@ const Voice* lastOfBarGroup(const Voice& staff)
     return last;
 }
 
+// ---- clefs and keys
+
+constexpr int16_t kStringNumberFont = 5;
+constexpr int32_t kKeyAccToAcc = 17;
+constexpr int16_t kLabelSize = 12;
+
+ScRect joined(const ScRect& a, const ScRect& b, bool aEmpty)
+{
+    if (aEmpty)
+        return b;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The texts of clefs and keys (octave numbers, the transposition label) in the text
+// settings' numbers font at a size of their own.
+ScTextStyle sizedStyle(int16_t size)
+{
+    ScTextStyle style;
+    textKindStyle(kStringNumberFont, style);
+    style.size = size;
+    return style;
+}
+// The octave mark's style: smaller for a small clef change.
+ScTextStyle octaveStyle(bool small) { return sizedStyle(small ? 10 : 12); }
+
+bool isPrinting(const Score* score) { return score && score->mode && (score->mode->viewFlags & ScoreFrameState::kPrinting); }
+
+// Lays out the accidentals of entries [from, to) with one symbol from x on; answers the x
+// after the last (each followed by the key gap) and joins their boxes into `box`.
+int32_t keyRun(ScRect& box, bool& empty, int16_t symbol, int16_t from, int16_t to, int32_t x, const ClefRecord& row,
+               int32_t step)
+{
+    URect glyph;
+    const int32_t width = symbolBounds(symbol, glyph);
+    for (int16_t i = from; i < to; ++i) {
+        const int32_t y = (keyAccidentalPosition(row.keyRow, i) + row.keyShift) * step;
+        const ScRect placed{x + glyph.left, y + glyph.top, x + glyph.right, y + glyph.bottom};
+        box = joined(box, placed, empty);
+        empty = false;
+        x += width + spacing().distances[kKeyAccToAcc];
+    }
+    return x;
+}
+
+std::string transposeLabel(const Key& key) { return "Transpose " + std::to_string(int(key.transpose)); }
+
 // ---- the painter
 
 class ElementPainter final : public ScorePainter {
@@ -774,6 +823,133 @@ public:
         }
         offsetRect(out, int32_t(measure.x), 0);
         return 2;
+    }
+
+    bool clefBounds(const Clef& clef, ScRect& out) override
+    {
+        const Voice* staff = staffOf(clef);
+        Score* score = staff ? staff->score : nullptr;
+        const int16_t kind = clef.usableKind();
+        const int32_t step = stepOf(staff);
+        if (kind == kClefStringNumbers) {
+            ScTextStyle style;
+            if (!textKindStyle(kStringNumberFont, style))
+                return false;
+            URect box;
+            measureText(style, "1", box, score);
+            const int32_t h = box.bottom - box.top;
+            int32_t bottom = 0;
+            const int32_t top = staff ? staff->staffTop(bottom) : 0;
+            out = {0, top - h / 2, box.right - box.left, bottom + h / 2};
+            return true;
+        }
+        const ClefRecord& row = clefRecord(kind);
+        URect glyph;
+        symbolBounds(row.glyph, glyph);
+        out = toScRect(glyph);
+        offsetRect(out, 0, row.line * step);
+        if (row.octaveNumber) {
+            const std::string number = std::to_string(int(row.octaveNumber));
+            URect box;
+            measureText(octaveStyle(clef.isSmall()), number.c_str(), box, score);
+            ScRect mark = toScRect(box);
+            offsetRect(mark, 0, row.octaveOffset * step - unitOf(staff));
+            out = joined(out, mark, false);
+        }
+        return true;
+    }
+
+    void drawClef(const Clef& clef, const ScRect& bounds) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        const Voice* staff = staffOf(clef);
+        if (!ctx)
+            return;
+        const int16_t kind = clef.usableKind();
+        const int32_t step = stepOf(staff);
+        if (kind == kClefStringNumbers) {
+            ScTextStyle style;
+            if (!textKindStyle(kStringNumberFont, style))
+                return;
+            const int32_t lines = staff ? staff->numLines : 5;
+            for (int32_t i = 0; i < lines; ++i) {
+                const char digit[2] = {char('1' + i), 0};
+                URect box;
+                measureText(style, digit, box, ctx->getScore());
+                const int32_t top = bounds.top + i * 2 * step;
+                drawTextBox(*ctx, style, digit, URect(bounds.left, top, bounds.left + box.right - box.left,
+                                                       top + box.bottom - box.top));
+            }
+            return;
+        }
+        const ClefRecord& row = clefRecord(kind);
+        const bool small = clef.isSmall();
+        // The element's origin on the page, from its box relative to it.
+        const ScRect& relative = clef.cachedBounds;
+        const int32_t originX = bounds.left - relative.left;
+        const int32_t glyphY = bounds.top - relative.top + row.line * step;
+        drawSymbol(*ctx, small ? row.smallGlyph : row.glyph, originX, glyphY);
+        if (row.octaveNumber) {
+            const std::string number = std::to_string(int(row.octaveNumber));
+            drawTextAt(*ctx, octaveStyle(small), number.c_str(), originX + row.octaveX * unitOf(staff),
+                       glyphY + (small ? row.smallOctaveOffset : row.octaveOffset) * step);
+        }
+    }
+
+    bool keyBounds(Key& key, ScRect& out) override
+    {
+        const Voice* staff = staffOf(key);
+        Score* score = staff ? staff->score : nullptr;
+        const ClefRecord& row = clefRecord(key.clef);
+        const int32_t step = stepOf(staff);
+        out = ScRect{0, 0, 0, 0};
+        bool empty = true;
+        int32_t x = 0;
+        int16_t from = 0, to = 0;
+        if (key.cancellationRange(from, to, uint16_t(scoreSwitches())))
+            x = keyRun(out, empty, Key::kNatural, from, to, x, row, step);
+        const int16_t first = key.firstEntry();
+        keyRun(out, empty, first == 8 ? Key::kFlat : Key::kSharp, first, int16_t(first + key.accidentalCount()), x,
+               row, step);
+        if (!empty)
+            out.left = 0;
+        key.flags &= ~uint32_t(Key::kTransposeLaidOut);
+        if (empty && !isPrinting(score) && (key.flags & Key::kShowsTranspose)) {
+            const ScTextStyle style = sizedStyle(kLabelSize);
+            URect box;
+            measureText(style, transposeLabel(key).c_str(), box, score);
+            const int32_t up = kLabelSize * int32_t(scoreUnit());
+            out = {0, -up, box.right - box.left, box.bottom - box.top - up};
+            key.flags |= Key::kTransposeLaidOut;
+        }
+        return true;
+    }
+
+    void drawKey(const Key& key, const ScRect& bounds) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        const Voice* staff = staffOf(key);
+        if (!ctx)
+            return;
+        const ClefRecord& row = clefRecord(key.clef);
+        const int32_t step = stepOf(staff);
+        const int32_t gap = spacing().distances[kKeyAccToAcc];
+        const int32_t originX = bounds.left - key.cachedBounds.left;
+        const int32_t originY = bounds.top - key.cachedBounds.top;
+        int32_t x = originX;
+        auto run = [&](int16_t symbol, int16_t from, int16_t to) {
+            for (int16_t i = from; i < to; ++i)
+                x += drawSymbol(*ctx, symbol, x, originY + (keyAccidentalPosition(row.keyRow, i) + row.keyShift) * step) +
+                     gap;
+        };
+        int16_t from = 0, to = 0;
+        if (key.cancellationRange(from, to, uint16_t(scoreSwitches())))
+            run(Key::kNatural, from, to);
+        const int16_t first = key.firstEntry();
+        run(first == 8 ? Key::kFlat : Key::kSharp, first, int16_t(first + key.accidentalCount()));
+        if (!isPrinting(ctx->getScore()) && (key.flags & Key::kShowsTranspose) && (key.flags & Key::kTransposeLaidOut)) {
+            drawTextBox(*ctx, sizedStyle(kLabelSize), transposeLabel(key).c_str(), toURect(bounds));
+        }
     }
 
     void drawMeasure(const Measure& measure, const ScRect&) override

@@ -11,6 +11,10 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
+#include "score/elements/Quantize.h"
+#include "score/elements/Tuplet.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 #include "score/model/ScTimeMap.h"
@@ -668,6 +672,11 @@ void registerScoreElementClasses()
     registerClass<Note>(El::classRecord(), &createDefaultInstance<Note>, 0);
     registerClass<Rest>(El::classRecord(), &createDefaultInstance<Rest>, 0);
     registerClass<Measure>(El::classRecord(), &createDefaultInstance<Measure>, 0);
+    registerClass<Clef>(El::classRecord(), &createDefaultInstance<Clef>, 0);
+    registerClass<ChangeClef>(Clef::classRecord(), &createDefaultInstance<ChangeClef>, 0);
+    registerClass<Key>(El::classRecord(), &createDefaultInstance<Key>, 0);
+    registerClass<Quantize>(El::classRecord(), &createDefaultInstance<Quantize>, 0);
+    registerClass<Tuplet>(El::classRecord(), &createDefaultInstance<Tuplet>, 0);
     registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);
     registerClass<VoiceEnd>(Voice::classRecord(), &createDefaultInstance<VoiceEnd>, 0);
     registerClass<ScTime>(El::classRecord(), &createDefaultInstance<ScTime>, 0);

@@ -1,4 +1,5 @@
 #include "score/model/Score.h"
+#include "score/settings/ScMeasureGrid.h"
 
 #include "foundation/containers/CmBuffer.h"
 #include "foundation/messaging/FMessage.h"
@@ -168,6 +169,8 @@ void Score::rebuildBarMap()
     MEvent* firstSignature = node && node->getEventCount() > 0 ? node->getEvent(0) : nullptr;
     source.signatureAtStart = firstSignature && firstSignature->getStart() <= source.startTick;
     barMap.rebuild(source);
+    // The grid remembers bars of the old map.
+    ScMeasureGrid::instance().reset();
     if (barMap.multiRests && pageMode() && context) {
         for (int16_t t = 0; t < context->trackCount(); ++t)
             for (ScoreEventIterator it(this, t); it.isValid(); it.next())
@@ -177,6 +180,11 @@ void Score::rebuildBarMap()
     }
     if (helper)
         helper->invalidateScoreCaches();
+}
+
+ScMeasureGrid& Score::barGrid(int32_t tick, bool withLengths)
+{
+    return ScMeasureGrid::instance().get(*this, tick, withLengths);
 }
 
 int32_t Score::barRange(int32_t& from, int32_t& to)

@@ -16,6 +16,7 @@ class FMessage;
 class MContext;
 class MDataNode;
 class Voice;
+class ScMeasureGrid;
 
 // Where pages and screens end; the layout engine answers, and a score without one shows all
 // of its range as one page of its staff rows.
@@ -64,7 +65,9 @@ public:
     bool inSelectionRange(int32_t t, bool flag) const { return flag && selectionFrom <= t && t <= selectionTo; }
     int32_t snapTick(int32_t t) const { return mode ? mode->snapToEditorGrid(t) : t; }
     // The score window's bar grid (its beats); none without a window.
-    ScMeasureGrid* barGrid() const { return mode ? mode->barGrid() : nullptr; }
+    // The process-wide bar grid around `tick` of this score (raises ScoreError 999 when no
+    // beat of its bar reaches the tick).
+    ScMeasureGrid& barGrid(int32_t tick, bool withLengths = false);
     // Rebuilds the bar map from the project's signatures.
     void rebuildBarMap();
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the score elements ask of the drawing layer: the bounds that come from symbol boxes
-// and the drawing of notes, chords, rests and bar lines. The model does not link the drawing
+// and the drawing of notes, chords, rests, bar lines, clefs and keys. The model does not link the drawing
 // layer (the command line builds scores without it); the drawing layer installs its painter
 // when it registers. Without one these elements have no symbol bounds and draw nothing.
 
@@ -9,6 +9,8 @@
 namespace lumetra {
 
 class Chord;
+class Clef;
+class Key;
 class Measure;
 class Note;
 class Rest;
@@ -29,6 +31,12 @@ public:
     virtual void drawRest(const Rest& rest, const ScRect& bounds) = 0;
     virtual uint16_t measureBounds(const Measure& measure, ScRect& out, int16_t mode) = 0;
     virtual void drawMeasure(const Measure& measure, const ScRect& bounds) = 0;
+    // A clef's and a key's box relative to their origin (false: none) and their drawing in
+    // their page bounds. Laying out a key marks whether it shows only its transposition.
+    virtual bool clefBounds(const Clef&, ScRect&) { return false; }
+    virtual void drawClef(const Clef&, const ScRect&) {}
+    virtual bool keyBounds(Key&, ScRect&) { return false; }
+    virtual void drawKey(const Key&, const ScRect&) {}
 };
 
 // The installed painter, null without the drawing layer.

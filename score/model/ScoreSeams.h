@@ -1,7 +1,7 @@
 #pragma once
 // What the score model and the score window agree on: the update record, the action record
 // that edit actions hand to elements, the display settings with their command sink, the
-// editing hooks and the bar grid. The score window implements the abstract classes.
+// editing hooks and the error of the score passes. The score window implements the abstract classes.
 
 #include "score/model/El.h"
 #include "score/model/ScoreTime.h"
@@ -107,12 +107,12 @@ struct ScoreAction {
     bool deleteElement(El* el, bool redraw);
 };
 
-// The bar grid of the score window: the beats of a bar for a tick.
-class ScMeasureGrid {
-public:
-    virtual ~ScMeasureGrid() = default;
-    // The start and length of the beat that holds `tick`; false when there is none.
-    virtual bool beatAt(int32_t tick, int32_t& start, int32_t& length) = 0;
+// The exception of the score passes, thrown by value; the build's callers catch it.
+struct ScoreError {
+    // 0 a beat the note-value pass could not subdivide, 1 the accidental pass, 5 no
+    // synchronous group, 6 a bar's header elements, 999 no beat of the bar grid for a tick.
+    enum : int16_t { kSubdivision = 0, kAccidentals = 1, kSyncGroup = 5, kBarHeader = 6, kNoBeat = 999 };
+    int16_t code = 0;
 };
 
 // The display settings of a score window and its command sink.
@@ -160,7 +160,6 @@ public:
     // The window's info line follows a change of the project's selection.
     virtual void updateInfoView(CmObject*) {}
     virtual int32_t snapToEditorGrid(int32_t tick) { return tick; }
-    virtual ScMeasureGrid* barGrid() { return nullptr; }
     // The zoom of page mode as the window keeps it: device pixels per score unit.
     virtual void pageZoom(int16_t& num, int16_t& den) const
     {
@@ -178,6 +177,10 @@ public:
     // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.
     virtual uint16_t scoreSwitches() const { return 0; }
     enum : uint16_t { kSwitchOpenAtDisplayStart = 0x0080 };
+    // The score setup's options word; bit 0x0020 turns the half-step rule of pitch entry around
+    // (on only with the control key).
+    virtual int32_t scoreSetupOptions() const { return 0; }
+    enum : int32_t { kSetupHalfStepsWithControl = 0x0020 };
     // The window's voice buttons: bit k lights voice k (16 the lower staff of a split track).
     virtual void setVoiceButtons(uint16_t) {}
 
@@ -198,6 +201,9 @@ public:
     // Pops up the menu of staff presets with its corner at the point (screen pixels) and
     // answers the chosen preset's settings with a reference for the caller, or null.
     virtual VoiceData* chooseStaffPreset(const ScPoint&) { return nullptr; }
+    // Asks once whether notes that belong to no voice are to be corrected ("Correct") or left
+    // ("Ignore"); without a window to ask in they are left.
+    virtual bool confirmVoiceCorrection() { return false; }
 };
 
 // The editor's edit state of one score: what an edit collected.

@@ -1,5 +1,9 @@
 #include "score/model/ScoreStaffAccess.h"
 
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
+#include "score/model/ScEventRef.h"
+
 #include "model/commands/MCommand.h"
 #include "model/MTrackEvent.h"
 #include "score/data/VoiceData.h"
@@ -31,6 +35,22 @@ int32_t applyToStaff(const VoiceData& settings, Voice& staff)
         else
             command->release();
     });
+}
+
+void ScoreStaffAccess::applyKeyAndClef(Voice* header, const ScEventRef* upperKey, const ScEventRef* lowerKey,
+                                       const ScEventRef* upperClef, const ScEventRef* lowerClef) const
+{
+    const StaffKeyClefAttrib& record = keyClef();
+    auto named = [](const ScEventRef* ref) { return ref && ref->refersToEvent(); };
+    for (Voice* h = header; h; h = h->nextStaff) {
+        if (h->trackIndex != header->trackIndex)
+            continue;
+        const bool upper = h->voiceIndex < 4;
+        const ScEventRef* keyRef = upper ? upperKey : lowerKey;
+        const ScEventRef* clefRef = upper ? upperClef : lowerClef;
+        h->currentKey = named(keyRef) ? keyOfEvent(keyRef) : (upper ? record.upperKey : record.lowerKey);
+        h->currentClef = named(clefRef) ? clefKindOfEvent(clefRef) : (upper ? record.upperClef : record.lowerClef);
+    }
 }
 
 } // namespace lumetra

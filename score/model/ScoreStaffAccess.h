@@ -9,6 +9,7 @@
 
 namespace lumetra {
 
+class ScEventRef;
 class ScoreContext;
 class Voice;
 class VoiceData;
@@ -20,6 +21,12 @@ public:
     explicit ScoreStaffAccess(const Voice& header);
 
     MEvent* owner() const override;
+
+    // The key and clef of the header and of every following header of its track: an upper
+    // staff's (voice below 4) from the upper references' events when they name one, else
+    // from the key-clef record's upper key and clef; a lower staff's the same from the lower.
+    void applyKeyAndClef(Voice* header, const ScEventRef* upperKey = nullptr, const ScEventRef* lowerKey = nullptr,
+                         const ScEventRef* upperClef = nullptr, const ScEventRef* lowerClef = nullptr) const;
 
     const ScoreContext* staffContext = nullptr;
     int16_t trackIndex = 0;

@@ -91,6 +91,9 @@ public:
     int8_t voiceIndex = 0;
     int8_t transpose = 0;
     uint8_t voiceFlags = 0;
+    // The clef kind and key code in force, as the staff settings, a key or a clef give them.
+    int16_t currentClef = 0;
+    int16_t currentKey = 0;
     Score* score = nullptr;
     // The staff's dimensions (not owned); the defaults' while none are assigned.
     ScDimInfo* dims = nullptr;

@@ -9,6 +9,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/model/VoiceAssignment.h"
 #include "score/model/Voice.h"
 
 namespace lumetra {
@@ -79,6 +80,9 @@ void VoiceInfo::rebuild()
     score->layoutStaves();
     if (staff)
         lowerStaff = findLowerStaff(staff);
+    // Notes that the new voices leave without one are offered for correction.
+    if (staff && settings.polyphonic.on)
+        checkVoices(staff, false, false);
     if (resetNoteLengths && score->mode && score->context) {
         ResetNoteLengths reset(*score, track);
         forEachEvent(*score, reset);

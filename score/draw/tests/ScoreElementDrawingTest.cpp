@@ -5,6 +5,8 @@
 #include "score/draw/ScoreElementPainter.h"
 #include "score/draw/tests/ScoreDrawFixture.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
@@ -553,6 +555,171 @@ TEST_F(ElementDrawing, ATieRunsToTheNextChordAsACurveOrAStraightLine)
 // A bar of the first staff at 1/2: a chord of three notes with a ledger line below, one tied
 // to a dotted quarter, a sharp, rests of five values (the half on the middle line), a final bar running
 // through the system; looked at when made.
+// A clef's glyph stands its line below the top line; an octave clef adds its number (nine
+// steps below the bass clef's origin for "Bass 8vb"), and a small clef change takes the small
+// glyph with the same offsets.
+TEST_F(ElementDrawing, AClefDrawsItsGlyphOnItsLineAndItsOctaveNumber)
+{
+    const int32_t step = 12;
+    struct Case {
+        int16_t kind;
+        bool change;
+        uint32_t switches;
+        int16_t glyph;
+        const char* number;
+        int32_t numberSteps;
+    } cases[] = {
+        {kClefTreble, false, 0, 187, nullptr, 0},
+        {kClefBass, false, 0, 188, nullptr, 0},
+        {2, false, 0, 188, "8", 9},
+        {2, true, Clef::kSwitchSmallClefs, 118, "8", 9},
+        {2, true, 0, 188, "8", 9}, // a change without the switch is full size
+        {kClefAlto, false, 0, 189, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        ScSetSwitches::global().flags = int32_t(c.switches);
+        Clef* clef = c.change ? add(new ChangeClef) : add(new Clef);
+        clef->kind = c.kind;
+        clef->x = 100;
+        const ClefRecord& row = clefRecord(c.kind);
+        URect glyph;
+        symbolBounds(row.glyph, glyph);
+        ScRect bounds;
+        ASSERT_EQ(clef->getBounds(bounds, 1), 1) << c.kind;
+        EXPECT_EQ(bounds.left, 100 + glyph.left) << c.kind;
+        if (!c.number) {
+            EXPECT_EQ(bounds, (ScRect{100 + glyph.left, row.line * step + glyph.top, 100 + glyph.right,
+                                      row.line * step + glyph.bottom}))
+                << c.kind;
+        } else {
+            EXPECT_GT(bounds.bottom, row.line * step + glyph.bottom) << "the number below the glyph " << c.kind;
+        }
+        const std::vector<std::string> calls = draw(clef);
+        ASSERT_FALSE(calls.empty()) << c.kind;
+        // The staff stands at 40, 200.
+        const int32_t glyphY = 200 + row.line * step;
+        EXPECT_EQ(calls[0], at("fillGlyphPath", 140, glyphY)) << c.kind;
+        URect drawnGlyph;
+        symbolBounds(c.glyph, drawnGlyph);
+        if (c.number) {
+            ASSERT_EQ(calls.size(), 2u) << c.kind;
+            int x = 0, y = 0;
+            char text[8] = {};
+            ASSERT_EQ(std::sscanf(calls[1].c_str(), "drawText %7s %d,%d", text, &x, &y), 3) << calls[1];
+            EXPECT_STREQ(text, c.number);
+            EXPECT_EQ(x, 140);
+            EXPECT_GT(y, glyphY + (c.numberSteps - 1) * step) << calls[1];
+            EXPECT_LE(y, glyphY + (c.numberSteps + 1) * step) << calls[1];
+        } else {
+            EXPECT_EQ(calls.size(), 1u) << c.kind;
+        }
+        staff->clearElements();
+    }
+}
+
+// A key lays out its naturals, then its own accidentals, each the key gap after the last; a
+// key without accidentals that shows a transposition is only its label, above the staff.
+TEST_F(ElementDrawing, AKeyDrawsItsNaturalsThenItsAccidentals)
+{
+    const int32_t step = 12;
+    const int32_t gap = ScSpacingSet::global().distances[17];
+    struct Case {
+        int8_t previous;
+        uint8_t key;
+        uint8_t clef;
+        std::vector<std::pair<int16_t, int32_t>> symbols; // symbol, staff steps below the top line
+    } cases[] = {
+        {-1, 2, kClefTreble, {{4, 0}, {4, 3}}},                             // F# C#
+        {-1, 2, kClefBass, {{4, 2}, {4, 5}}},                               // the bass clef's shift
+        {3, 10, kClefTreble, {{6, 0}, {6, 3}, {6, -1}, {3, 4}, {3, 1}}},    // three naturals, then Bb Eb
+        {-1, 0, kClefTreble, {}},
+    };
+    for (const Case& c : cases) {
+        Key* key = add(new Key);
+        key->previousKey = c.previous;
+        key->key = c.key;
+        key->clef = c.clef;
+        key->x = 100;
+        key->transpose = kNoTranspose;
+        ScRect bounds;
+        EXPECT_EQ(key->getBounds(bounds, 1), c.symbols.empty() ? 0 : 1) << int(c.key);
+        if (c.symbols.empty()) {
+            EXPECT_TRUE(draw(key).empty());
+            staff->clearElements();
+            continue;
+        }
+        EXPECT_EQ(bounds.left, 100);
+        std::vector<std::string> expected;
+        int32_t x = 140;
+        for (const auto& [symbol, steps] : c.symbols) {
+            URect box;
+            const int32_t width = symbolBounds(symbol, box);
+            // Staff coordinates reach the device with the rounding of score drawing.
+            expected.push_back(at("fillGlyphPath", x, 200 + scaleRounded(bounds.top - key->cachedBounds.top + steps * step, 1, 1)));
+            x += width + gap;
+        }
+        EXPECT_EQ(draw(key), expected) << int(c.key);
+        staff->clearElements();
+    }
+    // C major with a transposition lays out only its label, twelve units above the staff
+    // position, and only on screen. (Its width is the text's, which only a drawing device
+    // measures.)
+    Key* label = add(new Key);
+    label->x = 100;
+    label->transpose = 0;
+    label->flags |= Key::kShowsTranspose;
+    ScRect box;
+    label->getBounds(box, 0);
+    EXPECT_EQ(box.top, -12 * int32_t(scoreUnit()));
+    EXPECT_NE(label->flags & Key::kTransposeLaidOut, 0u);
+    score->mode->viewFlags |= ScoreFrameState::kPrinting;
+    label->flags &= ~Key::kBoundsCached;
+    EXPECT_EQ(label->getBounds(box, 0), 0);
+    EXPECT_EQ(label->flags & Key::kTransposeLaidOut, 0u);
+    score->mode->viewFlags &= ~ScoreFrameState::kPrinting;
+}
+
+// A staff's start as the builder makes it, then clef changes: treble clef with two sharps, a
+// bass clef "8vb" change with three flats after three naturals, an alto clef and a small
+// treble "8va" change.
+TEST_F(ElementDrawing, ClefsAndKeysOnTheStaff)
+{
+    zoom(1, 2);
+    ScSetSwitches::global().flags = Clef::kSwitchSmallClefs;
+    auto* bitmap = new UBitmap(UPoint(560, 200));
+    bitmap->fillColor(UColor(UColor::kWhite));
+    auto* page = new UOffscreen(bitmap);
+    auto place = [&](El* e, int32_t x) {
+        e->x = float(x);
+        add(e);
+    };
+    auto* treble = new Clef;
+    place(treble, 10);
+    auto* twoSharps = new Key;
+    twoSharps->key = 2;
+    twoSharps->transpose = kNoTranspose;
+    place(twoSharps, 90);
+    auto* bass = new Clef;
+    bass->kind = 2;
+    place(bass, 260);
+    auto* threeFlats = new Key;
+    threeFlats->previousKey = 2;
+    threeFlats->key = 11;
+    threeFlats->clef = 2;
+    threeFlats->transpose = kNoTranspose;
+    place(threeFlats, 340);
+    auto* alto = new Clef;
+    alto->kind = kClefAlto;
+    place(alto, 560);
+    auto* small = new ChangeClef;
+    small->kind = 8;
+    place(small, 680);
+    drawRect(*score, page, URect(0, 0, 560, 200));
+    testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-clefs-and-keys");
+    page->release();
+    bitmap->release();
+}
+
 TEST_F(ElementDrawing, ABarOnTheStaff)
 {
     zoom(1, 2);

@@ -10,11 +10,14 @@
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
+#include "score/settings/ScMeasureGrid.h"
 #include "score/data/MScoreEvent.h"
 #include "score/elements/Chord.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 #include "score/model/tests/ScoreTestSupport.h"
+
+#include "score/settings/ScMeasureGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -155,21 +158,19 @@ TEST_F(ScoreProject, AFreshScoreHasItsDefaults)
     EXPECT_STREQ(score.getClassName(), "Score");
 }
 
-TEST_F(ScoreProject, TheScoreReachesTheWindowsGridAndHooks)
+TEST_F(ScoreProject, TheScoreReachesItsBarGridAndTheWindowsHooks)
 {
     MMidiTrackEvent* track = addTrack("A");
     open({contextOf(track, addPart(track, 0, 4 * kBar))});
-    FixedBeatGrid grid(480);
-    frame.grid = &grid;
     CountingEditHelper helper;
     {
         Score score(&frame, context, &helper);
         score.init(0);
         EXPECT_GE(helper.cacheResets, 1);
-        ASSERT_EQ(score.barGrid(), &grid);
-        int32_t start = 0, length = 0;
-        ASSERT_TRUE(score.barGrid()->beatAt(1000, start, length));
-        EXPECT_EQ(start, 960);
+        // The bar grid answers from the score's own bars (4/4 here).
+        const ScMeasureGrid& grid = score.barGrid(1000);
+        EXPECT_EQ(grid.beatStart, 960);
+        EXPECT_EQ(grid.beatLength, 480);
         // A change of the signatures rebuilds the bar map and drops the extra elements.
         const int32_t resets = helper.cacheResets;
         score.update(root->getSignatureTrack(), 0);
@@ -183,8 +184,6 @@ TEST_F(ScoreProject, TheScoreReachesTheWindowsGridAndHooks)
         EXPECT_TRUE(frame.appliedFull[0]);
     }
     EXPECT_EQ(helper.extraDeletes, 2); // and the score's end drops them too
-    Score bare(nullptr, nullptr);
-    EXPECT_EQ(bare.barGrid(), nullptr);
 }
 
 TEST_F(ScoreProject, OneUpdateDoneMarkerAtATime)

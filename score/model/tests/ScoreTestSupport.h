@@ -61,21 +61,6 @@ private:
     std::vector<Change> changes_;
 };
 
-// Beats of a fixed length from 0.
-class FixedBeatGrid : public ScMeasureGrid {
-public:
-    explicit FixedBeatGrid(int32_t beat) : beat(beat) {}
-    bool beatAt(int32_t tick, int32_t& start, int32_t& length) override
-    {
-        if (tick < 0)
-            return false;
-        start = tick - tick % beat;
-        length = beat;
-        return true;
-    }
-    int32_t beat;
-};
-
 // The editor's hooks, counted.
 class CountingEditHelper : public ScoreEditHelper {
 public:
@@ -120,7 +105,6 @@ public:
     void invalidate(const ScRect& rect) override { invalidated.push_back(rect); }
     void setTitle(const std::string& title) override { titles.push_back(title); }
     bool hasWindow() const override { return window; }
-    ScMeasureGrid* barGrid() override { return grid; }
     int16_t activeVoice() const override { return active; }
     int16_t currentTool() const override { return tool; }
     bool playsNotesWhileEditing() const override { return playsNotes; }
@@ -130,6 +114,7 @@ public:
         den = zoom[1];
     }
     uint16_t scoreSwitches() const override { return switches; }
+    int32_t scoreSetupOptions() const override { return setupOptions; }
     void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
     void updateInfoView(CmObject*) override { ++infoUpdates; }
     void setPositionControl(int16_t which, int32_t tick) override { positions.push_back({which, tick}); }
@@ -154,12 +139,12 @@ public:
     }
 
     bool window = true;
-    ScMeasureGrid* grid = nullptr;
     int16_t active = 0;
     int16_t tool = 0;
     bool playsNotes = false;
     int16_t zoom[2] = {1, 16};
     uint16_t switches = 0;
+    int32_t setupOptions = 0;
     std::vector<uint16_t> voiceButtons;
     int32_t infoUpdates = 0;
     std::vector<std::pair<int16_t, int32_t>> positions;

@@ -1,0 +1,61 @@
+#include "score/elements/Quantize.h"
+
+#include "score/data/StaffSettings.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
+#include "score/model/ElVisitor.h"
+#include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
+
+namespace lumetra {
+
+namespace {
+
+bool isTripletValue(int32_t value) { return value % 10 == 0 && value % 3 != 0; }
+
+} // namespace
+
+bool Quantize::accept(ElVisitor& visitor) { return visitor.visitQuantize(this); }
+
+void Quantize::attach(Voice* staff) { setQuantize(this, 0, staff); }
+
+void setQuantize(Quantize* quantize, int32_t noteValue, Voice* staff)
+{
+    if (!quantize)
+        return;
+    if (!staff)
+        staff = quantize->getStaff();
+    if (!staff)
+        return;
+    const StaffQuantize& settings = quantizeOf(*staff).quantize;
+    quantize->noteValue = settings.notes;
+    quantize->restValue = settings.rests;
+    quantize->quantizeFlags = settings.flags;
+    if (noteValue > 0)
+        quantize->noteValue = int16_t(noteValue);
+    const int32_t note = quantize->noteValue, rest = quantize->restValue;
+    if (isTripletValue(note) && !isTripletValue(rest)) {
+        if (note * 3 > rest)
+            quantize->restValue = int16_t(rest * 2 / 3);
+    } else if (!isTripletValue(note) && isTripletValue(rest)) {
+        quantize->restValue = int16_t(rest * 3 / 2);
+    }
+}
+
+bool makeStaffStart(Voice* staff)
+{
+    const int32_t from = staff->time;
+    auto* key = new Key();
+    key->insertAt(staff, from, false);
+    key->attach(staff);
+    staff->transpose = int8_t(displayTranspose(*staff));
+    auto* clef = new Clef();
+    clef->insertAt(staff, from, false);
+    clef->attach(staff);
+    auto* quantize = new Quantize();
+    quantize->insertAt(staff, from, false);
+    quantize->attach(staff);
+    return true;
+}
+
+} // namespace lumetra
