@@ -114,7 +114,8 @@ public:
     bool onStop();
     bool onLocate(double ticks);
     void onSetLocators();
-    bool onCycleWrapped();
+    // Virtual: an effect that runs on live input moves its own clock to the new pass.
+    virtual bool onCycleWrapped();
     // Activation and deactivation asked for by the main thread, of which only the latest
     // counts; every call of this thread applies it first.
     void applyCommands();
