@@ -73,9 +73,9 @@ public:
     UValue* queryParameterKind5(int32_t tag) override;
     UValue* getParameterTag(const char* name) override;
     bool parameterChanged(UValue* value, double time) override;
-    bool hasInspector() const override { return false; }
-    bool hasEditor() const override { return true; }
-    // Mode 1 the window; the arpeggiator has no view to embed.
+    // A window of its own (mode 1); no view to embed.
+    bool hasInspector() const override { return true; }
+    bool hasEditor() const override { return false; }
     UView* openEditor(int32_t mode, const char* title) override;
     bool closeEditors() override { return closeBuiltinEditors(*this); }
 

@@ -592,7 +592,8 @@ TEST_F(MidiArpeggiatorTest, PresetsArchivesAndCopiesKeepEverySetting)
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<PMidiArpeggiator*>(made), nullptr);
     EXPECT_STREQ(made->getName().text(), "Dorvik 5");
-    EXPECT_TRUE(made->hasEditor());
+    EXPECT_TRUE(made->hasInspector()) << "it has an editor";
+    EXPECT_FALSE(made->hasEditor()) << "not one to embed";
     EXPECT_EQ(made->openEditor(0, "x"), nullptr) << "no view to embed";
     made->release();
 }
