@@ -322,7 +322,7 @@ protected:
         strip->getOutputPort()->connect(exit);
         return strip;
     }
-    static void addNote(MMidiTrackEvent* track, double start, double at, int32_t pitch)
+    static void addNote(MMidiTrackEvent* track, double start, double at, int32_t pitch, double length = 0.1)
     {
         auto* part = new MMidiPartEvent("Part", track->getDomain());
         part->setStart(ticks(start));
@@ -330,7 +330,7 @@ protected:
         track->getNode()->addEvent(part);
         auto* note = new MMidiNote(pitch, 100);
         note->setStart(ticks(at));
-        note->setLength(ticks(0.1));
+        note->setLength(ticks(length));
         part->getNode()->addEvent(note);
     }
     // Every slot past the track parameters' "No Effect", switched on.
@@ -664,6 +664,50 @@ TEST_F(MidiPlayedTest, TheEchoAndTheAutoPanPlayTheirTablesOnTheTimerThread)
 
     stopPlaying();
 }
+
+// The arpeggiator (its defaults) over a chord of three keys held for 480 ticks, played by the
+// "Timer" thread over two passes of the cycle: each pass sends the pattern 4 2 3 1 over the
+// chord a 16th apart until the keys are up, the keys themselves swallowed, and nothing on that
+// thread allocates, frees, locks or waits.
+TEST_F(MidiPlayedTest, TheArpeggiatorPlaysAHeldChordInEachPassOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "Dorvik 5"));
+    strip->getInsertOnValue(1).changeValue(1);
+    for (int32_t pitch : {60, 64, 67})
+        addNote(tracks[0], 1.0, 1.25, pitch, 0.5); // at 2.25 s: tick 2160, up at 2639
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k) {
+        const double pass = 2.0 * k;
+        const uint8_t pitches[] = {72, 64, 67, 60};
+        for (int32_t r = 0; r < 4; ++r) {
+            const double at = pass + (2160.0 + 120.0 * r) / 960.0 - 1.0;
+            wanted.push_back({at, 0x93, pitches[r], 100});
+            wanted.push_back({at + 0.125, 0x83, pitches[r], 0});
+        }
+    }
+    expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
+
+    stopPlaying();
+}
+
 
 // A key played on "Loop 2" while the transport stands goes through the first track's
 // monitor to its echo, whose stop timer plays the repeats from the note's moment on, a
