@@ -284,24 +284,13 @@ bool PMidiArpeggiator::processEvent(PEvent* event)
         return PMidiEffect::processEvent(event);
     if (event->hasFlag(PMidiEvent::kLiveInputFlag))
         return processLiveEvent(event);
-    const bool channelMessage = !event->hasFlag(0x40);
+    const bool channelMessage = !event->hasFlag(kNoChannelMessageFlag);
     if (!isBypassed() && !ignoresEvent(event) && channelMessage) {
         holdInput(event);
         if (!published_.thru.load(std::memory_order_relaxed))
             return false;
     }
-    auto* midi = dynamic_cast<PMidiEvent*>(event);
-    if (isSend() && channelMessage && midi && midi->getStatus() == 0xC0)
-        return false;
-    if (!channelMessage && isSend()) {
-        // Not re-channelled: it is no channel message.
-        PDuplicator* output = getEffectOutput();
-        if (!output || !output->isConnected())
-            return false;
-        output->sendEvent(event);
-        return true;
-    }
-    return passOn(event);
+    return passOnThroughSlot(event, true);
 }
 
 bool PMidiArpeggiator::processLiveEvent(PEvent* event)
