@@ -351,11 +351,25 @@ TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitches
         auto* arp = dynamic_cast<PMidiArpeggiator*>(channel->getInsert(1));
         ASSERT_NE(arp, nullptr) << "\"Dorvik 5\" is the fifth below \"No Effect\"";
         EXPECT_STREQ(arp->getName().text(), "Dorvik 5");
-        UWindow* editor = UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", arp);
+        UDesktop* desktop = UDesktop::getDesktop();
+        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
         ASSERT_NE(editor, nullptr) << "the chosen effect's window opens with it";
         EXPECT_EQ(std::string(editor->getName().text()).rfind("Dorvik 5 ", 0), 0u) << editor->getName().text();
+        // The slot's edit switch closes the window and opens it again.
+        UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(1));
+        ASSERT_NE(editSwitch, nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", arp), nullptr);
+        EXPECT_EQ(channel->getInsertEditValue(1).getValue(), 0);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
+        ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
         auto* window = dynamic_cast<UView*>(editor);
         ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->getWidth(), 412) << "the layout's size";
+        EXPECT_EQ(window->getHeight(), 162);
         // Every value but the port has its control.
         for (int32_t tag = 0; tag < PMidiArpeggiator::kTagCount; ++tag) {
             if (tag != PMidiArpeggiator::kPort) {
