@@ -387,6 +387,22 @@ bool PMidiEffect::processEvent(PEvent* event)
 
 bool PMidiEffect::processLiveEvent(PEvent* event) { return passOn(event); }
 
+bool PMidiEffect::passOnThroughSlot(PEvent* event, bool dropProgramChanges)
+{
+    const bool channelMessage = !event->hasFlag(kNoChannelMessageFlag);
+    if (isSend() && !channelMessage) {
+        PDuplicator* output = getEffectOutput();
+        if (!output || !output->isConnected())
+            return false;
+        output->sendEvent(event);
+        return true;
+    }
+    auto* midi = dynamic_cast<PMidiEvent*>(event);
+    if (dropProgramChanges && isSend() && midi && midi->getStatus() == 0xC0)
+        return false;
+    return passOn(event);
+}
+
 void PMidiEffect::receiveParamEvent(const PParamEvent& event)
 {
     auto* copy = static_cast<PParamEvent*>(parameters_.take());

@@ -114,7 +114,8 @@ public:
     bool onStop();
     bool onLocate(double ticks);
     void onSetLocators();
-    bool onCycleWrapped();
+    // Virtual: an effect that runs on live input moves its own clock to the new pass.
+    virtual bool onCycleWrapped();
     // Activation and deactivation asked for by the main thread, of which only the latest
     // counts; every call of this thread applies it first.
     void applyCommands();
@@ -215,6 +216,12 @@ public:
 
 protected:
     void setTimerInterval(double ticks) { timerInterval_ = ticks; }
+    // Marks an event that is no channel message (a file's meta event).
+    static constexpr uint16_t kNoChannelMessageFlag = 0x40;
+    // What passes on through the slot: such an event leaves a send as it came, not
+    // re-channelled; a send drops a program change when `dropProgramChanges`. False for an
+    // event that went nowhere.
+    bool passOnThroughSlot(PEvent* event, bool dropProgramChanges);
 
 private:
     class Client;

@@ -36,6 +36,12 @@ void ArpEngine::reset()
     flags_ |= ArpSharedState::kRebuild | ArpSharedState::kRebuildToo;
 }
 
+void ArpEngine::setRange(int32_t lower, int32_t upper)
+{
+    lower_ = int16_t(std::clamp(lower, 0, 127));
+    upper_ = int16_t(std::clamp(upper, 0, 127));
+}
+
 void ArpEngine::step()
 {
     const double t = clock;

@@ -87,6 +87,12 @@ public:
     ArpEngine& operator=(const ArpEngine&) = delete;
 
     void reset();
+    // The owner's settings changed: the table is rebuilt before the next step.
+    void requestRebuild() { flags_ |= ArpSharedState::kRebuild | ArpSharedState::kRebuildToo; }
+    // No steps until a rebuild finds enough keys again.
+    void halt() { running_ = false; }
+    // The range until the next rebuild sets it from the lowest key.
+    void setRange(int32_t lower, int32_t upper);
     // One tick at the clock: takes the input due, then sends the steps due.
     void step();
 

@@ -101,15 +101,7 @@ bool PAutoPanner::processEvent(PEvent* event)
         return false;
     if (dynamic_cast<PParamEvent*>(event))
         return PMidiEffect::processEvent(event);
-    // No channel message (a file's meta event): not re-channelled.
-    if (isSend() && event->hasFlag(0x40)) {
-        PDuplicator* output = getEffectOutput();
-        if (!output || !output->isConnected())
-            return false;
-        output->sendEvent(event);
-        return true;
-    }
-    return passOn(event);
+    return passOnThroughSlot(event, false);
 }
 
 int32_t PAutoPanner::processRange(double, double toTicks, int32_t)

@@ -4,6 +4,7 @@
 #include "midi/effects/MidiEffectsRegistration.h"
 #include "midi/effects/builtin/ArpSettings.h"
 #include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
 
 namespace lumetra {
@@ -11,7 +12,8 @@ namespace lumetra {
 RegistrationTable& midiEffectsBuiltinRegistrationTable()
 {
     static RegistrationTable table("midi_effects_builtin", {&midiEffectsRegistrationTable()},
-                                   {&registerMidiEchoClass, &registerAutoPannerClass, &registerArpSettingsClasses});
+                                   {&registerMidiEchoClass, &registerAutoPannerClass, &registerArpSettingsClasses,
+                                    &registerMidiArpeggiatorClass});
     return table;
 }
 

@@ -104,18 +104,7 @@ bool PEchoGenerator::processEvent(PEvent* event)
         else
             holdInput(event);
     }
-    auto* midi = dynamic_cast<PMidiEvent*>(event);
-    if (isSend() && channelMessage && midi && midi->getStatus() == 0xC0)
-        return false;
-    if (!channelMessage && isSend()) {
-        // Not re-channelled: it is no channel message.
-        PDuplicator* output = getEffectOutput();
-        if (!output || !output->isConnected())
-            return false;
-        output->sendEvent(event);
-        return true;
-    }
-    return passOn(event);
+    return passOnThroughSlot(event, true);
 }
 
 int32_t PEchoGenerator::processRange(double fromTicks, double toTicks, int32_t flag)

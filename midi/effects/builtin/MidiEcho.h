@@ -42,8 +42,6 @@ public:
     // The order of the stored block.
     static constexpr std::array<int32_t, kValueCount> kStoredOrder = {
         kVelocityDecay, kPitchDecay, kRepeatRate, kQuantize, kLength, kLengthDecay, kEcho, kEchoDecay, kChannel};
-    // Marks an event that is no channel message (a file's meta event): never echoed.
-    static constexpr uint16_t kNoChannelMessageFlag = 0x40;
 
     PEchoGenerator();
     ~PEchoGenerator() override;

@@ -36,6 +36,11 @@ bool readHead(FByteStream& stream, FArchive* archive, int32_t tag, int32_t versi
         if (archive)
             PMidiEffectBase::readLegacyParameterBlock(*archive);
     }
+    return readTagged(stream, tag, version);
+}
+
+bool readTagged(FByteStream& stream, int32_t tag, int32_t version)
+{
     int32_t storedTag = 0;
     int32_t storedVersion = 0;
     const bool tagRead = stream.readInt32(storedTag);

@@ -27,6 +27,8 @@ bool writeHead(FByteStream& stream, int32_t tag, int32_t version);
 // the values follow; otherwise the stream is back where the tag began. Either way the
 // caller restores the stream's byte order after the values.
 bool readHead(FByteStream& stream, FArchive* archive, int32_t tag, int32_t version, bool eitherOrder);
+// The tag and version alone, for a block without the magic: as readHead after its magic.
+bool readTagged(FByteStream& stream, int32_t tag, int32_t version);
 // Values read past the end of the stream read as 0.
 int32_t readValue(FByteStream& stream);
 

@@ -322,7 +322,7 @@ protected:
         strip->getOutputPort()->connect(exit);
         return strip;
     }
-    static void addNote(MMidiTrackEvent* track, double start, double at, int32_t pitch)
+    static void addNote(MMidiTrackEvent* track, double start, double at, int32_t pitch, double length = 0.1)
     {
         auto* part = new MMidiPartEvent("Part", track->getDomain());
         part->setStart(ticks(start));
@@ -330,7 +330,7 @@ protected:
         track->getNode()->addEvent(part);
         auto* note = new MMidiNote(pitch, 100);
         note->setStart(ticks(at));
-        note->setLength(ticks(0.1));
+        note->setLength(ticks(length));
         part->getNode()->addEvent(note);
     }
     // Every slot past the track parameters' "No Effect", switched on.
@@ -665,6 +665,50 @@ TEST_F(MidiPlayedTest, TheEchoAndTheAutoPanPlayTheirTablesOnTheTimerThread)
     stopPlaying();
 }
 
+// The arpeggiator (its defaults) over a chord of three keys held for 480 ticks, played by the
+// "Timer" thread over two passes of the cycle: each pass sends the pattern 4 2 3 1 over the
+// chord a 16th apart until the keys are up, the keys themselves swallowed, and nothing on that
+// thread allocates, frees, locks or waits.
+TEST_F(MidiPlayedTest, TheArpeggiatorPlaysAHeldChordInEachPassOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "Dorvik 5"));
+    strip->getInsertOnValue(1).changeValue(1);
+    for (int32_t pitch : {60, 64, 67})
+        addNote(tracks[0], 1.0, 1.25, pitch, 0.5); // at 2.25 s: tick 2160, up at 2639
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k) {
+        const double pass = 2.0 * k;
+        const uint8_t pitches[] = {72, 64, 67, 60};
+        for (int32_t r = 0; r < 4; ++r) {
+            const double at = pass + (2160.0 + 120.0 * r) / 960.0 - 1.0;
+            wanted.push_back({at, 0x93, pitches[r], 100});
+            wanted.push_back({at + 0.125, 0x83, pitches[r], 0});
+        }
+    }
+    expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
+
+    stopPlaying();
+}
+
+
 // A key played on "Loop 2" while the transport stands goes through the first track's
 // monitor to its echo, whose stop timer plays the repeats from the note's moment on, a
 // repeat every 120 ticks (0.125 s) and not on the start grid.
@@ -707,6 +751,67 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
     }
     // A repeat's start is the note's tick, whole: up to a tick (about 1 ms) before it.
     expectTable(got, wanted, 0.0025);
+    keys->disconnect(track->getInputPort());
+    gTransport().stopClock();
+}
+
+// Two keys played on "Loop 2" while the transport stands reach the arpeggiator through the
+// first track's monitor; its stop timer plays the pattern 4 2 3 1 over them a 16th (0.125 s)
+// apart from the keys' moment, the keys themselves swallowed, until their key-ups stop it.
+TEST_F(MidiPlayedTest, LiveKeysWhileStoppedArpeggiateFromTheStopTimer)
+{
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "Dorvik 5"));
+    strip->getInsertOnValue(1).changeValue(1);
+    MMidiTrack* track = tracks[0]->getMidiTrack();
+    track->setMonitor(true);
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    track->getInputPort()->disconnectAll();
+    keys->connect(track->getInputPort());
+    ASSERT_TRUE(gTransport().startClock());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (uint8_t key : {uint8_t(60), uint8_t(64)}) {
+        const uint8_t down[] = {0x90, key, 100};
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, down, 3));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    for (uint8_t key : {uint8_t(60), uint8_t(64)}) {
+        const uint8_t up[] = {0x80, key, 0};
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, up, 3));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::vector<Received> got;
+    double start = -1.0;
+    double lastOn = -1.0;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination)) {
+        if (capture.bytes.size() != 3)
+            continue;
+        const double at = double(capture.timeStamp ? capture.timeStamp : capture.deliveryTime) / 1e9;
+        if (start < 0.0)
+            start = at;
+        if (capture.bytes[0] == 0x93)
+            lastOn = at;
+        got.push_back({at, capture.bytes[0], capture.bytes[1], capture.bytes[2]});
+    }
+    ASSERT_GE(start, 0.0) << "nothing arpeggiated";
+    // The first four steps and the offs that fall before the fourth's; no key came through.
+    std::vector<Received> early;
+    for (const Received& r : got)
+        if (r.time < start + 0.45)
+            early.push_back(r);
+    std::vector<Received> wanted;
+    const uint8_t pitches[] = {76, 64, 72, 60};
+    for (int32_t r = 0; r < 4; ++r) {
+        wanted.push_back({start + 0.125 * r, 0x93, pitches[r], 100});
+        if (r < 3)
+            wanted.push_back({start + 0.125 * (r + 1), 0x83, pitches[r], 0});
+    }
+    // A step is the keys' tick, whole: up to a tick (about 1 ms) off.
+    expectTable(early, wanted, 0.0025);
+    EXPECT_LT(lastOn, start + 0.8) << "the key-ups stopped the arpeggio";
     keys->disconnect(track->getInputPort());
     gTransport().stopClock();
 }

@@ -8,6 +8,7 @@
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
 #include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -164,8 +165,8 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_FALSE(document->needsSave()) << "the project opened modified";
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        // The effects follow "No Effect" by name, "Quantizer" the seventh below it.
-        std::optional<raster::PixelMap> open = chooseFromSlotMenu(*channel, *settings, 1, 7);
+        // The effects follow "No Effect" by name, "Quantizer" the eighth below it.
+        std::optional<raster::PixelMap> open = chooseFromSlotMenu(*channel, *settings, 1, 8);
         ASSERT_TRUE(open.has_value());
         // "No Effect" under the pointer, the built-in effects below it.
         expectGolden(*open, LUMETRA_APP_TEST_DATA, "midi-insert-slot-menu-open");
@@ -175,8 +176,8 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
         // The menu lists "No Effect" first, then the effects.
         const PEffectListValue& list = channel->getInsertTypeValue(1);
-        const std::vector<std::string> offered = {"No Effect", "AutoPan",   "Compress",  "Control", "Density",
-                                                  "MidiEcho",  "Note 2 CC", "Quantizer", "Track FX"};
+        const std::vector<std::string> offered = {"No Effect", "AutoPan",  "Compress",  "Control",   "Density",
+                                                  "Dorvik 5",  "MidiEcho", "Note 2 CC", "Quantizer", "Track FX"};
         ASSERT_GE(list.countStrings(), int32_t(offered.size()));
         for (size_t i = 0; i < offered.size(); ++i)
             EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
@@ -235,8 +236,8 @@ TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
     const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        // "Track FX" is the last of the six below "No Effect".
-        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 8).has_value());
+        // "Track FX" is the last of the nine below "No Effect".
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 9).has_value());
         auto* effect = dynamic_cast<TrackParaEffect*>(channel->getInsert(1));
         ASSERT_NE(effect, nullptr) << "slot 1 holds Track FX";
         EXPECT_STREQ(effect->getName().text(), "Track FX");
@@ -275,9 +276,9 @@ TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPla
     const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 5).has_value());
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 6).has_value());
         auto* echo = dynamic_cast<PEchoGenerator*>(channel->getInsert(1));
-        ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the fifth below \"No Effect\"";
+        ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the sixth below \"No Effect\"";
         EXPECT_STREQ(echo->getName().text(), "MidiEcho");
         UDesktop* desktop = UDesktop::getDesktop();
         UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", echo);
@@ -339,6 +340,64 @@ TEST_F(AppMidiEffects, TheAutoPansWindowChoosesAWaveformByItsSwitch)
         EXPECT_EQ(pan->getParameterTag("type4")->getValue(), 1);
         expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-autopan-window");
     });
+}
+
+TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitchesAndIsKept)
+{
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 5).has_value());
+        auto* arp = dynamic_cast<PMidiArpeggiator*>(channel->getInsert(1));
+        ASSERT_NE(arp, nullptr) << "\"Dorvik 5\" is the fifth below \"No Effect\"";
+        EXPECT_STREQ(arp->getName().text(), "Dorvik 5");
+        UDesktop* desktop = UDesktop::getDesktop();
+        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
+        ASSERT_NE(editor, nullptr) << "the chosen effect's window opens with it";
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("Dorvik 5 ", 0), 0u) << editor->getName().text();
+        // The slot's edit switch closes the window and opens it again.
+        UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(1));
+        ASSERT_NE(editSwitch, nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", arp), nullptr);
+        EXPECT_EQ(channel->getInsertEditValue(1).getValue(), 0);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
+        ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
+        auto* window = dynamic_cast<UView*>(editor);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->getWidth(), 412) << "the layout's size";
+        EXPECT_EQ(window->getHeight(), 162);
+        // Every value but the port has its control.
+        for (int32_t tag = 0; tag < PMidiArpeggiator::kTagCount; ++tag) {
+            if (tag != PMidiArpeggiator::kPort) {
+                EXPECT_NE(controlOf(window, arp->value(tag)), nullptr) << tag;
+            }
+        }
+        const auto click = [&](const char* name) {
+            UControl* control = controlOf(window, arp->getParameterTag(name));
+            ASSERT_NE(control, nullptr) << name;
+            host.click(centreOf(control));
+            ASSERT_TRUE(host.runUntilIdle());
+        };
+        // "Up Only" by its switch: the "Down Only" switch goes off, the walk generator serves.
+        click("ArpeggiatorMode3");
+        EXPECT_EQ(arp->getParameterTag("ArpeggiatorMode")->getValue(), 2);
+        EXPECT_EQ(arp->getParameterTag("ArpeggiatorMode4")->getValue(), 0);
+        EXPECT_EQ(arp->getModeWord() & 0x427u, 0x22u) << "Up Only, the walk's bit";
+        // "Classic" turns the pattern generator on and its steps become editable.
+        EXPECT_FALSE(arp->getParameterTag("ArpeggiatorTab1")->isEnabled());
+        click("ArpeggiatorUseClassic");
+        EXPECT_EQ(arp->getModeWord() & 0x20u, 0u);
+        EXPECT_TRUE(arp->getParameterTag("ArpeggiatorTab1")->isEnabled());
+        click("ArpeggiatorThru");
+        EXPECT_EQ(arp->getParameterTag("ArpeggiatorThru")->getValue(), 1);
+        expectGolden(pictureOf(*window), LUMETRA_APP_TEST_DATA, "midi-arpeggiator-window");
+        save(*document);
+    });
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Dorvik 5\""), std::string::npos) << info;
 }
 
 }} // namespace

@@ -94,6 +94,7 @@ const std::vector<Wanted> kWanted = {
     {"MidiChannelSendStrip", "the track mixer: a MIDI channel's sends"},
     {"MidiInsertEffectSlot", "a MIDI channel's insert slot"},
     {"MidiSendEffectSlot", "a MIDI channel's send slot"},
+    {"MidiArpeggiatorView", "the arpeggiator's window"},
     {"MasterOutputStrip", "the output window's strip"},
     {"ZOVMasterInsertView", "the output window's master inserts"},
     {"ZOVSendSlot", "the send effects rack's slot"},

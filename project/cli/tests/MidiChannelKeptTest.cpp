@@ -11,6 +11,7 @@
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "ui/controls/UValue.h"
 #include "midi/setup/PMidiValues.h"
@@ -386,6 +387,57 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsTheEchoAndTheAutoPanInSlotsWithTheirVal
     EXPECT_EQ(autoPan->value(PAutoPanner::kType).getValue(), 3) << "\"Sawtooth\"";
     EXPECT_EQ(autoPan->value(PAutoPanner::kQuantize).getValue(), 240);
     EXPECT_EQ(autoPan->value(PAutoPanner::kNumber).getValue(), 7);
+}
+
+TEST_F(MidiChannelKeptTest, SetEffectPutsTheArpeggiatorInASlotAndTheReopenedProjectKeepsItsSettings)
+{
+    const std::string dir = folder / "Arp";
+    const std::string project = dir + "/Arp.lpr";
+    for (const std::vector<std::string>& step : {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    const auto setEffect = [&](const std::vector<std::string>& parameters) {
+        std::vector<std::string> arguments = {"set-effect", project, "midi-insert:1:1", "Dorvik 5"};
+        for (const std::string& parameter : parameters) {
+            arguments.push_back("--param");
+            arguments.push_back(parameter);
+        }
+        return cli(arguments);
+    };
+    struct Case {
+        const char* parameter;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"ArpeggiatorRange=5", "goes from 6 to 116, not 5"},
+        {"ArpeggiatorRange=117", "goes from 6 to 116, not 117"},
+        {"ArpeggiatorThreshhold=0", "goes from 1 to 12, not 0"},
+        {"ArpeggiatorThreshhold=13", "goes from 1 to 12, not 13"},
+        {"ArpeggiatorTab1=9", "goes from 0 to 8, not 9"},
+    };
+    for (const Case& c : refused) {
+        const CliRun run = setEffect({c.parameter});
+        EXPECT_EQ(run.code, 1) << c.parameter;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    const CliRun run = setEffect({"ArpeggiatorRange=116", "ArpeggiatorThreshhold=12", "ArpeggiatorUseClassic=1",
+                                  "ArpeggiatorTab1=8", "ArpeggiatorTab2=6", "ArpeggiatorMode3=1"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    test::ProjectInSession opened(folder.path(), project);
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
+    std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+    ASSERT_EQ(channels.size(), 1u);
+    auto* arp = dynamic_cast<PMidiArpeggiator*>(channels[0]->getInsert(1));
+    ASSERT_NE(arp, nullptr);
+    EXPECT_EQ(arp->getParameterTag("ArpeggiatorRange")->getValue(), 116);
+    EXPECT_EQ(arp->getParameterTag("ArpeggiatorThreshhold")->getValue(), 12);
+    EXPECT_EQ(arp->getParameterTag("ArpeggiatorMode")->getValue(), 2) << "Up Only by its switch";
+    EXPECT_EQ(arp->getParameterTag("ArpeggiatorMode4")->getValue(), 0);
+    EXPECT_EQ(arp->getPatternLength(), 2);
+    EXPECT_EQ(arp->getPattern()[0], 8);
+    EXPECT_EQ(arp->getPattern()[1], 6);
+    EXPECT_TRUE(arp->getParameterTag("ArpeggiatorTab1")->isEnabled()) << "the enables follow the stored block";
 }
 
 }} // namespace

@@ -1,9 +1,11 @@
 // Untrusted bytes as a timed effect's stored block: bit 0 of the first byte chooses the
-// stream's byte order, bit 1 the effect (the echo or the auto-pan), bit 2 whether the rest
-// is read as the block after a base record in an archive or as a preset stream. What was
+// stream's byte order, bit 1 the effect (the echo or the auto-pan; bit 3 the arpeggiator
+// instead), bit 2 whether the rest is read as the block after a base record in an archive or
+// as a preset stream. What was
 // read is played over a window and stored again.
 #include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/BuiltinEffectsRegistration.h"
+#include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -43,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream.write(data + 1, int64_t(size - 1));
     stream.rewind();
     const bool preset = (data[0] & 4) != 0;
-    if (data[0] & 2)
+    if (data[0] & 8)
+        readAndUse<PMidiArpeggiator>(stream, preset);
+    else if (data[0] & 2)
         readAndUse<PAutoPanner>(stream, preset);
     else
         readAndUse<PEchoGenerator>(stream, preset);
