@@ -257,28 +257,12 @@ CmObject* PAudioTrackController::createForEvent(CmObject* event)
     return new PAudioTrackController(static_cast<MTrackEvent*>(event));
 }
 
-PDeviceNode* PMidiTrackController::getChannel() const
-{
-    MTrackEvent* track = getTrackEvent();
-    auto* midi = track ? dynamic_cast<MMidiTrack*>(track->getTrack()) : nullptr;
-    return midi ? midi->getChannel() : nullptr;
-}
-
-CmObject* PMidiTrackController::createForEvent(CmObject* event)
-{
-    if (!event || !event->isA("MMidiTrackEvent"))
-        return nullptr;
-    return new PMidiTrackController(static_cast<MTrackEvent*>(event));
-}
-
 namespace {
 
 bool registerTrackControllerComponents()
 {
     FComponentManager::registerComponent(MEventController::kCategory, "MAudioTrackEvent", 1,
                                          &PAudioTrackController::createForEvent);
-    FComponentManager::registerComponent(MEventController::kCategory, "MMidiTrackEvent", 1,
-                                         &PMidiTrackController::createForEvent);
     return true;
 }
 
@@ -289,8 +273,6 @@ void registerTrackControllerClasses()
     registerClass<PTrackController>(MEventController::classRecord(), nullptr);
     registerClass<PAudioTrackController>(PTrackController::classRecord(),
                                          &createDefaultInstance<PAudioTrackController>);
-    registerClass<PMidiTrackController>(PTrackController::classRecord(),
-                                        &createDefaultInstance<PMidiTrackController>);
     static FInitializer start(&registerTrackControllerComponents, "PTrackController");
 }
 

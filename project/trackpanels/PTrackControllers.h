@@ -6,8 +6,7 @@
 // step (with a modifier key held, the events on the track too). Solo and mute of a track
 // whose channel has no such value (no channel, or a channel that leaves them to the track)
 // act on the track's own solo/mute switch through the studio; record enable and monitor
-// then do nothing. The inspectors' other values, their views and their commands are not
-// here.
+// then do nothing. The MIDI track's inspector is PMidiTrackController.h's.
 
 #include <cstdint>
 
@@ -75,6 +74,8 @@ protected:
     // What a rename with a modifier key held does to an event on the track: it takes the
     // name too.
     virtual MCommand* renameMember(MEvent* member, const char* text);
+    // The track's node and connection as this controller hears them.
+    const TrackFollowing& following() const { return following_; }
 
 private:
     class SwitchValue;
@@ -112,18 +113,6 @@ protected:
     PDeviceNode* getChannel() const override;
     int32_t getNameTag() const override { return kNameTag; }
     MCommand* renameMember(MEvent* member, const char* text) override;
-};
-
-// A MIDI track's: its channel is the MIDI mixer channel it plays through.
-class PMidiTrackController : public PTrackController {
-    LUMETRA_DECLARE_CLASS(PMidiTrackController, PTrackController)
-public:
-    PMidiTrackController() = default;
-    explicit PMidiTrackController(MTrackEvent* track) : PTrackController(track) {}
-    static CmObject* createForEvent(CmObject* event);
-
-protected:
-    PDeviceNode* getChannel() const override;
 };
 
 void registerTrackControllerClasses();

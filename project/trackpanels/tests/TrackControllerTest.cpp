@@ -25,6 +25,7 @@
 #include "project/tracks/audio/MAudioTrack.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "project/trackpanels/PFolderTrackController.h"
+#include "project/trackpanels/PMidiTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
 #include "project/trackpanels/TrackRename.h"
 #include "project/tracks/audio/MAudioEvent.h"
@@ -229,8 +230,11 @@ TEST_F(TrackControllerTest, EachTrackKindAnswersTheRelayedValues)
         controller->addUse();
         for (const char* name : {"name", "solo", "mute", "recordEnable", "monitor", "locked"})
             EXPECT_NE(controller->findValue(name), nullptr) << name;
-        for (const char* name : {"Name", "Solo", "", "soloDefeat"})
+        for (const char* name : {"Name", "Solo", ""})
             EXPECT_EQ(controller->findValue(name), nullptr) << name;
+        // The MIDI inspector answers every other name with its channel's value.
+        EXPECT_EQ(controller->findValue("soloDefeat"),
+                  track == guitar ? nullptr : &midiChannelOf(keys)->getSoloDefeatValue());
         EXPECT_EQ(controller->findValue(nullptr), nullptr);
         EXPECT_EQ(controller->getSkinClient()->getValue("mute"), controller->findValue("mute"))
             << "the rows' controls bind the same values";
