@@ -124,10 +124,11 @@ void PMidiPresetChoice::update(CmObject* sender, int32_t hint)
         UView::update(sender, hint);
         return;
     }
-    // At once and not undoable, as a program change on the instrument is.
-    if (value->getTag() == kBankTag)
+    // At once and not undoable, as a program change on the instrument is. A box that hands
+    // its unchanged number over again (leaving it does) sends nothing twice.
+    if (value->getTag() == kBankTag && value->getValue() != midi->getBank())
         midi->setBank(value->getValue());
-    else if (value->getTag() == kProgramTag)
+    else if (value->getTag() == kProgramTag && value->getValue() != midi->getPatch())
         midi->setPatch(value->getValue());
 }
 

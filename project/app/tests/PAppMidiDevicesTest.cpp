@@ -113,17 +113,6 @@ TEST_F(AppMidiDevices, TheInstalledDevicesComeFromTheirFileAndGoBackToItOnQuit)
 constexpr uint8_t kKeyF3 = 0x63;
 
 // The menu entry of a value's menu (counted from its first) that shows the text; -1 for none.
-int32_t entryShowing(UValue* value, const char* text)
-{
-    for (int32_t v = value ? value->getMin() : 0; value && v <= value->getMax(); ++v) {
-        CmStr shown;
-        value->getStringForValue(v, shown);
-        if (shown.compare(text) == 0)
-            return v - value->getMin();
-    }
-    return -1;
-}
-
 TEST_F(AppMidiDevices, TheMixerStripsOutputMenuSendsAMidiTrackToAnInstalledDeviceOnTheChannelChosen)
 {
     folders.installProgramSkin();

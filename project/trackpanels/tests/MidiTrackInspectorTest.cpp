@@ -178,11 +178,13 @@ TEST_F(MidiTrackInspectorTest, ThePanelsControlsBindTheTracksAndItsChannelsValue
         EXPECT_NE(controlOf(slot, &channel->getSendOnValue(p)), nullptr) << "send view " << p;
         EXPECT_NE(controlOf(slot, controller->getEditSwitch(1, p)), nullptr) << "send view " << p;
     }
-    // Slot names asked after the rows refer to the last slot built (send 3).
-    EXPECT_EQ(controller->getCurrentSlot(), 3);
-    EXPECT_EQ(controller->getValue("sendOn"), &channel->getSendOnValue(3));
-    EXPECT_EQ(controller->getValue("insert"), controller->getChoice(0, 3));
-    EXPECT_EQ(controller->getValue("sendEdit"), controller->getEditSwitch(1, 3));
+    // Slot names asked after the rows refer to the last slot built (insert 5, the skin's
+    // inserts come last); a send's name then has no slot of its own.
+    EXPECT_EQ(controller->getCurrentSlot(), 5);
+    EXPECT_EQ(controller->getValue("insertOn"), &channel->getInsertOnValue(5));
+    EXPECT_EQ(controller->getValue("insert"), controller->getChoice(0, 5));
+    EXPECT_EQ(controller->getValue("sendEdit"), nullptr);
+    EXPECT_EQ(controller->getValue("send"), nullptr);
 }
 
 TEST_F(MidiTrackInspectorTest, TheDelayIsMillisecondsWithinTwoSecondsEitherWay)
