@@ -49,14 +49,6 @@ constexpr int32_t kSendKind = 1;
 
 int32_t slotsOf(int32_t kind) { return kind == kInsertKind ? PMidiTrackController::kInserts : PMidiTrackController::kSends; }
 
-// The meter of the inspector: the track's activity as a lit bar over a dark groove.
-void drawMeter(int32_t part, UBarScale*, UDrawPort& port, const URect& rect, int32_t)
-{
-    static const UColor groove(uint32_t(0x202428)), lit(uint32_t(0x5CD06A));
-    port.setBrush(UBrush(part == UBarScale::kFilledPart ? lit : groove));
-    port.fillRect(rect);
-}
-
 UValue* makeSwitch(CmObject* owner, int32_t tag)
 {
     auto* value = new UValue;
@@ -130,7 +122,7 @@ PMidiTrackController::~PMidiTrackController()
         UValue* value = choice;
         dropValue(value);
     }
-    for (UValue** value : {&delay_, &showAutomation_, &timeType_, &drumMap_, &inputTransformer_, &panels_})
+    for (UValue** value : {&showAutomation_, &timeType_, &drumMap_, &inputTransformer_, &panels_})
         dropValue(*value);
 }
 
@@ -230,17 +222,8 @@ UValue* PMidiTrackController::getValue(const char* name)
         return PTrackController::getValue(name);
     if (named(name, "mute") || named(name, "solo"))
         return PTrackController::getValue(name);
-    if (named(name, "delay")) {
-        if (!delay_) {
-            auto* delay = new UFloatValue(-kDelayLimit, kDelayLimit);
-            delay->setPrecision(2);
-            delay->setWheelSteps(true);
-            delay->setFloatValue(track ? float(track->getDelay() * 1000.0) : 0.0f);
-            delay->setOwner(this, kDelayTag);
-            delay_ = delay;
-        }
-        return delay_;
-    }
+    if (named(name, "delay"))
+        return delayValue();
     if (named(name, "showAutomation")) {
         if (!showAutomation_) {
             showAutomation_ = makeSwitch(this, kShowAutomationTag);
@@ -301,7 +284,7 @@ UView* PMidiTrackController::createCustomView(UIElement* element, UIDescription*
     const URect rect = getSkinViewRect(dynamic_cast<UIViewElement*>(element));
     if (named(name, "meter")) {
         UValue* meter = getValue("meter");
-        return meter ? new UBarScale(rect, UBarScale::kVertical, &drawMeter, meter, nullptr) : nullptr;
+        return meter ? new UBarScale(rect, UBarScale::kVertical, &drawInspectorMeter, meter, nullptr) : nullptr;
     }
     if (named(name, "patch")) {
         MMidiTrackEvent* track = getMidiTrackEvent();
@@ -584,15 +567,6 @@ void PMidiTrackController::refreshFromTrack()
         drumMap_->setValue(drumMapPosition());
 }
 
-void PMidiTrackController::applyDelay()
-{
-    MMidiTrackEvent* track = getMidiTrackEvent();
-    if (!track)
-        return;
-    // The player takes the delay from the track event at each start.
-    track->setDelay(double(static_cast<UFloatValue*>(delay_)->getFloatValue()) / 1000.0);
-}
-
 void PMidiTrackController::applyDrumMap()
 {
     MMidiTrack* midi = midiTrack();
@@ -660,7 +634,7 @@ void PMidiTrackController::update(CmObject* sender, int32_t hint)
     if (slotNotice(value))
         return;
     if (hint == UValue::kHintChanged) {
-        if (value == delay_) {
+        if (isDelayValue(value)) {
             applyDelay();
             return;
         }

@@ -47,7 +47,6 @@ public:
     enum : int32_t {
         kShowAutomationTag = 1000,
         kTimeTypeTag = 4027,
-        kDelayTag = 12348,
         kInputTransformerTag = 12349,
         kDrumMapTag = 12350,
         kInsertEditTag = 12351, // + slot
@@ -57,7 +56,6 @@ public:
         kChannelSendTag = 10026, // + send: the channel's own choices
         kChannelInsertTag = 10046, // + slot
     };
-    static constexpr float kDelayLimit = 2000.0f;
     // Where an embedded editor overlaps its slot view's bottom.
     static constexpr int32_t kEditorOverlap = 9;
 
@@ -123,7 +121,6 @@ private:
     bool slotNotice(UValue* value);
     void refreshFromTrack();
     void refreshFromNode();
-    void applyDelay();
     void applyDrumMap();
     void applyTimeType();
     int32_t drumMapPosition() const;
@@ -143,7 +140,6 @@ private:
     CmObject* observedNode_ = nullptr;  // counted while observed
     CmObject* observedAutomation_ = nullptr; // counted while observed
     CmObject* observedTransformer_ = nullptr; // not counted: the channel owns it
-    UValue* delay_ = nullptr;
     UValue* showAutomation_ = nullptr;
     UValue* timeType_ = nullptr;
     UValue* drumMap_ = nullptr;

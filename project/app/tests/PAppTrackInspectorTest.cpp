@@ -24,6 +24,11 @@
 #include "project/document/PArrangement.h"
 #include "project/trackpanels/PMidiPresetChoice.h"
 #include "project/trackpanels/PMidiTrackController.h"
+#include "project/trackpanels/PTrackControllers.h"
+#include "project/tracks/audio/MAudioTrack.h"
+#include "project/tracks/audio/MAudioTrackEvent.h"
+#include "devices/core/PDeviceNode.h"
+#include "model/MTrack.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/controls/UControl.h"
@@ -102,7 +107,7 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
     application->setStartupProjects({project});
     stepThroughTheProgramsLoop();
     std::vector<std::vector<uint8_t>> programSent, notesHeard;
-    std::optional<raster::PixelMap> shown;
+    std::optional<raster::PixelMap> shown, audioShown;
     runApplication(*application, 5, [&] {
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
         ASSERT_NE(document, nullptr);
@@ -212,6 +217,38 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         inspector->localToGlobal(corner);
         shown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(),
                                std::min<int32_t>(inspector->getHeight(), 640));
+
+        // A click on the audio track's name shows its inspector: a meter bar over its
+        // channel's level for each side.
+        MAudioTrackEvent* audio = nullptr;
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (!audio)
+                audio = dynamic_cast<MAudioTrackEvent*>(each);
+        ASSERT_NE(audio, nullptr);
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == audio)
+                host.click(centreOf(controlOf(controls, MEventController::of(audio)->findValue("name"))));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(inspector->getObject(), audio);
+        auto* audioController = dynamic_cast<PAudioTrackController*>(MEventController::of(audio));
+        ASSERT_NE(audioController, nullptr);
+        UView* meter = audioController->getMeterView();
+        ASSERT_NE(meter, nullptr) << "the audio inspector's meter";
+        const bool stereo = audio->getAudioTrack()->isStereo();
+        ASSERT_EQ(meter->getChildCount(), stereo ? 2 : 1);
+        if (stereo) {
+            EXPECT_EQ(static_cast<UControl*>(meter->getLastChild())->getValue(),
+                      audio->getTrack()->getDevice()->queryParameterKind5(PAudioTrackController::kRightMeterTag));
+        }
+        PDeviceNode* audioChannel = audio->getTrack()->getDevice();
+        ASSERT_NE(audioChannel, nullptr);
+        EXPECT_EQ(static_cast<UControl*>(meter->getFirstChild())->getValue(),
+                  audioChannel->queryParameterKind5(PAudioTrackController::kLeftMeterTag));
+        EXPECT_TRUE(inspector->isAncestorOf(meter));
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        audioShown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(), 160);
     });
     application->release();
     ASSERT_FALSE(programSent.empty());
@@ -219,6 +256,8 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
     EXPECT_EQ(notesHeard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
     ASSERT_TRUE(shown.has_value());
     expectGolden(*shown, LUMETRA_APP_TEST_DATA, "midi-track-inspector");
+    ASSERT_TRUE(audioShown.has_value());
+    expectGolden(*audioShown, LUMETRA_APP_TEST_DATA, "audio-track-inspector");
 }
 
 }} // namespace
