@@ -230,6 +230,11 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
                 host.click(centreOf(controlOf(controls, MEventController::of(audio)->findValue("name"))));
         ASSERT_TRUE(host.runUntilIdle());
         EXPECT_EQ(inspector->getObject(), audio);
+        EXPECT_EQ(controller->getRow(0), nullptr) << "the MIDI panel went: its controller forgot its rows";
+        EXPECT_EQ(controller->getRow(1), nullptr);
+        // A notice of the MIDI track now reaches no view of the panel that went.
+        track->getMidiTrack()->changed(1);
+        FDependencies::getTable().flushDeferred(nullptr);
         auto* audioController = dynamic_cast<PAudioTrackController*>(MEventController::of(audio));
         ASSERT_NE(audioController, nullptr);
         UView* meter = audioController->getMeterView();
