@@ -11,6 +11,7 @@
 #include "project/trackpanels/MScoreEventController.h"
 #include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
+#include "project/trackpanels/PMidiTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
 #include "project/trackpanels/ScoreSkinFonts.h"
 #include "project/trackpanels/TapTempoModalDialog.h"
@@ -26,7 +27,7 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &midiTracksRegistrationTable(), &audioTracksRegistrationTable(),
                                     &markerViewsRegistrationTable()},
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
-                                    &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
+                                    &registerTrackControllerClasses, &registerMidiTrackControllerClasses, &registerMarkerTrackControllerClasses,
                                     &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
                                     &registerMarkerEventControllerClasses,
                                     &registerParamEventControllerClasses, &registerScoreEventControllerClasses,
