@@ -18,6 +18,13 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UDesktop.h"
+#include "project/pool/PPoolWindow.h"
+#include "project/pool/PPoolController.h"
+#include "framework/trees/GTree.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UTextEdit.h"
 #include "foundation/containers/CmContainer.h"
 #include "editors/tracklist/tools/PZoomTool.h"
 #include "foundation/object/FAutoRelease.h"
@@ -243,6 +250,7 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
     PRegionView* panel = nullptr;
     int32_t undoBefore = 0;
     int64_t selStart = 0, selCount = 0;
+    std::string typedEnd;
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
     // The panel's button that sets the value of that name.
@@ -305,6 +313,37 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
             EXPECT_STREQ(panel->getListDef()->regionAt(0)->getName(), "Kick");
             EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Rename Region");
             EXPECT_EQ(viewer()->getCurrentRegion(), panel->getListDef()->regionAt(0));
+            // A click on the region's end edits it in place; the typed end (in the display
+            // format) is taken with Return.
+            URect cell;
+            ASSERT_TRUE(panel->getTable()->getCellRect(PRegionListDef::kEndColumn, 0, cell));
+            UPoint inside((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            panel->getTable()->getMatrixClient()->localToGlobal(inside); // cells lie in the rows' view
+            typedEnd = PRegionListDef::positionText(selStart + selCount / 2, false);
+            host.click(raster::pt(inside.x, inside.y));
+            host.hold(100);
+        },
+        [&] {
+            auto* edit = dynamic_cast<UTextEdit*>(panel->getTable()->getCellEditor());
+            ASSERT_NE(edit, nullptr) << "a click on the end edits no cell";
+            CmStr shown;
+            edit->getText(shown);
+            EXPECT_STREQ(shown.text(), PRegionListDef::positionText(selStart + selCount, false).c_str());
+            host.key(keyOf('a'), ui::kCommand);
+            host.type(typedEnd + "\r").hold(200);
+        },
+        [&] {
+            ASSERT_EQ(regions(), 1);
+            MRegionMarker* region = panel->getListDef()->regionAt(0);
+            int64_t end = 0;
+            ASSERT_TRUE(TTimeValue::framesFromText(typedEnd.c_str(), false, end));
+            EXPECT_EQ(int64_t(region->getStart()), selStart);
+            EXPECT_EQ(int64_t(region->getStart() + region->getLength()), end) << typedEnd;
+            EXPECT_LT(end, selStart + selCount) << "the end did not move";
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Set Region End");
+            EXPECT_STREQ(region->getName(), "Kick");
+            EXPECT_EQ(viewer()->getCurrentRegion(), region) << "the chosen region did not follow its change";
+            selCount = end - selStart;
             const int32_t from = viewer()->xOfFrame(clip->getLength() / 2);
             host.drag(at(from, viewer()->getHeight() / 2), at(from + 40, viewer()->getHeight() / 2), 6, 150);
         },
@@ -336,6 +375,38 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
         },
         [&] {
             EXPECT_EQ(regions(), 1) << "undo did not bring the region back";
+            host.hold(200);
+        },
+        [&] {
+            // The pool window, from the Project menu, lists the region below its clip.
+            const std::vector<raster::Point> points = host.menuPoints({"Project", "Pool"});
+            ASSERT_EQ(points.size(), 2u);
+            host.press(points[0]).release().hold(300).press(points[1]).release();
+        },
+        [&] {
+            PPool* pool = clip->getOwner();
+            ASSERT_NE(pool, nullptr);
+            UWindow* poolWindow = UDesktop::getDesktop()->findWindowForModel("UWindow", pool);
+            ASSERT_NE(poolWindow, nullptr) << "the pool window did not open";
+            PPoolController* controller = PPoolWindow::getPoolController(poolWindow);
+            ASSERT_TRUE(controller && controller->getTreeViewer());
+            GTreeViewer* tree = controller->getTreeViewer();
+            tree->expandAll(true);
+            GTreeEntry* clipRow = pool->findEntry(clip);
+            ASSERT_NE(clipRow, nullptr);
+            GTreeEntry* regionRow = nullptr;
+            for (GTreeEntry* child = clipRow->getFirstChild(); child; child = child->getNextSibling())
+                if (auto* shown = dynamic_cast<PRegionClip*>(child->getDataObject()))
+                    if (shown->getRegion() == panel->getListDef()->regionAt(0))
+                        regionRow = child;
+            ASSERT_NE(regionRow, nullptr) << "the pool lists no row of the region";
+            RowPosition row;
+            row.entry = regionRow;
+            ASSERT_TRUE(tree->locateRow(row)) << "the region's row is not shown";
+            URect rowRect;
+            ASSERT_TRUE(tree->getRowRect(row, rowRect));
+            EXPECT_GT(rowRect.getHeight(), 0);
+            poolWindow->close();
             host.hold(200);
         },
         [&] {
