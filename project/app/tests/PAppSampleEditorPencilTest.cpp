@@ -271,6 +271,40 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
         return found ? centreOf(found) : raster::pt(0, 0);
     };
     const auto regions = [&] { return panel->getListDef()->countRegions(); };
+    int32_t waveHeight = 0;
+    bool offered = false, scripted = false;
+    // A secondary press on the waveform opens its context menu; once it shows, the mouse
+    // goes to "Elements", into its sub-menu onto "Regions" and lets go there.
+    const auto chooseRegionsItem = [&] {
+        offered = scripted = false;
+        host.server().setMenusShownHook([&] {
+            const auto& panes = host.server().shownMenuPanes();
+            if (scripted || panes.size() != 1)
+                return;
+            const ui::MenuPane& pane = panes.front().first;
+            const ui::Menu* menu = host.server().menu(pane.menuId);
+            const int elements = menu ? menu->find("Elements") : 0;
+            if (!elements || !menu->item(elements)->subMenu)
+                return;
+            const ui::MenuPane sub = host.server().subMenuPane(pane, elements);
+            const ui::Menu* items = host.server().menu(sub.menuId);
+            const int regionsItem = items ? items->find("Regions") : 0;
+            if (!regionsItem)
+                return;
+            scripted = true;
+            offered = items->item(regionsItem)->mark == ui::kCheckMark;
+            const raster::Rect from = pane.items[size_t(elements - 1)];
+            const raster::Rect to = sub.items[size_t(regionsItem - 1)];
+            const int y = (from.top + from.bottom) / 2;
+            host.moveTo(raster::pt((from.left + from.right) / 2, y), 100)
+                .hold(200)
+                .moveTo(raster::pt(to.left + 10, y), 100)
+                .moveTo(raster::pt(to.left + 10, (to.top + to.bottom) / 2), 100)
+                .hold(100)
+                .release(2);
+        });
+        host.press(at(viewer()->xOfFrame(clip->getLength() / 3), viewer()->getHeight() / 3), 2).hold(300);
+    };
     const std::vector<std::function<void()>> steps = {
         [&] {
             const std::optional<raster::Point> onSine = sineOnDesktop(*application);
@@ -411,25 +445,21 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
         },
         [&] {
             EXPECT_EQ(panel->getTable()->getRowCount(), 1) << "the list did not follow the undo";
-            // "Elements" offers the panel checked; choosing it hides the panel, and again shows it.
-            auto* menu = new UContextMenu("Sample");
-            editor.unit->appendElementsMenu(*menu);
-            UMenu* bar = menu->getMenu();
-            UMenu* elements = bar->countItems() > 0 ? bar->getItem(bar->countItems() - 1)->getSubMenu() : nullptr;
-            ASSERT_NE(elements, nullptr);
-            bool offered = false;
-            for (int32_t i = 0; i < elements->countItems(); ++i)
-                if (elements->getItem(i)->getTitle() == std::string("Regions"))
-                    offered = elements->getItem(i)->isChecked();
-            menu->release();
-            EXPECT_TRUE(offered) << "Elements does not offer the shown region list";
-            const int32_t waveHeight = viewer()->getScrollView()->getFrame().getHeight();
-            ASSERT_TRUE(editor.unit->toggleElement(PSampleEditController::kShowRegionsTag));
-            EXPECT_EQ(panel->getParent(), nullptr);
+            waveHeight = viewer()->getScrollView()->getFrame().getHeight();
+            chooseRegionsItem();
+        },
+        [&] {
+            host.server().setMenusShownHook(nullptr);
+            ASSERT_TRUE(offered) << "Elements offers no checked \"Regions\"";
+            EXPECT_EQ(panel->getParent(), nullptr) << "choosing Regions did not hide the panel";
             EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight + panel->getHeight())
                 << "the waveform did not take the panel's place";
-            editor.unit->toggleElement(PSampleEditController::kShowRegionsTag);
-            EXPECT_NE(panel->getParent(), nullptr);
+            chooseRegionsItem();
+        },
+        [&] {
+            host.server().setMenusShownHook(nullptr);
+            EXPECT_FALSE(offered) << "a hidden panel's item is checked";
+            EXPECT_NE(panel->getParent(), nullptr) << "choosing Regions again did not show the panel";
             EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight);
             section->setInt("Show Regions", 0);
             editor.window->close();
