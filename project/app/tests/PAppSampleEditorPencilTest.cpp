@@ -18,6 +18,9 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
+#include "transport/TTime.h"
+#include "model/MContext.h"
+#include "transport/TGTransport.h"
 #include "ui/windows/UDesktop.h"
 #include "project/pool/PPoolWindow.h"
 #include "project/pool/PPoolController.h"
@@ -463,6 +466,93 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
             EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight);
             section->setInt("Show Regions", 0);
             editor.window->close();
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Audio ▸ "Sync Point To Cursor" in the sine's editor: with the project's cursor inside the
+// event the event's sync point goes to it in one undo step, which Command-Z takes back;
+// with the cursor past the event choosing it changes nothing.
+TEST_F(PAppSampleEditorPencil, SyncPointToCursorMovesTheEventsSyncPointToTheProjectCursor)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    Editor editor;
+    MAudioEvent* event = nullptr;
+    MEditContext* context = nullptr;
+    MRoot* root = nullptr;
+    double snapBefore = 0.0, snapMoved = 0.0, cursor = 0.0;
+    int32_t undoBefore = 0;
+    const std::vector<std::string> path = {"Audio", "Sync Point To Cursor"};
+    const auto choose = [&] {
+        const std::vector<raster::Point> points = host.menuPoints(path, true);
+        ASSERT_EQ(points.size(), 2u) << "the Audio menu offers no enabled Sync Point To Cursor";
+        host.press(points[0]).release().hold(300).press(points[1]).release();
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+            ASSERT_TRUE(onSine.has_value()) << "the project window shows no sine";
+            host.doubleClick(*onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            event = editor.unit->getEvent();
+            ASSERT_NE(event, nullptr);
+            context = editor.unit->getContext(0) ? editor.unit->getContext(0)->getParent() : nullptr;
+            ASSERT_NE(context, nullptr);
+            root = editor.unit->getClip()->getOwner()->getRoot();
+            snapBefore = event->getSnapPosition();
+            undoBefore = root->getActionProcessor()->countUndoActions();
+            // A quarter into the event, as a click into the project's ruler puts it.
+            const double start = context->eventStartToGlobal(event), end = context->eventEndToGlobal(event);
+            cursor = start + (end - start) / 4;
+            TGTransport::instance().locate(TTime(gSecondsDomain, cursor));
+            host.hold(200);
+        },
+        [&] { choose(); },
+        [&] {
+            ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Set Sync Point To Cursor");
+            // The sync point lies under the cursor on the project's timeline, to a frame.
+            const double rate = editor.unit->getClip()->getSampleRate();
+            const double onTimeline =
+                context->eventStartToGlobal(event) + (event->getSnapPosition() - event->getOffset()) / rate;
+            EXPECT_NEAR(onTimeline, cursor, 1.0 / rate);
+            EXPECT_NE(event->getSnapPosition(), snapBefore);
+            // Past the event's end the item is disabled.
+            TGTransport::instance().locate(TTime(gSecondsDomain, context->eventEndToGlobal(event) + 1.0));
+            host.hold(300);
+        },
+        [&] {
+            snapMoved = event->getSnapPosition();
+            const std::vector<raster::Point> points = host.menuPoints(path);
+            ASSERT_EQ(points.size(), 2u);
+            host.press(points[0]).release().hold(300).press(points[1]).release();
+        },
+        [&] {
+            EXPECT_EQ(event->getSnapPosition(), snapMoved) << "chosen with the cursor outside the event";
+            EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            // A change of the track's event is the project's to undo, not the editor's.
+            editor.window->close();
+        },
+        [&] {
+            const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+            ASSERT_TRUE(onSine.has_value());
+            host.click(*onSine).hold(200);
+            host.key(keyOf('z'), ui::kCommand);
+        },
+        [&] {
+            EXPECT_EQ(event->getSnapPosition(), snapBefore) << "undo left the sync point";
+            EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore);
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
