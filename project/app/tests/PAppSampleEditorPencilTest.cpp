@@ -516,9 +516,13 @@ TEST_F(PAppSampleEditorPencil, SyncPointToCursorMovesTheEventsSyncPointToTheProj
             const double start = context->eventStartToGlobal(event), end = context->eventEndToGlobal(event);
             cursor = start + (end - start) / 4;
             TGTransport::instance().locate(TTime(gSecondsDomain, cursor));
+            TGTransport::instance().processCommands(); // not waiting for the timer's next tick
             host.hold(200);
         },
-        [&] { choose(); },
+        [&] {
+            ASSERT_NEAR(TGTransport::instance().getPositionSeconds(), cursor, 1e-3) << "the project's cursor did not go";
+            choose();
+        },
         [&] {
             ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
             EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Set Sync Point To Cursor");
@@ -530,9 +534,11 @@ TEST_F(PAppSampleEditorPencil, SyncPointToCursorMovesTheEventsSyncPointToTheProj
             EXPECT_NE(event->getSnapPosition(), snapBefore);
             // Past the event's end the item is disabled.
             TGTransport::instance().locate(TTime(gSecondsDomain, context->eventEndToGlobal(event) + 1.0));
+            TGTransport::instance().processCommands();
             host.hold(300);
         },
         [&] {
+            ASSERT_GT(TGTransport::instance().getPositionSeconds(), context->eventEndToGlobal(event));
             snapMoved = event->getSnapPosition();
             const std::vector<raster::Point> points = host.menuPoints(path);
             ASSERT_EQ(points.size(), 2u);
