@@ -3503,6 +3503,12 @@ TEST_F(SampleEditorTest, TheRegionListTakesATypedStartOrEndInTheDisplayFormat)
     int64_t typed = -1;
     EXPECT_FALSE(TTimeValue::framesFromText("", false, typed));
     EXPECT_FALSE(TTimeValue::framesFromText(nullptr, false, typed));
+    // Undone back to before the add, the region the viewer held is gone with it.
+    history->undo();
+    history->undo();
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(rows->countRegions(), 0);
+    EXPECT_EQ(viewer->getCurrentRegion(), nullptr) << "the viewer holds a region the clip no longer has";
 
     transport.setDisplayDomain(display);
     panel->setViewer(nullptr);
