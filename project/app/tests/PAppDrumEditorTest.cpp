@@ -49,6 +49,8 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/USeparatorView.h"
+#include "editors/timeview/PTimeEditController.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,28 @@ protected:
         auto* setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
         EXPECT_NE(setup, nullptr) << "the modal dialog is the drum map setup";
         return setup;
+    }
+    // The step that double-clicks the imported MIDI part once the project window shows it.
+    AppStep doubleClickTheImportedPart(PApplication* application)
+    {
+        return [application, this] {
+            PArrangement* document = activeProjectOf(*application);
+            MMidiPartEvent* part = importedMidiPart(document);
+            const URect shown = partOnDesktop(document, part);
+            if (!part || shown.isEmpty())
+                return false;
+            host.hold(300).doubleClick(centreOf(shown)).hold(600);
+            return true;
+        };
+    }
+    // The drum editor once it is open and drawn and the input played.
+    bool drawnEditor(OpenDrumEditor& editor)
+    {
+        const std::vector<OpenDrumEditor> editors = openDrumEditors();
+        if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+            return false;
+        editor = editors.front();
+        return true;
     }
     void clickOk(PDrumMapPanelController* setup)
     {
@@ -246,10 +270,7 @@ TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEnte
                      viewer->getVisibleRect(visible);
                      if (!played() || visible.top == scrolledFrom || !editor.window->getInvalidArea().isEmpty())
                          return false;
-                     // From the list's top down: the tool bar's read-outs follow the pointer.
-                     const URect frame = editor.window->getFrame();
-                     const URect shown(frame.left, onDesktop(*editor.unit->getList()).top, frame.right, frame.bottom);
-                     expectGolden(cropped(host.server().composite(), shown), LUMETRA_APP_TEST_DATA,
+                     expectGolden(cropped(host.server().composite(), shownPartOf(editor)), LUMETRA_APP_TEST_DATA,
                                   "drum-editor-demo-part");
                      // The stroke tool from the tool bar.
                      strokeButton = toolButtonOf(editor.window, "PStrokeTool");
@@ -940,6 +961,136 @@ TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
                      return true;
                  },
                  [&] { return !map || (played() && !modal()); },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The bar between the drum editor's list and its notes widens the list (its column titles and
+// scroll bar with it) and moves the notes and the ruler over them alike, down to a list of
+// 180 pixels; the list's scroll bar brings the channel column into view, whose menu sets
+// the clicked sound's channel.
+TEST_F(DrumEditorInTheProgram, TheListsBarWidensItAndItsScrollBarBringsTheChannelCellWhoseMenuSetsTheSound)
+{
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    OpenDrumEditor editor;
+    UMatrixView* list = nullptr;
+    PDrumMap* map = nullptr;
+    int32_t width = 0, notesLeft = 0, inset = 0, row = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto notes = [&] { return onDesktop(*MMidiEditController::scrollViewOf(editor.unit->getDrumViewer())); };
+    auto insetNow = [&] { return editor.unit->getTimeEditController()->getLeftInset(); };
+    // Drags the bar sideways by dx and checks what moved with it, after the drag.
+    auto dragBar = [&](int32_t dx) {
+        const raster::Point from = centreOf(*editor.unit->getListSeparator());
+        host.drag(from, raster::pt(from.h + dx, from.v), 6, 200).hold(200);
+    };
+    auto expectWidth = [&](int32_t expected) {
+        const int32_t moved = expected - width;
+        EXPECT_EQ(list->getWidth(), expected);
+        EXPECT_EQ(editor.unit->getListHeader()->getWidth(), expected) << "the column titles go with the list";
+        EXPECT_EQ(notes().left, notesLeft + moved) << "the notes begin at the bar";
+        EXPECT_EQ(insetNow(), inset + moved) << "the ruler and the time scroll bar moved with the notes";
+        EXPECT_EQ(editor.unit->getListScrollBar()->getWidth(), expected + USeparatorView::getThickness());
+    };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     list = editor.unit->getList();
+                     map = editor.unit->getTrackDrumMap();
+                     EXPECT_NE(map, nullptr);
+                     EXPECT_NE(editor.unit->getListSeparator(), nullptr);
+                     EXPECT_NE(editor.unit->getListHeader(), nullptr);
+                     EXPECT_NE(editor.unit->getListScrollBar(), nullptr);
+                     if (!map || !editor.unit->getListSeparator() || !editor.unit->getListHeader() ||
+                         !editor.unit->getListScrollBar())
+                         return true;
+                     width = list->getWidth();
+                     notesLeft = notes().left;
+                     inset = insetNow();
+                     const URect bar = onDesktop(*editor.unit->getListSeparator());
+                     EXPECT_EQ(bar.left, onDesktop(*list).right) << "the bar follows the list";
+                     EXPECT_LE(bar.right, notesLeft) << "the notes begin after the bar";
+                     EXPECT_GT(list->getColumnList()->getTotalWidth(), width) << "the nine columns are wider than the list";
+                     dragBar(100);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     expectWidth(width + 100);
+                     // Back to one pixel above the least width, then to it, then past it.
+                     dragBar(MDrumEditController::kListMinimumWidth + 1 - list->getWidth());
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     expectWidth(MDrumEditController::kListMinimumWidth + 1);
+                     dragBar(-1);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     expectWidth(MDrumEditController::kListMinimumWidth);
+                     dragBar(-1);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     expectWidth(MDrumEditController::kListMinimumWidth);
+                     // Pages to the right end in the bar's track, left of its right arrow.
+                     const URect bar = onDesktop(*editor.unit->getListScrollBar());
+                     const raster::Point track = raster::pt(bar.right - 24, (bar.top + bar.bottom) / 2);
+                     for (int i = 0; i < 4; ++i)
+                         host.click(track).hold(100);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     UValue* scroll = list->getHScrollValue();
+                     EXPECT_GT(scroll->getValue(), 0);
+                     EXPECT_EQ(scroll->getValue(), scroll->getMax()) << "the bar pages to the last column";
+                     URect cell;
+                     EXPECT_TRUE(list->getCellRect(PDefaultDrumMapDef::kChannel, 0, cell));
+                     UPoint middle((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                     list->getMatrixClient()->localToGlobal(middle);
+                     EXPECT_TRUE(onDesktop(*list).pointInside(middle)) << "the channel column came into view";
+                     // The second row the list shows, to channel 3 (entry 3: "ANY" is the first).
+                     row = 1;
+                     EXPECT_EQ(map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->channel,
+                               PDrumMapEntry::kNewSoundChannel);
+                     chooseChannel(list, row, 3);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->channel, 2);
+                     EXPECT_EQ(map->getSoundForNote(map->getPitchAtRow(row + 1), PDrumMap::kModePitch)->channel,
+                               PDrumMapEntry::kNewSoundChannel) << "only the clicked row";
+                     EXPECT_EQ(list->getFirstSelectedRow(), row) << "the click selected its row";
+                     return true;
+                 },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
