@@ -17,6 +17,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
@@ -207,6 +208,24 @@ int32_t PDefaultDrumMapDef::currentPitch() const
     return map_ && row >= 0 && row < PDrumMap::kSoundCount ? map_->getPitchAtRow(row) : -1;
 }
 
+bool PDefaultDrumMapDef::commandHeld()
+{
+    UController* controller = UController::getController();
+    return controller && (controller->getModifiers() & UKeyCode::kCommand);
+}
+
+template <class Change>
+void PDefaultDrumMapDef::changeChosenRows(int32_t row, bool everyRow, Change&& change)
+{
+    for (int32_t r = 0; r < PDrumMap::kSoundCount; ++r)
+        if (everyRow || r == row || (view_ && view_->isRowSelected(r))) {
+            const int32_t pitch = map_->getPitchAtRow(r);
+            PDrumMapEntry changed = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
+            change(changed);
+            map_->setSound(pitch, changed);
+        }
+}
+
 const char* PDefaultDrumMapDef::getRowText(int32_t row)
 {
     cellText(kInstrument, row, rowText_);
@@ -309,23 +328,20 @@ bool PDrumMapDef::chooseChannel(const URect& cell, int32_t row)
     UView* client = view_ ? view_->getMatrixClient() : nullptr;
     if (!sound || !client)
         return false;
+    const bool everyRow = commandHeld();
     auto* channel = new PMidiChannelValue();
     channel->setValue(sound->channel);
     UPoint corner(cell.left, cell.bottom);
     client->localToGlobal(corner);
     if (UOptionMenu::popUpValueMenu(corner, channel) >= 0) {
-        // The selected rows take it (the click selected its own row).
-        for (int32_t r = 0; r < PDrumMap::kSoundCount; ++r)
-            if (r == row || view_->isRowSelected(r)) {
-                const int32_t pitch = map_->getPitchAtRow(r);
-                PDrumMapEntry changed = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
-                changed.channel = int16_t(channel->getValue());
-                map_->setSound(pitch, changed);
-            }
+        const auto chosen = int16_t(channel->getValue());
+        changeChosenRows(row, everyRow, [chosen](PDrumMapEntry& sound) { sound.channel = chosen; });
     }
     channel->release();
     return true;
 }
+
+bool PDrumMapDef::takesCommandClick(int32_t column, int32_t row) { return column == kChannel && soundAt(row); }
 
 void PDrumMapDef::update(CmObject* sender, int32_t hint)
 {

@@ -58,6 +58,11 @@ protected:
     int32_t currentPitch() const;
     // The sound the row shows; none without a map or outside 0..127.
     const PDrumMapEntry* soundAt(int32_t row) const;
+    // The change made to the sound of every row a menu choice goes to: with Command held
+    // (read at the click) every row, else the selected rows and the clicked one.
+    template <class Change>
+    void changeChosenRows(int32_t row, bool everyRow, Change&& change);
+    static bool commandHeld();
     PDrumMap* map_ = nullptr;      // retained
     CmObject* listener_ = nullptr; // not retained
     CmStr rowText_;
@@ -74,9 +79,12 @@ public:
     // while the map is soloed solos the clicked row instead.
     bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
     void update(CmObject* sender, int32_t hint) override;
+    // The channel cell's Command-click gives the choice to every sound.
+    bool takesCommandClick(int32_t column, int32_t row) override;
 
 private:
-    // The channel menu at the cell's lower left; a choice goes to the selected rows.
+    // The channel menu at the cell's lower left; a choice goes to the selected rows (the
+    // clicked one among them), or with Command held to every sound.
     bool chooseChannel(const URect& cell, int32_t row);
 };
 

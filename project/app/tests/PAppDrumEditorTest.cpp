@@ -170,8 +170,9 @@ protected:
         if (UControl* ok = controlOf(modal(), setup->findValue("ok", 0)))
             host.click(centreOf(*ok)).hold(300);
     }
-    // A press on the table's channel cell of the row and a release over the menu's entry.
-    void chooseChannel(UMatrixView* table, int32_t row, int32_t entry)
+    // A press on the table's channel cell of the row and a release over the menu's entry,
+    // with Command held when asked.
+    void chooseChannel(UMatrixView* table, int32_t row, int32_t entry, bool command = false)
     {
         URect cell;
         EXPECT_TRUE(table->getCellRect(PDefaultDrumMapDef::kChannel, row, cell));
@@ -180,7 +181,11 @@ protected:
         auto* channels = new PMidiChannelValue();
         UMenu* menu = UOptionMenu::buildValueMenu(channels, nullptr);
         const raster::Point at = cellCentre(table, PDefaultDrumMapDef::kChannel, row);
+        if (command)
+            host.keyDown(ui::kKeyCommand);
         EXPECT_TRUE(scriptPopUpChoice(host, UPoint(at.h, at.v), corner, menu, entry));
+        if (command)
+            host.keyUp(ui::kKeyCommand);
         menu->release();
         channels->release();
         host.hold(200);
@@ -898,7 +903,7 @@ TEST_F(DrumEditorInTheProgram, LoadingAMapThatNamesAMissingPortAsksForItsConnect
 
 // The setup's channel cell pops up the channel menu at its lower left: a channel chosen goes
 // to the clicked row only, from "ANY" (the event's own channel) to 16.
-TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
+TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannelAndWithCommandEverySounds)
 {
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
@@ -906,7 +911,9 @@ TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
     PDrumMap* map = nullptr;
     auto played = [&] { return scriptPlayed(host); };
     auto channelOf = [&](int32_t row) { return map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->channel; };
-    auto choose = [&](int32_t row, int32_t entry) { chooseChannel(setup->getSoundTable(), row, entry); };
+    auto choose = [&](int32_t row, int32_t entry, bool command = false) {
+        chooseChannel(setup->getSoundTable(), row, entry, command);
+    };
     runSteps(*application,
              {
                  openTheSetupFromTheMidiMenu(application),
@@ -957,6 +964,22 @@ TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
                      auto* definition = dynamic_cast<PDrumMapDef*>(setup->getSoundTable()->getMatrixDef());
                      EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kChannel, 0, shown));
                      EXPECT_STREQ(shown.text(), "16") << "the cell shows the chosen channel";
+                     // Command held: every sound takes channel 7 (entry 7), the selection stays.
+                     choose(3, 7, true);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     int32_t others = 0;
+                     for (int32_t row = 0; row < PDrumMap::kSoundCount; ++row)
+                         others += channelOf(row) != 6;
+                     EXPECT_EQ(others, 0) << "every sound took channel 7";
+                     UMatrixView* table = setup->getSoundTable();
+                     EXPECT_EQ(table->getFirstSelectedRow(), 0) << "the Command-click left the selection";
+                     EXPECT_FALSE(table->isRowSelected(3));
                      clickOk(setup);
                      return true;
                  },
