@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "devices/core/PortReference.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "ui/windows/UMenu.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UMatrixView.h"
@@ -136,6 +139,8 @@ bool PDefaultDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row
 {
     if (row < 0 || !map_ || !soundAt(row))
         return false;
+    if (column == kQuantize && !fromKeyboard)
+        return chooseQuantize(cell, row);
     if (column == kInstrument) {
         auto* name = new UStringValue();
         name->setText(soundAt(row)->name.text() ? soundAt(row)->name.text() : "");
@@ -208,6 +213,43 @@ int32_t PDefaultDrumMapDef::currentPitch() const
     return map_ && row >= 0 && row < PDrumMap::kSoundCount ? map_->getPitchAtRow(row) : -1;
 }
 
+bool PDefaultDrumMapDef::takesCommandClick(int32_t column, int32_t row) { return column == kQuantize && soundAt(row); }
+
+bool PDefaultDrumMapDef::chooseQuantize(const URect& cell, int32_t row)
+{
+    const PDrumMapEntry* sound = soundAt(row);
+    UView* client = view_ ? view_->getMatrixClient() : nullptr;
+    if (!sound || !client)
+        return false;
+    const bool everyRow = commandHeld();
+    // The presets' own menu: a menu built over the value's range would set every entry on
+    // the value while it is made, each applied to the sound's quantize.
+    MQuantizePresetValue* shown = MQuantizePresetValue::make(sound->quantize.get(), false);
+    UMenu* menu = shown->createMenu();
+    UPoint corner(cell.left, cell.bottom);
+    client->localToGlobal(corner);
+    int32_t preset = -1;
+    const bool chosen = menu->popUp(corner, -1, &preset) >= 0;
+    menu->release();
+    shown->release();
+    if (!chosen || preset < 0)
+        return true;
+    const std::vector<int32_t> rows = changeChosenRows(row, everyRow, [preset](PDrumMapEntry& changed) {
+        MQuantizePresetValue* value = MQuantizePresetValue::make(changed.quantize.get(), false);
+        value->changeValue(preset);
+        if (auto* grid = dynamic_cast<MGridQuantize*>(value->getQuantize()))
+            changed.quantize.set(*grid);
+        value->release();
+    });
+    for (const int32_t changed : rows)
+        if (listener_) {
+            FMessage message(kQuantizeChanged);
+            message.setInt("Row", changed);
+            listener_->handleMessage(&message);
+        }
+    return true;
+}
+
 bool PDefaultDrumMapDef::commandHeld()
 {
     UController* controller = UController::getController();
@@ -215,15 +257,18 @@ bool PDefaultDrumMapDef::commandHeld()
 }
 
 template <class Change>
-void PDefaultDrumMapDef::changeChosenRows(int32_t row, bool everyRow, Change&& change)
+std::vector<int32_t> PDefaultDrumMapDef::changeChosenRows(int32_t row, bool everyRow, Change&& change)
 {
+    std::vector<int32_t> rows;
     for (int32_t r = 0; r < PDrumMap::kSoundCount; ++r)
         if (everyRow || r == row || (view_ && view_->isRowSelected(r))) {
             const int32_t pitch = map_->getPitchAtRow(r);
             PDrumMapEntry changed = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
             change(changed);
             map_->setSound(pitch, changed);
+            rows.push_back(r);
         }
+    return rows;
 }
 
 const char* PDefaultDrumMapDef::getRowText(int32_t row)
@@ -341,7 +386,10 @@ bool PDrumMapDef::chooseChannel(const URect& cell, int32_t row)
     return true;
 }
 
-bool PDrumMapDef::takesCommandClick(int32_t column, int32_t row) { return column == kChannel && soundAt(row); }
+bool PDrumMapDef::takesCommandClick(int32_t column, int32_t row)
+{
+    return column == kChannel ? soundAt(row) != nullptr : PDefaultDrumMapDef::takesCommandClick(column, row);
+}
 
 void PDrumMapDef::update(CmObject* sender, int32_t hint)
 {

@@ -26,6 +26,9 @@
 #include "midi/setup/PDrumMapDevice.h"
 #include "midi/setup/PDrumMapFiles.h"
 #include "midi/setup/PMidiValues.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "foundation/presets/FPresetList.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -170,25 +173,39 @@ protected:
         if (UControl* ok = controlOf(modal(), setup->findValue("ok", 0)))
             host.click(centreOf(*ok)).hold(300);
     }
-    // A press on the table's channel cell of the row and a release over the menu's entry,
-    // with Command held when asked.
-    void chooseChannel(UMatrixView* table, int32_t row, int32_t entry, bool command = false)
+    // A press on the table's cell and a release over the entry of the menu that pops up at
+    // the cell's lower left, with Command held when asked.
+    void chooseFromCell(UMatrixView* table, int32_t column, int32_t row, UMenu* menu, int32_t entry, bool command)
     {
         URect cell;
-        EXPECT_TRUE(table->getCellRect(PDefaultDrumMapDef::kChannel, row, cell));
+        EXPECT_TRUE(table->getCellRect(column, row, cell));
         UPoint corner(cell.left, cell.bottom);
         table->getMatrixClient()->localToGlobal(corner);
-        auto* channels = new PMidiChannelValue();
-        UMenu* menu = UOptionMenu::buildValueMenu(channels, nullptr);
-        const raster::Point at = cellCentre(table, PDefaultDrumMapDef::kChannel, row);
+        const raster::Point at = cellCentre(table, column, row);
         if (command)
             host.keyDown(ui::kKeyCommand);
         EXPECT_TRUE(scriptPopUpChoice(host, UPoint(at.h, at.v), corner, menu, entry));
         if (command)
             host.keyUp(ui::kKeyCommand);
+        host.hold(200);
+    }
+    void chooseChannel(UMatrixView* table, int32_t row, int32_t entry, bool command = false)
+    {
+        auto* channels = new PMidiChannelValue();
+        UMenu* menu = UOptionMenu::buildValueMenu(channels, nullptr);
+        chooseFromCell(table, PDefaultDrumMapDef::kChannel, row, menu, entry, command);
         menu->release();
         channels->release();
-        host.hold(200);
+    }
+    // The quantize presets' menu as the cell shows it.
+    void chooseQuantize(UMatrixView* table, PDrumMap* map, int32_t row, int32_t entry, bool command = false)
+    {
+        MQuantizePresetValue* value =
+            MQuantizePresetValue::make(map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->quantize.get(), false);
+        UMenu* menu = value->createMenu();
+        chooseFromCell(table, PDefaultDrumMapDef::kQuantize, row, menu, entry, command);
+        menu->release();
+        value->release();
     }
 };
 
@@ -1114,6 +1131,101 @@ TEST_F(DrumEditorInTheProgram, TheListsBarWidensItAndItsScrollBarBringsTheChanne
                      EXPECT_EQ(list->getFirstSelectedRow(), row) << "the click selected its row";
                      return true;
                  },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The setup's quantize cell pops up the quantize presets: the chosen one goes to the clicked
+// row's sound, the first entry and the last alike; with Command held to every sound.
+TEST_F(DrumEditorInTheProgram, TheSetupsQuantizeMenuGivesAPresetToTheClickedRowAndWithCommandToEverySound)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PDrumMapPanelController* setup = nullptr;
+    PDrumMap* map = nullptr;
+    FPresetList* presets = MMidiQuantize::getPresetList();
+    ASSERT_NE(presets, nullptr);
+    const int32_t count = presets->getPresetCount();
+    ASSERT_GE(count, 3) << "the factory presets";
+    auto played = [&] { return scriptPlayed(host); };
+    auto quantizeOf = [&](int32_t row) {
+        return map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->quantize.get();
+    };
+    auto isPreset = [&](int32_t row, int32_t preset) {
+        FShared* object = presets->getPresetObject(preset);
+        const bool equal = object && quantizeOf(row)->isEqual(object);
+        if (object && presets->isFileBased())
+            object->release();
+        return equal;
+    };
+    // The row's sound holds the preset; the rows either side do not.
+    auto expectOnly = [&](int32_t row, int32_t preset) {
+        EXPECT_TRUE(isPreset(row, preset)) << row;
+        for (int32_t other : {row - 1, row + 1}) {
+            if (other >= 0) {
+                EXPECT_FALSE(isPreset(other, preset)) << other;
+            }
+        }
+    };
+    struct Choice {
+        int32_t row;
+        int32_t entry;
+    };
+    // A middle entry, the first and the last, each on a row of its own.
+    const Choice choices[] = {{1, count / 2}, {3, 0}, {5, count - 1}};
+    // Checks the choice before (none for the first), then makes the choice; the last one
+    // made with Command held gives every sound the middle preset.
+    auto checkAndChoose = [&](int32_t step) -> AppStep {
+        return [&, step] {
+            if (step == 0) {
+                setup = drawnSetup();
+                if (!setup)
+                    return false;
+                map = setup->getCurrentMap();
+                EXPECT_NE(map, nullptr);
+            }
+            if (!map)
+                return true;
+            if (!played())
+                return false;
+            if (step > 0) {
+                const Choice& made = choices[step - 1];
+                expectOnly(made.row, made.entry);
+                CmStr shown, name;
+                auto* definition = dynamic_cast<PDrumMapDef*>(setup->getSoundTable()->getMatrixDef());
+                EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kQuantize, made.row, shown));
+                quantizeOf(made.row)->getName(name);
+                EXPECT_STREQ(shown.text(), name.text()) << "the cell shows the sound's quantize";
+            }
+            if (step < int32_t(std::size(choices)))
+                chooseQuantize(setup->getSoundTable(), map, choices[step].row, choices[step].entry);
+            else
+                chooseQuantize(setup->getSoundTable(), map, 7, count / 2, true);
+            return true;
+        };
+    };
+    runSteps(*application,
+             {
+                 openTheSetupFromTheMidiMenu(application),
+                 checkAndChoose(0),
+                 checkAndChoose(1),
+                 checkAndChoose(2),
+                 checkAndChoose(3),
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     int32_t others = 0;
+                     for (int32_t row = 0; row < PDrumMap::kSoundCount; ++row)
+                         others += !isPreset(row, count / 2);
+                     EXPECT_EQ(others, 0) << "every sound took the preset";
+                     EXPECT_FALSE(setup->getSoundTable()->isRowSelected(7)) << "the Command-click left the selection";
+                     clickOk(setup);
+                     return true;
+                 },
+                 [&] { return !map || (played() && !modal()); },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
