@@ -5,7 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "devices/core/PDevice.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
+#include "foundation/text/UTranslatedString.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -40,6 +44,10 @@ constexpr ColumnSpec kColumns[] = {
     {50, "I-Note", 30}, {50, "O-Note", 30}, {40, "Channel", 30},      {150, "Output", 30},
 };
 constexpr int32_t kListColumns = 4;
+// The output menu's stand-in port and the device kinds it leaves out (drum maps).
+constexpr const char* kStandInOutput = "Fake";
+constexpr int32_t kOutputFilter = 8;
+UTranslatedString gDefault{"Default"};
 constexpr int32_t kMuteDot = 10;
 constexpr int32_t kClickSlop = 2;
 
@@ -259,15 +267,22 @@ bool PDefaultDrumMapDef::commandHeld()
 template <class Change>
 std::vector<int32_t> PDefaultDrumMapDef::changeChosenRows(int32_t row, bool everyRow, Change&& change)
 {
+    const std::vector<int32_t> rows = chosenRows(row, everyRow);
+    for (const int32_t r : rows) {
+        const int32_t pitch = map_->getPitchAtRow(r);
+        PDrumMapEntry changed = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
+        change(changed);
+        map_->setSound(pitch, changed);
+    }
+    return rows;
+}
+
+std::vector<int32_t> PDefaultDrumMapDef::chosenRows(int32_t row, bool everyRow) const
+{
     std::vector<int32_t> rows;
     for (int32_t r = 0; r < PDrumMap::kSoundCount; ++r)
-        if (everyRow || r == row || (view_ && view_->isRowSelected(r))) {
-            const int32_t pitch = map_->getPitchAtRow(r);
-            PDrumMapEntry changed = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
-            change(changed);
-            map_->setSound(pitch, changed);
+        if (everyRow || r == row || (view_ && view_->isRowSelected(r)))
             rows.push_back(r);
-        }
     return rows;
 }
 
@@ -317,7 +332,7 @@ bool PDrumMapDef::cellText(int32_t column, int32_t row, CmStr& text) const
         const PortReference output = map_->getPortReference(sound->portIndex);
         const bool named = sound->portIndex > 0 && sound->portIndex < map_->getPortCount() && output.portName.text() &&
                            std::strcmp(output.portName.text(), "Default Port") != 0;
-        text = named ? output.portName.text() : "Default";
+        text = named ? output.portName.text() : gDefault.getText();
         return true;
     }
     default: return false;
@@ -348,8 +363,10 @@ bool PDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row, bool 
         map_->unsoloSounds();
         map_->soloSound(row, PDrumMap::kModeRow);
     }
-    if (column == kChannel)
+    if (column == kChannel && !fromKeyboard)
         return chooseChannel(cell, row);
+    if (column == kOutput && !fromKeyboard)
+        return chooseOutput(cell, row);
     if (column < kMute || column > kONote)
         return PDefaultDrumMapDef::editCell(cell, column, row, fromKeyboard);
     const PDrumMapEntry* sound = soundAt(row);
@@ -388,7 +405,41 @@ bool PDrumMapDef::chooseChannel(const URect& cell, int32_t row)
 
 bool PDrumMapDef::takesCommandClick(int32_t column, int32_t row)
 {
-    return column == kChannel ? soundAt(row) != nullptr : PDefaultDrumMapDef::takesCommandClick(column, row);
+    if (column == kChannel || column == kOutput)
+        return soundAt(row) != nullptr;
+    return PDefaultDrumMapDef::takesCommandClick(column, row);
+}
+
+bool PDrumMapDef::chooseOutput(const URect& cell, int32_t row)
+{
+    const PDrumMapEntry* sound = soundAt(row);
+    UView* client = view_ ? view_->getMatrixClient() : nullptr;
+    PStudio* studio = PStudio::getStudio();
+    if (!sound || !client || !studio)
+        return false;
+    const bool everyRow = commandHeld();
+    // A stand-in output connected where the sound goes, so that the menu checks that port.
+    auto* stand = new PMidiOutput(nullptr, kStandInOutput);
+    const PortReference current = map_->getPortReference(sound->portIndex);
+    PDevice* device = sound->portIndex > 0 ? studio->findDeviceByName(current.deviceName.text()) : nullptr;
+    if (device && device->findInput(current.portName.text()))
+        studio->addConnection(stand, current);
+    auto* ports = new PDrumPortValue(stand, "PMidiEvent", kOutputFilter);
+    UPoint corner(cell.left, cell.bottom);
+    client->localToGlobal(corner);
+    if (UOptionMenu::popUpValueMenu(corner, ports) >= 0) {
+        PPort* chosen = ports->getSelectedPort();
+        PortReference target;
+        PDevice* owner = chosen ? chosen->getOwner() : nullptr;
+        if (chosen)
+            target.initDevicePort(owner ? owner->getName().text() : "", chosen->getPortName().text());
+        for (const int32_t r : chosenRows(row, everyRow))
+            map_->setSoundOutput(r, chosen ? &target : nullptr, PDrumMap::kModeRow);
+    }
+    ports->release();
+    stand->disconnectAll();
+    stand->release();
+    return true;
 }
 
 void PDrumMapDef::update(CmObject* sender, int32_t hint)
@@ -410,8 +461,16 @@ void PDrumMapDef::update(CmObject* sender, int32_t hint)
     PDefaultDrumMapDef::update(sender, hint);
 }
 
+void PDrumPortValue::getString(CmStr& text) const
+{
+    PPortValue::getString(text);
+    if (getValue() == 0)
+        text = gDefault.getText();
+}
+
 void registerDrumMapDefClasses()
 {
+    registerClass<PDrumPortValue>(PPortValue::classRecord(), &createDefaultInstance<PDrumPortValue>);
     registerClass<PDefaultDrumMapDef>(UMatrixDef::classRecord(), &createDefaultInstance<PDefaultDrumMapDef>);
     registerClass<PDrumMapDef>(PDefaultDrumMapDef::classRecord(), &createDefaultInstance<PDrumMapDef>);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "devices/ui/PPortValue.h"
 #include "foundation/text/CmStr.h"
 #include "ui/controls/UMatrixDef.h"
 
@@ -71,6 +72,8 @@ protected:
     template <class Change>
     std::vector<int32_t> changeChosenRows(int32_t row, bool everyRow, Change&& change);
     static bool commandHeld();
+    // The rows a menu choice goes to.
+    std::vector<int32_t> chosenRows(int32_t row, bool everyRow) const;
     PDrumMap* map_ = nullptr;      // retained
     CmObject* listener_ = nullptr; // not retained
     CmStr rowText_;
@@ -87,13 +90,25 @@ public:
     // while the map is soloed solos the clicked row instead.
     bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
     void update(CmObject* sender, int32_t hint) override;
-    // The channel cell's Command-click gives the choice to every sound.
+    // The channel and output cells' Command-click gives the choice to every sound.
     bool takesCommandClick(int32_t column, int32_t row) override;
 
 private:
     // The channel menu at the cell's lower left; a choice goes to the selected rows (the
     // clicked one among them), or with Command held to every sound.
     bool chooseChannel(const URect& cell, int32_t row);
+    // The studio's ports at the cell's lower left, the sound's own checked; the chosen one
+    // (none for "Default") routes the chosen rows' sounds.
+    bool chooseOutput(const URect& cell, int32_t row);
+};
+
+// The port choice of the output column: "Default" where a port value shows "Not Connected".
+class PDrumPortValue : public PPortValue {
+    LUMETRA_DECLARE_CLASS(PDrumPortValue, PPortValue)
+public:
+    PDrumPortValue() = default;
+    PDrumPortValue(PPort* port, const char* eventClass, int32_t filter) : PPortValue(port, eventClass, filter) {}
+    void getString(CmStr& text) const override;
 };
 
 void registerDrumMapDefClasses();

@@ -18,6 +18,8 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PortReference.h"
 #include "devices/ui/PPendingConnections.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -168,6 +170,30 @@ protected:
         editor = editors.front();
         return true;
     }
+    // The drawn setup and its current map (expected to exist); false before it is drawn.
+    bool openedSetup(PDrumMapPanelController*& setup, PDrumMap*& map)
+    {
+        setup = drawnSetup();
+        if (!setup)
+            return false;
+        map = setup->getCurrentMap();
+        EXPECT_NE(map, nullptr);
+        return true;
+    }
+    // The last step of a setup test: done once the setup closed (at once without a map).
+    AppStep setupClosed(PDrumMap* const& map)
+    {
+        return [this, &map] { return !map || (scriptPlayed(host) && !modal()); };
+    }
+    // How many display rows' sounds fail the test.
+    template <class Test>
+    static int32_t rowsFailing(Test&& test)
+    {
+        int32_t failing = 0;
+        for (int32_t row = 0; row < PDrumMap::kSoundCount; ++row)
+            failing += !test(row);
+        return failing;
+    }
     void clickOk(PDrumMapPanelController* setup)
     {
         if (UControl* ok = controlOf(modal(), setup->findValue("ok", 0)))
@@ -196,6 +222,27 @@ protected:
         chooseFromCell(table, PDefaultDrumMapDef::kChannel, row, menu, entry, command);
         menu->release();
         channels->release();
+    }
+    // The port menu as the output cell shows it; false without an entry of that text.
+    bool chooseOutput(UMatrixView* table, int32_t row, const char* text, bool command = false)
+    {
+        auto* stand = new PMidiOutput(nullptr, "Stand-in");
+        auto* ports = new PDrumPortValue(stand, "PMidiEvent", 8);
+        int32_t entry = -1;
+        for (int32_t v = ports->getMin(); v <= ports->getMax() && entry < 0; ++v) {
+            CmStr shown;
+            ports->getStringForValue(v, shown);
+            if (std::string(shown.text()) == text)
+                entry = v - ports->getMin();
+        }
+        UMenu* menu = entry >= 0 ? UOptionMenu::buildValueMenu(ports, nullptr) : nullptr;
+        if (menu) {
+            chooseFromCell(table, PDefaultDrumMapDef::kOutput, row, menu, entry, command);
+            menu->release();
+        }
+        ports->release();
+        stand->release();
+        return entry >= 0;
     }
     // The quantize presets' menu as the cell shows it.
     void chooseQuantize(UMatrixView* table, PDrumMap* map, int32_t row, int32_t entry, bool command = false)
@@ -935,11 +982,8 @@ TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannelAndW
              {
                  openTheSetupFromTheMidiMenu(application),
                  [&] {
-                     setup = drawnSetup();
-                     if (!setup)
+                     if (!openedSetup(setup, map))
                          return false;
-                     map = setup->getCurrentMap();
-                     EXPECT_NE(map, nullptr);
                      if (!map)
                          return true;
                      for (int32_t row : {0, 1, PDrumMap::kSoundCount - 1})
@@ -990,17 +1034,15 @@ TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannelAndW
                          return true;
                      if (!played())
                          return false;
-                     int32_t others = 0;
-                     for (int32_t row = 0; row < PDrumMap::kSoundCount; ++row)
-                         others += channelOf(row) != 6;
-                     EXPECT_EQ(others, 0) << "every sound took channel 7";
+                     EXPECT_EQ(rowsFailing([&](int32_t row) { return channelOf(row) == 6; }), 0)
+                         << "every sound took channel 7";
                      UMatrixView* table = setup->getSoundTable();
                      EXPECT_EQ(table->getFirstSelectedRow(), 0) << "the Command-click left the selection";
                      EXPECT_FALSE(table->isRowSelected(3));
                      clickOk(setup);
                      return true;
                  },
-                 [&] { return !map || (played() && !modal()); },
+                 setupClosed(map),
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
@@ -1178,13 +1220,8 @@ TEST_F(DrumEditorInTheProgram, TheSetupsQuantizeMenuGivesAPresetToTheClickedRowA
     // made with Command held gives every sound the middle preset.
     auto checkAndChoose = [&](int32_t step) -> AppStep {
         return [&, step] {
-            if (step == 0) {
-                setup = drawnSetup();
-                if (!setup)
-                    return false;
-                map = setup->getCurrentMap();
-                EXPECT_NE(map, nullptr);
-            }
+            if (step == 0 && !openedSetup(setup, map))
+                return false;
             if (!map)
                 return true;
             if (!played())
@@ -1217,15 +1254,85 @@ TEST_F(DrumEditorInTheProgram, TheSetupsQuantizeMenuGivesAPresetToTheClickedRowA
                          return true;
                      if (!played())
                          return false;
-                     int32_t others = 0;
-                     for (int32_t row = 0; row < PDrumMap::kSoundCount; ++row)
-                         others += !isPreset(row, count / 2);
-                     EXPECT_EQ(others, 0) << "every sound took the preset";
+                     EXPECT_EQ(rowsFailing([&](int32_t row) { return isPreset(row, count / 2); }), 0)
+                         << "every sound took the preset";
                      EXPECT_FALSE(setup->getSoundTable()->isRowSelected(7)) << "the Command-click left the selection";
                      clickOk(setup);
                      return true;
                  },
-                 [&] { return !map || (played() && !modal()); },
+                 setupClosed(map),
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The setup's output cell pops up the studio's ports: "Loop 1" routes the clicked row's sound
+// there and the cell names it; "Default" takes it back, and the entry no sound uses goes;
+// with Command held every sound takes the port.
+TEST_F(DrumEditorInTheProgram, TheSetupsOutputMenuRoutesTheClickedRowAndWithCommandEverySound)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    midi.addLoopback(); // "Loop 1"
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PDrumMapPanelController* setup = nullptr;
+    PDrumMap* map = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto portOf = [&](int32_t row) { return map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->portIndex; };
+    auto shownOutput = [&](int32_t row) {
+        CmStr shown;
+        auto* definition = dynamic_cast<PDrumMapDef*>(setup->getSoundTable()->getMatrixDef());
+        EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kOutput, row, shown));
+        return std::string(shown.text() ? shown.text() : "");
+    };
+    runSteps(*application,
+             {
+                 openTheSetupFromTheMidiMenu(application),
+                 [&] {
+                     if (!openedSetup(setup, map))
+                         return false;
+                     EXPECT_TRUE(map && chooseOutput(setup->getSoundTable(), 2, "Loop 1")) << "the menu lists the loopback";
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(map->getPortCount(), 2);
+                     EXPECT_EQ(portOf(2), 1);
+                     EXPECT_TRUE(map->getPortReference(1).isSameDevicePort(
+                         [] { PortReference r; r.initDevicePort("MIDI System", "Loop 1"); return r; }()));
+                     EXPECT_EQ(shownOutput(2), "Loop 1");
+                     EXPECT_EQ(portOf(1), 0);
+                     EXPECT_EQ(shownOutput(3), "Default");
+                     EXPECT_TRUE(chooseOutput(setup->getSoundTable(), 2, "Default"));
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(portOf(2), 0);
+                     EXPECT_EQ(map->getPortCount(), 1) << "no sound uses the loopback any more";
+                     EXPECT_EQ(shownOutput(2), "Default");
+                     EXPECT_TRUE(chooseOutput(setup->getSoundTable(), 4, "Loop 1", true));
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(rowsFailing([&](int32_t row) { return portOf(row) == 1; }), 0)
+                         << "every sound goes to the loopback";
+                     EXPECT_EQ(map->getPortCount(), 2);
+                     EXPECT_FALSE(setup->getSoundTable()->isRowSelected(4)) << "the Command-click left the selection";
+                     clickOk(setup);
+                     return true;
+                 },
+                 setupClosed(map),
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
