@@ -28,6 +28,7 @@
 #include "midi/setup/PDrumMapDevice.h"
 #include "midi/setup/PDrumMapFiles.h"
 #include "midi/setup/PMidiValues.h"
+#include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/MQuantizePresetValue.h"
 #include "foundation/presets/FPresetList.h"
@@ -1333,6 +1334,85 @@ TEST_F(DrumEditorInTheProgram, TheSetupsOutputMenuRoutesTheClickedRowAndWithComm
                      return true;
                  },
                  setupClosed(map),
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The drum editor's tool bar shows its insert length in place of the length snap: choosing
+// "1/4 Note" there makes an Option-click with the select tool enter a note of a quarter.
+TEST_F(DrumEditorInTheProgram, TheToolBarsInsertLengthIsTheLengthOfTheNoteAnOptionClickEnters)
+{
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    OpenDrumEditor editor;
+    UValue* length = nullptr;
+    MMidiPartEvent* part = nullptr;
+    int32_t chosen = -1, pitch = -1;
+    size_t before = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     part = importedMidiPart(activeProjectOf(*application));
+                     length = editor.unit->getValue("insertLength");
+                     UControl* menu = length ? controlOf(editor.window, length) : nullptr;
+                     EXPECT_NE(menu, nullptr) << "the tool bar shows the insert length";
+                     EXPECT_EQ(controlOf(editor.window, editor.unit->getValue("lengthSnap")), nullptr)
+                         << "and not the length snap, which the display does not insert by";
+                     for (int32_t v = length ? length->getMin() : 0; length && v <= length->getMax() && chosen < 0; ++v) {
+                         CmStr text;
+                         length->getStringForValue(v, text);
+                         if (std::string(text.text()) == "1/4 Note")
+                             chosen = v;
+                     }
+                     EXPECT_GT(chosen, 0) << "the menu offers a quarter";
+                     if (!menu || chosen <= 0) {
+                         length = nullptr;
+                         return true;
+                     }
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, length, chosen - length->getMin()));
+                     return true;
+                 },
+                 [&] {
+                     if (!length)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(length->getValue(), chosen);
+                     PDrumViewer* viewer = editor.unit->getDrumViewer();
+                     EXPECT_TRUE(viewer->getLengthSnap() && viewer->getLengthSnap()->getSetting() == chosen)
+                         << "the display inserts by it";
+                     // An Option-click on no note, right of the demo's notes, in the second row shown.
+                     URect visible;
+                     viewer->getVisibleRect(visible);
+                     const int32_t row = PDrumViewer::rowAt(visible.top, viewer->rowHeight()) + 1;
+                     pitch = viewer->pitchAtRow(row);
+                     before = rowNotes(part, pitch).size();
+                     UPoint at(visible.left + visible.getWidth() * 2 / 3, PDrumViewer::rowCentre(row, viewer->rowHeight()));
+                     viewer->localToGlobal(at);
+                     host.keyDown(ui::kKeyOption).click(raster::pt(at.x, at.y)).keyUp(ui::kKeyOption).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!length)
+                         return true;
+                     if (!played())
+                         return false;
+                     const std::vector<MMidiNote*> notes = rowNotes(part, pitch);
+                     EXPECT_EQ(notes.size(), before + 1) << "one note entered in the row";
+                     if (notes.size() == before + 1) {
+                         const MMidiNote* entered = notes.back();
+                         for (const MMidiNote* note : notes)
+                             if (note->getStart() > entered->getStart())
+                                 entered = note;
+                         EXPECT_DOUBLE_EQ(entered->getLength(), PMidiLengthSnap::getSnapLength(chosen)) << "a quarter";
+                     }
+                     return true;
+                 },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
