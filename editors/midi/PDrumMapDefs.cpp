@@ -15,7 +15,6 @@
 #include "foundation/object/FClass.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/MQuantizePresetValue.h"
-#include "ui/windows/UMenu.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UMatrixView.h"
@@ -25,6 +24,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
@@ -249,12 +249,13 @@ bool PDefaultDrumMapDef::chooseQuantize(const URect& cell, int32_t row)
             changed.quantize.set(*grid);
         value->release();
     });
-    for (const int32_t changed : rows)
-        if (listener_) {
-            FMessage message(kQuantizeChanged);
-            message.setInt("Row", changed);
-            listener_->handleMessage(&message);
-        }
+    for (const int32_t changed : rows) {
+        if (!listener_)
+            break;
+        FMessage message(kQuantizeChanged);
+        message.setInt("Row", changed);
+        listener_->handleMessage(&message);
+    }
     return true;
 }
 
