@@ -195,6 +195,15 @@ protected:
             failing += !test(row);
         return failing;
     }
+    // Clicks in the list's scroll bar track near its right (or left) end, past the thumb,
+    // until it has paged to that end.
+    void pageTheList(const OpenDrumEditor& editor, bool toRight)
+    {
+        const URect bar = onDesktop(*editor.unit->getListScrollBar());
+        const raster::Point track = raster::pt(toRight ? bar.right - 24 : bar.left + 24, (bar.top + bar.bottom) / 2);
+        for (int i = 0; i < 4; ++i)
+            host.click(track).hold(100);
+    }
     void clickOk(PDrumMapPanelController* setup)
     {
         if (UControl* ok = controlOf(modal(), setup->findValue("ok", 0)))
@@ -1136,11 +1145,7 @@ TEST_F(DrumEditorInTheProgram, TheListsBarWidensItAndItsScrollBarBringsTheChanne
                      if (!played())
                          return false;
                      expectWidth(MDrumEditController::kListMinimumWidth);
-                     // Pages to the right end in the bar's track, left of its right arrow.
-                     const URect bar = onDesktop(*editor.unit->getListScrollBar());
-                     const raster::Point track = raster::pt(bar.right - 24, (bar.top + bar.bottom) / 2);
-                     for (int i = 0; i < 4; ++i)
-                         host.click(track).hold(100);
+                     pageTheList(editor, true);
                      return true;
                  },
                  [&] {
@@ -1410,6 +1415,86 @@ TEST_F(DrumEditorInTheProgram, TheToolBarsInsertLengthIsTheLengthOfTheNoteAnOpti
                              if (note->getStart() > entered->getStart())
                                  entered = note;
                          EXPECT_DOUBLE_EQ(entered->getLength(), PMidiLengthSnap::getSnapLength(chosen)) << "a quarter";
+                     }
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// In the drum editor's list, the output cell (paged into view) routes the row's sound to the
+// loopback; a press on the row's first cell plays the sound there, on the sound's channel at
+// the insert velocity, and the release ends it.
+TEST_F(DrumEditorInTheProgram, TheListsOutputCellRoutesASoundWhoseFirstCellPlaysItThere)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    OpenDrumEditor editor;
+    PDrumMap* map = nullptr;
+    constexpr int32_t kRow = 1;
+    std::vector<std::vector<uint8_t>> heard;
+    auto played = [&] { return scriptPlayed(host); };
+    auto sound = [&] { return map->getSoundForNote(map->getPitchAtRow(kRow), PDrumMap::kModePitch); };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     map = editor.unit->getTrackDrumMap();
+                     EXPECT_NE(map, nullptr);
+                     if (map)
+                         pageTheList(editor, true);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(chooseOutput(editor.unit->getList(), kRow, "Loop 1"));
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(map->getPortReference(sound()->portIndex).isSameDevicePort(
+                         [] { PortReference r; r.initDevicePort("MIDI System", "Loop 1"); return r; }()));
+                     pageTheList(editor, false);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(editor.unit->getList()->getHScrollValue()->getValue(), 0);
+                     midi.clearCaptures();
+                     host.press(cellCentre(editor.unit->getList(), PDefaultDrumMapDef::kPlay, kRow)).hold(200).release().hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     midi.pump();
+                     heard.clear();
+                     for (const auto& capture : midi.captured(hardware.destination))
+                         heard.push_back(capture.bytes);
+                     if (!played() || heard.size() < 2)
+                         return false;
+                     const auto status = uint8_t(0x90 | (sound()->channel & 0x0F));
+                     const int32_t velocity = editor.unit->getDrumViewer()->getInsertVelocity();
+                     EXPECT_EQ(heard[0], (std::vector<uint8_t>{status, sound()->onote, uint8_t(velocity)}));
+                     EXPECT_EQ(heard[1].size(), 3u);
+                     if (heard[1].size() == 3) {
+                         EXPECT_EQ(heard[1][1], sound()->onote);
+                         EXPECT_TRUE((heard[1][0] == (status & 0xEF)) || (heard[1][0] == status && heard[1][2] == 0))
+                             << "the release ends the note";
                      }
                      return true;
                  },
