@@ -105,6 +105,17 @@ int32_t lowestNote(MEvent* part)
     return pitch;
 }
 
+// The messages the loopback's destination got so far, delivered first.
+std::vector<std::vector<uint8_t>> heardOn(midi::EndpointRef destination)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    midi.pump();
+    std::vector<std::vector<uint8_t>> heard;
+    for (const auto& capture : midi.captured(destination))
+        heard.push_back(capture.bytes);
+    return heard;
+}
+
 // The centre of a table's cell on the screen.
 raster::Point cellCentre(UMatrixView* table, int32_t column, int32_t row)
 {
@@ -670,10 +681,7 @@ TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandar
                  [&] {
                      if (!setup)
                          return true;
-                     midi.pump();
-                     heard.clear();
-                     for (const auto& capture : midi.captured(hardware.destination))
-                         heard.push_back(capture.bytes);
+                     heard = heardOn(hardware.destination);
                      if (!played() || heard.size() < 2)
                          return false;
                      UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
@@ -1481,10 +1489,7 @@ TEST_F(DrumEditorInTheProgram, TheListsOutputCellRoutesASoundWhoseFirstCellPlays
                  [&] {
                      if (!map)
                          return true;
-                     midi.pump();
-                     heard.clear();
-                     for (const auto& capture : midi.captured(hardware.destination))
-                         heard.push_back(capture.bytes);
+                     heard = heardOn(hardware.destination);
                      if (!played() || heard.size() < 2)
                          return false;
                      const auto status = uint8_t(0x90 | (sound()->channel & 0x0F));
