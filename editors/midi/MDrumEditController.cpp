@@ -1,5 +1,6 @@
 #include "editors/midi/MDrumEditController.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +48,8 @@
 #include "ui/skin/UIElement.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UColumnView.h"
+#include "ui/windows/USeparatorView.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
@@ -70,6 +73,61 @@ struct CurveOption {
 constexpr CurveOption kCurveOptions[] = {
     {PCurveTool::kPaint, "bmPaintIcon"}, {PCurveTool::kLine, "bmLineIcon"},         {PCurveTool::kParabola, "bmCurveIcon"},
     {PCurveTool::kSine, "bmSineIcon"},   {PCurveTool::kTriangle, "bmTriangleIcon"}, {PCurveTool::kSquare, "bmSquareIcon"},
+};
+
+// The list's column titles in a strip of their own, outside the list: it scrolls by the
+// list's horizontal value, whose range the list keeps (its own bars stay frozen), and its
+// titles stay as wide as the columns.
+class ListHeader : public UScrollView {
+public:
+    ListHeader(const URect& frame, UMatrixView* list)
+        : UScrollView(frame, kFrozenBars, new UColumnView(URect(0, 0, frame.getWidth(), frame.getHeight()), nullptr, list), 0)
+    {
+        setHScrollValue(list->getHScrollValue());
+        follow(list->getColumnList());
+    }
+    ~ListHeader() override { follow(nullptr); }
+    using UScrollView::update;
+    // The list's columns replaced by another list.
+    void follow(UColumnList* columns)
+    {
+        if (columns == columns_)
+            return;
+        if (columns_) {
+            columns_->removeDependent(this);
+            columns_->release();
+        }
+        columns_ = columns;
+        if (columns_) {
+            columns_->retain();
+            columns_->addDependent(this);
+        }
+        if (auto* titles = dynamic_cast<UColumnView*>(getContentView())) {
+            titles->setColumnList(columns_);
+            fitTitles();
+        }
+    }
+    void update(CmObject* sender, int32_t hint) override
+    {
+        if (sender && sender == columns_) {
+            fitTitles();
+            return;
+        }
+        UScrollView::update(sender, hint);
+    }
+
+private:
+    void fitTitles()
+    {
+        UView* titles = getContentView();
+        if (!titles || !columns_)
+            return;
+        const URect f = titles->getFrame();
+        const int32_t width = std::max(columns_->getTotalWidth(), getClientRect().getWidth());
+        if (width != f.getWidth())
+            titles->setFrame(URect(f.left, f.top, f.left + width, f.bottom), true);
+    }
+    UColumnList* columns_ = nullptr; // retained
 };
 
 FDefaults* drumSection() { return FDefaultPool::getSection(MDrumEditController::kDrumSettingsSection, MDrumEditController::kDrumSettingsVersion, true); }
@@ -219,6 +277,9 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     viewer_->setFrame(URect(f.left, f.top, f.right, f.top + int32_t(PDrumViewer::kHeightAtZoom1 * viewer_->getZoom())), false);
     if (UScrollView* scroll = scrollViewOf(viewer_)) {
         scroll->setVScrollValue(list_->getVScrollValue());
+        separator_ = new USeparatorView(list_, scroll, USeparatorView::kKeepSecondFrame);
+        separator_->setFirstMinimum(kListMinimumWidth);
+        frame->addChild(separator_);
         scroll->setSizeMode(kScrollSizeMode);
     }
 
@@ -232,6 +293,30 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     }
     setLaneHosts(viewer_, list_, controls);
     return frame;
+}
+
+UView* MDrumEditController::createTopLeftView(const URect& rect)
+{
+    if (!list_)
+        return nullptr;
+    const URect l = list_->getFrame();
+    header_ = new ListHeader(URect(rect.left + l.left, rect.top, rect.left + l.right, rect.bottom), list_);
+    header_->setSizeMode(kListHeaderSizeMode);
+    if (separator_)
+        separator_->addFirstView(header_);
+    return header_;
+}
+
+UView* MDrumEditController::createBottomLeftView(const URect& rect)
+{
+    if (!list_)
+        return nullptr;
+    // Up to the time scroll bar: the list and the bar beside it.
+    listBar_ = PTimeEditController::createScrollBar(rect, list_->getHScrollValue(), false);
+    listBar_->setSizeMode(kListBarSizeMode);
+    if (separator_)
+        separator_->addFirstView(listBar_);
+    return listBar_;
 }
 
 void MDrumEditController::writeUnitSettings()
@@ -423,6 +508,8 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
     if (list_) {
         if (hadMap != (trackMap_ != nullptr)) {
             list_->setColumnList(columnsFor(trackMap_ != nullptr));
+            if (header_)
+                static_cast<ListHeader*>(header_)->follow(list_->getColumnList());
             list_->setMatrixDef(trackMap_ ? new PDrumMapDef(shown, this) : new PDefaultDrumMapDef(shown, this));
         } else if (auto* definition = dynamic_cast<PDefaultDrumMapDef*>(list_->getMatrixDef())) {
             definition->setDrumMap(shown);

@@ -24,6 +24,8 @@ class PDrumViewer;
 class UColumnList;
 class UMatrixView;
 class UScale;
+class USeparatorView;
+class UScrollView;
 
 class MDrumEditController : public MMidiEditController {
     LUMETRA_DECLARE_CLASS(MDrumEditController, MMidiEditController)
@@ -47,6 +49,11 @@ public:
     static constexpr uint32_t kListSizeMode = 0xA00;
     static constexpr uint32_t kScrollSizeMode = 0xF00;
     static constexpr uint32_t kControlsSizeMode = 0x900;
+    // The bar between the list and the notes keeps the notes' frame where it stands; the
+    // list narrows to no less than this.
+    static constexpr int32_t kListMinimumWidth = 180;
+    static constexpr uint32_t kListBarSizeMode = 0x900;
+    static constexpr uint32_t kListHeaderSizeMode = 0x300;
 
     MDrumEditController();
     explicit MDrumEditController(const CmLinkedList& contexts);
@@ -61,6 +68,10 @@ public:
     bool getSettingsName(CmStr& name, int32_t& version) override;
     int32_t getLeftInset() override { return kListWidth; }
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
+    // Beside the ruler: the list's column titles, scrolling with the list; beside the time
+    // scroll bar: the list's horizontal scroll bar. Both widen and narrow with the list.
+    UView* createTopLeftView(const URect& rect) override;
+    UView* createBottomLeftView(const URect& rect) override;
     void addTools(GToolGroup* group) override;
     void writeUnitSettings() override;
     // "useGlobalQuantize", "drumSolo", "insertLength" (the inserted notes' length, which the
@@ -95,6 +106,9 @@ public:
 
     PDrumViewer* getDrumViewer() const { return viewer_; }
     UMatrixView* getList() const { return list_; }
+    USeparatorView* getListSeparator() const { return separator_; }
+    UScrollView* getListHeader() const { return header_; }
+    UView* getListScrollBar() const { return listBar_; }
 
     // The settings' default map, a GM map stored there first when there is none.
     static PDrumMap* getDefaultDrumMap();
@@ -130,6 +144,9 @@ private:
     PDrumMapLengthSnapValue* insertLength_ = nullptr;
     PDrumViewer* viewer_ = nullptr; // the frame owns it
     UMatrixView* list_ = nullptr;   // the frame owns it
+    USeparatorView* separator_ = nullptr; // the frame owns it
+    UScrollView* header_ = nullptr;       // the window's root owns it
+    UView* listBar_ = nullptr;            // the window's root owns it
 };
 
 void registerDrumEditControllerClasses();

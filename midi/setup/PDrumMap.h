@@ -122,6 +122,11 @@ public:
     // Appended only when every attached device made an output for it.
     bool addPort(const PortReference& reference);
     bool removePort(int32_t position);
+    // The sound routes to the output (none: the default one): an equal entry, else one
+    // appended when every attached device made an output for it (else the sound keeps its
+    // output). An entry no sound uses any more goes, and sounds that kept it forget it.
+    // Announces the change.
+    void setSoundOutput(int32_t index, const PortReference* output, int32_t mode);
     void portConnectionChanged(bool unconnected, const PortReference& reference, int32_t portIndex);
     // The device renames of an entry (1 <= index < count); announces nothing.
     void renamePortEntry(int32_t index, const char* deviceName, const char* portName);

@@ -35,6 +35,8 @@
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UColumnView.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/windows/UWindowManager.h"
 #include "persistence/attributes/FAttributes.h"
 
@@ -497,6 +499,45 @@ TEST_F(DrumEditorTest, TheDrumMapChoiceIsOverTheProjectsPoolAndTheEditedTrack)
     choice->changeValue(4);
     EXPECT_EQ(pool->setups, 1);
     EXPECT_EQ(pool->setupTrack, trackEvent->getMidiTrack());
+}
+
+// The column titles beside the ruler show the list's own columns: the four of the sound list
+// without a map, the nine once the track has one, as wide as those columns, and the list's
+// horizontal scroll value moves them.
+TEST_F(DrumEditorTest, TheListsColumnTitlesFollowTheColumnsOfEitherState)
+{
+    open();
+    UMatrixView* list = unit->getList();
+    lumetra::UScrollView* header = unit->getListHeader();
+    ASSERT_NE(header, nullptr);
+    auto* titles = dynamic_cast<UColumnView*>(header->getContentView());
+    ASSERT_NE(titles, nullptr);
+    EXPECT_EQ(titles->getColumnList(), list->getColumnList());
+    EXPECT_EQ(header->getHScrollValue(), list->getHScrollValue());
+    EXPECT_EQ(header->getWidth(), list->getWidth());
+    auto* map = PDrumMap::makeGMMap();
+    unit->setDrumMap(map);
+    run();
+    EXPECT_EQ(list->getColumnList()->countColumns(), 9);
+    EXPECT_EQ(titles->getColumnList(), list->getColumnList()) << "the titles follow the swapped columns";
+    EXPECT_EQ(titles->getWidth(), list->getColumnList()->getTotalWidth());
+    list->getHScrollValue()->changeValue(40);
+    FDependencies::getTable().flushDeferred(nullptr); // as the event loop does
+    run();
+    // Where the first column begins, from the left edge of its strip.
+    auto shift = [](UView* content, UView* strip) {
+        UPoint origin, edge;
+        content->localToGlobal(origin);
+        strip->localToGlobal(edge);
+        return origin.x - edge.x;
+    };
+    EXPECT_EQ(shift(list->getMatrixClient(), list), -40);
+    EXPECT_EQ(shift(titles, header), -40) << "scrolled with the list";
+    unit->setDrumMap(nullptr);
+    run();
+    EXPECT_EQ(titles->getColumnList(), list->getColumnList());
+    EXPECT_EQ(titles->getColumnList()->countColumns(), 4);
+    map->release();
 }
 
 TEST(DrumNoteValue, ShowsTheSoundsNameThenTheNoteNameInParentheses)
