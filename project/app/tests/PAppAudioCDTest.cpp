@@ -142,5 +142,83 @@ TEST_F(AudioCDImport, TheDialogGrabsTheClickedTracksIntoThePoolUnderTheTypedName
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "audio-cd-import-dialog");
 }
 
+// Cancel after a grab removes what it grabbed, and the pool gains nothing; an emptied file
+// name names the tracks "Track NN"; the menus list the image as the drive and the speeds.
+TEST_F(AudioCDImport, CancelRemovesTheGrabbedFilesAndAnEmptyNameGivesTrack)
+{
+    const std::string image = cd_testing::writeImage(folders.root());
+    ::setenv("LUMETRA_CD_IMAGE", image.c_str(), 1);
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PAudioCDGrabbingDialog* dialog = nullptr;
+    std::vector<std::string> drives, speeds, grabbed, names;
+    std::string firstName;
+    bool filesThere = false, modalGone = false;
+    size_t clipsBefore = 0;
+    runSteps(*application,
+             {[&] {
+                  auto* document = activeProjectOf(*application);
+                  clipsBefore = size_t(document->getRoot()->getPool()->countMedia("PAudioClip"));
+                  return host.scriptMenuChoice({"File", "Import", "Audio CD..."});
+              },
+              [&] {
+                  dialog = dynamic_cast<PAudioCDGrabbingDialog*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog || !dialog->isShown() || dialog->getTrackList()->getRowCount() == 0)
+                      return false;
+                  for (int32_t i = 0; i < dialog->getDrives()->countStrings(); ++i)
+                      drives.push_back(dialog->getDrives()->getStringAt(i));
+                  for (int32_t i = 0; i < dialog->getSpeeds()->countStrings(); ++i)
+                      speeds.push_back(dialog->getSpeeds()->getStringAt(i));
+                  UControl* field = controlOf(dialog, dialog->getFileName());
+                  const URect at = onDesktop(*field);
+                  host.click(raster::pt(at.right - 4, (at.top + at.bottom) / 2)).hold(200);
+                  for (int i = 0; i < 5; ++i)
+                      host.key(ui::kKeyDelete).hold(50);
+                  host.type("\t").hold(200);
+                  UMatrixView* list = dialog->getTrackList();
+                  host.click(cellCentre(list, PAudioCDGrabbingDialog::kGrabColumn, 0)).hold(200);
+                  host.click(cellCentre(list, PAudioCDGrabbingDialog::kGrabColumn, 1)).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (!dialog->getFileName()->getText().isEmpty() || !dialog->getTrackList()->isRowSelected(1))
+                      return false;
+                  firstName = dialog->cellText(PAudioCDGrabbingDialog::kTrackColumn, 0);
+                  host.click(centreOf(dialog->getGrabButton())).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (dialog->isBusy() || dialog->getGrabbedList()->getRowCount() < 2)
+                      return false;
+                  grabbed = dialog->getGrabbedFiles();
+                  filesThere = std::all_of(grabbed.begin(), grabbed.end(),
+                                           [](const std::string& file) { return std::filesystem::exists(file); });
+                  host.click(centreOf(dialog->getCancelButton())).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  modalGone = true;
+                  PPool* pool = activeProjectOf(*application)->getRoot()->getPool();
+                  for (int32_t i = 0; i < pool->countMedia("PAudioClip"); ++i)
+                      names.push_back(pool->getMediaAt(i, "PAudioClip")->getName().text());
+                  return true;
+              }});
+    application->release();
+
+    EXPECT_EQ(drives, std::vector<std::string>{image});
+    EXPECT_EQ(speeds,
+              (std::vector<std::string>{"172.27 KB/sec", "344.53 KB/sec", "689.06 KB/sec", "1.35 MB/sec", "Fastest"}));
+    EXPECT_EQ(firstName, "Track 01") << "an empty file name names the tracks as the translated \"Track\"";
+    ASSERT_EQ(grabbed.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(grabbed[1]).filename(), "Track 02.wav");
+    EXPECT_TRUE(filesThere);
+    EXPECT_TRUE(modalGone);
+    for (const std::string& file : grabbed)
+        EXPECT_FALSE(std::filesystem::exists(file)) << "Cancel removes " << file;
+    EXPECT_EQ(names.size(), clipsBefore) << "the pool gains nothing";
+}
+
 } } // namespace
 } // namespace lumetra::testing
