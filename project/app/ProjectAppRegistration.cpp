@@ -1,6 +1,7 @@
 #include "project/app/ProjectAppRegistration.h"
 
 #include "audio/clips/video/VideoClipsRegistration.h"
+#include "audio/files/cd/dialog/AudioCDDialogRegistration.h"
 #include "audio/files/video/pictures/VideoPictures.h"
 #include "audio/editing/export/ExportRegistration.h"
 #include "audio/editing/functions/FunctionsRegistration.h"
@@ -63,6 +64,7 @@ void registerMarkerWindowMaker();
 void registerProjectWindowDialogs();
 void registerPoolWindowHooks();
 void registerSampleEditorStyleHook();
+void registerAudioCDHooks();
 
 namespace {
 
@@ -89,7 +91,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
                                     &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
-                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
+                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable(), &audioCDDialogRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
@@ -101,6 +103,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerProjectWindowDialogs,
                                        &registerPoolWindowHooks,
                                        &registerSampleEditorStyleHook,
+                                       &registerAudioCDHooks,
                                    });
     return table;
 }
