@@ -19,6 +19,9 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/treeviewers/GFolderViewer.h"
+#include "framework/treeviewers/GTreeSelection.h"
+#include "framework/editors/GToolButton.h"
+#include "framework/GSelection.h"
 #include "framework/trees/GTree.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -115,6 +118,27 @@ void expectOneStepThenUndo(ui::UiTestHost& host, MRoot* root, int32_t entries, c
     bool shift = false;
     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
     host.key(code, ui::kCommand).hold(300);
+}
+
+
+// The events of the list's selected rows.
+std::vector<MEvent*> listSelectionOf(GFolderViewer* list)
+{
+    std::vector<MEvent*> events;
+    auto* selection = dynamic_cast<GTreeSelection*>(list->getSelection());
+    CmIterator* it = selection ? selection->getEntries().newIterator() : nullptr;
+    while (CmObject* entry = it ? it->next() : nullptr)
+        if (auto* link = dynamic_cast<PArrBrowseLink*>(static_cast<GTreeEntry*>(entry)->getDataObject()))
+            events.push_back(link->getEvent());
+    delete it;
+    return events;
+}
+
+// A point of the event display on the desktop.
+raster::Point onDesktop(UView* view, UPoint at)
+{
+    view->localToGlobal(at);
+    return raster::pt(at.x, at.y);
 }
 
 using ListEditorInTheProgram = AppTest;
@@ -475,6 +499,125 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
     dialogs::setBackend(nullptr);
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The tool bar's draw tool: a click into an empty place of a row inserts a note there,
+// selected alone in the display and in the list, as one step; with the select tool and a click on a bar selects its row in the list.
+TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRow)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    int32_t rows = -1, undoEntries = -1, events = -1;
+    MEvent* second = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto key = [&](char c, uint8_t modifiers) {
+        uint8_t code = 0;
+        bool shift = false;
+        EXPECT_TRUE(ui::keyCodeForCharacter(c, code, shift));
+        host.key(code, modifiers).hold(300);
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProject();
+                     part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
+                     if (!part || shown.isEmpty())
+                         return false;
+                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                     key('g', ui::kCommand);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenListEditor> editors = openListEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = editors.front();
+                     PListViewer* display = editor.unit->getEventDisplay();
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     EXPECT_NE(display, nullptr);
+                     if (!display)
+                         return true;
+                     rows = list->getRowCount();
+                     events = part->getNode()->getEventCount();
+                     undoEntries = part->getRoot()->getActionProcessor()->countUndoActions();
+                     // The first row, right of its note's bar.
+                     URect bar;
+                     EXPECT_TRUE(display->getEventRect(eventOfRow(list, 0), display->currentContext(), bar));
+                     GToolButton* draw = toolButtonOf(editor.window, "GDrawTool");
+                     EXPECT_NE(draw, nullptr);
+                     if (draw)
+                         host.click(centreOf(*draw)).hold(300);
+                     host.click(onDesktop(display, UPoint(bar.right + 40, (bar.top + bar.bottom) / 2))).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (rows < 0)
+                         return true;
+                     if (!played())
+                         return false;
+                     PListViewer* display = editor.unit->getEventDisplay();
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     EXPECT_EQ(part->getNode()->getEventCount(), events + 1);
+                     EXPECT_EQ(list->getRowCount(), rows + 1);
+                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1);
+                     if (GAction* last = history->getUndoAction()) {
+                         EXPECT_STREQ(last->getDescription().text(), "Insert MIDI Event");
+                     }
+                     GSelection* selection = display->getSelection();
+                     EXPECT_EQ(selection->getCount(), 1);
+                     CmIterator* it = selection->newIterator();
+                     auto* made = dynamic_cast<MMidiNote*>(it->next());
+                     delete it;
+                     EXPECT_NE(made, nullptr) << "a note, the list's first insert kind";
+                     EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{made}) << "its row is selected in the list";
+                     // The select tool, then a click on the second row's bar.
+                     if (GToolButton* select = toolButtonOf(editor.window, "GSelectTool"))
+                         host.click(centreOf(*select)).hold(300);
+                     second = eventOfRow(list, 1);
+                     URect bar;
+                     EXPECT_TRUE(second && display->getEventRect(second, display->currentContext(), bar));
+                     host.click(onDesktop(display, UPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2))).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (rows < 0)
+                         return true;
+                     if (!played())
+                         return false;
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{second});
+                     GSelection* selection = editor.unit->getEventDisplay()->getSelection();
+                     EXPECT_EQ(selection->getCount(), 1);
+                     EXPECT_TRUE(selection->contains(second));
+                     key('z', ui::kCommand);
+                     return true;
+                 },
+                 [&] {
+                     if (rows < 0)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(part->getNode()->getEventCount(), events) << "Ctrl+Z takes the note back";
+                     EXPECT_EQ(editor.unit->getListViewer()->getRowCount(), rows);
+                     editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
 }
 
 }} // namespace LUMETRA_UNIT
