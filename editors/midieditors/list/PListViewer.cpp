@@ -353,6 +353,53 @@ GManipulator* PListViewer::findObjectAt(GTool* tool, const UPoint& where)
                                      URect(0, rect.top, getWidth(), rect.bottom), item, true);
 }
 
+MAccessor* PListViewer::newEventAccessor(int32_t flags, MEditContext* context)
+{
+    MEditContext* current = currentContext();
+    if (flags != MAccessor::kRead || (context && context != current) || !current || !list_)
+        return MEventViewer::newEventAccessor(flags, context);
+    std::vector<MEvent*> rows;
+    GTreeIterator* walk = list_->newRowIterator();
+    for (GTreeEntry* entry = walk ? walk->next() : nullptr; entry; entry = walk->next())
+        if (auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject()); link && link->getEvent())
+            rows.push_back(link->getEvent());
+    delete walk;
+    return new MListEditAccessor(std::move(rows));
+}
+
+MEvent* MListEditAccessor::next()
+{
+    MEvent* taken = current();
+    if (taken)
+        ++position_;
+    return taken;
+}
+
+MEvent* MListEditAccessor::previous()
+{
+    MEvent* taken = current();
+    if (taken)
+        --position_;
+    return taken;
+}
+
+void MListEditAccessor::setCurrent(MEvent* event)
+{
+    const int32_t index = indexOf(event);
+    position_ = index >= 0 ? index : int32_t(rows_.size());
+}
+
+int32_t MListEditAccessor::indexOf(MEvent* event) const
+{
+    const auto at = std::find(rows_.begin(), rows_.end(), event);
+    return at == rows_.end() ? -1 : int32_t(at - rows_.begin());
+}
+
+MEvent* MListEditAccessor::at(int32_t index) const
+{
+    return index >= 0 && index < int32_t(rows_.size()) ? rows_[size_t(index)] : nullptr;
+}
+
 int32_t MListEditEventImage::zoneWidth(int32_t barWidth) { return std::clamp(barWidth / 4, 1, kWidestZone); }
 
 int32_t MListEditEventImage::hitSizeHandle(MEditContext* context, MEvent* event, const UPoint& p, URect* out)

@@ -8,6 +8,7 @@
 
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventViewer.h"
+#include "model/MAccessor.h"
 
 namespace lumetra {
 
@@ -49,6 +50,9 @@ public:
     // The draw tool inserts an item into an empty row (and drags its length) or sizes the
     // item under it; other tools as in every event viewer.
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
+    // Reading the current context's events walks the list's rows in their order (so the
+    // arrow keys step from row to row); writing, and other contexts, as in every viewer.
+    MAccessor* newEventAccessor(int32_t flags, MEditContext* context = nullptr) override;
     // Also brings the list's selection up to date with the display's.
     void showSelection(GSelection* selection) override;
     // Copies the selection one way: the events of the display's selection become the
@@ -85,6 +89,36 @@ private:
     GSelection* listSelection_ = nullptr; // counted; the display depends on it
     int32_t viewKind_ = 0;
     uint16_t state_ = 0;
+};
+
+// The events of the list's shown rows in row order, read only.
+class MListEditAccessor : public MAccessor {
+    LUMETRA_DECLARE_CLASS(MListEditAccessor, MAccessor)
+public:
+    explicit MListEditAccessor(std::vector<MEvent*> rows = {}) : rows_(std::move(rows)) {}
+    CmObject* clone() const override { return new MListEditAccessor(*this); }
+
+    bool isDone() const override { return position_ < 0 || position_ >= int32_t(rows_.size()); }
+    MEvent* next() override;
+    MEvent* previous() override;
+    MEvent* current() const override { return isDone() ? nullptr : rows_[size_t(position_)]; }
+    // To the event's row; past the rows when the list does not show it.
+    void setCurrent(MEvent* event) override;
+    void first() override { position_ = 0; }
+    void last() override { position_ = int32_t(rows_.size()) - 1; }
+    bool contains(MEvent* event) const override { return indexOf(event) >= 0; }
+    int32_t indexOf(MEvent* event) const override;
+    MEvent* at(int32_t index) const override;
+    int32_t count() const override { return int32_t(rows_.size()); }
+    // The list is changed through the model, not through this walk.
+    bool removeCurrent() override { return false; }
+    bool remove(MEvent*) override { return false; }
+    bool insert(MEvent*) override { return false; }
+    bool removeAll() override { return false; }
+
+private:
+    std::vector<MEvent*> rows_;
+    int32_t position_ = 0;
 };
 
 // The bars of the list editor: filled with the event's colour, framed (selected ones in the

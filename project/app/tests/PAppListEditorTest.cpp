@@ -508,7 +508,8 @@ namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
 // The tool bar's draw tool: a click into an empty place of a row inserts a note there,
-// selected alone in the display and in the list, as one step; with the select tool and a click on a bar selects its row in the list.
+// selected alone in the display and in the list, as one step; with the select tool a
+// click on a bar selects its row in the list.
 TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRow)
 {
     folders.installProgramSkin();

@@ -662,3 +662,57 @@ TEST_F(ListEditorTest, TheDrawToolInsertsANoteIntoAnEmptyRowSelectedAloneAsOneSt
 
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// Reading the display's events walks the list's shown rows; the arrow-key steps follow it,
+// so a row the filter hides is stepped over although its event lies between in time.
+TEST_F(ListEditorTest, StepsAndTheReadingWalkFollowTheListsRows)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    MAccessor* rows = display->newEventAccessor(MAccessor::kRead);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->isA("MListEditAccessor"));
+    std::vector<MEvent*> walked;
+    rows->first();
+    while (MEvent* event = rows->next())
+        walked.push_back(event);
+    EXPECT_EQ(walked, (std::vector<MEvent*>{note, controller, program, poly, bend, sysex}));
+    // Backwards from the last row, and to a row by its event.
+    rows->last();
+    EXPECT_EQ(rows->previous(), sysex);
+    EXPECT_EQ(rows->current(), bend);
+    rows->setCurrent(program);
+    EXPECT_EQ(rows->next(), program);
+    EXPECT_EQ(rows->current(), poly);
+    rows->setCurrent(bassPart->getNode()->getEvent(0));
+    EXPECT_TRUE(rows->isDone()) << "an event the list does not show";
+    EXPECT_EQ(rows->at(-1), nullptr);
+    EXPECT_EQ(rows->at(5), sysex);
+    EXPECT_EQ(rows->at(6), nullptr);
+    EXPECT_FALSE(rows->insert(note)) << "read only";
+    rows->release();
+    // Writing goes to the part itself.
+    MAccessor* writing = display->newEventAccessor(MAccessor::kWrite);
+    ASSERT_NE(writing, nullptr);
+    EXPECT_FALSE(writing->isA("MListEditAccessor"));
+    writing->release();
+
+    // Filtered rows are not stepped to: with controllers hidden, the note's next is the
+    // program change.
+    unit->getValue("mask")->setValue(4);
+    flush();
+    GSelection* selection = display->getSelection();
+    selection->add(note);
+    display->stepSelection(true, false);
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{program}));
+    display->stepSelection(false, false);
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{note}));
+    display->stepSelection(true, true);
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{note, program})) << "extended";
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
