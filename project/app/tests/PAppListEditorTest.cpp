@@ -6,6 +6,8 @@
 #include "project/app/tests/KeyEditorScenes.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "editors/midi/PMidiControllerSelectView.h"
+#include "editors/midi/PMidiControllerView.h"
 #include "editors/midieditors/list/PListEditController.h"
 #include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
@@ -614,6 +616,132 @@ TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRo
                      EXPECT_EQ(part->getNode()->getEventCount(), events) << "Ctrl+Z takes the note back";
                      EXPECT_EQ(editor.unit->getListViewer()->getRowCount(), rows);
                      editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The first view of the class below the view.
+template <class View>
+View* findBelow(UView* root)
+{
+    if (auto* found = dynamic_cast<View*>(root))
+        return found;
+    std::vector<UView*> children;
+    if (root)
+        root->getChildren(children);
+    for (UView* child : children)
+        if (View* found = findBelow<View>(child))
+            return found;
+    return nullptr;
+}
+
+// In the key editor a lane switched to system-exclusive messages by its menu shows the
+// message; clicked and opened (Ctrl+E), it opens the system-exclusive editor on its bytes,
+// whose Insert and OK change the message as one "Edit Sysex" step.
+TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    MMidiSysex* sysex = nullptr;
+    UWindow* window = nullptr;
+    PMidiControllerView* lane = nullptr;
+    PSysexEditDialog* dialog = nullptr;
+    int32_t undoEntries = -1;
+    const std::vector<uint8_t> original = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProject();
+                     part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
+                     if (!part || shown.isEmpty())
+                         return false;
+                     sysex = new MMidiSysex(original.data(), int32_t(original.size()));
+                     sysex->setStart(0.0);
+                     part->getNode()->addEvent(sysex);
+                     host.hold(300).doubleClick(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(600);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenEditorUnit> editors = openEditorUnits("MKeyEditController");
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     window = editors.front().window;
+                     auto* select = findBelow<PMidiControllerSelectView>(window);
+                     EXPECT_NE(select, nullptr) << "the key editor shows a controller lane";
+                     if (!select)
+                         return true;
+                     lane = select->getLane();
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, select->getMenuControl(), select->getMenuValue(),
+                                                        PMidiControllerView::kSysex));
+                     return true;
+                 },
+                 [&] {
+                     if (!lane)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(lane->getLaneKind(), PMidiControllerView::kSysex);
+                     URect flag;
+                     EXPECT_TRUE(lane->getEventRect(sysex, lane->findContext(sysex), flag));
+                     UPoint at((flag.left + flag.right) / 2, (flag.top + flag.bottom) / 2);
+                     lane->localToGlobal(at);
+                     undoEntries = part->getRoot()->getActionProcessor()->countUndoActions();
+                     uint8_t code = 0;
+                     bool shift = false;
+                     EXPECT_TRUE(ui::keyCodeForCharacter('e', code, shift));
+                     host.click(raster::pt(at.x, at.y)).hold(300).key(code, ui::kCommand).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!lane)
+                         return true;
+                     dialog = dynamic_cast<PSysexEditDialog*>(UDesktop::getDesktop()->getModalDialog());
+                     if (!dialog || !dialog->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_EQ(dialog->getController()->getBytes(), original);
+                     UControl* insert = controlOf(dialog, dialog->getController()->getValue("insert"));
+                     UControl* ok = controlOf(dialog, dialog->getController()->getValue("ok"));
+                     EXPECT_TRUE(insert && ok);
+                     if (insert && ok)
+                         host.click(centreOf(*insert)).hold(300).click(centreOf(*ok)).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!lane)
+                         return true;
+                     if (!played() || UDesktop::getDesktop()->getModalDialog())
+                         return false;
+                     const PSysexChunk* chunk = sysex->getChunk();
+                     std::vector<uint8_t> bytes;
+                     for (int32_t i = 0; chunk && i < chunk->getLength(); ++i)
+                         bytes.push_back(chunk->getByte(i));
+                     EXPECT_EQ(bytes, (std::vector<uint8_t>{0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7}));
+                     expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Edit Sysex");
+                     return true;
+                 },
+                 [&] {
+                     if (!lane)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(sysex->getChunk() ? sysex->getChunk()->getLength() : 0, int32_t(original.size()))
+                         << "Ctrl+Z gives the message its bytes back";
+                     window->close();
                      return true;
                  },
              });
