@@ -28,6 +28,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "persistence/attributes/FAttributes.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
@@ -555,6 +556,28 @@ void PListEditController::writeUnitSettings()
         settings->setInt("Filter Setting", filter_->getMask()->getValue());
     if (filterSwitch_)
         settings->setInt("Filter Button", filterSwitch_->getValue());
+}
+
+bool PListEditController::saveAttributes(FAttributes& attributes)
+{
+    MEditUnitController::saveAttributes(attributes);
+    if (filterSwitch_)
+        attributes.setInt("FilterView", filterSwitch_->getValue());
+    if (filter_)
+        attributes.setInt("FilterSetting", filter_->getMask()->getValue());
+    return true;
+}
+
+bool PListEditController::loadAttributes(FAttributes& attributes)
+{
+    MEditUnitController::loadAttributes(attributes);
+    int64_t value = 0;
+    if (filter_ && attributes.getInt64("FilterSetting", value))
+        filter_->getMask()->changeValue(int32_t(std::clamp<int64_t>(value, 0, PListFilterController::kMaskMaximum)));
+    if (attributes.getInt64("FilterView", value))
+        if (UValue* filterSwitch = getValue("filterButton"))
+            filterSwitch->changeValue(value != 0 ? 1 : 0);
+    return true;
 }
 
 bool PListEditController::handleMessage(FMessage* message)

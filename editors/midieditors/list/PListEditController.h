@@ -118,6 +118,9 @@ public:
     void showFilterBar(bool show);
     // The widths, the filter mask and the filter switch, for the next editor.
     void writeUnitSettings() override;
+    // The window layout's "FilterView" (the filter switch) and "FilterSetting" (the mask).
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
     // "Before Close" stores the settings, then the base.
     bool handleMessage(FMessage* message) override;
     bool isFilterBarShown() const { return filterShown_; }

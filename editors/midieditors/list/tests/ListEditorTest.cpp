@@ -18,6 +18,7 @@
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
 
 #include "framework/GSelection.h"
+#include "persistence/attributes/FAttributes.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
 #include "framework/treeviewers/GTreeSelection.h"
@@ -712,6 +713,53 @@ TEST_F(ListEditorTest, StepsAndTheReadingWalkFollowTheListsRows)
     EXPECT_EQ(shownSelection(), (std::set<MEvent*>{note}));
     display->stepSelection(true, true);
     EXPECT_EQ(shownSelection(), (std::set<MEvent*>{note, program})) << "extended";
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// A window layout keeps the filter switch and the mask; the next editor it opens takes
+// them, a mask out of its range kept within it.
+TEST_F(ListEditorTest, AWindowLayoutKeepsTheFilterSwitchAndTheMask)
+{
+    ASSERT_NE(frame, nullptr);
+    unit->getValue("mask")->setValue(1 | 32);
+    unit->getValue("filterButton")->setValue(1);
+    FAttributes attributes;
+    EXPECT_TRUE(unit->saveAttributes(attributes));
+    int64_t shown = -1, mask = -1;
+    EXPECT_TRUE(attributes.getInt64("FilterView", shown));
+    EXPECT_TRUE(attributes.getInt64("FilterSetting", mask));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(mask, 1 | 32);
+
+    auto* next = new PListEditController(partContext);
+    UView* view = next->createView(URect(0, 0, 900, 400));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(next->loadAttributes(attributes));
+    flush();
+    EXPECT_EQ(next->getValue("filterButton")->getValue(), 1);
+    EXPECT_EQ(next->getValue("mask")->getValue(), 1 | 32);
+    EXPECT_EQ(next->getListViewer()->getRowCount(), 4) << "the notes and the message hidden";
+    struct Case {
+        int64_t stored;
+        int32_t mask;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1024, 1024}, Case{1025, 1024}, Case{-1, 0}}) {
+        FAttributes layout;
+        layout.setInt("FilterSetting", c.stored);
+        next->loadAttributes(layout);
+        EXPECT_EQ(next->getValue("mask")->getValue(), c.mask) << c.stored;
+    }
+    FAttributes off;
+    off.setInt("FilterView", 0);
+    next->loadAttributes(off);
+    EXPECT_EQ(next->getValue("filterButton")->getValue(), 0);
+    next->release();
+    view->release();
 }
 
 }} // namespace LUMETRA_UNIT
