@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,33 @@ void expectOneStepThenUndo(ui::UiTestHost& host, MRoot* root, int32_t entries, c
     host.key(code, ui::kCommand).hold(300);
 }
 
+
+// A message's bytes; none without one.
+std::vector<uint8_t> bytesOf(const MMidiSysex* event)
+{
+    std::vector<uint8_t> bytes;
+    const PSysexChunk* chunk = event ? event->getChunk() : nullptr;
+    for (int32_t i = 0; chunk && i < chunk->getLength(); ++i)
+        bytes.push_back(chunk->getByte(i));
+    return bytes;
+}
+
+// A system-exclusive message at the part's start: the demo's MIDI file has none.
+MMidiSysex* addSysexAtStart(MMidiPartEvent* part, const std::vector<uint8_t>& bytes)
+{
+    auto* sysex = new MMidiSysex(bytes.data(), int32_t(bytes.size()));
+    sysex->setStart(0.0);
+    part->getNode()->addEvent(sysex);
+    return sysex;
+}
+
+// The middle of the sysex editor's button of the value, on the desktop.
+raster::Point buttonOf(PSysexEditDialog* dialog, const char* name)
+{
+    UControl* control = controlOf(dialog, dialog->getController()->getValue(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control ? centreOf(*control) : raster::pt(-1, -1);
+}
 
 // The events of the list's selected rows.
 std::vector<MEvent*> listSelectionOf(GFolderViewer* list)
@@ -404,19 +432,8 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
     int32_t undoEntries = -1;
     const std::vector<uint8_t> original = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
     const std::vector<uint8_t> inserted = {0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7};
-    auto bytesOf = [](const MMidiSysex* event) {
-        std::vector<uint8_t> bytes;
-        const PSysexChunk* chunk = event ? event->getChunk() : nullptr;
-        for (int32_t i = 0; chunk && i < chunk->getLength(); ++i)
-            bytes.push_back(chunk->getByte(i));
-        return bytes;
-    };
     auto played = [&] { return scriptPlayed(host); };
-    auto pressed = [&](const char* name) {
-        UControl* control = controlOf(dialog, dialog->getController()->getValue(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control ? centreOf(*control) : raster::pt(-1, -1);
-    };
+    auto pressed = [&](const char* name) { return buttonOf(dialog, name); };
     runSteps(*application,
              {
                  [&] {
@@ -425,9 +442,7 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
                      const URect shown = partOnDesktop(document, part);
                      if (!part || shown.isEmpty())
                          return false;
-                     sysex = new MMidiSysex(original.data(), int32_t(original.size()));
-                     sysex->setStart(0.0);
-                     part->getNode()->addEvent(sysex);
+                     sysex = addSysexAtStart(part, original);
                      host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
                      return true;
                  },
@@ -533,12 +548,11 @@ TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRo
     runSteps(*application,
              {
                  [&] {
-                     PArrangement* document = activeProject();
-                     part = importedMidiPart(document);
-                     const URect shown = partOnDesktop(document, part);
-                     if (!part || shown.isEmpty())
+                     const std::optional<raster::Point> centre = importedPartCentre(*application);
+                     if (!centre)
                          return false;
-                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                     part = importedMidiPart(activeProject());
+                     host.hold(300).click(*centre).hold(300);
                      key('g', ui::kCommand);
                      return true;
                  },
@@ -665,15 +679,12 @@ TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
     runSteps(*application,
              {
                  [&] {
-                     PArrangement* document = activeProject();
-                     part = importedMidiPart(document);
-                     const URect shown = partOnDesktop(document, part);
-                     if (!part || shown.isEmpty())
+                     const std::optional<raster::Point> centre = importedPartCentre(*application);
+                     if (!centre)
                          return false;
-                     sysex = new MMidiSysex(original.data(), int32_t(original.size()));
-                     sysex->setStart(0.0);
-                     part->getNode()->addEvent(sysex);
-                     host.hold(300).doubleClick(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(600);
+                     part = importedMidiPart(activeProject());
+                     sysex = addSysexAtStart(part, original);
+                     host.hold(300).doubleClick(*centre).hold(600);
                      return true;
                  },
                  [&] {
@@ -714,11 +725,7 @@ TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
                      if (!dialog || !dialog->getInvalidArea().isEmpty())
                          return false;
                      EXPECT_EQ(dialog->getController()->getBytes(), original);
-                     UControl* insert = controlOf(dialog, dialog->getController()->getValue("insert"));
-                     UControl* ok = controlOf(dialog, dialog->getController()->getValue("ok"));
-                     EXPECT_TRUE(insert && ok);
-                     if (insert && ok)
-                         host.click(centreOf(*insert)).hold(300).click(centreOf(*ok)).hold(400);
+                     host.click(buttonOf(dialog, "insert")).hold(300).click(buttonOf(dialog, "ok")).hold(400);
                      return true;
                  },
                  [&] {
@@ -726,11 +733,7 @@ TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
                          return true;
                      if (!played() || UDesktop::getDesktop()->getModalDialog())
                          return false;
-                     const PSysexChunk* chunk = sysex->getChunk();
-                     std::vector<uint8_t> bytes;
-                     for (int32_t i = 0; chunk && i < chunk->getLength(); ++i)
-                         bytes.push_back(chunk->getByte(i));
-                     EXPECT_EQ(bytes, (std::vector<uint8_t>{0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7}));
+                     EXPECT_EQ(bytesOf(sysex), (std::vector<uint8_t>{0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7}));
                      expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Edit Sysex");
                      return true;
                  },
@@ -739,8 +742,7 @@ TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
                          return true;
                      if (!played())
                          return false;
-                     EXPECT_EQ(sysex->getChunk() ? sysex->getChunk()->getLength() : 0, int32_t(original.size()))
-                         << "Ctrl+Z gives the message its bytes back";
+                     EXPECT_EQ(bytesOf(sysex), original) << "Ctrl+Z gives the message its bytes back";
                      window->close();
                      return true;
                  },
