@@ -67,21 +67,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-// The tool bar's button of the tool class below the view; none.
-GToolButton* toolButtonOf(UView* root, const char* toolClass)
-{
-    if (!root)
-        return nullptr;
-    if (auto* button = dynamic_cast<GToolButton*>(root); button && button->getTool() && button->getTool()->isA(toolClass))
-        return button;
-    std::vector<UView*> children;
-    root->getChildren(children);
-    for (UView* child : children)
-        if (GToolButton* found = toolButtonOf(child, toolClass))
-            return found;
-    return nullptr;
-}
-
 std::vector<MMidiNote*> rowNotes(MEvent* part, int32_t pitch)
 {
     std::vector<MMidiNote*> found;
