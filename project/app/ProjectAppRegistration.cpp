@@ -1,7 +1,6 @@
 #include "project/app/ProjectAppRegistration.h"
 
 #include "audio/clips/video/VideoClipsRegistration.h"
-#include "audio/files/cd/dialog/AudioCDDialogRegistration.h"
 #include "audio/files/video/pictures/VideoPictures.h"
 #include "audio/editing/export/ExportRegistration.h"
 #include "audio/editing/functions/FunctionsRegistration.h"
@@ -91,7 +90,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
                                     &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
-                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable(), &audioCDDialogRegistrationTable()},
+                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
