@@ -14,6 +14,7 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UDecor.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDesktop.h"
 
@@ -31,6 +32,27 @@ protected:
     AudioCDImport() { folders.installProgramSkin(); }
     ~AudioCDImport() override { ::unsetenv("LUMETRA_CD_IMAGE"); }
 };
+
+// The drive menu shows the image's path and the folder label the test folder's: both depend
+// on where the tests run, so the picture compares with them painted over.
+void maskPaths(raster::PixelMap& shot, PAudioCDGrabbingDialog* dialog)
+{
+    const URect window = onDesktop(*dialog);
+    // The picture holds the frame too: a border at each side and the title bar on top.
+    const int border = (shot.width() - window.getWidth()) / 2;
+    const int title = shot.height() - window.getHeight() - border;
+    for (UView* view : {static_cast<UView*>(controlOf(dialog, dialog->getDrives())),
+                        static_cast<UView*>(dialog->getFolderLabel())}) {
+        if (!view)
+            continue;
+        URect r = onDesktop(*view);
+        r = URect(r.left - window.left + border, r.top - window.top + title, r.right - window.left + border,
+                  r.bottom - window.top + title);
+        for (int y = std::max(r.top, 0); y < r.bottom && y < shot.height(); ++y)
+            for (int x = std::max(r.left, 0); x < r.right && x < shot.width(); ++x)
+                shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
+    }
+}
 
 raster::Point cellCentre(UMatrixView* list, int32_t column, int32_t row)
 {
@@ -102,6 +124,7 @@ TEST_F(AudioCDImport, TheDialogGrabsTheClickedTracksIntoThePoolUnderTheTypedName
                       return false;
                   host.server().flush();
                   picture = host.server().captureWindow(static_cast<ui::Window*>(dialog->getWindowRef()));
+                  maskPaths(picture, dialog);
                   host.click(centreOf(dialog->getGrabButton())).hold(200);
                   return true;
               },
