@@ -651,10 +651,23 @@ bool PMackieRemote::activatePorts()
 {
     if (!PPageGroupRemote::activatePorts())
         return false;
+    askModel();
+    return true;
+}
+
+void PMackieRemote::askModel()
+{
     model_ = kDefaultModel;
     lastTimecode_.clear();
     const uint8_t query[] = {0xF0, 0x00, 0x00, 0x66, kDefaultModel, 0x1A, 0x00, 0xF7};
     sendSysex(query, sizeof query);
+}
+
+bool PMackieRemote::reset(bool flag)
+{
+    // New ports (the device page's Apply): the surface is asked again who it is.
+    PPageGroupRemote::reset(flag);
+    askModel();
     return true;
 }
 

@@ -75,6 +75,7 @@ public:
     void resetBanks() override;
     bool activatePorts() override;
     bool deactivatePorts(bool flag) override;
+    bool reset(bool flag) override;
     void processMidiEvent(PMidiEvent* event) override;
     void sendControl(PUniRemoteControlEntry* control, int32_t index, uint32_t value) override;
     bool sendFeedback(int32_t index, UValue* value) override;
@@ -95,6 +96,7 @@ private:
         UValue* value = nullptr; // bound elsewhere; only compared
     };
     void sendMackieSysex(std::initializer_list<uint8_t> body, const char* text = nullptr, int32_t count = 0);
+    void askModel();
     void applyFlip();
     void resendFaders();
     void bindRing(int32_t strip, UValue* value, int32_t index);

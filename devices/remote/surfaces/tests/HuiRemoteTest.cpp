@@ -1,0 +1,265 @@
+// The HUI remote against a scripted surface on the virtual loopback: faders, meters, the
+// time code and strip displays, the keypad, V-pots, shifting and the ping that watches the
+// connection, each with the bytes it sends computed by hand.
+#include <gtest/gtest.h>
+
+#include "devices/remote/surfaces/PHuiRemote.h"
+#include "devices/remote/surfaces/tests/SurfaceTestSupport.h"
+#include "foundation/messaging/FDependencies.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+double gSeconds = 0;
+double testSeconds() { return gSeconds; }
+
+// A switch: zone, then port with bit 6 when pressed.
+Messages press(uint8_t zone, uint8_t port, bool pressed = true, uint8_t channel = 0)
+{
+    return {{uint8_t(0xB0 | channel), 0x0F, zone}, {uint8_t(0xB0 | channel), 0x2F, uint8_t(port | (pressed ? 0x40 : 0))}};
+}
+
+Bytes timecode(std::array<uint8_t, 8> digits)
+{
+    Bytes bytes{0xF0, 0x00, 0x00, 0x66, 0x05, 0x00, 0x11};
+    bytes.insert(bytes.end(), digits.begin(), digits.end());
+    bytes.push_back(0xF7);
+    return bytes;
+}
+
+class HuiRemoteTest : public SurfaceTest {
+protected:
+    void SetUp() override
+    {
+        SurfaceTest::SetUp();
+        wirePorts(PHuiRemote::kDeviceClass);
+        gSeconds = 0;
+        PHuiRemote::setClock(&testSeconds);
+        for (int32_t i = 0; i < zovMixer->getChannelCount(); ++i) {
+            ValueChannel* channel = zovMixer->channel(i);
+            channel->add(1025, 0, 32767);
+            channel->add(1026, 0, 32767);
+            channel->add(1028, 0, 1);
+            channel->add(4009, 0, 32767);
+            channel->add(4011, 0, 32767);
+        }
+    }
+    void TearDown() override
+    {
+        SurfaceTest::TearDown();
+        PHuiRemote::setClock(nullptr);
+    }
+    // Activated, pinged once and answered: bound and greeted.
+    PHuiRemote* connect()
+    {
+        hui = new PHuiRemote;
+        surface = hui;
+        EXPECT_TRUE(hui->activatePorts());
+        idle();
+        deliver({{0x90, 0x00, 0x7F}});
+        takeSent();
+        return hui;
+    }
+    UIntValue* value(int32_t channel, int32_t tag) { return zovMixer->channel(channel)->values.at(tag); }
+    void set(int32_t channel, int32_t tag, int32_t v)
+    {
+        value(channel, tag)->setValue(v);
+        FDependencies::getTable().flushDeferred(nullptr);
+    }
+
+    PHuiRemote* hui = nullptr;
+};
+
+TEST_F(HuiRemoteTest, FaderPositionsBothWays)
+{
+    const struct {
+        int32_t value;
+        int32_t position;
+    } positions[] = {{0, 0}, {25855, 384}, {25856, 384}, {32767, 511}, {1, 0}, {34, 1}, {16384, 243}};
+    for (const auto& p : positions)
+        EXPECT_EQ(PHuiFader::positionOf(p.value), p.position) << p.value;
+    const struct {
+        int32_t position;
+        int32_t value;
+    } values[] = {{0, 0}, {383, 25789}, {384, 25856}, {385, 25910}, {511, 32767}, {512, 32767}, {-1, 0}};
+    for (const auto& v : values)
+        EXPECT_EQ(PHuiFader::valueOf(v.position), v.value) << v.position;
+    connect();
+    // Out: high byte then low byte.
+    const struct {
+        int32_t value;
+        Messages sent;
+    } out[] = {{25856, {{0xB0, 0x02, 0x60}, {0xB0, 0x22, 0x00}}},
+               {32767, {{0xB0, 0x02, 0x7F}, {0xB0, 0x22, 0x60}}},
+               {0, {{0xB0, 0x02, 0x00}, {0xB0, 0x22, 0x00}}}};
+    for (const auto& o : out) {
+        set(2, 1025, o.value);
+        EXPECT_EQ(takeSent(), o.sent) << o.value;
+    }
+    // In: a high byte alone moves nothing; with its low byte it does.
+    deliver({{0xB0, 0x02, 0x60}});
+    EXPECT_EQ(value(2, 1025)->getValue(), 0);
+    deliver({{0xB0, 0x22, 0x00}});
+    EXPECT_EQ(value(2, 1025)->getValue(), 25856);
+    deliver({{0xB0, 0x02, 0x7F}, {0xB0, 0x22, 0x60}});
+    EXPECT_EQ(value(2, 1025)->getValue(), 32767);
+    // Fader 8 is beyond the eight of a channel: controller 0x08 is no fader.
+    deliver({{0xB0, 0x08, 0x10}, {0xB0, 0x28, 0x00}});
+    EXPECT_EQ(value(2, 1025)->getValue(), 32767);
+}
+
+TEST_F(HuiRemoteTest, MetersSendTheLevelOfEachSide)
+{
+    connect();
+    const struct {
+        int32_t tag;
+        int32_t value;
+        Bytes sent;
+    } meters[] = {{4009, 16384, {0xA0, 0x03, 0x06}}, {4009, 32767, {0xA0, 0x03, 0x0C}}, {4011, 32767, {0xA0, 0x03, 0x1C}},
+                  {4011, 0, {0xA0, 0x03, 0x10}},     {4009, 1365, {0xA0, 0x03, 0x00}},  {4009, 1366, {0xA0, 0x03, 0x01}}};
+    for (const auto& m : meters) {
+        set(3, m.tag, m.value);
+        EXPECT_EQ(takeSent(), (Messages{m.sent})) << m.tag << " = " << m.value;
+    }
+}
+
+TEST_F(HuiRemoteTest, TimecodeDigitsAndStripNames)
+{
+    const struct {
+        const char* text;
+        std::array<uint8_t, 8> digits; // d1 first, as sent
+    } codes[] = {
+        {"01:02:03:04", {0x04, 0x00, 0x13, 0x00, 0x12, 0x00, 0x11, 0x00}},
+        {"12345", {0x00, 0x00, 0x00, 0x05, 0x04, 0x03, 0x02, 0x01}},
+        {"123456789", {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}}, // eight digits at most
+        {"", {}},
+        {"1 . 2", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x01}},
+    };
+    for (const auto& c : codes)
+        EXPECT_EQ(PHuiRemote::timecodeDigits(c.text), c.digits) << c.text;
+    const struct {
+        const char* name;
+        const char* shown;
+    } names[] = {{"Ch 12", "Ch12"}, {"Ch 123", "C123"}, {"Ch 1234", "1234"}, {"Ch 12345", "Ch 1"},
+                 {"Ch 1", "Ch 1"},  {"Ch 1a", "Ch 1"},  {"Audio 1", "Audi"}, {"Ch", "Ch  "},
+                 {"", "    "},      {"\xC1\x01z", "A z "}};
+    for (const auto& n : names)
+        EXPECT_EQ(PHuiRemote::stripName(n.name), n.shown) << n.name;
+}
+
+TEST_F(HuiRemoteTest, TheKeypadEntryShowsOnTheTimecodeAndEnterEndsIt)
+{
+    connect();
+    deliver(press(0x13, 1));
+    EXPECT_EQ(takeSent(), (Messages{timecode({0x01, 0, 0, 0, 0, 0, 0, 0})}));
+    deliver(press(0x13, 1, false)); // a release types nothing
+    EXPECT_EQ(takeSent(), Messages{});
+    deliver(press(0x13, 3));
+    EXPECT_EQ(takeSent(), (Messages{timecode({0x02, 0x01, 0, 0, 0, 0, 0, 0})}));
+    EXPECT_EQ(hui->getKeypadEntry(), "12");
+    // Zones and ports outside the tables do nothing.
+    for (const Messages& none : {press(0x13, 8), press(0x13, 0x0F), press(0x30, 1), press(0x7F, 0)}) {
+        deliver(none);
+        EXPECT_EQ(takeSent(), Messages{});
+    }
+    EXPECT_EQ(hui->getKeypadEntry(), "12");
+    // Delete: the last character; enter: the entry ends (no project: no marker to locate).
+    deliver(press(0x15, 4));
+    EXPECT_EQ(takeSent(), (Messages{timecode({0x01, 0, 0, 0, 0, 0, 0, 0})}));
+    deliver(press(0x15, 2));
+    EXPECT_EQ(hui->getKeypadEntry(), "19");
+    takeSent();
+    deliver(press(0x13, 5));
+    EXPECT_EQ(hui->getKeypadEntry(), "");
+}
+
+TEST_F(HuiRemoteTest, VpotsStepBy768AndKeepTo0Through32767)
+{
+    connect();
+    const struct {
+        uint8_t input;
+        int32_t from;
+        int32_t to;
+    } turns[] = {{0x43, 1000, 1768}, {0x03, 1768, 1000}, {0x03, 500, 0},
+                 {0x43, 32000, 32767}, {0x41, 32767, 32767}, {0x40, 100, 100}};
+    for (const auto& t : turns) {
+        set(2, 1026, t.from);
+        takeSent();
+        deliver({{0xB0, 0x42, t.input}});
+        EXPECT_EQ(value(2, 1026)->getValue(), t.to) << int(t.input) << " from " << t.from;
+    }
+    // The ring: position 1..12, the centre of a pan with 0x40.
+    set(2, 1026, 63 << 8);
+    EXPECT_EQ(takeSent(), (Messages{{0xB0, 0x12, uint8_t((63 * 256 * 11 / 32767 + 1) | 0x40)}}));
+    set(2, 1026, 32767);
+    EXPECT_EQ(takeSent(), (Messages{{0xB0, 0x12, 12}}));
+}
+
+TEST_F(HuiRemoteTest, ShiftingKeepsEachRemoteAtItsFirstChannel)
+{
+    connect();
+    auto* second = new PHuiRemote;
+    second->activatePorts();
+    EXPECT_EQ(hui->getChannelOffset(), 0);
+    EXPECT_EQ(second->getChannelOffset(), 8);
+    deliver(press(0x0A, 1)); // 8 down, on every HUI
+    EXPECT_EQ(hui->getChannelOffset(), 0);
+    EXPECT_EQ(second->getChannelOffset(), 8);
+    deliver(press(0x0A, 2)); // 1 up: the first to 1; ten channels keep the second at 8
+    EXPECT_EQ(hui->getChannelOffset(), 1);
+    EXPECT_EQ(second->getChannelOffset(), 8);
+    deliver(press(0x0A, 3)); // 8 up: at most the last eight of ten
+    EXPECT_EQ(hui->getChannelOffset(), 2);
+    deliver(press(0x0A, 0)); // 1 down
+    EXPECT_EQ(hui->getChannelOffset(), 1);
+    // Strip 0 now moves the second channel.
+    deliver({{0xB0, 0x00, 0x60}, {0xB0, 0x20, 0x00}});
+    EXPECT_EQ(value(1, 1025)->getValue(), 25856);
+    second->deactivatePorts(false);
+    second->release();
+}
+
+TEST_F(HuiRemoteTest, ASilenceOfMoreThanASecondIsLostAndTheNextAnswerRedrawsEverything)
+{
+    hui = new PHuiRemote;
+    surface = hui;
+    ASSERT_TRUE(hui->activatePorts());
+    EXPECT_TRUE(hui->isLost()) << "until the surface first answers";
+    idle();
+    EXPECT_EQ(takeSent(), (Messages{{0x90, 0x00, 0x00}}));
+    deliver({{0x90, 0x00, 0x7F}});
+    EXPECT_FALSE(hui->isLost());
+    const Messages greeting = takeSent();
+    const struct {
+        double at;
+        bool lost;
+    } ticks[] = {{0.875, false}, {1.0, false}, {1.125, true}};
+    for (const auto& t : ticks) {
+        gSeconds = t.at;
+        idle();
+        EXPECT_EQ(takeSent(), (Messages{{0x90, 0x00, 0x00}})) << t.at;
+        EXPECT_EQ(hui->isLost(), t.lost) << t.at;
+    }
+    // Faster than the ping's period: no ping.
+    gSeconds = 1.2;
+    idle();
+    EXPECT_EQ(takeSent(), Messages{});
+    deliver({{0x90, 0x00, 0x7F}});
+    EXPECT_FALSE(hui->isLost());
+    const Messages again = takeSent();
+    EXPECT_EQ(again, greeting) << "the display, the lights, the faders and the rings again";
+    // The greeting: two centred lines, the assignment light, then every strip.
+    ASSERT_GT(again.size(), 10u);
+    EXPECT_EQ(again[0][7], 0x00);
+    EXPECT_EQ(again[7][7], 0x07);
+    EXPECT_EQ(again[8], (Bytes{0xB0, 0x0C, 0x0B}));
+    EXPECT_EQ(again[9], (Bytes{0xB0, 0x2C, 0x42}));
+    EXPECT_NE(std::find(again.begin(), again.end(), Bytes{0xB0, 0x07, 0x00}), again.end()) << "strip 7's fader";
+}
+
+}} // namespace
+} // namespace lumetra::test
