@@ -7,6 +7,7 @@
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/PMarkerDevice.h"
@@ -440,15 +441,34 @@ bool PHuiRemote::activatePorts()
     watch(selectedChannel_, mixer_ ? mixer_->queryParameterKind5(4000) : nullptr);
     for (size_t i = 0; i < transport_.size(); ++i)
         watch(transport_[i], transportValue(kTransportTags[i]));
+    // Each HUI keeps its shift and V-pot assignment under its place in the list.
+    int32_t stored = 0;
+    if (FDefaultPool::lookupInt(kDeviceClass, settingsKey("Channel Offset").c_str(), stored))
+        shiftChannels(stored - channelOffset_);
+    if (FDefaultPool::lookupInt(kDeviceClass, settingsKey("Assignment").c_str(), stored) && stored >= 2 && stored <= 7)
+        assignment_ = int16_t(stored);
     lastPing_ = gClock();
     lastTick_ = -1;
     lost_ = true;
     return true;
 }
 
+std::string PHuiRemote::settingsKey(const char* name) const
+{
+    return std::string(name) + " " + std::to_string(getFirstChannel() / 8 + 1);
+}
+
+void PHuiRemote::saveSettings()
+{
+    FDefaultPool::setInt(kDeviceClass, settingsKey("Channel Offset").c_str(), channelOffset_);
+    FDefaultPool::setInt(kDeviceClass, settingsKey("Assignment").c_str(), assignment_);
+    PMidiRemote::saveSettings();
+}
+
 bool PHuiRemote::deactivatePorts(bool flag)
 {
     if (activated_) {
+        saveSettings();
         activated_ = false;
         releaseStrips();
         releaseEq();

@@ -73,6 +73,8 @@ public:
     void processMidiEvent(PMidiEvent* event) override;
     void update(CmObject* sender, int32_t hint) override;
     bool handleMessage(FMessage* message) override;
+    // The channel offset and the V-pot assignment, per HUI ("Channel Offset 1", ...).
+    void saveSettings() override;
 
     // Output, also for the faders.
     void sendFaderPosition(int32_t strip, int32_t position);
@@ -95,6 +97,7 @@ private:
         UValue* sendPrePost = nullptr;
     };
 
+    std::string settingsKey(const char* name) const;
     void releaseStrips();
     void bindStrip(int32_t strip);
     void sendStrip(int32_t strip);

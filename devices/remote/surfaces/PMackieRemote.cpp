@@ -10,6 +10,7 @@
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "framework/GAction.h"
 #include "transport/TGTransport.h"
 #include "transport/values/TTimeValue.h"
@@ -644,7 +645,25 @@ void PMackieRemote::resetBanks()
         ring = Ring{};
     PPageGroupRemote::resetBanks();
     selectLayer("Pan");
+    // What the user set last time: motors, flip and the channel shift.
+    int32_t stored = 0;
+    if (FDefaultPool::lookupInt(kDeviceClass, kMotorsKey, stored))
+        motors_.changeValue(stored ? 1 : 0);
+    if (FDefaultPool::lookupInt(kDeviceClass, kFlipKey, stored))
+        flip_.changeValue(stored ? 1 : 0);
+    if (FDefaultPool::lookupInt(kDeviceClass, kShiftKey, stored) && stored > 0)
+        shiftChannels(stored);
     flushDisplay();
+}
+
+void PMackieRemote::saveSettings()
+{
+    if (saving_)
+        return;
+    FDefaultPool::setInt(kDeviceClass, kMotorsKey, motors_.getValue());
+    FDefaultPool::setInt(kDeviceClass, kFlipKey, flip_.getValue());
+    FDefaultPool::setInt(kDeviceClass, kShiftKey, getChannelShift().getValue());
+    PPageGroupRemote::saveSettings();
 }
 
 bool PMackieRemote::activatePorts()
@@ -674,12 +693,17 @@ bool PMackieRemote::reset(bool flag)
 bool PMackieRemote::deactivatePorts(bool flag)
 {
     if (isActive()) {
+        // Kept before the goodbye turns the motors off.
+        saveSettings();
+        saving_ = true;
         motors_.changeValue(0);
         for (const auto& [first, last] : kLightRanges)
             for (int32_t note = first; note <= last; ++note)
                 sendShortMessage(0x90, note, 0);
     }
-    return PPageGroupRemote::deactivatePorts(flag);
+    const bool done = PPageGroupRemote::deactivatePorts(flag);
+    saving_ = false;
+    return done;
 }
 
 // --- Registration ------------------------------------------------------------------------

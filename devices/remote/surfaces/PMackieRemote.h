@@ -85,6 +85,10 @@ public:
     // The base fitting, right-aligned up to 6 characters, left-aligned above 12.
     static void fitText(std::string& destination, const char* text, int32_t width, int32_t alignment);
     void selectBank(int32_t index) override;
+    void saveSettings() override;
+    static constexpr const char* kMotorsKey = "Motors";
+    static constexpr const char* kFlipKey = "FaderFlip";
+    static constexpr const char* kShiftKey = "Channel Shift";
 
 protected:
     void sendDisplaySpan(int32_t line, int32_t first, const char* characters, int32_t count) override;
@@ -123,6 +127,7 @@ private:
     std::string lastTimecode_;
     bool motorsOn_ = false;
     bool flipped_ = false;
+    bool saving_ = false; // the goodbye's own changes are not the user's
 };
 
 void registerMackieRemoteClasses();

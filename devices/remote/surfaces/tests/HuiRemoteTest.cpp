@@ -6,6 +6,7 @@
 #include "devices/remote/surfaces/PHuiRemote.h"
 #include "devices/remote/surfaces/tests/SurfaceTestSupport.h"
 #include "foundation/messaging/FDependencies.h"
+#include "foundation/settings/FDefaultPool.h"
 
 #include <algorithm>
 #include <string>
@@ -259,6 +260,35 @@ TEST_F(HuiRemoteTest, ASilenceOfMoreThanASecondIsLostAndTheNextAnswerRedrawsEver
     EXPECT_EQ(again[8], (Bytes{0xB0, 0x0C, 0x0B}));
     EXPECT_EQ(again[9], (Bytes{0xB0, 0x2C, 0x42}));
     EXPECT_NE(std::find(again.begin(), again.end(), Bytes{0xB0, 0x07, 0x00}), again.end()) << "strip 7's fader";
+}
+
+}} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+TEST_F(HuiRemoteTest, TheShiftAndTheAssignmentSurviveASaveAndARestart)
+{
+    // A settings file of this start (none yet), the ports on the loopback again.
+    EXPECT_FALSE(FDefaultPool::load("Defaults", "Lumetra", 1));
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    wirePorts(PHuiRemote::kDeviceClass);
+    connect();
+    deliver(press(0x0A, 2)); // one up
+    deliver(press(0x0B, 3)); // V-pots on send 5
+    ASSERT_EQ(hui->getChannelOffset(), 1);
+    ASSERT_EQ(hui->getAssignment(), 3);
+    hui->deactivatePorts(false);
+    surface = nullptr;
+    hui->release();
+    ASSERT_TRUE(FDefaultPool::save());
+    FDefaultPool::resetForTesting();
+    ASSERT_TRUE(FDefaultPool::load("Defaults", "Lumetra", 1));
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    connect();
+    EXPECT_EQ(hui->getChannelOffset(), 1);
+    EXPECT_EQ(hui->getAssignment(), 3);
 }
 
 }} // namespace

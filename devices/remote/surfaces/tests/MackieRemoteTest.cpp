@@ -13,6 +13,7 @@
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 #include "foundation/messaging/FDependencies.h"
+#include "foundation/settings/FDefaultPool.h"
 
 #include <algorithm>
 #include <string>
@@ -550,6 +551,43 @@ TEST_F(MackieRemoteTest, DisconnectingSwitchesTheLightsOffAndSaysGoodbye)
     EXPECT_EQ(only(sent, 0xF0), (Messages{lcd(0x14, 0x00, padded("         Connection terminated...       ", 55)),
                                           lcd(0x14, 0x38 + 4, goodbye.substr(4, 31))}));
     EXPECT_FALSE(mackie->isActive());
+}
+
+}} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+TEST_F(MackieRemoteTest, FlipMotorsAndShiftSurviveASaveAndARestart)
+{
+    // A settings file of this start (none yet), the ports on the loopback again.
+    EXPECT_FALSE(FDefaultPool::load("Defaults", "Lumetra", 1));
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    wirePorts(PMackieRemote::kDeviceClass);
+    connect();
+    mackie->getFaderFlip().changeValue(1);
+    mackie->getMotors().changeValue(0);
+    mackie->shiftChannels(2);
+    FDependencies::getTable().flushDeferred(nullptr);
+    mackie->deactivatePorts(false);
+    surface = nullptr;
+    mackie->release();
+    ASSERT_TRUE(FDefaultPool::save());
+    FDefaultPool::resetForTesting();
+    // As the registrations allow them (the reset forgot them): the buttons' and windows' objects.
+    for (const char* kind : {"PCommandDesc", "UPoint", "FNPath"})
+        FDefaultPool::allowObjectClass(kind);
+    ASSERT_TRUE(FDefaultPool::load("Defaults", "Lumetra", 1));
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    connect();
+    EXPECT_EQ(mackie->getFaderFlip().getValue(), 1);
+    EXPECT_EQ(mackie->getMotors().getValue(), 0);
+    EXPECT_EQ(mackie->getChannelShift().getValue(), 2);
+    EXPECT_EQ(mackie->getControlMap()->getControl(0)->status, 0xB0) << "flipped: fader 1 carries the V-pot's row";
+    // Fader 1 now drives the third channel's pan (flip and shift both kept).
+    deliver({{0xE0, 0x00, 0x40}});
+    EXPECT_EQ(channelValue(2, 1026)->getValue(), 8192 * 127 / 16384);
 }
 
 }} // namespace
