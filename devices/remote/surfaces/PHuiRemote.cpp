@@ -1,4 +1,5 @@
 #include "devices/remote/surfaces/PHuiRemote.h"
+#include "devices/remote/surfaces/SurfaceText.h"
 
 #include "devices/core/PDeviceNode.h"
 #include "devices/core/PMidiEvent.h"
@@ -25,11 +26,8 @@ namespace lumetra {
 
 namespace {
 
-constexpr int32_t code(const char (&text)[5])
-{
-    return int32_t((uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-                   (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3])));
-}
+using surface::fourCharCode;
+using surface::printable;
 
 double transportSeconds() { return gTransport().getCurrentTimeSeconds(); }
 PHuiRemote::SecondsClock gClock = &transportSeconds;
@@ -42,12 +40,6 @@ std::vector<PHuiRemote*>& remotes()
 }
 
 int32_t roundHalfUp(double x) { return int32_t(std::floor(x + 0.5)); }
-
-char printable(char c)
-{
-    const auto low = static_cast<unsigned char>(c) & 0x7F;
-    return low >= 0x20 && low < 0x7F ? char(low) : ' ';
-}
 
 // The transport's values the remote follows, in the order of its table.
 constexpr int32_t kTransportTags[] = {4017, 4018, 4019, 4020, 4021, 4024, 4026, 4027};
@@ -376,9 +368,9 @@ void PHuiRemote::bindStrip(int32_t strip)
     } else {
         // Assignment 3 is send 5 ... assignment 7 send 1.
         const int32_t k = 7 - assignment_;
-        watch(s.vpot, at(code("FXG0") + k));
-        watch(s.sendEnable, at(code("FXO0") + k));
-        watch(s.sendPrePost, at(code("FXP0") + k));
+        watch(s.vpot, at(fourCharCode("FXG0") + k));
+        watch(s.sendEnable, at(fourCharCode("FXO0") + k));
+        watch(s.sendPrePost, at(fourCharCode("FXP0") + k));
     }
 }
 
@@ -398,10 +390,10 @@ void PHuiRemote::bindEq()
     if (!channel)
         return;
     const int32_t band = bandCounter_ / 25;
-    watch(eqKnobs_[1], channel->queryParameterKind5(code("EQG0") + band));
-    watch(eqKnobs_[2], channel->queryParameterKind5(code("EQF0") + band));
-    watch(eqKnobs_[3], channel->queryParameterKind5(code("EQQ0") + band));
-    watch(eqEnable_, channel->queryParameterKind5(code("EQO0") + band));
+    watch(eqKnobs_[1], channel->queryParameterKind5(fourCharCode("EQG0") + band));
+    watch(eqKnobs_[2], channel->queryParameterKind5(fourCharCode("EQF0") + band));
+    watch(eqKnobs_[3], channel->queryParameterKind5(fourCharCode("EQQ0") + band));
+    watch(eqEnable_, channel->queryParameterKind5(fourCharCode("EQO0") + band));
 }
 
 void PHuiRemote::bindAll()

@@ -6,6 +6,7 @@
 #include "devices/remote/PRemotePageGroup.h"
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "devices/remote/surfaces/PMackieRemoteBank.h"
+#include "devices/remote/surfaces/SurfaceText.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
@@ -26,16 +27,10 @@ namespace lumetra {
 namespace {
 
 using Entry = PUniRemoteControlEntry;
+using surface::numbered;
 
 int32_t programMilliseconds() { return UController::getMilliseconds(); }
 PUniRemote::Clock gMackieClock = &programMilliseconds;
-
-std::string numbered(const char* format, int32_t number)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, int(number));
-    return text;
-}
 
 struct Button {
     const char* name;

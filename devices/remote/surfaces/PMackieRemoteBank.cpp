@@ -5,6 +5,7 @@
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "devices/remote/surfaces/PKestraneChannelFilter.h"
 #include "devices/remote/surfaces/PMackieRemote.h"
+#include "devices/remote/surfaces/SurfaceText.h"
 #include "persistence/attributes/FAttributeList.h"
 #include "foundation/object/FClass.h"
 #include "mixer/track/PTrackMixerAttributesSet.h"
@@ -17,18 +18,8 @@ namespace lumetra {
 
 namespace {
 
-constexpr int32_t code(const char (&text)[5])
-{
-    return int32_t((uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-                   (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3])));
-}
-
-std::string numbered(const char* format, int32_t number)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, int(number));
-    return text;
-}
+using surface::fourCharCode;
+using surface::numbered;
 
 std::string named(const char* format, const std::string& name)
 {
@@ -206,18 +197,18 @@ void PMackieRemoteMixerBank::build(PMackieRemote* remote)
     for (int32_t b = 0; b < 4; ++b) {
         const std::string group = numbered("EQ%d", b + 1);
         faderSet(group, remote->getPageValue(b),
-                 {{named("%sGain", group), code("EQG0") + b, 0x20000},
-                  {named("%sFreq", group), code("EQF0") + b, 0x10000},
-                  {named("%sQ", group), code("EQQ0") + b, 0x40000},
-                  {named("%sEnable", group), code("EQO0") + b, 0x50000},
-                  {named("%sBypass", group), code("EQE0"), 0x50000}});
+                 {{named("%sGain", group), fourCharCode("EQG0") + b, 0x20000},
+                  {named("%sFreq", group), fourCharCode("EQF0") + b, 0x10000},
+                  {named("%sQ", group), fourCharCode("EQQ0") + b, 0x40000},
+                  {named("%sEnable", group), fourCharCode("EQO0") + b, 0x50000},
+                  {named("%sBypass", group), fourCharCode("EQE0"), 0x50000}});
     }
     for (int32_t k = 0; k < 8; ++k) {
         const std::string group = numbered("FX Send%d", k + 1);
         faderSet(group, remote->getPageValue(8 + k),
-                 {{named("%sLevel", group), code("FXG0") + k, 0x30000},
-                  {named("%sEnable", group), code("FXO0") + k, 0x50000},
-                  {named("%sPre/Post", group), code("FXP0") + k, 0x50000},
+                 {{named("%sLevel", group), fourCharCode("FXG0") + k, 0x30000},
+                  {named("%sEnable", group), fourCharCode("FXO0") + k, 0x50000},
+                  {named("%sPre/Post", group), fourCharCode("FXP0") + k, 0x50000},
                   {named("%sBus", group), 1050 + k, 0x10000},
                   {named("%sDry", group), 1054, 0x50000}});
     }
@@ -255,18 +246,18 @@ void PMackieRemoteMixerBank::build(PMackieRemote* remote)
     selected("Routing", 3, remote->getPageValue(22), nullptr, {{"RoutingRouting", routing}});
     std::vector<Column> freqGain(8), enableQ(8);
     for (int32_t b = 0; b < 4; ++b) {
-        freqGain[size_t(2 * b)] = {code("EQF0") + b, kSelected, kMixer, 0x20000};
-        freqGain[size_t(2 * b + 1)] = {code("EQG0") + b, kSelected, kMixer, 0x10000};
-        enableQ[size_t(2 * b)] = {code("EQO0") + b, kSelected, kMixer, 0x50000};
-        enableQ[size_t(2 * b + 1)] = {code("EQQ0") + b, kSelected, kMixer, 0x40000};
+        freqGain[size_t(2 * b)] = {fourCharCode("EQF0") + b, kSelected, kMixer, 0x20000};
+        freqGain[size_t(2 * b + 1)] = {fourCharCode("EQG0") + b, kSelected, kMixer, 0x10000};
+        enableQ[size_t(2 * b)] = {fourCharCode("EQO0") + b, kSelected, kMixer, 0x50000};
+        enableQ[size_t(2 * b + 1)] = {fourCharCode("EQQ0") + b, kSelected, kMixer, 0x40000};
     }
     selected("EQ's", 3, remote->getPageValue(16), "PMidiChannel",
              {{"EQ'sFreq/Gain", freqGain}, {"EQ'sEnable/Q", enableQ}});
     std::vector<Column> level(8), enable(8), prePost(8), bus(8);
     for (int32_t k = 0; k < 8; ++k) {
-        level[size_t(k)] = {code("FXG0") + k, kSelected, kMixer, 0x30000};
-        enable[size_t(k)] = {code("FXO0") + k, kSelected, kMixer, 0x50000};
-        prePost[size_t(k)] = {code("FXP0") + k, kSelected, kMixer, 0x50000};
+        level[size_t(k)] = {fourCharCode("FXG0") + k, kSelected, kMixer, 0x30000};
+        enable[size_t(k)] = {fourCharCode("FXO0") + k, kSelected, kMixer, 0x50000};
+        prePost[size_t(k)] = {fourCharCode("FXP0") + k, kSelected, kMixer, 0x50000};
         bus[size_t(k)] = {1050 + k, kSelected, kMixer, 0x10000};
     }
     selected("FX Send", 3, remote->getPageValue(17), "PMidiChannel",
@@ -294,11 +285,11 @@ void PMackieRemoteMixerBank::build(PMackieRemote* remote)
     const Effect effects[] = {
         {"Insert%d", 18, 5032, kMixer, kSelected, kMixer, kSelected, 6001, 6255, 256, PMackieRemote::kInsertTag, 5030,
          kMixer, kSelected, 2, true},
-        {"Master FX%d", 26, code("Min0"), kZOVMixerDevice, kSelf, kEffectsDevice, kSelf, 0x140000, 0x150000,
+        {"Master FX%d", 26, fourCharCode("Min0"), kZOVMixerDevice, kSelf, kEffectsDevice, kSelf, 0x140000, 0x150000,
          0x400000, PMackieRemote::kMasterInsertTag, 5014, kZOVMixerDevice, kSelf, 2, false},
-        {"Instr%d", 27, code("Mvi0"), kZOVMixerDevice, kSelf, kEffectsDevice, kSelf, 0x1C0000, 0x1D0000, 0x400000,
+        {"Instr%d", 27, fourCharCode("Mvi0"), kZOVMixerDevice, kSelf, kEffectsDevice, kSelf, 0x1C0000, 0x1D0000, 0x400000,
          PMackieRemote::kInstrumentTag, PMackieRemote::kFirstDialTag + 1, kRemote, kSelf, 2, false},
-        {"Send FX%d", 25, code("Mfx0"), kZOVMixerDevice, kSelf, kEffectsDevice, kSelf, 0x120000, 0x130000, 0x400000,
+        {"Send FX%d", 25, fourCharCode("Mfx0"), kZOVMixerDevice, kSelf, kEffectsDevice, kSelf, 0x120000, 0x130000, 0x400000,
          PMackieRemote::kFXSendTag, 5018, kZOVMixerDevice, kSelf, 4, false},
     };
     for (const Effect& e : effects)
@@ -336,7 +327,7 @@ void PMackieRemoteMixerBank::build(PMackieRemote* remote)
 
     std::vector<Column> masters(8);
     for (int32_t i = 0; i < 8; ++i)
-        masters[size_t(i)] = {code("MFX0") + i, kSelf, kZOVMixerDevice, 0x30000};
+        masters[size_t(i)] = {fourCharCode("MFX0") + i, kSelf, kZOVMixerDevice, 0x30000};
     auto* sendMasters = new PRemotePageGroup("Send Masters", PMackieRemote::kCellLayout, 3, 2, remote->getPageValue(24));
     addLayer("Send MastersLevel");
     for (int32_t i = 0; i < 8; ++i)

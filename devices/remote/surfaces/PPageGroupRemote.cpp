@@ -1,6 +1,7 @@
 #include "devices/remote/surfaces/PPageGroupRemote.h"
 
 #include "devices/remote/PRemotePageGroup.h"
+#include "devices/remote/surfaces/SurfaceText.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "framework/GAction.h"
@@ -18,13 +19,6 @@ namespace {
 
 // The goodbye's second line, 40 characters.
 constexpr const char* kGoodbyeLine = "    (c) 2027 The Lumetra developers     ";
-
-// 7-bit printable: whatever a user typed reaches the surface as something it can show.
-char printable(char c)
-{
-    const auto low = static_cast<unsigned char>(c) & 0x7F;
-    return low >= 0x20 && low < 0x7F ? char(low) : ' ';
-}
 
 } // namespace
 
@@ -61,7 +55,7 @@ void PPageGroupRemote::writeText(const char* text, int32_t row, int32_t column, 
     for (int32_t i = 0; i < length; ++i) {
         if (!ended && source[i] == 0)
             ended = true;
-        rows_[size_t(row)][size_t(column + i)] = ended ? ' ' : printable(source[i]);
+        rows_[size_t(row)][size_t(column + i)] = ended ? ' ' : surface::printable(source[i]);
     }
     if (row == line0Row_ || row == line1Row_)
         changed_ = true;

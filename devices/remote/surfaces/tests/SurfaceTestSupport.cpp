@@ -28,12 +28,6 @@ std::string padded(const std::string& text, size_t width)
     return out;
 }
 
-int32_t fourCharCode(const char (&code)[5])
-{
-    return int32_t((uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-                   (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3])));
-}
-
 void SurfaceTest::SetUp()
 {
     MidiDriverTest::SetUp();

@@ -5,6 +5,7 @@
 // demo-like mixer "Mixer" of eight audio and two MIDI channels and a "ZOV Mixer" under it.
 
 #include "devices/midi/tests/MidiDriverTestSupport.h"
+#include "devices/remote/surfaces/SurfaceText.h"
 #include "devices/remote/tests/RemoteTestSupport.h"
 #include "persistence/files/tests/TempFolder.h"
 
@@ -25,7 +26,7 @@ using Messages = std::vector<Bytes>;
 Bytes lcd(uint8_t model, uint8_t position, const std::string& text);
 // A text padded with spaces to a width.
 std::string padded(const std::string& text, size_t width);
-int32_t fourCharCode(const char (&code)[5]);
+using surface::fourCharCode;
 
 class SurfaceTest : public MidiDriverTest {
 protected:
