@@ -632,6 +632,11 @@ bool PMackieRemote::handleMessage(FMessage* message)
 
 void PMackieRemote::selectBank(int32_t index) { PPageGroupRemote::selectBank(index); }
 
+UView* PMackieRemote::createView(int32_t kind)
+{
+    return kind == kSetupPageKind ? PRemote::createView(kind) : PPageGroupRemote::createView(kind);
+}
+
 void PMackieRemote::resetBanks()
 {
     motors_.setValue(1);

@@ -86,6 +86,9 @@ public:
     static void fitText(std::string& destination, const char* text, int32_t width, int32_t alignment);
     void selectBank(int32_t index) override;
     void saveSettings() override;
+    // Its page in "Device Setup" is the MIDI remote's: ports and command buttons; its map and
+    // bank are fixed, so the generic remote's tables are not offered.
+    UView* createView(int32_t kind) override;
     static constexpr const char* kMotorsKey = "Motors";
     static constexpr const char* kFlipKey = "FaderFlip";
     static constexpr const char* kShiftKey = "Channel Shift";

@@ -391,6 +391,7 @@ TEST_F(AppTest, AMackieControlAddedInTheDeviceSetupMovesTheTrackMixerAndAnswersO
             PMidiSetupView* ports = setup->getPage() ? viewOf<PMidiSetupView>(setup->getPage()) : nullptr;
             if (!ports || setup->getPanes()->getActivePane() != 0 || setup->getShownDevice() != mackie)
                 return false;
+            EXPECT_EQ(viewOf<PUniCtrlEntryListView>(setup->getPage()), nullptr) << "a fixed map offers no control table";
             EXPECT_TRUE(choosePort(ports->getInputValue(), "Loop 1"));
             EXPECT_TRUE(choosePort(ports->getOutputValue(), "Loop 2"));
             return true;
