@@ -228,6 +228,10 @@ TEST_F(HuiRemoteTest, ASilenceOfMoreThanASecondIsLostAndTheNextAnswerRedrawsEver
 {
     hui = new PHuiRemote;
     surface = hui;
+    EXPECT_FALSE(hui->isA("PUniRemote")) << "no map, no banks";
+    EXPECT_TRUE(hui->isA("PMidiRemote"));
+    EXPECT_TRUE(hui->getFader(23).isA("PRemoteFader"));
+    EXPECT_EQ(hui->getFader(23).index, 23);
     ASSERT_TRUE(hui->activatePorts());
     EXPECT_TRUE(hui->isLost()) << "until the surface first answers";
     idle();
