@@ -48,7 +48,7 @@ public:
     bool handleMessage(FMessage* message) override;
     bool activatePorts() override;
     bool deactivatePorts(bool flag) override;
-    void resetBanks();
+    void resetBanks() override;
     void showValue(PUniRemoteControlEntry*, int32_t, UValue*) override {}
 
     // The greeting's second line: the program's name and version.

@@ -419,6 +419,10 @@ TEST_F(MackieRemoteTest, FunctionActionsPressTheirButtonsAndKeysReachThemThrough
                 << a.action << " on button " << targets[i].button;
     }
     EXPECT_STREQ(mackie->getFunctionButton(11)->getName(), "Shift+F4");
+    // The cursor actions are the surface's own; an unknown one goes on.
+    for (const char* key : {"Up", "Down", "Left", "Right", "Enter"})
+        EXPECT_TRUE(perform("Cursor", key)) << key;
+    EXPECT_FALSE(perform("Cursor", "Sideways"));
     // "Mixr" held is "Shift", where F4 is "Func 12"; let go "No Shift", where F4 is "Func 4".
     deliver({{0x90, 83, 127}, {0x90, 57, 127}, {0x90, 57, 0}, {0x90, 83, 0}});
     EXPECT_EQ(targets[2].command->runs, 2);
