@@ -9,6 +9,7 @@
 #include "foundation/settings/FDefaultPool.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,132 @@ TEST_F(HuiRemoteTest, TheShiftAndTheAssignmentSurviveASaveAndARestart)
     connect();
     EXPECT_EQ(hui->getChannelOffset(), 1);
     EXPECT_EQ(hui->getAssignment(), 3);
+}
+
+}} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// The transport's on/off values and its display format, as the HUI binds them by tag.
+class TransportValues : public PDevice {
+public:
+    TransportValues() : PDevice("Transport")
+    {
+        for (int32_t tag : {4017, 4018, 4019, 4020, 4021, 4024})
+            values[tag] = new UIntValue(0, 1);
+        values[4027] = new UIntValue(0, 9);
+    }
+    ~TransportValues() override
+    {
+        for (auto& [tag, value] : values)
+            value->release();
+    }
+    UValue* queryParameterKind5(int32_t tag) override
+    {
+        const auto found = values.find(tag);
+        return found != values.end() ? found->second : nullptr;
+    }
+    std::map<int32_t, UIntValue*> values;
+};
+
+Messages led(uint8_t zone, uint8_t port, bool on) { return {{0xB0, 0x0C, zone}, {0xB0, 0x2C, uint8_t(port | (on ? 0x40 : 0))}}; }
+
+Messages joined(std::initializer_list<Messages> parts)
+{
+    Messages all;
+    for (const Messages& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Messages mainLine(int32_t line, const std::string& text)
+{
+    Messages segments;
+    for (int32_t segment = 0; segment < 4; ++segment) {
+        Bytes bytes{0xF0, 0x00, 0x00, 0x66, 0x05, 0x00, 0x12, uint8_t(line * 4 + segment)};
+        const std::string part = padded(text, 40).substr(size_t(segment) * 10, 10);
+        bytes.insert(bytes.end(), part.begin(), part.end());
+        bytes.push_back(0xF7);
+        segments.push_back(bytes);
+    }
+    return segments;
+}
+
+TEST_F(HuiRemoteTest, TransportKeysMoveTheTransportAndItsLightsFollow)
+{
+    auto* transport = new TransportValues;
+    studio->addDevice(transport, 0);
+    connect();
+    const struct {
+        Messages keys;
+        int32_t tag;
+        int32_t value;
+        Messages lights;
+    } presses[] = {
+        {press(0x0E, 4), 4017, 1, led(0x0E, 4, true)},                  // Start
+        {press(0x0E, 5), 4021, 1, led(0x0E, 5, true)},                  // Record toggles
+        {press(0x0E, 5), 4021, 0, led(0x0E, 5, false)},
+        {press(0x0E, 1), 4020, 1, led(0x0E, 1, true)},                  // Rewind follows the key
+        {press(0x0E, 1, false), 4020, 0, led(0x0E, 1, false)},
+        {press(0x0E, 4, false), 4017, 1, {}},                           // Start acts on the press only
+        {press(0x0F, 3), 4024, 1, led(0x0F, 3, true)},                  // the cycle toggles
+    };
+    for (const auto& p : presses) {
+        deliver(p.keys);
+        EXPECT_EQ(transport->values.at(p.tag)->getValue(), p.value) << p.tag;
+        // Every transport light is sent again when one of them changes.
+        const Messages sent = takeSent();
+        for (size_t i = 0; i + 1 < p.lights.size(); i += 2) {
+            const auto at = std::search(sent.begin(), sent.end(), p.lights.begin() + long(i), p.lights.begin() + long(i) + 2);
+            EXPECT_NE(at, sent.end()) << p.tag;
+        }
+        if (p.lights.empty()) {
+            EXPECT_EQ(sent, Messages{}) << p.tag;
+        }
+    }
+    // The display format's three lights: bars and beats (0) the third, timecode (2-7) the first.
+    transport->values.at(4027)->setValue(5);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(takeSent(), joined({led(0x16, 0, true), led(0x16, 1, false), led(0x16, 2, false)}));
+    transport->values.at(4027)->setValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(takeSent(), joined({led(0x16, 0, false), led(0x16, 1, false), led(0x16, 2, true)}));
+    hui->deactivatePorts(false);
+}
+
+TEST_F(HuiRemoteTest, TheEqSectionSelectsItsBandAndStepsItsKnobs)
+{
+    for (int32_t band = 0; band < 4; ++band) {
+        zovMixer->channel(0)->add(fourCharCode("EQG0") + band, 0, 1000);
+        zovMixer->channel(0)->add(fourCharCode("EQF0") + band, 0, 1000);
+    }
+    connect();
+    // 25 steps up: band 1, its title uncentred on the upper line.
+    deliver({{0xB0, 0x4C, 0x40 | 25}});
+    const Messages sent = takeSent();
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(Messages(sent.begin(), sent.begin() + 4), mainLine(0, "EQ LoMid  Gain      Freq      Q         "));
+    // Knob 1 is the band's gain: 16 a step, 256 with the coarse modifier held.
+    deliver({{0xB0, 0x49, 0x42}});
+    EXPECT_EQ(value(0, fourCharCode("EQG1"))->getValue(), 32);
+    deliver(press(0x08, 1));
+    deliver({{0xB0, 0x49, 0x42}});
+    EXPECT_EQ(value(0, fourCharCode("EQG1"))->getValue(), 32 + 512);
+    deliver(press(0x08, 1, false));
+    deliver({{0xB0, 0x49, 0x05}}); // five down
+    EXPECT_EQ(value(0, fourCharCode("EQG1"))->getValue(), 32 + 512 - 80);
+    // Band 0 again: its own gain is another value.
+    deliver({{0xB0, 0x4C, 0x19}});
+    deliver({{0xB0, 0x49, 0x41}});
+    EXPECT_EQ(value(0, fourCharCode("EQG0"))->getValue(), 16);
+    EXPECT_EQ(value(0, fourCharCode("EQG1"))->getValue(), 32 + 512 - 80);
+    // The counter keeps to 0-99: 63 down from 0 stays band 0, 99 is band 3.
+    deliver({{0xB0, 0x4C, 0x3F}});
+    deliver({{0xB0, 0x4C, 0x7F}, {0xB0, 0x4C, 0x7F}});
+    deliver({{0xB0, 0x49, 0x41}});
+    EXPECT_EQ(value(0, fourCharCode("EQG3"))->getValue(), 16);
 }
 
 }} // namespace
