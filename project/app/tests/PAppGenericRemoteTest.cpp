@@ -421,6 +421,16 @@ TEST_F(AppTest, AMackieControlAddedInTheDeviceSetupMovesTheTrackMixerAndAnswersO
                                 std::vector<uint8_t>{0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7}),
                       greeting.end())
                 << "the connection query after Apply";
+            // The time code display: all ten characters at first, from position 9 down.
+            std::vector<uint8_t> positions;
+            for (const auto& m : greeting)
+                if (m.size() == 3 && m[0] == 0xBF && m[1] >= 0x40 && m[1] <= 0x49)
+                    positions.push_back(m[1]);
+            EXPECT_GE(positions.size(), 10u);
+            if (positions.size() >= 10) {
+                EXPECT_EQ(std::vector<uint8_t>(positions.begin(), positions.begin() + 10),
+                          (std::vector<uint8_t>{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49}));
+            }
             // The surface answers: model 15.
             send({0xF0, 0x00, 0x00, 0x66, 0x15, 0x1B, 0x00, 0xF7});
             return true;
