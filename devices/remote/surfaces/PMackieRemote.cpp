@@ -624,6 +624,17 @@ bool PMackieRemote::handleMackieAction(const char* category, const char* name)
         userButtons_[name[5] == 'A' ? 0 : 1]->press(true);
         return true;
     }
+    if (std::strncmp(name, "Fader Set", 9) == 0) {
+        int number = 0;
+        if (std::sscanf(name + 9, "%d", &number) != 1 || number < 1)
+            return true;
+        if (!dynamic_cast<PMackieRemoteMixerBank*>(getCurrentBank()))
+            selectBankByName("Fader Set");
+        if (auto* bank = dynamic_cast<PMackieRemoteMixerBank*>(getCurrentBank()))
+            if (UValue* selector = bank->getSetSelector())
+                selector->changeValue(number - 1);
+        return true;
+    }
     if (std::strncmp(name, "Func", 4) == 0) {
         int number = 0;
         if (std::sscanf(name + 4, "%d", &number) == 1 && number >= 1 && number <= 16)

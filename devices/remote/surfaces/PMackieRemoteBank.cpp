@@ -10,6 +10,7 @@
 #include "foundation/object/FClass.h"
 #include "mixer/track/PTrackMixerAttributesSet.h"
 #include "mixer/track/PTrackMixerDevice.h"
+#include "framework/presets/UPresetListValue.h"
 
 #include <cstdio>
 #include <string>
@@ -138,6 +139,8 @@ PMackieRemoteMixerBank::PMackieRemoteMixerBank(PMackieRemote* remote, PUniRemote
 
 PMackieRemoteMixerBank::~PMackieRemoteMixerBank()
 {
+    if (selector_)
+        selector_->release();
     if (set_) {
         set_->removeDependent(this);
         set_->release();
@@ -360,6 +363,8 @@ bool PMackieRemoteMixerBank::activate()
                 filter_ = new PKestraneChannelFilter(int32_t(readFilterFlags()));
             }
     }
+    if (set_ && !selector_ && (selector_ = set_->getPresetValue()))
+        selector_->retain();
     countChannels();
     if (auto* remote = dynamic_cast<PPageGroupRemote*>(getRemote()))
         for (int32_t row = 0; row < PPageGroupRemote::kRowCount; ++row)
@@ -369,6 +374,9 @@ bool PMackieRemoteMixerBank::activate()
 
 bool PMackieRemoteMixerBank::deactivate()
 {
+    if (selector_)
+        selector_->release();
+    selector_ = nullptr;
     channelCount_ = 0;
     return PMackieRemoteBank::deactivate();
 }

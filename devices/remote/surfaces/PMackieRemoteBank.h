@@ -13,6 +13,7 @@ namespace lumetra {
 class PKestraneChannelFilter;
 class PMackieRemote;
 class PTrackMixerAttributesSet;
+class UValue;
 
 class PMackieRemoteBank : public PPageGroupRemoteBank {
     LUMETRA_DECLARE_CLASS(PMackieRemoteBank, PPageGroupRemoteBank)
@@ -40,6 +41,8 @@ public:
 
     int32_t getChannelCount() const { return channelCount_; }
     const PKestraneChannelFilter* getFilter() const { return filter_; }
+    // The track mixer's view-set selector while the bank is active; none without a track mixer.
+    UValue* getSetSelector() const { return selector_; }
 
 private:
     void build(PMackieRemote* remote);
@@ -48,6 +51,7 @@ private:
 
     PKestraneChannelFilter* filter_ = nullptr; // owned
     PTrackMixerAttributesSet* set_ = nullptr;  // retained, watched
+    UValue* selector_ = nullptr;               // retained while active
     int32_t channelCount_ = 0;
 };
 
