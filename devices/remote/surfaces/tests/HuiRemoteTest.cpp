@@ -7,6 +7,8 @@
 #include "devices/remote/surfaces/tests/SurfaceTestSupport.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
 
 #include <algorithm>
 #include <map>
@@ -420,6 +422,49 @@ TEST_F(HuiRemoteTest, TheEqSectionSelectsItsBandAndStepsItsKnobs)
     deliver({{0xB0, 0x4C, 0x7F}, {0xB0, 0x4C, 0x7F}});
     deliver({{0xB0, 0x49, 0x41}});
     EXPECT_EQ(value(0, fourCharCode("EQG3"))->getValue(), 16);
+}
+
+}} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+class CountedCommand : public GCommand {
+public:
+    CountedCommand(const char* category, const char* name) : GCommand(category, name, name) {}
+    int32_t execute(int32_t) override { return ++runs; }
+    int32_t runs = 0;
+};
+
+TEST_F(HuiRemoteTest, EditAndWindowKeysPerformTheirCommandsOnThePressOnly)
+{
+    const struct {
+        uint8_t zone, port;
+        const char* category;
+        const char* name;
+    } keys[] = {{0x08, 3, "Edit", "Undo"},          {0x08, 7, "File", "Save"},
+                {0x09, 0, "Devices", "ZOV Mixer"},  {0x09, 1, "Devices", "ZOV Channel Settings"},
+                {0x09, 2, "Transport", "Panel"},    {0x1A, 0, "Edit", "Paste"},
+                {0x1A, 1, "Edit", "Cut"},           {0x1A, 3, "Edit", "Delete"},
+                {0x1A, 4, "Edit", "Copy"}};
+    std::vector<CountedCommand*> commands;
+    for (const auto& k : keys) {
+        commands.push_back(new CountedCommand(k.category, k.name));
+        GCommandManager::instance().addCommand(commands.back());
+    }
+    connect();
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        deliver(press(keys[i].zone, keys[i].port));
+        deliver(press(keys[i].zone, keys[i].port, false));
+        for (size_t j = 0; j < commands.size(); ++j)
+            EXPECT_EQ(commands[j]->runs, j <= i ? 1 : 0) << keys[i].name << " then " << keys[j].name;
+    }
+    // Port 2 of the edit zone and port 4 of the first are no keys.
+    deliver(press(0x1A, 2));
+    deliver(press(0x08, 4));
+    for (CountedCommand* command : commands)
+        EXPECT_EQ(command->runs, 1) << command->getName().text();
 }
 
 }} // namespace
