@@ -9,6 +9,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "transport/values/TTimeValue.h"
 
 #include <algorithm>
 #include <map>
@@ -465,6 +466,36 @@ TEST_F(HuiRemoteTest, EditAndWindowKeysPerformTheirCommandsOnThePressOnly)
     deliver(press(0x08, 4));
     for (CountedCommand* command : commands)
         EXPECT_EQ(command->runs, 1) << command->getName().text();
+}
+
+}} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// A transport whose locate value (4025) is a time in seconds.
+class LocatingTransport : public PDevice {
+public:
+    LocatingTransport() : PDevice("Transport") {}
+    UValue* queryParameterKind5(int32_t tag) override { return tag == 4025 ? &locate : nullptr; }
+    TTimeValue locate;
+};
+
+TEST_F(HuiRemoteTest, TheJogWheelLocatesBySquaredStepsNeverBeforeZero)
+{
+    auto* transport = new LocatingTransport;
+    studio->addDevice(transport, 0);
+    connect();
+    const struct {
+        uint8_t input;
+        double seconds;
+    } turns[] = {{0x41, 0.02}, {0x45, 0.52}, {0x01, 0.50}, {0x3F, 0.0}, {0x42, 0.08}};
+    for (const auto& t : turns) {
+        deliver({{0xB0, 0x0D, t.input}});
+        EXPECT_NEAR(TTime(TTimeDomain(kDomainSeconds), transport->locate.getTime()).getValue(), t.seconds, 1e-9)
+            << int(t.input);
+    }
 }
 
 }} // namespace
