@@ -743,6 +743,10 @@ void PHuiRemote::relative(int32_t channel, int32_t controller, int32_t value)
         return;
     }
     if (controller == 0x0D) {
+        // A new turn starts where the transport is, not where the last one ended.
+        if (!jogPending_)
+            if (auto* locate = dynamic_cast<TTimeValue*>(transportValue(kLocateTag)))
+                jogPosition_ = TTime(TTimeDomain(kDomainSeconds), locate->getTime()).getValue();
         jogPosition_ = std::max(0.0, jogPosition_ + 0.02 * step * std::abs(step));
         jogPending_ = true;
     }

@@ -496,6 +496,10 @@ TEST_F(HuiRemoteTest, TheJogWheelLocatesBySquaredStepsNeverBeforeZero)
         EXPECT_NEAR(TTime(TTimeDomain(kDomainSeconds), transport->locate.getTime()).getValue(), t.seconds, 1e-9)
             << int(t.input);
     }
+    // The transport moved elsewhere: the next turn starts there.
+    transport->locate.setTimeAndNotify(TTime(TTimeDomain(kDomainSeconds), 10.0));
+    deliver({{0xB0, 0x0D, 0x41}});
+    EXPECT_NEAR(TTime(TTimeDomain(kDomainSeconds), transport->locate.getTime()).getValue(), 10.02, 1e-9);
 }
 
 }} // namespace
