@@ -130,6 +130,7 @@ lumetra_layer(midi_devices                   24 app  "the default MIDI ports and
 lumetra_layer(zovhost                        25 app  "the ZOV 2 plug-in host: manager, effects, busses, the mixer channel")
 lumetra_layer(zovhost_mixer_views             26 app  "the ZOV channel's views: the EQ display and EQ window, the makers of its skin-built views")
 lumetra_layer(mixer_track                    28 app  "the track mixer: its device over the audio and MIDI mixers, its window and strips, the channel settings window")
+lumetra_layer(devices_remote_surfaces        28 app  "the control surfaces' remotes: the page-group remote, the Mackie Control with its banks, the Mackie HUI")
 lumetra_layer(zovhost_deck_views              26 app  "the deck's audio system page with its expert and record file dialogs")
 lumetra_layer(zovhost_editors                27 app  "the effect editors: the plug-in's own editor with its header, the generic parameter editor")
 lumetra_layer(zovhost_views                  25 ui   "the deck's views: the audio device's icon view")

@@ -15,6 +15,7 @@
 #include "devices/midi/views/MidiViewsRegistration.h"
 #include "devices/remote/DevicesRemoteRegistration.h"
 #include "devices/remote/views/RemoteViewsRegistration.h"
+#include "devices/remote/surfaces/SurfacesRegistration.h"
 #include "devices/transport/window/TransportWindowRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
 #include "editors/midi/MidiEditorsRegistration.h"
@@ -89,7 +90,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
+                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
