@@ -2,6 +2,7 @@
 // Grab cells of tracks 1 and 3, "Take" typed as the file name, Grab, OK; the pool then holds
 // "Take 01" and "Take 03", grabbed sample for sample.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AudioCDScenes.h"
 
 #include "audio/files/cd/AudioCDGrabber.h"
 #include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
@@ -32,27 +33,6 @@ protected:
     AudioCDImport() { folders.installProgramSkin(); }
     ~AudioCDImport() override { ::unsetenv("LUMETRA_CD_IMAGE"); }
 };
-
-// The drive menu shows the image's path and the folder label the test folder's: both depend
-// on where the tests run, so the picture compares with them painted over.
-void maskPaths(raster::PixelMap& shot, PAudioCDGrabbingDialog* dialog)
-{
-    const URect window = onDesktop(*dialog);
-    // The picture holds the frame too: a border at each side and the title bar on top.
-    const int border = (shot.width() - window.getWidth()) / 2;
-    const int title = shot.height() - window.getHeight() - border;
-    for (UView* view : {static_cast<UView*>(controlOf(dialog, dialog->getDrives())),
-                        static_cast<UView*>(dialog->getFolderLabel())}) {
-        if (!view)
-            continue;
-        URect r = onDesktop(*view);
-        r = URect(r.left - window.left + border, r.top - window.top + title, r.right - window.left + border,
-                  r.bottom - window.top + title);
-        for (int y = std::max(r.top, 0); y < r.bottom && y < shot.height(); ++y)
-            for (int x = std::max(r.left, 0); x < r.right && x < shot.width(); ++x)
-                shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
-    }
-}
 
 raster::Point cellCentre(UMatrixView* list, int32_t column, int32_t row)
 {
@@ -124,7 +104,7 @@ TEST_F(AudioCDImport, TheDialogGrabsTheClickedTracksIntoThePoolUnderTheTypedName
                       return false;
                   host.server().flush();
                   picture = host.server().captureWindow(static_cast<ui::Window*>(dialog->getWindowRef()));
-                  maskPaths(picture, dialog);
+                  maskAudioCDPaths(picture, dialog);
                   host.click(centreOf(dialog->getGrabButton())).hold(200);
                   return true;
               },
@@ -162,7 +142,7 @@ TEST_F(AudioCDImport, TheDialogGrabsTheClickedTracksIntoThePoolUnderTheTypedName
     EXPECT_NE(std::find(names.begin(), names.end(), "Take 01"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "Take 03"), names.end());
     ASSERT_GT(picture.width(), 0) << "the dialog was never drawn";
-    expectGolden(picture, LUMETRA_APP_TEST_DATA, "audio-cd-import-dialog");
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, kAudioCDDialogGolden);
 }
 
 // Cancel after a grab removes what it grabbed, and the pool gains nothing; an emptied file
