@@ -32,6 +32,7 @@
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -484,6 +485,26 @@ void MDrumEditController::activate(bool on)
         global->setValue(rememberedGlobal_ ? 1 : 0);
     }
     MMidiEditController::activate(on);
+}
+
+bool MDrumEditController::getPitchStep(int32_t pitch, double startTicks, double& length, double& next)
+{
+    MEditContext* context = getCurrentContext();
+    MRoot* root = context ? context->getRoot() : nullptr;
+    TSignatureMap* signatures = root ? root->getSignatureMap() : nullptr;
+    if (pitch < 0 || pitch >= PDrumMap::kSoundCount || !viewer_ || !signatures)
+        return false;
+    const MSignatureBarProvider bars(*signatures);
+    PDrumMapLengthSnap* snap = insertLengthValue()->getDrumMapLengthSnap();
+    snap->setDrumMap(getEditorDrumMap(), pitch);
+    length = snap->apply(startTicks, bars, 0.0);
+    MMidiQuantize* quantize = viewer_->quantizeOfPitch(pitch);
+    // From the grid line at or before the start to the one after it, swing included.
+    const double step = quantize ? quantize->quantize(startTicks, bars, MMidiQuantize::kUpper) -
+                                       quantize->quantize(startTicks, bars, MMidiQuantize::kLower)
+                                 : 0.0;
+    next = startTicks + (step > 0.0 ? step : length);
+    return length > 0.0;
 }
 
 void MDrumEditController::setDrumMap(PDrumMap* map)

@@ -89,6 +89,9 @@ public:
     bool handleMessage(FMessage* message) override;
     // Switched on, the unit snaps by the global quantize until it is switched off again.
     void activate(bool on) override;
+    // Step input by the played sound: the length an Option-click gives its row and one step
+    // of the quantize its row snaps by.
+    bool getPitchStep(int32_t pitch, double startTicks, double& length, double& next) override;
 
     // The edited track's map (none: the GM names) replaces the shown one.
     void setDrumMap(PDrumMap* map);
