@@ -630,16 +630,7 @@ void MDrumEditController::relayoutList()
         list_->relayout();
 }
 
-PDrumMap* MDrumEditController::getDefaultDrumMap()
-{
-    FDefaults* section = drumSection();
-    if (!section)
-        return nullptr;
-    if (auto* map = dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap")))
-        return map;
-    section->setObject(kDefaultMapKey, PDrumMap::makeGMMap());
-    return dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap"));
-}
+PDrumMap* MDrumEditController::getDefaultDrumMap() { return PDrumMap::getDefaultMap(); }
 
 GEditUnitController* MDrumEditController::createUnit(const CmContainer& contexts)
 {

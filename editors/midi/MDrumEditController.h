@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "editors/midi/MMidiEditController.h"
+#include "midi/setup/PDrumMap.h"
 
 namespace lumetra {
 
 class CmContainer;
 class GToolGroup;
 class MMidiTrack;
-class PDrumMap;
 class PDrumMapLengthSnapValue;
 class PDrumMapLookup;
 class PDrumMapValue;
@@ -33,12 +33,12 @@ public:
     static constexpr const char* kIdentifier = "drumeditor";
     static constexpr const char* kToolBarTemplate = "DrumEditToolBar";
     static constexpr const char* kSelectionControls = "DrumMapSelectionControls";
-    static constexpr const char* kDrumSettingsSection = "MDrumEditController";
-    static constexpr int32_t kDrumSettingsVersion = 4;
+    // The section holds the program's default drum map too.
+    static constexpr const char* kDrumSettingsSection = PDrumMap::kDefaultMapSection;
+    static constexpr int32_t kDrumSettingsVersion = PDrumMap::kDefaultMapSectionVersion;
     static constexpr const char* kColumnsKey = "Drummap Columns";
     static constexpr const char* kDefaultColumnsKey = "Default Drummap Columns";
     static constexpr const char* kGlobalQuantizeKey = "Use Global Quantize";
-    static constexpr const char* kDefaultMapKey = "Default Drummap";
     static constexpr const char* kGlobalSnapKey = "Global Snap";
     static constexpr int32_t kMinimumHeight = 293;
     static constexpr int32_t kMinimumWidth = 483;
