@@ -243,6 +243,17 @@ void MDrumEditController::storeColumns(bool trackMap)
         settings->setObject(trackMap ? kColumnsKey : kDefaultColumnsKey, new UColumnList(*list_->getColumnList()));
 }
 
+int32_t MDrumEditController::getLeftInset()
+{
+    if (list_)
+        return separator_ ? separator_->getFrame().right - list_->getFrame().left : list_->getWidth();
+    // The bar between the list and the notes takes its thickness off the list.
+    int32_t width = 0;
+    if (FDefaults* settings = getSettings(); settings && settings->lookupInt(kListWidthKey, width))
+        return std::max(width, kListMinimumWidth) + USeparatorView::getThickness();
+    return kListWidth;
+}
+
 UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, int32_t)
 {
     FDefaults* settings = getSettings();
@@ -260,7 +271,7 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     PDrumMap* map = getEditorDrumMap();
     PDefaultDrumMapDef* definition =
         trackMap_ ? new PDrumMapDef(map, this) : new PDefaultDrumMapDef(map, this);
-    list_ = new UMatrixView(URect(left - kListWidth, 0, left, height), kListStyle, definition, columnsFor(trackMap_ != nullptr), 0);
+    list_ = new UMatrixView(URect(left - getLeftInset(), 0, left, height), kListStyle, definition, columnsFor(trackMap_ != nullptr), 0);
     list_->setRowHeight(kRowHeight);
     list_->setSizeMode(kListSizeMode);
     list_->setRowScale(zoom);
@@ -329,6 +340,8 @@ void MDrumEditController::writeUnitSettings()
     if (viewer_)
         settings->setDouble("Vertical Zoom", viewer_->getZoom());
     storeColumns(trackMap_ != nullptr);
+    if (list_)
+        settings->setInt(kListWidthKey, list_->getWidth());
     settings->setInt(kGlobalQuantizeKey, usesGlobalQuantize() ? 1 : 0);
 }
 

@@ -40,6 +40,7 @@ public:
     static constexpr const char* kDefaultColumnsKey = "Default Drummap Columns";
     static constexpr const char* kGlobalQuantizeKey = "Use Global Quantize";
     static constexpr const char* kGlobalSnapKey = "Global Snap";
+    static constexpr const char* kListWidthKey = "List Width";
     static constexpr int32_t kMinimumHeight = 293;
     static constexpr int32_t kMinimumWidth = 483;
     static constexpr int32_t kContentHeight = 280;
@@ -66,7 +67,9 @@ public:
     bool getTitle(CmStr& text) override;
     bool getEditorIdentifier(CmStr& text) const;
     bool getSettingsName(CmStr& name, int32_t& version) override;
-    int32_t getLeftInset() override { return kListWidth; }
+    // The list and the bar beside it: kListWidth, or the stored list width (no less than
+    // the least width) and the bar, until the list exists; then as they stand.
+    int32_t getLeftInset() override;
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
     // Beside the ruler: the list's column titles, scrolling with the list; beside the time
     // scroll bar: the list's horizontal scroll bar. Both widen and narrow with the list.

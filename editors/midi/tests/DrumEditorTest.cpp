@@ -39,6 +39,7 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/windows/USeparatorView.h"
 #include "ui/windows/UWindowManager.h"
 #include "persistence/attributes/FAttributes.h"
 
@@ -759,6 +760,54 @@ TEST_F(DrumEditorTest, StepInputTakesThePlayedSoundsLengthAndItsRowsQuantizeStep
     global->changeValue(0);
     unit->setDrumMap(nullptr);
     map->release();
+}
+
+// The list's width is kept with the editor's settings: the next editor opens with the list
+// as wide as it was left, the ruler and the notes beside it, never below the least width.
+TEST_F(DrumEditorTest, TheNextEditorOpensWithTheListAsWideAsItWasLeft)
+{
+    const int32_t least = MDrumEditController::kListMinimumWidth;
+    auto section = [] {
+        return FDefaultPool::getSection(MDrumEditController::kDrumSettingsSection, MDrumEditController::kDrumSettingsVersion, true);
+    };
+    auto close = [&] {
+        viewer->removeAllContexts();
+        closeEditor();
+        unit = nullptr;
+        viewer = nullptr;
+    };
+    auto expectWidth = [&](int32_t width) {
+        const int32_t inset = width + USeparatorView::getThickness();
+        EXPECT_EQ(unit->getList()->getWidth(), width);
+        EXPECT_EQ(unit->getList()->getFrame().right, unit->getListSeparator()->getFrame().left);
+        EXPECT_EQ(unit->getLeftInset(), inset);
+        EXPECT_EQ(unit->getTimeEditController()->getLeftInset(), inset) << "the ruler begins beside the bar";
+    };
+    struct Case {
+        int32_t stored; // -1: none stored
+        int32_t shown;
+    } const cases[] = {{-1, MDrumEditController::kListWidth - USeparatorView::getThickness()}, {least - 1, least}, {least, least}, {least + 1, least + 1}, {260, 260}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        FDefaultPool::resetForTesting();
+        if (c.stored >= 0)
+            section()->setInt(MDrumEditController::kListWidthKey, c.stored);
+        open();
+        expectWidth(c.shown);
+        close();
+    }
+
+    // A list widened by its bar is written back when the editor stores its settings.
+    FDefaultPool::resetForTesting();
+    open();
+    unit->getListSeparator()->moveBy(40, true, true);
+    const int32_t widened = MDrumEditController::kListWidth - USeparatorView::getThickness() + 40;
+    expectWidth(widened);
+    unit->writeUnitSettings();
+    EXPECT_EQ(section()->getInt(MDrumEditController::kListWidthKey), widened);
+    close();
+    open();
+    expectWidth(widened);
 }
 
 TEST(DrumMapDef, AClickOnARowWhileTheMapIsSoloedMovesTheSoloThere)
