@@ -1625,6 +1625,14 @@ TEST_F(DrumEditorInTheProgram, TheInspectorsDrumMapMenuGivesTheTrackAMapTheEdito
                      auto* shown = dynamic_cast<PDrumMapValue*>(editor.unit->getValue("drumMap"));
                      EXPECT_TRUE(shown && shown->getValue() == chosen) << "the editor's choice shows it";
                      EXPECT_EQ(editor.unit->getList()->getColumnList()->countColumns(), 9);
+                     // The names shown without a map can't be chosen now, and still read.
+                     UValue* source = editor.unit->getValue("noteNameSource");
+                     auto* sourceMenu = dynamic_cast<UOptionMenu*>(controlOf(editor.window, source));
+                     EXPECT_TRUE(sourceMenu && !source->isEnabled());
+                     CmStr sourceText;
+                     if (sourceMenu)
+                         sourceMenu->getShownText(sourceText);
+                     EXPECT_STREQ(sourceText.text(), "GM Default") << "the disabled choice shows its text";
                      return host.scriptMenuChoice({"File", "Save"});
                  },
                  [&] {
