@@ -30,6 +30,9 @@
 #include "midi/setup/PMidiValues.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiSetup.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "transport/TTime.h"
 #include "midi/setup/MQuantizePresetValue.h"
 #include "foundation/presets/FPresetList.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -1681,6 +1684,92 @@ TEST_F(DrumEditorInTheProgram, TheInspectorsDrumMapMenuGivesTheTrackAMapTheEdito
                  },
              });
     EXPECT_TRUE(reopened);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// With the tool bar's "Step Input" a key on a keyboard of the virtual MIDI backend enters
+// its sound at the step position: as long as the sound's own quantize step (the snare's, set
+// to eighths, against the program's sixteenths), and the position moves on by that step.
+TEST_F(DrumEditorInTheProgram, StepInputEntersTheKeysSoundForItsOwnStepAndMovesOnByIt)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    constexpr int32_t kSnare = 38;
+    constexpr double kEighth = 240.0; // ticks
+    OpenDrumEditor editor;
+    MMidiPartEvent* part = nullptr;
+    MEditContext* context = nullptr;
+    UControl* stepButton = nullptr;
+    double startTicks = -1.0;
+    size_t snaresBefore = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto stepTicks = [&] {
+        TTime at;
+        return editor.unit->getStepPosition(at) ? context->secondsToPPQ(at.convertInto(gSecondsDomain)) : -1.0;
+    };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     part = importedMidiPart(activeProjectOf(*application));
+                     context = editor.unit->getCurrentContext();
+                     PDrumMap* map = editor.unit->getTrackDrumMap();
+                     stepButton = controlOf(editor.window, editor.unit->getValue("stepInput"));
+                     EXPECT_TRUE(part && context && map);
+                     EXPECT_NE(stepButton, nullptr) << "the tool bar's \"Step Input\"";
+                     if (!part || !context || !map || !stepButton)
+                         return true;
+                     PDrumMapEntry snare = *map->getSoundForNote(kSnare, PDrumMap::kModePitch);
+                     snare.quantize.set(MGridQuantize(3, MGridQuantize::kStraight));
+                     map->setSound(kSnare, snare);
+                     host.click(centreOf(*stepButton)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     PMidiStepInput* step = editor.unit->getStepInput();
+                     EXPECT_TRUE(step && step->isActive());
+                     if (!step || !step->isActive())
+                         return true;
+                     startTicks = stepTicks();
+                     EXPECT_GE(startTicks, 0.0);
+                     // The program's grid steps otherwise.
+                     MMidiQuantize* grid = PMidiSetup::get().getQuantize();
+                     const MSignatureBarProvider bars(*context->getRoot()->getSignatureMap());
+                     EXPECT_TRUE(grid && grid->quantize(startTicks, bars, MMidiQuantize::kUpper) -
+                                                 grid->quantize(startTicks, bars, MMidiQuantize::kLower) != kEighth);
+                     snaresBefore = rowNotes(part, kSnare).size();
+                     for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{0x99, kSnare, 100}, std::vector<uint8_t>{0x89, kSnare, 64}})
+                         midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
+                     midi.pump();
+                     return true;
+                 },
+                 [&] {
+                     if (startTicks < 0.0)
+                         return true;
+                     std::vector<MMidiNote*> snares = rowNotes(part, kSnare);
+                     if (snares.size() <= snaresBefore)
+                         return false;
+                     MMidiNote* entered = nullptr;
+                     for (MMidiNote* note : snares)
+                         if (std::abs(context->secondsToPPQ(context->eventStartToGlobal(note)) - startTicks) < 1e-6)
+                             entered = note;
+                     EXPECT_NE(entered, nullptr) << "the snare at the step position";
+                     if (entered) {
+                         EXPECT_NEAR(context->secondsToPPQ(context->eventEndToGlobal(entered)) - startTicks, kEighth, 1e-6);
+                     }
+                     EXPECT_NEAR(stepTicks() - startTicks, kEighth, 1e-6) << "one of the snare's steps on";
+                     return true;
+                 },
+             });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
