@@ -1522,8 +1522,9 @@ TEST_F(DrumEditorInTheProgram, TheListsOutputCellRoutesASoundWhoseFirstCellPlays
 }
 
 // The map chosen in the track's inspector (Alt+I on the selected track): "No Drummap" takes
-// it off, a pool map gives it to the track; the drum editor then opens on that map, and the
-// saved project reopens with it, the inspector's choice showing it.
+// it off, a pool map gives it to the track, "Drummap Setup..." opens the setup for the track;
+// the drum editor then opens on that map, and the saved project reopens with it, the
+// inspector's choice showing it.
 TEST_F(DrumEditorInTheProgram, TheInspectorsDrumMapMenuGivesTheTrackAMapTheEditorAndTheReopenedProjectShow)
 {
     std::string project;
@@ -1615,8 +1616,23 @@ TEST_F(DrumEditorInTheProgram, TheInspectorsDrumMapMenuGivesTheTrackAMapTheEdito
                      EXPECT_EQ(choice->getValue(), chosen);
                      if (map)
                          chosenName = map->getName();
+                     // Its last entry opens the setup for the track.
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, choice->getMax() - choice->getMin()));
                      return true;
                  },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     PDrumMapPanelController* setup = drawnSetup();
+                     if (!setup)
+                         return false;
+                     UControl* assign = controlOf(modal(), setup->findValue("assign", 0));
+                     EXPECT_TRUE(assign && assign->isEnabled()) << "opened with the track: Assign can give it a map";
+                     EXPECT_EQ(choice->getValue(), chosen) << "the choice stays as it was";
+                     clickOk(setup);
+                     return true;
+                 },
+                 [&] { return !menu || (played() && !modal()); },
                  doubleClickTheImportedPart(application),
                  [&] {
                      OpenDrumEditor editor;
