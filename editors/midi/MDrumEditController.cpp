@@ -32,6 +32,7 @@
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -242,6 +243,17 @@ void MDrumEditController::storeColumns(bool trackMap)
         settings->setObject(trackMap ? kColumnsKey : kDefaultColumnsKey, new UColumnList(*list_->getColumnList()));
 }
 
+int32_t MDrumEditController::getLeftInset()
+{
+    if (list_)
+        return separator_ ? separator_->getFrame().right - list_->getFrame().left : list_->getWidth();
+    // The bar between the list and the notes takes its thickness off the list.
+    int32_t width = 0;
+    if (FDefaults* settings = getSettings(); settings && settings->lookupInt(kListWidthKey, width))
+        return std::max(width, kListMinimumWidth) + USeparatorView::getThickness();
+    return kListWidth;
+}
+
 UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, int32_t)
 {
     FDefaults* settings = getSettings();
@@ -259,7 +271,7 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     PDrumMap* map = getEditorDrumMap();
     PDefaultDrumMapDef* definition =
         trackMap_ ? new PDrumMapDef(map, this) : new PDefaultDrumMapDef(map, this);
-    list_ = new UMatrixView(URect(left - kListWidth, 0, left, height), kListStyle, definition, columnsFor(trackMap_ != nullptr), 0);
+    list_ = new UMatrixView(URect(left - getLeftInset(), 0, left, height), kListStyle, definition, columnsFor(trackMap_ != nullptr), 0);
     list_->setRowHeight(kRowHeight);
     list_->setSizeMode(kListSizeMode);
     list_->setRowScale(zoom);
@@ -328,6 +340,8 @@ void MDrumEditController::writeUnitSettings()
     if (viewer_)
         settings->setDouble("Vertical Zoom", viewer_->getZoom());
     storeColumns(trackMap_ != nullptr);
+    if (list_)
+        settings->setInt(kListWidthKey, list_->getWidth());
     settings->setInt(kGlobalQuantizeKey, usesGlobalQuantize() ? 1 : 0);
 }
 
@@ -486,6 +500,26 @@ void MDrumEditController::activate(bool on)
     MMidiEditController::activate(on);
 }
 
+bool MDrumEditController::getPitchStep(int32_t pitch, double startTicks, double& length, double& next)
+{
+    MEditContext* context = getCurrentContext();
+    MRoot* root = context ? context->getRoot() : nullptr;
+    TSignatureMap* signatures = root ? root->getSignatureMap() : nullptr;
+    if (pitch < 0 || pitch >= PDrumMap::kSoundCount || !viewer_ || !signatures)
+        return false;
+    const MSignatureBarProvider bars(*signatures);
+    PDrumMapLengthSnap* snap = insertLengthValue()->getDrumMapLengthSnap();
+    snap->setDrumMap(getEditorDrumMap(), pitch);
+    length = snap->apply(startTicks, bars, 0.0);
+    MMidiQuantize* quantize = viewer_->quantizeOfPitch(pitch);
+    // From the grid line at or before the start to the one after it, swing included.
+    const double step = quantize ? quantize->quantize(startTicks, bars, MMidiQuantize::kUpper) -
+                                       quantize->quantize(startTicks, bars, MMidiQuantize::kLower)
+                                 : 0.0;
+    next = startTicks + (step > 0.0 ? step : length);
+    return length > 0.0;
+}
+
 void MDrumEditController::setDrumMap(PDrumMap* map)
 {
     if (map == trackMap_)
@@ -609,16 +643,7 @@ void MDrumEditController::relayoutList()
         list_->relayout();
 }
 
-PDrumMap* MDrumEditController::getDefaultDrumMap()
-{
-    FDefaults* section = drumSection();
-    if (!section)
-        return nullptr;
-    if (auto* map = dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap")))
-        return map;
-    section->setObject(kDefaultMapKey, PDrumMap::makeGMMap());
-    return dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap"));
-}
+PDrumMap* MDrumEditController::getDefaultDrumMap() { return PDrumMap::getDefaultMap(); }
 
 GEditUnitController* MDrumEditController::createUnit(const CmContainer& contexts)
 {

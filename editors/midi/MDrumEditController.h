@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "editors/midi/MMidiEditController.h"
+#include "midi/setup/PDrumMap.h"
 
 namespace lumetra {
 
 class CmContainer;
 class GToolGroup;
 class MMidiTrack;
-class PDrumMap;
 class PDrumMapLengthSnapValue;
 class PDrumMapLookup;
 class PDrumMapValue;
@@ -33,13 +33,14 @@ public:
     static constexpr const char* kIdentifier = "drumeditor";
     static constexpr const char* kToolBarTemplate = "DrumEditToolBar";
     static constexpr const char* kSelectionControls = "DrumMapSelectionControls";
-    static constexpr const char* kDrumSettingsSection = "MDrumEditController";
-    static constexpr int32_t kDrumSettingsVersion = 4;
+    // The section holds the program's default drum map too.
+    static constexpr const char* kDrumSettingsSection = PDrumMap::kDefaultMapSection;
+    static constexpr int32_t kDrumSettingsVersion = PDrumMap::kDefaultMapSectionVersion;
     static constexpr const char* kColumnsKey = "Drummap Columns";
     static constexpr const char* kDefaultColumnsKey = "Default Drummap Columns";
     static constexpr const char* kGlobalQuantizeKey = "Use Global Quantize";
-    static constexpr const char* kDefaultMapKey = "Default Drummap";
     static constexpr const char* kGlobalSnapKey = "Global Snap";
+    static constexpr const char* kListWidthKey = "List Width";
     static constexpr int32_t kMinimumHeight = 293;
     static constexpr int32_t kMinimumWidth = 483;
     static constexpr int32_t kContentHeight = 280;
@@ -66,7 +67,9 @@ public:
     bool getTitle(CmStr& text) override;
     bool getEditorIdentifier(CmStr& text) const;
     bool getSettingsName(CmStr& name, int32_t& version) override;
-    int32_t getLeftInset() override { return kListWidth; }
+    // The list and the bar beside it: kListWidth, or the stored list width (no less than
+    // the least width) and the bar, until the list exists; then as they stand.
+    int32_t getLeftInset() override;
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
     // Beside the ruler: the list's column titles, scrolling with the list; beside the time
     // scroll bar: the list's horizontal scroll bar. Both widen and narrow with the list.
@@ -89,6 +92,9 @@ public:
     bool handleMessage(FMessage* message) override;
     // Switched on, the unit snaps by the global quantize until it is switched off again.
     void activate(bool on) override;
+    // Step input by the played sound: the length an Option-click gives its row and one step
+    // of the quantize its row snaps by.
+    bool getPitchStep(int32_t pitch, double startTicks, double& length, double& next) override;
 
     // The edited track's map (none: the GM names) replaces the shown one.
     void setDrumMap(PDrumMap* map);

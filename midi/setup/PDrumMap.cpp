@@ -6,6 +6,8 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "persistence/attributes/FAttributes.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "midi/setup/PDrumMapDevice.h"
 
 #include <algorithm>
@@ -205,6 +207,17 @@ std::vector<int32_t> gmOrder()
     return order;
 }
 } // namespace
+
+PDrumMap* PDrumMap::getDefaultMap()
+{
+    FDefaults* section = FDefaultPool::getSection(kDefaultMapSection, kDefaultMapSectionVersion, true);
+    if (!section)
+        return nullptr;
+    if (auto* map = dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap")))
+        return map;
+    section->setObject(kDefaultMapKey, makeGMMap());
+    return dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap"));
+}
 
 PDrumMap* PDrumMap::makeGMMap()
 {

@@ -30,6 +30,9 @@
 #include "midi/setup/PMidiValues.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiSetup.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "transport/TTime.h"
 #include "midi/setup/MQuantizePresetValue.h"
 #include "foundation/presets/FPresetList.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -43,6 +46,16 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PAddTracks.h"
+#include "project/trackpanels/PMidiTrackController.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "editors/eventframework/MEventController.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MTrack.h"
 #include "project/document/PDrumMapPool.h"
 #include "project/document/dialogs/PDrumMapPanel.h"
 #include "ui/controls/UControl.h"
@@ -1486,6 +1499,275 @@ TEST_F(DrumEditorInTheProgram, TheListsOutputCellRoutesASoundWhoseFirstCellPlays
                          EXPECT_TRUE((heard[1][0] == (status & 0xEF)) || (heard[1][0] == status && heard[1][2] == 0))
                              << "the release ends the note";
                      }
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The map chosen in the track's inspector (Alt+I on the selected track): "No Drummap" takes
+// it off, a pool map gives it to the track, "Drummap Setup..." opens the setup for the track;
+// the drum editor then opens on that map, and the saved project reopens with it, the
+// inspector's choice showing it.
+TEST_F(DrumEditorInTheProgram, TheInspectorsDrumMapMenuGivesTheTrackAMapTheEditorAndTheReopenedProjectShow)
+{
+    std::string project;
+    PApplication* application = startOnTheDemo([&](const std::filesystem::path& folder, const std::string& made) {
+        project = made;
+        return assignDemoDrumMap(folder, made);
+    });
+    ASSERT_NE(application, nullptr);
+    MMidiTrackEvent* track = nullptr;
+    PDrumMapValue* choice = nullptr;
+    UControl* menu = nullptr;
+    int32_t chosen = -1, maps = 0;
+    CmStr chosenName;
+    PDrumMap* map = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto unitOf = [&] { return PProjectWindowFactory::arrangeControllerOf(projectWindowOf(activeProjectOf(*application))); };
+    // The demo's track that lumetra-cli gave a map (the one with the imported part).
+    auto mappedTrack = [&]() -> MMidiTrackEvent* {
+        PArrangement* document = activeProjectOf(*application);
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (auto* midi = dynamic_cast<MMidiTrackEvent*>(each); midi && midi->getMidiTrack() && midi->getMidiTrack()->getDrumMap())
+                return midi;
+        return nullptr;
+    };
+    // A click on the track's name in its row selects it; Alt+I shows its inspector.
+    auto showTheInspector = [&](MMidiTrackEvent* shown) {
+        PTrackControlList* rows = unitOf()->getControlList();
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == shown)
+                host.click(centreOf(controlOf(controls, MEventController::of(shown)->findValue("name")))).hold(200);
+        uint8_t code = 0;
+        bool shift = false;
+        EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t('i'), code, shift));
+        host.key(code, ui::kOption).hold(200);
+    };
+    auto inspectorsChoice = [&](MMidiTrackEvent* shown) -> PDrumMapValue* {
+        PInspectorInfoView* inspector = unitOf()->getInspector();
+        if (!inspector || inspector->getObject() != shown)
+            return nullptr;
+        auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(shown));
+        return controller ? dynamic_cast<PDrumMapValue*>(controller->getValue("drumMap")) : nullptr;
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     track = mappedTrack();
+                     EXPECT_NE(track, nullptr) << "lumetra-cli gave the imported track a map";
+                     if (track)
+                         showTheInspector(track);
+                     return true;
+                 },
+                 [&] {
+                     if (!track)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(track->isSelected());
+                     choice = inspectorsChoice(track);
+                     menu = choice ? controlOf(unitOf()->getInspector(), choice) : nullptr;
+                     EXPECT_NE(menu, nullptr) << "Alt+I shows the inspector with its drum map menu";
+                     if (!menu)
+                         return true;
+                     maps = choice->getPool()->countDrumMaps();
+                     EXPECT_GE(maps, 2) << "the new project's map and the one lumetra-cli loaded";
+                     const int32_t loaded = choice->getPool()->positionOfDrumMap(track->getMidiTrack()->getDrumMap());
+                     EXPECT_EQ(choice->getValue(), loaded) << "the menu shows the track's map";
+                     chosen = loaded == 1 ? 2 : 1;
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, 0));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(track->getMidiTrack()->getDrumMap(), nullptr) << "\"No Drummap\" took the map off";
+                     EXPECT_EQ(choice->getValue(), 0);
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, chosen));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     if (!played())
+                         return false;
+                     map = choice->getPool()->getDrumMapAt(chosen);
+                     EXPECT_NE(map, nullptr);
+                     EXPECT_EQ(track->getMidiTrack()->getDrumMap(), map) << "the menu gave the track the map";
+                     EXPECT_EQ(choice->getValue(), chosen);
+                     if (map)
+                         chosenName = map->getName();
+                     // Its last entry opens the setup for the track.
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, choice->getMax() - choice->getMin()));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     PDrumMapPanelController* setup = drawnSetup();
+                     if (!setup)
+                         return false;
+                     UControl* assign = controlOf(modal(), setup->findValue("assign", 0));
+                     EXPECT_TRUE(assign && assign->isEnabled()) << "opened with the track: Assign can give it a map";
+                     EXPECT_EQ(choice->getValue(), chosen) << "the choice stays as it was";
+                     clickOk(setup);
+                     return true;
+                 },
+                 [&] { return !menu || (played() && !modal()); },
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     OpenDrumEditor editor;
+                     if (!drawnEditor(editor))
+                         return false;
+                     EXPECT_EQ(editor.unit->getDrumViewer()->getCurrentTrack(), track->getMidiTrack());
+                     EXPECT_EQ(editor.unit->getTrackDrumMap(), map) << "the editor opens on the inspector's map";
+                     EXPECT_EQ(editor.unit->getDrumViewer()->getDrumMap(), map);
+                     auto* shown = dynamic_cast<PDrumMapValue*>(editor.unit->getValue("drumMap"));
+                     EXPECT_TRUE(shown && shown->getValue() == chosen) << "the editor's choice shows it";
+                     EXPECT_EQ(editor.unit->getList()->getColumnList()->countColumns(), 9);
+                     // The names shown without a map can't be chosen now, and still read.
+                     UValue* source = editor.unit->getValue("noteNameSource");
+                     auto* sourceMenu = dynamic_cast<UOptionMenu*>(controlOf(editor.window, source));
+                     EXPECT_TRUE(sourceMenu && !source->isEnabled());
+                     CmStr sourceText;
+                     if (sourceMenu)
+                         sourceMenu->getShownText(sourceText);
+                     EXPECT_STREQ(sourceText.text(), "GM Default") << "the disabled choice shows its text";
+                     return host.scriptMenuChoice({"File", "Save"});
+                 },
+                 [&] {
+                     if (!played())
+                         return false;
+                     PArrangement* document = activeProjectOf(*application);
+                     EXPECT_TRUE(document && !document->needsSave()) << "File > Save wrote the project";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    ASSERT_GT(chosen, 0);
+
+    // As a new start of the program on the saved project.
+    endProgramState();
+    startProgramState();
+    application = new PApplication();
+    application->setStartupProjects({project});
+    bool reopened = false;
+    runSteps(*application,
+             {
+                 [&] {
+                     track = mappedTrack();
+                     EXPECT_NE(track, nullptr) << "the reopened track has a map";
+                     if (track)
+                         showTheInspector(track);
+                     return true;
+                 },
+                 [&] {
+                     if (!track)
+                         return true;
+                     if (!played())
+                         return false;
+                     reopened = true;
+                     PDrumMapValue* shown = inspectorsChoice(track);
+                     EXPECT_NE(shown, nullptr) << "Alt+I shows the reopened track's inspector";
+                     if (!shown)
+                         return true;
+                     EXPECT_EQ(shown->getPool()->countDrumMaps(), maps) << "the save kept each map once";
+                     PDrumMap* kept = shown->getPool()->getDrumMapAt(chosen);
+                     EXPECT_TRUE(kept && track->getMidiTrack()->getDrumMap() == kept) << "the track keeps the chosen map";
+                     EXPECT_STREQ(kept ? kept->getName() : "", chosenName.text());
+                     EXPECT_EQ(shown->getValue(), chosen) << "the inspector's menu shows it";
+                     return true;
+                 },
+             });
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// With the tool bar's "Step Input" a key on a keyboard of the virtual MIDI backend enters
+// its sound at the step position: as long as the sound's own quantize step (the snare's, set
+// to eighths, against the program's sixteenths), and the position moves on by that step.
+TEST_F(DrumEditorInTheProgram, StepInputEntersTheKeysSoundForItsOwnStepAndMovesOnByIt)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    constexpr int32_t kSnare = 38;
+    constexpr double kEighth = 240.0; // ticks
+    OpenDrumEditor editor;
+    MMidiPartEvent* part = nullptr;
+    MEditContext* context = nullptr;
+    UControl* stepButton = nullptr;
+    double startTicks = -1.0;
+    size_t snaresBefore = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto stepTicks = [&] {
+        TTime at;
+        return editor.unit->getStepPosition(at) ? context->secondsToPPQ(at.convertInto(gSecondsDomain)) : -1.0;
+    };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     part = importedMidiPart(activeProjectOf(*application));
+                     context = editor.unit->getCurrentContext();
+                     PDrumMap* map = editor.unit->getTrackDrumMap();
+                     stepButton = controlOf(editor.window, editor.unit->getValue("stepInput"));
+                     EXPECT_TRUE(part && context && map);
+                     EXPECT_NE(stepButton, nullptr) << "the tool bar's \"Step Input\"";
+                     if (!part || !context || !map || !stepButton)
+                         return true;
+                     PDrumMapEntry snare = *map->getSoundForNote(kSnare, PDrumMap::kModePitch);
+                     snare.quantize.set(MGridQuantize(3, MGridQuantize::kStraight));
+                     map->setSound(kSnare, snare);
+                     host.click(centreOf(*stepButton)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     PMidiStepInput* step = editor.unit->getStepInput();
+                     EXPECT_TRUE(step && step->isActive());
+                     if (!step || !step->isActive())
+                         return true;
+                     startTicks = stepTicks();
+                     EXPECT_GE(startTicks, 0.0);
+                     // The program's grid steps otherwise.
+                     MMidiQuantize* grid = PMidiSetup::get().getQuantize();
+                     const MSignatureBarProvider bars(*context->getRoot()->getSignatureMap());
+                     EXPECT_TRUE(grid && grid->quantize(startTicks, bars, MMidiQuantize::kUpper) -
+                                                 grid->quantize(startTicks, bars, MMidiQuantize::kLower) != kEighth);
+                     snaresBefore = rowNotes(part, kSnare).size();
+                     for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{0x99, kSnare, 100}, std::vector<uint8_t>{0x89, kSnare, 64}})
+                         midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
+                     midi.pump();
+                     return true;
+                 },
+                 [&] {
+                     if (startTicks < 0.0)
+                         return true;
+                     std::vector<MMidiNote*> snares = rowNotes(part, kSnare);
+                     if (snares.size() <= snaresBefore)
+                         return false;
+                     MMidiNote* entered = nullptr;
+                     for (MMidiNote* note : snares)
+                         if (std::abs(context->secondsToPPQ(context->eventStartToGlobal(note)) - startTicks) < 1e-6)
+                             entered = note;
+                     EXPECT_NE(entered, nullptr) << "the snare at the step position";
+                     if (entered) {
+                         EXPECT_NEAR(context->secondsToPPQ(context->eventEndToGlobal(entered)) - startTicks, kEighth, 1e-6);
+                     }
+                     EXPECT_NEAR(stepTicks() - startTicks, kEighth, 1e-6) << "one of the snare's steps on";
                      return true;
                  },
              });
