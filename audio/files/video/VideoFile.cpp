@@ -72,7 +72,8 @@ VideoFile::~VideoFile()
 {
     dropCachedVideoFrames(this);
     // The frame cache posts "ImageChanged" from its worker: none may reach a gone file.
-    FMessenger::getMessenger()->cancelPosted(this, nullptr);
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
     // A user that forgot its close must not leave the movie open.
     if (openCount_ > 0 && handler_)
         handler_->close();

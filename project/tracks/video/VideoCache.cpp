@@ -120,9 +120,12 @@ void VideoImage::run()
     const int32_t frame = frame_;
     if (!cache->insertImage(this))
         return;
+    FMessenger* messenger = FMessenger::getMessenger();
+    if (!messenger)
+        return;
     auto* message = new FMessage("ImageChanged");
     message->setInt("Frame", frame);
-    FMessenger::getMessenger()->post(file, message);
+    messenger->post(file, message);
 }
 
 // --- VideoCache ----------------------------------------------------------------------
@@ -131,7 +134,8 @@ VideoCache::VideoCache() : mainThread_(std::this_thread::get_id()) {}
 
 VideoCache::~VideoCache()
 {
-    FMessenger::getMessenger()->cancelPosted(this, nullptr);
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
     clear();
     destroyWaiting();
 }
@@ -300,8 +304,8 @@ void VideoCache::destroyLater(VideoImage* image)
         post = !destroyPosted_;
         destroyPosted_ = true;
     }
-    if (post)
-        FMessenger::getMessenger()->post(this, new FMessage(kDestroyMessage));
+    if (FMessenger* messenger = post ? FMessenger::getMessenger() : nullptr)
+        messenger->post(this, new FMessage(kDestroyMessage));
 }
 
 void VideoCache::destroyWaiting()
@@ -392,10 +396,17 @@ bool VideoCache::startUp()
         size->setDescription("Video");
         manager->addPreference(size, folder, nullptr);
     }
-    if (!gCache)
-        gCache = new VideoCache;
-    setVideoFileFramesDropper(&dropFramesOf);
+    instance();
     return true;
+}
+
+VideoCache& VideoCache::instance()
+{
+    if (!gCache) {
+        gCache = new VideoCache;
+        setVideoFileFramesDropper(&dropFramesOf);
+    }
+    return *gCache;
 }
 
 bool VideoCache::shutDown()

@@ -128,6 +128,8 @@ public:
     static bool startUp();
     static bool shutDown();
     static VideoCache* getInstance();
+    // The cache, made again when a program of the same process shut it down before.
+    static VideoCache& instance();
     // Megabytes, as the preference set it; 1 until then.
     static int32_t getCacheSize();
     // The limit the cache keeps to: the size, but never below the preference's minimum.
