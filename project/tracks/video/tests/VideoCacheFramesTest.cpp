@@ -2,6 +2,7 @@
 // the worker, decoded frames come back to the file as "ImageChanged", the size limit evicts
 // the least recently used frames, and files, clients and clear take frames out again.
 #include "project/tracks/video/VideoCache.h"
+#include "project/tracks/video/tests/VideoFakes.h"
 
 #include "audio/files/video/VideoFile.h"
 #include "foundation/messaging/FDependencies.h"
@@ -20,55 +21,9 @@
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
-struct Counts {
-    int32_t opens = 0;
-    int32_t closes = 0;
-    int32_t decodes = 0;
-};
-
-class CountingStream : public VideoStream {
-public:
-    CountingStream(VideoFile* file, Counts& counts) : VideoStream(file, 0), counts_(counts) {}
-    void decodeFrame(int32_t) override {}
-    UBitmap* getImage() override { return nullptr; }
-    UBitmap* getFrameBitmap(int32_t, int32_t width, int32_t height) override
-    {
-        ++counts_.decodes;
-        return new UBitmap(UPoint(width, height));
-    }
-
-private:
-    Counts& counts_;
-};
-
-class CountingHandler : public VideoFileHandler {
-public:
-    CountingHandler(VideoFile* file, Counts& counts) : VideoFileHandler(file), counts_(counts) {}
-    bool open() override
-    {
-        ++counts_.opens;
-        file_->setFrameCount(kFrames);
-        file_->setRate(25.0f);
-        file_->setSize({0, 0, 720, 576});
-        return true;
-    }
-    bool create() override { return false; }
-    bool close() override
-    {
-        ++counts_.closes;
-        return true;
-    }
-    VideoStream* createStream(int32_t) override { return new CountingStream(file_, counts_); }
-    static constexpr int32_t kFrames = 50;
-
-private:
-    Counts& counts_;
-};
-
-class FakeVideoFile : public VideoFile {
-public:
-    explicit FakeVideoFile(Counts& counts) { setHandler(new CountingHandler(this, counts)); }
-};
+using testing::Counts;
+using testing::CountingHandler;
+using testing::FakeVideoFile;
 
 // Holds the worker until opened, so that the requests of a test are all queued first.
 class Gate final : public FJob {
@@ -261,7 +216,7 @@ TEST_F(VideoCacheFrames, TheLimitEvictsTheLeastRecentlyUsedFrames)
         {1, 768, true}, {1, 769, false}, {4, 1024, true}, {4, 1025, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.cacheSize << " MB, 1024 x " << c.height);
+        SCOPED_TRACE(::testing::Message() << c.cacheSize << " MB, 1024 x " << c.height);
         cache().clear();
         UIntValue value(1, 128);
         value.setValue(c.cacheSize);
