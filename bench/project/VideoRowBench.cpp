@@ -1,8 +1,8 @@
 // Drawing a 1,000-pixel video track row whose event fills it, every thumbnail cell's picture
 // already in the frame cache, against its honest peer: the same row with thumbnails
 // switched off, which lays out and frames the same cells and fills grey boxes instead. The
-// ratio is what the lookups in the cache and the pictures' copies cost. Measured (release,
-// 19 cells of 51 x 38): 48.1 us against 26.3 us, a ratio of 1.83.
+// ratio is what the lookups in the cache and the pictures' copies cost. Measured (release, 19
+// cells cached): 48.1 us against 26.3 us, a ratio of 1.83.
 #include "audio/clips/video/MVideoEvent.h"
 #include "audio/clips/video/MVideoTrackEvent.h"
 #include "audio/clips/video/PVideoClip.h"
