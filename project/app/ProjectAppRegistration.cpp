@@ -72,7 +72,7 @@ RegistrationTable& projectAppRegistrationTable()
     static RegistrationTable table("project_app",
                                    {&controlsRegistrationTable(), &panelsRegistrationTable(), &printRegistrationTable(),
                                     &textEditorRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                    &videoRegistrationTable(), &videoClipsRegistrationTable(), &videoPicturesRegistrationTable(), &devicesMidiViewsRegistrationTable(),
+                                    &videoClipsRegistrationTable(), &videoPicturesRegistrationTable(), &devicesMidiViewsRegistrationTable(),
                                     &devicesTransportWindowRegistrationTable(), &midiDevicesRegistrationTable(),
                                     &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(),
                                     &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(),
@@ -88,7 +88,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
+                                    &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
