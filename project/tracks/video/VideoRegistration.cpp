@@ -3,6 +3,7 @@
 #include "audio/clips/video/VideoClipsRegistration.h"
 #include "editors/tracklist/TrackListRegistration.h"
 #include "framework/preferences/PreferencesRegistration.h"
+#include "project/tracks/video/PVideoTrackController.h"
 #include "project/tracks/video/PVideoTrackView.h"
 #include "project/tracks/video/VideoCache.h"
 
@@ -13,7 +14,7 @@ RegistrationTable& videoRegistrationTable()
     static RegistrationTable table("project_video",
                                    {&preferencesRegistrationTable(), &trackListRegistrationTable(),
                                     &videoClipsRegistrationTable()},
-                                   {&registerVideoCache, &registerVideoTrackViewClasses});
+                                   {&registerVideoCache, &registerVideoTrackViewClasses, &registerVideoTrackControllerClasses});
     return table;
 }
 

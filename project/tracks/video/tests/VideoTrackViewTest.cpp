@@ -2,6 +2,7 @@
 // movie's aspect, the picture size asked of the cache, the frame each cell shows (also for
 // an event that starts left of what shows), no cells without a frame rectangle, and the
 // cells drawn as grey boxes where no picture is at hand.
+#include "project/tracks/video/PVideoTrackController.h"
 #include "project/tracks/video/PVideoTrackView.h"
 #include "project/tracks/video/VideoCache.h"
 #include "project/tracks/video/tests/VideoFakes.h"
@@ -20,6 +21,7 @@
 #include "platform/raster/PixelMap.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
+#include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UOffscreen.h"
@@ -222,6 +224,39 @@ TEST_F(VideoTrackView, CellsAreLaidOutFromTheEventsOwnEdgeAsGreyBoxes)
     EXPECT_EQ(boxes[0], first + 45);
     EXPECT_EQ(counts.decodes, 0) << "a file that is not there is not asked for";
     bitmap->release();
+}
+
+// The inspector's lock switch locks position, size and other edits at once, and a fixed lock
+// ignores it; the name's edits rename the track.
+TEST_F(VideoTrackView, TheInspectorLocksAndRenamesTheTrack)
+{
+    PVideoTrackController controller(track);
+    UValue* locked = controller.getValue("locked");
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->getValue(), 0);
+    EXPECT_EQ(controller.getValue("mute"), nullptr);
+    struct Case {
+        bool fixed;
+        int32_t set;
+        bool lockedAfter;
+    };
+    const Case cases[] = {{false, 1, true}, {false, 0, false}, {true, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fixed << " " << c.set);
+        track->setTrackFlags(c.fixed ? uint32_t(MTrackEvent::kTrackLocked) : 0u);
+        locked->changeValue(c.set); // as the check box does
+        EXPECT_EQ(track->hasFlag(MEvent::kPositionLocked), c.lockedAfter);
+        EXPECT_EQ(track->hasFlag(MEvent::kSizeLocked), c.lockedAfter);
+        EXPECT_EQ(track->hasFlag(MEvent::kOtherLocked), c.lockedAfter);
+        EXPECT_EQ(locked->getValue() != 0, c.lockedAfter) << "the switch shows the track's lock";
+    }
+    track->setTrackFlags(0);
+
+    auto* name = dynamic_cast<UStringValue*>(controller.getValue("name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->getText().text(), "Video");
+    name->changeText("Titles"); // as the text field does
+    EXPECT_STREQ(track->getName(), "Titles");
 }
 
 }} // namespace
