@@ -12,6 +12,7 @@
 #include "audio/clips/video/PVideoClip.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/timeview/PTimeScale.h"
+#include "framework/GActionProcessor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MProject.h"
@@ -255,8 +256,16 @@ TEST_F(VideoTrackView, TheInspectorLocksAndRenamesTheTrack)
     auto* name = dynamic_cast<UStringValue*>(controller.getValue("name"));
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name->getText().text(), "Video");
+    GActionProcessor* history = root->getActionProcessor();
+    ASSERT_NE(history, nullptr);
+    const int32_t steps = history->countUndoActions();
     name->changeText("Titles"); // as the text field does
     EXPECT_STREQ(track->getName(), "Titles");
+    EXPECT_EQ(history->countUndoActions(), steps + 1) << "one undo step";
+    name->changeText("Titles");
+    EXPECT_EQ(history->countUndoActions(), steps + 1) << "the same name issues nothing";
+    history->undo();
+    EXPECT_STREQ(track->getName(), "Video");
 }
 
 }} // namespace
