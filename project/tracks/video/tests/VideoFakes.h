@@ -12,6 +12,7 @@ struct Counts {
     int32_t closes = 0;
     int32_t decodes = 0;
     VideoRect size{0, 0, 720, 576}; // what the reader reports
+    int32_t frames = 50;              // at 25 a second
 };
 
 class CountingStream : public VideoStream {
@@ -35,7 +36,7 @@ public:
     bool open() override
     {
         ++counts_.opens;
-        file_->setFrameCount(kFrames);
+        file_->setFrameCount(counts_.frames);
         file_->setRate(25.0f);
         file_->setSize(counts_.size);
         return true;
