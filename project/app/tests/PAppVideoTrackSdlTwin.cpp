@@ -2,6 +2,7 @@
 // the grey boxes with thumbnails switched off, in the host window as the headless server
 // shows them and as the headless app test's goldens.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DemoTwin.h"
 #include "project/app/tests/VideoImportScenes.h"
 
@@ -60,7 +61,7 @@ raster::PixelMap showTheRow(ui::WindowServer& server, const SdlTwin::Screen& scr
     // zoom come within these passes.
     const std::function<void()> settle = [] {
         waitForVideoWorker();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
     std::vector<std::function<void()>> stages = {[&] {
                    files.choose({gMovie});
@@ -77,15 +78,12 @@ raster::PixelMap showTheRow(ui::WindowServer& server, const SdlTwin::Screen& scr
                    }
                },
                };
-    for (int pass = 0; pass < 8; ++pass) {
+    for (int pass = 0; pass < 3; ++pass)
         stages.push_back(settle);
-        stages.push_back([] {});
-    }
     stages.push_back([&] {
         if (gThumbnailsOff)
             setThumbnails(false);
     });
-    stages.push_back([] {});
     stages.push_back([] {});
     stages.push_back([&] {
         server.flush();
