@@ -74,7 +74,7 @@ RegistrationTable& projectAppRegistrationTable()
     static RegistrationTable table("project_app",
                                    {&controlsRegistrationTable(), &panelsRegistrationTable(), &printRegistrationTable(),
                                     &textEditorRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                    &videoRegistrationTable(), &videoClipsRegistrationTable(), &videoPicturesRegistrationTable(), &devicesMidiViewsRegistrationTable(),
+                                    &videoClipsRegistrationTable(), &videoPicturesRegistrationTable(), &devicesMidiViewsRegistrationTable(),
                                     &devicesTransportWindowRegistrationTable(), &midiDevicesRegistrationTable(),
                                     &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(),
                                     &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(),
@@ -90,7 +90,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
+                                    &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,

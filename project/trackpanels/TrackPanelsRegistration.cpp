@@ -5,7 +5,9 @@
 #include "project/browser/ProjectBrowserRegistration.h"
 #include "project/trackpanels/PAutoTrackController.h"
 #include "project/trackpanels/PFolderTrackController.h"
+#include "audio/clips/video/VideoClipsRegistration.h"
 #include "project/trackpanels/MAudioEventController.h"
+#include "project/trackpanels/MVideoEventController.h"
 #include "project/trackpanels/MMarkerEventController.h"
 #include "project/trackpanels/MParamEventController.h"
 #include "project/trackpanels/MScoreEventController.h"
@@ -25,10 +27,10 @@ RegistrationTable& trackPanelsRegistrationTable()
     static RegistrationTable table("project_trackpanels",
                                    {&projectBrowserRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &midiTracksRegistrationTable(), &audioTracksRegistrationTable(),
-                                    &markerViewsRegistrationTable()},
+                                    &markerViewsRegistrationTable(), &videoClipsRegistrationTable()},
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
                                     &registerTrackControllerClasses, &registerMidiTrackControllerClasses, &registerMarkerTrackControllerClasses,
-                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
+                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses, &registerVideoEventControllerClasses,
                                     &registerMarkerEventControllerClasses,
                                     &registerParamEventControllerClasses, &registerScoreEventControllerClasses,
                                     &installScoreSkinFonts});
