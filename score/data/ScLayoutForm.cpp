@@ -1,5 +1,7 @@
 #include "score/data/ScLayoutForm.h"
 
+#include "foundation/object/FClass.h"
+
 namespace lumetra {
 
 void registerScoreLayoutFormClasses()

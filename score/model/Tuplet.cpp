@@ -4,6 +4,7 @@
 #include "model/MEvent.h"
 #include "model/commands/MInsertCommand.h"
 #include "score/data/ScMarkRecords.h"
+#include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
 #include "score/model/ElVisitor.h"
