@@ -475,8 +475,11 @@ void ScoreBuilder::quantizeStarts()
                         break;
                     }
             } else if (Note* kept = quantizeLength(note, q, note->displayLength)) {
-                if (kept->time + kept->displayLength > to)
+                if (kept->time + kept->displayLength > to) {
+                    // The note sounds on past the range: the part after it continues the tie.
                     kept->displayLength = to - kept->time;
+                    kept->noteFlags |= Note::kTieForward;
+                }
                 if (kept->displayLength <= 0)
                     kept->unlinkAndDelete();
                 else
