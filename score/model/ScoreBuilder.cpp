@@ -29,6 +29,11 @@ namespace {
 // Stored quantize values of 0 stay stored, but the arithmetic takes at least one tick.
 int32_t atLeastOne(int32_t value) { return std::max<int32_t>(value, 1); }
 
+// The score flags of a note event that the caller's clean-up leaves for the next build.
+constexpr int32_t kFlagRemoved = 1, kFlagRemovedContinuation = 2;
+// The display record's byte of a grace note.
+constexpr size_t kRecordGrace = 0;
+
 int32_t chordEnd(const Chord* c) { return c->time + c->duration; }
 
 bool isLiveChord(const El* e) { return e->isKind(kElChord) && !(e->flags & El::kPurge); }
@@ -64,8 +69,11 @@ bool ScoreBuilder::build()
     if (!startElement)
         return false;
     try {
-        if (fedFromTrack())
+        if (fedFromTrack()) {
+            if (flags & kCarryIn)
+                collectCarriedEvents();
             readEvents();
+        }
         runPasses();
         if (flags & kFromScoreStart)
             insertOpeningBar();
@@ -81,6 +89,32 @@ int16_t ScoreBuilder::voiceSlotOf(const ScEventRef& ref) const
 {
     const int16_t slot = ref.getSplitStaff(polyphonicOf(*firstVoice));
     return slot < voiceCount ? slot : int16_t(0);
+}
+
+void ScoreBuilder::collectCarriedEvents()
+{
+    int32_t limit = from;
+    if (from == score->shownStart)
+        limit = from + atLeastOne(quantizeOf(*firstVoice).quantize.notes) - 1;
+    const bool rebuilding = (flags & (kFullRebuild | kEventsChanged)) != 0;
+    for (ScoreEventIterator it(score, firstVoice->trackIndex, score->rangeStart, from + 1); it.isValid(); it.next()) {
+        const ScEventRef ref(it.event(), it.currentPart());
+        if (ref.getKind() != kElNote)
+            continue;
+        const int32_t start = ref.getStartTicks(), end = ref.getEndTicks();
+        if (start >= from)
+            continue;
+        const bool grace = ScNoteAttribView(ref).fields.flags[kRecordGrace] != 0;
+        if (end <= score->shownStart && !grace)
+            continue;
+        flags |= kCarryFound;
+        // Grace notes are never carried in.
+        if (grace)
+            continue;
+        const bool removed = ref.getFlags(kFlagRemoved | kFlagRemovedContinuation);
+        if ((end > limit || removed) && (rebuilding || removed || start < score->shownStart))
+            carriedNotes.push_back(ref);
+    }
 }
 
 bool ScoreBuilder::readEvents()
@@ -114,6 +148,31 @@ bool ScoreBuilder::readEvents()
     }
     if (score->mode && (score->mode->viewFlags & ScoreFrameState::kStavesWithoutNotes))
         return true;
+    if (flags & kCarryFound) {
+        const bool rebuilding = (flags & (kFullRebuild | kEventsChanged)) != 0;
+        for (ScEventRef& ref : carriedNotes) {
+            voiceSlot = voiceSlotOf(ref);
+            pendingRef = &ref;
+            pendingTime = from;
+            Note* note = makeNote();
+            pendingRef = nullptr;
+            if (!note)
+                return false;
+            currentElement[voiceSlot] = note;
+            const int32_t sounding = ref.getEndTicks() - from;
+            note->displayLength = sounding < 0 ? 20 : sounding;
+            // A note that started on the grid at `from` shows as starting there.
+            const int32_t t = ref.getStartTicks();
+            if (from != 120 * ((t + 60) / 120) && t >= score->rangeStart) {
+                note->noteFlags |= Note::kContinuation;
+                if (rebuilding || ref.getFlags(kFlagRemovedContinuation))
+                    note->noteFlags |= Note::kTieBack;
+            }
+            note->flags |= kCarriedIn;
+            if (ref.getFlags(kFlagRemoved | kFlagRemovedContinuation))
+                ref.setFlag(kFlagRemoved | kFlagRemovedContinuation, false);
+        }
+    }
     for (ScoreEventIterator it(score, firstVoice->trackIndex, from, to); it.isValid(); it.next()) {
         if (it.eventTick() < from || it.eventTick() >= to)
             continue;

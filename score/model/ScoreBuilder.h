@@ -83,6 +83,7 @@ public:
     int16_t errorCode = -1;
 
     // --- the stages, each over the first voice between startElement and `to` -------------
+    void collectCarriedEvents();
     bool readEvents();
     Note* makeNote();
     void runPasses();
@@ -112,6 +113,8 @@ public:
     // second header; a one-header staff shows it in slot 0.
     int16_t voiceSlotOf(const ScEventRef& ref) const;
 
+    // Copies of the references of notes that start before the range and sound into it.
+    std::vector<ScEventRef> carriedNotes;
     Score* score = nullptr;
     Voice* firstVoice = nullptr;
     El* startElement = nullptr;

@@ -570,6 +570,51 @@ TEST_F(ScoreBuilding, TheSplitNoteSendsLowerNotesToTheSecondHeaderAndAOneHeaderS
     EXPECT_EQ(notesOf(single)[0]->pitch(), 59);
 }
 
+TEST_F(ScoreBuilding, NotesSoundingIntoALaterRangeAreCarriedInAtItsStart)
+{
+    const struct {
+        Played played;
+        bool carried;
+        bool continuation;
+        int32_t length;
+    } cases[] = {
+        // 470 rounds to 480 on the grid of 120: no continuation.
+        {{470, 500}, true, false, 490},
+        {{300, 400}, true, true, 220},
+        // Ending at the range start it is not carried; a tick later it is.
+        {{300, 180}, false, false, 0},
+        {{300, 181}, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.played.at);
+        builder.reset();
+        if (score)
+            score->release();
+        score = nullptr;
+        track = addTrack("Piano");
+        open({c.played}, 1920);
+        Voice* staff = makeScore();
+        ScoreBuilder opening(score, staff, 0, 480, kWholeStaff);
+        ASSERT_TRUE(opening.build());
+        ScoreBuilder later(score, staff, 480, 1920, ScoreBuilder::kCarryIn | ScoreBuilder::kFullRebuild);
+        later.collectCarriedEvents();
+        EXPECT_EQ(later.carriedNotes.size(), c.carried ? 1u : 0u);
+        EXPECT_TRUE(later.flags & ScoreBuilder::kCarryFound) << "the note sounds after the shown start";
+        later.readEvents();
+        Note* carried = nullptr;
+        for (Note* n : notesOf(staff))
+            if (n->flags & ScoreBuilder::kCarriedIn)
+                carried = n;
+        ASSERT_EQ(carried != nullptr, c.carried);
+        if (carried == nullptr)
+            continue;
+        EXPECT_EQ(carried->time, 480);
+        EXPECT_EQ(carried->displayLength, c.length);
+        EXPECT_EQ((carried->noteFlags & Note::kContinuation) != 0, c.continuation);
+        EXPECT_EQ((carried->noteFlags & Note::kTieBack) != 0, c.continuation) << "a full rebuild ties it back";
+    }
+}
+
 TEST_F(ScoreBuilding, AStoredQuantizeOfNothingSnapsByOneTick)
 {
     open({{7, 473, 60}}, 1920);
