@@ -56,6 +56,15 @@ protected:
         command->execute();
         command->release();
     }
+    // Each case of a table on a track of its own, in a score of its own.
+    void freshTrack()
+    {
+        builder.reset();
+        if (score)
+            score->release();
+        score = nullptr;
+        track = addTrack("Piano");
+    }
     ScoreStaffAccess staffAccess() const { return ScoreStaffAccess(context, 0); }
     void setQuantize(int16_t notes, int16_t rests, int32_t flags)
     {
@@ -213,10 +222,7 @@ TEST_F(ScoreBuilding, AutoQuantizeSwitchesToTripletsWhereANoteSitsOnATripletOffs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags) + " r " + std::to_string(c.r));
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({{240 + c.r, 40}}, 1920);
         setQuantize(120, 120, c.flags);
         Voice* staff = build();
@@ -244,10 +250,7 @@ TEST_F(ScoreBuilding, AutoQuantizeSwitchesBackAtTheCellOfAStraightNoteAndAdaptWi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({{320, 40}, {c.second, 40}}, 1920);
         setQuantize(120, 120, c.flags);
         Voice* staff = build();
@@ -282,11 +285,7 @@ TEST_F(ScoreBuilding, CleanLengthsEndNotesOnTheRestGridOrAtTheNextNote)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.signature.numerator) + "/" + std::to_string(c.signature.denominator));
-        builder.reset();
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open(c.played, 1440 * 4);
         setQuantize(120, c.rests, 0x0400);
         ScoreBuilder& b = readOnly(c.signature);
@@ -317,11 +316,7 @@ TEST_F(ScoreBuilding, OverlapsBelowTenTicksAreCutAndLongerOnesTieUnlessNoOverlap
     // The later part of a split note follows the note that cut it.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.overlap);
-        builder.reset();
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({{0, 480 + c.overlap, 60}, {480, 480, 62}}, 1920);
         ScoreBuilder& b = readOnly();
         for (Note* n : notesOf(b.firstVoice))
@@ -335,11 +330,7 @@ TEST_F(ScoreBuilding, ALongerNoteStartingWithAShorterOneIsCutAtItsEndBackward)
     // The chord's lower note outlasts the upper by 240 and 5 ticks.
     for (const auto& [extra, shown] : std::vector<std::pair<int32_t, const char*>>{
              {240, "n60 0/480~ n64 0/480 n60 480/240<"}, {5, "n60 0/480 n64 0/480"}}) {
-        builder.reset();
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({{0, 480 + extra, 60}, {0, 480, 64}}, 1920);
         ScoreBuilder& b = readOnly();
         for (Note* n : notesOf(b.firstVoice))
@@ -378,11 +369,7 @@ TEST_F(ScoreBuilding, AChordEndFitsTheRestGridAndTheNextChordWithinTenTicks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.next);
-        builder.reset();
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({{0, c.length, 60}, {c.next, 480, 62}}, 1920);
         ScoreBuilder& b = readOnly();
         b.buildChords();
@@ -445,10 +432,7 @@ TEST_F(ScoreBuilding, ADottedQuarterOffTheBeatIn68IsCutAtTheBeatUnlessSyncopated
     for (const auto& [flags, shown] : std::vector<std::pair<int32_t, const char*>>{
              {0x4000, "R 0/240 C 240/480 n64 240/480~ C 720/240 n64 720/240< R 960/480"},
              {0x4800, "R 0/240 C 240/720 n64 240/720 R 960/480"}}) {
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({{240, 720, 64}}, 1440);
         setQuantize(120, 120, flags);
         Voice* staff = build({0, 6, 8});
@@ -471,10 +455,7 @@ TEST_F(ScoreBuilding, TripletValuesStayWholeOnTheirPositions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chord);
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({c.played}, 1920);
         setQuantize(80, 80, 0);
         const std::string all = listing(build());
@@ -495,10 +476,7 @@ TEST_F(ScoreBuilding, ShuffleShowsALongShortTripletPairAsEvenNotesOnStraightPosi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({{c.start, 320, 60}, {c.start + 320, 160, 62}}, 1920);
         setQuantize(80, 80, 0x0010);
         const std::string all = listing(build());
@@ -525,10 +503,7 @@ TEST_F(ScoreBuilding, AutoClefChoosesBassBelowAnAverageOf60)
         {{40}, ScoreBuilder::kFullRebuild | ScoreBuilder::kStaffStart, 1, 0},
     };
     for (const auto& c : cases) {
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         std::vector<Played> played;
         for (size_t i = 0; i < c.pitches.size(); ++i)
             played.push_back({int32_t(i) * 480, 480, c.pitches[i]});
@@ -587,11 +562,7 @@ TEST_F(ScoreBuilding, NotesSoundingIntoALaterRangeAreCarriedInAtItsStart)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.played.at);
-        builder.reset();
-        if (score)
-            score->release();
-        score = nullptr;
-        track = addTrack("Piano");
+        freshTrack();
         open({c.played}, 1920);
         Voice* staff = makeScore();
         ScoreBuilder opening(score, staff, 0, 480, kWholeStaff);
