@@ -602,6 +602,24 @@ TEST_F(ScoreBuilding, AStoredQuantizeOfNothingSnapsByOneTick)
     EXPECT_EQ(listing(staff), "Q 0/0 R 0/7 C 7/473 n60 7/473 R 480/1440");
 }
 
+TEST_F(ScoreBuilding, AValueThatNoBeatSubdivisionReachesEndsTheBuildWithScoreError0)
+{
+    // One tick at tick 7 on a grid of one tick: the subdivisions of the beat shrink to nothing
+    // without a cut inside it.
+    open({{7, 1, 60}}, 1920);
+    setQuantize(0, 0, 0);
+    Voice* staff = makeScore();
+    ScoreBuilder b(score, staff, score->shownStart, score->rangeEnd, kWholeStaff);
+    EXPECT_FALSE(b.build());
+    EXPECT_EQ(b.errorCode, ScoreError::kSubdivision);
+    // What was made stays linked both ways.
+    int32_t count = 0;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next, ++count)
+        ASSERT_EQ(e->next->prev, e);
+    EXPECT_GT(count, 0);
+    EXPECT_NE(listing(staff).find("C 7/1 n60 7/1"), std::string::npos) << listing(staff);
+}
+
 TEST_F(ScoreBuilding, BuildingReadsTheEventsWithoutChangingThem)
 {
     open({{0, 700, 60}, {10, 300, 64}, {1400, 900, 67}}, 3840);
