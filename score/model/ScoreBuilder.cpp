@@ -36,6 +36,15 @@ constexpr size_t kRecordGrace = 0;
 
 int32_t chordEnd(const Chord* c) { return c->time + c->duration; }
 
+// The first chord or grace chord from `e` on.
+El* nextChordFrom(El* e)
+{
+    for (; e; e = e->next)
+        if (e->isKind(kElChord) || e->isKind(kElGraceChord))
+            return e;
+    return nullptr;
+}
+
 bool isLiveChord(const El* e) { return e->isKind(kElChord) && !(e->flags & El::kPurge); }
 
 // Every note directly following the chord takes its length.
@@ -628,6 +637,12 @@ void ScoreBuilder::removeInMultiRests()
 void ScoreBuilder::buildChords()
 {
     const bool noLines = sizeOf(*firstVoice).numLines == 0;
+    // The range holds no chords yet: each new one links to the first chord after the range,
+    // found once rather than by a walk to the list's end per chord.
+    El* afterRange = startElement->next;
+    while (afterRange && !afterRange->isListEnd() && afterRange->time < to)
+        afterRange = afterRange->next;
+    afterRange = nextChordFrom(afterRange);
     El* e = startElement->next;
     while (e && e->next && !e->isListEnd() && e->time < to) {
         if (!e->isKind(kElNote)) {
@@ -635,7 +650,9 @@ void ScoreBuilder::buildChords()
             continue;
         }
         auto* first = static_cast<Note*>(e);
-        Chord* chord = makeChord(first->time, first->displayLength, first);
+        auto* chord = new Chord();
+        chord->insertAt(first, first->time, true);
+        linkChord(chord, first->displayLength, afterRange);
         if (noLines)
             first->noteFlags |= 0x0080;
         if (first->flags & Note::kCue)
@@ -699,14 +716,17 @@ void ScoreBuilder::insertOpeningBar()
 Chord* ScoreBuilder::makeChord(int32_t time, int32_t length, El* near)
 {
     auto* chord = new Chord();
-    chord->duration = length;
     chord->insertAt(near, time, true);
-    for (El* e = chord->next; e; e = e->next)
-        if (e->isKind(kElChord) || e->isKind(kElGraceChord)) {
-            chord->nextColumn = e;
-            chord->nextInBeam = static_cast<Chord*>(e);
-            break;
-        }
+    return linkChord(chord, length, nextChordFrom(chord->next));
+}
+
+Chord* ScoreBuilder::linkChord(Chord* chord, int32_t length, El* following)
+{
+    chord->duration = length;
+    if (following) {
+        chord->nextColumn = following;
+        chord->nextInBeam = static_cast<Chord*>(following);
+    }
     El* back = chord->prev;
     for (; back && !back->isListEnd(); back = back->prev)
         if (back->isKind(kElChord) || back->isKind(kElGraceChord))
@@ -804,7 +824,7 @@ void ScoreBuilder::fillRests()
                 if (prev)
                     closeGap(chord->time, prev, curRest);
                 else if (chord->time > gapStart)
-                    makeRestChord(firstVoice, gapStart, chord->time - gapStart);
+                    makeRestChord(startElement, gapStart, chord->time - gapStart);
             }
             prev = chord;
             curRest = restQ;
@@ -822,7 +842,7 @@ void ScoreBuilder::fillRests()
                 removeTuplet(tuplet, *score);
             } else {
                 const int32_t gap = prev ? chordEnd(prev) : gapStart;
-                makeRestChord(prev ? static_cast<El*>(prev) : firstVoice, gap, tuplet->time - gap);
+                makeRestChord(prev ? static_cast<El*>(prev) : startElement, gap, tuplet->time - gap);
             }
         }
         e = next;
@@ -833,7 +853,7 @@ void ScoreBuilder::fillRests()
         if (tupletEnd)
             gapStart = tupletEnd;
         if (to - gapStart > 0)
-            makeRestChord(prev ? static_cast<El*>(prev) : firstVoice, gapStart, to - gapStart);
+            makeRestChord(prev ? static_cast<El*>(prev) : startElement, gapStart, to - gapStart);
     }
 }
 

@@ -131,6 +131,8 @@ public:
     int32_t pendingTime = 0;
 
 private:
+    // Links a chord just inserted into the voice to `following` and to the chord before it.
+    Chord* linkChord(Chord* chord, int32_t length, El* following);
     Quantize* findQuantizeElement() const;
     bool fedFromTrack() const;
 };
