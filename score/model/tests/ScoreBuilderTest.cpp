@@ -442,6 +442,43 @@ TEST_F(ScoreBuilding, ADottedQuarterOffTheBeatIn68IsCutAtTheBeatUnlessSyncopated
     }
 }
 
+TEST_F(ScoreBuilding, AHalfNoteOnTheSecondBeatCrossesTheHalfBarAndOneOffTheBeatIsCutThere)
+{
+    const struct {
+        Played played;
+        const char* chords;
+    } cases[] = {
+        // From the second beat to the fourth: one half note across the middle of the bar.
+        {{480, 960}, "C 480/960 n60 480/960 "},
+        // From the second eighth: cut at the half bar into a dotted quarter and a tied eighth.
+        {{240, 960}, "C 240/720 n60 240/720~ C 960/240 n60 960/240< "},
+        // From the first beat the whole bar's length may stand.
+        {{0, 1920}, "C 0/1920 n60 0/1920 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chords);
+        freshTrack();
+        open({c.played}, 1920);
+        const std::string all = listing(build());
+        EXPECT_NE(all.find(c.chords), std::string::npos) << all;
+    }
+}
+
+TEST_F(ScoreBuilding, AChordThatEndsABeatGroupClosesItsBeamGroup)
+{
+    std::vector<Played> eighths;
+    for (int32_t t = 0; t < 1920; t += 240)
+        eighths.push_back({t, 240});
+    open(eighths, 1920);
+    Voice* staff = build();
+    std::vector<int32_t> closing;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        if (e->getKind() == kElChord && (e->flags & ScoreBuilder::kGroupBoundaryAfter))
+            closing.push_back(e->time);
+    // Groups of two beats in 4/4: the eighths before 960 and before the bar's end.
+    EXPECT_EQ(closing, (std::vector<int32_t>{720, 1680}));
+}
+
 TEST_F(ScoreBuilding, TripletValuesStayWholeOnTheirPositions)
 {
     const struct {
