@@ -163,8 +163,16 @@ void PPool::clearModified()
 
 void PPool::update(CmObject* sender, int32_t hint)
 {
-    if (GTreeInformer* informer = tree_ ? tree_->getInformer() : nullptr)
+    bool rowsChanged = false;
+    if (auto* item = dynamic_cast<PMediaDescriptor*>(sender); item && hint != 2 && hooks().followItemRows)
+        rowsChanged = hooks().followItemRows(this, item);
+    if (GTreeInformer* informer = tree_ ? tree_->getInformer() : nullptr) {
         informer->update(sender, hint);
+        // The informer leaves the rows of a change of one event alone: new or gone rows
+        // still show.
+        if (rowsChanged)
+            informer->updateEntry(sender, false, true);
+    }
 }
 
 void PPool::setRoot(MRoot* root)

@@ -66,6 +66,9 @@ struct PPoolHooks {
     // The "Media" insert commands over the media: 1 available or done, -1 cancelled, 0 not
     // possible (no project window, nothing to insert).
     int32_t (*insertIntoProject)(PPool* pool, GAction* action, const std::vector<CmObject*>& media, bool query) = nullptr;
+    // A changed item's own rows below its row (an audio clip's regions) follow it; true
+    // when rows were added or removed.
+    bool (*followItemRows)(PPool* pool, PMediaDescriptor* item) = nullptr;
 };
 
 class PPool : public GModel {
@@ -98,7 +101,8 @@ public:
     bool isModified() const override;
     void setModified() override;
     void clearModified() override;
-    // Passed on to the tree's informer, so that the pool window redraws.
+    // A changed item's rows follow it (the installed hook), then the change is passed on
+    // to the tree's informer, so that the pool window redraws.
     void update(CmObject* sender, int32_t hint) override;
     // Hands the root to every media item; the root calls it when it takes or gives up the
     // pool.

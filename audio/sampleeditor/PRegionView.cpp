@@ -1,5 +1,6 @@
 #include "audio/sampleeditor/PRegionView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -184,23 +185,28 @@ bool PRegionListDef::drawCell(UDrawPort* port, const URect& cell, int32_t column
 
 bool PRegionListDef::editCell(const URect& cell, int32_t column, int32_t row, bool)
 {
-    if (column != kDescriptionColumn || !regionAt(row))
+    if (column < kDescriptionColumn || column > kEndColumn || !regionAt(row))
         return false;
-    startNameEdit(cell, row);
+    startCellEdit(cell, column, row);
     return true;
 }
 
-void PRegionListDef::startNameEdit(const URect& cell, int32_t row)
+void PRegionListDef::startCellEdit(const URect& cell, int32_t column, int32_t row)
 {
     MRegionMarker* region = regionAt(row);
     if (!view_ || !region)
         return;
-    auto* edit = new UTextEdit(cell, 0, region->getName(), nullptr, 0);
+    const int64_t start = int64_t(region->getStart());
+    const std::string text = column == kStartColumn ? positionText(start, true)
+                             : column == kEndColumn ? positionText(start + int64_t(region->getLength()), false)
+                                                    : std::string(region->getName());
+    auto* edit = new UTextEdit(cell, 0, text.c_str(), nullptr, 0);
     UScheme& scheme = schemeOf(*view_);
     edit->setFont(scheme.getFont(9));
     edit->setTextBrush(scheme.getBrush(24));
     edit->setAlignment(UTextDisplay::kAlignLeft);
     edit->setOwner(this, kNameEditTag + row);
+    editColumn_ = column;
     view_->setCellEditor(edit);
 }
 
@@ -221,24 +227,63 @@ void PRegionListDef::update(CmObject* sender, int32_t hint)
             if (view_->getRowCount() != count)
                 view_->setRowCount(count);
             view_->invalidate(view_->getBounds());
+            // A changed region is a new event (and an undo brings the old one back): the
+            // chosen row's region stays the viewer's current one.
+            if (viewer_ && rowOf(viewer_->getCurrentRegion()) < 0)
+                viewer_->setCurrentRegion(regionAt(view_->getFirstSelectedRow()), false);
         }
         return;
     }
     if (sender && sender->isA("UStringValue")) {
         auto* value = static_cast<UValue*>(sender);
-        MRegionMarker* region = regionAt(value->getTag() - kNameEditTag);
-        const char* typed = static_cast<UStringValue*>(value)->getText().text();
-        if (!region || !viewer_ || !typed || std::strcmp(typed, region->getName()) == 0)
-            return;
-        // A copy under the new name takes the region's place: one step that undo reverses.
-        auto* renamed = static_cast<MRegionMarker*>(region->clone());
-        renamed->setName(typed);
-        const bool current = viewer_->getCurrentRegion() == region;
-        if (viewer_->performElementCommand(new MReplaceCommand(clip_, region, renamed), "Rename Region") && current)
-            viewer_->setCurrentRegion(renamed, false);
+        if (MRegionMarker* region = regionAt(value->getTag() - kNameEditTag))
+            takeTypedText(region, static_cast<UStringValue*>(value)->getText().text());
         return;
     }
     UMatrixDef::update(sender, hint);
+}
+
+void PRegionListDef::takeTypedText(MRegionMarker* region, const char* typed)
+{
+    if (!viewer_ || !clip_ || !typed)
+        return;
+    // A copy with the typed name or edge takes the region's place: one step that undo reverses.
+    const char* step = nullptr;
+    auto* changed = static_cast<MRegionMarker*>(region->clone());
+    const int64_t start = int64_t(region->getStart());
+    const int64_t end = start + int64_t(region->getLength());
+    int64_t frames = 0;
+    if (editColumn_ == kDescriptionColumn) {
+        if (std::strcmp(typed, region->getName()) != 0) {
+            changed->setName(typed);
+            step = "Rename Region";
+        }
+    } else if (TTimeValue::framesFromText(typed, editColumn_ == kStartColumn, frames)) {
+        // A region keeps at least one frame; its end stays inside the clip.
+        if (editColumn_ == kStartColumn) {
+            frames = std::clamp<int64_t>(frames, 0, end - 1);
+            if (frames != start) {
+                changed->setStart(double(frames));
+                changed->setLength(double(end - frames));
+                step = "Set Region Start";
+            }
+        } else {
+            frames = std::clamp<int64_t>(frames, start + 1, std::max(start + 1, clip_->getLength()));
+            if (frames != end) {
+                changed->setLength(double(frames - start));
+                step = "Set Region End";
+            }
+        }
+    }
+    if (!step) {
+        changed->release();
+        if (view_)
+            view_->invalidate(view_->getBounds());
+        return;
+    }
+    const bool current = viewer_->getCurrentRegion() == region;
+    if (viewer_->performElementCommand(new MReplaceCommand(clip_, region, changed), step) && current)
+        viewer_->setCurrentRegion(changed, false);
 }
 
 // --- PRegionView -------------------------------------------------------------------------------
@@ -387,7 +432,7 @@ bool PRegionView::addRegion()
     if (table_->getCellRect(PRegionListDef::kDescriptionColumn, row, cell)) {
         table_->deselectAll();
         table_->selectRow(row);
-        rows->startNameEdit(cell, row);
+        rows->startCellEdit(cell, PRegionListDef::kDescriptionColumn, row);
     }
     return true;
 }

@@ -48,15 +48,19 @@ public:
     static std::string positionText(int64_t frames, bool fromOne);
 
     bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
-    // A click on a region's name edits it in place.
+    // A click on a region's name, start or end edits it in place.
     bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
     const char* getRowText(int32_t row) override;
-    // The typed name of the edited row (one undoable "Rename Region"), and the clip's
-    // changes: the row count follows.
+    // The typed text of the edited cell, and the clip's changes: the row count follows.
     void update(CmObject* sender, int32_t hint) override;
     using UMatrixDef::update;
-    // The in-place edit of a region's name in a cell.
-    void startNameEdit(const URect& cell, int32_t row);
+    // The in-place edit of a region's name, start or end in a cell.
+    void startCellEdit(const URect& cell, int32_t column, int32_t row);
+    // The text typed into a cell of the region's row: a new name ("Rename Region"), a start
+    // ("Set Region Start", the end staying) or an end ("Set Region End"), each one undoable
+    // step. An edge in the display format, kept inside the clip with at least one frame
+    // between them; a text that names no time changes nothing.
+    void takeTypedText(MRegionMarker* region, const char* typed);
 
 private:
     void setClip(PAudioClip* clip);
@@ -64,6 +68,7 @@ private:
     PSampleViewer* viewer_ = nullptr; // not counted: the window holds it
     PAudioClip* clip_ = nullptr;      // retained
     std::string rowText_;
+    int32_t editColumn_ = kDescriptionColumn;
 };
 
 class PRegionView : public UView {

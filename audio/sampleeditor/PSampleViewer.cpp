@@ -8,6 +8,7 @@
 
 #include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
+#include "audio/clips/PRegionClip.h"
 #include "model/MMarkerEvent.h"
 #include "audio/images/AudioImage.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
@@ -736,7 +737,22 @@ void PSampleViewer::update(CmObject* sender, int32_t hint)
     }
     if (known && (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)))
         refreshPeakCache(first, first + count);
+    if (flags & PAudioClip::kChangedClipEvents)
+        followCurrentRegion();
     invalidate(getBounds());
+}
+
+void PSampleViewer::followCurrentRegion()
+{
+    PAudioClip* clip = getClip();
+    if (!currentRegion_ || !clip)
+        return;
+    MAudioClipAccessor accessor(clip, MAudioClipAccessor::kRead);
+    accessor.first();
+    while (MEvent* event = accessor.next())
+        if (event == currentRegion_)
+            return;
+    setCurrentRegion(nullptr, false);
 }
 
 void registerSampleViewerClasses()

@@ -275,6 +275,9 @@ public:
     // starting outside the shown range is centred.
     void setCurrentRegion(MRegionMarker* region, bool reveal);
     MRegionMarker* getCurrentRegion() const { return currentRegion_; }
+    // After a change of the clip's events: a current region the clip no longer holds is
+    // cleared.
+    void followCurrentRegion();
     // The clip cannot be changed: its audio is missing or a reader holds it open.
     bool isWriteProtected() const;
     // Other events use the edited event's clip.

@@ -325,24 +325,24 @@ void PPageGroupBank::addDialEntries(const char* layer, int32_t dial, int32_t tag
     placeOnLayer(layer, numbered("Dsp%dRow1", n).c_str(), new Value(-1, tag, channel, device, flags));
 }
 
-void PKestraneRemoteBank::addCommandOnLayer(const char* layer, const char* control, const char* category,
+void PPageGroupBank::addCommandOnLayer(const char* layer, const char* control, const char* category,
                                             const char* action, uint32_t flags)
 {
     placeOnLayer(layer, control, new PUniRemoteBankCommandEntry(-1, category, action, flags));
 }
 
-void PKestraneRemoteBank::addCommand(const char* control, const char* category, const char* action, uint32_t flags)
+void PPageGroupBank::addCommand(const char* control, const char* category, const char* action, uint32_t flags)
 {
     place(control, new PUniRemoteBankCommandEntry(-1, category, action, flags));
 }
 
-void PKestraneRemoteBank::addValueOnLayer(const char* layer, const char* control, int32_t tag, int32_t channel,
+void PPageGroupBank::addValueOnLayer(const char* layer, const char* control, int32_t tag, int32_t channel,
                                           int32_t device, uint32_t flags)
 {
     placeOnLayer(layer, control, new PUniRemoteBankValueEntry(-1, tag, channel, device, flags));
 }
 
-void PKestraneRemoteBank::addValue(const char* control, int32_t tag, int32_t channel, int32_t device, uint32_t flags)
+void PPageGroupBank::addValue(const char* control, int32_t tag, int32_t channel, int32_t device, uint32_t flags)
 {
     place(control, new PUniRemoteBankValueEntry(-1, tag, channel, device, flags));
 }

@@ -81,6 +81,13 @@ public:
     bool handleGroupKey(const char* name);
     void addDialLayer(const char* layer, int32_t tag, int32_t device, uint32_t flags);
     void addDialEntries(const char* layer, int32_t dial, int32_t tag, int32_t channel, int32_t device, uint32_t flags);
+    // Entries whose layer or control the bank does not know are dropped.
+    void addCommandOnLayer(const char* layer, const char* control, const char* category, const char* action,
+                           uint32_t flags);
+    void addCommand(const char* control, const char* category, const char* action, uint32_t flags);
+    void addValueOnLayer(const char* layer, const char* control, int32_t tag, int32_t channel, int32_t device,
+                         uint32_t flags);
+    void addValue(const char* control, int32_t tag, int32_t channel, int32_t device, uint32_t flags);
 
     // Takes the group over; it belongs to this bank from now on.
     bool addPageGroup(PPageGroupCore* group);
@@ -116,12 +123,6 @@ public:
         : PPageGroupBank(kKestraneBankFamily, remote, map)
     {
     }
-    void addCommandOnLayer(const char* layer, const char* control, const char* category, const char* action,
-                           uint32_t flags);
-    void addCommand(const char* control, const char* category, const char* action, uint32_t flags);
-    void addValueOnLayer(const char* layer, const char* control, int32_t tag, int32_t channel, int32_t device,
-                         uint32_t flags);
-    void addValue(const char* control, int32_t tag, int32_t channel, int32_t device, uint32_t flags);
 };
 
 // The generic family's banks (the fader surfaces').

@@ -353,6 +353,21 @@ void PUniRemote::bindControl(int32_t index, UValue* value)
     watchValue(value);
 }
 
+void PUniRemote::forgetSentValue(int32_t index)
+{
+    if (index >= 0 && index < kMaxBoundControls)
+        sentValues_[size_t(index)] = kForceSend;
+}
+
+void PUniRemote::setControlMap(PUniRemoteControlMap* map)
+{
+    if (map == controlMap_)
+        return;
+    if (controlMap_)
+        controlMap_->release();
+    controlMap_ = map;
+}
+
 void PUniRemote::unbindControl(int32_t index)
 {
     if (index < 0 || index >= kMaxBoundControls)

@@ -153,11 +153,20 @@ public:
     bool activatePorts() override;
     bool deactivatePorts(bool flag) override;
     bool reset(bool flag) override;
-    void resetBanks();
+    virtual void resetBanks();
     void saveSettings() override;
     void processMidiEvent(PMidiEvent* event) override;
     void releaseTouchedValues() override { endEdits(); }
     void endEdits();
+
+protected:
+    // For a surface remote with a fixed map of its own: the map is taken over.
+    void setControlMap(PUniRemoteControlMap* map);
+    // The category of the actions the remote answers ("Remote" for the generic one).
+    void setActionCategory(const char* category) { actionCategory_ = category ? category : ""; }
+    const CmStr& getActionCategory() const { return actionCategory_; }
+    // The next feedback of the control is sent whatever was sent before.
+    void forgetSentValue(int32_t index);
 
 private:
     struct ChannelParse {

@@ -14,6 +14,7 @@
 namespace lumetra {
 
 class CmContainer;
+class FAttributes;
 class FMessage;
 class MContext;
 class MEditContextHolder;
@@ -71,6 +72,9 @@ public:
     // (none when missing): resetState forgets what was tied to it. Other messages are not
     // handled here.
     virtual void resetState(CmObject* parent) { (void)parent; }
+    // The inspector state a window keeps across its panels: false when there is none.
+    virtual bool saveState(FAttributes& attributes) { (void)attributes; return false; }
+    virtual bool loadState(FAttributes& attributes) { (void)attributes; return false; }
     bool handleMessage(FMessage* message) override;
 
     // The value of that name ("solo", "record" ...); none in the base.

@@ -1,7 +1,9 @@
 #include "editors/eventframework/PInspectorInfoView.h"
 
 #include "foundation/containers/CmBitSet.h"
+#include "editors/eventframework/MEventController.h"
 #include "foundation/misc/FComponentManager.h"
+#include "model/MEvent.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/draw/UDrawAttributes.h"
@@ -30,6 +32,16 @@ void hold(CmObject* object)
         object->retain();
 }
 
+// The shown event's controller keeps plain references to views of the panel: it forgets
+// them before the panel goes.
+void resetControllerOf(CmObject* object, UView* panel)
+{
+    auto* event = object && object->isA("MEvent") ? static_cast<MEvent*>(object) : nullptr;
+    if (event && panel && event->hasController())
+        if (MEventController* controller = MEventController::of(event))
+            controller->resetState(panel);
+}
+
 void drop(CmObject* object)
 {
     if (object && object->isA("FShared"))
@@ -54,6 +66,7 @@ PInspectorInfoView::~PInspectorInfoView()
         store_ = nullptr;
     }
     if (inspector_) {
+        resetControllerOf(object_, inspector_);
         removeChild(inspector_);
         inspector_->release();
         inspector_ = nullptr;
@@ -119,6 +132,7 @@ bool PInspectorInfoView::setObject(CmObject* object)
         window->setUpdateDeferred(true);
     if (inspector_) {
         saveSections();
+        resetControllerOf(object_, inspector_);
         removeChild(inspector_);
         inspector_->release();
         inspector_ = nullptr;

@@ -1,5 +1,6 @@
 #include "editors/midi/MDrumEditController.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -47,6 +49,8 @@
 #include "ui/skin/UIElement.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UColumnView.h"
+#include "ui/windows/USeparatorView.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
@@ -70,6 +74,61 @@ struct CurveOption {
 constexpr CurveOption kCurveOptions[] = {
     {PCurveTool::kPaint, "bmPaintIcon"}, {PCurveTool::kLine, "bmLineIcon"},         {PCurveTool::kParabola, "bmCurveIcon"},
     {PCurveTool::kSine, "bmSineIcon"},   {PCurveTool::kTriangle, "bmTriangleIcon"}, {PCurveTool::kSquare, "bmSquareIcon"},
+};
+
+// The list's column titles in a strip of their own, outside the list: it scrolls by the
+// list's horizontal value, whose range the list keeps (its own bars stay frozen), and its
+// titles stay as wide as the columns.
+class ListHeader : public UScrollView {
+public:
+    ListHeader(const URect& frame, UMatrixView* list)
+        : UScrollView(frame, kFrozenBars, new UColumnView(URect(0, 0, frame.getWidth(), frame.getHeight()), nullptr, list), 0)
+    {
+        setHScrollValue(list->getHScrollValue());
+        follow(list->getColumnList());
+    }
+    ~ListHeader() override { follow(nullptr); }
+    using UScrollView::update;
+    // The list's columns replaced by another list.
+    void follow(UColumnList* columns)
+    {
+        if (columns == columns_)
+            return;
+        if (columns_) {
+            columns_->removeDependent(this);
+            columns_->release();
+        }
+        columns_ = columns;
+        if (columns_) {
+            columns_->retain();
+            columns_->addDependent(this);
+        }
+        if (auto* titles = dynamic_cast<UColumnView*>(getContentView())) {
+            titles->setColumnList(columns_);
+            fitTitles();
+        }
+    }
+    void update(CmObject* sender, int32_t hint) override
+    {
+        if (sender && sender == columns_) {
+            fitTitles();
+            return;
+        }
+        UScrollView::update(sender, hint);
+    }
+
+private:
+    void fitTitles()
+    {
+        UView* titles = getContentView();
+        if (!titles || !columns_)
+            return;
+        const URect f = titles->getFrame();
+        const int32_t width = std::max(columns_->getTotalWidth(), getClientRect().getWidth());
+        if (width != f.getWidth())
+            titles->setFrame(URect(f.left, f.top, f.left + width, f.bottom), true);
+    }
+    UColumnList* columns_ = nullptr; // retained
 };
 
 FDefaults* drumSection() { return FDefaultPool::getSection(MDrumEditController::kDrumSettingsSection, MDrumEditController::kDrumSettingsVersion, true); }
@@ -184,6 +243,17 @@ void MDrumEditController::storeColumns(bool trackMap)
         settings->setObject(trackMap ? kColumnsKey : kDefaultColumnsKey, new UColumnList(*list_->getColumnList()));
 }
 
+int32_t MDrumEditController::getLeftInset()
+{
+    if (list_)
+        return separator_ ? separator_->getFrame().right - list_->getFrame().left : list_->getWidth();
+    // The bar between the list and the notes takes its thickness off the list.
+    int32_t width = 0;
+    if (FDefaults* settings = getSettings(); settings && settings->lookupInt(kListWidthKey, width))
+        return std::max(width, kListMinimumWidth) + USeparatorView::getThickness();
+    return kListWidth;
+}
+
 UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, int32_t)
 {
     FDefaults* settings = getSettings();
@@ -201,7 +271,7 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     PDrumMap* map = getEditorDrumMap();
     PDefaultDrumMapDef* definition =
         trackMap_ ? new PDrumMapDef(map, this) : new PDefaultDrumMapDef(map, this);
-    list_ = new UMatrixView(URect(left - kListWidth, 0, left, height), kListStyle, definition, columnsFor(trackMap_ != nullptr), 0);
+    list_ = new UMatrixView(URect(left - getLeftInset(), 0, left, height), kListStyle, definition, columnsFor(trackMap_ != nullptr), 0);
     list_->setRowHeight(kRowHeight);
     list_->setSizeMode(kListSizeMode);
     list_->setRowScale(zoom);
@@ -219,6 +289,9 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     viewer_->setFrame(URect(f.left, f.top, f.right, f.top + int32_t(PDrumViewer::kHeightAtZoom1 * viewer_->getZoom())), false);
     if (UScrollView* scroll = scrollViewOf(viewer_)) {
         scroll->setVScrollValue(list_->getVScrollValue());
+        separator_ = new USeparatorView(list_, scroll, USeparatorView::kKeepSecondFrame);
+        separator_->setFirstMinimum(kListMinimumWidth);
+        frame->addChild(separator_);
         scroll->setSizeMode(kScrollSizeMode);
     }
 
@@ -234,6 +307,30 @@ UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, i
     return frame;
 }
 
+UView* MDrumEditController::createTopLeftView(const URect& rect)
+{
+    if (!list_)
+        return nullptr;
+    const URect l = list_->getFrame();
+    header_ = new ListHeader(URect(rect.left + l.left, rect.top, rect.left + l.right, rect.bottom), list_);
+    header_->setSizeMode(kListHeaderSizeMode);
+    if (separator_)
+        separator_->addFirstView(header_);
+    return header_;
+}
+
+UView* MDrumEditController::createBottomLeftView(const URect& rect)
+{
+    if (!list_)
+        return nullptr;
+    // Up to the time scroll bar: the list and the bar beside it.
+    listBar_ = PTimeEditController::createScrollBar(rect, list_->getHScrollValue(), false);
+    listBar_->setSizeMode(kListBarSizeMode);
+    if (separator_)
+        separator_->addFirstView(listBar_);
+    return listBar_;
+}
+
 void MDrumEditController::writeUnitSettings()
 {
     MMidiEditController::writeUnitSettings();
@@ -243,6 +340,8 @@ void MDrumEditController::writeUnitSettings()
     if (viewer_)
         settings->setDouble("Vertical Zoom", viewer_->getZoom());
     storeColumns(trackMap_ != nullptr);
+    if (list_)
+        settings->setInt(kListWidthKey, list_->getWidth());
     settings->setInt(kGlobalQuantizeKey, usesGlobalQuantize() ? 1 : 0);
 }
 
@@ -401,6 +500,26 @@ void MDrumEditController::activate(bool on)
     MMidiEditController::activate(on);
 }
 
+bool MDrumEditController::getPitchStep(int32_t pitch, double startTicks, double& length, double& next)
+{
+    MEditContext* context = getCurrentContext();
+    MRoot* root = context ? context->getRoot() : nullptr;
+    TSignatureMap* signatures = root ? root->getSignatureMap() : nullptr;
+    if (pitch < 0 || pitch >= PDrumMap::kSoundCount || !viewer_ || !signatures)
+        return false;
+    const MSignatureBarProvider bars(*signatures);
+    PDrumMapLengthSnap* snap = insertLengthValue()->getDrumMapLengthSnap();
+    snap->setDrumMap(getEditorDrumMap(), pitch);
+    length = snap->apply(startTicks, bars, 0.0);
+    MMidiQuantize* quantize = viewer_->quantizeOfPitch(pitch);
+    // From the grid line at or before the start to the one after it, swing included.
+    const double step = quantize ? quantize->quantize(startTicks, bars, MMidiQuantize::kUpper) -
+                                       quantize->quantize(startTicks, bars, MMidiQuantize::kLower)
+                                 : 0.0;
+    next = startTicks + (step > 0.0 ? step : length);
+    return length > 0.0;
+}
+
 void MDrumEditController::setDrumMap(PDrumMap* map)
 {
     if (map == trackMap_)
@@ -423,6 +542,8 @@ void MDrumEditController::setDrumMap(PDrumMap* map)
     if (list_) {
         if (hadMap != (trackMap_ != nullptr)) {
             list_->setColumnList(columnsFor(trackMap_ != nullptr));
+            if (header_)
+                static_cast<ListHeader*>(header_)->follow(list_->getColumnList());
             list_->setMatrixDef(trackMap_ ? new PDrumMapDef(shown, this) : new PDefaultDrumMapDef(shown, this));
         } else if (auto* definition = dynamic_cast<PDefaultDrumMapDef*>(list_->getMatrixDef())) {
             definition->setDrumMap(shown);
@@ -522,16 +643,7 @@ void MDrumEditController::relayoutList()
         list_->relayout();
 }
 
-PDrumMap* MDrumEditController::getDefaultDrumMap()
-{
-    FDefaults* section = drumSection();
-    if (!section)
-        return nullptr;
-    if (auto* map = dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap")))
-        return map;
-    section->setObject(kDefaultMapKey, PDrumMap::makeGMMap());
-    return dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap"));
-}
+PDrumMap* MDrumEditController::getDefaultDrumMap() { return PDrumMap::getDefaultMap(); }
 
 GEditUnitController* MDrumEditController::createUnit(const CmContainer& contexts)
 {

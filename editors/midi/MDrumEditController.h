@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "editors/midi/MMidiEditController.h"
+#include "midi/setup/PDrumMap.h"
 
 namespace lumetra {
 
 class CmContainer;
 class GToolGroup;
 class MMidiTrack;
-class PDrumMap;
 class PDrumMapLengthSnapValue;
 class PDrumMapLookup;
 class PDrumMapValue;
@@ -24,6 +24,8 @@ class PDrumViewer;
 class UColumnList;
 class UMatrixView;
 class UScale;
+class USeparatorView;
+class UScrollView;
 
 class MDrumEditController : public MMidiEditController {
     LUMETRA_DECLARE_CLASS(MDrumEditController, MMidiEditController)
@@ -31,13 +33,14 @@ public:
     static constexpr const char* kIdentifier = "drumeditor";
     static constexpr const char* kToolBarTemplate = "DrumEditToolBar";
     static constexpr const char* kSelectionControls = "DrumMapSelectionControls";
-    static constexpr const char* kDrumSettingsSection = "MDrumEditController";
-    static constexpr int32_t kDrumSettingsVersion = 4;
+    // The section holds the program's default drum map too.
+    static constexpr const char* kDrumSettingsSection = PDrumMap::kDefaultMapSection;
+    static constexpr int32_t kDrumSettingsVersion = PDrumMap::kDefaultMapSectionVersion;
     static constexpr const char* kColumnsKey = "Drummap Columns";
     static constexpr const char* kDefaultColumnsKey = "Default Drummap Columns";
     static constexpr const char* kGlobalQuantizeKey = "Use Global Quantize";
-    static constexpr const char* kDefaultMapKey = "Default Drummap";
     static constexpr const char* kGlobalSnapKey = "Global Snap";
+    static constexpr const char* kListWidthKey = "List Width";
     static constexpr int32_t kMinimumHeight = 293;
     static constexpr int32_t kMinimumWidth = 483;
     static constexpr int32_t kContentHeight = 280;
@@ -47,6 +50,11 @@ public:
     static constexpr uint32_t kListSizeMode = 0xA00;
     static constexpr uint32_t kScrollSizeMode = 0xF00;
     static constexpr uint32_t kControlsSizeMode = 0x900;
+    // The bar between the list and the notes keeps the notes' frame where it stands; the
+    // list narrows to no less than this.
+    static constexpr int32_t kListMinimumWidth = 180;
+    static constexpr uint32_t kListBarSizeMode = 0x900;
+    static constexpr uint32_t kListHeaderSizeMode = 0x300;
 
     MDrumEditController();
     explicit MDrumEditController(const CmLinkedList& contexts);
@@ -59,8 +67,14 @@ public:
     bool getTitle(CmStr& text) override;
     bool getEditorIdentifier(CmStr& text) const;
     bool getSettingsName(CmStr& name, int32_t& version) override;
-    int32_t getLeftInset() override { return kListWidth; }
+    // The list and the bar beside it: kListWidth, or the stored list width (no less than
+    // the least width) and the bar, until the list exists; then as they stand.
+    int32_t getLeftInset() override;
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
+    // Beside the ruler: the list's column titles, scrolling with the list; beside the time
+    // scroll bar: the list's horizontal scroll bar. Both widen and narrow with the list.
+    UView* createTopLeftView(const URect& rect) override;
+    UView* createBottomLeftView(const URect& rect) override;
     void addTools(GToolGroup* group) override;
     void writeUnitSettings() override;
     // "useGlobalQuantize", "drumSolo", "insertLength" (the inserted notes' length, which the
@@ -78,6 +92,9 @@ public:
     bool handleMessage(FMessage* message) override;
     // Switched on, the unit snaps by the global quantize until it is switched off again.
     void activate(bool on) override;
+    // Step input by the played sound: the length an Option-click gives its row and one step
+    // of the quantize its row snaps by.
+    bool getPitchStep(int32_t pitch, double startTicks, double& length, double& next) override;
 
     // The edited track's map (none: the GM names) replaces the shown one.
     void setDrumMap(PDrumMap* map);
@@ -95,6 +112,9 @@ public:
 
     PDrumViewer* getDrumViewer() const { return viewer_; }
     UMatrixView* getList() const { return list_; }
+    USeparatorView* getListSeparator() const { return separator_; }
+    UScrollView* getListHeader() const { return header_; }
+    UView* getListScrollBar() const { return listBar_; }
 
     // The settings' default map, a GM map stored there first when there is none.
     static PDrumMap* getDefaultDrumMap();
@@ -130,6 +150,9 @@ private:
     PDrumMapLengthSnapValue* insertLength_ = nullptr;
     PDrumViewer* viewer_ = nullptr; // the frame owns it
     UMatrixView* list_ = nullptr;   // the frame owns it
+    USeparatorView* separator_ = nullptr; // the frame owns it
+    UScrollView* header_ = nullptr;       // the window's root owns it
+    UView* listBar_ = nullptr;            // the window's root owns it
 };
 
 void registerDrumEditControllerClasses();

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "devices/core/PDevice.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
+#include "foundation/text/UTranslatedString.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UMatrixView.h"
@@ -17,6 +23,8 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
@@ -36,6 +44,10 @@ constexpr ColumnSpec kColumns[] = {
     {50, "I-Note", 30}, {50, "O-Note", 30}, {40, "Channel", 30},      {150, "Output", 30},
 };
 constexpr int32_t kListColumns = 4;
+// The output menu's stand-in port and the device kinds it leaves out (drum maps).
+constexpr const char* kStandInOutput = "Fake";
+constexpr int32_t kOutputFilter = 8;
+UTranslatedString gDefault{"Default"};
 constexpr int32_t kMuteDot = 10;
 constexpr int32_t kClickSlop = 2;
 
@@ -135,6 +147,8 @@ bool PDefaultDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row
 {
     if (row < 0 || !map_ || !soundAt(row))
         return false;
+    if (column == kQuantize && !fromKeyboard)
+        return chooseQuantize(cell, row);
     if (column == kInstrument) {
         auto* name = new UStringValue();
         name->setText(soundAt(row)->name.text() ? soundAt(row)->name.text() : "");
@@ -207,6 +221,72 @@ int32_t PDefaultDrumMapDef::currentPitch() const
     return map_ && row >= 0 && row < PDrumMap::kSoundCount ? map_->getPitchAtRow(row) : -1;
 }
 
+bool PDefaultDrumMapDef::takesCommandClick(int32_t column, int32_t row) { return column == kQuantize && soundAt(row); }
+
+bool PDefaultDrumMapDef::chooseQuantize(const URect& cell, int32_t row)
+{
+    const PDrumMapEntry* sound = soundAt(row);
+    UView* client = view_ ? view_->getMatrixClient() : nullptr;
+    if (!sound || !client)
+        return false;
+    const bool everyRow = commandHeld();
+    // The presets' own menu: a menu built over the value's range would set every entry on
+    // the value while it is made, each applied to the sound's quantize.
+    MQuantizePresetValue* shown = MQuantizePresetValue::make(sound->quantize.get(), false);
+    UMenu* menu = shown->createMenu();
+    UPoint corner(cell.left, cell.bottom);
+    client->localToGlobal(corner);
+    int32_t preset = -1;
+    const bool chosen = menu->popUp(corner, -1, &preset) >= 0;
+    menu->release();
+    shown->release();
+    if (!chosen || preset < 0)
+        return true;
+    const std::vector<int32_t> rows = changeChosenRows(row, everyRow, [preset](PDrumMapEntry& changed) {
+        MQuantizePresetValue* value = MQuantizePresetValue::make(changed.quantize.get(), false);
+        value->changeValue(preset);
+        if (auto* grid = dynamic_cast<MGridQuantize*>(value->getQuantize()))
+            changed.quantize.set(*grid);
+        value->release();
+    });
+    for (const int32_t changed : rows) {
+        if (!listener_)
+            break;
+        FMessage message(kQuantizeChanged);
+        message.setInt("Row", changed);
+        listener_->handleMessage(&message);
+    }
+    return true;
+}
+
+bool PDefaultDrumMapDef::commandHeld()
+{
+    UController* controller = UController::getController();
+    return controller && (controller->getModifiers() & UKeyCode::kCommand);
+}
+
+template <class Change>
+std::vector<int32_t> PDefaultDrumMapDef::changeChosenRows(int32_t row, bool everyRow, Change&& change)
+{
+    const std::vector<int32_t> rows = chosenRows(row, everyRow);
+    for (const int32_t r : rows) {
+        const int32_t pitch = map_->getPitchAtRow(r);
+        PDrumMapEntry changed = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
+        change(changed);
+        map_->setSound(pitch, changed);
+    }
+    return rows;
+}
+
+std::vector<int32_t> PDefaultDrumMapDef::chosenRows(int32_t row, bool everyRow) const
+{
+    std::vector<int32_t> rows;
+    for (int32_t r = 0; r < PDrumMap::kSoundCount; ++r)
+        if (everyRow || r == row || (view_ && view_->isRowSelected(r)))
+            rows.push_back(r);
+    return rows;
+}
+
 const char* PDefaultDrumMapDef::getRowText(int32_t row)
 {
     cellText(kInstrument, row, rowText_);
@@ -253,7 +333,7 @@ bool PDrumMapDef::cellText(int32_t column, int32_t row, CmStr& text) const
         const PortReference output = map_->getPortReference(sound->portIndex);
         const bool named = sound->portIndex > 0 && sound->portIndex < map_->getPortCount() && output.portName.text() &&
                            std::strcmp(output.portName.text(), "Default Port") != 0;
-        text = named ? output.portName.text() : "Default";
+        text = named ? output.portName.text() : gDefault.getText();
         return true;
     }
     default: return false;
@@ -284,8 +364,10 @@ bool PDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row, bool 
         map_->unsoloSounds();
         map_->soloSound(row, PDrumMap::kModeRow);
     }
-    if (column == kChannel)
+    if (column == kChannel && !fromKeyboard)
         return chooseChannel(cell, row);
+    if (column == kOutput && !fromKeyboard)
+        return chooseOutput(cell, row);
     if (column < kMute || column > kONote)
         return PDefaultDrumMapDef::editCell(cell, column, row, fromKeyboard);
     const PDrumMapEntry* sound = soundAt(row);
@@ -309,21 +391,55 @@ bool PDrumMapDef::chooseChannel(const URect& cell, int32_t row)
     UView* client = view_ ? view_->getMatrixClient() : nullptr;
     if (!sound || !client)
         return false;
+    const bool everyRow = commandHeld();
     auto* channel = new PMidiChannelValue();
     channel->setValue(sound->channel);
     UPoint corner(cell.left, cell.bottom);
     client->localToGlobal(corner);
     if (UOptionMenu::popUpValueMenu(corner, channel) >= 0) {
-        // The selected rows take it (the click selected its own row).
-        for (int32_t r = 0; r < PDrumMap::kSoundCount; ++r)
-            if (r == row || view_->isRowSelected(r)) {
-                const int32_t pitch = map_->getPitchAtRow(r);
-                PDrumMapEntry changed = *map_->getSoundForNote(pitch, PDrumMap::kModePitch);
-                changed.channel = int16_t(channel->getValue());
-                map_->setSound(pitch, changed);
-            }
+        const auto chosen = int16_t(channel->getValue());
+        changeChosenRows(row, everyRow, [chosen](PDrumMapEntry& sound) { sound.channel = chosen; });
     }
     channel->release();
+    return true;
+}
+
+bool PDrumMapDef::takesCommandClick(int32_t column, int32_t row)
+{
+    if (column == kChannel || column == kOutput)
+        return soundAt(row) != nullptr;
+    return PDefaultDrumMapDef::takesCommandClick(column, row);
+}
+
+bool PDrumMapDef::chooseOutput(const URect& cell, int32_t row)
+{
+    const PDrumMapEntry* sound = soundAt(row);
+    UView* client = view_ ? view_->getMatrixClient() : nullptr;
+    PStudio* studio = PStudio::getStudio();
+    if (!sound || !client || !studio)
+        return false;
+    const bool everyRow = commandHeld();
+    // A stand-in output connected where the sound goes, so that the menu checks that port.
+    auto* stand = new PMidiOutput(nullptr, kStandInOutput);
+    const PortReference current = map_->getPortReference(sound->portIndex);
+    PDevice* device = sound->portIndex > 0 ? studio->findDeviceByName(current.deviceName.text()) : nullptr;
+    if (device && device->findInput(current.portName.text()))
+        studio->addConnection(stand, current);
+    auto* ports = new PDrumPortValue(stand, "PMidiEvent", kOutputFilter);
+    UPoint corner(cell.left, cell.bottom);
+    client->localToGlobal(corner);
+    if (UOptionMenu::popUpValueMenu(corner, ports) >= 0) {
+        PPort* chosen = ports->getSelectedPort();
+        PortReference target;
+        PDevice* owner = chosen ? chosen->getOwner() : nullptr;
+        if (chosen)
+            target.initDevicePort(owner ? owner->getName().text() : "", chosen->getPortName().text());
+        for (const int32_t r : chosenRows(row, everyRow))
+            map_->setSoundOutput(r, chosen ? &target : nullptr, PDrumMap::kModeRow);
+    }
+    ports->release();
+    stand->disconnectAll();
+    stand->release();
     return true;
 }
 
@@ -346,8 +462,16 @@ void PDrumMapDef::update(CmObject* sender, int32_t hint)
     PDefaultDrumMapDef::update(sender, hint);
 }
 
+void PDrumPortValue::getString(CmStr& text) const
+{
+    PPortValue::getString(text);
+    if (getValue() == 0)
+        text = gDefault.getText();
+}
+
 void registerDrumMapDefClasses()
 {
+    registerClass<PDrumPortValue>(PPortValue::classRecord(), &createDefaultInstance<PDrumPortValue>);
     registerClass<PDefaultDrumMapDef>(UMatrixDef::classRecord(), &createDefaultInstance<PDefaultDrumMapDef>);
     registerClass<PDrumMapDef>(PDefaultDrumMapDef::classRecord(), &createDefaultInstance<PDrumMapDef>);
 }

@@ -208,7 +208,12 @@ MMidiQuantize* PDrumViewer::quantizeAt(int32_t y) const
         pitch = pitchAtRow(rowAt(y, rowHeight()));
     else if (MDrumEditController* controller = getDrumController(); controller && controller->getSelectedRow() >= 0)
         pitch = controller->getSelectedPitch();
-    MMidiQuantize* quantize = pitch >= 0 ? map_->getSoundQuantize(pitch) : nullptr;
+    return quantizeOfPitch(pitch);
+}
+
+MMidiQuantize* PDrumViewer::quantizeOfPitch(int32_t pitch) const
+{
+    MMidiQuantize* quantize = !useGlobalQuantize_ && map_ && pitch >= 0 ? map_->getSoundQuantize(pitch) : nullptr;
     return quantize ? quantize : getQuantize();
 }
 

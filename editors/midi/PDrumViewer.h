@@ -68,6 +68,8 @@ public:
     MMidiNote* newDrumNote(double local, int32_t pitch) const;
     // The row's quantize at y (below 0: the list's selected row), or the editor's.
     MMidiQuantize* quantizeAt(int32_t y) const override;
+    // The pitch's sound's quantize, or the editor's (with the global switch on or no sound).
+    MMidiQuantize* quantizeOfPitch(int32_t pitch) const;
     // The local time at the point, snapped by its row's quantize; false without a part.
     bool snappedTimeAt(const UPoint& where, double& local) const;
     // The local grid times of the row's quantize from x1 to x2 (x1 <= x2); none unless the

@@ -682,6 +682,11 @@ bool PMidiEffectBase::closeEditors()
     return wasOpen;
 }
 
+bool PMidiEffectBase::hasEditorValue(const UValue* value) const
+{
+    return std::find(editorValues_.begin(), editorValues_.end(), value) != editorValues_.end();
+}
+
 void PMidiEffectBase::addEditorValue(UValue* value)
 {
     if (value && std::find(editorValues_.begin(), editorValues_.end(), value) == editorValues_.end())

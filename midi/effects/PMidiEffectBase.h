@@ -280,6 +280,7 @@ public:
     virtual bool closeEditors();
     bool closeEditor() { return closeEditors(); }
     void addEditorValue(UValue* value);
+    bool hasEditorValue(const UValue* value) const;
     bool isEditorOpen() const { return editorOpen_; }
     void setEditorOpen(bool open) { editorOpen_ = open; }
     int32_t getMidiChannel() const;

@@ -6,6 +6,8 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "persistence/attributes/FAttributes.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "midi/setup/PDrumMapDevice.h"
 
 #include <algorithm>
@@ -205,6 +207,17 @@ std::vector<int32_t> gmOrder()
     return order;
 }
 } // namespace
+
+PDrumMap* PDrumMap::getDefaultMap()
+{
+    FDefaults* section = FDefaultPool::getSection(kDefaultMapSection, kDefaultMapSectionVersion, true);
+    if (!section)
+        return nullptr;
+    if (auto* map = dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap")))
+        return map;
+    section->setObject(kDefaultMapKey, makeGMMap());
+    return dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap"));
+}
 
 PDrumMap* PDrumMap::makeGMMap()
 {
@@ -581,6 +594,37 @@ bool PDrumMap::removePort(int32_t position)
         device->removeMapPort(position - 1, reference);
     changed(1);
     return true;
+}
+
+void PDrumMap::setSoundOutput(int32_t index, const PortReference* output, int32_t mode)
+{
+    const int32_t pitch = pitchOf(index, mode);
+    if (pitch < 0 || pitch >= kSoundCount)
+        return;
+    const int32_t old = sounds_[size_t(pitch)].portIndex;
+    int32_t chosen = 0;
+    if (output) {
+        chosen = -1;
+        for (int32_t i = 1; i < getPortCount() && chosen < 0; ++i)
+            if (ports_[size_t(i)].isSameDevicePort(*output))
+                chosen = i;
+        if (chosen < 0) {
+            if (!addPort(*output))
+                return;
+            chosen = getPortCount() - 1;
+        }
+    }
+    sounds_[size_t(pitch)].portIndex = chosen;
+    if (old > 0 && old != chosen &&
+        std::none_of(sounds_.begin(), sounds_.end(), [old](const PDrumMapEntry& sound) { return sound.portIndex == old; })) {
+        const PortReference gone = ports_[size_t(old)];
+        for (PDrumMapEntry& sound : sounds_)
+            if (sound.keptReference.isSameDevicePort(gone))
+                sound.keptReference.initDevicePort("", "");
+        removePort(old); // renumbers the sounds behind it and announces
+        return;
+    }
+    changed(1);
 }
 
 void PDrumMap::renamePortEntry(int32_t index, const char* deviceName, const char* portName)

@@ -92,6 +92,14 @@ public:
     // "GM Map": the General MIDI drum names, their score notation and the display order
     // that leads with the kit (36 to 83). The caller owns the one reference.
     static PDrumMap* makeGMMap();
+    // The program's default map, kept in the drum editor's settings ("Default Drummap" of
+    // the section "MDrumEditController"); a GM map is stored there first when there is
+    // none. What has no map of its own (a score staff's track without one) takes it. The
+    // settings own it.
+    static constexpr const char* kDefaultMapSection = "MDrumEditController";
+    static constexpr int32_t kDefaultMapSectionVersion = 4;
+    static constexpr const char* kDefaultMapKey = "Default Drummap";
+    static PDrumMap* getDefaultMap();
     // Tells every attached device first, which lets each track drop the map.
     ~PDrumMap() override;
     CmObject* clone() const override { return new PDrumMap(*this); }
@@ -122,6 +130,11 @@ public:
     // Appended only when every attached device made an output for it.
     bool addPort(const PortReference& reference);
     bool removePort(int32_t position);
+    // The sound routes to the output (none: the default one): an equal entry, else one
+    // appended when every attached device made an output for it (else the sound keeps its
+    // output). An entry no sound uses any more goes, and sounds that kept it forget it.
+    // Announces the change.
+    void setSoundOutput(int32_t index, const PortReference* output, int32_t mode);
     void portConnectionChanged(bool unconnected, const PortReference& reference, int32_t portIndex);
     // The device renames of an entry (1 <= index < count); announces nothing.
     void renamePortEntry(int32_t index, const char* deviceName, const char* portName);

@@ -808,7 +808,12 @@ void MMidiTrack::queueControllerReset(double time)
 
 PDeviceNode* MMidiTrack::getPresetTarget(int32_t index) const
 {
-    return index == 0 ? dynamic_cast<PDeviceNode*>(getLinkedInstrument(0)) : nullptr;
+    if (index != 0)
+        return nullptr;
+    if (auto* instrument = dynamic_cast<PDeviceNode*>(getLinkedInstrument(0)))
+        return instrument;
+    // Else the node of the installed device or interface the channel's output reaches.
+    return channel_ ? channel_->findDestination() : nullptr;
 }
 
 PPresetBank* MMidiTrack::getPresetList() const

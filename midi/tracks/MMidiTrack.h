@@ -177,7 +177,8 @@ public:
     void resolvePendingProgram();
     // The first linked instrument's preset list and program value (none without them).
     PPresetBank* getPresetList() const;
-    // The device node the track's output reaches, when it is one.
+    // The device node that takes the track's programs: the linked instrument's, else the
+    // node of the device the channel's output reaches.
     int32_t getPresetTargetCount() const override { return getPresetTarget(0) ? 1 : 0; }
     PDeviceNode* getPresetTarget(int32_t index) const override;
     UIntValue* getProgramValue() const;

@@ -800,6 +800,18 @@ bool PMidiChannel::setEffect(bool isInsert, int32_t slot, const char* name)
     return true;
 }
 
+bool PMidiChannel::setEffectChoice(bool isInsert, int32_t slot, int32_t value)
+{
+    if (slot < 0 || slot >= (isInsert ? kInsertSlots : kSends))
+        return false;
+    PEffectListValue& type = isInsert ? *insertType_[size_t(slot)] : *sendType_[size_t(slot)];
+    if (type.getValue() == type.limit(value))
+        return false;
+    setQuietly(type, value);
+    storedEdited();
+    return true;
+}
+
 void PMidiChannel::replaceInsert(PMidiEffectBase* effect, int32_t slot)
 {
     if (!effect || slot < 0 || slot >= kInsertSlots)
@@ -1606,14 +1618,48 @@ bool PMidiChannel::getParameter(const char* name, double& value) const
 
 // ---- Skin client and views
 
+UValue* PMidiChannel::numberedSlotValue(const char* name)
+{
+    // Inserts by their slot (1-5: slot 0 is the track's own), sends by their position + 1.
+    struct Numbered {
+        const char* prefix;
+        bool send;
+    };
+    static const Numbered numbered[] = {{"insertOn", false}, {"insertEdit", false}, {"sendOn", true},
+                                        {"sendOut", true},   {"sendPre", true},     {"sendChannel", true},
+                                        {"sendEdit", true}};
+    for (const Numbered& entry : numbered) {
+        const size_t length = std::strlen(entry.prefix);
+        if (std::strncmp(name, entry.prefix, length) != 0 || name[length] == 0 || name[length + 1] != 0)
+            continue;
+        const int32_t digit = name[length] - '0';
+        if (entry.send ? (digit < 1 || digit > kSends) : (digit < 1 || digit >= kInsertSlots))
+            return nullptr;
+        const auto n = size_t(entry.send ? digit - 1 : digit);
+        if (!entry.send)
+            return entry.prefix[6] == 'O' ? &insertOnValue_[n] : &insertEdit_[n];
+        switch (entry.prefix[4]) {
+        case 'O':
+            return entry.prefix[5] == 'u' ? static_cast<UValue*>(sendOut_[n]) : &sendOnValue_[n];
+        case 'P':
+            return &sendPre_[n];
+        case 'C':
+            return sendChannel_[n];
+        default:
+            return &sendEdit_[n];
+        }
+    }
+    return nullptr;
+}
+
 UValue* PMidiChannel::getValue(const char* name)
 {
     if (!name)
         return nullptr;
     if (std::strcmp(name, "meter") == 0)
         return track_ ? &track_->getActivityValue() : nullptr;
-    if (std::strncmp(name, "insertEdit", 10) == 0 && name[10] >= '1' && name[10] <= '5' && name[11] == 0)
-        return &insertEdit_[size_t(name[10] - '0')];
+    if (UValue* numbered = numberedSlotValue(name))
+        return numbered;
     struct SlotName {
         const char* name;
         bool send;

@@ -149,6 +149,10 @@ public:
     TrackParaEffect* getTrackParaEffect() const;
     // Inserts 0-5, sends 0-3 (false otherwise, nothing changes).
     bool setEffect(bool isInsert, int32_t slot, const char* name);
+    // Shows the entry `value` in the slot's effect menu, for an effect already put into the
+    // slot by another view (no effect is made); the menu's dependents are told. False when
+    // the slot does not exist or the menu shows that entry already (then nobody is told).
+    bool setEffectChoice(bool isInsert, int32_t slot, int32_t value);
     void replaceInsert(PMidiEffectBase* effect, int32_t slot);
     void replaceSend(PMidiEffectBase* effect, int32_t index);
     void rebuildChain();
@@ -268,7 +272,9 @@ public:
     void storedEdited();
 
     // ---- Skin client and views
-    // "meter", the slot names for the current slot, "insertEdit1".."insertEdit5", then the
+    // "meter", the slot names for the current slot, the numbered slot names
+    // ("insertOn1".."insertOn5", "insertEdit1".."insertEdit5"; "sendOn1".."sendOn4" and the
+    // same of "sendOut", "sendPre", "sendChannel" and "sendEdit" for sends 0-3), then the
     // parameter table by key, then the track parameter effect's own names.
     UValue* getValue(const char* name) override;
     void setCurrentSlot(int32_t slot) { currentSlot_ = slot; }
@@ -319,6 +325,7 @@ public:
 
 private:
     static const PParameterEntry* parameterTable();
+    UValue* numberedSlotValue(const char* name);
     struct StoredMasks {
         int32_t sendOn = 0;
         int32_t sendPre = 0;

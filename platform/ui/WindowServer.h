@@ -262,6 +262,8 @@ public:
     MenuPainter* menuPainter() const { return painter_; }
     // Called each time tracking has drawn the open menus (tests capture the screen there).
     void setMenusShownHook(std::function<void()> hook) { menusShown_ = std::move(hook); }
+    // The menus tracking shows, outermost first, each with its hilited item (0: none).
+    const std::vector<std::pair<MenuPane, int>>& shownMenuPanes() const { return openPanes_; }
 
     // --- cursor, clipboard, help tag
     void setCursor(const Cursor& cursor);

@@ -1525,6 +1525,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandMidi(options, session);
     if (options.command == "drummap")
         return commandDrumMap(options, session);
+    if (options.command == "grab-cd")
+        return commandGrabCD(options, session);
     if (options.command == "cleanup")
         return commandCleanup(options, session);
     if (options.command == "set-mixer")

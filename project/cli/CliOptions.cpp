@@ -39,6 +39,7 @@ const CommandForm kCommands[] = {
     {"process", {kProject, {"NAME", false}}},
     {"midi", {kProject, {"NAME", false}}},
     {"drummap", {kProject}},
+    {"grab-cd", {kProject}},
     {"cleanup", {{"FOLDER", true}}},
     {"set-mixer", {kProject}},
     {"score", {kProject}},
@@ -99,6 +100,8 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--track" || option == "--set" || option == "--from" || option == "--to";
     if (command == "drummap")
         return option == "--track" || option == "--load";
+    if (command == "grab-cd")
+        return option == "--drive" || option == "--tracks" || option == "--folder";
     return false;
 }
 
@@ -112,7 +115,8 @@ bool isValueOption(const std::string& option)
                                         "--program",     "--param",     "--instrument", "--midi-out",
                                         "--event",       "--set",       "--file",     "--tag",
                                         "--sync",        "--jack-transport", "--send-mtc", "--send-clock",
-                                        "--mmc",         "--tracks",        "--load"};
+                                        "--mmc",         "--tracks",        "--load",       "--drive",
+                                        "--folder"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -243,6 +247,14 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (value.empty())
             return fail(error, "--file takes the path of a file");
         options.file = value;
+    } else if (option == "--drive") {
+        if (value.empty())
+            return fail(error, "--drive takes a CD drive's device or a .cue image");
+        options.drive = value;
+    } else if (option == "--folder") {
+        if (value.empty())
+            return fail(error, "--folder takes the path of a folder");
+        options.folder = value;
     } else if (option == "--load") {
         if (value.empty())
             return fail(error, "--load takes the path of a drum map file");
@@ -302,6 +314,9 @@ const char* usageText()
            "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
            "  midi P NAME [--track N] [--from S --to S] [--set \"KEY=VALUE\"]...\n"
            "  drummap P --track N [--load FILE]  the track's drum map; FILE gives it one\n"
+           "  grab-cd P --drive DEV|IMAGE.cue --tracks N[,N]... [--folder F]\n"
+           "                               grabs the CD's tracks as Wave files (in F, else the\n"
+           "                               project's audio folder) into the pool\n"
            "  cleanup FOLDER [--trash]\n"
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"

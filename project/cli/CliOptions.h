@@ -86,6 +86,9 @@ struct CliOptions {
     std::optional<std::string> file;
     // drummap: the drum map file to give the track.
     std::optional<std::string> load;
+    // grab-cd: the drive's device or the image, and the folder the files go to.
+    std::optional<std::string> drive;
+    std::optional<std::string> folder;
     // score: the tracks (numbers from 1) and the listing asked for.
     std::vector<int32_t> tracks;
     bool dump = false;

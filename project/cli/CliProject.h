@@ -108,6 +108,8 @@ int commandMidi(const CliOptions& options, CliSession& session);
 // Says the drum map of MIDI track --track; with --load FILE the map of the drum map file
 // joins the project's pool and becomes the track's; then saved.
 int commandDrumMap(const CliOptions& options, CliSession& session);
+// grab-cd: the CD's tracks grabbed into the pool.
+int commandGrabCD(const CliOptions& options, CliSession& session);
 // Lists the files of the folder's projects that none of them uses; --trash moves them.
 int commandCleanup(const CliOptions& options, CliSession& session);
 

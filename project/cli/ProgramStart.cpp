@@ -1,6 +1,7 @@
 #include "project/cli/ProgramStart.h"
 
 #include "audio/clips/ClipsRegistration.h"
+#include "audio/files/cd/AudioCDRegistration.h"
 #include "audio/clips/video/VideoClipsRegistration.h"
 #include "audio/editing/EditingRegistration.h"
 #include "audio/processing/processes/ProcessesRegistration.h"
@@ -62,6 +63,7 @@ void registerProgramLibraries()
     registerComponents();
     registerZovHost();
     registerAudioClips();
+    registerAudioCD();
     registerAudioTracks();
     // Movies, video clips and the video track.
     registerVideoClips();

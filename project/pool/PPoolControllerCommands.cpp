@@ -6,6 +6,7 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PRegionClip.h"
+#include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
 #include "foundation/containers/CmBitSet.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
@@ -271,9 +272,13 @@ int32_t PPoolController::fileCommand(FMessage* message, const char* name, bool q
             pool_->importVideoFiles(nullptr);
         return 1;
     }
-    if (std::strcmp(name, "Import from Audio CD") == 0)
-        // The audio CD grabbing dialog does not exist yet.
-        return -1;
+    if (std::strcmp(name, "Import from Audio CD") == 0) {
+        if (!PAudioCDGrabbingDialog::isAvailable())
+            return -1;
+        if (!query)
+            importAudioCD(*pool_, nullptr);
+        return 1;
+    }
     (void)message;
     return 0;
 }

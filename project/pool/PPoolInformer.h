@@ -122,6 +122,10 @@ public:
     // Tests: the millisecond clock of the recording redraws (null: the system's), and
     // the shared time stamp back to 0.
     using Clock = int64_t (*)();
+    // The region rows below an audio clip's row follow its region markers: a row for each
+    // marker without one, rows of markers the clip no longer holds removed. True when rows
+    // changed. Installed as the pool's hook, so the rows follow with no pool window open.
+    static bool followRegionRows(PPool* pool, PMediaDescriptor* item);
     static void setClockForTesting(Clock clock);
 
     // --- Drag and drop, trash and deletion (PPoolInformerDeletion.cpp).

@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
+#include <cstring>
 
 namespace lumetra {
 
@@ -92,6 +94,47 @@ PPoolController* PPoolInformer::getPoolController() const
 }
 
 // --- Notifications ---------------------------------------------------------------------------
+
+bool PPoolInformer::followRegionRows(PPool* pool, PMediaDescriptor* item)
+{
+    auto* clip = dynamic_cast<PAudioClip*>(item);
+    GTree* tree = pool ? pool->getTree() : nullptr;
+    GTreeEntry* row = tree && clip && (clip->getChangeFlags() & PAudioClip::kChangedClipEvents) ? pool->findEntry(clip)
+                                                                                                : nullptr;
+    if (!row)
+        return false;
+    std::vector<MRegionMarker*> markers;
+    {
+        MAudioClipAccessor accessor(clip, MAudioClipAccessor::kRead);
+        accessor.first();
+        while (MEvent* event = accessor.next())
+            if (std::strcmp(event->getClassName(), "MRegionMarker") == 0)
+                markers.push_back(static_cast<MRegionMarker*>(event));
+    }
+    bool changed = false;
+    std::vector<MRegionMarker*> shown;
+    for (GTreeEntry* child = row->getFirstChild(); child;) {
+        GTreeEntry* next = child->getNextSibling();
+        if (auto* region = dynamic_cast<PRegionClip*>(child->getDataObject()); region && region->getRegion()) {
+            if (std::find(markers.begin(), markers.end(), region->getRegion()) == markers.end()) {
+                // The row's marker lives on only in an undo step: the row goes, not the marker.
+                row->removeChild(child);
+                changed = true;
+            } else {
+                shown.push_back(region->getRegion());
+            }
+        }
+        child = next;
+    }
+    for (MRegionMarker* marker : markers)
+        if (std::find(shown.begin(), shown.end(), marker) == shown.end()) {
+            tree->insertEntry(row, new PRegionClip(clip, marker), marker->getName());
+            changed = true;
+        }
+    if (changed)
+        tree->setModified();
+    return changed;
+}
 
 void PPoolInformer::update(CmObject* sender, int32_t hint)
 {

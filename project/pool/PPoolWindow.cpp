@@ -365,6 +365,7 @@ void registerPoolWindowClasses()
     hooks.retitleWindow = &retitlePoolWindow;
     hooks.selectInWindow = &selectPoolItems;
     hooks.insertIntoProject = &insertMediaIntoProject;
+    hooks.followItemRows = &PPoolInformer::followRegionRows;
     PPool::setHooks(hooks);
 }
 

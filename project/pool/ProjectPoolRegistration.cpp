@@ -1,6 +1,7 @@
 #include "project/pool/ProjectPoolRegistration.h"
 
 #include "audio/clips/ClipsRegistration.h"
+#include "audio/files/cd/dialog/AudioCDDialogRegistration.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "framework/finder/FinderRegistration.h"
 #include "framework/treeviewers/TreeViewersRegistration.h"
@@ -26,7 +27,8 @@ RegistrationTable& projectPoolRegistrationTable()
 {
     static RegistrationTable table("project_pool",
                                    {&modelRegistrationTable(), &audioClipsRegistrationTable(), &waveformRegistrationTable(),
-                                    &treeViewersRegistrationTable(), &finderRegistrationTable(), &eventFrameworkRegistrationTable(), &mixerRegistrationTable()},
+                                    &treeViewersRegistrationTable(), &finderRegistrationTable(), &eventFrameworkRegistrationTable(), &mixerRegistrationTable(),
+                                    &audioCDDialogRegistrationTable()},
                                    {
                                        &registerPoolInformerClasses,
                                        &registerPoolStatusViewClasses,

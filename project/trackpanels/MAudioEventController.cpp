@@ -218,18 +218,6 @@ void MAudioEventController::refresh(int32_t tag)
     }
 }
 
-double MAudioEventController::limitOffset(double offset)
-{
-    MAudioEvent* event = getAudioEvent();
-    MContext* context = getContext();
-    double lowest = 0.0, highest = 0.0;
-    if (!event || !context || !event->getValueLimits(*context, lowest, highest))
-        return std::max(0.0, offset);
-    // The limits are global durations; the offset is in the event's units.
-    const double most = std::max(0.0, context->globalToEventDuration(event, highest));
-    return std::clamp(offset, 0.0, most);
-}
-
 void MAudioEventController::renameClip()
 {
     MAudioEvent* event = getAudioEvent();

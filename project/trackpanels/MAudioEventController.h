@@ -53,7 +53,7 @@ public:
 
 protected:
     // Between 0 and the clip's length less the event's.
-    double limitOffset(double offset) override;
+    double limitOffset(double offset) override { return limitOffsetToValueLimits(offset); }
 
 private:
     MAudioEvent* getAudioEvent() const;

@@ -397,6 +397,18 @@ bool registerPartControllerComponents()
 
 } // namespace
 
+double MPartController::limitOffsetToValueLimits(double offset) const
+{
+    MEvent* event = getPart();
+    MContext* context = getContext();
+    double lowest = 0.0, highest = 0.0;
+    if (!event || !context || !event->getValueLimits(*context, lowest, highest))
+        return std::max(0.0, offset);
+    // The limits are global durations; the offset is in the event's units.
+    const double most = std::max(0.0, context->globalToEventDuration(event, highest));
+    return std::clamp(offset, 0.0, most);
+}
+
 void registerPartControllerClasses()
 {
     registerClass<MPartController>(MEventController::classRecord(), &createDefaultInstance<MPartController>);

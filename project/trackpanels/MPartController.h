@@ -78,6 +78,9 @@ protected:
     const MPlacementTags& tags() const { return *tags_; }
     // The offset an entered one may become; the part's takes any.
     virtual double limitOffset(double offset) { return offset; }
+    // Between 0 and the most the event's value limits allow (a clip's length less the
+    // event's), in the event's units; not below 0 when the event gives no limits.
+    double limitOffsetToValueLimits(double offset) const;
     // Whether the sender is one of the placement values.
     bool isPlacementValue(CmObject* sender) const;
 

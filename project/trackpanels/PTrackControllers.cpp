@@ -7,6 +7,18 @@
 #include "devices/core/PDeviceNode.h"
 #include "devices/core/PStudio.h"
 #include "devices/core/SoloMuteSwitch.h"
+#include "devices/transport/TransportDevice.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "project/tracks/audio/MAudioTrack.h"
+#include "ui/controls/UBitmapScale.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/windows/UView.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
@@ -101,6 +113,36 @@ PTrackController::~PTrackController()
         name_->setOwner(nullptr, 0);
         name_->release();
     }
+    if (delay_) {
+        delay_->setOwner(nullptr, 0);
+        delay_->release();
+    }
+}
+
+UValue* PTrackController::delayValue()
+{
+    if (!delay_) {
+        MTrackEvent* track = getTrackEvent();
+        auto* delay = new UFloatValue(-kDelayLimit, kDelayLimit);
+        delay->setPrecision(2);
+        delay->setWheelSteps(true);
+        delay->setFloatValue(track ? float(track->getDelay() * 1000.0) : 0.0f);
+        delay->setOwner(this, kDelayTag);
+        delay_ = delay;
+    }
+    return delay_;
+}
+
+bool PTrackController::isDelayValue(const CmObject* sender) const
+{
+    return sender && sender == static_cast<const CmObject*>(delay_);
+}
+
+void PTrackController::applyDelay()
+{
+    // The player takes the delay from the track event at each start.
+    if (MTrackEvent* track = getTrackEvent(); track && delay_)
+        track->setDelay(double(static_cast<UFloatValue*>(delay_)->getFloatValue()) / 1000.0);
 }
 
 MTrackEvent* PTrackController::getTrackEvent() const
@@ -149,6 +191,7 @@ void PTrackController::retarget()
         proxyFor(recordEnable_, kRecordEnableTag);
     if (monitor_)
         proxyFor(monitor_, kMonitorTag);
+    channelRetargeted();
 }
 
 UValue* PTrackController::getValue(const char* name)
@@ -257,18 +300,188 @@ CmObject* PAudioTrackController::createForEvent(CmObject* event)
     return new PAudioTrackController(static_cast<MTrackEvent*>(event));
 }
 
-PDeviceNode* PMidiTrackController::getChannel() const
+PAudioTrackController::~PAudioTrackController()
 {
-    MTrackEvent* track = getTrackEvent();
-    auto* midi = track ? dynamic_cast<MMidiTrack*>(track->getTrack()) : nullptr;
-    return midi ? midi->getChannel() : nullptr;
+    for (auto& [tag, proxy] : proxies_) {
+        proxy->setTarget(nullptr);
+        proxy->release();
+    }
+    if (panels_) {
+        panels_->setOwner(nullptr, 0);
+        panels_->release();
+    }
 }
 
-CmObject* PMidiTrackController::createForEvent(CmObject* event)
+UValueProxy* PAudioTrackController::channelProxy(int32_t tag)
 {
-    if (!event || !event->isA("MMidiTrackEvent"))
+    UValueProxy*& proxy = proxies_[tag];
+    if (!proxy)
+        proxy = new UValueProxy;
+    PDeviceNode* channel = getChannel();
+    UValue* target = channel ? channel->queryParameterKind5(tag) : nullptr;
+    if (proxy->getTarget() != target)
+        proxy->setTarget(target);
+    return proxy;
+}
+
+void PAudioTrackController::channelRetargeted()
+{
+    for (auto& [tag, proxy] : proxies_)
+        channelProxy(tag);
+    buildMeter();
+}
+
+UValue* PAudioTrackController::getValue(const char* name)
+{
+    struct Proxied {
+        const char* name;
+        int32_t tag;
+    };
+    static const Proxied proxied[] = {{"soloDefeat", kSoloDefeatTag}, {"insert", kInsertTag},
+                                      {"fxActive", kFxActiveTag},     {"eqActive", kEqActiveTag}};
+    for (const Proxied& entry : proxied)
+        if (named(name, entry.name))
+            return channelProxy(entry.tag);
+    if (named(name, "delay"))
+        return delayValue();
+    if (named(name, "panels")) {
+        if (!panels_) {
+            panels_ = new UValue;
+            panels_->setOwner(this, 0);
+        }
+        return panels_;
+    }
+    if (named(name, "record") || named(name, "recordState")) {
+        TransportDevice* transport = TransportDevice::getTransportDevice();
+        return transport ? transport->queryParameterKind5(TransportDevice::kRecordTag) : nullptr;
+    }
+    if (named(name, "stereo")) {
+        MTrackEvent* track = getTrackEvent();
+        auto* audio = track ? dynamic_cast<MAudioTrack*>(track->getTrack()) : nullptr;
+        return audio ? &audio->getStereoValue() : nullptr;
+    }
+    if (UValue* own = PTrackController::getValue(name))
+        return own;
+    PDeviceNode* channel = getChannel();
+    return channel && name ? channel->getParameterTag(name) : nullptr;
+}
+
+UView* PAudioTrackController::createCustomView(UIElement* element, UIDescription* description)
+{
+    const char* name = element ? element->getName().text() : nullptr;
+    if (named(name, "meter")) {
+        meter_ = new UView(getSkinViewRect(dynamic_cast<UIViewElement*>(element)), nullptr);
+        buildMeter();
+        return meter_;
+    }
+    if (named(name, "insertSlots") || named(name, "sendSlots") || named(name, "ZOVChannelStripNormal"))
+        if (PDeviceNode* channel = getChannel())
+            return channel->createCustomView(element, description);
+    return nullptr;
+}
+
+bool PAudioTrackController::testCondition(const char* name)
+{
+    PDeviceNode* channel = getChannel();
+    return channel ? channel->testCondition(name) : false;
+}
+
+void PAudioTrackController::buildMeter()
+{
+    if (!meter_)
+        return;
+    const int32_t present = meter_->getChildCount() == 0 ? 0 : (meter_->getFirstChild() == meter_->getLastChild() ? 1 : 2);
+    MTrackEvent* track = getTrackEvent();
+    MTrack* connection = track ? track->getTrack() : nullptr;
+    PDeviceNode* channel = getChannel();
+    auto* audio = dynamic_cast<MAudioTrack*>(connection);
+    // A channel without level values (none of the mixer's) shows no bar.
+    const bool metered = channel && channel->queryParameterKind5(kLeftMeterTag) &&
+                         channel->queryParameterKind5(kRightMeterTag);
+    const int32_t wanted = connection && connection->isConnected() && metered ? (audio && audio->isStereo() ? 2 : 1) : 0;
+    if (present == wanted)
+        return;
+    for (UView* bar = meter_->getLastChild(); bar; bar = meter_->getLastChild()) {
+        meter_->removeChild(bar);
+        bar->release();
+    }
+    if (wanted == 0)
+        return;
+    const URect all(0, 0, meter_->getWidth(), meter_->getHeight());
+    auto bar = [&](const URect& rect, int32_t tag) {
+        auto* scale = new UBarScale(rect, UBarScale::kVertical, &drawInspectorMeter, channel->queryParameterKind5(tag),
+                                    channel->queryParameterKind5(tag + 1));
+        scale->setSizeMode(0xE00);
+        meter_->addChild(scale);
+        return scale;
+    };
+    UBarScale* left = bar(all, kLeftMeterTag);
+    if (wanted == 2) {
+        const int32_t half = (all.right - all.left) / 2;
+        const int32_t mid = all.left + half;
+        bar(URect(all.left + half + 1, all.top, mid + half + 1, all.bottom), kRightMeterTag);
+        left->setFrame(URect(all.left, all.top, mid, all.bottom), true);
+    }
+}
+
+bool PAudioTrackController::handleMessage(FMessage* message)
+{
+    if (!message || !message->isID(kActionPerform) || !message->getObject("Action"))
+        return MEventController::handleMessage(message);
+    auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+    const char* name = action ? action->getName().text() : nullptr;
+    auto toggle = [](UValue* value) {
+        if (value)
+            value->changeValue(value->getValue() == 0 ? 1 : 0);
+    };
+    PDeviceNode* channel = getChannel();
+    if (named(name, "Solo"))
+        toggle(PTrackController::getValue("solo"));
+    else if (named(name, "Mute"))
+        toggle(PTrackController::getValue("mute"));
+    else if (named(name, "Record Enable") && channel)
+        toggle(channel->queryParameterKind5(kRecordEnableTag));
+    return true;
+}
+
+void PAudioTrackController::update(CmObject* sender, int32_t hint)
+{
+    if (isDelayValue(sender)) {
+        if (hint == UValue::kHintChanged)
+            applyDelay();
+        return;
+    }
+    if (sender && sender == panels_) {
+        // No device panel opener exists yet: the push value only springs back.
+        if (panels_->getValue() != 0)
+            panels_->setValue(panels_->getMin());
+        return;
+    }
+    PTrackController::update(sender, hint);
+}
+
+void PAudioTrackController::resetState(CmObject* parent)
+{
+    auto* view = dynamic_cast<UView*>(parent);
+    if (meter_ && (!parent || (view && (view == meter_ || view->isAncestorOf(meter_)))))
+        meter_ = nullptr;
+    PTrackController::resetState(parent);
+}
+
+CmObject* PAudioTrackController::createInspectorView(CmObject* object, CmObject*)
+{
+    if (!object || !object->isA("MAudioTrackEvent") || !UIWizard::exists())
         return nullptr;
-    return new PMidiTrackController(static_cast<MTrackEvent*>(event));
+    CmObject* made = static_cast<MEvent*>(object)->getController();
+    auto* controller = made && made->isA("MEventController") ? static_cast<MEventController*>(made) : nullptr;
+    return UIWizard::instance().createView(kInspectorTemplate, controller ? controller->getSkinClient() : nullptr);
+}
+
+void drawInspectorMeter(int32_t part, UBarScale*, UDrawPort& port, const URect& rect, int32_t)
+{
+    static const UColor groove(uint32_t(0x202428)), lit(uint32_t(0x5CD06A));
+    port.setBrush(UBrush(part == UBarScale::kFilledPart ? lit : groove));
+    port.fillRect(rect);
 }
 
 namespace {
@@ -277,8 +490,8 @@ bool registerTrackControllerComponents()
 {
     FComponentManager::registerComponent(MEventController::kCategory, "MAudioTrackEvent", 1,
                                          &PAudioTrackController::createForEvent);
-    FComponentManager::registerComponent(MEventController::kCategory, "MMidiTrackEvent", 1,
-                                         &PMidiTrackController::createForEvent);
+    FComponentManager::registerViewComponent("MAudioTrackEvent", PInspectorInfoView::kCategory,
+                                             "Audio Track Inspector View", &PAudioTrackController::createInspectorView);
     return true;
 }
 
@@ -289,8 +502,6 @@ void registerTrackControllerClasses()
     registerClass<PTrackController>(MEventController::classRecord(), nullptr);
     registerClass<PAudioTrackController>(PTrackController::classRecord(),
                                          &createDefaultInstance<PAudioTrackController>);
-    registerClass<PMidiTrackController>(PTrackController::classRecord(),
-                                        &createDefaultInstance<PMidiTrackController>);
     static FInitializer start(&registerTrackControllerComponents, "PTrackController");
 }
 

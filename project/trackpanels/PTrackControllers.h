@@ -6,14 +6,15 @@
 // step (with a modifier key held, the events on the track too). Solo and mute of a track
 // whose channel has no such value (no channel, or a channel that leaves them to the track)
 // act on the track's own solo/mute switch through the studio; record enable and monitor
-// then do nothing. The inspectors' other values, their views and their commands are not
-// here.
+// then do nothing. The MIDI track's inspector is PMidiTrackController.h's.
 
 #include <cstdint>
+#include <map>
 
 #include "editors/eventframework/MEventController.h"
 #include "project/trackpanels/TrackFollowing.h"
 #include "ui/controls/UDescriptionClient.h"
+#include "ui/draw/UGeometry.h"
 
 namespace lumetra {
 
@@ -31,6 +32,9 @@ class UValueProxy;
 class PTrackController : public MEventController, public UDescriptionClient {
     LUMETRA_DECLARE_CLASS(PTrackController, MEventController)
 public:
+    // The delay value's owner tag, and its range in milliseconds either way.
+    static constexpr int32_t kDelayTag = 12348;
+    static constexpr float kDelayLimit = 2000.0f;
     // The channel values' tags.
     static constexpr int32_t kMuteTag = 1027;
     static constexpr int32_t kSoloTag = 1028;
@@ -75,6 +79,15 @@ protected:
     // What a rename with a modifier key held does to an event on the track: it takes the
     // name too.
     virtual MCommand* renameMember(MEvent* member, const char* text);
+    // The track's node and connection as this controller hears them.
+    const TrackFollowing& following() const { return following_; }
+    // The inspectors' "delay": the track event's delay in milliseconds, made on first use.
+    UValue* delayValue();
+    bool isDelayValue(const CmObject* sender) const;
+    // The user's delay goes into the track event (not undoable).
+    void applyDelay();
+    // After the channel values were looked up again on a track notice.
+    virtual void channelRetargeted() {}
 
 private:
     class SwitchValue;
@@ -91,39 +104,65 @@ private:
     UValueProxy* monitor_ = nullptr;
     UValue* locked_ = nullptr;
     UStringValue* name_ = nullptr;
+    UValue* delay_ = nullptr;
     SwitchValue* ownSolo_ = nullptr;
     SwitchValue* ownMute_ = nullptr;
     TrackFollowing following_;
 };
 
+// The inspectors' level meter: a lit bar over a dark groove.
+class UBarScale;
+class UDrawPort;
+void drawInspectorMeter(int32_t part, UBarScale* scale, UDrawPort& port, const URect& rect, int32_t frameHeight);
+
 // An audio track's: its channel is the device of its connection while it is connected. A
 // rename with a modifier key held gives the track's audio events the name as their
-// description.
+// description. Its inspector ("AudioInspectorView") adds the channel's solo defeat, insert,
+// effects and EQ switches, the delay, the level meter of one bar (mono) or two (stereo),
+// the track's stereo switch and the transport's record switch; any other name is the
+// channel's value of that name.
 class PAudioTrackController : public PTrackController {
     LUMETRA_DECLARE_CLASS(PAudioTrackController, PTrackController)
 public:
+    static constexpr const char* kInspectorTemplate = "AudioInspectorView";
     static constexpr int32_t kNameTag = 1024;
+    static constexpr int32_t kFxActiveTag = 1029;
+    static constexpr int32_t kEqActiveTag = 1030;
+    static constexpr int32_t kInsertTag = 1031;
+    static constexpr int32_t kSoloDefeatTag = 8202;
+    static constexpr int32_t kLeftMeterTag = 4009;
+    static constexpr int32_t kRightMeterTag = 4011;
 
     PAudioTrackController() = default;
     explicit PAudioTrackController(MTrackEvent* track) : PTrackController(track) {}
+    ~PAudioTrackController() override;
     static CmObject* createForEvent(CmObject* event);
+    static CmObject* createInspectorView(CmObject* object, CmObject* parent);
+
+    UValue* getValue(const char* name) override;
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    bool testCondition(const char* name) override;
+    bool handleMessage(FMessage* message) override;
+    using PTrackController::update;
+    void update(CmObject* sender, int32_t hint) override;
+    void resetState(CmObject* parent) override;
+
+    // The meter's bars as they are now (none before the skin made the meter).
+    UView* getMeterView() const { return meter_; }
+    // One bar for a mono track, two for a stereo one, none without a channel.
+    void buildMeter();
 
 protected:
     PDeviceNode* getChannel() const override;
     int32_t getNameTag() const override { return kNameTag; }
     MCommand* renameMember(MEvent* member, const char* text) override;
-};
+    void channelRetargeted() override;
 
-// A MIDI track's: its channel is the MIDI mixer channel it plays through.
-class PMidiTrackController : public PTrackController {
-    LUMETRA_DECLARE_CLASS(PMidiTrackController, PTrackController)
-public:
-    PMidiTrackController() = default;
-    explicit PMidiTrackController(MTrackEvent* track) : PTrackController(track) {}
-    static CmObject* createForEvent(CmObject* event);
-
-protected:
-    PDeviceNode* getChannel() const override;
+private:
+    UValueProxy* channelProxy(int32_t tag);
+    std::map<int32_t, UValueProxy*> proxies_; // owned, by the channel value's tag
+    UView* meter_ = nullptr;                  // the panel's
+    UValue* panels_ = nullptr;
 };
 
 void registerTrackControllerClasses();

@@ -5,12 +5,15 @@
 #include "project/browser/ProjectBrowserRegistration.h"
 #include "project/trackpanels/PAutoTrackController.h"
 #include "project/trackpanels/PFolderTrackController.h"
+#include "audio/clips/video/VideoClipsRegistration.h"
 #include "project/trackpanels/MAudioEventController.h"
+#include "project/trackpanels/MVideoEventController.h"
 #include "project/trackpanels/MMarkerEventController.h"
 #include "project/trackpanels/MParamEventController.h"
 #include "project/trackpanels/MScoreEventController.h"
 #include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
+#include "project/trackpanels/PMidiTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
 #include "project/trackpanels/ScoreSkinFonts.h"
 #include "project/trackpanels/TapTempoModalDialog.h"
@@ -24,10 +27,10 @@ RegistrationTable& trackPanelsRegistrationTable()
     static RegistrationTable table("project_trackpanels",
                                    {&projectBrowserRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &midiTracksRegistrationTable(), &audioTracksRegistrationTable(),
-                                    &markerViewsRegistrationTable()},
+                                    &markerViewsRegistrationTable(), &videoClipsRegistrationTable()},
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
-                                    &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
-                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
+                                    &registerTrackControllerClasses, &registerMidiTrackControllerClasses, &registerMarkerTrackControllerClasses,
+                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses, &registerVideoEventControllerClasses,
                                     &registerMarkerEventControllerClasses,
                                     &registerParamEventControllerClasses, &registerScoreEventControllerClasses,
                                     &installScoreSkinFonts});

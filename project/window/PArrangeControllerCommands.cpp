@@ -4,6 +4,7 @@
 
 #include "project/window/PArrangeController.h"
 
+#include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
 #include "devices/core/PDevice.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/PInspectorInfoView.h"
@@ -409,9 +410,25 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
         // The pool window extracts a movie's sound; the project window leaves it to it.
         if (same(name, "Import Audio from Video"))
             return query ? 1 : -1;
-        if (same(name, "Import from Audio CD"))
-            // There is no audio CD reader on this platform yet.
-            return query ? 1 : -1;
+        // The grabbed files go into the pool and onto the track at the cursor, as
+        // "Import Audiofile" puts them.
+        if (same(name, "Import from Audio CD")) {
+            if (query)
+                return PAudioCDGrabbingDialog::isAvailable() ? 1 : 0;
+            PPool* pool = root ? root->getPool() : nullptr;
+            if (!pool || !PAudioCDGrabbingDialog::isAvailable())
+                return -1;
+            std::vector<PMediaDescriptor*> added;
+            importAudioCD(*pool, &added);
+            if (!added.empty()) {
+                CmLinkedList list;
+                list.setOwnershipMode(CmContainer::Mode(0));
+                for (PMediaDescriptor* item : added)
+                    list.add(static_cast<CmObject*>(item));
+                insertMedia(list, trackViewList_, true);
+            }
+            return 1;
+        }
         if (same(name, "Export Audio Mixdown")) {
             if (query)
                 return 1;

@@ -4,6 +4,9 @@
 #include "score/elements/Key.h"
 #include "score/model/ScEventRef.h"
 
+#include "midi/setup/PDrumMap.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
 #include "model/commands/MCommand.h"
 #include "model/MTrackEvent.h"
 #include "score/data/VoiceData.h"
@@ -19,6 +22,14 @@ ScoreStaffAccess::ScoreStaffAccess(const Voice& header)
 }
 
 MEvent* ScoreStaffAccess::owner() const { return staffContext ? staffContext->trackAt(trackIndex) : nullptr; }
+
+PDrumMap* ScoreStaffAccess::drumMap() const
+{
+    auto* track = dynamic_cast<MMidiTrackEvent*>(owner());
+    MMidiTrack* midi = track ? track->getMidiTrack() : nullptr;
+    PDrumMap* map = midi ? midi->getDrumMap() : nullptr;
+    return map ? map : PDrumMap::getDefaultMap();
+}
 
 Voice* loadFromStaff(VoiceData& settings, Voice& staff)
 {

@@ -9,6 +9,7 @@
 
 namespace lumetra {
 
+class PDrumMap;
 class ScEventRef;
 class ScoreContext;
 class Voice;
@@ -21,6 +22,9 @@ public:
     explicit ScoreStaffAccess(const Voice& header);
 
     MEvent* owner() const override;
+    // The drum map of the staff's MIDI track, or the program's default map when the track
+    // has none (or is no MIDI track). Not owned by the caller.
+    PDrumMap* drumMap() const;
 
     // The key and clef of the header and of every following header of its track: an upper
     // staff's (voice below 4) from the upper references' events when they name one, else

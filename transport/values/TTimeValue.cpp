@@ -6,7 +6,9 @@
 #include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -447,20 +449,60 @@ void registerTimeValueFieldClasses()
     registerClass<TPrerollValue>(&time, &createDefaultInstance<TPrerollValue>);
 }
 
+namespace {
+
+constexpr int32_t kFrameTextSamples = 10, kFrameTextBars = 0;
+
+bool showsPlainFrames(const TTimeDomain& display)
+{
+    return display.getId() == kFrameTextSamples || display.getId() == kFrameTextBars;
+}
+
+double transportRate()
+{
+    const float rate = TGTransport::instance().getSampleRate();
+    return rate > 0.0f ? double(rate) : 44100.0;
+}
+
+} // namespace
+
 void TTimeValue::frameText(int64_t frames, bool fromOne, CmStr& text)
 {
-    constexpr int32_t kSamples = 10, kBars = 0;
-    TGTransport& transport = TGTransport::instance();
-    const TTimeDomain display = transport.getDisplayDomain();
-    if (display.getId() == kSamples || display.getId() == kBars) {
+    const TTimeDomain display = TGTransport::instance().getDisplayDomain();
+    if (showsPlainFrames(display)) {
         char number[32];
         std::snprintf(number, sizeof number, "%lld", static_cast<long long>(frames + (fromOne ? 1 : 0)));
         text = number;
         return;
     }
-    const double rate = transport.getSampleRate() > 0.0f ? double(transport.getSampleRate()) : 44100.0;
-    TTimeValue value(TTime(display, TTime(kSamples, rate, double(frames))), false);
+    TTimeValue value(TTime(display, TTime(kFrameTextSamples, transportRate(), double(frames))), false);
     value.getText(text);
+}
+
+bool TTimeValue::framesFromText(const char* text, bool fromOne, int64_t& frames)
+{
+    if (!text)
+        return false;
+    size_t begin = 0, end = std::strlen(text);
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    const std::string typed(text + begin, end - begin);
+    if (typed.find_first_of("0123456789") == std::string::npos)
+        return false;
+    const TTimeDomain display = TGTransport::instance().getDisplayDomain();
+    if (showsPlainFrames(display)) {
+        if (typed.find_first_not_of("0123456789") != std::string::npos || typed.size() > 18)
+            return false;
+        frames = std::max<int64_t>(0, std::stoll(typed) - (fromOne ? 1 : 0));
+        return true;
+    }
+    const double rate = transportRate();
+    TTimeValue value(TTime(display, TTime(kFrameTextSamples, rate, 0.0)), false);
+    value.setText(typed.c_str());
+    frames = static_cast<int64_t>(std::llround(TTime(kFrameTextSamples, rate, value.getTime()).getValue()));
+    return true;
 }
 
 } // namespace lumetra

@@ -24,6 +24,9 @@ public:
     // A count of frames at the transport's rate as the display domain shows it: the plain
     // number in the Samples and Bars displays (counted from 1 for a position), else a time.
     static void frameText(int64_t frames, bool fromOne, CmStr& text);
+    // Its inverse for a typed text: false when the text names no time (no digit, or other
+    // characters than digits where plain frames are shown); a time before 0 gives 0.
+    static bool framesFromText(const char* text, bool fromOne, int64_t& frames);
 
     // A Seconds value that may not be negative.
     TTimeValue() : TTimeValue(gSecondsDomain, false) {}

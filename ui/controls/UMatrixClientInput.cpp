@@ -264,7 +264,11 @@ bool UMatrixClient::onMouseDown(const UPoint& where)
     }
     setCellEditor(nullptr);
     const int32_t selectionColumn = owner_->getSelectionColumn();
-    if ((style & UMatrixView::kRowSelection) && (selectionColumn == -1 || selectionColumn == column)) {
+    const bool commandForCell = controller && (controller->getModifiers() & UKeyCode::kCommand) && definition &&
+                                definition->takesCommandClick(column, row);
+    if (commandForCell) {
+        // The cell's own: no selection change.
+    } else if ((style & UMatrixView::kRowSelection) && (selectionColumn == -1 || selectionColumn == column)) {
         const uint32_t m = controller ? controller->getModifiers() & (UKeyCode::kShift | UKeyCode::kCommand) : 0;
         const bool keep = owner_->isRowSelected(row) &&
                           ((style & UMatrixView::kKeepOnClick) || (controller && controller->getClickButton() == 4));

@@ -34,6 +34,9 @@ public:
     // UMatrixView::setCellEditor, for instance). Row -1 for a click on no cell.
     virtual bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard);
     virtual bool canSelectCell(int32_t column, int32_t row);
+    // True for a cell whose Command-click is its own (a choice given to every row, for
+    // instance): the click goes to editCell and leaves the selection as it is.
+    virtual bool takesCommandClick(int32_t /*column*/, int32_t /*row*/) { return false; }
     // With a selection kept by the definition these are its only record; otherwise they
     // announce what the table did.
     virtual bool selectRow(int32_t row);

@@ -16,7 +16,7 @@ namespace lumetra {
 
 class CmObject;
 class UWindow;
-struct UColor;
+class UColor;
 
 // Its table: queryInterface, addRef, release, attachToWindow, windowResized.
 class UWindowShapeInterface : public CmUnknownInterface {

@@ -47,6 +47,8 @@ void PVideoClip::setVideoFile(VideoFile* file)
         return;
     if (videoFile_) {
         videoFile_->removeDependent(this);
+        // The cached pictures hold the file: without them it goes with its last user.
+        dropCachedVideoFrames(videoFile_);
         videoFile_->release();
     }
     videoFile_ = file;

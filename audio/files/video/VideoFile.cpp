@@ -2,6 +2,7 @@
 
 #include "audio/files/video/QuickTimeFileHandler.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
@@ -36,6 +37,17 @@ VideoPictureMaker gPictureMaker;
 void setVideoPictureMaker(const VideoPictureMaker& maker) { gPictureMaker = maker; }
 const VideoPictureMaker& videoPictureMaker() { return gPictureMaker; }
 
+namespace {
+VideoFramesDropper gFramesDropper = nullptr;
+} // namespace
+
+void setVideoFileFramesDropper(VideoFramesDropper dropper) { gFramesDropper = dropper; }
+void dropCachedVideoFrames(VideoFile* file)
+{
+    if (gFramesDropper && file)
+        gFramesDropper(file);
+}
+
 UBitmap* VideoStream::getFrameBitmap(int32_t frame, int32_t width, int32_t height)
 {
     decodeFrame(frame);
@@ -58,12 +70,25 @@ VideoFile::VideoFile(FPath* path) : path_(path)
 
 VideoFile::~VideoFile()
 {
+    dropCachedVideoFrames(this);
+    // The frame cache posts "ImageChanged" from its worker: none may reach a gone file.
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
     // A user that forgot its close must not leave the movie open.
     if (openCount_ > 0 && handler_)
         handler_->close();
     releaseHandler();
     if (path_)
         path_->release();
+}
+
+bool VideoFile::setHandler(VideoFileHandler* handler)
+{
+    if (openCount_ > 0)
+        return false;
+    releaseHandler();
+    handler_ = handler;
+    return true;
 }
 
 void VideoFile::releaseHandler()

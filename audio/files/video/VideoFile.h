@@ -48,6 +48,12 @@ struct VideoPictureMaker {
 void setVideoPictureMaker(const VideoPictureMaker& maker);
 const VideoPictureMaker& videoPictureMaker();
 
+// The frame cache above this layer drops a file's cached pictures when the file goes or
+// its clip lets go of it; none installed, nothing is cached.
+using VideoFramesDropper = void (*)(VideoFile* file);
+void setVideoFileFramesDropper(VideoFramesDropper dropper);
+void dropCachedVideoFrames(VideoFile* file);
+
 class VideoFileHandler : public FShared {
     LUMETRA_DECLARE_CLASS(VideoFileHandler, FShared)
 public:
@@ -168,6 +174,11 @@ public:
     // "ImageChanged" with the integer "Frame": remembered, and a change announced later
     // with hint 1.
     bool handleMessage(FMessage* message) override;
+
+protected:
+    // Takes over the handler (one reference) in place of the one the path chose; refused
+    // while open. For readers of other kinds than the path types name.
+    bool setHandler(VideoFileHandler* handler);
 
 private:
     void ensureInfo();

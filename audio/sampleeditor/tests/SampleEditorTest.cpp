@@ -42,6 +42,9 @@
 #include "audio/sampleeditor/PHitpointTool.h"
 #include "audio/sampleeditor/PRegionView.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UTextEdit.h"
+#include "foundation/messaging/FDependencies.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/windows/UColumnList.h"
 #include "transport/TTempoMap.h"
 #include "transport/values/TTempoValue.h"
@@ -3398,6 +3401,117 @@ TEST_F(SampleEditorTest, TheRegionListAddsRemovesSelectsAndPlaysTheClipsRegions)
     panel->setViewer(nullptr);
     unit->setPreviewer(nullptr);
     dialogs::setAlertBackend(nullptr);
+    closeEdited(edited);
+}
+
+// A start or end typed into the table moves that edge in one undoable step, kept inside the
+// clip with at least one frame between them; the text is read in the display format.
+TEST_F(SampleEditorTest, TheRegionListTakesATypedStartOrEndInTheDisplayFormat)
+{
+    EditedEvent edited = editEventOf("region-edges", ramp(4000), 1, true);
+    ASSERT_NE(edited.editor.unit, nullptr);
+    // An open project's: its changes reach the table and the viewer on the next pass.
+    if (!edited.root->isAttachedRoot()) {
+        ASSERT_TRUE(edited.root->activate());
+    }
+    PSampleViewer* viewer = edited.editor.unit->getViewer();
+    ASSERT_EQ(edited.clip->getLength(), 4000);
+    test::Ref<PRegionView> panel(new PRegionView());
+    panel->setViewer(viewer);
+    UMatrixView* table = PRegionView::createTable(URect(0, 0, 300, 100), viewer);
+    panel->addChild(table);
+    panel->setTable(table);
+    PRegionListDef* rows = panel->getListDef();
+    viewer->setSelectedFrames(1000, 600);
+    ASSERT_TRUE(panel->addRegion());
+    table->setCellEditor(nullptr);
+    ASSERT_EQ(viewer->getCurrentRegion(), rows->regionAt(0)) << "the new region's row is not chosen";
+    GActionProcessor* history = edited.root->getActionProcessor();
+    TGTransport& transport = TGTransport::instance();
+    const int32_t display = transport.getDisplayDomain().getId();
+    transport.setDisplayDomain(kDomainSamples);
+    // Types the text into the cell's editor and commits it as a user's Return does.
+    const auto type = [&](int32_t column, const char* text) {
+        URect cell;
+        ASSERT_TRUE(table->getCellRect(column, 0, cell));
+        ASSERT_TRUE(rows->editCell(cell, column, 0, false));
+        auto* edit = dynamic_cast<UTextEdit*>(table->getCellEditor());
+        ASSERT_NE(edit, nullptr);
+        edit->getValue()->setString(text);
+        table->setCellEditor(nullptr);
+    };
+    const int32_t start = PRegionListDef::kStartColumn, end = PRegionListDef::kEndColumn;
+    struct Case {
+        int32_t column;
+        const char* text;
+        int64_t start, length;
+        const char* step; // none: nothing changed
+    } const cases[] = {
+        {start, "901", 900, 700, "Set Region Start"},   // counted from 1
+        {start, "1599", 1598, 2, "Set Region Start"},
+        {start, "1600", 1599, 1, "Set Region Start"},   // the last frame that keeps one
+        {start, "1601", 1599, 1, "Set Region Start"},   // at the end: limited
+        {start, "1", 0, 1600, "Set Region Start"},
+        {start, "0", 0, 1600, "Set Region Start"},      // before the clip: 0
+        {start, "1001", 1000, 600, nullptr},            // the start it has
+        {start, "", 1000, 600, nullptr},
+        {start, "abc", 1000, 600, nullptr},
+        {start, "12a", 1000, 600, nullptr},
+        {end, "1601", 1000, 601, "Set Region End"},
+        {end, "1002", 1000, 2, "Set Region End"},
+        {end, "1001", 1000, 1, "Set Region End"},       // one frame after the start
+        {end, "1000", 1000, 1, "Set Region End"},       // at the start: limited
+        {end, "3999", 1000, 2999, "Set Region End"},
+        {end, "4000", 1000, 3000, "Set Region End"},    // the clip's end
+        {end, "4001", 1000, 3000, "Set Region End"},    // past it: limited
+        {end, " 1600 ", 1000, 600, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column == start ? "start " : "end ") + c.text);
+        const int32_t before = history->countUndoActions();
+        type(c.column, c.text);
+        MRegionMarker* region = rows->regionAt(0);
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(int64_t(region->getStart()), c.start);
+        EXPECT_EQ(int64_t(region->getLength()), c.length);
+        EXPECT_EQ(rows->countRegions(), 1);
+        EXPECT_EQ(viewer->getCurrentRegion(), region) << "the viewer's region did not follow";
+        if (!c.step) {
+            EXPECT_EQ(history->countUndoActions(), before);
+            continue;
+        }
+        ASSERT_EQ(history->countUndoActions(), before + 1);
+        EXPECT_STREQ(history->getUndoAction()->getDescription().text(), c.step);
+        history->undo();
+        // The clip's notice of the undo, as the next idle pass delivers it.
+        FDependencies::getTable().flushDeferred(nullptr);
+        EXPECT_EQ(int64_t(rows->regionAt(0)->getStart()), 1000);
+        EXPECT_EQ(int64_t(rows->regionAt(0)->getLength()), 600);
+        EXPECT_EQ(viewer->getCurrentRegion(), rows->regionAt(0)) << "the viewer's region did not follow the undo";
+    }
+
+    // Seconds: the text the cell shows for a frame is read back as that frame, and the
+    // chosen region stays the viewer's through the change.
+    transport.setDisplayDomain(kDomainSeconds);
+    // 80 ms: a whole millisecond, as the Seconds display shows it.
+    const int64_t endFrame = int64_t(transport.getSampleRate() > 0.0f ? transport.getSampleRate() : 44100.0f) * 2 / 25;
+    ASSERT_LT(endFrame, edited.clip->getLength());
+    const std::string shown = PRegionListDef::positionText(endFrame, false);
+    type(end, shown.c_str());
+    EXPECT_EQ(int64_t(rows->regionAt(0)->getLength()), endFrame - 1000) << shown;
+    EXPECT_EQ(viewer->getCurrentRegion(), rows->regionAt(0));
+    int64_t typed = -1;
+    EXPECT_FALSE(TTimeValue::framesFromText("", false, typed));
+    EXPECT_FALSE(TTimeValue::framesFromText(nullptr, false, typed));
+    // Undone back to before the add, the region the viewer held is gone with it.
+    history->undo();
+    history->undo();
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(rows->countRegions(), 0);
+    EXPECT_EQ(viewer->getCurrentRegion(), nullptr) << "the viewer holds a region the clip no longer has";
+
+    transport.setDisplayDomain(display);
+    panel->setViewer(nullptr);
     closeEdited(edited);
 }
 

@@ -8,6 +8,7 @@
 
 #include "devices/core/PMidiPort.h"
 #include "devices/midi/POSXMidi.h"
+#include "devices/remote/tests/JackSurface.h"
 #include "devices/remote/tests/RemoteTestSupport.h"
 #include "devices/remote/tests/SurfaceScript.h"
 #include "foundation/messaging/FDependencies.h"
@@ -36,86 +37,12 @@ namespace { namespace LUMETRA_UNIT {
 using audio::testing::JackTestServer;
 using midi::testing::JackMidiListener;
 
-// A JACK client that plays a list of short messages from its output, a few each period.
-class JackScriptSender {
-public:
-    JackScriptSender(const JackTestServer& server, const char* name, std::vector<SurfaceBytes> messages)
-        : client_(server.openClient(name)), messages_(std::move(messages))
-    {
-        if (!client_)
-            return;
-        out_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback(client_, &JackScriptSender::process, this);
-        jack_activate(client_);
-    }
-    ~JackScriptSender()
-    {
-        if (client_)
-            jack_client_close(client_);
-    }
-    JackScriptSender(const JackScriptSender&) = delete;
-    JackScriptSender& operator=(const JackScriptSender&) = delete;
-    bool ok() const { return client_ && out_; }
-    std::string portName() const { return jack_port_name(out_); }
-    void start() { playing_.store(true, std::memory_order_release); }
-
-private:
-    static int process(jack_nframes_t frames, void* arg)
-    {
-        auto* self = static_cast<JackScriptSender*>(arg);
-        void* out = jack_port_get_buffer(self->out_, frames);
-        jack_midi_clear_buffer(out);
-        if (!self->playing_.load(std::memory_order_acquire))
-            return 0;
-        for (jack_nframes_t frame = 0; frame < 8 && self->next_ < self->messages_.size(); ++frame, ++self->next_) {
-            const SurfaceBytes& message = self->messages_[self->next_];
-            jack_midi_event_write(out, frame, message.data(), message.size());
-        }
-        return 0;
-    }
-    jack_client_t* client_;
-    jack_port_t* out_ = nullptr;
-    std::vector<SurfaceBytes> messages_;
-    size_t next_ = 0;
-    std::atomic<bool> playing_{false};
-};
-
 class CountingCommand : public GCommand {
 public:
     CountingCommand() : GCommand("Transport", "Start", "Start") {}
     int32_t execute(int32_t) override { return ++runs; }
     int32_t runs = 0;
 };
-
-// Polls, handing the backend's notifications on and running the remote's idle passes.
-bool pollUntil(PUniRemote* remote, const std::function<bool()>& condition, std::chrono::seconds bound)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        midi::deliverNotifications();
-        if (remote) {
-            FMessage pass(PMidiRemote::kIdleMessage);
-            remote->handleMessage(&pass);
-        }
-        FDependencies::getTable().flushDeferred(nullptr);
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-PPort* socketNamed(POSXMidi* driver, bool destination, const std::string& prefix)
-{
-    const int32_t count = destination ? driver->getNumInputs() : driver->getNumOutputs();
-    for (int32_t i = 0; i < count; ++i) {
-        PPort* port = destination ? driver->getInput(i) : driver->getOutput(i);
-        if (std::string(port->getPortName().text()).rfind(prefix, 0) == 0)
-            return port;
-    }
-    return nullptr;
-}
 
 TEST(SurfaceJackTest, TheScriptThroughJackMidiEndsWhereItShouldAndFeedsBackItsBytesInOrder)
 {

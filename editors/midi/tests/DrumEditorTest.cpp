@@ -28,13 +28,18 @@
 #include "framework/GActionProcessor.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
+#include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PDrumMap.h"
+#include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UColumnView.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/windows/USeparatorView.h"
 #include "ui/windows/UWindowManager.h"
 #include "persistence/attributes/FAttributes.h"
 
@@ -499,6 +504,45 @@ TEST_F(DrumEditorTest, TheDrumMapChoiceIsOverTheProjectsPoolAndTheEditedTrack)
     EXPECT_EQ(pool->setupTrack, trackEvent->getMidiTrack());
 }
 
+// The column titles beside the ruler show the list's own columns: the four of the sound list
+// without a map, the nine once the track has one, as wide as those columns, and the list's
+// horizontal scroll value moves them.
+TEST_F(DrumEditorTest, TheListsColumnTitlesFollowTheColumnsOfEitherState)
+{
+    open();
+    UMatrixView* list = unit->getList();
+    lumetra::UScrollView* header = unit->getListHeader();
+    ASSERT_NE(header, nullptr);
+    auto* titles = dynamic_cast<UColumnView*>(header->getContentView());
+    ASSERT_NE(titles, nullptr);
+    EXPECT_EQ(titles->getColumnList(), list->getColumnList());
+    EXPECT_EQ(header->getHScrollValue(), list->getHScrollValue());
+    EXPECT_EQ(header->getWidth(), list->getWidth());
+    auto* map = PDrumMap::makeGMMap();
+    unit->setDrumMap(map);
+    run();
+    EXPECT_EQ(list->getColumnList()->countColumns(), 9);
+    EXPECT_EQ(titles->getColumnList(), list->getColumnList()) << "the titles follow the swapped columns";
+    EXPECT_EQ(titles->getWidth(), list->getColumnList()->getTotalWidth());
+    list->getHScrollValue()->changeValue(40);
+    FDependencies::getTable().flushDeferred(nullptr); // as the event loop does
+    run();
+    // Where the first column begins, from the left edge of its strip.
+    auto shift = [](UView* content, UView* strip) {
+        UPoint origin, edge;
+        content->localToGlobal(origin);
+        strip->localToGlobal(edge);
+        return origin.x - edge.x;
+    };
+    EXPECT_EQ(shift(list->getMatrixClient(), list), -40);
+    EXPECT_EQ(shift(titles, header), -40) << "scrolled with the list";
+    unit->setDrumMap(nullptr);
+    run();
+    EXPECT_EQ(titles->getColumnList(), list->getColumnList());
+    EXPECT_EQ(titles->getColumnList()->countColumns(), 4);
+    map->release();
+}
+
 TEST(DrumNoteValue, ShowsTheSoundsNameThenTheNoteNameInParentheses)
 {
     PDrumMap* gm = PDrumMap::makeGMMap();
@@ -656,6 +700,114 @@ TEST_F(DrumEditorTest, TheInsertLengthIsTheDisplaysLengthSnapOverTheEditorsMap)
     EXPECT_EQ(length->getDrumMapLengthSnap()->getDrumMap(), map) << "it follows the track's map";
     unit->setDrumMap(nullptr);
     map->release();
+}
+
+// Step input asks the editor for the played sound's step: the insert length at the step's
+// start for that sound and one step of the quantize its row snaps by (the global one with
+// the switch on); no step outside the 128 sounds.
+TEST_F(DrumEditorTest, StepInputTakesThePlayedSoundsLengthAndItsRowsQuantizeStep)
+{
+    open();
+    PMidiSetup::get().makeCurrentQuantize(MGridQuantize(2, MGridQuantize::kStraight));
+    auto* map = new PDrumMap("Kit");
+    for (auto [pitch, type] : {std::pair{38, MGridQuantize::kStraight}, std::pair{42, MGridQuantize::kTriplet}}) {
+        PDrumMapEntry sound = *map->getSoundForNote(pitch, PDrumMap::kModePitch);
+        sound.quantize.set(MGridQuantize(3, type));
+        map->setSound(pitch, sound);
+    }
+    unit->setDrumMap(map);
+    UValue* global = unit->getValue("useGlobalQuantize");
+    global->changeValue(0);
+    UValue* length = unit->getValue("insertLength");
+    length->setValue(PMidiLengthSnap::kLinked);
+    struct Case {
+        int32_t pitch;
+        double start;
+        bool stepped;
+        double length, next; // ticks
+    } const linked[] = {
+        {36, 0.0, true, 120.0, 120.0},   // the new map's 1/16
+        {38, 0.0, true, 240.0, 240.0},   // its own 1/8
+        {38, 100.0, true, 240.0, 340.0}, // off the grid: to the grid line after it, one step on
+        {42, 0.0, true, 160.0, 160.0},   // 1/8 triplet
+        {0, 480.0, true, 120.0, 600.0},  {127, 480.0, true, 120.0, 600.0},
+        {-1, 0.0, false, 0.0, 0.0},      {128, 0.0, false, 0.0, 0.0},
+    };
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(::testing::Message() << "pitch " << c.pitch << " at " << c.start);
+        double l = -1.0, n = -1.0;
+        ASSERT_EQ(unit->getPitchStep(c.pitch, c.start, l, n), c.stepped);
+        if (!c.stepped)
+            return;
+        EXPECT_DOUBLE_EQ(l, c.length);
+        EXPECT_DOUBLE_EQ(n, c.next);
+    };
+    for (const Case& c : linked)
+        check(c);
+
+    // A length of its own: every sound's note takes it; the step stays the sound's.
+    const int32_t setting = 3;
+    length->setValue(setting);
+    const double fixed = PMidiLengthSnap::getSnapLength(setting);
+    ASSERT_GT(fixed, 0.0);
+    check({38, 0.0, true, fixed, 240.0});
+    check({36, 0.0, true, fixed, 120.0});
+
+    // The global quantize (a quarter) steps every sound.
+    global->changeValue(1);
+    check({38, 0.0, true, fixed, 480.0});
+    check({42, 480.0, true, fixed, 960.0});
+    global->changeValue(0);
+    unit->setDrumMap(nullptr);
+    map->release();
+}
+
+// The list's width is kept with the editor's settings: the next editor opens with the list
+// as wide as it was left, the ruler and the notes beside it, never below the least width.
+TEST_F(DrumEditorTest, TheNextEditorOpensWithTheListAsWideAsItWasLeft)
+{
+    const int32_t least = MDrumEditController::kListMinimumWidth;
+    auto section = [] {
+        return FDefaultPool::getSection(MDrumEditController::kDrumSettingsSection, MDrumEditController::kDrumSettingsVersion, true);
+    };
+    auto close = [&] {
+        viewer->removeAllContexts();
+        closeEditor();
+        unit = nullptr;
+        viewer = nullptr;
+    };
+    auto expectWidth = [&](int32_t width) {
+        const int32_t inset = width + USeparatorView::getThickness();
+        EXPECT_EQ(unit->getList()->getWidth(), width);
+        EXPECT_EQ(unit->getList()->getFrame().right, unit->getListSeparator()->getFrame().left);
+        EXPECT_EQ(unit->getLeftInset(), inset);
+        EXPECT_EQ(unit->getTimeEditController()->getLeftInset(), inset) << "the ruler begins beside the bar";
+    };
+    struct Case {
+        int32_t stored; // -1: none stored
+        int32_t shown;
+    } const cases[] = {{-1, MDrumEditController::kListWidth - USeparatorView::getThickness()}, {least - 1, least}, {least, least}, {least + 1, least + 1}, {260, 260}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        FDefaultPool::resetForTesting();
+        if (c.stored >= 0)
+            section()->setInt(MDrumEditController::kListWidthKey, c.stored);
+        open();
+        expectWidth(c.shown);
+        close();
+    }
+
+    // A list widened by its bar is written back when the editor stores its settings.
+    FDefaultPool::resetForTesting();
+    open();
+    unit->getListSeparator()->moveBy(40, true, true);
+    const int32_t widened = MDrumEditController::kListWidth - USeparatorView::getThickness() + 40;
+    expectWidth(widened);
+    unit->writeUnitSettings();
+    EXPECT_EQ(section()->getInt(MDrumEditController::kListWidthKey), widened);
+    close();
+    open();
+    expectWidth(widened);
 }
 
 TEST(DrumMapDef, AClickOnARowWhileTheMapIsSoloedMovesTheSoloThere)

@@ -13,7 +13,13 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/tracklist/tools/PEraseTool.h"
+#include "editors/tracklist/tools/PMuteTool.h"
+#include "editors/tracklist/tools/PZoomTool.h"
+#include "framework/editors/GToolButton.h"
+#include "ui/skin/UIElement.h"
 #include "editors/eventframework/MWindowFactory.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/timeview/PEditUnitController.h"
@@ -22,6 +28,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "persistence/attributes/FAttributes.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
@@ -107,7 +114,14 @@ PListValueViewer::PListValueViewer(GFolderViewer* list, PArrInformer* informer)
         list_->retain();
         list_->addDependent(this);
     }
-    setTool(new GDrawTool(this));
+    GViewer::setTool(new GDrawTool(this));
+}
+
+void PListValueViewer::setTool(GTool* tool)
+{
+    // The bar draws values whatever the window's tool is.
+    if (tool)
+        tool->release();
 }
 
 PListValueViewer::~PListValueViewer()
@@ -544,6 +558,28 @@ void PListEditController::writeUnitSettings()
         settings->setInt("Filter Button", filterSwitch_->getValue());
 }
 
+bool PListEditController::saveAttributes(FAttributes& attributes)
+{
+    MEditUnitController::saveAttributes(attributes);
+    if (filterSwitch_)
+        attributes.setInt("FilterView", filterSwitch_->getValue());
+    if (filter_)
+        attributes.setInt("FilterSetting", filter_->getMask()->getValue());
+    return true;
+}
+
+bool PListEditController::loadAttributes(FAttributes& attributes)
+{
+    MEditUnitController::loadAttributes(attributes);
+    int64_t value = 0;
+    if (filter_ && attributes.getInt64("FilterSetting", value))
+        filter_->getMask()->changeValue(int32_t(std::clamp<int64_t>(value, 0, PListFilterController::kMaskMaximum)));
+    if (attributes.getInt64("FilterView", value))
+        if (UValue* filterSwitch = getValue("filterButton"))
+            filterSwitch->changeValue(value != 0 ? 1 : 0);
+    return true;
+}
+
 bool PListEditController::handleMessage(FMessage* message)
 {
     if (message && message->is("Before Close"))
@@ -554,6 +590,30 @@ bool PListEditController::handleMessage(FMessage* message)
 UView* PListEditController::createToolBar(const URect& rect)
 {
     return UIWizard::exists() ? createSkinToolBar(kToolBarTemplate, rect) : nullptr;
+}
+
+UView* PListEditController::createCustomView(UIElement* element, UIDescription* description)
+{
+    // The time editor fills the window's tool group with every unit's tools.
+    if (element && element->getName().compare("toolGroup") == 0)
+        if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
+            return editor->createCustomView(element, description);
+    return MEditUnitController::createCustomView(element, description);
+}
+
+void PListEditController::addTools(GToolGroup* group)
+{
+    if (!group)
+        return;
+    auto add = [group](const char* className, GTool* (*make)()) {
+        if (!group->hasTool(className))
+            group->addToolButton(make());
+    };
+    add("GSelectTool", [] { return static_cast<GTool*>(new GSelectTool()); });
+    add("GDrawTool", [] { return static_cast<GTool*>(new GDrawTool()); });
+    add("PEraseTool", [] { return static_cast<GTool*>(new PEraseTool()); });
+    add("PZoomTool", [] { return static_cast<GTool*>(new PZoomTool()); });
+    add("PMuteTool", [] { return static_cast<GTool*>(new PMuteTool()); });
 }
 
 UValue* PListEditController::getValue(const char* name)

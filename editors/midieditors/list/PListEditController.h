@@ -44,6 +44,8 @@ public:
 
     void draw(const URect& update) override;
     void update(CmObject* sender, int32_t hint) override;
+    // Keeps its own draw tool: the tools the window hands out are refused.
+    void setTool(GTool* tool) override;
     // Takes the list's height, keeping its left, top and right.
     void matchHeight();
     // The draw tool's steps: a stroke over the rows sets each row's value from x.
@@ -106,12 +108,19 @@ public:
     UView* createView(const URect& rect) override;
     // "ListEdToolbarGeneral" of the skin; none without it.
     UView* createToolBar(const URect& rect) override;
+    // The tool bar's "toolGroup" is the window's; other names none.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    // Select, draw, erase, zoom and mute, each unless the group has it.
+    void addTools(GToolGroup* group) override;
     // "filterButton" (tag 77) and "mask"; none for other names.
     UValue* getValue(const char* name) override;
     // Shows or hides the filter bar above the content; nothing when it already is so.
     void showFilterBar(bool show);
     // The widths, the filter mask and the filter switch, for the next editor.
     void writeUnitSettings() override;
+    // The window layout's "FilterView" (the filter switch) and "FilterSetting" (the mask).
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
     // "Before Close" stores the settings, then the base.
     bool handleMessage(FMessage* message) override;
     bool isFilterBarShown() const { return filterShown_; }

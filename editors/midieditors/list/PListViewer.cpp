@@ -1,12 +1,27 @@
 #include "editors/midieditors/list/PListViewer.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/eventframework/PSizeEventManipulator.h"
+#include "framework/GSelection.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GSizeManipulator.h"
+#include "framework/editors/GTool.h"
+#include "framework/trees/GTree.h"
+#include "framework/treeviewers/GTreeSelection.h"
+#include "project/browser/PArrInformer.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/object/FClass.h"
 #include "framework/treeviewers/GFolderViewer.h"
 #include "framework/trees/GTreeIterator.h"
 #include "midi/data/MMidiEvent.h"
 #include "model/MContext.h"
+#include "model/MDataNode.h"
 #include "model/MEvent.h"
 #include "project/browser/PArrBrowseLink.h"
 #include "transport/TTime.h"
@@ -37,12 +52,21 @@ PListViewer::PListViewer(GFolderViewer* list, const MEditContextHolder& holder)
     if (list_) {
         list_->retain();
         list_->addDependent(this);
+        listSelection_ = list_->getSelection();
+        if (listSelection_) {
+            listSelection_->retain();
+            listSelection_->addDependent(this);
+        }
     }
     setEventImage(new MListEditEventImage(this));
 }
 
 PListViewer::~PListViewer()
 {
+    if (listSelection_) {
+        listSelection_->removeDependent(this);
+        listSelection_->release();
+    }
     if (list_) {
         list_->removeDependent(this);
         list_->release();
@@ -77,18 +101,8 @@ void PListViewer::drawRowLines(UDrawDevice& port, const URect& area)
 
 int32_t PListViewer::rowOfEvent(const MEvent* event) const
 {
-    GTreeIterator* rows = list_ ? list_->newRowIterator() : nullptr;
-    int32_t row = 0;
-    int32_t found = -1;
-    for (GTreeEntry* entry = rows ? rows->next() : nullptr; entry; entry = rows->next(), ++row) {
-        auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject());
-        if (link && link->getObject() == event) {
-            found = row;
-            break;
-        }
-    }
-    delete rows;
-    return found;
+    int32_t row = -1;
+    return findEntryForObject(event, &row) ? row : -1;
 }
 
 bool PListViewer::getEventRect(MEvent* event, MEditContext* context, URect& rect, const MEventDisplay*)
@@ -138,12 +152,286 @@ bool PListViewer::findEventAt(const UPoint& point, MEvent*& event, MEditContext*
 
 void PListViewer::update(CmObject* sender, int32_t hint)
 {
+    if (sender && sender == listSelection_) {
+        syncSelection(false);
+        return;
+    }
     if (sender == list_) {
         const URect f = getFrame();
         invalidate(URect(0, 0, f.getWidth(), f.getHeight()));
         return;
     }
     MEventViewer::update(sender, hint);
+}
+
+PArrInformer* PListViewer::informer() const
+{
+    return list_ ? dynamic_cast<PArrInformer*>(list_->getInformer()) : nullptr;
+}
+
+GSelection* PListViewer::listSelection() const { return listSelection_; }
+
+GTreeEntry* PListViewer::findEntryForObject(const CmObject* object, int32_t* row) const
+{
+    GTreeIterator* rows = list_ && object ? list_->newRowIterator() : nullptr;
+    GTreeEntry* found = nullptr;
+    int32_t index = 0;
+    for (GTreeEntry* entry = rows ? rows->next() : nullptr; entry; entry = rows->next(), ++index) {
+        auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject());
+        if (link && link->getObject() == object) {
+            found = entry;
+            if (row)
+                *row = index;
+            break;
+        }
+    }
+    delete rows;
+    return found;
+}
+
+void PListViewer::collectListEvents(std::vector<MEvent*>& events) const
+{
+    auto* selection = dynamic_cast<GTreeSelection*>(listSelection_);
+    if (!selection)
+        return;
+    CmIterator* it = selection->getEntries().newIterator();
+    while (CmObject* element = it->next()) {
+        auto* entry = dynamic_cast<GTreeEntry*>(element);
+        auto* link = entry ? dynamic_cast<PArrBrowseLink*>(entry->getDataObject()) : nullptr;
+        if (MEvent* event = link ? link->getEvent() : nullptr)
+            events.push_back(event);
+    }
+    delete it;
+}
+
+void PListViewer::syncSelection(bool fromDisplay)
+{
+    GSelection* mine = getSelection();
+    auto* theirs = dynamic_cast<GTreeSelection*>(listSelection_);
+    if (!mine || mine->getKind() != GSelection::kKindList || !theirs || !list_ || (state_ & kCopyingSelection))
+        return;
+    std::vector<MEvent*> listed;
+    collectListEvents(listed);
+    if (fromDisplay) {
+        // The visible rows whose events the display selects, in list order.
+        CmLinkedList entries;
+        std::vector<MEvent*> shown;
+        GTreeIterator* rows = list_->newRowIterator();
+        for (GTreeEntry* entry = rows ? rows->next() : nullptr; entry; entry = rows->next()) {
+            auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject());
+            MEvent* event = link ? link->getEvent() : nullptr;
+            if (event && mine->contains(event)) {
+                entries.add(entry);
+                shown.push_back(event);
+            }
+        }
+        delete rows;
+        std::vector<MEvent*> a = shown, b = listed;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        if (a == b)
+            return;
+        state_ |= kCopyingSelection;
+        list_->selectEntries(entries, true);
+        state_ &= uint16_t(~kCopyingSelection);
+        return;
+    }
+    // From the list: nothing when the display already selects just those events.
+    int32_t same = 0;
+    for (MEvent* event : listed)
+        same += mine->contains(event) ? 1 : 0;
+    if (same == int32_t(listed.size()) && mine->getCount() == same)
+        return;
+    state_ |= kCopyingSelection;
+    mine->setNotifying(false);
+    hideSelection(mine);
+    mine->removeAll();
+    for (MEvent* event : listed)
+        mine->add(event);
+    mine->setNotifying(true);
+    showSelection(mine);
+    state_ &= uint16_t(~kCopyingSelection);
+}
+
+void PListViewer::showSelection(GSelection* selection)
+{
+    MEventViewer::showSelection(selection);
+    if (!selection || selection == getSelection())
+        syncSelection(true);
+}
+
+void PListViewer::scrollRowToPoint(const UPoint& point, MEvent* event)
+{
+    URect rect;
+    MEditContext* context = currentContext();
+    if (!event || !context || !getEventRect(event, context, rect))
+        return;
+    for (UView* view = getParent(); view; view = view->getParent())
+        if (auto* scroll = dynamic_cast<UScrollView*>(view)) {
+            if (UValue* value = scroll->getVScrollValue())
+                value->setValue(value->getValue() + rect.top - point.y);
+            return;
+        }
+}
+
+GManipulator* PListViewer::insertItemAt(const UPoint& where)
+{
+    PArrInformer* rows = informer();
+    MEditContext* context = currentContext();
+    GTree* tree = list_ ? list_->getTree() : nullptr;
+    GTreeEntry* shown = list_ ? list_->getShownFolder() : nullptr;
+    if (!shown)
+        shown = tree ? tree->getRoot() : nullptr;
+    if (!rows || !context || !shown || !shown->getDataObject())
+        return nullptr;
+    TTime clicked(gSecondsDomain, 0.0);
+    pixelToTime(where.x, clicked);
+    // Snapped on the ruler, then through the part's own time and back, as the part stores it.
+    const double snapped = snapGlobalTime(clicked.convertInto(gSecondsDomain), where.y, nullptr);
+    const double start = context->localToGlobal(context->globalToLocal(snapped));
+    auto* item = dynamic_cast<MEvent*>(rows->insertNewAt(shown, TTime(gSecondsDomain, start)));
+    if (!item)
+        return nullptr;
+    if (GTreeEntry* entry = findEntryForObject(item); !entry)
+        if (GTreeEntry* hidden = rows->findEntry(shown, item))
+            rows->showEntry(hidden);
+    if (GSelection* selection = getSelection(); selection && selection->getKind() == GSelection::kKindList) {
+        hideSelection(selection);
+        selection->removeAll();
+        selection->add(item);
+        showSelection(selection);
+    }
+    scrollRowToPoint(where, item);
+    URect rect;
+    if (!getEventRect(item, context, rect) || !item->canResize())
+        return new GNullManipulator(true);
+    // The new item's end follows the mouse until the button goes up.
+    auto* sizing = new GSizeManipulator(this, UPoint(rect.right, where.y), kNewItemMode, rect,
+                                        URect(rect.left, rect.top, getWidth(), rect.bottom), item);
+    sizing->track();
+    URect result;
+    sizing->getNewSize(result);
+    sizing->release();
+    if (result != rect && result.right > result.left) {
+        TTime end(gSecondsDomain, 0.0);
+        pixelToTime(result.right, end);
+        const double global = snapGlobalTime(end.convertInto(gSecondsDomain), where.y, nullptr);
+        // Inserted a moment ago by its own undo step, which keeps the length drawn.
+        if (global > start) {
+            context->setEventEndFromGlobal(item, global);
+            if (MDataNode* part = item->getParentNode())
+                part->changed(1);
+        }
+    }
+    return new GNullManipulator(true);
+}
+
+GManipulator* PListViewer::findObjectAt(GTool* tool, const UPoint& where)
+{
+    if (!tool || std::string_view(tool->getClassName()) != "GDrawTool" || viewKind_ == kProjectView)
+        return MEventViewer::findObjectAt(tool, where);
+    MEvent* item = nullptr;
+    MEditContext* context = nullptr;
+    if (!findEventAt(where, item, context)) {
+        if (GManipulator* inserted = insertItemAt(where))
+            return inserted;
+        return MEventViewer::findObjectAt(tool, where);
+    }
+    GSelection* selection = getSelection();
+    if (selection && selection->getKind() == GSelection::kKindList && !selection->contains(item)) {
+        hideSelection(selection);
+        selection->removeAll();
+        selection->add(item);
+        showSelection(selection);
+    }
+    URect rect;
+    if (!getEventRect(item, context, rect) || !item->canResize())
+        return new GNullManipulator(false);
+    UController* application = UController::getController();
+    const bool command = application && (application->getModifiers() & 0x4);
+    return new PSizeEventManipulator(this, where, command ? kItemStartMode : kItemEndMode, rect,
+                                     URect(0, rect.top, getWidth(), rect.bottom), item, true);
+}
+
+MAccessor* PListViewer::newEventAccessor(int32_t flags, MEditContext* context)
+{
+    MEditContext* current = currentContext();
+    if (flags != MAccessor::kRead || (context && context != current) || !current || !list_)
+        return MEventViewer::newEventAccessor(flags, context);
+    std::vector<MEvent*> rows;
+    GTreeIterator* walk = list_->newRowIterator();
+    for (GTreeEntry* entry = walk ? walk->next() : nullptr; entry; entry = walk->next())
+        if (auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject()); link && link->getEvent())
+            rows.push_back(link->getEvent());
+    delete walk;
+    return new MListEditAccessor(std::move(rows));
+}
+
+MEvent* MListEditAccessor::next()
+{
+    MEvent* taken = current();
+    if (taken)
+        ++position_;
+    return taken;
+}
+
+MEvent* MListEditAccessor::previous()
+{
+    MEvent* taken = current();
+    if (taken)
+        --position_;
+    return taken;
+}
+
+void MListEditAccessor::setCurrent(MEvent* event)
+{
+    const int32_t index = indexOf(event);
+    position_ = index >= 0 ? index : int32_t(rows_.size());
+}
+
+int32_t MListEditAccessor::indexOf(MEvent* event) const
+{
+    const auto at = std::find(rows_.begin(), rows_.end(), event);
+    return at == rows_.end() ? -1 : int32_t(at - rows_.begin());
+}
+
+MEvent* MListEditAccessor::at(int32_t index) const
+{
+    return index >= 0 && index < int32_t(rows_.size()) ? rows_[size_t(index)] : nullptr;
+}
+
+int32_t MListEditEventImage::zoneWidth(int32_t barWidth) { return std::clamp(barWidth / 4, 1, kWidestZone); }
+
+int32_t MListEditEventImage::hitSizeHandle(MEditContext* context, MEvent* event, const UPoint& p, URect* out)
+{
+    MTimeView* viewer = getViewer();
+    if (!viewer || !event || !context)
+        return 0;
+    const MEvent* part = context->getEvent();
+    // A bar of an event without a length is a mark of its position: nothing to size.
+    if ((part && part->isLocked()) || !event->canResize() || hasNoLength(event) || event->hasFlag(MEvent::kSizeLocked) ||
+        (event->hasFlag(MEvent::kPositionLocked) && viewer->getSelectToolOption() != 0))
+        return 0;
+    URect r;
+    if (!viewer->getEventRect(event, context, r) || r.getWidth() < kNarrowestSized)
+        return 0;
+    if (out)
+        *out = r;
+    if (p.y < r.top || p.y >= r.bottom)
+        return 0;
+    const int32_t w = zoneWidth(r.getWidth());
+    URect visible;
+    viewer->getVisibleRect(visible);
+    // An end outside the visible area is sized from the zone at the area's edge.
+    const bool startAway = r.left < visible.left;
+    const int32_t startLeft = startAway ? visible.left : r.left;
+    if (p.x >= startLeft && p.x < startLeft + w)
+        return startAway ? kAwayFromEdge + kStartSide : kStartSide;
+    const bool endAway = r.right > visible.right;
+    const int32_t endRight = endAway ? visible.right : r.right;
+    if (p.x > endRight - w && p.x <= endRight)
+        return endAway ? kAwayFromEdge + kEndSide : kEndSide;
+    return 0;
 }
 
 bool MListEditEventImage::drawEvent(MEvent* event, MEditContext* context, UDrawDevice& port, const URect& eventRect,

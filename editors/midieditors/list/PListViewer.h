@@ -4,14 +4,18 @@
 // the list's row and scrolled with it.
 
 #include <cstdint>
+#include <vector>
 
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventViewer.h"
+#include "model/MAccessor.h"
 
 namespace lumetra {
 
 class GFolderViewer;
+class GTreeEntry;
 class MEditContextHolder;
+class PArrInformer;
 
 class PListViewer : public MEventViewer {
     LUMETRA_DECLARE_CLASS(PListViewer, MEventViewer)
@@ -21,6 +25,13 @@ public:
     // The project's tracks: no item has a bar.
     static constexpr int32_t kProjectView = 12;
     static constexpr int32_t kRowLineColour = 7; // Gray 50
+    // The state word: a selection copy between the list and the display is under way.
+    static constexpr uint16_t kCopyingSelection = 0x1;
+    // Sizing modes of a draw-tool click: a new item's end, an existing one's end, or its
+    // start with Command held.
+    static constexpr uint32_t kNewItemMode = 0x4;
+    static constexpr uint32_t kItemEndMode = 0x14;
+    static constexpr uint32_t kItemStartMode = 0x11;
 
     PListViewer() = default;
     // Follows the list (retained) on the holder's contexts.
@@ -36,6 +47,20 @@ public:
     bool findEventAt(const UPoint& point, MEvent*& event, MEditContext*& context) override;
     void update(CmObject* sender, int32_t hint) override;
     using MEventViewer::update;
+    // The draw tool inserts an item into an empty row (and drags its length) or sizes the
+    // item under it; other tools as in every event viewer.
+    GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
+    // Reading the current context's events walks the list's rows in their order (so the
+    // arrow keys step from row to row); writing, and other contexts, as in every viewer.
+    MAccessor* newEventAccessor(int32_t flags, MEditContext* context = nullptr) override;
+    // Also brings the list's selection up to date with the display's.
+    void showSelection(GSelection* selection) override;
+    // Copies the selection one way: the events of the display's selection become the
+    // list's selected rows, or the list's selected rows the display's selection. A copy
+    // that would change nothing does nothing, so the notification it causes on the other
+    // side finds both equal and goes no further.
+    void syncSelection(bool fromDisplay);
+    uint16_t getState() const { return state_; }
     // The ruler's grid, then a line under each of the list's rows.
     bool drawGrid(UDrawDevice& port, const URect& area) override;
     void drawRowLines(UDrawDevice& port, const URect& area);
@@ -46,10 +71,54 @@ public:
 
     // The event's row in the list by walking it; -1 when the list does not show it.
     int32_t rowOfEvent(const MEvent* event) const;
+    // The visible entry showing the object and its row; none when the list does not show it.
+    GTreeEntry* findEntryForObject(const CmObject* object, int32_t* row = nullptr) const;
 
 private:
-    GFolderViewer* list_ = nullptr; // counted
+    PArrInformer* informer() const;
+    GSelection* listSelection() const;
+    // The event of each selected row of the list.
+    void collectListEvents(std::vector<MEvent*>& events) const;
+    // A new item of the shown entry at the clicked time, its length dragged; none when the
+    // informer inserts nothing there.
+    GManipulator* insertItemAt(const UPoint& where);
+    // Scrolls the enclosing view so that the event's row lies under the point.
+    void scrollRowToPoint(const UPoint& point, MEvent* event);
+
+    GFolderViewer* list_ = nullptr;    // counted
+    GSelection* listSelection_ = nullptr; // counted; the display depends on it
     int32_t viewKind_ = 0;
+    uint16_t state_ = 0;
+};
+
+// The events of the list's shown rows in row order, read only.
+class MListEditAccessor : public MAccessor {
+    LUMETRA_DECLARE_CLASS(MListEditAccessor, MAccessor)
+public:
+    explicit MListEditAccessor(std::vector<MEvent*> rows = {}) : rows_(std::move(rows)) {}
+    CmObject* clone() const override { return new MListEditAccessor(*this); }
+
+    bool isDone() const override { return position_ < 0 || position_ >= int32_t(rows_.size()); }
+    MEvent* next() override;
+    MEvent* previous() override;
+    MEvent* current() const override { return isDone() ? nullptr : rows_[size_t(position_)]; }
+    // To the event's row; past the rows when the list does not show it.
+    void setCurrent(MEvent* event) override;
+    void first() override { position_ = 0; }
+    void last() override { position_ = int32_t(rows_.size()) - 1; }
+    bool contains(MEvent* event) const override { return indexOf(event) >= 0; }
+    int32_t indexOf(MEvent* event) const override;
+    MEvent* at(int32_t index) const override;
+    int32_t count() const override { return int32_t(rows_.size()); }
+    // The list is changed through the model, not through this walk.
+    bool removeCurrent() override { return false; }
+    bool remove(MEvent*) override { return false; }
+    bool insert(MEvent*) override { return false; }
+    bool removeAll() override { return false; }
+
+private:
+    std::vector<MEvent*> rows_;
+    int32_t position_ = 0;
 };
 
 // The bars of the list editor: filled with the event's colour, framed (selected ones in the
@@ -61,6 +130,13 @@ public:
     CmObject* clone() const override { return new MListEditEventImage(*this); }
     bool drawEvent(MEvent* event, MEditContext* context, UDrawDevice& port, const URect& eventRect,
                    const URect& drawRect, const URect& visibleRect, const MEventDisplay* display = nullptr) override;
+    // The zones at a bar's two ends that size it: a quarter of the bar's width, 1 to 5
+    // pixels, none on a bar narrower than 4; moved into the visible area when the end lies
+    // outside it (the answer is then 5 or 6 instead of 1 or 2).
+    int32_t hitSizeHandle(MEditContext* context, MEvent* event, const UPoint& point, URect* rect) override;
+    static constexpr int32_t kNarrowestSized = 4;
+    static constexpr int32_t kWidestZone = 5;
+    static int32_t zoneWidth(int32_t barWidth);
 };
 
 void registerListViewerClasses();

@@ -100,6 +100,38 @@ TEST_F(MidiDeviceParametersTest, ANodesFiltersMirrorTheHardwareParametersBothWay
     root->release();
 }
 
+TEST_F(MidiDeviceParametersTest, AHardwareValueAboveTheMirrorsRangeClampsTheMirrorAndStaysOnTheHardware)
+{
+    Controller cutoff(74, 74, "Cutoff", 10);
+    auto* root = new PMidiDeviceNode("Synth");
+    auto* channel = new PMidiDeviceNode(nullptr, "Channel 1", root, 0);
+    channel->addFilter(cutoff.specific);
+    root->addChild(channel);
+    ASSERT_TRUE(root->attachTo(node(out, -1)));
+    ASSERT_EQ(channel->getSubParameterCount(), 1);
+    PSubMidiParameter* mirror = channel->getSubParameter(0);
+    PMidiParameter* hardware = mirror->getTarget();
+    ASSERT_NE(hardware, nullptr);
+    // A mirror narrower than the hardware (a slot of 0-63 over a 0-127 controller).
+    mirror->getOwnValue()->setMax(63);
+    const struct {
+        int32_t set;
+        int32_t mirrored;
+    } values[] = {{62, 62}, {63, 63}, {64, 63}, {127, 63}, {0, 0}};
+    for (const auto& v : values) {
+        hardware->getValue()->setValue(v.set);
+        FDependencies::getTable().flushDeferred(nullptr);
+        EXPECT_EQ(mirror->getOwnValue()->getValue(), v.mirrored) << v.set;
+        EXPECT_EQ(hardware->getValue()->getValue(), v.set) << "the clamped value is not written back";
+    }
+    // The user's own change still reaches the hardware.
+    mirror->getOwnValue()->setValue(63);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(hardware->getValue()->getValue(), 127);
+    ASSERT_TRUE(root->attachTo(&manager));
+    root->release();
+}
+
 TEST_F(MidiDeviceParametersTest, OnlyMatchingHardwareNodesAndTheOwnDeviceAreTargets)
 {
     auto* root = new PMidiDeviceNode("Synth");

@@ -405,6 +405,41 @@ TEST(DrumMapEditing, MovingARowShiftsTheRowsBetweenAndNothingElse)
     }
 }
 
+// A sound's output reuses an equal entry or appends one; the default takes none, and an entry
+// no sound uses any more goes: the sounds behind it renumbered, sounds that kept it forget it.
+TEST(DrumMapEditing, ASoundsOutputReusesAnEntryAppendsOneAndDropsOneNoSoundUses)
+{
+    PDrumMap map("Kit");
+    const PortReference a = port("Synth", "In A"), b = port("Synth", "In B");
+    auto indexOf = [&](int32_t pitch) { return map.getSoundForNote(pitch, PDrumMap::kModePitch)->portIndex; };
+    map.setSoundOutput(36, &a, PDrumMap::kModePitch);
+    map.setSoundOutput(38, &a, PDrumMap::kModePitch);
+    map.setSoundOutput(40, &b, PDrumMap::kModePitch);
+    EXPECT_EQ(map.getPortCount(), 3) << "the default, A once, B";
+    EXPECT_EQ(indexOf(36), 1);
+    EXPECT_EQ(indexOf(38), 1);
+    EXPECT_EQ(indexOf(40), 2);
+    EXPECT_TRUE(map.getPortReference(2).isSameDevicePort(b));
+    // By display row: the sound of the row's pitch.
+    map.setSoundOutput(0, &b, PDrumMap::kModeRow);
+    EXPECT_EQ(indexOf(map.getPitchAtRow(0)), 2);
+    map.setSoundOutput(0, nullptr, PDrumMap::kModeRow);
+    map.setSoundOutput(36, nullptr, PDrumMap::kModePitch);
+    EXPECT_EQ(indexOf(36), 0);
+    EXPECT_EQ(map.getPortCount(), 3) << "pitch 38 still uses A";
+    PDrumMapEntry keeping = *map.getSoundForNote(50, PDrumMap::kModePitch);
+    keeping.keptReference = a;
+    map.setSound(50, keeping);
+    map.setSoundOutput(38, nullptr, PDrumMap::kModePitch);
+    EXPECT_EQ(map.getPortCount(), 2) << "A went with its last sound";
+    EXPECT_EQ(indexOf(40), 1) << "B moved down into A's place";
+    EXPECT_TRUE(map.getPortReference(1).isSameDevicePort(b));
+    EXPECT_FALSE(map.getSoundForNote(50, PDrumMap::kModePitch)->keptReference.isSameDevicePort(a))
+        << "the sound that kept A forgot it";
+    map.setSoundOutput(128, &a, PDrumMap::kModePitch);
+    EXPECT_EQ(map.getPortCount(), 2) << "no sound at 128";
+}
+
 TEST(DrumMapEditing, SoloingARowMutesTheRestAndUnsoloPutsBackEveryEarlierMute)
 {
     PDrumMap* gm = PDrumMap::makeGMMap();

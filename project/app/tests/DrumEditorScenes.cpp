@@ -3,6 +3,7 @@
 #include "editors/midi/MDrumEditController.h"
 #include "editors/midi/PDrumViewer.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UScrollView.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PDrumMapFiles.h"
 #include "platform/ui/HeadlessBackend.h"
@@ -39,6 +40,13 @@ std::vector<OpenDrumEditor> openDrumEditors()
     return found;
 }
 
+URect shownPartOf(const OpenDrumEditor& editor)
+{
+    const URect frame = editor.window->getFrame();
+    UView* header = editor.unit->getListHeader();
+    return URect(frame.left, onDesktop(header ? *header : *editor.unit->getList()).top, frame.right, frame.bottom);
+}
+
 raster::PixelMap showDrumEditorOnDoubleClick(ui::WindowServer& server, const SdlTwin::Screen& screen,
                                              ui::HeadlessBackend* script, const std::string& project)
 {
@@ -60,10 +68,7 @@ raster::PixelMap showDrumEditorOnDoubleClick(ui::WindowServer& server, const Sdl
         UWindow* window = editors.front().window;
         if (!window->getInvalidArea().isEmpty())
             return std::nullopt;
-        // From the list's top down: the tool bar's read-outs follow the pointer, which lies
-        // over the window as it opens (the key editor's twin shows the same tool bar).
-        const URect frame = window->getFrame();
-        return URect(frame.left, onDesktop(*editors.front().unit->getList()).top, frame.right, frame.bottom);
+        return shownPartOf(editors.front());
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/SdlTwin.h"
+#include "ui/draw/UGeometry.h"
 
 #include <filesystem>
 #include <string>
@@ -31,6 +32,9 @@ struct OpenDrumEditor {
     MDrumEditController* unit = nullptr;
 };
 std::vector<OpenDrumEditor> openDrumEditors();
+// What the goldens show of an open editor on the desktop: from the list's column titles
+// down (the tool bar's read-outs follow the pointer, which lies over the window as it opens).
+URect shownPartOf(const OpenDrumEditor& editor);
 
 // Runs the program over the project, double-clicks the imported MIDI part once the window is
 // up and answers the drum editor's window as the screen shows it (a 1 × 1 map when it never

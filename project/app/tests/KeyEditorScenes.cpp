@@ -3,6 +3,8 @@
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/midi/MKeyEditController.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GToolButton.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
@@ -96,6 +98,20 @@ raster::PixelMap showKeyEditorOnDoubleClick(ui::WindowServer& server, const SdlT
         const std::vector<OpenKeyEditor> editors = openKeyEditors();
         return editors.empty() ? nullptr : editors.front().window;
     });
+}
+
+GToolButton* toolButtonOf(UView* root, const char* toolClass)
+{
+    if (!root)
+        return nullptr;
+    if (auto* button = dynamic_cast<GToolButton*>(root); button && button->getTool() && button->getTool()->isA(toolClass))
+        return button;
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children)
+        if (GToolButton* found = toolButtonOf(child, toolClass))
+            return found;
+    return nullptr;
 }
 
 } // namespace lumetra::testing

@@ -13,10 +13,12 @@
 
 namespace lumetra {
 class GEditUnitController;
+class GToolButton;
 class MKeyEditController;
 class PApplication;
 class MMidiPartEvent;
 class PArrangement;
+class UView;
 class UWindow;
 namespace ui {
 class HeadlessBackend;
@@ -37,6 +39,8 @@ struct OpenEditorUnit {
     GEditUnitController* unit = nullptr;
 };
 std::vector<OpenEditorUnit> openEditorUnits(const char* unitClass);
+// The tool bar's button of the tool class below the view; none.
+GToolButton* toolButtonOf(UView* root, const char* toolClass);
 // The imported MIDI part's centre on the desktop, once the project window shows it.
 std::optional<raster::Point> importedPartCentre(PApplication& application);
 

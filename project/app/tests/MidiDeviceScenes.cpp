@@ -1,5 +1,7 @@
 #include "project/app/tests/MidiDeviceScenes.h"
 
+#include "ui/controls/UValue.h"
+
 #include "devices/browser/PDeviceTreeController.h"
 #include "devices/core/PDeviceTree.h"
 #include "devices/core/PStudio.h"
@@ -43,5 +45,16 @@ UWindow* deviceBrowserWindow()
 }
 
 PDeviceTreeController* deviceBrowserUnit() { return deviceBrowserUnitOf(deviceBrowserWindow()); }
+
+int32_t entryShowing(UValue* value, const char* text)
+{
+    for (int32_t v = value ? value->getMin() : 0; value && v <= value->getMax(); ++v) {
+        CmStr shown;
+        value->getStringForValue(v, shown);
+        if (shown.compare(text) == 0)
+            return v - value->getMin();
+    }
+    return -1;
+}
 
 } // namespace lumetra::testing

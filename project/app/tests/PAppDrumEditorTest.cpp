@@ -18,6 +18,8 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PortReference.h"
 #include "devices/ui/PPendingConnections.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -26,6 +28,13 @@
 #include "midi/setup/PDrumMapDevice.h"
 #include "midi/setup/PDrumMapFiles.h"
 #include "midi/setup/PMidiValues.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiSetup.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "transport/TTime.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "foundation/presets/FPresetList.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -37,6 +46,16 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PAddTracks.h"
+#include "project/trackpanels/PMidiTrackController.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "editors/eventframework/MEventController.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MTrack.h"
 #include "project/document/PDrumMapPool.h"
 #include "project/document/dialogs/PDrumMapPanel.h"
 #include "ui/controls/UControl.h"
@@ -49,6 +68,8 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/USeparatorView.h"
+#include "editors/timeview/PTimeEditController.h"
 
 #include <gtest/gtest.h>
 
@@ -58,21 +79,6 @@
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
-
-// The tool bar's button of the tool class below the view; none.
-GToolButton* toolButtonOf(UView* root, const char* toolClass)
-{
-    if (!root)
-        return nullptr;
-    if (auto* button = dynamic_cast<GToolButton*>(root); button && button->getTool() && button->getTool()->isA(toolClass))
-        return button;
-    std::vector<UView*> children;
-    root->getChildren(children);
-    for (UView* child : children)
-        if (GToolButton* found = toolButtonOf(child, toolClass))
-            return found;
-    return nullptr;
-}
 
 std::vector<MMidiNote*> rowNotes(MEvent* part, int32_t pitch)
 {
@@ -95,6 +101,17 @@ int32_t lowestNote(MEvent* part)
             note && (pitch < 0 || viewer->rowOfPitch(note->getKey()) < viewer->rowOfPitch(pitch)))
             pitch = note->getKey();
     return pitch;
+}
+
+// The messages the loopback's destination got so far, delivered first.
+std::vector<std::vector<uint8_t>> heardOn(midi::EndpointRef destination)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    midi.pump();
+    std::vector<std::vector<uint8_t>> heard;
+    for (const auto& capture : midi.captured(destination))
+        heard.push_back(capture.bytes);
+    return heard;
 }
 
 // The centre of a table's cell on the screen.
@@ -141,25 +158,120 @@ protected:
         EXPECT_NE(setup, nullptr) << "the modal dialog is the drum map setup";
         return setup;
     }
+    // The step that double-clicks the imported MIDI part once the project window shows it.
+    AppStep doubleClickTheImportedPart(PApplication* application)
+    {
+        return [application, this] {
+            PArrangement* document = activeProjectOf(*application);
+            MMidiPartEvent* part = importedMidiPart(document);
+            const URect shown = partOnDesktop(document, part);
+            if (!part || shown.isEmpty())
+                return false;
+            host.hold(300).doubleClick(centreOf(shown)).hold(600);
+            return true;
+        };
+    }
+    // The drum editor once it is open and drawn and the input played.
+    bool drawnEditor(OpenDrumEditor& editor)
+    {
+        const std::vector<OpenDrumEditor> editors = openDrumEditors();
+        if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+            return false;
+        editor = editors.front();
+        return true;
+    }
+    // The drawn setup and its current map (expected to exist); false before it is drawn.
+    bool openedSetup(PDrumMapPanelController*& setup, PDrumMap*& map)
+    {
+        setup = drawnSetup();
+        if (!setup)
+            return false;
+        map = setup->getCurrentMap();
+        EXPECT_NE(map, nullptr);
+        return true;
+    }
+    // The last step of a setup test: done once the setup closed (at once without a map).
+    AppStep setupClosed(PDrumMap* const& map)
+    {
+        return [this, &map] { return !map || (scriptPlayed(host) && !modal()); };
+    }
+    // How many display rows' sounds fail the test.
+    template <class Test>
+    static int32_t rowsFailing(Test&& test)
+    {
+        int32_t failing = 0;
+        for (int32_t row = 0; row < PDrumMap::kSoundCount; ++row)
+            failing += !test(row);
+        return failing;
+    }
+    // Clicks in the list's scroll bar track near its right (or left) end, past the thumb,
+    // until it has paged to that end.
+    void pageTheList(const OpenDrumEditor& editor, bool toRight)
+    {
+        const URect bar = onDesktop(*editor.unit->getListScrollBar());
+        const raster::Point track = raster::pt(toRight ? bar.right - 24 : bar.left + 24, (bar.top + bar.bottom) / 2);
+        for (int i = 0; i < 4; ++i)
+            host.click(track).hold(100);
+    }
     void clickOk(PDrumMapPanelController* setup)
     {
         if (UControl* ok = controlOf(modal(), setup->findValue("ok", 0)))
             host.click(centreOf(*ok)).hold(300);
     }
-    // A press on the table's channel cell of the row and a release over the menu's entry.
-    void chooseChannel(UMatrixView* table, int32_t row, int32_t entry)
+    // A press on the table's cell and a release over the entry of the menu that pops up at
+    // the cell's lower left, with Command held when asked.
+    void chooseFromCell(UMatrixView* table, int32_t column, int32_t row, UMenu* menu, int32_t entry, bool command)
     {
         URect cell;
-        EXPECT_TRUE(table->getCellRect(PDefaultDrumMapDef::kChannel, row, cell));
+        EXPECT_TRUE(table->getCellRect(column, row, cell));
         UPoint corner(cell.left, cell.bottom);
         table->getMatrixClient()->localToGlobal(corner);
+        const raster::Point at = cellCentre(table, column, row);
+        if (command)
+            host.keyDown(ui::kKeyCommand);
+        EXPECT_TRUE(scriptPopUpChoice(host, UPoint(at.h, at.v), corner, menu, entry));
+        if (command)
+            host.keyUp(ui::kKeyCommand);
+        host.hold(200);
+    }
+    void chooseChannel(UMatrixView* table, int32_t row, int32_t entry, bool command = false)
+    {
         auto* channels = new PMidiChannelValue();
         UMenu* menu = UOptionMenu::buildValueMenu(channels, nullptr);
-        const raster::Point at = cellCentre(table, PDefaultDrumMapDef::kChannel, row);
-        EXPECT_TRUE(scriptPopUpChoice(host, UPoint(at.h, at.v), corner, menu, entry));
+        chooseFromCell(table, PDefaultDrumMapDef::kChannel, row, menu, entry, command);
         menu->release();
         channels->release();
-        host.hold(200);
+    }
+    // The port menu as the output cell shows it; false without an entry of that text.
+    bool chooseOutput(UMatrixView* table, int32_t row, const char* text, bool command = false)
+    {
+        auto* stand = new PMidiOutput(nullptr, "Stand-in");
+        auto* ports = new PDrumPortValue(stand, "PMidiEvent", 8);
+        int32_t entry = -1;
+        for (int32_t v = ports->getMin(); v <= ports->getMax() && entry < 0; ++v) {
+            CmStr shown;
+            ports->getStringForValue(v, shown);
+            if (std::string(shown.text()) == text)
+                entry = v - ports->getMin();
+        }
+        UMenu* menu = entry >= 0 ? UOptionMenu::buildValueMenu(ports, nullptr) : nullptr;
+        if (menu) {
+            chooseFromCell(table, PDefaultDrumMapDef::kOutput, row, menu, entry, command);
+            menu->release();
+        }
+        ports->release();
+        stand->release();
+        return entry >= 0;
+    }
+    // The quantize presets' menu as the cell shows it.
+    void chooseQuantize(UMatrixView* table, PDrumMap* map, int32_t row, int32_t entry, bool command = false)
+    {
+        MQuantizePresetValue* value =
+            MQuantizePresetValue::make(map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->quantize.get(), false);
+        UMenu* menu = value->createMenu();
+        chooseFromCell(table, PDefaultDrumMapDef::kQuantize, row, menu, entry, command);
+        menu->release();
+        value->release();
     }
 };
 
@@ -246,10 +358,7 @@ TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEnte
                      viewer->getVisibleRect(visible);
                      if (!played() || visible.top == scrolledFrom || !editor.window->getInvalidArea().isEmpty())
                          return false;
-                     // From the list's top down: the tool bar's read-outs follow the pointer.
-                     const URect frame = editor.window->getFrame();
-                     const URect shown(frame.left, onDesktop(*editor.unit->getList()).top, frame.right, frame.bottom);
-                     expectGolden(cropped(host.server().composite(), shown), LUMETRA_APP_TEST_DATA,
+                     expectGolden(cropped(host.server().composite(), shownPartOf(editor)), LUMETRA_APP_TEST_DATA,
                                   "drum-editor-demo-part");
                      // The stroke tool from the tool bar.
                      strokeButton = toolButtonOf(editor.window, "PStrokeTool");
@@ -570,10 +679,7 @@ TEST_F(DrumEditorInTheProgram, TheSetupsFirstColumnPlaysTheRowsSoundOnTheStandar
                  [&] {
                      if (!setup)
                          return true;
-                     midi.pump();
-                     heard.clear();
-                     for (const auto& capture : midi.captured(hardware.destination))
-                         heard.push_back(capture.bytes);
+                     heard = heardOn(hardware.destination);
                      if (!played() || heard.size() < 2)
                          return false;
                      UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
@@ -877,7 +983,7 @@ TEST_F(DrumEditorInTheProgram, LoadingAMapThatNamesAMissingPortAsksForItsConnect
 
 // The setup's channel cell pops up the channel menu at its lower left: a channel chosen goes
 // to the clicked row only, from "ANY" (the event's own channel) to 16.
-TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
+TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannelAndWithCommandEverySounds)
 {
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
@@ -885,16 +991,15 @@ TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
     PDrumMap* map = nullptr;
     auto played = [&] { return scriptPlayed(host); };
     auto channelOf = [&](int32_t row) { return map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->channel; };
-    auto choose = [&](int32_t row, int32_t entry) { chooseChannel(setup->getSoundTable(), row, entry); };
+    auto choose = [&](int32_t row, int32_t entry, bool command = false) {
+        chooseChannel(setup->getSoundTable(), row, entry, command);
+    };
     runSteps(*application,
              {
                  openTheSetupFromTheMidiMenu(application),
                  [&] {
-                     setup = drawnSetup();
-                     if (!setup)
+                     if (!openedSetup(setup, map))
                          return false;
-                     map = setup->getCurrentMap();
-                     EXPECT_NE(map, nullptr);
                      if (!map)
                          return true;
                      for (int32_t row : {0, 1, PDrumMap::kSoundCount - 1})
@@ -936,10 +1041,735 @@ TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannel)
                      auto* definition = dynamic_cast<PDrumMapDef*>(setup->getSoundTable()->getMatrixDef());
                      EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kChannel, 0, shown));
                      EXPECT_STREQ(shown.text(), "16") << "the cell shows the chosen channel";
+                     // Command held: every sound takes channel 7 (entry 7), the selection stays.
+                     choose(3, 7, true);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(rowsFailing([&](int32_t row) { return channelOf(row) == 6; }), 0)
+                         << "every sound took channel 7";
+                     UMatrixView* table = setup->getSoundTable();
+                     EXPECT_EQ(table->getFirstSelectedRow(), 0) << "the Command-click left the selection";
+                     EXPECT_FALSE(table->isRowSelected(3));
                      clickOk(setup);
                      return true;
                  },
-                 [&] { return !map || (played() && !modal()); },
+                 setupClosed(map),
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The bar between the drum editor's list and its notes widens the list (its column titles and
+// scroll bar with it) and moves the notes and the ruler over them alike, down to a list of
+// 180 pixels; the list's scroll bar brings the channel column into view, whose menu sets
+// the clicked sound's channel.
+TEST_F(DrumEditorInTheProgram, TheListsBarWidensItAndItsScrollBarBringsTheChannelCellWhoseMenuSetsTheSound)
+{
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    OpenDrumEditor editor;
+    UMatrixView* list = nullptr;
+    PDrumMap* map = nullptr;
+    int32_t width = 0, notesLeft = 0, inset = 0, row = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto notes = [&] { return onDesktop(*MMidiEditController::scrollViewOf(editor.unit->getDrumViewer())); };
+    auto insetNow = [&] { return editor.unit->getTimeEditController()->getLeftInset(); };
+    // Drags the bar sideways by dx and checks what moved with it, after the drag.
+    auto dragBar = [&](int32_t dx) {
+        const raster::Point from = centreOf(*editor.unit->getListSeparator());
+        host.drag(from, raster::pt(from.h + dx, from.v), 6, 200).hold(200);
+    };
+    auto expectWidth = [&](int32_t expected) {
+        const int32_t moved = expected - width;
+        EXPECT_EQ(list->getWidth(), expected);
+        EXPECT_EQ(editor.unit->getListHeader()->getWidth(), expected) << "the column titles go with the list";
+        EXPECT_EQ(notes().left, notesLeft + moved) << "the notes begin at the bar";
+        EXPECT_EQ(insetNow(), inset + moved) << "the ruler and the time scroll bar moved with the notes";
+        EXPECT_EQ(editor.unit->getListScrollBar()->getWidth(), expected + USeparatorView::getThickness());
+    };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     list = editor.unit->getList();
+                     map = editor.unit->getTrackDrumMap();
+                     EXPECT_NE(map, nullptr);
+                     EXPECT_NE(editor.unit->getListSeparator(), nullptr);
+                     EXPECT_NE(editor.unit->getListHeader(), nullptr);
+                     EXPECT_NE(editor.unit->getListScrollBar(), nullptr);
+                     if (!map || !editor.unit->getListSeparator() || !editor.unit->getListHeader() ||
+                         !editor.unit->getListScrollBar())
+                         return true;
+                     width = list->getWidth();
+                     notesLeft = notes().left;
+                     inset = insetNow();
+                     const URect bar = onDesktop(*editor.unit->getListSeparator());
+                     EXPECT_EQ(bar.left, onDesktop(*list).right) << "the bar follows the list";
+                     EXPECT_LE(bar.right, notesLeft) << "the notes begin after the bar";
+                     EXPECT_GT(list->getColumnList()->getTotalWidth(), width) << "the nine columns are wider than the list";
+                     dragBar(100);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     expectWidth(width + 100);
+                     // Back to one pixel above the least width, then to it, then past it.
+                     dragBar(MDrumEditController::kListMinimumWidth + 1 - list->getWidth());
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     expectWidth(MDrumEditController::kListMinimumWidth + 1);
+                     dragBar(-1);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     expectWidth(MDrumEditController::kListMinimumWidth);
+                     dragBar(-1);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     expectWidth(MDrumEditController::kListMinimumWidth);
+                     pageTheList(editor, true);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     UValue* scroll = list->getHScrollValue();
+                     EXPECT_GT(scroll->getValue(), 0);
+                     EXPECT_EQ(scroll->getValue(), scroll->getMax()) << "the bar pages to the last column";
+                     URect cell;
+                     EXPECT_TRUE(list->getCellRect(PDefaultDrumMapDef::kChannel, 0, cell));
+                     UPoint middle((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                     list->getMatrixClient()->localToGlobal(middle);
+                     EXPECT_TRUE(onDesktop(*list).pointInside(middle)) << "the channel column came into view";
+                     // The second row the list shows, to channel 3 (entry 3: "ANY" is the first).
+                     row = 1;
+                     EXPECT_EQ(map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->channel,
+                               PDrumMapEntry::kNewSoundChannel);
+                     chooseChannel(list, row, 3);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->channel, 2);
+                     EXPECT_EQ(map->getSoundForNote(map->getPitchAtRow(row + 1), PDrumMap::kModePitch)->channel,
+                               PDrumMapEntry::kNewSoundChannel) << "only the clicked row";
+                     EXPECT_EQ(list->getFirstSelectedRow(), row) << "the click selected its row";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The setup's quantize cell pops up the quantize presets: the chosen one goes to the clicked
+// row's sound, the first entry and the last alike; with Command held to every sound.
+TEST_F(DrumEditorInTheProgram, TheSetupsQuantizeMenuGivesAPresetToTheClickedRowAndWithCommandToEverySound)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PDrumMapPanelController* setup = nullptr;
+    PDrumMap* map = nullptr;
+    FPresetList* presets = MMidiQuantize::getPresetList();
+    ASSERT_NE(presets, nullptr);
+    const int32_t count = presets->getPresetCount();
+    ASSERT_GE(count, 3) << "the factory presets";
+    auto played = [&] { return scriptPlayed(host); };
+    auto quantizeOf = [&](int32_t row) {
+        return map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->quantize.get();
+    };
+    auto isPreset = [&](int32_t row, int32_t preset) {
+        FShared* object = presets->getPresetObject(preset);
+        const bool equal = object && quantizeOf(row)->isEqual(object);
+        if (object && presets->isFileBased())
+            object->release();
+        return equal;
+    };
+    // The row's sound holds the preset; the rows either side do not.
+    auto expectOnly = [&](int32_t row, int32_t preset) {
+        EXPECT_TRUE(isPreset(row, preset)) << row;
+        for (int32_t other : {row - 1, row + 1}) {
+            if (other >= 0) {
+                EXPECT_FALSE(isPreset(other, preset)) << other;
+            }
+        }
+    };
+    struct Choice {
+        int32_t row;
+        int32_t entry;
+    };
+    // A middle entry, the first and the last, each on a row of its own.
+    const Choice choices[] = {{1, count / 2}, {3, 0}, {5, count - 1}};
+    // Checks the choice before (none for the first), then makes the choice; the last one
+    // made with Command held gives every sound the middle preset.
+    auto checkAndChoose = [&](int32_t step) -> AppStep {
+        return [&, step] {
+            if (step == 0 && !openedSetup(setup, map))
+                return false;
+            if (!map)
+                return true;
+            if (!played())
+                return false;
+            if (step > 0) {
+                const Choice& made = choices[step - 1];
+                expectOnly(made.row, made.entry);
+                CmStr shown, name;
+                auto* definition = dynamic_cast<PDrumMapDef*>(setup->getSoundTable()->getMatrixDef());
+                EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kQuantize, made.row, shown));
+                quantizeOf(made.row)->getName(name);
+                EXPECT_STREQ(shown.text(), name.text()) << "the cell shows the sound's quantize";
+            }
+            if (step < int32_t(std::size(choices)))
+                chooseQuantize(setup->getSoundTable(), map, choices[step].row, choices[step].entry);
+            else
+                chooseQuantize(setup->getSoundTable(), map, 7, count / 2, true);
+            return true;
+        };
+    };
+    runSteps(*application,
+             {
+                 openTheSetupFromTheMidiMenu(application),
+                 checkAndChoose(0),
+                 checkAndChoose(1),
+                 checkAndChoose(2),
+                 checkAndChoose(3),
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(rowsFailing([&](int32_t row) { return isPreset(row, count / 2); }), 0)
+                         << "every sound took the preset";
+                     EXPECT_FALSE(setup->getSoundTable()->isRowSelected(7)) << "the Command-click left the selection";
+                     clickOk(setup);
+                     return true;
+                 },
+                 setupClosed(map),
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The setup's output cell pops up the studio's ports: "Loop 1" routes the clicked row's sound
+// there and the cell names it; "Default" takes it back, and the entry no sound uses goes;
+// with Command held every sound takes the port.
+TEST_F(DrumEditorInTheProgram, TheSetupsOutputMenuRoutesTheClickedRowAndWithCommandEverySound)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    midi.addLoopback(); // "Loop 1"
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PDrumMapPanelController* setup = nullptr;
+    PDrumMap* map = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto portOf = [&](int32_t row) { return map->getSoundForNote(map->getPitchAtRow(row), PDrumMap::kModePitch)->portIndex; };
+    auto shownOutput = [&](int32_t row) {
+        CmStr shown;
+        auto* definition = dynamic_cast<PDrumMapDef*>(setup->getSoundTable()->getMatrixDef());
+        EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kOutput, row, shown));
+        return std::string(shown.text() ? shown.text() : "");
+    };
+    runSteps(*application,
+             {
+                 openTheSetupFromTheMidiMenu(application),
+                 [&] {
+                     if (!openedSetup(setup, map))
+                         return false;
+                     EXPECT_TRUE(map && chooseOutput(setup->getSoundTable(), 2, "Loop 1")) << "the menu lists the loopback";
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(map->getPortCount(), 2);
+                     EXPECT_EQ(portOf(2), 1);
+                     EXPECT_TRUE(map->getPortReference(1).isSameDevicePort(
+                         [] { PortReference r; r.initDevicePort("MIDI System", "Loop 1"); return r; }()));
+                     EXPECT_EQ(shownOutput(2), "Loop 1");
+                     EXPECT_EQ(portOf(1), 0);
+                     EXPECT_EQ(shownOutput(3), "Default");
+                     EXPECT_TRUE(chooseOutput(setup->getSoundTable(), 2, "Default"));
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(portOf(2), 0);
+                     EXPECT_EQ(map->getPortCount(), 1) << "no sound uses the loopback any more";
+                     EXPECT_EQ(shownOutput(2), "Default");
+                     EXPECT_TRUE(chooseOutput(setup->getSoundTable(), 4, "Loop 1", true));
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(rowsFailing([&](int32_t row) { return portOf(row) == 1; }), 0)
+                         << "every sound goes to the loopback";
+                     EXPECT_EQ(map->getPortCount(), 2);
+                     EXPECT_FALSE(setup->getSoundTable()->isRowSelected(4)) << "the Command-click left the selection";
+                     clickOk(setup);
+                     return true;
+                 },
+                 setupClosed(map),
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The drum editor's tool bar shows its insert length in place of the length snap: choosing
+// "1/4 Note" there makes an Option-click with the select tool enter a note of a quarter.
+TEST_F(DrumEditorInTheProgram, TheToolBarsInsertLengthIsTheLengthOfTheNoteAnOptionClickEnters)
+{
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    OpenDrumEditor editor;
+    UValue* length = nullptr;
+    MMidiPartEvent* part = nullptr;
+    int32_t chosen = -1, pitch = -1;
+    size_t before = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     part = importedMidiPart(activeProjectOf(*application));
+                     length = editor.unit->getValue("insertLength");
+                     UControl* menu = length ? controlOf(editor.window, length) : nullptr;
+                     EXPECT_NE(menu, nullptr) << "the tool bar shows the insert length";
+                     EXPECT_EQ(controlOf(editor.window, editor.unit->getValue("lengthSnap")), nullptr)
+                         << "and not the length snap, which the display does not insert by";
+                     for (int32_t v = length ? length->getMin() : 0; length && v <= length->getMax() && chosen < 0; ++v) {
+                         CmStr text;
+                         length->getStringForValue(v, text);
+                         if (std::string(text.text()) == "1/4 Note")
+                             chosen = v;
+                     }
+                     EXPECT_GT(chosen, 0) << "the menu offers a quarter";
+                     if (!menu || chosen <= 0) {
+                         length = nullptr;
+                         return true;
+                     }
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, length, chosen - length->getMin()));
+                     return true;
+                 },
+                 [&] {
+                     if (!length)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(length->getValue(), chosen);
+                     PDrumViewer* viewer = editor.unit->getDrumViewer();
+                     EXPECT_TRUE(viewer->getLengthSnap() && viewer->getLengthSnap()->getSetting() == chosen)
+                         << "the display inserts by it";
+                     // An Option-click on no note, right of the demo's notes, in the second row shown.
+                     URect visible;
+                     viewer->getVisibleRect(visible);
+                     const int32_t row = PDrumViewer::rowAt(visible.top, viewer->rowHeight()) + 1;
+                     pitch = viewer->pitchAtRow(row);
+                     before = rowNotes(part, pitch).size();
+                     UPoint at(visible.left + visible.getWidth() * 2 / 3, PDrumViewer::rowCentre(row, viewer->rowHeight()));
+                     viewer->localToGlobal(at);
+                     host.keyDown(ui::kKeyOption).click(raster::pt(at.x, at.y)).keyUp(ui::kKeyOption).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!length)
+                         return true;
+                     if (!played())
+                         return false;
+                     const std::vector<MMidiNote*> notes = rowNotes(part, pitch);
+                     EXPECT_EQ(notes.size(), before + 1) << "one note entered in the row";
+                     if (notes.size() == before + 1) {
+                         const MMidiNote* entered = notes.back();
+                         for (const MMidiNote* note : notes)
+                             if (note->getStart() > entered->getStart())
+                                 entered = note;
+                         EXPECT_DOUBLE_EQ(entered->getLength(), PMidiLengthSnap::getSnapLength(chosen)) << "a quarter";
+                     }
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// In the drum editor's list, the output cell (paged into view) routes the row's sound to the
+// loopback; a press on the row's first cell plays the sound there, on the sound's channel at
+// the insert velocity, and the release ends it.
+TEST_F(DrumEditorInTheProgram, TheListsOutputCellRoutesASoundWhoseFirstCellPlaysItThere)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    OpenDrumEditor editor;
+    PDrumMap* map = nullptr;
+    constexpr int32_t kRow = 1;
+    std::vector<std::vector<uint8_t>> heard;
+    auto played = [&] { return scriptPlayed(host); };
+    auto sound = [&] { return map->getSoundForNote(map->getPitchAtRow(kRow), PDrumMap::kModePitch); };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     map = editor.unit->getTrackDrumMap();
+                     EXPECT_NE(map, nullptr);
+                     if (map)
+                         pageTheList(editor, true);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(chooseOutput(editor.unit->getList(), kRow, "Loop 1"));
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(map->getPortReference(sound()->portIndex).isSameDevicePort(
+                         [] { PortReference r; r.initDevicePort("MIDI System", "Loop 1"); return r; }()));
+                     pageTheList(editor, false);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(editor.unit->getList()->getHScrollValue()->getValue(), 0);
+                     midi.clearCaptures();
+                     host.press(cellCentre(editor.unit->getList(), PDefaultDrumMapDef::kPlay, kRow)).hold(200).release().hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!map)
+                         return true;
+                     heard = heardOn(hardware.destination);
+                     if (!played() || heard.size() < 2)
+                         return false;
+                     const auto status = uint8_t(0x90 | (sound()->channel & 0x0F));
+                     const int32_t velocity = editor.unit->getDrumViewer()->getInsertVelocity();
+                     EXPECT_EQ(heard[0], (std::vector<uint8_t>{status, sound()->onote, uint8_t(velocity)}));
+                     EXPECT_EQ(heard[1].size(), 3u);
+                     if (heard[1].size() == 3) {
+                         EXPECT_EQ(heard[1][1], sound()->onote);
+                         EXPECT_TRUE((heard[1][0] == (status & 0xEF)) || (heard[1][0] == status && heard[1][2] == 0))
+                             << "the release ends the note";
+                     }
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The map chosen in the track's inspector (Alt+I on the selected track): "No Drummap" takes
+// it off, a pool map gives it to the track, "Drummap Setup..." opens the setup for the track;
+// the drum editor then opens on that map, and the saved project reopens with it, the
+// inspector's choice showing it.
+TEST_F(DrumEditorInTheProgram, TheInspectorsDrumMapMenuGivesTheTrackAMapTheEditorAndTheReopenedProjectShow)
+{
+    std::string project;
+    PApplication* application = startOnTheDemo([&](const std::filesystem::path& folder, const std::string& made) {
+        project = made;
+        return assignDemoDrumMap(folder, made);
+    });
+    ASSERT_NE(application, nullptr);
+    MMidiTrackEvent* track = nullptr;
+    PDrumMapValue* choice = nullptr;
+    UControl* menu = nullptr;
+    int32_t chosen = -1, maps = 0;
+    CmStr chosenName;
+    PDrumMap* map = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto unitOf = [&] { return PProjectWindowFactory::arrangeControllerOf(projectWindowOf(activeProjectOf(*application))); };
+    // The demo's track that lumetra-cli gave a map (the one with the imported part).
+    auto mappedTrack = [&]() -> MMidiTrackEvent* {
+        PArrangement* document = activeProjectOf(*application);
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (auto* midi = dynamic_cast<MMidiTrackEvent*>(each); midi && midi->getMidiTrack() && midi->getMidiTrack()->getDrumMap())
+                return midi;
+        return nullptr;
+    };
+    // A click on the track's name in its row selects it; Alt+I shows its inspector.
+    auto showTheInspector = [&](MMidiTrackEvent* shown) {
+        PTrackControlList* rows = unitOf()->getControlList();
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == shown)
+                host.click(centreOf(controlOf(controls, MEventController::of(shown)->findValue("name")))).hold(200);
+        uint8_t code = 0;
+        bool shift = false;
+        EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t('i'), code, shift));
+        host.key(code, ui::kOption).hold(200);
+    };
+    auto inspectorsChoice = [&](MMidiTrackEvent* shown) -> PDrumMapValue* {
+        PInspectorInfoView* inspector = unitOf()->getInspector();
+        if (!inspector || inspector->getObject() != shown)
+            return nullptr;
+        auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(shown));
+        return controller ? dynamic_cast<PDrumMapValue*>(controller->getValue("drumMap")) : nullptr;
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     track = mappedTrack();
+                     EXPECT_NE(track, nullptr) << "lumetra-cli gave the imported track a map";
+                     if (track)
+                         showTheInspector(track);
+                     return true;
+                 },
+                 [&] {
+                     if (!track)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(track->isSelected());
+                     choice = inspectorsChoice(track);
+                     menu = choice ? controlOf(unitOf()->getInspector(), choice) : nullptr;
+                     EXPECT_NE(menu, nullptr) << "Alt+I shows the inspector with its drum map menu";
+                     if (!menu)
+                         return true;
+                     maps = choice->getPool()->countDrumMaps();
+                     EXPECT_GE(maps, 2) << "the new project's map and the one lumetra-cli loaded";
+                     const int32_t loaded = choice->getPool()->positionOfDrumMap(track->getMidiTrack()->getDrumMap());
+                     EXPECT_EQ(choice->getValue(), loaded) << "the menu shows the track's map";
+                     chosen = loaded == 1 ? 2 : 1;
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, 0));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(track->getMidiTrack()->getDrumMap(), nullptr) << "\"No Drummap\" took the map off";
+                     EXPECT_EQ(choice->getValue(), 0);
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, chosen));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     if (!played())
+                         return false;
+                     map = choice->getPool()->getDrumMapAt(chosen);
+                     EXPECT_NE(map, nullptr);
+                     EXPECT_EQ(track->getMidiTrack()->getDrumMap(), map) << "the menu gave the track the map";
+                     EXPECT_EQ(choice->getValue(), chosen);
+                     if (map)
+                         chosenName = map->getName();
+                     // Its last entry opens the setup for the track.
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, choice, choice->getMax() - choice->getMin()));
+                     return true;
+                 },
+                 [&] {
+                     if (!menu)
+                         return true;
+                     PDrumMapPanelController* setup = drawnSetup();
+                     if (!setup)
+                         return false;
+                     UControl* assign = controlOf(modal(), setup->findValue("assign", 0));
+                     EXPECT_TRUE(assign && assign->isEnabled()) << "opened with the track: Assign can give it a map";
+                     EXPECT_EQ(choice->getValue(), chosen) << "the choice stays as it was";
+                     clickOk(setup);
+                     return true;
+                 },
+                 [&] { return !menu || (played() && !modal()); },
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     OpenDrumEditor editor;
+                     if (!drawnEditor(editor))
+                         return false;
+                     EXPECT_EQ(editor.unit->getDrumViewer()->getCurrentTrack(), track->getMidiTrack());
+                     EXPECT_EQ(editor.unit->getTrackDrumMap(), map) << "the editor opens on the inspector's map";
+                     EXPECT_EQ(editor.unit->getDrumViewer()->getDrumMap(), map);
+                     auto* shown = dynamic_cast<PDrumMapValue*>(editor.unit->getValue("drumMap"));
+                     EXPECT_TRUE(shown && shown->getValue() == chosen) << "the editor's choice shows it";
+                     EXPECT_EQ(editor.unit->getList()->getColumnList()->countColumns(), 9);
+                     // The names shown without a map can't be chosen now, and still read.
+                     UValue* source = editor.unit->getValue("noteNameSource");
+                     auto* sourceMenu = dynamic_cast<UOptionMenu*>(controlOf(editor.window, source));
+                     EXPECT_TRUE(sourceMenu && !source->isEnabled());
+                     CmStr sourceText;
+                     if (sourceMenu)
+                         sourceMenu->getShownText(sourceText);
+                     EXPECT_STREQ(sourceText.text(), "GM Default") << "the disabled choice shows its text";
+                     return host.scriptMenuChoice({"File", "Save"});
+                 },
+                 [&] {
+                     if (!played())
+                         return false;
+                     PArrangement* document = activeProjectOf(*application);
+                     EXPECT_TRUE(document && !document->needsSave()) << "File > Save wrote the project";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    ASSERT_GT(chosen, 0);
+
+    // As a new start of the program on the saved project.
+    endProgramState();
+    startProgramState();
+    application = new PApplication();
+    application->setStartupProjects({project});
+    bool reopened = false;
+    runSteps(*application,
+             {
+                 [&] {
+                     track = mappedTrack();
+                     EXPECT_NE(track, nullptr) << "the reopened track has a map";
+                     if (track)
+                         showTheInspector(track);
+                     return true;
+                 },
+                 [&] {
+                     if (!track)
+                         return true;
+                     if (!played())
+                         return false;
+                     reopened = true;
+                     PDrumMapValue* shown = inspectorsChoice(track);
+                     EXPECT_NE(shown, nullptr) << "Alt+I shows the reopened track's inspector";
+                     if (!shown)
+                         return true;
+                     EXPECT_EQ(shown->getPool()->countDrumMaps(), maps) << "the save kept each map once";
+                     PDrumMap* kept = shown->getPool()->getDrumMapAt(chosen);
+                     EXPECT_TRUE(kept && track->getMidiTrack()->getDrumMap() == kept) << "the track keeps the chosen map";
+                     EXPECT_STREQ(kept ? kept->getName() : "", chosenName.text());
+                     EXPECT_EQ(shown->getValue(), chosen) << "the inspector's menu shows it";
+                     return true;
+                 },
+             });
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// With the tool bar's "Step Input" a key on a keyboard of the virtual MIDI backend enters
+// its sound at the step position: as long as the sound's own quantize step (the snare's, set
+// to eighths, against the program's sixteenths), and the position moves on by that step.
+TEST_F(DrumEditorInTheProgram, StepInputEntersTheKeysSoundForItsOwnStepAndMovesOnByIt)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    constexpr int32_t kSnare = 38;
+    constexpr double kEighth = 240.0; // ticks
+    OpenDrumEditor editor;
+    MMidiPartEvent* part = nullptr;
+    MEditContext* context = nullptr;
+    UControl* stepButton = nullptr;
+    double startTicks = -1.0;
+    size_t snaresBefore = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto stepTicks = [&] {
+        TTime at;
+        return editor.unit->getStepPosition(at) ? context->secondsToPPQ(at.convertInto(gSecondsDomain)) : -1.0;
+    };
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     part = importedMidiPart(activeProjectOf(*application));
+                     context = editor.unit->getCurrentContext();
+                     PDrumMap* map = editor.unit->getTrackDrumMap();
+                     stepButton = controlOf(editor.window, editor.unit->getValue("stepInput"));
+                     EXPECT_TRUE(part && context && map);
+                     EXPECT_NE(stepButton, nullptr) << "the tool bar's \"Step Input\"";
+                     if (!part || !context || !map || !stepButton)
+                         return true;
+                     PDrumMapEntry snare = *map->getSoundForNote(kSnare, PDrumMap::kModePitch);
+                     snare.quantize.set(MGridQuantize(3, MGridQuantize::kStraight));
+                     map->setSound(kSnare, snare);
+                     host.click(centreOf(*stepButton)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     PMidiStepInput* step = editor.unit->getStepInput();
+                     EXPECT_TRUE(step && step->isActive());
+                     if (!step || !step->isActive())
+                         return true;
+                     startTicks = stepTicks();
+                     EXPECT_GE(startTicks, 0.0);
+                     // The program's grid steps otherwise.
+                     MMidiQuantize* grid = PMidiSetup::get().getQuantize();
+                     const MSignatureBarProvider bars(*context->getRoot()->getSignatureMap());
+                     EXPECT_TRUE(grid && grid->quantize(startTicks, bars, MMidiQuantize::kUpper) -
+                                                 grid->quantize(startTicks, bars, MMidiQuantize::kLower) != kEighth);
+                     snaresBefore = rowNotes(part, kSnare).size();
+                     for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{0x99, kSnare, 100}, std::vector<uint8_t>{0x89, kSnare, 64}})
+                         midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
+                     midi.pump();
+                     return true;
+                 },
+                 [&] {
+                     if (startTicks < 0.0)
+                         return true;
+                     std::vector<MMidiNote*> snares = rowNotes(part, kSnare);
+                     if (snares.size() <= snaresBefore)
+                         return false;
+                     MMidiNote* entered = nullptr;
+                     for (MMidiNote* note : snares)
+                         if (std::abs(context->secondsToPPQ(context->eventStartToGlobal(note)) - startTicks) < 1e-6)
+                             entered = note;
+                     EXPECT_NE(entered, nullptr) << "the snare at the step position";
+                     if (entered) {
+                         EXPECT_NEAR(context->secondsToPPQ(context->eventEndToGlobal(entered)) - startTicks, kEighth, 1e-6);
+                     }
+                     EXPECT_NEAR(stepTicks() - startTicks, kEighth, 1e-6) << "one of the snare's steps on";
+                     return true;
+                 },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();

@@ -6,6 +6,10 @@
 // Its own windows: Devices > "Generic Remote" opens the status window, whose "Setup" switch
 // opens "Generic Remote Setup"; the switch and the setup window's close box close it, and
 // the places both windows are dragged to are the ones kept in the settings.
+// A Mackie Control: the "Mackie Control" class and Add, its page's ports on "Loop 1" in and
+// "Loop 2" out, Apply and OK; a scripted surface answers the model query, moves fader 1 and
+// turns V-pot 2, and the track mixer shows the moved fader while the surface hears its
+// meter modes, the ring and the LCD's value row.
 // A joystick: the "Joystick" class and Add, OK; with the audio track's volume and pan
 // assigned, an SDL virtual stick moves both on the program's own idle passes, and unplugged
 // it leaves them where they are.
@@ -17,6 +21,8 @@
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "devices/remote/PUniRemoteBank.h"
+#include "devices/remote/surfaces/PMackieRemote.h"
+#include "mixer/track/PTrackMixerDevice.h"
 #include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/remote/views/PUniRemoteWindows.h"
@@ -328,6 +334,193 @@ TEST_F(AppTest, AGenericRemotesStatusWindowOpensItsSetupWindowAndBothKeepTheirPl
     EXPECT_EQ(setupStored, setupMovedTo);
     expectGolden(statusPicture, LUMETRA_APP_TEST_DATA, "generic-remote-status");
     expectGolden(setupPicture, LUMETRA_APP_TEST_DATA, "generic-remote-setup-window");
+}
+
+TEST_F(AppTest, AMackieControlAddedInTheDeviceSetupMovesTheTrackMixerAndAnswersOnItsLcd)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    // The surface's messages come in on the first; the program's go out on the second (a
+    // loopback gives back what it is sent).
+    const midi::VirtualMidi::Loopback in = midi.addLoopback();
+    const midi::VirtualMidi::Loopback out = midi.addLoopback();
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    PMackieRemote* mackie = nullptr;
+    UValue* fader = nullptr;
+    UValue* pan = nullptr;
+    int32_t faderBefore = -1, faderMoved = -1, faderMin = 0, faderMax = 0, panBefore = -1;
+    std::vector<std::vector<uint8_t>> modes, turned;
+    std::string valueRow;
+    int32_t panMin = 0, panMax = 0, panAfter = -1;
+    raster::PixelMap mixerPicture;
+    auto heard = [&] {
+        midi.pump();
+        std::vector<std::vector<uint8_t>> messages;
+        for (const auto& capture : midi.captured(out.destination))
+            messages.push_back(capture.bytes);
+        midi.clearCaptures();
+        return messages;
+    };
+    auto send = [&](std::vector<uint8_t> bytes) {
+        midi.inject(in.source, midi::currentHostTime(), bytes.data(), bytes.size());
+        midi.pump();
+    };
+    std::vector<Step> steps;
+    addThroughDeviceSetup(host, steps, PMackieRemote::kDeviceClass, setup, mackie);
+    steps.insert(steps.end(), {
+        [&] {
+            UStringList* devices = setup->getDeviceList();
+            const int32_t row = rowOf(devices, PMackieRemote::kDeviceClass);
+            raster::Point at;
+            if (row < 0 || !rowPoint(devices, row, at))
+                return false;
+            host.click(at).hold(100);
+            return true;
+        },
+        [&] {
+            if (setup->getShownDevice() != mackie)
+                return false;
+            host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(0)));
+            return true;
+        },
+        [&] {
+            PMidiSetupView* ports = setup->getPage() ? viewOf<PMidiSetupView>(setup->getPage()) : nullptr;
+            if (!ports || setup->getPanes()->getActivePane() != 0 || setup->getShownDevice() != mackie)
+                return false;
+            EXPECT_EQ(viewOf<PUniCtrlEntryListView>(setup->getPage()), nullptr) << "a fixed map offers no control table";
+            EXPECT_TRUE(choosePort(ports->getInputValue(), "Loop 1"));
+            EXPECT_TRUE(choosePort(ports->getOutputValue(), "Loop 2"));
+            return true;
+        },
+        [&] {
+            if (!setup->getInvalidArea().isEmpty())
+                return false;
+            host.click(centreOf(*setup->getApplyButton())).hold(100).click(centreOf(*setup->getDefaultButton()));
+            return true;
+        },
+        [&] {
+            if (UDesktop::getDesktop()->getModalDialog())
+                return false;
+            EXPECT_TRUE(mackie->getInputPort()->isConnected());
+            EXPECT_TRUE(mackie->getOutputPort()->isConnected());
+            PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+            EXPECT_NE(mixer, nullptr);
+            EXPECT_GE(mixer ? mixer->getChannelCount() : 0, 2) << "the demo's audio and MIDI channels";
+            if (!mixer || mixer->getChannelCount() < 2)
+                return true;
+            fader = mixer->getChannel(0)->queryParameterKind5(1025);
+            pan = mixer->getChannel(1)->queryParameterKind5(1026);
+            EXPECT_NE(fader, nullptr);
+            EXPECT_NE(pan, nullptr);
+            const std::vector<std::vector<uint8_t>> greeting = heard();
+            EXPECT_NE(std::find(greeting.begin(), greeting.end(),
+                                std::vector<uint8_t>{0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7}),
+                      greeting.end())
+                << "the connection query after Apply";
+            // The time code display: all ten characters at first, from position 9 down.
+            std::vector<uint8_t> positions;
+            for (const auto& m : greeting)
+                if (m.size() == 3 && m[0] == 0xBF && m[1] >= 0x40 && m[1] <= 0x49)
+                    positions.push_back(m[1]);
+            EXPECT_GE(positions.size(), 10u);
+            if (positions.size() >= 10) {
+                EXPECT_EQ(std::vector<uint8_t>(positions.begin(), positions.begin() + 10),
+                          (std::vector<uint8_t>{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49}));
+            }
+            // The surface answers: model 15.
+            send({0xF0, 0x00, 0x00, 0x66, 0x15, 0x1B, 0x00, 0xF7});
+            return true;
+        },
+        [&] {
+            if (!fader || !pan)
+                return true;
+            if (mackie->getModel() != 0x15)
+                return false;
+            modes = heard();
+            faderBefore = fader->getValue();
+            faderMin = fader->getMin();
+            faderMax = fader->getMax();
+            send({0xE0, 0x00, 0x40}); // fader 1 to 8192 of 16383
+            return true;
+        },
+        [&] {
+            if (!fader || !pan)
+                return true;
+            if (fader->getValue() == faderBefore)
+                return false;
+            faderMoved = fader->getValue();
+            heard();
+            panBefore = pan->getValue();
+            panMin = pan->getMin();
+            panMax = pan->getMax();
+            send({0xB0, 0x11, 0x3F}); // V-pot 2, 63 steps up: the most one message turns
+            return true;
+        },
+        [&] {
+            if (!fader || !pan)
+                return true;
+            if (pan->getValue() == panBefore)
+                return false;
+            // The idle pass that follows flushes the LCD.
+            turned = heard();
+            if (turned.empty())
+                return false;
+            panAfter = pan->getValue();
+            valueRow = mackie->getRow(0);
+            host.key(kKeyF3);
+            return true;
+        },
+        [&] {
+            UWindow* window = UDesktop::getDesktop()->getFrontDocumentWindow();
+            auto* slider = window && fader ? dynamic_cast<USlider*>(controlOf(window, fader)) : nullptr;
+            if (fader && (!slider || slider->getWidth() == 0 || !window->getInvalidArea().isEmpty()))
+                return false;
+            host.server().flush();
+            if (window)
+                mixerPicture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    application->release();
+    ASSERT_NE(fader, nullptr);
+    ASSERT_NE(pan, nullptr);
+    std::vector<std::vector<uint8_t>> expectedModes;
+    for (uint8_t channel = 0; channel < 8; ++channel)
+        expectedModes.push_back({0xF0, 0x00, 0x00, 0x66, 0x15, 0x20, channel, 0x01, 0xF7});
+    EXPECT_EQ(modes, expectedModes) << "the meter modes, under the reported model";
+    // 8192 of 16383 steps on the fader's range.
+    const int64_t faderRange = int64_t(faderMax) - faderMin + 1;
+    EXPECT_EQ(faderMoved, faderMin + int32_t(8192 * faderRange / 16384));
+    // 63 steps of the V-pot's 127 on the pan's range, its ring in mode 1 and the LCD's
+    // upper line switched to the dials' values, under model 15.
+    const int64_t panRange = int64_t(panMax) - panMin + 1;
+    const int64_t factor = panRange < 127 ? 1 : panRange / 127;
+    EXPECT_EQ(panAfter, std::min<int64_t>(panMax, panBefore + 63 * factor));
+    auto ringOf = [&](int32_t v) {
+        const int32_t scaled = int32_t((int64_t(v) - panMin) * 127 / panRange);
+        return uint8_t(0x10 | ((1 + scaled * 11 / 128) & 0x0F));
+    };
+    const uint8_t ring = ringOf(panAfter);
+    ASSERT_NE(ring, ringOf(panBefore)) << "the turn moves the ring";
+    ASSERT_FALSE(turned.empty());
+    EXPECT_NE(std::find(turned.begin(), turned.end(), std::vector<uint8_t>{0xB0, 0x31, ring}), turned.end())
+        << "the ring of strip 2";
+    std::vector<uint8_t> lcdLine{0xF0, 0x00, 0x00, 0x66, 0x15, 0x12, 0x00};
+    lcdLine.insert(lcdLine.end(), valueRow.begin(), valueRow.end());
+    lcdLine.push_back(0xF7);
+    EXPECT_EQ(turned.back(), lcdLine) << "the value row on the upper line";
+    ASSERT_EQ(valueRow.size(), 55u);
+    CmStr panText;
+    pan->getString(panText);
+    std::string cell = panText.text();
+    cell = std::string(cell.size() < 6 ? 6 - cell.size() : 0, ' ') + cell.substr(0, 6);
+    EXPECT_EQ(valueRow.substr(7, 6), cell) << "strip 2's cell, right-aligned";
+    expectGolden(mixerPicture, LUMETRA_APP_TEST_DATA, "mackie-remote-mixer");
 }
 
 TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)

@@ -6,6 +6,8 @@
 #include "project/app/tests/KeyEditorScenes.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "editors/midi/PMidiControllerSelectView.h"
+#include "editors/midi/PMidiControllerView.h"
 #include "editors/midieditors/list/PListEditController.h"
 #include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
@@ -19,6 +21,9 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/treeviewers/GFolderViewer.h"
+#include "framework/treeviewers/GTreeSelection.h"
+#include "framework/editors/GToolButton.h"
+#include "framework/GSelection.h"
 #include "framework/trees/GTree.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -40,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +121,54 @@ void expectOneStepThenUndo(ui::UiTestHost& host, MRoot* root, int32_t entries, c
     bool shift = false;
     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
     host.key(code, ui::kCommand).hold(300);
+}
+
+
+// A message's bytes; none without one.
+std::vector<uint8_t> bytesOf(const MMidiSysex* event)
+{
+    std::vector<uint8_t> bytes;
+    const PSysexChunk* chunk = event ? event->getChunk() : nullptr;
+    for (int32_t i = 0; chunk && i < chunk->getLength(); ++i)
+        bytes.push_back(chunk->getByte(i));
+    return bytes;
+}
+
+// A system-exclusive message at the part's start: the demo's MIDI file has none.
+MMidiSysex* addSysexAtStart(MMidiPartEvent* part, const std::vector<uint8_t>& bytes)
+{
+    auto* sysex = new MMidiSysex(bytes.data(), int32_t(bytes.size()));
+    sysex->setStart(0.0);
+    part->getNode()->addEvent(sysex);
+    return sysex;
+}
+
+// The middle of the sysex editor's button of the value, on the desktop.
+raster::Point buttonOf(PSysexEditDialog* dialog, const char* name)
+{
+    UControl* control = controlOf(dialog, dialog->getController()->getValue(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control ? centreOf(*control) : raster::pt(-1, -1);
+}
+
+// The events of the list's selected rows.
+std::vector<MEvent*> listSelectionOf(GFolderViewer* list)
+{
+    std::vector<MEvent*> events;
+    auto* selection = dynamic_cast<GTreeSelection*>(list->getSelection());
+    CmIterator* it = selection ? selection->getEntries().newIterator() : nullptr;
+    while (CmObject* entry = it ? it->next() : nullptr)
+        if (auto* link = dynamic_cast<PArrBrowseLink*>(static_cast<GTreeEntry*>(entry)->getDataObject()))
+            events.push_back(link->getEvent());
+    delete it;
+    return events;
+}
+
+// A point of the event display on the desktop.
+raster::Point onDesktop(UView* view, UPoint at)
+{
+    view->localToGlobal(at);
+    return raster::pt(at.x, at.y);
 }
 
 using ListEditorInTheProgram = AppTest;
@@ -378,19 +432,8 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
     int32_t undoEntries = -1;
     const std::vector<uint8_t> original = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
     const std::vector<uint8_t> inserted = {0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7};
-    auto bytesOf = [](const MMidiSysex* event) {
-        std::vector<uint8_t> bytes;
-        const PSysexChunk* chunk = event ? event->getChunk() : nullptr;
-        for (int32_t i = 0; chunk && i < chunk->getLength(); ++i)
-            bytes.push_back(chunk->getByte(i));
-        return bytes;
-    };
     auto played = [&] { return scriptPlayed(host); };
-    auto pressed = [&](const char* name) {
-        UControl* control = controlOf(dialog, dialog->getController()->getValue(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control ? centreOf(*control) : raster::pt(-1, -1);
-    };
+    auto pressed = [&](const char* name) { return buttonOf(dialog, name); };
     runSteps(*application,
              {
                  [&] {
@@ -399,9 +442,7 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
                      const URect shown = partOnDesktop(document, part);
                      if (!part || shown.isEmpty())
                          return false;
-                     sysex = new MMidiSysex(original.data(), int32_t(original.size()));
-                     sysex->setStart(0.0);
-                     part->getNode()->addEvent(sysex);
+                     sysex = addSysexAtStart(part, original);
                      host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
                      return true;
                  },
@@ -475,6 +516,239 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
     dialogs::setBackend(nullptr);
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The tool bar's draw tool: a click into an empty place of a row inserts a note there,
+// selected alone in the display and in the list, as one step; with the select tool a
+// click on a bar selects its row in the list.
+TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRow)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    int32_t rows = -1, undoEntries = -1, events = -1;
+    MEvent* second = nullptr;
+    auto played = [&] { return scriptPlayed(host); };
+    auto key = [&](char c, uint8_t modifiers) {
+        uint8_t code = 0;
+        bool shift = false;
+        EXPECT_TRUE(ui::keyCodeForCharacter(c, code, shift));
+        host.key(code, modifiers).hold(300);
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     const std::optional<raster::Point> centre = importedPartCentre(*application);
+                     if (!centre)
+                         return false;
+                     part = importedMidiPart(activeProject());
+                     host.hold(300).click(*centre).hold(300);
+                     key('g', ui::kCommand);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenListEditor> editors = openListEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = editors.front();
+                     PListViewer* display = editor.unit->getEventDisplay();
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     EXPECT_NE(display, nullptr);
+                     if (!display)
+                         return true;
+                     rows = list->getRowCount();
+                     events = part->getNode()->getEventCount();
+                     undoEntries = part->getRoot()->getActionProcessor()->countUndoActions();
+                     // The first row, right of its note's bar.
+                     URect bar;
+                     EXPECT_TRUE(display->getEventRect(eventOfRow(list, 0), display->currentContext(), bar));
+                     GToolButton* draw = toolButtonOf(editor.window, "GDrawTool");
+                     EXPECT_NE(draw, nullptr);
+                     if (draw)
+                         host.click(centreOf(*draw)).hold(300);
+                     host.click(onDesktop(display, UPoint(bar.right + 40, (bar.top + bar.bottom) / 2))).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (rows < 0)
+                         return true;
+                     if (!played())
+                         return false;
+                     PListViewer* display = editor.unit->getEventDisplay();
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     EXPECT_EQ(part->getNode()->getEventCount(), events + 1);
+                     EXPECT_EQ(list->getRowCount(), rows + 1);
+                     GActionProcessorBase* history = part->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), undoEntries + 1);
+                     if (GAction* last = history->getUndoAction()) {
+                         EXPECT_STREQ(last->getDescription().text(), "Insert MIDI Event");
+                     }
+                     GSelection* selection = display->getSelection();
+                     EXPECT_EQ(selection->getCount(), 1);
+                     CmIterator* it = selection->newIterator();
+                     auto* made = dynamic_cast<MMidiNote*>(it->next());
+                     delete it;
+                     EXPECT_NE(made, nullptr) << "a note, the list's first insert kind";
+                     EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{made}) << "its row is selected in the list";
+                     // The select tool, then a click on the second row's bar.
+                     if (GToolButton* select = toolButtonOf(editor.window, "GSelectTool"))
+                         host.click(centreOf(*select)).hold(300);
+                     second = eventOfRow(list, 1);
+                     URect bar;
+                     EXPECT_TRUE(second && display->getEventRect(second, display->currentContext(), bar));
+                     host.click(onDesktop(display, UPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2))).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (rows < 0)
+                         return true;
+                     if (!played())
+                         return false;
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{second});
+                     GSelection* selection = editor.unit->getEventDisplay()->getSelection();
+                     EXPECT_EQ(selection->getCount(), 1);
+                     EXPECT_TRUE(selection->contains(second));
+                     key('z', ui::kCommand);
+                     return true;
+                 },
+                 [&] {
+                     if (rows < 0)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(part->getNode()->getEventCount(), events) << "Ctrl+Z takes the note back";
+                     EXPECT_EQ(editor.unit->getListViewer()->getRowCount(), rows);
+                     editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The first view of the class below the view.
+template <class View>
+View* findBelow(UView* root)
+{
+    if (auto* found = dynamic_cast<View*>(root))
+        return found;
+    std::vector<UView*> children;
+    if (root)
+        root->getChildren(children);
+    for (UView* child : children)
+        if (View* found = findBelow<View>(child))
+            return found;
+    return nullptr;
+}
+
+// In the key editor a lane switched to system-exclusive messages by its menu shows the
+// message; clicked and opened (Ctrl+E), it opens the system-exclusive editor on its bytes,
+// whose Insert and OK change the message as one "Edit Sysex" step.
+TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    MMidiSysex* sysex = nullptr;
+    UWindow* window = nullptr;
+    PMidiControllerView* lane = nullptr;
+    PSysexEditDialog* dialog = nullptr;
+    int32_t undoEntries = -1;
+    const std::vector<uint8_t> original = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 [&] {
+                     const std::optional<raster::Point> centre = importedPartCentre(*application);
+                     if (!centre)
+                         return false;
+                     part = importedMidiPart(activeProject());
+                     sysex = addSysexAtStart(part, original);
+                     host.hold(300).doubleClick(*centre).hold(600);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenEditorUnit> editors = openEditorUnits("MKeyEditController");
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     window = editors.front().window;
+                     auto* select = findBelow<PMidiControllerSelectView>(window);
+                     EXPECT_NE(select, nullptr) << "the key editor shows a controller lane";
+                     if (!select)
+                         return true;
+                     lane = select->getLane();
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, select->getMenuControl(), select->getMenuValue(),
+                                                        PMidiControllerView::kSysex));
+                     return true;
+                 },
+                 [&] {
+                     if (!lane)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(lane->getLaneKind(), PMidiControllerView::kSysex);
+                     URect flag;
+                     EXPECT_TRUE(lane->getEventRect(sysex, lane->findContext(sysex), flag));
+                     UPoint at((flag.left + flag.right) / 2, (flag.top + flag.bottom) / 2);
+                     lane->localToGlobal(at);
+                     undoEntries = part->getRoot()->getActionProcessor()->countUndoActions();
+                     uint8_t code = 0;
+                     bool shift = false;
+                     EXPECT_TRUE(ui::keyCodeForCharacter('e', code, shift));
+                     host.click(raster::pt(at.x, at.y)).hold(300).key(code, ui::kCommand).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!lane)
+                         return true;
+                     dialog = dynamic_cast<PSysexEditDialog*>(UDesktop::getDesktop()->getModalDialog());
+                     if (!dialog || !dialog->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_EQ(dialog->getController()->getBytes(), original);
+                     host.click(buttonOf(dialog, "insert")).hold(300).click(buttonOf(dialog, "ok")).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!lane)
+                         return true;
+                     if (!played() || UDesktop::getDesktop()->getModalDialog())
+                         return false;
+                     EXPECT_EQ(bytesOf(sysex), (std::vector<uint8_t>{0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7}));
+                     expectOneStepThenUndo(host, part->getRoot(), undoEntries, "Edit Sysex");
+                     return true;
+                 },
+                 [&] {
+                     if (!lane)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(bytesOf(sysex), original) << "Ctrl+Z gives the message its bytes back";
+                     window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
 }
 
 }} // namespace LUMETRA_UNIT

@@ -57,10 +57,16 @@
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/archives/SettingsFile.h"
 #include "project/app/PApplication.h"
+#include "devices/browser/PPresetChoice.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "project/trackpanels/PMidiPresetChoice.h"
+#include "project/trackpanels/PMidiTrackController.h"
+#include "ui/windows/UMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -113,17 +119,6 @@ TEST_F(AppMidiDevices, TheInstalledDevicesComeFromTheirFileAndGoBackToItOnQuit)
 constexpr uint8_t kKeyF3 = 0x63;
 
 // The menu entry of a value's menu (counted from its first) that shows the text; -1 for none.
-int32_t entryShowing(UValue* value, const char* text)
-{
-    for (int32_t v = value ? value->getMin() : 0; value && v <= value->getMax(); ++v) {
-        CmStr shown;
-        value->getStringForValue(v, shown);
-        if (shown.compare(text) == 0)
-            return v - value->getMin();
-    }
-    return -1;
-}
-
 TEST_F(AppMidiDevices, TheMixerStripsOutputMenuSendsAMidiTrackToAnInstalledDeviceOnTheChannelChosen)
 {
     folders.installProgramSkin();
@@ -398,6 +393,19 @@ TEST_F(AppMidiDevices, AKeyGivenInKeyCommandsOpensTheDeviceBrowserOverTheInstall
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-browser");
 }
 
+template <class T> T* findViewOf(UView* root)
+{
+    if (auto* found = dynamic_cast<T*>(root))
+        return found;
+    std::vector<UView*> children;
+    if (root)
+        root->getChildren(children);
+    for (UView* child : children)
+        if (T* found = findViewOf<T>(child))
+            return found;
+    return nullptr;
+}
+
 UWindow* setupWindow()
 {
     UDesktop* desktop = UDesktop::getDesktop();
@@ -519,6 +527,150 @@ TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsers
     EXPECT_EQ(firstBank, "Voices");
     EXPECT_EQ(firstBankPresets, 3) << "Off, Piano, Strings";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-manager-window");
+}
+
+// The letter's key code, for the shortcuts.
+uint8_t letterKey(char letter)
+{
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
+    return code;
+}
+
+TEST_F(AppMidiDevices, AMidiTrackSentToAScriptedDeviceChoosesItsProgramByNameInTheInspector)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PMidiDeviceSetupController* setup = nullptr;
+    PArrangeController* unit = nullptr;
+    MMidiTrackEvent* track = nullptr;
+    PMidiTrackController* inspected = nullptr;
+    int32_t modeBefore = -1, modeAfter = -1;
+    std::vector<std::string> offered;
+    std::vector<std::vector<uint8_t>> sent;
+    runSteps(*application,
+             {[&] {
+                  auto* document = activeProjectOf(*application);
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() || !document ||
+                      !projectWindowOf(document))
+                      return false;
+                  // Strings is program 6 of bank 1 (MSB 0, LSB 1) in the script's notation.
+                  const std::filesystem::path scripts =
+                      std::filesystem::path(PSoundScriptManager::getScriptFolder().nativePath()) / "Acme";
+                  std::filesystem::create_directories(scripts);
+                  std::ofstream(scripts / "synth.txt")
+                      << "[lumetra parse file]\n[parser version 1]\n[device manufacturer]acme\n"
+                         "[device name]Synth 9\n[script name]Synth 9\n[define patchnames]\n"
+                         "[mode1]Voices\n[p1,0,0,0]Piano\n[p1,5,0,1]Strings\n[end]\n";
+                  return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+              },
+              [&] { return clickAddDevice(host, setup); },
+              [&] { return chooseInAddDialog(host, "Synth 9 (ACME)"); },
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog() || PMidiDeviceManager::get()->getDeviceCount() < 1)
+                      return false;
+                  // The device's output goes to the hardware's port (the setup window's output
+                  // menu is the device manager's own test).
+                  PDevice* system = PStudio::getStudio()->findDeviceByName("MIDI System");
+                  PPort* socket = system ? system->findInput("Loop 1") : nullptr;
+                  EXPECT_NE(socket, nullptr);
+                  if (socket)
+                      PMidiDeviceManager::get()->getDevice(0)->getOutput(0)->connect(socket);
+                  // A click on the MIDI track's name selects it, Alt+I shows its inspector.
+                  auto* document = activeProjectOf(*application);
+                  PMidiChannel* channel = midiChannelOf(document);
+                  for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+                      if (auto* midiTrack = dynamic_cast<MMidiTrackEvent*>(each);
+                          midiTrack && midiTrack->getMidiTrack() && midiTrack->getMidiTrack()->getChannel() == channel)
+                          track = midiTrack;
+                  unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+                  EXPECT_NE(track, nullptr);
+                  EXPECT_NE(unit, nullptr);
+                  if (!track || !unit)
+                      return true;
+                  PTrackControlList* rows = unit->getControlList();
+                  for (int32_t row = 0; rows && row < rows->countRows(); ++row)
+                      if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
+                          host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
+                  host.hold(200).key(letterKey('i'), ui::kOption).hold(300);
+                  return true;
+              },
+              [&] {
+                  PInspectorInfoView* inspector = unit ? unit->getInspector() : nullptr;
+                  if (!inspector || inspector->getObject() != track || !scriptPlayed(host))
+                      return false;
+                  inspected = dynamic_cast<PMidiTrackController*>(MEventController::of(track));
+                  EXPECT_NE(inspected, nullptr);
+                  UValue* output = inspected ? inspected->getValue("output") : nullptr;
+                  auto* ports = output ? dynamic_cast<PPortValue*>(static_cast<UValueProxy*>(output)->getTarget()) : nullptr;
+                  const int32_t entry = ports ? entryShowing(ports, "Synth 9 (Loop 1)") : -1;
+                  EXPECT_GE(entry, 0) << "the output menu lists the scripted device";
+                  if (auto* choice = findViewOf<PMidiPresetChoice>(inspector))
+                      modeBefore = choice->getMode();
+                  if (entry >= 0) {
+                      EXPECT_TRUE(scriptOptionMenuChoice(host, controlOf(inspector, output), output, entry));
+                  }
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  // Channel 3 (the menu lists "Any" first): the device's node for it has the bank.
+                  UValue* channels = inspected->getValue("channel");
+                  EXPECT_TRUE(scriptOptionMenuChoice(host, controlOf(unit->getInspector(), channels), channels,
+                                                     2 - channels->getMin()));
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  FDependencies::getTable().flushDeferred(nullptr);
+                  PInspectorInfoView* inspector = unit->getInspector();
+                  auto* choice = findViewOf<PMidiPresetChoice>(inspector);
+                  if (!choice)
+                      return true;
+                  modeAfter = choice->getMode();
+                  auto* names = dynamic_cast<PPresetChoice*>(choice->getFirstChild());
+                  PDeviceNode* device = track->getMidiTrack()->getPresetTarget(0);
+                  PPresetBank* bank = device ? device->getPresetBank(0) : nullptr;
+                  if (!names || !bank)
+                      return true;
+                  int32_t marked = -1;
+                  UMenu* menu = PPresetChoice::buildPresetMenu(bank, -1, marked);
+                  for (int32_t i = 0; i < menu->countItems(); ++i)
+                      offered.push_back(menu->getItem(i)->getTitle());
+                  midi.pump();
+                  midi.clearCaptures();
+                  UPoint anchor(0, names->getHeight());
+                  names->localToGlobal(anchor);
+                  const URect box = onDesktop(*names);
+                  EXPECT_TRUE(scriptPopUpChoice(host, UPoint(box.left + box.getWidth() / 2, box.top + box.getHeight() / 2),
+                                                anchor, menu,
+                                                int32_t(offered.size()) - 1));
+                  menu->release();
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  midi.pump();
+                  for (const auto& capture : midi.captured(hardware.destination))
+                      sent.push_back(capture.bytes);
+                  return true;
+              }});
+    application->release();
+    EXPECT_EQ(modeBefore, PMidiPresetChoice::kNumbers) << "no patch names before the device";
+    EXPECT_EQ(modeAfter, PMidiPresetChoice::kPatchNames) << "the device's names once the track goes to it";
+    EXPECT_EQ(offered, (std::vector<std::string>{"Off", "Piano", "Strings"}));
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(std::vector<std::vector<uint8_t>>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::vector<uint8_t>>{{0xB2, 0, 0}, {0xB2, 32, 1}, {0xC2, 5}}));
 }
 
 TEST_F(AppMidiDevices, AddingADeviceAsksForANameForNewDefinitionsAndTopFolderScripts)

@@ -348,14 +348,12 @@ TEST_F(AppReach, EveryTrackKindHasItsTrackViewAndTrackControlView)
         {"MMarkerTrackEvent", "marker Track View", "Marker Track Controls"},
         {"MAutomationTrackEvent", "Auto Track View", "Auto Track Controls"},
         {"MDeviceTrackEvent", "Device Track View", "Device Track Controls"},
+        {"MVideoTrackEvent", "Video Track View", "Video Track Controls"},
     };
     // The tempo and signature tracks are the master track editor's, not rows of the list.
     // The folder's lane is drawn inside the folder's own row.
     const std::set<std::string> notInTheList = {"MTrackEvent", "MTempoTrackEvent", "MSignatureTrackEvent",
                                                 "MFolderDataTrack"};
-    // Known gap: the video track's own views (thumbnails, its control row) do not exist
-    // yet; its row is the generic track view without controls (docs/status.md).
-    const std::set<std::string> viewsToCome = {"MVideoTrackEvent"};
     auto* application = new PApplication();
     // Per data class, the titles registered under each category: exactly one each.
     std::map<std::string, std::vector<std::vector<std::string>>> seen;
@@ -370,10 +368,6 @@ TEST_F(AppReach, EveryTrackKindHasItsTrackViewAndTrackControlView)
             const FClass* record = registry.at(i);
             if (!record || !record->inheritsFrom("MTrackEvent") || notInTheList.count(record->getName()))
                 continue;
-            if (viewsToCome.count(record->getName())) {
-                EXPECT_TRUE(viewTitles(record->getName(), "Track View").empty()) << "list it above now";
-                continue;
-            }
             if (std::none_of(std::begin(kinds), std::end(kinds),
                              [&](const Kind& kind) { return record->getName() == std::string(kind.dataClass); }))
                 unlisted.emplace_back(record->getName());

@@ -18,6 +18,16 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
+#include "transport/TTime.h"
+#include "model/MContext.h"
+#include "transport/TGTransport.h"
+#include "ui/windows/UDesktop.h"
+#include "project/pool/PPoolWindow.h"
+#include "project/pool/PPoolController.h"
+#include "framework/trees/GTree.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UTextEdit.h"
 #include "foundation/containers/CmContainer.h"
 #include "editors/tracklist/tools/PZoomTool.h"
 #include "foundation/object/FAutoRelease.h"
@@ -243,6 +253,7 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
     PRegionView* panel = nullptr;
     int32_t undoBefore = 0;
     int64_t selStart = 0, selCount = 0;
+    std::string typedEnd;
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
     // The panel's button that sets the value of that name.
@@ -263,6 +274,40 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
         return found ? centreOf(found) : raster::pt(0, 0);
     };
     const auto regions = [&] { return panel->getListDef()->countRegions(); };
+    int32_t waveHeight = 0;
+    bool offered = false, scripted = false;
+    // A secondary press on the waveform opens its context menu; once it shows, the mouse
+    // goes to "Elements", into its sub-menu onto "Regions" and lets go there.
+    const auto chooseRegionsItem = [&] {
+        offered = scripted = false;
+        host.server().setMenusShownHook([&] {
+            const auto& panes = host.server().shownMenuPanes();
+            if (scripted || panes.size() != 1)
+                return;
+            const ui::MenuPane& pane = panes.front().first;
+            const ui::Menu* menu = host.server().menu(pane.menuId);
+            const int elements = menu ? menu->find("Elements") : 0;
+            if (!elements || !menu->item(elements)->subMenu)
+                return;
+            const ui::MenuPane sub = host.server().subMenuPane(pane, elements);
+            const ui::Menu* items = host.server().menu(sub.menuId);
+            const int regionsItem = items ? items->find("Regions") : 0;
+            if (!regionsItem)
+                return;
+            scripted = true;
+            offered = items->item(regionsItem)->mark == ui::kCheckMark;
+            const raster::Rect from = pane.items[size_t(elements - 1)];
+            const raster::Rect to = sub.items[size_t(regionsItem - 1)];
+            const int y = (from.top + from.bottom) / 2;
+            host.moveTo(raster::pt((from.left + from.right) / 2, y), 100)
+                .hold(200)
+                .moveTo(raster::pt(to.left + 10, y), 100)
+                .moveTo(raster::pt(to.left + 10, (to.top + to.bottom) / 2), 100)
+                .hold(100)
+                .release(2);
+        });
+        host.press(at(viewer()->xOfFrame(clip->getLength() / 3), viewer()->getHeight() / 3), 2).hold(300);
+    };
     const std::vector<std::function<void()>> steps = {
         [&] {
             const std::optional<raster::Point> onSine = sineOnDesktop(*application);
@@ -305,6 +350,37 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
             EXPECT_STREQ(panel->getListDef()->regionAt(0)->getName(), "Kick");
             EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Rename Region");
             EXPECT_EQ(viewer()->getCurrentRegion(), panel->getListDef()->regionAt(0));
+            // A click on the region's end edits it in place; the typed end (in the display
+            // format) is taken with Return.
+            URect cell;
+            ASSERT_TRUE(panel->getTable()->getCellRect(PRegionListDef::kEndColumn, 0, cell));
+            UPoint inside((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            panel->getTable()->getMatrixClient()->localToGlobal(inside); // cells lie in the rows' view
+            typedEnd = PRegionListDef::positionText(selStart + selCount / 2, false);
+            host.click(raster::pt(inside.x, inside.y));
+            host.hold(100);
+        },
+        [&] {
+            auto* edit = dynamic_cast<UTextEdit*>(panel->getTable()->getCellEditor());
+            ASSERT_NE(edit, nullptr) << "a click on the end edits no cell";
+            CmStr shown;
+            edit->getText(shown);
+            EXPECT_STREQ(shown.text(), PRegionListDef::positionText(selStart + selCount, false).c_str());
+            host.key(keyOf('a'), ui::kCommand);
+            host.type(typedEnd + "\r").hold(200);
+        },
+        [&] {
+            ASSERT_EQ(regions(), 1);
+            MRegionMarker* region = panel->getListDef()->regionAt(0);
+            int64_t end = 0;
+            ASSERT_TRUE(TTimeValue::framesFromText(typedEnd.c_str(), false, end));
+            EXPECT_EQ(int64_t(region->getStart()), selStart);
+            EXPECT_EQ(int64_t(region->getStart() + region->getLength()), end) << typedEnd;
+            EXPECT_LT(end, selStart + selCount) << "the end did not move";
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Set Region End");
+            EXPECT_STREQ(region->getName(), "Kick");
+            EXPECT_EQ(viewer()->getCurrentRegion(), region) << "the chosen region did not follow its change";
+            selCount = end - selStart;
             const int32_t from = viewer()->xOfFrame(clip->getLength() / 2);
             host.drag(at(from, viewer()->getHeight() / 2), at(from + 40, viewer()->getHeight() / 2), 6, 150);
         },
@@ -339,29 +415,150 @@ TEST_F(PAppSampleEditorPencil, TheRegionListAddsANamedRegionSelectsAndRemovesItB
             host.hold(200);
         },
         [&] {
+            // The pool window, from the Project menu, lists the region below its clip.
+            const std::vector<raster::Point> points = host.menuPoints({"Project", "Pool"});
+            ASSERT_EQ(points.size(), 2u);
+            host.press(points[0]).release().hold(300).press(points[1]).release();
+        },
+        [&] {
+            PPool* pool = clip->getOwner();
+            ASSERT_NE(pool, nullptr);
+            UWindow* poolWindow = UDesktop::getDesktop()->findWindowForModel("UWindow", pool);
+            ASSERT_NE(poolWindow, nullptr) << "the pool window did not open";
+            PPoolController* controller = PPoolWindow::getPoolController(poolWindow);
+            ASSERT_TRUE(controller && controller->getTreeViewer());
+            GTreeViewer* tree = controller->getTreeViewer();
+            tree->expandAll(true);
+            GTreeEntry* clipRow = pool->findEntry(clip);
+            ASSERT_NE(clipRow, nullptr);
+            GTreeEntry* regionRow = nullptr;
+            for (GTreeEntry* child = clipRow->getFirstChild(); child; child = child->getNextSibling())
+                if (auto* shown = dynamic_cast<PRegionClip*>(child->getDataObject()))
+                    if (shown->getRegion() == panel->getListDef()->regionAt(0))
+                        regionRow = child;
+            ASSERT_NE(regionRow, nullptr) << "the pool lists no row of the region";
+            RowPosition row;
+            row.entry = regionRow;
+            ASSERT_TRUE(tree->locateRow(row)) << "the region's row is not shown";
+            URect rowRect;
+            ASSERT_TRUE(tree->getRowRect(row, rowRect));
+            EXPECT_GT(rowRect.getHeight(), 0);
+            poolWindow->close();
+            host.hold(200);
+        },
+        [&] {
             EXPECT_EQ(panel->getTable()->getRowCount(), 1) << "the list did not follow the undo";
-            // "Elements" offers the panel checked; choosing it hides the panel, and again shows it.
-            auto* menu = new UContextMenu("Sample");
-            editor.unit->appendElementsMenu(*menu);
-            UMenu* bar = menu->getMenu();
-            UMenu* elements = bar->countItems() > 0 ? bar->getItem(bar->countItems() - 1)->getSubMenu() : nullptr;
-            ASSERT_NE(elements, nullptr);
-            bool offered = false;
-            for (int32_t i = 0; i < elements->countItems(); ++i)
-                if (elements->getItem(i)->getTitle() == std::string("Regions"))
-                    offered = elements->getItem(i)->isChecked();
-            menu->release();
-            EXPECT_TRUE(offered) << "Elements does not offer the shown region list";
-            const int32_t waveHeight = viewer()->getScrollView()->getFrame().getHeight();
-            ASSERT_TRUE(editor.unit->toggleElement(PSampleEditController::kShowRegionsTag));
-            EXPECT_EQ(panel->getParent(), nullptr);
+            waveHeight = viewer()->getScrollView()->getFrame().getHeight();
+            chooseRegionsItem();
+        },
+        [&] {
+            host.server().setMenusShownHook(nullptr);
+            ASSERT_TRUE(offered) << "Elements offers no checked \"Regions\"";
+            EXPECT_EQ(panel->getParent(), nullptr) << "choosing Regions did not hide the panel";
             EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight + panel->getHeight())
                 << "the waveform did not take the panel's place";
-            editor.unit->toggleElement(PSampleEditController::kShowRegionsTag);
-            EXPECT_NE(panel->getParent(), nullptr);
+            chooseRegionsItem();
+        },
+        [&] {
+            host.server().setMenusShownHook(nullptr);
+            EXPECT_FALSE(offered) << "a hidden panel's item is checked";
+            EXPECT_NE(panel->getParent(), nullptr) << "choosing Regions again did not show the panel";
             EXPECT_EQ(viewer()->getScrollView()->getFrame().getHeight(), waveHeight);
             section->setInt("Show Regions", 0);
             editor.window->close();
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Audio ▸ "Sync Point To Cursor" in the sine's editor: with the project's cursor inside the
+// event the event's sync point goes to it in one undo step, which Command-Z takes back;
+// with the cursor past the event choosing it changes nothing.
+TEST_F(PAppSampleEditorPencil, SyncPointToCursorMovesTheEventsSyncPointToTheProjectCursor)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    Editor editor;
+    MAudioEvent* event = nullptr;
+    MEditContext* context = nullptr;
+    MRoot* root = nullptr;
+    double snapBefore = 0.0, snapMoved = 0.0, cursor = 0.0;
+    int32_t undoBefore = 0;
+    const std::vector<std::string> path = {"Audio", "Sync Point To Cursor"};
+    const auto choose = [&] {
+        const std::vector<raster::Point> points = host.menuPoints(path, true);
+        ASSERT_EQ(points.size(), 2u) << "the Audio menu offers no enabled Sync Point To Cursor";
+        host.press(points[0]).release().hold(300).press(points[1]).release();
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+            ASSERT_TRUE(onSine.has_value()) << "the project window shows no sine";
+            host.doubleClick(*onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            event = editor.unit->getEvent();
+            ASSERT_NE(event, nullptr);
+            context = editor.unit->getContext(0) ? editor.unit->getContext(0)->getParent() : nullptr;
+            ASSERT_NE(context, nullptr);
+            root = editor.unit->getClip()->getOwner()->getRoot();
+            snapBefore = event->getSnapPosition();
+            undoBefore = root->getActionProcessor()->countUndoActions();
+            // A quarter into the event, as a click into the project's ruler puts it.
+            const double start = context->eventStartToGlobal(event), end = context->eventEndToGlobal(event);
+            cursor = start + (end - start) / 4;
+            TGTransport::instance().locate(TTime(gSecondsDomain, cursor));
+            TGTransport::instance().processCommands(); // not waiting for the timer's next tick
+            host.hold(200);
+        },
+        [&] {
+            ASSERT_NEAR(TGTransport::instance().getPositionSeconds(), cursor, 1e-3) << "the project's cursor did not go";
+            choose();
+        },
+        [&] {
+            ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Set Sync Point To Cursor");
+            // The sync point lies under the cursor on the project's timeline, to a frame.
+            const double rate = editor.unit->getClip()->getSampleRate();
+            const double onTimeline =
+                context->eventStartToGlobal(event) + (event->getSnapPosition() - event->getOffset()) / rate;
+            EXPECT_NEAR(onTimeline, cursor, 1.0 / rate);
+            EXPECT_NE(event->getSnapPosition(), snapBefore);
+            // Past the event's end the item is disabled.
+            TGTransport::instance().locate(TTime(gSecondsDomain, context->eventEndToGlobal(event) + 1.0));
+            TGTransport::instance().processCommands();
+            host.hold(300);
+        },
+        [&] {
+            ASSERT_GT(TGTransport::instance().getPositionSeconds(), context->eventEndToGlobal(event));
+            snapMoved = event->getSnapPosition();
+            const std::vector<raster::Point> points = host.menuPoints(path);
+            ASSERT_EQ(points.size(), 2u);
+            host.press(points[0]).release().hold(300).press(points[1]).release();
+        },
+        [&] {
+            EXPECT_EQ(event->getSnapPosition(), snapMoved) << "chosen with the cursor outside the event";
+            EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            // A change of the track's event is the project's to undo, not the editor's.
+            editor.window->close();
+        },
+        [&] {
+            const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+            ASSERT_TRUE(onSine.has_value());
+            host.click(*onSine).hold(200);
+            host.key(keyOf('z'), ui::kCommand);
+        },
+        [&] {
+            EXPECT_EQ(event->getSnapPosition(), snapBefore) << "undo left the sync point";
+            EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore);
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";

@@ -37,8 +37,9 @@ raster::PixelMap showTheImport(ui::WindowServer& server, const SdlTwin::Screen& 
                    action->perform();
                    action->release();
                },
-               // The info line and the rows follow on the idle passes after the import.
-               [&] {}, [&] {}, [&] {}, [&] {},
+               // The info line and the rows follow on the idle passes after the import, the
+               // thumbnails once the worker has decoded them.
+               [&] {}, [&] {}, [&] { waitForVideoWorker(); }, [&] {}, [&] { waitForVideoWorker(); }, [&] {}, [&] {},
                [&] {
                    server.flush();
                    shown = importedWindowShot(screen());

@@ -101,6 +101,8 @@ TEST_F(VideoImport, TheMenuImportsAMovieOntoANewVideoTrackAtTheCursor)
         partSeconds = MContext(document->getRoot(), midi->getParentNode()).eventLengthToGlobal(midi);
         host.moveTo(raster::pt(1200, 780)); // no help tag over the window
         ASSERT_TRUE(host.runUntilIdle());
+        // The row's thumbnails are decoded and drawn.
+        ASSERT_TRUE(runUntilThumbnailsDrawn(host));
         host.server().flush();
         expectGolden(importedWindowShot(host.server().composite()), LUMETRA_APP_TEST_DATA, kVideoImportGolden);
 

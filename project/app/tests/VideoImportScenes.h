@@ -4,9 +4,15 @@
 // picture after the import.
 #include "project/app/tests/AppFixture.h"
 
+#include "foundation/threads/FWorkerThread.h"
 #include "platform/raster/PixelMap.h"
+#include "project/tracks/video/VideoCache.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace lumetra::testing {
@@ -21,6 +27,63 @@ inline std::string makeImportMovie(const std::filesystem::path& folder)
     const int status = runCommand("ffmpeg -v error -y -nostdin -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 "
                                   "-c:v libx264 -g 12 -pix_fmt yuv420p " + quoted(movie) + " >/dev/null 2>&1");
     return status == 0 ? movie.string() : std::string();
+}
+
+// Tells when the jobs queued before it have run.
+class WorkerMarker final : public FJob {
+public:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    explicit WorkerMarker(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    void execute(uintptr_t) override {}
+    void cancel() override {}
+    void release() override
+    {
+        {
+            std::lock_guard<std::mutex> hold(state_->mutex);
+            state_->done = true;
+            state_->changed.notify_all();
+        }
+        delete this;
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// The thumbnails asked for so far are decoded (their announcements wait for the main loop).
+inline bool waitForVideoWorker()
+{
+    FWorkerThread* worker = VideoCache::getWorker();
+    auto state = std::make_shared<WorkerMarker::State>();
+    if (!worker || !worker->addJob(new WorkerMarker(state)))
+        return false;
+    std::unique_lock<std::mutex> hold(state->mutex);
+    return state->changed.wait_for(hold, std::chrono::seconds(20), [&] { return state->done; });
+}
+
+// Decodes and draws until a whole pass of the worker and the main loop adds no thumbnail:
+// what the rows asked for is drawn. Each pass lets half a second go by, so that a redraw the
+// editor put off after a zoom has come too.
+inline bool runUntilThumbnailsDrawn(ui::UiTestHost& host)
+{
+    constexpr uint32_t kHalfSecond = 30;
+    int32_t before = -1;
+    for (int pass = 0; pass < 20; ++pass) {
+        if (!waitForVideoWorker())
+            return false;
+        host.runTicks(kHalfSecond);
+        if (!host.runUntilIdle())
+            return false;
+        const int32_t now = VideoCache::getInstance() ? VideoCache::getInstance()->getImageCount() : 0;
+        if (now > 0 && now == before)
+            return true;
+        before = now;
+    }
+    return false;
 }
 
 // The demo window below its info line (which follows the pointer): the rows, the ruler and

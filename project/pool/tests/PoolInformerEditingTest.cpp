@@ -9,6 +9,10 @@
 #include "foundation/misc/FComponentManager.h"
 #include "framework/trees/GTree.h"
 #include "model/MContext.h"
+#include "audio/clips/PRegionClip.h"
+#include "foundation/messaging/FDependencies.h"
+#include "model/commands/MReplaceCommand.h"
+#include "model/commands/MInsertCommand.h"
 #include "framework/treeviewers/GTreeViewer.h"
 #include "model/PPreviewer.h"
 #include "project/pool/PPoolController.h"
@@ -22,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,6 +270,80 @@ TEST_F(PoolInformerEditingTest, NotificationsRefreshTheRowsTheChangeConcerns)
     EXPECT_EQ(view.updates.size(), 1u);
     informer->removeView(&view);
     take->clearChangeFlags(~0u);
+}
+
+// A region made, renamed or removed in the clip (by an undoable command, as the sample
+// editor's region list does) gets or loses its row below the clip's row; undo brings the
+// rows back in step, with or without a pool window, and a row of frames alone stays.
+TEST_F(PoolInformerEditingTest, TheRegionRowsFollowTheRegionMarkersOfTheirClip)
+{
+    PPoolHooks hooks = PPool::getHooks();
+    const PPoolHooks before = hooks;
+    hooks.followItemRows = &PPoolInformer::followRegionRows;
+    PPool::setHooks(hooks);
+    PAudioClip* take = clip("Library/Audio/take.wav", 100);
+    GTreeEntry* row = entryOf(take);
+    pool->getTree()->insertEntry(row, new PRegionClip(take, nullptr, 5, 10), "(frames)");
+    testing::RecordingView view;
+    informer->addView(&view);
+    const auto flush = [] { FDependencies::getTable().flushDeferred(nullptr); };
+    // The titles of the rows below the clip's, in order; each row's region is the clip's.
+    const auto rows = [&] {
+        std::vector<std::string> titles;
+        for (GTreeEntry* child = row->getFirstChild(); child; child = child->getNextSibling()) {
+            auto* region = dynamic_cast<PRegionClip*>(child->getDataObject());
+            EXPECT_NE(region, nullptr);
+            CmStr title;
+            if (region && region->getRegion()) {
+                EXPECT_TRUE(holds(take, region->getRegion()));
+                informer->getTitle(region, title);
+            }
+            titles.emplace_back(title.isEmpty() ? "(frames)" : title.text());
+        }
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    using Titles = std::vector<std::string>;
+    ASSERT_EQ(rows(), Titles{"(frames)"});
+
+    auto* verse = new MRegionMarker(10.0, 20.0, "Verse");
+    Ref<MCommand> insert(new MInsertCommand(verse, take));
+    ASSERT_TRUE(insert->perform("Add Region", root));
+    flush();
+    EXPECT_EQ(rows(), (Titles{"(frames)", "Verse"})) << "the new region has no row";
+    EXPECT_EQ(updatesFor(view, row), 1) << "the window was not told";
+    auto* chorus = new MRegionMarker(40.0, 10.0, "Chorus");
+    Ref<MCommand> second(new MInsertCommand(chorus, take));
+    ASSERT_TRUE(second->perform("Add Region", root));
+    flush();
+    EXPECT_EQ(rows(), (Titles{"(frames)", "Chorus", "Verse"}));
+    // A rename swaps in a copy of the marker: the row follows the copy.
+    auto* renamed = static_cast<MRegionMarker*>(verse->clone());
+    renamed->setName("Bridge");
+    Ref<MCommand> rename(new MReplaceCommand(take, verse, renamed));
+    ASSERT_TRUE(rename->perform("Rename Region", root));
+    flush();
+    EXPECT_EQ(rows(), (Titles{"(frames)", "Bridge", "Chorus"}));
+    Ref<MCommand> remove(new MRemoveCommand(chorus, take));
+    ASSERT_TRUE(remove->perform("Remove Region", root));
+    flush();
+    EXPECT_EQ(rows(), (Titles{"(frames)", "Bridge"}));
+    // Undo, step by step, without the window.
+    informer->removeView(&view);
+    for (const Titles& expected : {Titles{"(frames)", "Bridge", "Chorus"}, Titles{"(frames)", "Chorus", "Verse"},
+                                   Titles{"(frames)", "Verse"}, Titles{"(frames)"}}) {
+        processor()->undo();
+        flush();
+        EXPECT_EQ(rows(), expected);
+    }
+    // Another change of the clip (its audio) leaves the rows.
+    processor()->redo();
+    take->setChangeFlags(PAudioClip::kChangedAudioRange);
+    flush();
+    EXPECT_EQ(PPoolInformer::followRegionRows(pool, take), false);
+    EXPECT_EQ(rows(), (Titles{"(frames)", "Verse"}));
+    take->clearChangeFlags(~0u);
+    PPool::setHooks(before);
 }
 
 TEST_F(PoolInformerEditingTest, AGrowingTakeRedrawsAtMostEvery250MillisecondsWhileInfoIsShown)

@@ -12,6 +12,8 @@
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "project/trackpanels/PMarkerTrackController.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/controls/UDescriptionClient.h"
 #include "project/trackpanels/tests/MarkerInspectorScene.h"
 #include "project/trackpanels/tests/PanelSeenTest.h"
 #include "project/tracks/markers/PMarkerWindow.h"
@@ -56,13 +58,27 @@ protected:
     UserFolders skinCache;
 };
 
+// The inspector's controls over the controller's values, without its list.
+class ControlsOnly : public UDescriptionClient {
+public:
+    explicit ControlsOnly(UDescriptionClient* controller) : controller_(controller) {}
+    UValue* getValue(const char* name) override { return controller_->getValue(name); }
+
+private:
+    UDescriptionClient* controller_;
+};
+
 TEST_F(MarkerInspectorSeen, TheListOfTheProjectsMarkers)
 {
     MarkerInspectorScene scene;
     const int32_t W = MarkerInspectorScene::kWidth, H = MarkerInspectorScene::kHeight;
+    const int32_t top = MarkerInspectorScene::kListTop;
+    auto* controller = static_cast<PMarkerTrackController*>(scene.track->getController());
+    ControlsOnly controls(controller);
     expectPanelAsRule(scene.makeInspector(), W, H, [&](UWindow* rule) {
-        rule->addChild(
-            PMarkerListDef::createView(URect(0, 0, W, H), scene.device, nullptr, PMarkerTrackController::kListFlags));
+        rule->addChild(UIWizard::instance().createView(PMarkerTrackController::kInspectorTemplate, &controls));
+        rule->addChild(PMarkerListDef::createView(URect(0, top, W, H), scene.device, nullptr,
+                                                  PMarkerTrackController::kListFlags));
     }, "marker-inspector-rule");
 }
 

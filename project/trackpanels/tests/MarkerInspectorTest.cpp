@@ -1,10 +1,13 @@
-// The marker track's inspector from the program's own skin: its list is the marker table
+// The marker track's inspector from the program's own skin: its name, menus and buttons
+// (tested at the end), and its list, the marker table
 // over the project's marker device, listing every marker of the project with its number,
 // and the edits made in it (set ID with its swap, its refusals and the field's bounds,
 // rename, move) are each one undoable step of the project, a click on the arrow column
 // locates or recalls the locators; markers added or removed elsewhere come and go in the
 // list.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -146,7 +149,10 @@ TEST_F(MarkerInspectorTest, TheListShowsEveryMarkerOfTheProjectAndFollowsItsChan
     EXPECT_EQ(PMarkerTrackController::createForEvent(nullptr), nullptr);
     auto* plain = static_cast<PMarkerTrackController*>(controller);
     EXPECT_EQ(plain->createCustomView(nullptr, nullptr), nullptr);
-    EXPECT_EQ(plain->getValue("name"), nullptr);
+    EXPECT_EQ(plain->getValue("markerList"), nullptr) << "a view, no value";
+    auto* name = dynamic_cast<UStringValue*>(plain->getValue("name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->getText().text(), track->getName());
     EXPECT_EQ(plain->projectTimeScale(), nullptr) << "no project window shows the project";
 }
 
@@ -245,6 +251,87 @@ TEST_F(MarkerInspectorTest, TheArrowColumnLocatesToAMarkerOrRecallsACycleIntoThe
     EXPECT_FALSE(definition->editCell(cell, PMarkerListDef::kArrowColumn, definition->countListed(), false));
     EXPECT_EQ(transport.located.size(), 2u);
     EXPECT_EQ(undoSteps(), 0) << "locating is no edit";
+}
+
+// The inspector's menus and buttons: each menu lists its kind of marker and acts on a
+// choice; the insert button is one undo step a press; the time base switch to the base the
+// track has already changes nothing.
+std::vector<std::string> entries(UValue* menu)
+{
+    std::vector<std::string> texts;
+    for (int32_t v = menu->getMin(); v <= menu->getMax(); ++v) {
+        CmStr text;
+        menu->getStringForValue(v, text);
+        const std::string entry = text.text() ? text.text() : "";
+        texts.push_back(entry.substr(0, entry.find('\t')));
+    }
+    return texts;
+}
+
+TEST_F(MarkerInspectorTest, TheMenusListTheirKindOfMarkerAndAChoiceLocatesOrSetsTheLocators)
+{
+    UValue* locate = controller->findValue("locateMarker");
+    UValue* cycle = controller->findValue("setCycle");
+    UValue* zoom = controller->findValue("setZoom");
+    ASSERT_NE(locate, nullptr);
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    const std::vector<std::string> positions = entries(locate);
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), "Chorus"), 0) << "a range marker is no position";
+    EXPECT_EQ(std::vector<std::string>(positions.begin(), positions.begin() + 2),
+              (std::vector<std::string>{"Intro", "Verse"}));
+    EXPECT_EQ(entries(cycle), (std::vector<std::string>{"Chorus"}));
+    EXPECT_EQ(entries(zoom), (std::vector<std::string>{"Chorus"}));
+    // A marker without a name: "Marker" and its number, a tab, then its start.
+    row(0)->setName("");
+    CmStr text;
+    locate->getStringForValue(0, text);
+    EXPECT_EQ(std::string(text.text()).rfind("Marker 3\t", 0), 0u) << text.text();
+    EXPECT_EQ(transport.located.size(), 0u) << "listing chose nothing";
+
+    locate->changeValue(1);
+    EXPECT_DOUBLE_EQ(transport.position, 2.0);
+    EXPECT_TRUE(row(1)->isSelected());
+    cycle->changeValue(0);
+    EXPECT_DOUBLE_EQ(transport.left, 3.0);
+    EXPECT_DOUBLE_EQ(transport.right, 5.0);
+    EXPECT_TRUE(row(2)->isSelected());
+    EXPECT_FALSE(row(1)->isSelected()) << "one marker chosen at a time";
+    // No project window shows the track: the zoom menu selects and does nothing else.
+    transport.left = transport.right = 0.0;
+    zoom->changeValue(0);
+    EXPECT_DOUBLE_EQ(transport.left, 0.0);
+    EXPECT_EQ(undoSteps(), 0);
+}
+
+TEST_F(MarkerInspectorTest, EachPressOfInsertMarkerIsOneStepWithTheLowestFreeNumber)
+{
+    UValue* insert = controller->findValue("newMarker");
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->getTag(), PMarkerTrackController::kNewMarkerTag);
+    const int32_t before = track->getNode()->getEventCount();
+    transport.position = 7.0;
+    insert->changeValue(1);
+    insert->changeValue(1);
+    EXPECT_EQ(track->getNode()->getEventCount(), before + 2);
+    EXPECT_EQ(undoSteps(), 2);
+    EXPECT_NE(device->findPositionMarker(5), nullptr) << "1 and 2 are the locators', 3 and 4 taken";
+    EXPECT_NE(device->findPositionMarker(6), nullptr);
+    EXPECT_EQ(insert->getValue(), 0) << "a button";
+    undo();
+    EXPECT_EQ(track->getNode()->getEventCount(), before + 1);
+
+    // The range button: the locators become a range marker of its own number.
+    UValue* range = controller->findValue("newCycleMarker");
+    ASSERT_NE(range, nullptr);
+    range->changeValue(1);
+    EXPECT_EQ(undoSteps(), 2);
+
+    // The time base it has already: no step.
+    UValue* timeType = controller->findValue("timeType");
+    ASSERT_NE(timeType, nullptr);
+    timeType->changeValue(timeType->getValue());
+    EXPECT_EQ(undoSteps(), 2);
 }
 
 }} // namespace

@@ -5,6 +5,7 @@
 // tracks' solo and mute through their own switches; and the controllers' own values.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "project/tracks/audio/MAudioTrack.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "project/trackpanels/PFolderTrackController.h"
+#include "project/trackpanels/PMidiTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
 #include "project/trackpanels/TrackRename.h"
 #include "project/tracks/audio/MAudioEvent.h"
@@ -34,6 +36,11 @@
 #include "transport/TTimeDomain.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UView.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/controls/UControl.h"
+#include "framework/UValueProxy.h"
+#include "foundation/messaging/FMessage.h"
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -73,6 +80,11 @@ public:
             return &monitor;
         case PTrackController::kRecordEnableTag:
             return &record;
+        case PAudioTrackController::kLeftMeterTag:
+        case PAudioTrackController::kLeftMeterTag + 1:
+        case PAudioTrackController::kRightMeterTag:
+        case PAudioTrackController::kRightMeterTag + 1:
+            return &meters[size_t(tag - PAudioTrackController::kLeftMeterTag)];
         default:
             return PChannel::queryParameterKind5(tag);
         }
@@ -83,6 +95,7 @@ public:
     UIntValue mute{0, 1};
     UIntValue monitor{0, 1};
     UIntValue record{0, 1};
+    std::array<UIntValue, 4> meters{UIntValue{0, 127}, UIntValue{0, 127}, UIntValue{0, 127}, UIntValue{0, 127}};
 };
 
 class FakeAudioDevice : public PDevice {
@@ -229,8 +242,14 @@ TEST_F(TrackControllerTest, EachTrackKindAnswersTheRelayedValues)
         controller->addUse();
         for (const char* name : {"name", "solo", "mute", "recordEnable", "monitor", "locked"})
             EXPECT_NE(controller->findValue(name), nullptr) << name;
-        for (const char* name : {"Name", "Solo", "", "soloDefeat"})
+        for (const char* name : {"Name", "Solo", ""})
             EXPECT_EQ(controller->findValue(name), nullptr) << name;
+        // The audio inspector's solo defeat stands for its channel's; the MIDI inspector
+        // answers every other name with its channel's value.
+        if (track == guitar)
+            EXPECT_TRUE(controller->findValue("soloDefeat")->isA("UValueProxy"));
+        else
+            EXPECT_EQ(controller->findValue("soloDefeat"), &midiChannelOf(keys)->getSoloDefeatValue());
         EXPECT_EQ(controller->findValue(nullptr), nullptr);
         EXPECT_EQ(controller->getSkinClient()->getValue("mute"), controller->findValue("mute"))
             << "the rows' controls bind the same values";
@@ -418,6 +437,75 @@ TEST_F(TrackControllerTest, TheNameRenamesTheTrackAsOneUndoStepAndAModifierNames
     keys->setName("Strings");
     FDependencies::getTable().flushDeferred(nullptr);
     EXPECT_STREQ(name->getText().text(), "Strings");
+    controller->removeUse();
+}
+
+}} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+// The audio track's inspector: its meter bars follow the track's width and connection, and
+// its actions reach the channel through the same proxies the panel binds.
+TEST_F(TrackControllerTest, TheAudioMeterHasABarPerSideAndNoneWithoutAChannel)
+{
+    auto* controller = static_cast<PAudioTrackController*>(guitar->getController());
+    controller->addUse();
+    UIViewElement element;
+    element.setName("meter");
+    element.position = UPoint(0, 0);
+    element.width = 21;
+    element.height = 60;
+    UView* meter = controller->createCustomView(&element, nullptr);
+    ASSERT_NE(meter, nullptr);
+    FakeChannel* channel = channelOf(guitar);
+    auto bars = [&] {
+        std::vector<std::pair<URect, const UValue*>> seen;
+        std::vector<UView*> children;
+        meter->getChildren(children);
+        for (UView* child : children)
+            seen.emplace_back(child->getFrame(), static_cast<UControl*>(child)->getValue());
+        return seen;
+    };
+    using Bars = std::vector<std::pair<URect, const UValue*>>;
+    EXPECT_EQ(bars(), (Bars{{URect(0, 0, 21, 60), &channel->meters[0]}})) << "mono";
+    MAudioTrack* audio = guitar->getAudioTrack();
+    audio->getStereoValue().setValue(1);
+    controller->buildMeter();
+    // Half is 10: the left bar 0-10, the right one a pixel further, 11-21.
+    EXPECT_EQ(bars(), (Bars{{URect(0, 0, 10, 60), &channel->meters[0]}, {URect(11, 0, 21, 60), &channel->meters[2]}}))
+        << "stereo";
+    guitar->getTrack()->disconnect();
+    controller->buildMeter();
+    EXPECT_TRUE(bars().empty()) << "disconnected";
+    controller->resetState(meter);
+    EXPECT_EQ(controller->getMeterView(), nullptr);
+    meter->release();
+    controller->removeUse();
+}
+
+TEST_F(TrackControllerTest, TheAudioInspectorsSoloActionTogglesTheChannelsSoloThroughItsProxy)
+{
+    auto* controller = static_cast<PAudioTrackController*>(guitar->getController());
+    controller->addUse();
+    FakeChannel* channel = channelOf(guitar);
+    UValue* solo = controller->getValue("solo");
+    ASSERT_NE(solo, nullptr);
+    std::vector<int32_t> seen;
+    for (const char* name : {"Solo", "Solo", "Transpose"}) {
+        auto* action = new GAction("Track", name);
+        FMessage message(kActionPerform);
+        message.setObject("Action", action, 0);
+        EXPECT_TRUE(controller->handleMessage(&message)) << name;
+        action->release();
+        seen.push_back(channel->solo.getValue());
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 0, 0}));
+    // The inspector's own switches are the channel's.
+    EXPECT_EQ(static_cast<UValueProxy*>(controller->getValue("soloDefeat"))->getTarget(),
+              channel->queryParameterKind5(PAudioTrackController::kSoloDefeatTag));
+    EXPECT_EQ(controller->getValue("delay"), controller->getValue("delay"));
     controller->removeUse();
 }
 

@@ -5,7 +5,8 @@
 namespace lumetra {
 
 RegistrationTable& videoRegistrationTable();
-// Registers the layers below, then the video frame cache with its preference.
+// Registers the layers below, then the frame cache and the video track's row with their
+// preferences.
 void registerVideo();
 
 } // namespace lumetra

@@ -1,6 +1,7 @@
 // The project window's commands as messages reach them: where added tracks go, the limits of
 // each kind, the "Multiple" dialog, removing across folders, colours, automation lanes, the
 // tool windows, MIDI files and the refusals with their alerts.
+#include "audio/files/cd/LinuxAudioCDGrabber.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
 #include "editors/eventframework/MEventImage.h"
@@ -644,12 +645,18 @@ TEST_F(ArrangeCommandsTest, RefusalsWithTheirAlerts)
     EXPECT_EQ(send("Export", ""), -1);
     EXPECT_EQ(send("File", "Save Project to New Folder", true), 1);
     EXPECT_EQ(send("File", "Save Project to New Folder"), -1);
-    // The pool window extracts a movie's sound, and there is no audio CD reader yet:
-    // offered, but refused here.
-    for (const char* name : {"Import Audio from Video", "Import from Audio CD"}) {
-        EXPECT_EQ(send("File", name, true), 1) << name;
-        EXPECT_EQ(send("File", name), -1) << name;
+    // The pool window extracts a movie's sound: offered, but refused here.
+    EXPECT_EQ(send("File", "Import Audio from Video", true), 1);
+    EXPECT_EQ(send("File", "Import Audio from Video"), -1);
+    // An audio CD import needs a grabber: without one it is not offered and does nothing.
+    ASSERT_EQ(AudioCDGrabber::current(), nullptr);
+    EXPECT_EQ(send("File", "Import from Audio CD", true), 0);
+    EXPECT_EQ(send("File", "Import from Audio CD"), -1);
+    {
+        LinuxAudioCDGrabber grabber([](const std::string&) { return std::unique_ptr<AudioCDDisc>(); }, {});
+        EXPECT_EQ(send("File", "Import from Audio CD", true), 1);
     }
+    EXPECT_EQ(send("File", "Import from Audio CD", true), 0);
     // A message without an action.
     FMessage bare{uint32_t(kActionPerform)};
     EXPECT_EQ(offerMessage(controller, &bare), -1);

@@ -1,7 +1,12 @@
 // A staff's settings on its track: the records its track event keeps under their ids, the
 // defaults where it keeps none, and VoiceData written to a staff and read back from it,
 // each part its own undo step.
+#include "devices/core/PStudio.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmString.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "model/MArchiveClasses.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -203,6 +208,53 @@ TEST_F(ScoreProject, ATracksStaffSettingsComeBackWithItsStoredRecord)
     EXPECT_EQ(loaded.instrument.strings[6], 35);
     EXPECT_STREQ(loaded.longName.text(), "Guitar");
     back->release();
+}
+
+// A staff shows its track's drum map; a track without one (or no track) takes the program's
+// default map, which the drum editor's settings keep: a GM map stored there the first time,
+// and afterwards whatever map they hold.
+TEST_F(ScoreProject, AStaffsDrumMapIsItsTracksOrElseTheProgramsDefault)
+{
+    FDefaultPool::resetForTesting();
+    PStudio::resetGlobal();
+    auto* studio = new PStudio();
+    MMidiTrackEvent* drums = addTrack("Drums");
+    MMidiTrackEvent* piano = addTrack("Piano");
+    open({contextOf(drums, addPart(drums, 0, 4 * kBar)), contextOf(piano, addPart(piano, 0, 4 * kBar))});
+    const ScoreStaffAccess mapped(context, 0), plain(context, 1), outside(context, 2);
+    ASSERT_EQ(mapped.owner(), drums);
+    ASSERT_EQ(plain.owner(), piano);
+
+    FDefaults* section = FDefaultPool::getSection(PDrumMap::kDefaultMapSection, PDrumMap::kDefaultMapSectionVersion, false);
+    EXPECT_TRUE(!section || !section->getObject(PDrumMap::kDefaultMapKey, "PDrumMap")) << "none before it is asked for";
+    PDrumMap* fallback = plain.drumMap();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_STREQ(fallback->getName(), "GM Map");
+    EXPECT_STREQ(fallback->getSoundForNote(36, PDrumMap::kModePitch)->name.text(), "Bass Drum");
+    section = FDefaultPool::getSection(PDrumMap::kDefaultMapSection, PDrumMap::kDefaultMapSectionVersion, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->getObject(PDrumMap::kDefaultMapKey, "PDrumMap"), fallback) << "stored in the settings";
+    EXPECT_EQ(outside.drumMap(), fallback) << "a staff without a track";
+    EXPECT_EQ(mapped.drumMap(), fallback) << "the track has no map yet";
+
+    auto* kit = new PDrumMap("Kit");
+    ASSERT_TRUE(drums->getMidiTrack()->connect());
+    drums->getMidiTrack()->setDrumMap(kit);
+    EXPECT_EQ(mapped.drumMap(), kit) << "the track's own map";
+    EXPECT_EQ(plain.drumMap(), fallback);
+    drums->getMidiTrack()->removeDrumMap();
+    EXPECT_EQ(mapped.drumMap(), fallback) << "the map taken off";
+    drums->getMidiTrack()->disconnect();
+
+    // A map the settings hold is the default from then on.
+    auto* stored = new PDrumMap("House Kit");
+    section->setObject(PDrumMap::kDefaultMapKey, stored);
+    EXPECT_EQ(plain.drumMap(), stored);
+    kit->release();
+    studio->deactivate();
+    studio->clear();
+    delete studio;
+    FDefaultPool::resetForTesting();
 }
 
 } // namespace

@@ -44,6 +44,7 @@ public:
         return true;
     }
     bool canSelectCell(int32_t column, int32_t row) override { return !refused.count({column, row}); }
+    bool takesCommandClick(int32_t column, int32_t) override { return ownCommandColumns.count(column) != 0; }
     const char* getRowText(int32_t row) override
     {
         return size_t(row) < texts.size() ? texts[size_t(row)].c_str() : nullptr;
@@ -68,6 +69,7 @@ public:
     std::vector<std::string> edits;
     std::set<int32_t> editable;
     std::set<std::pair<int32_t, int32_t>> refused;
+    std::set<int32_t> ownCommandColumns;
     std::vector<std::string> texts;
     std::vector<std::string> drops;
 };
@@ -283,6 +285,29 @@ TEST_F(Tables, ScrollingToACellBelowBringsItToTheTopAndAboveJustIntoView)
     view->scrollToCell(0, 36);
     FDependencies::getTable().flushDeferred(nullptr);
     EXPECT_EQ(view->getVScrollPosition(), 35 * 14) << "already shown";
+}
+
+// A cell that takes its Command-click gets it as a click and the selection stays; a plain
+// click there selects as ever, and a Command-click elsewhere toggles its row.
+TEST_F(Tables, ACommandClickOnACellThatTakesItReachesTheCellAndKeepsTheSelection)
+{
+    auto* columns = new UColumnList(UColumnList::kMovable);
+    columns->addColumn(100, "own", 100, UColumn::kShown);
+    columns->addColumn(100, "plain", 100, UColumn::kShown);
+    UMatrixView* view = table(UMatrixView::kRowSelection | UMatrixView::kClickSelects, 200, columns);
+    def->ownCommandColumns = {0};
+    click(view, 2);
+    def->edits.clear();
+    click(view, 5, kCommandKey);
+    EXPECT_EQ(selected(*view), std::vector<int32_t>{2}) << "the Command-click was the cell's";
+    EXPECT_EQ(def->edits, std::vector<std::string>{"0:5 click"});
+    click(view, 5);
+    EXPECT_EQ(selected(*view), std::vector<int32_t>{5});
+    def->edits.clear();
+    host.hold(400).keyDown(kCommandKey).click(at(view, 150, 7)).keyUp(kCommandKey);
+    run();
+    EXPECT_EQ(selected(*view), (std::vector<int32_t>{5, 7})) << "the other column's Command-click selects";
+    EXPECT_TRUE(def->edits.empty());
 }
 
 TEST_F(Tables, ClicksShiftRangesAndDragsFollowTheKeepRules)

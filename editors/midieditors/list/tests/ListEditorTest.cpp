@@ -17,7 +17,16 @@
 #include "ui/draw/UColor.h"
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
 
+#include "framework/GSelection.h"
+#include "persistence/attributes/FAttributes.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
+#include "framework/treeviewers/GTreeSelection.h"
+#include "editors/eventframework/PSizeEventManipulator.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
@@ -34,6 +43,10 @@ protected:
     }
     void TearDown() override
     {
+        if (display)
+            display->release();
+        if (scale)
+            scale->release();
         // The window's order: the unit goes before its views.
         unit->release();
         if (frame)
@@ -67,10 +80,55 @@ protected:
         return -1;
     }
 
+    // A display beside the unit's list on the part's context, 1000 pixels wide, a hundredth
+    // of a second a pixel.
+    PListViewer* makeDisplay()
+    {
+        scale = new PTimeScale();
+        scale->setEnd(TTime(gSecondsDomain, 3600.0));
+        scale->setResolution(0.01);
+        display = new PListViewer(unit->getListViewer(), MEditContextHolder(partContext));
+        display->setFrame(URect(0, 0, 1000, 200), false);
+        display->setTimeScale(scale);
+        display->setViewKind(PArrInformer::kViewMidiPart);
+        return display;
+    }
+    int32_t xOf(double seconds) const
+    {
+        int32_t x = 0;
+        scale->timeToPixel(TTime(gSecondsDomain, seconds), x);
+        return x;
+    }
+    // The display's selection, in no order.
+    std::set<MEvent*> shownSelection() const
+    {
+        std::set<MEvent*> events;
+        CmIterator* it = display->getSelection()->newIterator();
+        while (CmObject* object = it->next())
+            events.insert(static_cast<MEvent*>(object));
+        delete it;
+        return events;
+    }
+    // The events of the list's selected rows.
+    std::set<MEvent*> listSelection() const
+    {
+        std::set<MEvent*> events;
+        auto* selection = static_cast<GTreeSelection*>(unit->getListViewer()->getSelection());
+        CmIterator* it = selection->getEntries().newIterator();
+        while (CmObject* entry = it->next())
+            events.insert(linkOf(static_cast<GTreeEntry*>(entry))->getEvent());
+        delete it;
+        return events;
+    }
+    GTreeEntry* entryOf(const MEvent* event) const { return display->findEntryForObject(event); }
+    static void flush() { FDependencies::getTable().flushDeferred(nullptr); }
+
     MEditContext* rootContext = nullptr;
     MEditContext* partContext = nullptr;
     PListEditController* unit = nullptr;
     UView* frame = nullptr;
+    PListViewer* display = nullptr;
+    PTimeScale* scale = nullptr;
 };
 
 TEST_F(ListEditorTest, TheValueAtXFillsTheBarFromTheRightEdgeAndStaysInItsRange)
@@ -233,18 +291,7 @@ TEST_F(ListEditorTest, EachEventIsABarInItsRowAndEventsWithoutALengthAreFivePixe
 {
     ASSERT_NE(frame, nullptr);
     GFolderViewer* list = unit->getListViewer();
-    auto* scale = new PTimeScale();
-    scale->setEnd(TTime(gSecondsDomain, 3600.0));
-    scale->setResolution(0.01); // seconds a pixel
-    auto* display = new PListViewer(list, MEditContextHolder(partContext));
-    display->setFrame(URect(0, 0, 1000, 200), false);
-    display->setTimeScale(scale);
-    display->setViewKind(PArrInformer::kViewMidiPart);
-    auto xOf = [&](double seconds) {
-        int32_t x = 0;
-        scale->timeToPixel(TTime(gSecondsDomain, seconds), x);
-        return x;
-    };
+    makeDisplay();
     const double partStart = keysPart->getStart();
     for (MEvent* event : std::vector<MEvent*>{note, controller, program, poly, bend, sysex}) {
         SCOPED_TRACE(event->getClassName());
@@ -281,8 +328,6 @@ TEST_F(ListEditorTest, EachEventIsABarInItsRowAndEventsWithoutALengthAreFivePixe
     EXPECT_FALSE(display->getEventRect(other, partContext, bar));
     display->setViewKind(PListViewer::kProjectView);
     EXPECT_FALSE(display->getEventRect(note, partContext, bar));
-    display->release();
-    scale->release();
 }
 
 TEST(ListFilter, EachCheckValueIsItsBitOfTheMaskBothWays)
@@ -412,6 +457,309 @@ TEST_F(ListEditorTest, TheDisplayDrawsALineUnderEachOfTheListsRows)
     EXPECT_EQ(part.at(10, 2 * height), line) << "the next row's line may reach into the area";
     EXPECT_NE(part.at(10, 3 * height), line);
     display->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// The note's bar made the given width by its length (the part counts in seconds, a pixel
+// is a hundredth of one).
+bool sizeNoteBar(PListViewer* display, MMidiNote* note, MEditContext* context, int32_t width, URect& bar)
+{
+    for (double length = 0.001; length < 2.0; length += 0.001) {
+        note->setLength(length);
+        if (display->getEventRect(note, context, bar) && bar.getWidth() == width)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ListEditorTest, ABarsSizeZonesAreAQuarterOfItsWidthFromOneToFivePixels)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    auto* image = static_cast<MListEditEventImage*>(display->getEventImage());
+    ASSERT_NE(image, nullptr);
+    struct Case {
+        int32_t width;
+        int32_t zone; // 0: none
+    };
+    // Below 4 none; a quarter, at least 1 and at most 5.
+    const Case cases[] = {{3, 0}, {4, 1}, {5, 1}, {7, 1}, {8, 2}, {19, 4}, {20, 5}, {23, 5}, {24, 5}, {40, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        URect bar;
+        ASSERT_TRUE(sizeNoteBar(display, note, partContext, c.width, bar));
+        const int32_t y = (bar.top + bar.bottom) / 2;
+        auto hit = [&](int32_t x, int32_t atY) { return image->hitSizeHandle(partContext, note, UPoint(x, atY), nullptr); };
+        if (c.zone == 0) {
+            for (int32_t x = bar.left - 1; x <= bar.right + 1; ++x)
+                EXPECT_EQ(hit(x, y), 0) << "x " << x;
+            continue;
+        }
+        EXPECT_EQ(MListEditEventImage::zoneWidth(c.width), c.zone);
+        EXPECT_EQ(hit(bar.left - 1, y), 0);
+        EXPECT_EQ(hit(bar.left, y), 1);
+        EXPECT_EQ(hit(bar.left + c.zone - 1, y), 1);
+        EXPECT_EQ(hit(bar.left + c.zone, y), 0);
+        EXPECT_EQ(hit(bar.right - c.zone, y), 0);
+        EXPECT_EQ(hit(bar.right - c.zone + 1, y), 2);
+        EXPECT_EQ(hit(bar.right, y), 2);
+        EXPECT_EQ(hit(bar.right + 1, y), 0);
+        // The zones span the row, no further.
+        EXPECT_EQ(hit(bar.left, bar.top), 1);
+        EXPECT_EQ(hit(bar.left, bar.top - 1), 0);
+        EXPECT_EQ(hit(bar.left, bar.bottom - 1), 1);
+        EXPECT_EQ(hit(bar.left, bar.bottom), 0);
+    }
+}
+
+TEST_F(ListEditorTest, AnEndOutsideTheVisibleAreaIsSizedAtItsEdgeAndLocksTakeTheZonesAway)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    auto* image = static_cast<MListEditEventImage*>(display->getEventImage());
+    URect bar;
+    // From before the display's first second to past its right edge.
+    scale->setStart(TTime(gSecondsDomain, keysPart->getStart() + 0.5));
+    note->setLength(30.0);
+    ASSERT_TRUE(display->getEventRect(note, partContext, bar));
+    ASSERT_LT(bar.left, 0);
+    ASSERT_GT(bar.right, 1000);
+    const int32_t y = (bar.top + bar.bottom) / 2;
+    auto hit = [&](int32_t x) { return image->hitSizeHandle(partContext, note, UPoint(x, y), nullptr); };
+    EXPECT_EQ(hit(0), 5);
+    EXPECT_EQ(hit(4), 5);
+    EXPECT_EQ(hit(5), 0);
+    EXPECT_EQ(hit(995), 0);
+    EXPECT_EQ(hit(996), 6);
+    EXPECT_EQ(hit(1000), 6);
+    EXPECT_EQ(hit(1001), 0);
+    scale->setStart(TTime(gSecondsDomain, 0.0));
+
+    ASSERT_TRUE(sizeNoteBar(display, note, partContext, 20, bar));
+    const UPoint start(bar.left, (bar.top + bar.bottom) / 2);
+    struct Case {
+        const char* what;
+        MEvent* locked;
+        uint32_t flag;
+        int32_t zone;
+    };
+    const Case cases[] = {
+        {"the note's size lock", note, MEvent::kSizeLocked, 0},
+        {"the note's position lock, sizing in the plain mode", note, MEvent::kPositionLocked, 1},
+        {"the part's position lock", keysPart, MEvent::kPositionLocked, 0},
+        {"the part's size lock", keysPart, MEvent::kSizeLocked, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.locked->setFlag(c.flag, true);
+        EXPECT_EQ(image->hitSizeHandle(partContext, note, start, nullptr), c.zone);
+        c.locked->setFlag(c.flag, false);
+    }
+    EXPECT_EQ(image->hitSizeHandle(partContext, note, start, nullptr), 1) << "unlocked again";
+    URect point;
+    ASSERT_TRUE(display->getEventRect(controller, partContext, point));
+    EXPECT_EQ(image->hitSizeHandle(partContext, controller, UPoint(point.left, point.top + 1), nullptr), 0)
+        << "a controller has no length to size";
+}
+
+TEST_F(ListEditorTest, TheListsSelectedRowsAndTheDisplaysSelectionFollowEachOtherWithoutEcho)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    GFolderViewer* list = unit->getListViewer();
+
+    // Two rows of the list: their two events in the display, nothing else.
+    CmLinkedList rows;
+    rows.add(entryOf(note));
+    rows.add(entryOf(program));
+    list->selectEntries(rows, false);
+    flush();
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{note, program}));
+    EXPECT_EQ(display->getState(), 0);
+
+    // An event selected in the display: its row alone in the list, and the notification
+    // that causes finds the display as it is.
+    GSelection* selection = display->getSelection();
+    display->hideSelection(selection);
+    selection->removeAll();
+    selection->add(bend);
+    display->showSelection(selection);
+    EXPECT_EQ(listSelection(), (std::set<MEvent*>{bend}));
+    flush();
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{bend}));
+    EXPECT_EQ(listSelection(), (std::set<MEvent*>{bend}));
+
+    // One row, then none: the display empties too.
+    list->selectEntry(entryOf(sysex), false, false);
+    flush();
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{sysex}));
+    CmLinkedList none;
+    list->selectEntries(none, false);
+    flush();
+    EXPECT_TRUE(shownSelection().empty());
+
+    // An event the list does not show (filtered) is not selected there.
+    unit->getValue("mask")->setValue(1);
+    flush();
+    display->hideSelection(selection);
+    selection->add(note);
+    selection->add(controller);
+    display->showSelection(selection);
+    EXPECT_EQ(listSelection(), (std::set<MEvent*>{controller}));
+}
+
+TEST_F(ListEditorTest, TheDrawToolInsertsANoteIntoAnEmptyRowSelectedAloneAsOneStep)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    GFolderViewer* list = unit->getListViewer();
+    const int32_t entries = undoCount();
+    const int32_t events = keysPart->getNode()->getEventCount();
+    GDrawTool draw;
+    // The program change's row, well right of its bar: no item there.
+    URect programBar;
+    ASSERT_TRUE(display->getEventRect(program, partContext, programBar));
+    const UPoint where(xOf(keysPart->getStart() + 3.0), (programBar.top + programBar.bottom) / 2);
+    MEvent* hit = nullptr;
+    MEditContext* context = nullptr;
+    ASSERT_FALSE(display->findEventAt(where, hit, context));
+    GManipulator* m = display->findObjectAt(&draw, where);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->apply());
+    m->release();
+    ASSERT_EQ(keysPart->getNode()->getEventCount(), events + 1);
+    EXPECT_EQ(undoCount(), entries + 1);
+    const std::set<MEvent*> selected = shownSelection();
+    ASSERT_EQ(selected.size(), 1u);
+    auto* made = dynamic_cast<MMidiNote*>(*selected.begin());
+    ASSERT_NE(made, nullptr) << "the list inserts a note into a MIDI part";
+    EXPECT_NEAR(partContext->localToGlobal(made->getStart()), keysPart->getStart() + 3.0, 0.01);
+    EXPECT_GT(made->getLength(), 0.0) << "released without moving: the inserted length";
+    EXPECT_EQ(list->getRowCount(), 7);
+    EXPECT_EQ(listSelection(), (std::set<MEvent*>{made})) << "its row is the list's selection";
+    URect bar;
+    ASSERT_TRUE(display->getEventRect(made, partContext, bar));
+    EXPECT_EQ(rowOf(made), 6) << "the latest event: the last row";
+
+    // Over an existing note the draw tool sizes it: its end, its start with Command.
+    URect noteBar;
+    ASSERT_TRUE(display->getEventRect(note, partContext, noteBar));
+    m = display->findObjectAt(&draw, UPoint(noteBar.left + 2, noteBar.top + 2));
+    auto* sizing = dynamic_cast<PSizeEventManipulator*>(m);
+    ASSERT_NE(sizing, nullptr);
+    EXPECT_EQ(sizing->getFlags(), PListViewer::kItemEndMode);
+    m->release();
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{note})) << "the clicked item alone";
+    EXPECT_EQ(keysPart->getNode()->getEventCount(), events + 1) << "nothing more inserted";
+
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(keysPart->getNode()->getEventCount(), events);
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// Reading the display's events walks the list's shown rows; the arrow-key steps follow it,
+// so a row the filter hides is stepped over although its event lies between in time.
+TEST_F(ListEditorTest, StepsAndTheReadingWalkFollowTheListsRows)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    MAccessor* rows = display->newEventAccessor(MAccessor::kRead);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->isA("MListEditAccessor"));
+    std::vector<MEvent*> walked;
+    rows->first();
+    while (MEvent* event = rows->next())
+        walked.push_back(event);
+    EXPECT_EQ(walked, (std::vector<MEvent*>{note, controller, program, poly, bend, sysex}));
+    // Backwards from the last row, and to a row by its event.
+    rows->last();
+    EXPECT_EQ(rows->previous(), sysex);
+    EXPECT_EQ(rows->current(), bend);
+    rows->setCurrent(program);
+    EXPECT_EQ(rows->next(), program);
+    EXPECT_EQ(rows->current(), poly);
+    rows->setCurrent(bassPart->getNode()->getEvent(0));
+    EXPECT_TRUE(rows->isDone()) << "an event the list does not show";
+    EXPECT_EQ(rows->at(-1), nullptr);
+    EXPECT_EQ(rows->at(5), sysex);
+    EXPECT_EQ(rows->at(6), nullptr);
+    EXPECT_FALSE(rows->insert(note)) << "read only";
+    rows->release();
+    // Writing goes to the part itself.
+    MAccessor* writing = display->newEventAccessor(MAccessor::kWrite);
+    ASSERT_NE(writing, nullptr);
+    EXPECT_FALSE(writing->isA("MListEditAccessor"));
+    writing->release();
+
+    // Filtered rows are not stepped to: with controllers hidden, the note's next is the
+    // program change.
+    unit->getValue("mask")->setValue(4);
+    flush();
+    GSelection* selection = display->getSelection();
+    selection->add(note);
+    display->stepSelection(true, false);
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{program}));
+    display->stepSelection(false, false);
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{note}));
+    display->stepSelection(true, true);
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{note, program})) << "extended";
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// A window layout keeps the filter switch and the mask; the next editor it opens takes
+// them, a mask out of its range kept within it.
+TEST_F(ListEditorTest, AWindowLayoutKeepsTheFilterSwitchAndTheMask)
+{
+    ASSERT_NE(frame, nullptr);
+    unit->getValue("mask")->setValue(1 | 32);
+    unit->getValue("filterButton")->setValue(1);
+    FAttributes attributes;
+    EXPECT_TRUE(unit->saveAttributes(attributes));
+    int64_t shown = -1, mask = -1;
+    EXPECT_TRUE(attributes.getInt64("FilterView", shown));
+    EXPECT_TRUE(attributes.getInt64("FilterSetting", mask));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(mask, 1 | 32);
+
+    auto* next = new PListEditController(partContext);
+    UView* view = next->createView(URect(0, 0, 900, 400));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(next->loadAttributes(attributes));
+    flush();
+    EXPECT_EQ(next->getValue("filterButton")->getValue(), 1);
+    EXPECT_EQ(next->getValue("mask")->getValue(), 1 | 32);
+    EXPECT_EQ(next->getListViewer()->getRowCount(), 4) << "the notes and the message hidden";
+    struct Case {
+        int64_t stored;
+        int32_t mask;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1024, 1024}, Case{1025, 1024}, Case{-1, 0}}) {
+        FAttributes layout;
+        layout.setInt("FilterSetting", c.stored);
+        next->loadAttributes(layout);
+        EXPECT_EQ(next->getValue("mask")->getValue(), c.mask) << c.stored;
+    }
+    FAttributes off;
+    off.setInt("FilterView", 0);
+    next->loadAttributes(off);
+    EXPECT_EQ(next->getValue("filterButton")->getValue(), 0);
+    next->release();
+    view->release();
 }
 
 }} // namespace LUMETRA_UNIT

@@ -1,0 +1,665 @@
+#include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
+
+#include "audio/files/cd/AudioCDGrabber.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FAutoRelease.h"
+#include "foundation/object/FClass.h"
+#include "model/PPool.h"
+#include "foundation/text/ByteCountText.h"
+#include "foundation/text/UTranslator.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/FPath.h"
+#include "transport/TTimeDomain.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UProgressBar.h"
+#include "ui/controls/UTextDisplay.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UValue.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UColumnList.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace lumetra {
+
+namespace {
+
+constexpr int32_t kInset = 3;
+constexpr int32_t kListRows = 16;
+constexpr int32_t kMatrixFlags = 0x20C1A;
+constexpr int32_t kHeaderHeight = 16;
+constexpr int32_t kTimeLabelWidth = 50;
+constexpr uint32_t kMenuStyle = UTextDisplay::kFramed;
+constexpr int32_t kMenuTitleWidth = 50;
+
+int64_t nowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The dialog's listener on the grabber: what comes on the worker thread reaches the dialog's
+// controls through the dialog's notes, which post to it.
+class PCDGrabProgress final : public AudioCDGrabListener {
+public:
+    explicit PCDGrabProgress(PAudioCDGrabbingDialog* dialog) : dialog_(dialog) {}
+    void grabbingFinished() override { dialog_->noteFinished(); }
+    void progressChanged(double percent) override { dialog_->noteProgress(percent); }
+    void fileStarted(FNPath* path, int32_t) override { dialog_->noteFileStarted(path ? path->nativePath() : ""); }
+    void fileGrabbed(FNPath* path) override { dialog_->noteFileGrabbed(path ? path->nativePath() : ""); }
+
+private:
+    PAudioCDGrabbingDialog* dialog_;
+};
+
+std::string secondsText(int32_t sectors)
+{
+    TTimeValue value;
+    value.setDomain(TTimeDomain(kDomainSeconds));
+    value.setTime(TTime(gSecondsDomain, double(sectors / AudioCDGrabber::kSectorsPerSecond)));
+    CmStr text;
+    value.getDisplayText(text);
+    return text.text();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the lists
+
+bool PCDTrackListDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row)
+{
+    if (!port || !dialog_)
+        return true;
+    AudioCDGrabber* grabber = dialog_->getGrabber();
+    if (!grabber || row < 0 || row >= grabber->getTrackCount())
+        return true;
+    if (column == PAudioCDGrabbingDialog::kGrabColumn && grabber->isAudioTrack(row)) {
+        const int32_t size = cell.getHeight() - 4;
+        URect box(cell.left + (cell.getWidth() - size) / 2, cell.top + 2, 0, 0);
+        box.right = box.left + size;
+        box.bottom = box.top + size;
+        port->setBrushColor(1);
+        port->fillRect(box);
+        port->setPenColor(0);
+        port->frameRect(box);
+        if (dialog_->getTrackList() && dialog_->getTrackList()->isRowSelected(row)) {
+            UPen pen(18);
+            pen.width = 2;
+            port->setPen(pen);
+            const URect cross(box.left + 2, box.top + 2, box.right - 2, box.bottom - 2);
+            port->moveTo(UPoint(cross.left, cross.top));
+            port->lineTo(UPoint(cross.right, cross.bottom));
+            port->moveTo(UPoint(cross.right, cross.top));
+            port->lineTo(UPoint(cross.left, cross.bottom));
+            port->setPen(UPen(0));
+        }
+        return true;
+    }
+    const std::string text = dialog_->cellText(column, row);
+    if (text.empty())
+        return true;
+    switch (column) {
+    case PAudioCDGrabbingDialog::kGrabColumn:
+        port->drawTextInRect(text.c_str(), URect(cell.left, cell.top + 3, cell.right, cell.bottom), 0x11, 0);
+        break;
+    case PAudioCDGrabbingDialog::kTrackColumn:
+        port->drawTextInRect(text.c_str(), cell, 1, kInset);
+        break;
+    case PAudioCDGrabbingDialog::kLengthColumn:
+        port->drawTextInRect(text.c_str(), cell, 2, cell.getWidth() / 3);
+        break;
+    case PAudioCDGrabbingDialog::kSizeColumn:
+        port->drawTextInRect(text.c_str(), cell, 2, cell.getWidth() / 4);
+        break;
+    default:
+        port->drawTextInRect(text.c_str(), cell, 2, kInset);
+        break;
+    }
+    return true;
+}
+
+bool PCDTrackListDef::editCell(const URect& cell, int32_t column, int32_t row, bool)
+{
+    UMatrixView* list = dialog_ ? dialog_->getTrackList() : nullptr;
+    AudioCDGrabber* grabber = dialog_ ? dialog_->getGrabber() : nullptr;
+    if (!list || !grabber || row < 0 || row >= grabber->getTrackCount() || dialog_->isBusy())
+        return false;
+    if (column == PAudioCDGrabbingDialog::kGrabColumn) {
+        if (!grabber->isAudioTrack(row))
+            return true;
+        list->isRowSelected(row) ? list->deselectRow(row) : list->selectRow(row);
+        return true;
+    }
+    if (column != PAudioCDGrabbingDialog::kTrackColumn)
+        return false;
+    CmStr name;
+    grabber->getTrackName(row, name);
+    auto* value = new UStringValue(name.text());
+    value->setOwner(dialog_, PAudioCDGrabbingDialog::kTrackName);
+    if (dialog_->editedName_) {
+        dialog_->editedName_->setOwner(nullptr, 0);
+        dialog_->editedName_->release();
+    }
+    dialog_->editedName_ = value;
+    dialog_->editedRow_ = row;
+    auto* edit = new UTextEdit(cell, 0, value, nullptr, 0);
+    if (UScheme* scheme = list->getScheme()) {
+        edit->setFont(scheme->getFont(SchemeFont::kListFont));
+        edit->setTextBrush(scheme->getBrush(SchemeElement::kListFore));
+    }
+    list->setCellEditor(edit);
+    return true;
+}
+
+const char* PCDTrackListDef::getRowText(int32_t row)
+{
+    rowText_ = dialog_ ? dialog_->cellText(PAudioCDGrabbingDialog::kTrackColumn, row) : "";
+    return rowText_.c_str();
+}
+
+bool PCDGrabbedFilesDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row)
+{
+    if (!port || !dialog_ || column != 0)
+        return true;
+    const std::vector<std::string> files = dialog_->getGrabbedFiles();
+    if (row >= 0 && size_t(row) < files.size())
+        port->drawTextInRect(files[size_t(row)].c_str(), cell, 1, kInset);
+    return true;
+}
+
+// ---------------------------------------------------------------- the dialog
+
+PAudioCDGrabbingDialog::PAudioCDGrabbingDialog(const FPath* folder)
+    : UModalDialog(URect(0, 0, kWidth, kHeight), kStyle, tr("Import from Audio CD"))
+{
+    setRunner(this);
+    folder_ = new FNPath(kPathFolder);
+    if (folder) {
+        static_cast<FPath&>(*folder_) = *folder;
+    } else {
+        FNPath inSupport("Dummy Filename", FNPath::kSupportFolder, kPathFile, nullptr, true);
+        CmStr text;
+        inSupport.copyFolder(text);
+        folder_->setNativePath(text.text());
+    }
+    grabber_ = AudioCDGrabber::current();
+    if (!grabber_)
+        return; // no CD support: an empty dialog
+    grabber_->initDefaults();
+
+    UScheme standard;
+    UScheme* scheme = getScheme() ? getScheme() : &standard;
+    const int32_t m = scheme->getMetric(SchemeMetric::kMargin);
+    const int32_t bh = scheme->getMetric(SchemeMetric::kButtonHeight);
+    const int32_t bw = scheme->getMetric(SchemeMetric::kButtonWidth);
+    const int32_t rowHeight = scheme->getMetric(SchemeMetric::kListRowHeight);
+    const int32_t w = getWidth();
+    const int32_t inner = w - 2 * m;
+    int32_t y = m;
+
+    // The drives, and the speeds beside them unless the grabber offers no choice.
+    drives_ = new UStringListValue;
+    drives_->setOwner(this, kDrives);
+    const bool speedChoice = !grabber_->hasFlag(AudioCDGrabber::kNoSpeedChoice);
+    const int32_t menuWidth = speedChoice ? inner / 2 - m / 2 : inner;
+    // The menu's box first, its title after it.
+    const int32_t box = menuWidth - kMenuTitleWidth;
+    addChild(new UOptionMenu(URect(m, y, m + menuWidth, y + bh), kMenuStyle, drives_, tr("Drives"), box));
+    if (speedChoice) {
+        speeds_ = new UStringListValue;
+        speeds_->setOwner(this, kSpeeds);
+        addChild(new UOptionMenu(URect(w - m - menuWidth, y, w - m, y + bh), kMenuStyle, speeds_, tr("Speeds"), box));
+    }
+    y += bh + m;
+
+    auto* columns = new UColumnList;
+    columns->addColumn(70, tr("Grab"), 20, 0);
+    columns->addColumn(90, tr("Track"), 20, 0);
+    columns->addColumn(70, tr("Length"), 20, 0);
+    columns->addColumn(90, tr("Size"), 20, 0);
+    columns->addColumn(70, tr("Grab Start"), 20, 0);
+    columns->addColumn(70, tr("Grab End"), 20, 0);
+    const int32_t listHeight = kHeaderHeight + kListRows * rowHeight + 4;
+    trackList_ = new UMatrixView(URect(m, y, w - m, y + listHeight), kMatrixFlags, new PCDTrackListDef(this), columns,
+                                 kHeaderHeight);
+    trackList_->setRowHeight(rowHeight);
+    addChild(trackList_);
+    trackList_->addDependent(this);
+    y += listHeight + m;
+
+    // The progress of a grab.
+    progressBar_ = new UProgressBar(URect(m, y, w - m, y + bh), UProgressBar::kFramed);
+    progress_ = progressBar_->getValue();
+    addChild(progressBar_);
+    progressBar_->setEnabled(false);
+    y += bh + m / 2;
+    const int32_t labelWidth = 80;
+    addChild(new ULabel(URect(m, y, m + labelWidth, y + bh), tr("Importing: "), 0x01, 0));
+    fileLabel_ = new ULabel(URect(m + labelWidth, y, w - m - kTimeLabelWidth, y + bh), "", 0x01, 0);
+    addChild(fileLabel_);
+    timeLabel_ = new ULabel(URect(w - m - kTimeLabelWidth, y, w - m, y + bh), "", 0x02, 0);
+    addChild(timeLabel_);
+    y += bh + m;
+
+    // The file-name stem and the folder.
+    fileName_ = new UStringValue(tr("Track"));
+    fileName_->setOwner(this, kFileName);
+    addChild(new ULabel(URect(m, y, m + labelWidth, y + bh), tr("File Name"), 0x01, 0));
+    const int32_t buttonLeft = w - m - bw - 20;
+    addChild(new UTextEdit(URect(m + labelWidth, y, buttonLeft - m, y + bh),
+                           UTextDisplay::kFramed | UTextDisplay::kFixedFrame, fileName_, "",
+                           buttonLeft - m - (m + labelWidth)));
+    folderButton_ = makePushButton(URect(buttonLeft, y, w - m, y + bh), "Change Folder", kChangeFolder);
+    folderButton_->setSizeMode(0);
+    addChild(folderButton_);
+    y += bh + m / 2;
+    addChild(new ULabel(URect(m, y, m + labelWidth, y + bh), tr("Folder: "), 0x01, 0));
+    folderLabel_ = new ULabel(URect(m + labelWidth, y, w - m, y + bh), "", 0x01, 0);
+    addChild(folderLabel_);
+    showFolder();
+    y += bh + m;
+
+    auto* grabbedColumns = new UColumnList;
+    grabbedColumns->addColumn(70, tr("Grabbed Files"), 20, 0);
+    const int32_t bottom = getHeight() - bh - 2 * m;
+    grabbedList_ = new UMatrixView(URect(m, y, w - m, std::max(bottom, y + 2 * rowHeight)), kMatrixFlags,
+                                   new PCDGrabbedFilesDef(this), grabbedColumns, kHeaderHeight);
+    grabbedList_->setRowHeight(rowHeight);
+    addChild(grabbedList_);
+
+    UPoint leftMost;
+    addOkCancelButtons(kOkTag, kCancelTag, &leftMost);
+    okButton_ = getDefaultButton();
+    const URect grabAt(leftMost.x - m - bw, leftMost.y, leftMost.x - m, leftMost.y + bh);
+    grabButton_ = makePushButton(grabAt, "Grab", kGrab);
+    addChild(grabButton_);
+    for (UView* child = getFirstChild(); child; child = getChildAfter(child))
+        if (auto* control = dynamic_cast<UControl*>(child); control && control->getTag() == kCancelTag)
+            cancelButton_ = control;
+    addHelpButton("audio cd import");
+
+    fillDrives();
+    driveChanged();
+    grabber_->setListener(new PCDGrabProgress(this));
+    updateDestination();
+}
+
+PAudioCDGrabbingDialog::~PAudioCDGrabbingDialog()
+{
+    if (grabber_) {
+        grabber_->setListener(nullptr);
+        grabber_->saveSettings();
+    }
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+    if (trackList_)
+        trackList_->removeDependent(this);
+    for (UValue* value : {static_cast<UValue*>(drives_), static_cast<UValue*>(speeds_), static_cast<UValue*>(fileName_),
+                          static_cast<UValue*>(editedName_)})
+        if (value) {
+            value->setOwner(nullptr, 0);
+            value->release();
+        }
+    if (folder_)
+        folder_->release();
+}
+
+bool PAudioCDGrabbingDialog::isAvailable() { return AudioCDGrabber::current() != nullptr; }
+
+bool PAudioCDGrabbingDialog::canClose() { return !grabber_ || !grabber_->isBusy(); }
+
+std::vector<std::string> PAudioCDGrabbingDialog::getGrabbedFiles()
+{
+    std::lock_guard hold(lock_);
+    return grabbed_;
+}
+
+std::string PAudioCDGrabbingDialog::getFileLabel() const { return fileLabel_ ? fileLabel_->getName().text() : ""; }
+
+std::string PAudioCDGrabbingDialog::getTimeLabel() const { return timeLabel_ ? timeLabel_->getName().text() : ""; }
+
+std::string PAudioCDGrabbingDialog::cellText(int32_t column, int32_t row)
+{
+    if (!grabber_ || row < 0 || row >= grabber_->getTrackCount())
+        return "";
+    const bool audio = grabber_->isAudioTrack(row);
+    const int32_t sectors = grabber_->getTrackLength(row);
+    char text[64];
+    switch (column) {
+    case kGrabColumn:
+        return audio ? "" : tr("[Data]");
+    case kTrackColumn: {
+        CmStr name;
+        grabber_->getTrackName(row, name);
+        return name.text();
+    }
+    case kLengthColumn:
+        if (!audio)
+            return "";
+        std::snprintf(text, sizeof text, "%d:%02d", sectors / 4500, sectors / 75 % 60);
+        return text;
+    case kSizeColumn:
+        if (!audio)
+            return "";
+        return formatByteCount(text, sizeof text,
+                               double(int64_t(sectors / 75) * AudioCDGrabber::kBytesPerSecond));
+    case kStartColumn:
+        return audio ? secondsText(grabber_->getGrabStart(row)) : "";
+    case kEndColumn:
+        return audio ? secondsText(grabber_->getGrabStart(row) + grabber_->getGrabLength(row)) : "";
+    default:
+        return "";
+    }
+}
+
+std::string PAudioCDGrabbingDialog::remainingText(double percent, int64_t elapsedMilliseconds)
+{
+    const double p = percent / 100.0;
+    if (p <= 0.0 || elapsedMilliseconds <= 0)
+        return "";
+    const auto r = int64_t((1.0 - p) / (p / double(elapsedMilliseconds)) / 1000.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", int32_t(r / 60), int32_t(r % 60));
+    return text;
+}
+
+void PAudioCDGrabbingDialog::fillDrives()
+{
+    drives_->removeAll();
+    for (int32_t i = 0; i < grabber_->getDriveCount(); ++i) {
+        CmStr name;
+        drives_->appendString(grabber_->getDriveName(i, name) ? name.text() : "???");
+    }
+    drives_->setValue(std::max(grabber_->getDrive(), 0));
+}
+
+void PAudioCDGrabbingDialog::driveChanged()
+{
+    if (busy_)
+        return;
+    const int32_t before = grabber_->getDrive();
+    if (grabber_->selectDrive(int32_t(drives_->getValue()))) {
+        if (grabber_->getTrackCount() == trackList_->getRowCount()) {
+            if (before != grabber_->getDrive()) {
+                trackList_->redraw();
+                trackList_->deselectAll();
+            }
+        } else {
+            trackList_->setRowCount(grabber_->getTrackCount());
+            trackList_->deselectAll();
+        }
+    }
+    fillSpeeds();
+}
+
+void PAudioCDGrabbingDialog::fillSpeeds()
+{
+    if (!speeds_)
+        return;
+    if (speeds_->countStrings() == 0)
+        for (int32_t i = 0; i < grabber_->getSpeedCount(); ++i) {
+            const int32_t rate = grabber_->getSpeedRate(i);
+            char text[64];
+            std::string entry = rate > 0 ? std::string(formatByteCount(text, sizeof text, double(rate))) + "/sec"
+                                         : std::string(tr("Fastest"));
+            speeds_->appendString(entry.c_str());
+        }
+    speeds_->setValue(grabber_->getSpeed());
+}
+
+bool PAudioCDGrabbingDialog::copySelection()
+{
+    bool any = false;
+    for (int32_t row = 0; row < grabber_->getTrackCount(); ++row) {
+        const bool selected = trackList_->isRowSelected(row) && grabber_->isAudioTrack(row);
+        grabber_->setTrackSelected(row, selected);
+        any = any || selected;
+    }
+    return any;
+}
+
+void PAudioCDGrabbingDialog::updateDestination()
+{
+    if (!grabber_)
+        return;
+    const char* stem = fileName_->getText().isEmpty() ? tr("Track") : fileName_->getText().text();
+    FNPath destination(stem, *folder_, kPathFile);
+    grabber_->setDestination(destination);
+}
+
+void PAudioCDGrabbingDialog::setBusy(bool busy)
+{
+    busy_ = busy;
+    for (UControl* control : {okButton_, cancelButton_, folderButton_})
+        if (control)
+            control->setEnabled(!busy);
+    if (trackList_)
+        trackList_->setEnabled(!busy);
+    if (grabButton_)
+        grabButton_->setName(busy ? tr("Stop") : tr("Grab"));
+    if (busy && progress_)
+        progress_->setValue(0.0);
+    if (progressBar_)
+        progressBar_->setEnabled(busy);
+}
+
+void PAudioCDGrabbingDialog::showFolder()
+{
+    CmStr full;
+    folder_->getFullPath(full);
+    folderLabel_->setName(full.text());
+}
+
+void PAudioCDGrabbingDialog::chooseFolder()
+{
+    FNPath parent(*folder_);
+    parent.ascend();
+    if (FPath* chosen = FNFileSystem::getNativeFileSystem().chooseFolder(tr("Select Destination Folder"), &parent)) {
+        static_cast<FPath&>(*folder_) = *chosen;
+        folder_->setKind(kPathFolder);
+        chosen->release();
+        showFolder();
+        updateDestination();
+    }
+}
+
+void PAudioCDGrabbingDialog::renameTrack(int32_t row, const char* name)
+{
+    if (!grabber_ || row < 0 || row >= grabber_->getTrackCount())
+        return;
+    grabber_->setTrackName(row, name);
+    trackList_->redrawRow(row);
+}
+
+void PAudioCDGrabbingDialog::update(CmObject* sender, int32_t hint)
+{
+    if (sender == trackList_) {
+        // The first selected audio track.
+        selectedTrack_ = -1;
+        for (int32_t row = 0; grabber_ && row < grabber_->getTrackCount() && selectedTrack_ < 0; ++row)
+            if (trackList_->isRowSelected(row) && grabber_->isAudioTrack(row))
+                selectedTrack_ = row;
+        return;
+    }
+    auto* value = dynamic_cast<UValue*>(sender);
+    if (!value || !grabber_)
+        return UModalDialog::update(sender, hint);
+    switch (value->getTag()) {
+    case kDrives:
+        driveChanged();
+        break;
+    case kSpeeds:
+        if (!busy_ && speeds_) {
+            grabber_->setSpeed(int32_t(speeds_->getValue()));
+            speeds_->setValue(grabber_->getSpeed());
+        }
+        break;
+    case kGrab:
+        if (value->getValue() == 0)
+            break;
+        if (grabber_->isBusy()) {
+            grabber_->stop();
+        } else if (copySelection()) {
+            updateDestination();
+            if (grabber_->hasFlag(AudioCDGrabber::kStartsAtOnce)) {
+                if (grabber_->startGrabbing())
+                    setBusy(true);
+            } else {
+                post("Start Copy");
+            }
+        }
+        break;
+    case kChangeFolder:
+        if (value->getValue() != 0 && !busy_)
+            chooseFolder();
+        break;
+    case kFileName:
+        updateDestination();
+        trackList_->redraw();
+        break;
+    case kTrackName:
+        if (value == editedName_)
+            renameTrack(editedRow_, editedName_->getText().text());
+        break;
+    case kOkTag:
+        if (value->getValue() != 0 && !grabber_->isBusy()) {
+            cancelled_ = false;
+            close();
+        }
+        break;
+    case kCancelTag:
+        if (value->getValue() != 0 && !grabber_->isBusy()) {
+            cancelled_ = true;
+            close();
+            std::vector<std::string> files;
+            {
+                std::lock_guard hold(lock_);
+                files.swap(grabbed_);
+            }
+            for (const std::string& file : files) {
+                FNPath path(file.c_str(), kPathFile);
+                FNFileSystem::getNativeFileSystem().removeFile(&path);
+            }
+            grabbedList_->setRowCount(0);
+        }
+        break;
+    default:
+        UModalDialog::update(sender, hint);
+        break;
+    }
+}
+
+bool PAudioCDGrabbingDialog::handleMessage(FMessage* message)
+{
+    if (message->is("Grabbing Finished")) {
+        fileLabel_->setName("");
+        timeLabel_->setName("");
+        setBusy(false);
+        return true;
+    }
+    if (message->is("File Grabbed")) {
+        timeLabel_->setName("");
+        startedAt_ = -1;
+        grabbedList_->setRowCount(int32_t(getGrabbedFiles().size()));
+        grabbedList_->redraw();
+        return true;
+    }
+    if (message->is("File Started")) {
+        startedAt_ = nowMilliseconds();
+        progress_->setValue(0.0);
+        timeLabel_->setName("");
+        if (auto* path = dynamic_cast<FNPath*>(message->getObject("path"))) {
+            CmStr full;
+            path->getFullPath(full);
+            fileLabel_->setName(full.text());
+        }
+        trackList_->redraw();
+        return true;
+    }
+    if (message->is("Start Copy")) {
+        setBusy(true);
+        if (!grabber_->startGrabbing())
+            setBusy(false);
+        return true;
+    }
+    return UModalDialog::handleMessage(message);
+}
+
+void PAudioCDGrabbingDialog::noteFileStarted(const std::string& path)
+{
+    auto* message = new FMessage("File Started");
+    message->setObject("path", new FNPath(path.c_str(), kPathFile), 1);
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->post(this, message);
+    else
+        message->release();
+}
+
+void PAudioCDGrabbingDialog::noteFileGrabbed(const std::string& path)
+{
+    {
+        std::lock_guard hold(lock_);
+        grabbed_.push_back(path);
+    }
+    post("File Grabbed");
+}
+
+void PAudioCDGrabbingDialog::noteFinished() { post("Grabbing Finished"); }
+
+void PAudioCDGrabbingDialog::noteProgress(double percent)
+{
+    // On the main thread: the grabber hands its posted progress on.
+    progress_->setValue(percent);
+    if (startedAt_ < 0) {
+        startedAt_ = nowMilliseconds();
+        return;
+    }
+    timeLabel_->setName(remainingText(percent, nowMilliseconds() - startedAt_).c_str());
+}
+
+void PAudioCDGrabbingDialog::post(const char* name)
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->post(this, new FMessage(name));
+}
+
+std::vector<std::string> runAudioCDImport(const FPath* folder)
+{
+    auto* dialog = new PAudioCDGrabbingDialog(folder);
+    dialog->runModal();
+    std::vector<std::string> files = dialog->isCancelled() ? std::vector<std::string>{} : dialog->getGrabbedFiles();
+    dialog->release();
+    return files;
+}
+
+bool importAudioCD(PPool& pool, std::vector<PMediaDescriptor*>* added)
+{
+    FReleasedPtr<FNPath> folder(pool.makeAudioFolderPath());
+    const std::vector<std::string> files = runAudioCDImport(folder.get());
+    if (files.empty())
+        return false;
+    std::vector<CmObject*> paths;
+    for (const std::string& file : files)
+        paths.push_back(new FNPath(file.c_str(), kPathFile));
+    // The new files are the program's own: added as they are.
+    const bool imported = pool.importMedia(paths, true, added, "PAudioClip");
+    for (CmObject* path : paths)
+        path->release();
+    return imported;
+}
+
+void registerAudioCDDialogClasses()
+{
+    registerClass<PAudioCDGrabbingDialog>(UModalDialog::classRecord(), nullptr);
+    registerClass<PCDTrackListDef>(UMatrixDef::classRecord(), nullptr);
+    registerClass<PCDGrabbedFilesDef>(UMatrixDef::classRecord(), nullptr);
+}
+
+} // namespace lumetra

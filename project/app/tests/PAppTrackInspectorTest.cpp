@@ -1,0 +1,269 @@
+// The MIDI track's inspector as a user reaches it: a click selects the demo's MIDI track,
+// Alt+I shows the inspector beside the rows, and its controls route the track, give it a
+// channel and a program, switch its monitor on and put an effect into its second insert slot.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/MidiDeviceScenes.h"
+
+#include "devices/ui/PPortValue.h"
+#include "editors/eventframework/MEventController.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "foundation/messaging/FDependencies.h"
+#include "framework/UValueProxy.h"
+#include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffectValues.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "platform/midi/VirtualMidi.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "project/trackpanels/PMidiPresetChoice.h"
+#include "project/trackpanels/PMidiTrackController.h"
+#include "project/trackpanels/PTrackControllers.h"
+#include "project/tracks/audio/MAudioTrack.h"
+#include "project/tracks/audio/MAudioTrackEvent.h"
+#include "devices/core/PDeviceNode.h"
+#include "model/MTrack.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/URowColumn.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+uint8_t keyOf(char letter)
+{
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
+    return code;
+}
+
+// The entry of the port menu whose text names the port.
+int32_t portEntry(PPortValue* rows, const char* port)
+{
+    for (int32_t v = rows ? rows->getMin() : 0; rows && v <= rows->getMax(); ++v) {
+        CmStr shown;
+        rows->getStringForValue(v, shown);
+        if (std::string(shown.text()).find(port) != std::string::npos)
+            return v - rows->getMin();
+    }
+    return -1;
+}
+
+template <class T> T* findView(UView* root)
+{
+    if (auto* found = dynamic_cast<T*>(root))
+        return found;
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children)
+        if (T* found = findView<T>(child))
+            return found;
+    return nullptr;
+}
+
+class AppTrackInspector : public AppTest {
+protected:
+    AppTrackInspector() { folders.installProgramSkin(); }
+
+    // Types into the box bound to the value: a click opens it, Ctrl+A takes its text.
+    void typeInto(UView* panel, UValue* value, const char* text)
+    {
+        UControl* box = controlOf(panel, value);
+        ASSERT_NE(box, nullptr);
+        host.click(centreOf(box));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.key(keyOf('a'), ui::kCommand);
+        host.type(text).hold(300);
+        ASSERT_TRUE(host.runUntilIdle());
+    }
+};
+
+TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRouteItAndChooseAnEffect)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    stepThroughTheProgramsLoop();
+    std::vector<std::vector<uint8_t>> programSent, notesHeard;
+    std::optional<raster::PixelMap> shown, audioShown;
+    runApplication(*application, 5, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        PMidiChannel* channel = midiChannelOf(document);
+        ASSERT_NE(channel, nullptr);
+        MMidiTrackEvent* track = nullptr;
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (auto* candidate = dynamic_cast<MMidiTrackEvent*>(each);
+                candidate && candidate->getMidiTrack() && candidate->getMidiTrack()->getChannel() == channel)
+                track = candidate;
+        ASSERT_NE(track, nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+
+        // A click on the track's name in its row selects it; Alt+I shows its inspector.
+        UWindow* window = projectWindowOf(document);
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
+        ASSERT_NE(unit, nullptr);
+        PTrackControlList* rows = unit->getControlList();
+        ASSERT_NE(rows, nullptr);
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
+                host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
+        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_TRUE(track->isSelected());
+        host.key(keyOf('i'), ui::kOption).hold(200);
+        ASSERT_TRUE(host.runUntilIdle());
+        PInspectorInfoView* inspector = unit->getInspector();
+        ASSERT_NE(inspector, nullptr) << "Alt+I shows the inspector";
+        EXPECT_EQ(inspector->getObject(), track);
+        auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(track));
+        ASSERT_NE(controller, nullptr);
+        UView* panel = inspector;
+
+        // The output menu sends the track to the hardware's port, the channel menu on channel 3.
+        auto* ports = dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget());
+        ASSERT_NE(ports, nullptr);
+        UControl* outputMenu = controlOf(panel, controller->getValue("output"));
+        ASSERT_NE(outputMenu, nullptr) << "the inspector's output menu";
+        const int32_t loop = portEntry(ports, "Loop 1");
+        ASSERT_GE(loop, 0);
+        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller->getValue("output"), loop));
+        ASSERT_TRUE(host.runUntilIdle());
+        UValue* channels = controller->getValue("channel");
+        UControl* channelMenu = controlOf(panel, channels);
+        ASSERT_NE(channelMenu, nullptr) << "the inspector's channel menu";
+        ASSERT_TRUE(scriptOptionMenuChoice(host, channelMenu, channels, 2 - channels->getMin()));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(track->getMidiTrack()->getMidiChannel(), 2);
+
+        // Program 5 typed into the program box goes out at once on channel 3.
+        auto* choice = findView<PMidiPresetChoice>(panel);
+        ASSERT_NE(choice, nullptr);
+        midi.clearCaptures();
+        typeInto(panel, choice->getValue("program"), "5\r");
+        midi.pump();
+        EXPECT_EQ(track->getMidiTrack()->getPatch(), 4) << "programs are shown from 1";
+        for (const auto& capture : midi.captured(hardware.destination))
+            programSent.push_back(capture.bytes);
+
+        // With the monitor on, a key played goes through the track on its channel.
+        UControl* monitor = controlOf(panel, controller->getValue("monitor"));
+        ASSERT_NE(monitor, nullptr);
+        host.click(centreOf(monitor));
+        ASSERT_TRUE(host.runUntilIdle());
+        // What the switch itself sent (the track's program for the monitored instrument).
+        midi.pump();
+        midi.clearCaptures();
+        const uint8_t key[] = {0x90, 60, 100};
+        midi.inject(keyboard.source, midi::currentHostTime(), key, sizeof key);
+        midi.pump();
+        ASSERT_TRUE(host.runUntilIdle());
+        midi.pump();
+        // (The track's program goes before the first monitored event as well.)
+        for (const auto& capture : midi.captured(hardware.destination))
+            if (!capture.bytes.empty() && (capture.bytes[0] & 0xE0) == 0x80)
+                notesHeard.push_back(capture.bytes);
+
+        // The Quantizer chosen in the second insert slot's menu: made once, switched on, its
+        // editor shown under the slot.
+        URowColumn* inserts = controller->getRow(0);
+        ASSERT_NE(inserts, nullptr);
+        std::vector<UView*> slots;
+        inserts->getChildren(slots);
+        ASSERT_EQ(slots.size(), 5u);
+        PEffectListValue* slot2 = controller->getChoice(0, 2);
+        UControl* slotMenu = controlOf(slots[1], slot2);
+        ASSERT_NE(slotMenu, nullptr);
+        const int32_t quantizer = entryShowing(slot2, "Quantizer");
+        ASSERT_GT(quantizer, 0);
+        const int32_t slotHeight = slots[1]->getHeight();
+        ASSERT_TRUE(scriptOptionMenuChoice(host, slotMenu, slot2, quantizer));
+        ASSERT_TRUE(host.runUntilIdle());
+        PMidiEffectBase* effect = channel->getInsert(2);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_STREQ(effect->getName().text(), "Quantizer");
+        FDependencies::getTable().flushDeferred(nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(channel->getInsert(2), effect) << "the channel's echo made no second one";
+        EXPECT_EQ(channel->getValue("insertOn2")->getValue(), 1);
+        EXPECT_EQ(controller->getEditSwitch(0, 2)->getValue(), 1);
+        EXPECT_GT(slots[1]->getHeight(), slotHeight) << "the editor opens under its slot";
+
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        UPoint corner(0, 0);
+        inspector->localToGlobal(corner);
+        shown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(),
+                               std::min<int32_t>(inspector->getHeight(), 640));
+
+        // A click on the audio track's name shows its inspector: a meter bar over its
+        // channel's level for each side.
+        MAudioTrackEvent* audio = nullptr;
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (!audio)
+                audio = dynamic_cast<MAudioTrackEvent*>(each);
+        ASSERT_NE(audio, nullptr);
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == audio)
+                host.click(centreOf(controlOf(controls, MEventController::of(audio)->findValue("name"))));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(inspector->getObject(), audio);
+        EXPECT_EQ(controller->getRow(0), nullptr) << "the MIDI panel went: its controller forgot its rows";
+        EXPECT_EQ(controller->getRow(1), nullptr);
+        // A notice of the MIDI track now reaches no view of the panel that went.
+        track->getMidiTrack()->changed(1);
+        FDependencies::getTable().flushDeferred(nullptr);
+        auto* audioController = dynamic_cast<PAudioTrackController*>(MEventController::of(audio));
+        ASSERT_NE(audioController, nullptr);
+        UView* meter = audioController->getMeterView();
+        ASSERT_NE(meter, nullptr) << "the audio inspector's meter";
+        const bool stereo = audio->getAudioTrack()->isStereo();
+        ASSERT_EQ(meter->getChildCount(), stereo ? 2 : 1);
+        if (stereo) {
+            EXPECT_EQ(static_cast<UControl*>(meter->getLastChild())->getValue(),
+                      audio->getTrack()->getDevice()->queryParameterKind5(PAudioTrackController::kRightMeterTag));
+        }
+        PDeviceNode* audioChannel = audio->getTrack()->getDevice();
+        ASSERT_NE(audioChannel, nullptr);
+        EXPECT_EQ(static_cast<UControl*>(meter->getFirstChild())->getValue(),
+                  audioChannel->queryParameterKind5(PAudioTrackController::kLeftMeterTag));
+        EXPECT_TRUE(inspector->isAncestorOf(meter));
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        audioShown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(), 160);
+    });
+    application->release();
+    ASSERT_FALSE(programSent.empty());
+    EXPECT_EQ(programSent.back(), (std::vector<uint8_t>{0xC2, 0x04}));
+    EXPECT_EQ(notesHeard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
+    ASSERT_TRUE(shown.has_value());
+    expectGolden(*shown, LUMETRA_APP_TEST_DATA, "midi-track-inspector");
+    ASSERT_TRUE(audioShown.has_value());
+    expectGolden(*audioShown, LUMETRA_APP_TEST_DATA, "audio-track-inspector");
+}
+
+}} // namespace
+} // namespace lumetra::testing
