@@ -16,7 +16,9 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
+#include "score/elements/Rest.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreBuilder.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreStaffAccess.h"
@@ -53,14 +55,6 @@ public:
     void postCloseWindow() override {}
 };
 
-Voice* staffOfTrack(Score& score, int16_t trackIndex)
-{
-    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
-        if (staff->trackIndex == trackIndex)
-            return staff;
-    return nullptr;
-}
-
 // The boundaries of a bar's beats and beat groups, from the bar grid.
 std::string gridText(Score& score, int32_t barStart)
 {
@@ -83,91 +77,52 @@ std::string ticksText(int32_t from, int32_t to)
     return "ticks " + std::to_string(from) + " to " + std::to_string(to);
 }
 
-// A staff's start elements (quantize, clef, key), its bar lines with their stored kinds, and the
-// notes of its track read through their references under one chord for each start (the score
-// builder that groups them, splits them into bars and fills the silences with rests is not
-// there yet).
-std::string elementLines(Score& score, MRoot* root, int32_t staffNumber, int16_t trackIndex)
+// A staff's built list, element by element: its start (quantize, clef, key), bar lines with
+// their kinds, chords with their notes or rest, and the ties the builder made.
+std::string elementLines(Voice* staff, int32_t staffNumber)
 {
-    struct Shown {
-        int32_t tick;
-        int32_t order;
-        std::string text;
-    };
-    std::vector<Shown> shown;
-    auto addMeasure = [&](int32_t tick) {
-        Measure measure;
-        measure.time = tick;
-        measure.applyStoredKind(root, score.rangeEnd);
-        shown.push_back({tick, measure.getOrder(), "measure: tick " + std::to_string(tick) + ", barline " +
-                                                       std::to_string(measure.barline)});
-    };
-    for (int32_t t = score.rangeStart; t < score.rangeEnd;) {
-        ScBarInfo info;
-        score.barMap.getBarInfo(info, t);
-        addMeasure(info.start);
-        if (info.start + info.length <= t)
-            break;
-        t = info.start + info.length;
-    }
-    addMeasure(score.rangeEnd);
-    // The staff start the score builder makes: its elements stand after the header.
-    if (Voice* staff = staffOfTrack(score, trackIndex)) {
-        for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
-            if (auto* quantize = dynamic_cast<Quantize*>(e)) {
-                char flags[16];
-                std::snprintf(flags, sizeof flags, "0x%04X", unsigned(quantize->quantizeFlags));
-                shown.push_back({e->time, e->getOrder(),
-                                 "quantize: tick " + std::to_string(e->time) + ", notes " +
-                                     std::to_string(quantize->noteValue) + ", rests " +
-                                     std::to_string(quantize->restValue) + ", flags " + flags});
-            } else if (auto* clef = dynamic_cast<Clef*>(e)) {
-                const char* name = clefName(clef->usableKind());
-                shown.push_back({e->time, e->getOrder(),
-                                 "clef: tick " + std::to_string(e->time) + ", kind " + std::to_string(clef->kind) +
-                                     " \"" + (name ? name : "") + "\""});
-            } else if (auto* key = dynamic_cast<Key*>(e)) {
-                const char* name = keyName(key->usableKey());
-                shown.push_back({e->time, e->getOrder(),
-                                 "key: tick " + std::to_string(e->time) + ", code " + std::to_string(key->key) + " \"" +
-                                     (name ? name : "") + "\""});
-            }
-        }
-    }
-    struct Sounding {
-        int32_t tick, pitch, head, length;
-    };
-    std::vector<Sounding> notes;
-    for (ScoreEventIterator it(&score, trackIndex, score.rangeStart, score.rangeEnd); it.isValid(); it.next()) {
-        const ScEventRef ref(it.event(), it.currentPart());
-        El* element = ref.createElement();
-        if (auto* note = dynamic_cast<Note*>(element))
-            notes.push_back({note->time, note->pitch(), note->getHeadSymbol(), note->displayLength});
-        delete element;
-    }
-    std::stable_sort(notes.begin(), notes.end(), [](const Sounding& a, const Sounding& b) { return a.tick < b.tick; });
-    const Chord chordKind;
-    const Note noteKind;
-    for (size_t i = 0; i < notes.size();) {
-        size_t end = i;
-        int32_t shortest = notes[i].length;
-        while (end < notes.size() && notes[end].tick == notes[i].tick)
-            shortest = std::min(shortest, notes[end++].length);
-        shown.push_back({notes[i].tick, chordKind.getOrder(),
-                         "chord: tick " + std::to_string(notes[i].tick) + ", length " + std::to_string(shortest)});
-        for (; i < end; ++i)
-            shown.push_back({notes[i].tick, noteKind.getOrder(),
-                             "note: tick " + std::to_string(notes[i].tick) + ", pitch " + std::to_string(notes[i].pitch) +
-                                 ", head " + std::to_string(notes[i].head) + ", length " +
-                                 std::to_string(notes[i].length)});
-    }
-    // By tick, and at one tick in the elements' order (bar line, chord, its notes).
-    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-    });
     std::string text;
-    for (const Shown& s : shown)
-        text += "Staff " + std::to_string(staffNumber) + " " + s.text + "\n";
+    const std::string prefix = "Staff " + std::to_string(staffNumber) + " ";
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+        const std::string tick = "tick " + std::to_string(e->time);
+        std::string line;
+        if (auto* quantize = dynamic_cast<Quantize*>(e)) {
+            char flags[16];
+            std::snprintf(flags, sizeof flags, "0x%04X", unsigned(quantize->quantizeFlags));
+            line = "quantize: " + tick + ", notes " + std::to_string(quantize->noteValue) + ", rests " +
+                   std::to_string(quantize->restValue) + ", flags " + flags;
+        } else if (auto* clef = dynamic_cast<Clef*>(e)) {
+            const char* name = clefName(clef->usableKind());
+            line = "clef: " + tick + ", kind " + std::to_string(clef->kind) + " \"" + (name ? name : "") + "\"";
+        } else if (auto* key = dynamic_cast<Key*>(e)) {
+            const char* name = keyName(key->usableKey());
+            line = "key: " + tick + ", code " + std::to_string(key->key) + " \"" + (name ? name : "") + "\"";
+        } else if (auto* measure = dynamic_cast<Measure*>(e)) {
+            line = "measure: " + tick + ", barline " + std::to_string(measure->barline);
+        } else if (e->getKind() == kElChord) {
+            const auto* chord = static_cast<Chord*>(e);
+            if (chord->isPlaceholder())
+                continue;
+            line = std::string(chord->chordFlags & Chord::kNoteChord ? "chord: " : "rest chord: ") + tick +
+                   ", length " + std::to_string(chord->duration);
+        } else if (auto* note = dynamic_cast<Note*>(e)) {
+            line = "note: " + tick + ", pitch " + std::to_string(note->pitch()) + ", head " +
+                   std::to_string(note->getHeadSymbol()) + ", length " + std::to_string(note->displayLength);
+            if (note->noteFlags & Note::kTieBack)
+                line += ", tie back";
+            if (note->noteFlags & Note::kContinuation)
+                line += ", continuation";
+            if (note->noteFlags & Note::kTieForward)
+                line += ", tie forward";
+        } else if (auto* rest = dynamic_cast<Rest*>(e)) {
+            line = "rest: " + tick;
+            if (rest->flags & Rest::kWholeBar)
+                line += ", whole bar";
+        } else {
+            continue;
+        }
+        text += prefix + line + "\n";
+    }
     return text;
 }
 
@@ -224,11 +179,25 @@ int commandScore(const CliOptions& options, CliSession& session)
                 ++n;
         assignVoice(staff, n);
     }
+    // Each track's staff built from its notes over the whole range; a row that no voice of
+    // the track fills still shows its start.
+    std::vector<std::string> buildErrors;
+    int32_t builtNumber = 0;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        ++builtNumber;
+        if (!(staff->flags & Voice::kMainHeader))
+            continue;
+        ScoreBuilder builder(score, staff, score->shownStart, score->rangeEnd,
+                             ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
+        if (!builder.build())
+            buildErrors.push_back("Staff " + std::to_string(builtNumber) + ": Score Error " +
+                                  std::to_string(builder.errorCode));
+    }
     for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        if (staff->flags & Voice::kMainHeader)
+        if (!staff->next || staff->next->isListEnd()) {
             ScoreStaffAccess(*staff).applyKeyAndClef(staff);
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        makeStaffStart(staff);
+            makeStaffStart(staff);
+        }
 
     auto numberOf = [&tracks](const MTrackEvent* track) {
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -275,16 +244,11 @@ int commandScore(const CliOptions& options, CliSession& session)
             break;
         t = info.start + info.length;
     }
+    for (const std::string& error : buildErrors)
+        text += error + "\n";
     staffNumber = 0;
-    std::vector<int16_t> listed;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
-        ++staffNumber;
-        // A track shown on two rows lists its notes once, on its first.
-        if (std::find(listed.begin(), listed.end(), staff->trackIndex) != listed.end())
-            continue;
-        listed.push_back(staff->trackIndex);
-        text += elementLines(*score, root, staffNumber, staff->trackIndex);
-    }
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        text += elementLines(staff, ++staffNumber);
     score->release();
     if (!text.empty() && text.back() == '\n')
         text.pop_back();

@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class Chord;
+class Score;
 
 // What the chords under a tuplet say about its mark.
 struct TupletChords {
@@ -72,6 +73,8 @@ public:
 // Attaches the tuplet to the staff; answers the tuplet, or the element before it when it
 // removed itself for crossing a bar line.
 El* attachTuplet(Tuplet* tuplet, Voice* staff);
+// Deletes the tuplet, and its event (an undoable step of the edit in progress).
+void removeTuplet(Tuplet* tuplet, Score& score);
 // The summary of the chords the tuplet spans; answers the first chord (null without one).
 Chord* tupletChords(Tuplet* tuplet, TupletChords& out, uint16_t switches);
 // With the switch to hide repeats: whether the nearest tuplet before it in the list ends where

@@ -299,8 +299,9 @@ void El::reposition()
         return;
     const bool afterPrev = !prev || prev->isListEnd() || prev->time < time ||
                            (prev->time == time && prev->getOrder() <= getOrder());
+    // Elements of one order at one tick keep the order they have among themselves.
     const bool beforeNext = !next || next->isListEnd() || next->time > time ||
-                            (next->time == time && next->getOrder() > getOrder());
+                            (next->time == time && next->getOrder() >= getOrder());
     if (afterPrev && beforeNext)
         return;
     El* from = prev;

@@ -65,16 +65,21 @@ El* attachTuplet(Tuplet* tuplet, Voice* staff)
     Score* score = staff ? staff->score : tuplet->getScore();
     if (!score || tuplet->time + tuplet->length <= score->barMap.getBarEnd(tuplet->time))
         return tuplet;
-    // A tuplet never spans a bar line: its event goes, undoably, with the edit in progress.
+    // A tuplet never spans a bar line.
+    El* before = tuplet->prev;
+    removeTuplet(tuplet, *score);
+    return before;
+}
+
+void removeTuplet(Tuplet* tuplet, Score& score)
+{
     if (ScEventRef* ref = tuplet->getEventRef()) {
         MEvent* event = ref->getEvent();
         MDataNode* node = ref->containerNode();
-        if (event && node && score->mode)
-            score->mode->performCommand(new MRemoveCommand(event, node), "Delete Event");
+        if (event && node && score.mode)
+            score.mode->performCommand(new MRemoveCommand(event, node), "Delete Event");
     }
-    El* before = tuplet->prev;
     tuplet->unlinkAndDelete();
-    return before;
 }
 
 Chord* tupletChords(Tuplet* tuplet, TupletChords& out, uint16_t switches)

@@ -2,8 +2,10 @@
 
 #include "project/cli/tests/CliFixture.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace lumetra::test {
@@ -77,35 +79,52 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     for (int32_t bar = 0; bar < 12; ++bar)
         expected.push_back("Bar " + std::to_string(bar + 1) + ": start " + std::to_string(barStarts[bar]) +
                            ", length " + (bar < 4 ? "1920, " : "1440, ") + (bar < 4 ? fourFour : threeFour));
-    // Each staff: its start (quantize, clef and key from the default staff settings, in the
-    // elements' order around the opening bar line), a single bar line at every bar start, the
-    // final bar at the end, and its notes under their chords.
-    const std::vector<std::vector<std::pair<int32_t, std::vector<std::string>>>> notes = {
-        {{0, {"chord: tick 0, length 480", "note: tick 0, pitch 60, head 2, length 480"}},
-         {13440, {"chord: tick 13440, length 480", "note: tick 13440, pitch 64, head 2, length 480"}},
-         {18720, {"chord: tick 18720, length 380", "note: tick 18720, pitch 65, head 2, length 380"}}},
-        {{1920, {"chord: tick 1920, length 480", "note: tick 1920, pitch 36, head 2, length 480"}}},
-        {{960, {"chord: tick 960, length 480", "note: tick 960, pitch 48, head 2, length 480"}}},
+    // Each staff as the builder made it: its start (quantize, clef and key from the default
+    // staff settings, around the opening bar line), a bar line at every bar start, the final
+    // bar at the end; bars without notes hold one whole-bar rest, and the others their notes
+    // and the rests that fill them, cut at the beats a reader counts.
+    const std::vector<std::map<int32_t, std::vector<std::string>>> bars = {
+        {{0,
+          {"chord: tick 0, length 480", "note: tick 0, pitch 60, head 2, length 480", "rest chord: tick 480, length 480",
+           "rest: tick 480", "rest chord: tick 960, length 960", "rest: tick 960"}},
+         // A rest of two beats in 3/4 from the second beat is cut at the beat.
+         {13440,
+          {"chord: tick 13440, length 480", "note: tick 13440, pitch 64, head 2, length 480",
+           "rest chord: tick 13920, length 480", "rest: tick 13920", "rest chord: tick 14400, length 480",
+           "rest: tick 14400"}},
+         // 18720 to 19100 ends on the sixteenth grid at 19080: a dotted eighth and a sixteenth rest.
+         {17760,
+          {"rest chord: tick 17760, length 960", "rest: tick 17760", "chord: tick 18720, length 360",
+           "note: tick 18720, pitch 65, head 2, length 360", "rest chord: tick 19080, length 120",
+           "rest: tick 19080"}}},
+        {{1920,
+          {"chord: tick 1920, length 480", "note: tick 1920, pitch 36, head 2, length 480",
+           "rest chord: tick 2400, length 480", "rest: tick 2400", "rest chord: tick 2880, length 960",
+           "rest: tick 2880"}}},
+        {{0,
+          {"rest chord: tick 0, length 960", "rest: tick 0", "chord: tick 960, length 480",
+           "note: tick 960, pitch 48, head 2, length 480", "rest chord: tick 1440, length 480", "rest: tick 1440"}}},
     };
-    for (size_t staff = 0; staff < notes.size(); ++staff) {
+    for (size_t staff = 0; staff < bars.size(); ++staff) {
         const std::string prefix = "Staff " + std::to_string(staff + 1) + " ";
-        size_t next = 0;
-        auto notesBefore = [&](int32_t tick) {
-            for (; next < notes[staff].size() && notes[staff][next].first < tick; ++next)
-                for (const std::string& line : notes[staff][next].second)
-                    expected.push_back(prefix + line);
-        };
-        for (int32_t start : barStarts) {
-            notesBefore(start);
+        for (int32_t bar = 0; bar < 12; ++bar) {
+            const int32_t start = barStarts[bar];
+            const std::string tick = std::to_string(start);
             if (start == 0)
                 expected.push_back(prefix + "quantize: tick 0, notes 120, rests 120, flags 0x400F");
-            expected.push_back(prefix + "measure: tick " + std::to_string(start) + ", barline 0");
+            expected.push_back(prefix + "measure: tick " + tick + ", barline 0");
             if (start == 0) {
                 expected.push_back(prefix + "clef: tick 0, kind 0 \"Treble\"");
                 expected.push_back(prefix + "key: tick 0, code 0 \"C maj/A min\"");
             }
+            if (const auto found = bars[staff].find(start); found != bars[staff].end()) {
+                for (const std::string& line : found->second)
+                    expected.push_back(prefix + line);
+            } else {
+                expected.push_back(prefix + "rest chord: tick " + tick + ", length " + (bar < 4 ? "1920" : "1440"));
+                expected.push_back(prefix + "rest: tick " + tick + ", whole bar");
+            }
         }
-        notesBefore(19200);
         expected.push_back(prefix + "measure: tick 19200, barline 2");
     }
     const std::vector<std::string> lines = linesOf(run.out);
@@ -116,7 +135,7 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     const CliRun bass = cli({"score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(bass.code, 0) << bass.err;
     const std::vector<std::string> bassLines = linesOf(bass.out);
-    ASSERT_EQ(bassLines.size(), 13u) << bass.out;
+    ASSERT_EQ(bassLines.size(), 17u) << bass.out;
     EXPECT_EQ(bassLines[0], "Score: tracks 1, parts 1");
     EXPECT_EQ(bassLines[3], "Range: ticks 1920 to 3840, shown ticks 1920 to 3840");
     EXPECT_EQ(bassLines[5], std::string("Bar 1: start 1920, length 1920, ") + fourFour);
@@ -126,7 +145,8 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     EXPECT_EQ(bassLines[9], "Staff 1 key: tick 1920, code 0 \"C maj/A min\"");
     EXPECT_EQ(bassLines[10], "Staff 1 chord: tick 1920, length 480");
     EXPECT_EQ(bassLines[11], "Staff 1 note: tick 1920, pitch 36, head 2, length 480");
-    EXPECT_EQ(bassLines[12], "Staff 1 measure: tick 3840, barline 2");
+    EXPECT_EQ(bassLines[12], "Staff 1 rest chord: tick 2400, length 480");
+    EXPECT_EQ(bassLines[16], "Staff 1 measure: tick 3840, barline 2");
 
     const CliRun json = cli({"--json", "score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(json.code, 0) << json.err;
@@ -175,35 +195,129 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
         "groups 480 960 1440 1920 2400 2880 3360 3840 4080",
     };
     // Every staff starts with the default settings' treble clef and C major: the key-signature
-    // meta event stays a meta event, and no clef follows a track's range.
-    const std::vector<std::vector<std::string>> notes = {
-        {"chord: tick 0, length 720", "note: tick 0, pitch 74, head 2, length 720"},
-        {},
-        {},
-    };
-    const std::vector<std::vector<std::pair<int32_t, std::vector<std::string>>>> later = {
-        {},
-        {{1440, {"chord: tick 1440, length 480", "note: tick 1440, pitch 38, head 2, length 480"}},
-         {3120, {"chord: tick 3120, length 480", "note: tick 3120, pitch 33, head 2, length 480"}}},
-        {{3120, {"chord: tick 3120, length 4080", "note: tick 3120, pitch 62, head 29, length 4080"}}},
+    // meta event stays a meta event, and no clef follows a track's range. Rests follow the
+    // beat groups: 7/8 as 3 + 2 + 2 eighths, 17/8 in quarters and a last eighth; the horn's
+    // whole bar of 17/8 is a breve tied to an eighth at the last beat.
+    const int32_t barStarts[] = {0, 1440, 3120, 7200};
+    const int32_t barLengths[] = {1440, 1680, 4080, 4080};
+    std::vector<std::string> bassThird = {"chord: tick 3120, length 480", "note: tick 3120, pitch 33, head 2, length 480"};
+    for (int32_t t = 3600; t < 6960; t += 480)
+        for (const char* form : {"rest chord: tick %d, length 480", "rest: tick %d"}) {
+            char line[64];
+            std::snprintf(line, sizeof line, form, t);
+            bassThird.push_back(line);
+        }
+    bassThird.insert(bassThird.end(), {"rest chord: tick 6960, length 240", "rest: tick 6960"});
+    const std::vector<std::map<int32_t, std::vector<std::string>>> bars = {
+        {{0,
+          {"chord: tick 0, length 720", "note: tick 0, pitch 74, head 2, length 720", "rest chord: tick 720, length 720",
+           "rest: tick 720"}}},
+        {{1440,
+          {"chord: tick 1440, length 480", "note: tick 1440, pitch 38, head 2, length 480",
+           "rest chord: tick 1920, length 240", "rest: tick 1920", "rest chord: tick 2160, length 480",
+           "rest: tick 2160", "rest chord: tick 2640, length 480", "rest: tick 2640"}},
+         {3120, bassThird}},
+        {{3120,
+          {"chord: tick 3120, length 3840", "note: tick 3120, pitch 62, head 29, length 3840, tie forward",
+           "chord: tick 6960, length 240", "note: tick 6960, pitch 62, head 2, length 240, tie back, continuation"}}},
     };
     for (size_t staff = 0; staff < 3; ++staff) {
         const std::string prefix = "Staff " + std::to_string(staff + 1) + " ";
         for (const char* line : {"quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
                                  "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 0 \"C maj/A min\""})
             expected.push_back(prefix + line);
-        for (const std::string& line : notes[staff])
-            expected.push_back(prefix + line);
-        for (const int32_t bar : {1440, 3120, 7200}) {
-            expected.push_back(prefix + "measure: tick " + std::to_string(bar) + ", barline 0");
-            for (const auto& [tick, lines] : later[staff])
-                if (tick == bar)
-                    for (const std::string& line : lines)
-                        expected.push_back(prefix + line);
+        for (size_t bar = 0; bar < 4; ++bar) {
+            const std::string tick = std::to_string(barStarts[bar]);
+            if (bar > 0)
+                expected.push_back(prefix + "measure: tick " + tick + ", barline 0");
+            if (const auto found = bars[staff].find(barStarts[bar]); found != bars[staff].end()) {
+                for (const std::string& line : found->second)
+                    expected.push_back(prefix + line);
+            } else {
+                expected.push_back(prefix + "rest chord: tick " + tick + ", length " + std::to_string(barLengths[bar]));
+                expected.push_back(prefix + "rest: tick " + tick + ", whole bar");
+            }
         }
         expected.push_back(prefix + "measure: tick 11280, barline 2");
     }
     const std::vector<std::string> lines = linesOf(run.out);
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+}
+
+TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
+{
+    // A melody in 4/4 then 3/4: a quarter, a half note across the bar line, a chord played a
+    // few ticks apart, four sixteenths, a run of triplet eighths; and a bass line below 60.
+    const std::string csv = folder / "built.csv";
+    std::ofstream(csv) << "0, 0, Header, 1, 3, 480\n"
+                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                          "1, 3840, Time_signature, 3, 2, 24, 8\n1, 6720, End_track\n"
+                          "2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n"
+                          "2, 0, Note_on_c, 0, 72, 90\n2, 480, Note_off_c, 0, 72, 0\n"
+                          "2, 1440, Note_on_c, 0, 74, 90\n2, 2398, Note_on_c, 0, 60, 90\n2, 2400, Note_off_c, 0, 74, 0\n"
+                          "2, 2400, Note_on_c, 0, 64, 90\n2, 2403, Note_on_c, 0, 67, 90\n"
+                          "2, 2870, Note_off_c, 0, 60, 0\n2, 2880, Note_off_c, 0, 64, 0\n2, 2880, Note_on_c, 0, 65, 90\n"
+                          "2, 2890, Note_off_c, 0, 67, 0\n2, 3000, Note_off_c, 0, 65, 0\n"
+                          "2, 3000, Note_on_c, 0, 67, 90\n2, 3120, Note_off_c, 0, 67, 0\n"
+                          "2, 3120, Note_on_c, 0, 69, 90\n2, 3240, Note_off_c, 0, 69, 0\n"
+                          "2, 3240, Note_on_c, 0, 71, 90\n2, 3360, Note_off_c, 0, 71, 0\n"
+                          "2, 3840, Note_on_c, 0, 72, 90\n2, 4000, Note_off_c, 0, 72, 0\n"
+                          "2, 4000, Note_on_c, 0, 74, 90\n2, 4160, Note_off_c, 0, 74, 0\n"
+                          "2, 4160, Note_on_c, 0, 76, 90\n2, 4320, Note_off_c, 0, 76, 0\n2, 6720, End_track\n"
+                          "3, 0, Start_track\n3, 0, Title_t, \"Bass\"\n"
+                          "3, 0, Note_on_c, 1, 36, 90\n3, 1920, Note_off_c, 1, 36, 0\n"
+                          "3, 1920, Note_on_c, 1, 43, 90\n3, 2880, Note_off_c, 1, 43, 0\n"
+                          "3, 3840, Note_on_c, 1, 41, 90\n3, 5280, Note_off_c, 1, 41, 0\n3, 6720, End_track\n"
+                          "0, 0, End_of_file\n";
+    const std::string project = importedFrom("Built", csv);
+    const CliRun run = cli({"score", project, "--tracks", "1,2", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> start = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
+                                            "measure: tick 0, barline 0", "clef: tick 0, kind 0 \"Treble\"",
+                                            "key: tick 0, code 0 \"C maj/A min\""};
+    std::vector<std::string> melody = start;
+    melody.insert(melody.end(), {
+        "chord: tick 0, length 480", "note: tick 0, pitch 72, head 2, length 480",
+        // The rest from the second beat to the fourth is cut at the half bar.
+        "rest chord: tick 480, length 480", "rest: tick 480", "rest chord: tick 960, length 480", "rest: tick 960",
+        // The half note across the bar line: a quarter tied to a quarter.
+        "chord: tick 1440, length 480", "note: tick 1440, pitch 74, head 2, length 480, tie forward",
+        "measure: tick 1920, barline 0", "chord: tick 1920, length 480",
+        "note: tick 1920, pitch 74, head 2, length 480, tie back, continuation",
+        // Three notes played within five ticks of each other are one chord of quarters.
+        "chord: tick 2400, length 480", "note: tick 2400, pitch 60, head 2, length 480",
+        "note: tick 2400, pitch 64, head 2, length 480", "note: tick 2400, pitch 67, head 2, length 480",
+        "chord: tick 2880, length 120", "note: tick 2880, pitch 65, head 2, length 120",
+        "chord: tick 3000, length 120", "note: tick 3000, pitch 67, head 2, length 120",
+        "chord: tick 3120, length 120", "note: tick 3120, pitch 69, head 2, length 120",
+        "chord: tick 3240, length 120", "note: tick 3240, pitch 71, head 2, length 120",
+        "rest chord: tick 3360, length 480", "rest: tick 3360",
+        // The triplet eighths switch the display quantize to triplets from their beat on.
+        "quantize: tick 3840, notes 80, rests 80, flags 0x400F", "measure: tick 3840, barline 0",
+        "chord: tick 3840, length 160", "note: tick 3840, pitch 72, head 2, length 160",
+        "chord: tick 4000, length 160", "note: tick 4000, pitch 74, head 2, length 160",
+        "chord: tick 4160, length 160", "note: tick 4160, pitch 76, head 2, length 160",
+        "rest chord: tick 4320, length 480", "rest: tick 4320", "rest chord: tick 4800, length 480", "rest: tick 4800",
+        "measure: tick 5280, barline 0", "rest chord: tick 5280, length 1440", "rest: tick 5280, whole bar",
+        "measure: tick 6720, barline 2"});
+    std::vector<std::string> bass = start;
+    bass.insert(bass.end(), {
+        "chord: tick 0, length 1920", "note: tick 0, pitch 36, head 0, length 1920", "measure: tick 1920, barline 0",
+        "chord: tick 1920, length 960", "note: tick 1920, pitch 43, head 1, length 960",
+        "rest chord: tick 2880, length 960", "rest: tick 2880", "measure: tick 3840, barline 0",
+        "chord: tick 3840, length 1440", "note: tick 3840, pitch 41, head 1, length 1440",
+        "measure: tick 5280, barline 0", "rest chord: tick 5280, length 1440", "rest: tick 5280, whole bar",
+        "measure: tick 6720, barline 2"});
+    std::vector<std::string> expected;
+    for (const std::string& line : melody)
+        expected.push_back("Staff 1 " + line);
+    for (const std::string& line : bass)
+        expected.push_back("Staff 2 " + line);
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(run.out))
+        if (line.rfind("Staff 1 ", 0) == 0 || line.rfind("Staff 2 ", 0) == 0)
+            lines.push_back(line);
     for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
         EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
 }

@@ -1,0 +1,1221 @@
+// The score builder: events into elements, display quantize, chords, rests and ties, and the
+// cutting into bars and note values.
+
+#include "score/model/ScoreBuilder.h"
+
+#include "score/data/StaffSettings.h"
+#include "score/elements/Chord.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Measure.h"
+#include "score/elements/Note.h"
+#include "score/elements/Quantize.h"
+#include "score/elements/Rest.h"
+#include "score/elements/Tuplet.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
+#include "score/settings/ScMeasureGrid.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace lumetra {
+
+namespace {
+
+// Stored quantize values of 0 stay stored, but the arithmetic takes at least one tick.
+int32_t atLeastOne(int32_t value) { return std::max<int32_t>(value, 1); }
+
+// The score flags of a note event that the caller's clean-up leaves for the next build.
+constexpr int32_t kFlagRemoved = 1, kFlagRemovedContinuation = 2;
+// The display record's byte of a grace note.
+constexpr size_t kRecordGrace = 0;
+
+int32_t chordEnd(const Chord* c) { return c->time + c->duration; }
+
+// The first chord or grace chord from `e` on.
+El* nextChordFrom(El* e)
+{
+    for (; e; e = e->next)
+        if (e->isKind(kElChord) || e->isKind(kElGraceChord))
+            return e;
+    return nullptr;
+}
+
+bool isLiveChord(const El* e) { return e->isKind(kElChord) && !(e->flags & El::kPurge); }
+
+// Every note directly following the chord takes its length.
+void fitNotesToChord(Chord* chord, bool tieForward)
+{
+    for (El* e = chord->next; e && !e->isListEnd() && e->isKind(kElNote) && e->time == chord->time; e = e->next) {
+        auto* note = static_cast<Note*>(e);
+        note->displayLength = chord->duration;
+        if (tieForward)
+            note->noteFlags |= Note::kTieForward;
+    }
+}
+
+} // namespace
+
+ScoreBuilder::ScoreBuilder(Score* score, Voice* firstVoice, int32_t from, int32_t to, uint16_t flags)
+    : score(score), firstVoice(firstVoice), from(from), to(to), flags(flags)
+{
+    El* e = firstVoice;
+    while (e && e->next && !e->next->isListEnd() && e->next->time <= from)
+        e = e->next;
+    while (e && !e->isListEnd() && e->time >= from)
+        e = e->prev;
+    startElement = e;
+}
+
+bool ScoreBuilder::fedFromTrack() const { return (firstVoice->flags & Voice::kMainHeader) != 0; }
+
+bool ScoreBuilder::build()
+{
+    if (!startElement)
+        return false;
+    try {
+        if (fedFromTrack()) {
+            if (flags & kCarryIn)
+                collectCarriedEvents();
+            readEvents();
+        }
+        runPasses();
+        if (flags & kFromScoreStart)
+            insertOpeningBar();
+    } catch (const ScoreError& error) {
+        // The elements made so far stay; every list is linked as the pass left it.
+        errorCode = error.code;
+        return false;
+    }
+    return true;
+}
+
+int16_t ScoreBuilder::voiceSlotOf(const ScEventRef& ref) const
+{
+    const int16_t slot = ref.getSplitStaff(polyphonicOf(*firstVoice));
+    return slot < voiceCount ? slot : int16_t(0);
+}
+
+void ScoreBuilder::collectCarriedEvents()
+{
+    int32_t limit = from;
+    if (from == score->shownStart)
+        limit = from + atLeastOne(quantizeOf(*firstVoice).quantize.notes) - 1;
+    const bool rebuilding = (flags & (kFullRebuild | kEventsChanged)) != 0;
+    for (ScoreEventIterator it(score, firstVoice->trackIndex, score->rangeStart, from + 1); it.isValid(); it.next()) {
+        const ScEventRef ref(it.event(), it.currentPart());
+        if (ref.getKind() != kElNote)
+            continue;
+        const int32_t start = ref.getStartTicks(), end = ref.getEndTicks();
+        if (start >= from)
+            continue;
+        const bool grace = ScNoteAttribView(ref).fields.flags[kRecordGrace] != 0;
+        if (end <= score->shownStart && !grace)
+            continue;
+        flags |= kCarryFound;
+        // Grace notes are never carried in.
+        if (grace)
+            continue;
+        const bool removed = ref.getFlags(kFlagRemoved | kFlagRemovedContinuation);
+        if ((end > limit || removed) && (rebuilding || removed || start < score->shownStart))
+            carriedNotes.push_back(ref);
+    }
+}
+
+bool ScoreBuilder::readEvents()
+{
+    std::fill(std::begin(currentElement), std::end(currentElement), nullptr);
+    std::fill(std::begin(voiceHead), std::end(voiceHead), nullptr);
+    std::fill(std::begin(voiceTranspose), std::end(voiceTranspose), int16_t(0));
+    pendingRef = nullptr;
+    pendingTime = 0;
+    voiceSlot = 0;
+    // The staff's headers: the first voice and the headers of its track after it in its system.
+    const Polyphonic& poly = polyphonicOf(*firstVoice);
+    const int32_t wanted = poly.on ? poly.countVoices() : (poly.splitNote > 0 ? 2 : 1);
+    voiceCount = 0;
+    for (Voice* h = firstVoice; h && voiceCount < std::clamp(wanted, 1, kMaxVoices); h = h->nextStaff) {
+        if (h != firstVoice && (h->trackIndex != firstVoice->trackIndex || h->systemFirst != firstVoice->systemFirst))
+            break;
+        voiceHead[voiceCount++] = h;
+    }
+    for (int16_t slot = 0; slot < voiceCount; ++slot) {
+        Voice* header = voiceHead[slot];
+        ScoreStaffAccess(*header).applyKeyAndClef(header);
+        currentElement[slot] = header;
+        if (from == score->shownStart) {
+            if (flags & (kFromScoreStart | kStaffStart))
+                makeStaffStart(header);
+            voiceTranspose[slot] = header->transpose;
+        } else {
+            voiceTranspose[slot] = transpositionAt(*header, staffStateAt(header, from));
+        }
+    }
+    if (score->mode && (score->mode->viewFlags & ScoreFrameState::kStavesWithoutNotes))
+        return true;
+    if (flags & kCarryFound) {
+        const bool rebuilding = (flags & (kFullRebuild | kEventsChanged)) != 0;
+        for (ScEventRef& ref : carriedNotes) {
+            voiceSlot = voiceSlotOf(ref);
+            pendingRef = &ref;
+            pendingTime = from;
+            Note* note = makeNote();
+            pendingRef = nullptr;
+            if (!note)
+                return false;
+            currentElement[voiceSlot] = note;
+            const int32_t sounding = ref.getEndTicks() - from;
+            note->displayLength = sounding < 0 ? 20 : sounding;
+            // A note that started on the grid at `from` shows as starting there.
+            const int32_t t = ref.getStartTicks();
+            if (from != 120 * ((t + 60) / 120) && t >= score->rangeStart) {
+                note->noteFlags |= Note::kContinuation;
+                if (rebuilding || ref.getFlags(kFlagRemovedContinuation))
+                    note->noteFlags |= Note::kTieBack;
+            }
+            note->flags |= kCarriedIn;
+            if (ref.getFlags(kFlagRemoved | kFlagRemovedContinuation))
+                ref.setFlag(kFlagRemoved | kFlagRemovedContinuation, false);
+        }
+    }
+    for (ScoreEventIterator it(score, firstVoice->trackIndex, from, to); it.isValid(); it.next()) {
+        if (it.eventTick() < from || it.eventTick() >= to)
+            continue;
+        ScEventRef ref(it.event(), it.currentPart());
+        if (ref.getKind() != kElNote)
+            continue;
+        voiceSlot = voiceSlotOf(ref);
+        pendingRef = &ref;
+        pendingTime = std::clamp(ref.getStartTicks(), score->shownStart, std::max(score->shownStart, score->shownEnd - 1));
+        Note* note = makeNote();
+        pendingRef = nullptr;
+        if (!note)
+            return false;
+        currentElement[voiceSlot] = note;
+    }
+    return true;
+}
+
+Note* ScoreBuilder::makeNote()
+{
+    auto* note = new Note(*pendingRef, pendingTime);
+    note->insertAt(currentElement[voiceSlot], pendingTime, true);
+    note->displayPitch = uint8_t(std::clamp(pendingRef->getPitch() + voiceTranspose[voiceSlot], 0, 127));
+    note->attach(voiceHead[voiceSlot]);
+    return note;
+}
+
+Quantize* ScoreBuilder::findQuantizeElement() const
+{
+    Quantize* found = nullptr;
+    for (El* e = startElement; e && (e == startElement || !e->isListEnd()) && e->time <= from; e = e->next)
+        if (e->isKind(kElQuantize))
+            found = static_cast<Quantize*>(e);
+    for (El* e = startElement; !found && e; e = e->prev)
+        if (e->isKind(kElQuantize))
+            found = static_cast<Quantize*>(e);
+    return found;
+}
+
+void ScoreBuilder::runPasses()
+{
+    if (!quantizeElement)
+        quantizeElement = findQuantizeElement();
+    if (!quantizeElement) {
+        // A list without a staff start: the display quantize of the staff settings.
+        auto* start = new Quantize();
+        start->insertAt(firstVoice, from, true);
+        start->attach(firstVoice);
+        quantizeElement = start;
+    }
+    const bool startNoOverlap = (quantizeElement->quantizeFlags & kQuantizeNoOverlap) != 0;
+    int32_t pitchSum = 0, noteCount = 0;
+    if (!(score->mode && (score->mode->viewFlags & ScoreFrameState::kStavesWithoutNotes))) {
+        const int32_t staffFlags = quantizeOf(*firstVoice).quantize.flags;
+        if (staffFlags & kQuantizeAuto)
+            autoQuantize();
+        if (staffFlags & kQuantizeCleanLengths)
+            cleanLengths();
+        quantizeStarts();
+        removeInMultiRests();
+        bool noOverlap = startNoOverlap;
+        for (El* e = startElement->next; e && !e->isListEnd() && e->time < to; e = e->next) {
+            if (e->isKindOf(kElNote)) {
+                pitchSum += static_cast<Note*>(e)->displayPitch;
+                ++noteCount;
+                cutForward(static_cast<Note*>(e), noOverlap);
+            } else if (e->isKind(kElQuantize) && e->hasEvent()) {
+                noOverlap = (static_cast<Quantize*>(e)->quantizeFlags & kQuantizeNoOverlap) != 0;
+            }
+        }
+        noOverlap = startNoOverlap;
+        for (El* e = startElement->next; e && !e->isListEnd() && e->time < to; e = e->next) {
+            if (e->isKind(kElNote))
+                cutBackward(static_cast<Note*>(e), noOverlap);
+            else if (e->isKind(kElQuantize) && e->hasEvent())
+                noOverlap = (static_cast<Quantize*>(e)->quantizeFlags & kQuantizeNoOverlap) != 0;
+        }
+        buildChords();
+        autoClef(pitchSum, noteCount);
+    }
+    MeasurePass(score, firstVoice, this).run();
+    if (quantizeOf(*firstVoice).quantize.flags & kQuantizeShuffle)
+        shuffle();
+}
+
+ScoreBuilder::AutoQuantizeCell ScoreBuilder::setupAutoQuantize(int32_t base, bool dev)
+{
+    AutoQuantizeCell c;
+    c.base = atLeastOne(base);
+    c.triplet = isTripletLength(c.base);
+    if (c.triplet) {
+        c.offsets[0] = c.base * 3 / 2;
+        c.offsetCount = 1;
+        c.onGridMargin = c.base / 2 - 1;
+        c.cell = c.base * 3;
+    } else {
+        const int32_t x = c.base * 2 / 3;
+        c.offsets[0] = x;
+        c.offsets[1] = 2 * x;
+        c.offsetCount = 2;
+        c.onGridMargin = x / 2 - 1;
+        c.cell = c.base * 2;
+    }
+    c.cell = atLeastOne(c.cell);
+    c.tolerance = dev ? c.base / 8 : 1;
+    return c;
+}
+
+void ScoreBuilder::insertQuantize(El* near, int32_t time, int32_t value)
+{
+    if ((flags & kFromScoreStart) && time < from)
+        time = from;
+    else if (time < from || time > to)
+        return;
+    auto* quantize = new Quantize();
+    quantize->insertAt(near, time, true);
+    setQuantize(quantize, value, firstVoice);
+}
+
+void ScoreBuilder::autoQuantize()
+{
+    const int32_t staffFlags = quantizeOf(*firstVoice).quantize.flags;
+    const bool adapt = (staffFlags & kQuantizeAdapt) != 0, dev = (staffFlags & kQuantizeDev) != 0;
+    AutoQuantizeCell c = setupAutoQuantize(quantizeElement->noteValue, dev);
+    bool inOther = false;
+    int32_t lastSwitch = -1, skipUntil = 0;
+    for (El* e = startElement->next; e && e->next && !e->isListEnd() && e->time <= to; e = e->next) {
+        if (e->isKindOf(kElQuantize)) {
+            c = setupAutoQuantize(static_cast<Quantize*>(e)->noteValue, dev);
+            continue;
+        }
+        if (e->isKind(kElTuplet)) {
+            skipUntil = e->time + e->getLength();
+            continue;
+        }
+        if (!e->isKind(kElNote))
+            continue;
+        if (e->time < skipUntil)
+            continue;
+        skipUntil = 0;
+        const int32_t t = e->time;
+        const int32_t r = (t - score->barMap.getBarStart(t)) % c.cell;
+        if (r + c.onGridMargin >= c.cell || r - c.onGridMargin < 1)
+            continue;
+        bool matched = false;
+        for (int32_t i = 0; i < c.offsetCount && !matched; ++i)
+            matched = r - c.tolerance < c.offsets[i] && c.offsets[i] < r + c.tolerance;
+        const int32_t cellStart = t - r;
+        if (matched) {
+            if (cellStart != lastSwitch && !inOther) {
+                inOther = true;
+                if (adapt)
+                    c.tolerance = c.base / 4;
+                if (cellStart == quantizeElement->time)
+                    setQuantize(quantizeElement, c.offsets[0], firstVoice);
+                else
+                    insertQuantize(e, cellStart, c.offsets[0]);
+                lastSwitch = cellStart;
+            }
+            continue;
+        }
+        if (!inOther || cellStart == lastSwitch)
+            continue;
+        inOther = false;
+        c.tolerance = dev ? c.base / 8 : 1;
+        // A display quantize already at the cell's start takes the value back.
+        El* back = e;
+        while (back->prev && !back->prev->isListEnd() && back->prev->time >= cellStart)
+            back = back->prev;
+        Quantize* there = nullptr;
+        for (El* f = back; f && !f->isListEnd() && f->time == cellStart; f = f->next)
+            if (f->getKind() == kElQuantize && !(f->flags & El::kDeleted)) {
+                there = static_cast<Quantize*>(f);
+                break;
+            }
+        if (there)
+            setQuantize(there, c.base, firstVoice);
+        else
+            insertQuantize(e, cellStart, c.base);
+        lastSwitch = cellStart;
+    }
+}
+
+void ScoreBuilder::cleanLengths()
+{
+    int32_t q = atLeastOne(quantizeElement->noteValue), rq = atLeastOne(quantizeElement->restValue);
+    int32_t tupletEnd = 0;
+    // The notes in list order with the rest value in force at each, gathered before anything moves.
+    struct Entry {
+        Note* note;
+        int32_t q;
+        int32_t rq;
+        bool inTuplet;
+    };
+    std::vector<Entry> entries;
+    for (El* e = startElement->next; e && e->next && !e->isListEnd() && e->time <= to; e = e->next) {
+        if (tupletEnd && e->time >= tupletEnd)
+            tupletEnd = 0;
+        if (e->isKindOf(kElQuantize)) {
+            q = atLeastOne(static_cast<Quantize*>(e)->noteValue);
+            rq = atLeastOne(static_cast<Quantize*>(e)->restValue);
+        } else if (e->isKind(kElTuplet)) {
+            tupletEnd = e->time + e->getLength();
+        } else if (e->isKind(kElNote) && e->time < to) {
+            entries.push_back({static_cast<Note*>(e), q, rq, tupletEnd != 0});
+        }
+    }
+    struct Off {
+        NoteOff* off;
+        int32_t rq;
+    };
+    std::vector<Off> offs;
+    for (const Entry& entry : entries) {
+        Note* note = entry.note;
+        if (!entry.inTuplet)
+            note->time = score->barMap.snapToGrid(note->time, entry.q);
+        if (note->time >= to) {
+            note->unlinkAndDelete();
+            continue;
+        }
+        note->reposition();
+        auto* off = new NoteOff(note);
+        off->insertAt(note, NoteOff::timeFor(*note, to), true);
+        offs.push_back({off, entry.rq});
+    }
+    for (const Off& o : offs) {
+        NoteOff* off = o.off;
+        const Note* note = off->note;
+        ScBarInfo bar;
+        score->barMap.getBarInfo(bar, off->time);
+        int32_t g = o.rq;
+        if (bar.denominator == 8 || bar.denominator == 16 || bar.denominator == 32 || bar.denominator == 64)
+            g = std::min(g, kScoreTicksPerWhole / bar.denominator);
+        g = atLeastOne(g);
+        const int32_t t = off->time;
+        const int32_t pos = bar.start + g * ((t - bar.start) / g);
+        int32_t at = t;
+        if (t > pos) {
+            const El* next = nullptr;
+            for (El* e = note->next; e && !e->isListEnd() && e->time <= pos + g; e = e->next)
+                if (e->isKind(kElNote) && e->time >= pos && e->time > note->time) {
+                    next = e;
+                    break;
+                }
+            at = next ? next->time : score->barMap.snapToGrid(t, g);
+        }
+        if (at <= note->time)
+            at += g;
+        if (at > to)
+            at = to;
+        off->time = at;
+        off->reposition();
+    }
+    for (const Off& o : offs) {
+        o.off->note->displayLength = o.off->time - o.off->note->time;
+        o.off->unlinkAndDelete();
+    }
+}
+
+void ScoreBuilder::moveChordMembers(Chord* chord, int32_t oldTime)
+{
+    El* e = chord;
+    while (e->prev && !e->prev->isListEnd() && e->prev->time == oldTime)
+        e = e->prev;
+    El* last = chord->attachAnchor ? chord->attachAnchor : chord;
+    for (; e; e = e->next) {
+        if (e->isNoteOrRest() || e->isKindOf(kElChord) || e->hasVoiceBoundFlag())
+            e->time = chord->time;
+        if (e->isKind(kElNote))
+            static_cast<Note*>(e)->displayLength = chord->duration;
+        if (e == last || e->isListEnd())
+            break;
+    }
+}
+
+void ScoreBuilder::shuffle()
+{
+    for (El* e = startElement->next; e && e->next && !e->isListEnd() && e->time <= to; e = e->next) {
+        if (e->isKind(kElTuplet)) {
+            const int32_t end = std::min(e->time + e->getLength(), to);
+            while (e->next && !e->next->isListEnd() && e->next->time < end)
+                e = e->next;
+            continue;
+        }
+        if (!e->isKindOf(kElChord))
+            continue;
+        auto* c = static_cast<Chord*>(e);
+        if (isTripletLength(c->time) || !isTripletLength(c->duration))
+            continue;
+        El* f = c->next;
+        while (f && !f->isListEnd() && f->getKind() != kElChord)
+            f = f->next;
+        if (!f || f->isListEnd())
+            continue;
+        auto* n = static_cast<Chord*>(f);
+        if (c->duration != 2 * n->duration)
+            continue;
+        const int32_t L = (n->duration / 2) * 3, oldTime = n->time;
+        c->duration = L;
+        n->duration = L;
+        n->time = c->time + L;
+        moveChordMembers(c, c->time);
+        moveChordMembers(n, oldTime);
+        // The later chord's block goes where its new time puts it.
+        El* first = n;
+        El* last = n->attachAnchor ? n->attachAnchor : n;
+        first->prev->next = last->next;
+        if (last->next)
+            last->next->prev = first->prev;
+        El* before = first->prev;
+        first->prev = nullptr;
+        last->next = nullptr;
+        El* pos = n->findInsertPosInStaff(before, n->time);
+        first->prev = pos->prev;
+        last->next = pos;
+        pos->prev->next = first;
+        pos->prev = last;
+        e = last;
+    }
+}
+
+void ScoreBuilder::quantizeStarts()
+{
+    int32_t q = atLeastOne(quantizeElement->noteValue);
+    bool noOverlap = (quantizeElement->quantizeFlags & kQuantizeNoOverlap) != 0;
+    int32_t tupletEnd = 0;
+    bool arpeggioSeen = false;
+    El* e = startElement->next;
+    while (e && !e->isListEnd() && e->time < to) {
+        El* next = e->next;
+        if (e->isKind(kElQuantize)) {
+            auto* quantize = static_cast<Quantize*>(e);
+            q = atLeastOne(quantize->noteValue);
+            noOverlap = (quantize->quantizeFlags & kQuantizeNoOverlap) != 0;
+        } else if (e->isKind(kElTuplet)) {
+            tupletEnd = e->time + e->getLength();
+        } else if (e->isKind(kElArpeggio)) {
+            arpeggioSeen = true;
+        }
+        if (!e->isVoiceBound() || e->isKind(kElTuplet)) {
+            e = next;
+            continue;
+        }
+        if (!(tupletEnd && e->time < tupletEnd))
+            e->time = score->barMap.snapToGrid(e->time, q);
+        if (e->time >= to) {
+            e->unlinkAndDelete();
+        } else if (!e->isKind(kElNote)) {
+            e->reposition();
+        } else {
+            auto* note = static_cast<Note*>(e);
+            if (noOverlap && (note->flags & kCarriedIn) && note->time == from) {
+                // A carried note gives way to a note of the range that starts with it.
+                for (El* o = startElement->next; o && !o->isListEnd() && o->time == from; o = o->next)
+                    if (o->isKind(kElNote) && !(o->flags & kCarriedIn)) {
+                        if (next == note)
+                            next = note->next;
+                        note->unlinkAndDelete();
+                        break;
+                    }
+            } else if (Note* kept = quantizeLength(note, q, note->displayLength)) {
+                if (kept->time + kept->displayLength > to) {
+                    // The note sounds on past the range: the part after it continues the tie.
+                    kept->displayLength = to - kept->time;
+                    kept->noteFlags |= Note::kTieForward;
+                }
+                if (kept->displayLength <= 0)
+                    kept->unlinkAndDelete();
+                else
+                    kept->reposition();
+            }
+        }
+        e = next;
+    }
+    if (arpeggioSeen) {
+        El* back = e ? e->prev : nullptr;
+        while (back && !back->isListEnd() && !back->isKind(kElNote)) {
+            El* before = back->prev;
+            if (back->isKind(kElArpeggio))
+                back->unlinkAndDelete();
+            back = before;
+        }
+    }
+}
+
+Note* ScoreBuilder::quantizeLength(Note* note, int32_t quantum, int32_t length)
+{
+    const int32_t end = note->time + length;
+    int32_t q2 = quantum;
+    for (El* e = note->next; e && !e->isListEnd() && e->time <= end; e = e->next)
+        if (e->isKind(kElQuantize))
+            q2 = atLeastOne(static_cast<Quantize*>(e)->noteValue);
+    note->displayLength = score->barMap.snapToGrid(end, q2) - note->time;
+    if (note->displayLength <= 0) {
+        const ScEventRef* ref = note->eventRef;
+        if (ref && ref->refersToEvent() && ref->getStartTicks() < score->shownStart) {
+            note->unlinkAndDelete();
+            return nullptr;
+        }
+        note->displayLength = q2;
+    }
+    return note;
+}
+
+void ScoreBuilder::cutForward(Note* note, bool noOverlap)
+{
+    const int32_t end = note->time + note->displayLength;
+    for (El* e = note->next; e && !e->isListEnd() && e->time < end; e = e->next) {
+        if (!e->isKind(kElNote) || e->time <= note->time)
+            continue;
+        const int32_t d = e->time - note->time;
+        if (noOverlap || note->displayLength - d < kMinimumPart || e->time == to)
+            note->displayLength = d;
+        else
+            splitAt(firstVoice, note, e, d);
+        return;
+    }
+}
+
+void ScoreBuilder::cutBackward(Note* note, bool noOverlap)
+{
+    const int32_t end = note->time + note->displayLength;
+    El* e = note->prev;
+    while (e && !e->isListEnd() &&
+           !(e->isKind(kElNote) && e->time + static_cast<Note*>(e)->displayLength <= end))
+        e = e->prev;
+    for (e = e ? e->next : nullptr; e && !e->isListEnd() && e->time < end; e = e->next) {
+        if (!e->isKind(kElNote))
+            continue;
+        auto* p = static_cast<Note*>(e);
+        if (p->time + p->displayLength <= end)
+            continue;
+        const int32_t d = end - p->time;
+        if (d >= kMinimumPart && !noOverlap && p->displayLength - d >= kMinimumPart && p->time + d != to)
+            splitAt(firstVoice, p, p, d);
+        else
+            p->displayLength = d;
+    }
+}
+
+void ScoreBuilder::removeInMultiRests()
+{
+    if (!score->barMap.multiRests)
+        return;
+    for (El* e = startElement->next; e && !e->isListEnd() && e->time < to;) {
+        El* next = e->next;
+        if (e->isKind(kElNote) && score->barMap.isInMultiRest(*e))
+            e->unlinkAndDelete();
+        e = next;
+    }
+}
+
+void ScoreBuilder::buildChords()
+{
+    const bool noLines = sizeOf(*firstVoice).numLines == 0;
+    // The range holds no chords yet: each new one links to the first chord after the range,
+    // found once rather than by a walk to the list's end per chord.
+    El* afterRange = startElement->next;
+    while (afterRange && !afterRange->isListEnd() && afterRange->time < to)
+        afterRange = afterRange->next;
+    afterRange = nextChordFrom(afterRange);
+    El* e = startElement->next;
+    while (e && e->next && !e->isListEnd() && e->time < to) {
+        if (!e->isKind(kElNote)) {
+            e = e->next;
+            continue;
+        }
+        auto* first = static_cast<Note*>(e);
+        auto* chord = new Chord();
+        chord->insertAt(first, first->time, true);
+        linkChord(chord, first->displayLength, afterRange);
+        if (noLines)
+            first->noteFlags |= 0x0080;
+        if (first->flags & Note::kCue)
+            chord->chordFlags |= kChordCue;
+        else
+            chord->chordFlags &= uint16_t(~kChordCue);
+        El* last = first;
+        El* walk = first;
+        for (; walk && walk->isKind(kElNote) && walk->time == chord->time; walk = walk->next) {
+            auto* note = static_cast<Note*>(walk);
+            note->staff = chord->staff;
+            if (note->staffMove != 0) {
+                if (Voice* moved = headerAtOffset(chord->staff, note->staffMove))
+                    note->staff = moved;
+                else
+                    note->staffMove = 0;
+            }
+            last = walk;
+        }
+        El* resume = walk;
+        for (; walk && !walk->isListEnd() && walk->time == chord->time && !walk->isKindOf(kElNote); walk = walk->next)
+            last = walk;
+        chord->attachAnchor = last;
+        chord->chordFlags |= Chord::kNoteChord;
+        e = resume;
+    }
+}
+
+void ScoreBuilder::autoClef(int32_t pitchSum, int32_t noteCount)
+{
+    const Polyphonic& poly = polyphonicOf(*firstVoice);
+    const int32_t voices = poly.on ? poly.countVoices() : (poly.splitNote > 0 ? 2 : 1);
+    if (!(keyClefOf(*firstVoice).flags & kAutoClef) || !(flags & kFromScoreStart) || voices != 1)
+        return;
+    const int16_t clef = (noteCount != 0 && pitchSum / noteCount < 60) ? 1 : 0;
+    firstVoice->currentClef = clef;
+    for (El* e = firstVoice->next; e && !e->isListEnd(); e = e->next)
+        if (e->isKind(kElClef)) {
+            static_cast<Clef*>(e)->kind = clef;
+            break;
+        }
+}
+
+void ScoreBuilder::insertOpeningBar()
+{
+    auto* bar = new Measure();
+    bar->time = from;
+    El* clef = firstVoice->next;
+    while (clef && !clef->isListEnd() && !clef->isKind(kElClef))
+        clef = clef->next;
+    if (clef && clef->isKind(kElClef))
+        bar->insertAfter(clef->prev);
+    else
+        bar->insertAt(firstVoice, from, true);
+    bar->applyStoredKind(score->context ? score->context->getRoot() : nullptr, score->rangeEnd);
+    bar->attach(firstVoice);
+}
+
+// ---- chords, ties and rests
+
+Chord* ScoreBuilder::makeChord(int32_t time, int32_t length, El* near)
+{
+    auto* chord = new Chord();
+    chord->insertAt(near, time, true);
+    return linkChord(chord, length, nextChordFrom(chord->next));
+}
+
+Chord* ScoreBuilder::linkChord(Chord* chord, int32_t length, El* following)
+{
+    chord->duration = length;
+    if (following) {
+        chord->nextColumn = following;
+        chord->nextInBeam = static_cast<Chord*>(following);
+    }
+    El* back = chord->prev;
+    for (; back && !back->isListEnd(); back = back->prev)
+        if (back->isKind(kElChord) || back->isKind(kElGraceChord))
+            break;
+    if (back && !back->isListEnd()) {
+        auto* before = static_cast<Chord*>(back);
+        before->nextColumn = chord;
+        before->nextInBeam = chord;
+        chord->staff = before->staff;
+        if (!(chord->chordFlags & kChordCue))
+            chord->chordFlags |= before->chordFlags & kChordCue;
+    } else {
+        for (back = chord->prev; back && !back->isKind(kElVoice); back = back->prev) {
+        }
+        chord->staff = static_cast<Voice*>(back);
+    }
+    return chord;
+}
+
+El* ScoreBuilder::splitAt(Voice* voice, El* el, El* near, int32_t d)
+{
+    El* later = nullptr;
+    if (el->isKindOf(kElNote)) {
+        auto* note = static_cast<Note*>(el);
+        auto* part = static_cast<Note*>(note->clone());
+        part->displayLength = note->displayLength - d;
+        part->noteFlags |= Note::kTieBack | Note::kContinuation;
+        note->noteFlags |= Note::kTieForward;
+        note->displayLength = d;
+        later = part;
+    } else {
+        later = new Rest();
+    }
+    const int32_t at = el->time + d;
+    if (score->unbroken || !voice)
+        later->insertAt(near, at, true);
+    else
+        later->moveToStaff(voice, at);
+    return later;
+}
+
+void ScoreBuilder::splitChordAt(Chord* chord, int32_t t)
+{
+    if (!(chord->time < t && t < chordEnd(chord)))
+        return;
+    const int32_t d = t - chord->time;
+    std::vector<El*> members;
+    chord->forEachMember([&members](El* m) {
+        if (m->isNoteOrRest())
+            members.push_back(m);
+    });
+    Chord* later = makeChord(t, chord->duration - d, chord);
+    El* last = nullptr;
+    for (El* member : members)
+        last = splitAt(chord->staff ? chord->staff : firstVoice, member, later, d);
+    later->attachAnchor = last;
+    chord->duration = d;
+    later->chordFlags |= chord->chordFlags & (Chord::kNoteChord | kChordSubgroups);
+}
+
+void ScoreBuilder::makeRestChord(El* near, int32_t time, int32_t length)
+{
+    if (length <= 0)
+        return;
+    Chord* chord = makeChord(time, length, near);
+    chord->chordFlags &= uint16_t(~Chord::kNoteChord);
+    auto* rest = new Rest();
+    rest->insertAt(chord, time, true);
+    chord->attachAnchor = rest;
+}
+
+void ScoreBuilder::fillRests()
+{
+    int32_t restQ = 0;
+    if (score->mode && (score->mode->viewFlags & ScoreFrameState::kStavesWithoutNotes))
+        restQ = quantizeOf(*firstVoice).quantize.rests;
+    else
+        restQ = findQuantizeElement() ? findQuantizeElement()->restValue : quantizeOf(*firstVoice).quantize.rests;
+    restQ = atLeastOne(restQ);
+    Chord* prev = nullptr;
+    int32_t gapStart = from, tupletEnd = 0, curRest = restQ;
+    El* e = startElement->next;
+    while (e && !e->isListEnd() && e->time < to) {
+        El* next = e->next;
+        if (isLiveChord(e) && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord)) {
+            auto* chord = static_cast<Chord*>(e);
+            if (tupletEnd && chord->time >= tupletEnd) {
+                if (prev && chordEnd(prev) <= tupletEnd) {
+                    prev = nullptr;
+                    gapStart = tupletEnd;
+                }
+                tupletEnd = 0;
+            }
+            if (!tupletEnd) {
+                if (prev)
+                    closeGap(chord->time, prev, curRest);
+                else if (chord->time > gapStart)
+                    makeRestChord(startElement, gapStart, chord->time - gapStart);
+            }
+            prev = chord;
+            curRest = restQ;
+        } else if (e->isKind(kElQuantize)) {
+            restQ = atLeastOne(static_cast<Quantize*>(e)->restValue);
+        } else if (e->isKind(kElTuplet)) {
+            auto* tuplet = static_cast<Tuplet*>(e);
+            tupletEnd = tuplet->time + tuplet->length;
+            El* inside = tuplet->next;
+            while (inside && !inside->isListEnd() && !inside->isKind(kElChord))
+                inside = inside->next;
+            if (!inside || inside->isListEnd() || inside->time >= tupletEnd) {
+                // An empty bracket goes, with its event.
+                tupletEnd = 0;
+                removeTuplet(tuplet, *score);
+            } else {
+                const int32_t gap = prev ? chordEnd(prev) : gapStart;
+                makeRestChord(prev ? static_cast<El*>(prev) : startElement, gap, tuplet->time - gap);
+            }
+        }
+        e = next;
+    }
+    if (prev && chordEnd(prev) > tupletEnd) {
+        closeGap(to, prev, curRest);
+    } else {
+        if (tupletEnd)
+            gapStart = tupletEnd;
+        if (to - gapStart > 0)
+            makeRestChord(prev ? static_cast<El*>(prev) : startElement, gapStart, to - gapStart);
+    }
+}
+
+void ScoreBuilder::closeGap(int32_t t, Chord* prev, int32_t restQuant)
+{
+    const int32_t end = chordEnd(prev);
+    if (t - end <= 0)
+        return;
+    const ScMeasureGrid& grid = score->barGrid(end);
+    const int32_t b = atLeastOne(std::min(grid.beatLength, atLeastOne(restQuant)));
+    int32_t newEnd = grid.beatStart + b * ((end - grid.beatStart + b / 2) / b);
+    if (newEnd <= prev->time)
+        newEnd = grid.beatEnd();
+    if (newEnd + kMinimumPart > t)
+        newEnd = t;
+    prev->duration = newEnd - prev->time;
+    fitNotesToChord(prev, false);
+    if (chordEnd(prev) < t)
+        makeRestChord(prev, chordEnd(prev), t - chordEnd(prev));
+}
+
+// ---- the measure and note-value pass
+
+MeasurePass::MeasurePass(Score* score, Voice* voice, ScoreBuilder* builder)
+    : score(score), voice(voice), builder(builder)
+{
+    ScMeasureGrid::instance().reset();
+    const int32_t q = builder->quantizeElement ? builder->quantizeElement->quantizeFlags : 0;
+    syncopation = (q & ScoreBuilder::kQuantizeSyncopation) != 0;
+    subgroups16 = (q & ScoreBuilder::kQuantize16thSubgroups) != 0;
+    noConsolidate = (q & ScoreBuilder::kQuantizeNoConsolidate) != 0;
+    insertBars = (builder->flags & (ScoreBuilder::kFromScoreStart | ScoreBuilder::kInsertBarLines)) != 0;
+    nextBar = score->barMap.getBarEnd(builder->from);
+}
+
+int32_t MeasurePass::multiRestCount() const
+{
+    ScBarInfo info;
+    score->barMap.getBarInfo(info, cur->time);
+    return info.multiRestCount;
+}
+
+void MeasurePass::split(int32_t t) { builder->splitChordAt(cur, t); }
+
+void MeasurePass::run()
+{
+    const int32_t to = builder->to;
+    grid = &score->barGrid(builder->from, true);
+    builder->fillRests();
+    El* e = builder->startElement->next;
+    for (; e && !e->isListEnd() && e->time < to; e = e->next) {
+        if (!isLiveChord(e) || e->getKind() != kElChord)
+            continue;
+        cur = static_cast<Chord*>(e);
+        if (cur->time == builder->from)
+            checkCutflags();
+        grid = &score->barGrid(cur->time, true);
+        if (cur->time >= nextBar) {
+            // One bar line for each bar the walk enters.
+            while (cur->time >= nextBar) {
+                if (insertBars)
+                    insertMeasure(cur);
+                else
+                    advanceBar();
+            }
+            checkCutflags();
+        }
+        if (subgroups16)
+            cur->chordFlags |= ScoreBuilder::kChordSubgroups;
+        else
+            cur->chordFlags &= uint16_t(~ScoreBuilder::kChordSubgroups);
+        if (chordEnd(cur) > nextBar) {
+            if (nextBar >= to) {
+                cur->duration = nextBar - cur->time;
+                if (cur->chordFlags & Chord::kNoteChord)
+                    fitNotesToChord(cur, true);
+            } else {
+                split(nextBar);
+            }
+        }
+        noteValues();
+        const bool shortChord = subgroups16 && cur->duration <= 120 && !isTripletLength(cur->duration);
+        if (isGroupBoundaryAfter(cur->time - grid->groupStart, cur->duration, grid->groupEnd - grid->groupStart,
+                                 shortChord))
+            cur->flags |= ScoreBuilder::kGroupBoundaryAfter;
+    }
+    if (insertBars && nextBar == to) {
+        grid = &score->barGrid(to, true);
+        El* near = e ? e->prev : voice;
+        insertMeasure(near ? near : voice);
+    }
+}
+
+void MeasurePass::checkCutflags()
+{
+    beatCuts = true;
+    if (multiRestCount() != 0)
+        return;
+    Chord* start = cur;
+    El* e = cur;
+    while (e->prev && !e->prev->isKind(kElVoice) && e->prev->time == cur->time)
+        e = e->prev;
+    for (; e && !e->isListEnd() && e->time < nextBar; e = e->next) {
+        if (e->isKind(kElCutflag)) {
+            beatCuts = false;
+            if (e->time != cur->time)
+                split(30 * ((e->time + 15) / 30));
+        } else if (isLiveChord(e) && e->getKind() == kElChord) {
+            cur = static_cast<Chord*>(e);
+        }
+    }
+    cur = start;
+}
+
+void MeasurePass::insertMeasure(El* near)
+{
+    auto* bar = new Measure();
+    bar->insertAt(near, nextBar, true);
+    bar->applyStoredKind(score->context ? score->context->getRoot() : nullptr, score->rangeEnd);
+    advanceBar();
+}
+
+void MeasurePass::advanceBar()
+{
+    const int32_t after = score->barMap.getBarEnd(nextBar);
+    // A bar map that ends answers its last bar again: no bar line comes after the score's end.
+    nextBar = after > nextBar ? after : kScoreNoTime;
+}
+
+void MeasurePass::noteValues()
+{
+    const ScMeasureGrid& g = *grid;
+    const int32_t unit = atLeastOne(g.beatUnit);
+    const bool rest = !(cur->chordFlags & Chord::kNoteChord);
+    if (rest) {
+        if (cur->time == g.barStart && cur->duration == g.barLength) {
+            if (El* r = cur->restMember()) {
+                auto* bar = static_cast<Rest*>(r);
+                bar->flags |= Rest::kFillsBar | Rest::kWholeBar;
+                bar->multiRestCount = int16_t(multiRestCount());
+            }
+            return;
+        }
+        if (beatCuts) {
+            splitAtGroupEnd();
+            if ((cur->time == g.groupStart || cur->time == g.groupEnd) &&
+                (cur->duration == 2 * unit || cur->duration == g.beatLength))
+                return;
+            if (noConsolidate && isTripletLength(cur->time - g.barStart)) {
+                El* p = cur->prev;
+                while (p && !p->isListEnd() && p->getKind() != kElChord)
+                    p = p->prev;
+                if (p && !p->isListEnd() && (static_cast<Chord*>(p)->chordFlags & Chord::kNoteChord))
+                    split(cur->time + static_cast<Chord*>(p)->duration);
+            }
+            if (needsSplitAtBeatEnd(noConsolidate))
+                split(g.beatEnd());
+            splitIntoBeatValues(noConsolidate, syncopation);
+        }
+    } else if (beatCuts) {
+        if (!syncopation) {
+            splitAtBeatEndIfOffGrid();
+            splitAtGroupEnd();
+        }
+        if (!isOnNaturalPosition())
+            splitAtSubdivision();
+        splitIntoBeatValues(noConsolidate, syncopation);
+    }
+    auto allowed = [&] { return g.isAllowedLength(cur->duration, false, 0); };
+    int16_t r = 0;
+    if ((cur->time - g.barStart) % unit == 0) {
+        while (!allowed()) {
+            r = splitAtBeatPosition();
+            if (r <= 0)
+                break;
+        }
+    } else {
+        r = -1;
+    }
+    if (r < 0)
+        while (!allowed())
+            splitAtSubdivision();
+    splitTripletHalf();
+}
+
+void MeasurePass::splitIntoBeatValues(bool noConsolidate, bool syncopation)
+{
+    const ScMeasureGrid& g = *grid;
+    const bool rest = !(cur->chordFlags & Chord::kNoteChord);
+    if (cur->duration >= g.beatLength)
+        return;
+    if ((cur->time == g.beatStart && !(noConsolidate && rest)) || cur->duration == 320)
+        return;
+    if (syncopation) {
+        split(g.beatEnd());
+        return;
+    }
+    int32_t t = g.beatStart, len = g.beatLength;
+    bool trip = false;
+    while (t != cur->time) {
+        if (len <= 0)
+            throw ScoreError{ScoreError::kSubdivision};
+        t = nextSubdivision(cur->time, t, len, trip);
+    }
+    if (g.beatUnit == 2 * len) {
+        split(g.beatEnd());
+        return;
+    }
+    int32_t L = cur->duration;
+    if (L % 45 == 0)
+        L /= 3;
+    int32_t u = 2 * std::min(L, len);
+    if (noConsolidate && rest)
+        u /= 2;
+    const int32_t b = g.beatStart;
+    if (trip) {
+        split(b + 6 * u);
+        split(b + 3 * u);
+    } else if (g.beatLength % 45 == 0 && t >= b + 6 * u) {
+        split(b + 10 * u);
+        split(b + 8 * u);
+    } else if (t < b + 4 * u) {
+        if (noConsolidate && rest && g.beatLength % 45 == 0) {
+            split(b + 2 * u);
+            split(b + u);
+            return;
+        }
+        split(b + 4 * u);
+        split(b + 2 * u);
+    } else {
+        split(b + 8 * u);
+        split(b + 6 * u);
+    }
+}
+
+int32_t MeasurePass::nextSubdivision(int32_t chordTime, int32_t from, int32_t& len, bool& tripletFlag)
+{
+    const int32_t d = chordTime - from;
+    tripletFlag = (len / 3 == d || len / 3 == d / 2);
+    len = (len % 45 == 0 || tripletFlag) ? len / 3 : len / 2;
+    if (len == 0 || from + len > chordTime)
+        return from;
+    return from + ((chordTime - from) / len) * len;
+}
+
+void MeasurePass::splitAtGroupEnd()
+{
+    const ScMeasureGrid& g = *grid;
+    const int32_t G = g.groupEnd;
+    const bool crosses = cur->time < G && chordEnd(cur) > G;
+    if ((g.beatLength % 45 == 0 || (g.groupEnd - g.groupStart) % 45 == 0) && cur->duration != g.barLength) {
+        if (crosses)
+            split(G);
+        return;
+    }
+    if (crosses && !((cur->chordFlags & Chord::kNoteChord) && mayCrossGroup()))
+        split(G);
+}
+
+bool MeasurePass::mayCrossGroup() const
+{
+    const ScMeasureGrid& g = *grid;
+    const int32_t end = chordEnd(cur);
+    if (cur->time == g.barStart)
+        return true;
+    if (cur->time == g.beatStart && cur->duration <= kScoreTicksPerWhole &&
+        (end == g.beatEnd() + g.nextBeatLength || end == g.barStart + g.barLength))
+        return true;
+    return g.numerator == 4 && g.denominator == 4 && cur->time == g.barStart + 960;
+}
+
+int16_t MeasurePass::splitAtBeatPosition()
+{
+    const ScMeasureGrid& g = *grid;
+    const int32_t t = cur->time, end = chordEnd(cur);
+    int32_t p = -1;
+    for (const int32_t* beat = g.beatBoundaries(); *beat > 0; ++beat)
+        if (g.barStart + *beat < end)
+            p = g.barStart + *beat;
+    if (p < 0 || !(t < p && p < end))
+        return -1;
+    split(p);
+    return 1;
+}
+
+void MeasurePass::splitAtSubdivision()
+{
+    const ScMeasureGrid& g = *grid;
+    int32_t b = g.beatStart, len = g.beatLength;
+    bool trip = false;
+    auto inside = [this](int32_t p) { return cur->time < p && p < chordEnd(cur); };
+    if (len % 45 == 0) {
+        len /= 3;
+        if (inside(b + 2 * len)) {
+            split(b + 2 * len);
+            return;
+        }
+    }
+    for (;;) {
+        const int32_t p = b + len;
+        if (inside(p)) {
+            split(p);
+            return;
+        }
+        if (len <= 0)
+            throw ScoreError{ScoreError::kSubdivision};
+        b = nextSubdivision(cur->time, b, len, trip);
+    }
+}
+
+bool MeasurePass::needsSplitAtBeatEnd(bool noConsolidate) const
+{
+    const ScMeasureGrid& g = *grid;
+    if (noConsolidate)
+        return true;
+    const int32_t L = cur->duration;
+    if (L % 45 != 0)
+        return true;
+    const int32_t groupLength = g.groupEnd - g.groupStart;
+    if (L >= groupLength)
+        return false;
+    if (isOffBeat(cur->time - g.groupStart, L / 3))
+        return false;
+    const int32_t d = cur->time - g.beatStart, t3 = L / 3;
+    return groupLength % 45 != 0 ? d != 4 * t3 : d != 2 * t3;
+}
+
+void MeasurePass::splitTripletHalf()
+{
+    const ScMeasureGrid& g = *grid;
+    if (cur->duration != 640 || cur->time != g.beatStart)
+        return;
+    El* n = cur->next;
+    while (n && !n->isListEnd() && n->getKind() != kElChord)
+        n = n->next;
+    if (n && !n->isListEnd() && static_cast<Chord*>(n)->duration <= 160)
+        split(g.beatEnd());
+}
+
+void MeasurePass::splitAtBeatEndIfOffGrid()
+{
+    const ScMeasureGrid& g = *grid;
+    if (cur->time != g.beatStart && chordEnd(cur) > g.beatEnd() && g.beatLength % 45 == 0 &&
+        (cur->time - g.beatStart) % 45 != 0)
+        split(g.beatEnd());
+}
+
+bool MeasurePass::isOnNaturalPosition() const
+{
+    const ScMeasureGrid& g = *grid;
+    int32_t B = g.beatEnd() - g.beatStart;
+    if (B % 45 == 0)
+        B /= 3;
+    if (B > 0 && (cur->time - g.barStart) % B == 0)
+        return true;
+    if (cur->time == g.barStart + 640 && cur->duration == 640)
+        return true;
+    const int32_t d = cur->time - g.beatStart, L = cur->duration;
+    const int32_t u = L % 210 == 0 ? 2 * L / 7 : (L % 45 == 0 ? L / 3 : L / 2);
+    if (u <= 0)
+        return d == 0;
+    return u * ((d + u / 2) / u) == d;
+}
+
+} // namespace lumetra

@@ -1,0 +1,676 @@
+// The score builder over a real part: notes read into the staff, display quantize, chords,
+// ties and rests, and the cutting into bars and note values, each against values worked out
+// by hand.
+
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/ScMarkRecords.h"
+#include "score/data/StaffSettings.h"
+#include "score/elements/Chord.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Measure.h"
+#include "score/elements/Note.h"
+#include "score/elements/Quantize.h"
+#include "score/elements/Rest.h"
+#include "score/elements/Tuplet.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreBuilder.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/model/tests/ScoreProjectFixture.h"
+#include "score/settings/ScMeasureGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumetra::test {
+namespace {
+
+constexpr uint16_t kWholeStaff = ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild;
+
+struct Played {
+    int32_t at;
+    int32_t length;
+    int32_t pitch = 60;
+};
+
+class ScoreBuilding : public ScoreProject {
+protected:
+    void SetUp() override
+    {
+        ScoreProject::SetUp();
+        track = addTrack("Piano");
+    }
+    void TearDown() override
+    {
+        builder.reset();
+        if (score)
+            score->release();
+        ScoreProject::TearDown();
+    }
+    void perform(MSetStaffParam* command)
+    {
+        ASSERT_NE(command, nullptr);
+        command->execute();
+        command->release();
+    }
+    // Each case of a table on a track of its own, in a score of its own.
+    void freshTrack()
+    {
+        builder.reset();
+        if (score)
+            score->release();
+        score = nullptr;
+        track = addTrack("Piano");
+    }
+    ScoreStaffAccess staffAccess() const { return ScoreStaffAccess(context, 0); }
+    void setQuantize(int16_t notes, int16_t rests, int32_t flags)
+    {
+        StaffQuantizeAttrib q;
+        q.quantize.notes = notes;
+        q.quantize.rests = rests;
+        q.quantize.flags = flags;
+        perform(staffAccess().setQuantize(q));
+    }
+    // A part of `length` ticks holding the notes, opened as the score's context.
+    void open(const std::vector<Played>& notes, int32_t length)
+    {
+        part = addPart(track, 0, length);
+        for (const Played& n : notes)
+            addNote(part, n.at, n.length, n.pitch);
+        ScoreProject::open({contextOf(track, part)});
+    }
+    Voice* makeScore(FakeSignatures::Change signature = {0, 4, 4}, int16_t rows = 1)
+    {
+        score = new Score(&frame, context);
+        score->init(0);
+        score->setStavesOfTrack(0, rows);
+        score->createStaves(score->shownStart);
+        signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{signature});
+        ScTimeMapSource source;
+        source.signatures = signatures.get();
+        source.startTick = score->rangeStart;
+        source.endTick = score->rangeEnd;
+        score->barMap.rebuild(source);
+        ScMeasureGrid::instance().reset();
+        return score->firstStaff;
+    }
+    // The whole staff built from its start.
+    Voice* build(FakeSignatures::Change signature = {0, 4, 4}, int16_t rows = 1, uint16_t flags = kWholeStaff)
+    {
+        Voice* staff = makeScore(signature, rows);
+        ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd, flags);
+        EXPECT_TRUE(whole.build()) << "Score Error " << whole.errorCode;
+        return staff;
+    }
+    // A builder that has read the events, for running one pass on its own.
+    ScoreBuilder& readOnly(FakeSignatures::Change signature = {0, 4, 4})
+    {
+        Voice* staff = makeScore(signature);
+        builder = std::make_unique<ScoreBuilder>(score, staff, score->shownStart, score->rangeEnd, kWholeStaff);
+        builder->readEvents();
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElQuantize)) {
+                builder->quantizeElement = static_cast<Quantize*>(e);
+                break;
+            }
+        return *builder;
+    }
+    // The list in short: "| t" a bar line, "Q t/value" a display quantize, "C t/len" a note
+    // chord and "R t/len" a rest chord (W: a whole-bar rest), "n pitch t/len" a note with
+    // "~" when tied forward and "<" for a tied continuation.
+    static std::string listing(Voice* staff)
+    {
+        std::string text;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+            const std::string at = std::to_string(e->time);
+            if (e->isKind(kElMeasure)) {
+                text += "| " + at + " ";
+            } else if (e->isKind(kElQuantize)) {
+                text += "Q " + at + "/" + std::to_string(static_cast<Quantize*>(e)->noteValue) + " ";
+            } else if (e->getKind() == kElChord) {
+                auto* c = static_cast<Chord*>(e);
+                if (c->isPlaceholder())
+                    continue;
+                const bool rest = !(c->chordFlags & Chord::kNoteChord);
+                text += std::string(rest ? "R " : "C ") + at + "/" + std::to_string(c->duration);
+                if (rest && c->restMember() && (c->restMember()->flags & Rest::kWholeBar))
+                    text += " W";
+                text += " ";
+            } else if (e->isKind(kElNote)) {
+                auto* n = static_cast<Note*>(e);
+                text += "n" + std::to_string(n->pitch()) + " " + at + "/" + std::to_string(n->displayLength);
+                if (n->noteFlags & Note::kTieBack)
+                    text += "<";
+                if (n->noteFlags & Note::kTieForward)
+                    text += "~";
+                text += " ";
+            }
+        }
+        if (!text.empty())
+            text.pop_back();
+        return text;
+    }
+    static std::vector<Note*> notesOf(Voice* staff)
+    {
+        std::vector<Note*> notes;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElNote))
+                notes.push_back(static_cast<Note*>(e));
+        return notes;
+    }
+    static Quantize* quantizeAt(Voice* staff, int32_t at)
+    {
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElQuantize) && e->time == at)
+                return static_cast<Quantize*>(e);
+        return nullptr;
+    }
+
+    MMidiTrackEvent* track = nullptr;
+    MMidiPartEvent* part = nullptr;
+    Score* score = nullptr;
+    std::unique_ptr<FakeSignatures> signatures;
+    std::unique_ptr<ScoreBuilder> builder;
+};
+
+TEST(ScoreBuilderCells, AutoQuantizeLooksForTheOtherValuesOffsetsInItsCells)
+{
+    const struct {
+        int32_t base;
+        bool dev;
+        int32_t offsets[2];
+        int32_t count, margin, cell, tolerance;
+    } cases[] = {
+        {120, false, {80, 160}, 2, 39, 240, 1},
+        {120, true, {80, 160}, 2, 39, 240, 15},
+        {80, false, {120, 0}, 1, 39, 240, 1},
+        {80, true, {120, 0}, 1, 39, 240, 10},
+        {240, false, {160, 320}, 2, 79, 480, 1},
+        // A stored value of 0 counts as one tick: no cell of nothing to divide by.
+        {0, false, {0, 0}, 2, -1, 2, 1},
+    };
+    for (const auto& c : cases) {
+        const ScoreBuilder::AutoQuantizeCell cell = ScoreBuilder::setupAutoQuantize(c.base, c.dev);
+        EXPECT_EQ(cell.offsetCount, c.count) << c.base;
+        EXPECT_EQ(cell.offsets[0], c.offsets[0]) << c.base;
+        if (c.count > 1) {
+            EXPECT_EQ(cell.offsets[1], c.offsets[1]) << c.base;
+        }
+        EXPECT_EQ(cell.onGridMargin, c.margin) << c.base;
+        EXPECT_EQ(cell.cell, c.cell) << c.base;
+        EXPECT_EQ(cell.tolerance, c.tolerance) << c.base << " dev " << c.dev;
+    }
+}
+
+TEST_F(ScoreBuilding, AutoQuantizeSwitchesToTripletsWhereANoteSitsOnATripletOffset)
+{
+    // One note in the second cell (240 to 480) of a 4/4 bar, at offset r; base 120.
+    const struct {
+        int32_t flags;
+        int32_t r;
+        bool switches;
+    } cases[] = {
+        // Without Dev a match must be exact.
+        {0x0008, 79, false}, {0x0008, 80, true}, {0x0008, 81, false}, {0x0008, 160, true},
+        // Near the cell's own grid the note counts as on it.
+        {0x0008, 20, false}, {0x0008, 220, false},
+        // Dev: 120 / 8 = 15 ticks either side of 80.
+        {0x000C, 65, false}, {0x000C, 66, true}, {0x000C, 94, true}, {0x000C, 95, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("flags " + std::to_string(c.flags) + " r " + std::to_string(c.r));
+        freshTrack();
+        open({{240 + c.r, 40}}, 1920);
+        setQuantize(120, 120, c.flags);
+        Voice* staff = build();
+        Quantize* q = quantizeAt(staff, 240);
+        EXPECT_EQ(q != nullptr, c.switches) << listing(staff);
+        if (q != nullptr) {
+            EXPECT_EQ(q->noteValue, 80);
+            EXPECT_EQ(q->restValue, 80) << "a straight rest value below three times the note value follows it";
+        }
+    }
+}
+
+TEST_F(ScoreBuilding, AutoQuantizeSwitchesBackAtTheCellOfAStraightNoteAndAdaptWidensTheMatch)
+{
+    // 320 sits 80 into the cell from 240; 600 is 120 into the cell from 480; 580 is 100 into it,
+    // within 30 of 80 but not within 15.
+    const struct {
+        int32_t flags;
+        int32_t second;
+        bool backAt480;
+    } cases[] = {
+        {0x0008, 600, true},
+        {0x000C, 580, true},
+        {0x000E, 580, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("flags " + std::to_string(c.flags));
+        freshTrack();
+        open({{320, 40}, {c.second, 40}}, 1920);
+        setQuantize(120, 120, c.flags);
+        Voice* staff = build();
+        ASSERT_NE(quantizeAt(staff, 240), nullptr) << listing(staff);
+        EXPECT_EQ(quantizeAt(staff, 240)->noteValue, 80);
+        Quantize* back = quantizeAt(staff, 480);
+        EXPECT_EQ(back != nullptr, c.backAt480) << listing(staff);
+        if (back != nullptr) {
+            EXPECT_EQ(back->noteValue, 120);
+        }
+    }
+}
+
+TEST_F(ScoreBuilding, CleanLengthsEndNotesOnTheRestGridOrAtTheNextNote)
+{
+    const struct {
+        FakeSignatures::Change signature;
+        int16_t rests;
+        std::vector<Played> played;
+        std::vector<int32_t> lengths;
+    } cases[] = {
+        // 6/8 with a rest value of 120: a grid of 120, so 300 ends at 360.
+        {{0, 6, 8}, 120, {{0, 300}}, {360}},
+        // 3/8 with a rest value of 480: the eighth of 240 is the finer grid, so 300 ends at 240.
+        {{0, 3, 8}, 480, {{0, 300}}, {240}},
+        // 4/4 takes the rest value itself: 300 rounds up to 480 on a grid of 480.
+        {{0, 4, 4}, 480, {{0, 300}}, {480}},
+        // A next note within the grid step before the end takes the end: 250 starts at 240.
+        {{0, 6, 8}, 120, {{0, 300}, {250, 200}}, {240, 240}},
+        // A note-off at its note's start moves a grid step on.
+        {{0, 6, 8}, 120, {{0, 20}}, {120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signature.numerator) + "/" + std::to_string(c.signature.denominator));
+        freshTrack();
+        open(c.played, 1440 * 4);
+        setQuantize(120, c.rests, 0x0400);
+        ScoreBuilder& b = readOnly(c.signature);
+        b.cleanLengths();
+        const std::vector<Note*> notes = notesOf(b.firstVoice);
+        ASSERT_EQ(notes.size(), c.lengths.size());
+        for (size_t i = 0; i < notes.size(); ++i)
+            EXPECT_EQ(notes[i]->displayLength, c.lengths[i]) << i;
+        for (El* e = b.firstVoice->next; e && !e->isListEnd(); e = e->next)
+            EXPECT_FALSE(e->isKind(kElNoteOff)) << "note-offs live only inside the pass";
+    }
+}
+
+TEST_F(ScoreBuilding, OverlapsBelowTenTicksAreCutAndLongerOnesTieUnlessNoOverlap)
+{
+    const struct {
+        int32_t overlap;
+        bool noOverlap;
+        const char* shown;
+    } cases[] = {
+        {5, false, "n60 0/480 n62 480/480"},
+        {9, false, "n60 0/480 n62 480/480"},
+        {10, false, "n60 0/480~ n62 480/480 n60 480/10<"},
+        {11, false, "n60 0/480~ n62 480/480 n60 480/11<"},
+        {200, false, "n60 0/480~ n62 480/480 n60 480/200<"},
+        {200, true, "n60 0/480 n62 480/480"},
+    };
+    // The later part of a split note follows the note that cut it.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlap);
+        freshTrack();
+        open({{0, 480 + c.overlap, 60}, {480, 480, 62}}, 1920);
+        ScoreBuilder& b = readOnly();
+        for (Note* n : notesOf(b.firstVoice))
+            b.cutForward(n, c.noOverlap);
+        EXPECT_EQ(listing(b.firstVoice).substr(std::string("Q 0/120 ").size()), c.shown);
+    }
+}
+
+TEST_F(ScoreBuilding, ALongerNoteStartingWithAShorterOneIsCutAtItsEndBackward)
+{
+    // The chord's lower note outlasts the upper by 240 and 5 ticks.
+    for (const auto& [extra, shown] : std::vector<std::pair<int32_t, const char*>>{
+             {240, "n60 0/480~ n64 0/480 n60 480/240<"}, {5, "n60 0/480 n64 0/480"}}) {
+        freshTrack();
+        open({{0, 480 + extra, 60}, {0, 480, 64}}, 1920);
+        ScoreBuilder& b = readOnly();
+        for (Note* n : notesOf(b.firstVoice))
+            if (n->pitch() == 64)
+                b.cutBackward(n, false);
+        EXPECT_EQ(listing(b.firstVoice).substr(8), shown);
+    }
+}
+
+TEST_F(ScoreBuilding, NotesAtOneTickAreOneChordAndANoteATickLaterHasItsOwn)
+{
+    open({{0, 480, 60}, {0, 480, 64}, {0, 480, 67}, {1, 479, 72}}, 1920);
+    ScoreBuilder& b = readOnly();
+    b.buildChords();
+    EXPECT_EQ(listing(b.firstVoice), "Q 0/120 C 0/480 n60 0/480 n64 0/480 n67 0/480 C 1/479 n72 1/479");
+    auto* first = dynamic_cast<Chord*>(b.firstVoice->next->next->next->next);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->attachAnchor->time, 0);
+    EXPECT_EQ(static_cast<Note*>(first->attachAnchor)->pitch(), 67);
+    EXPECT_EQ(first->nextColumn->time, 1) << "the chord links to the next";
+    EXPECT_EQ(first->staff, b.firstVoice);
+}
+
+TEST_F(ScoreBuilding, AChordEndFitsTheRestGridAndTheNextChordWithinTenTicks)
+{
+    const struct {
+        int32_t length, next;
+        const char* shown;
+    } cases[] = {
+        // 470 ends at 480 on the grid of the rest value 120; a rest fills up to the next chord.
+        {470, 960, "C 0/480 n60 0/480 R 480/480 C 960/480 n62 960/480"},
+        // 480 + 10 would pass the next chord at 489: the chord stretches to it.
+        {475, 489, "C 0/489 n60 0/489 C 489/480 n62 489/480"},
+        // At 490 a rest of the ten ticks left is worth its own chord.
+        {475, 490, "C 0/480 n60 0/480 R 480/10 C 490/480 n62 490/480"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        freshTrack();
+        open({{0, c.length, 60}, {c.next, 480, 62}}, 1920);
+        ScoreBuilder& b = readOnly();
+        b.buildChords();
+        b.to = c.next + 480;
+        b.fillRests();
+        EXPECT_EQ(listing(b.firstVoice).substr(8), c.shown);
+    }
+}
+
+TEST_F(ScoreBuilding, AnEmptyTupletBracketGoesWithItsEventAndAFilledOneStays)
+{
+    open({{0, 480, 60}}, 1920);
+    ScoreBuilder& b = readOnly();
+    b.buildChords();
+    auto* event = new MScoreEvent();
+    event->setKind(ScTupletAttrib::kKind);
+    event->setStart(960);
+    part->getNode()->addEvent(event);
+    auto* empty = new Tuplet();
+    empty->eventRef = new ScEventRef(event, parts[0]);
+    empty->length = 480;
+    empty->number = 3;
+    empty->insertInStaff(b.firstVoice, 960);
+    auto* filled = new Tuplet();
+    filled->length = 480;
+    filled->number = 3;
+    filled->insertInStaff(b.firstVoice, 0);
+    b.fillRests();
+    int tuplets = 0;
+    for (El* e = b.firstVoice->next; e && !e->isListEnd(); e = e->next)
+        if (e->isKind(kElTuplet)) {
+            ++tuplets;
+            EXPECT_EQ(e, filled);
+        }
+    EXPECT_EQ(tuplets, 1);
+    ASSERT_EQ(frame.commandNames.size(), 1u);
+    EXPECT_EQ(frame.commandNames[0], "Delete Event");
+    EXPECT_EQ(part->getNode()->getEventCount(), 1) << "the removal is an undoable command that ran";
+}
+
+TEST_F(ScoreBuilding, ANoteAcrossTheBarLineIsTiedAndAtTheRangeEndItIsCut)
+{
+    open({{1440, 960, 67}}, 3840);
+    Voice* staff = build();
+    EXPECT_EQ(listing(staff), "Q 0/120 | 0 R 0/960 R 960/480 C 1440/480 n67 1440/480~ | 1920 C 1920/480 "
+                              "n67 1920/480< R 2400/480 R 2880/960 | 3840");
+
+    // A range that ends at the bar line: the note ends there, still tied on, and nothing follows.
+    builder.reset();
+    score->release();
+    score = nullptr;
+    Voice* first = makeScore();
+    ScoreBuilder partial(score, first, 0, 1920, kWholeStaff);
+    ASSERT_TRUE(partial.build());
+    EXPECT_EQ(listing(first), "Q 0/120 | 0 R 0/960 R 960/480 C 1440/480 n67 1440/480~ | 1920");
+}
+
+TEST_F(ScoreBuilding, ADottedQuarterOffTheBeatIn68IsCutAtTheBeatUnlessSyncopated)
+{
+    for (const auto& [flags, shown] : std::vector<std::pair<int32_t, const char*>>{
+             {0x4000, "R 0/240 C 240/480 n64 240/480~ C 720/240 n64 720/240< R 960/480"},
+             {0x4800, "R 0/240 C 240/720 n64 240/720 R 960/480"}}) {
+        freshTrack();
+        open({{240, 720, 64}}, 1440);
+        setQuantize(120, 120, flags);
+        Voice* staff = build({0, 6, 8});
+        const std::string all = listing(staff);
+        const std::string bar = std::string(shown) + " | 1440";
+        EXPECT_EQ(all.substr(all.find("R 0/"), bar.size()), bar) << all;
+    }
+}
+
+TEST_F(ScoreBuilding, AHalfNoteOnTheSecondBeatCrossesTheHalfBarAndOneOffTheBeatIsCutThere)
+{
+    const struct {
+        Played played;
+        const char* chords;
+    } cases[] = {
+        // From the second beat to the fourth: one half note across the middle of the bar.
+        {{480, 960}, "C 480/960 n60 480/960 "},
+        // From the second eighth: cut at the half bar into a dotted quarter and a tied eighth.
+        {{240, 960}, "C 240/720 n60 240/720~ C 960/240 n60 960/240< "},
+        // From the first beat the whole bar's length may stand.
+        {{0, 1920}, "C 0/1920 n60 0/1920 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chords);
+        freshTrack();
+        open({c.played}, 1920);
+        const std::string all = listing(build());
+        EXPECT_NE(all.find(c.chords), std::string::npos) << all;
+    }
+}
+
+TEST_F(ScoreBuilding, AChordThatEndsABeatGroupClosesItsBeamGroup)
+{
+    std::vector<Played> eighths;
+    for (int32_t t = 0; t < 1920; t += 240)
+        eighths.push_back({t, 240});
+    open(eighths, 1920);
+    Voice* staff = build();
+    std::vector<int32_t> closing;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        if (e->getKind() == kElChord && (e->flags & ScoreBuilder::kGroupBoundaryAfter))
+            closing.push_back(e->time);
+    // Groups of two beats in 4/4: the eighths before 960 and before the bar's end.
+    EXPECT_EQ(closing, (std::vector<int32_t>{720, 1680}));
+}
+
+TEST_F(ScoreBuilding, TripletValuesStayWholeOnTheirPositions)
+{
+    const struct {
+        Played played;
+        const char* chord;
+    } cases[] = {
+        // A triplet quarter at the bar start, a triplet eighth 160 ticks in.
+        {{0, 320}, "C 0/320 n60 0/320 "},
+        {{160, 160}, "C 160/160 n60 160/160 "},
+        {{320, 160}, "C 320/160 n60 320/160 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chord);
+        freshTrack();
+        open({c.played}, 1920);
+        setQuantize(80, 80, 0);
+        const std::string all = listing(build());
+        EXPECT_NE(all.find(c.chord), std::string::npos) << all;
+    }
+}
+
+TEST_F(ScoreBuilding, ShuffleShowsALongShortTripletPairAsEvenNotesOnStraightPositionsOnly)
+{
+    const struct {
+        int32_t start;
+        const char* pair;
+    } cases[] = {
+        {0, "C 0/240 n60 0/240 C 240/240 n62 240/240 "},
+        {480, "C 480/240 n60 480/240 C 720/240 n62 720/240 "},
+        // From a triplet position the pair is left as it is.
+        {160, "C 160/320 n60 160/320 C 480/160 n62 480/160 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        freshTrack();
+        open({{c.start, 320, 60}, {c.start + 320, 160, 62}}, 1920);
+        setQuantize(80, 80, 0x0010);
+        const std::string all = listing(build());
+        EXPECT_NE(all.find(c.pair), std::string::npos) << all;
+    }
+}
+
+TEST_F(ScoreBuilding, AutoClefChoosesBassBelowAnAverageOf60)
+{
+    const struct {
+        std::vector<int32_t> pitches;
+        uint16_t flags;
+        int16_t autoClef;
+        int16_t clef;
+    } cases[] = {
+        {{59}, kWholeStaff, 1, 1},
+        {{60}, kWholeStaff, 1, 0},
+        {{61}, kWholeStaff, 1, 0},
+        // 58 and 61 average 59 (integer quotient of 119 / 2).
+        {{58, 61}, kWholeStaff, 1, 1},
+        {{}, kWholeStaff, 1, 0},
+        // Without the setting, or without the score's start, the clef stays the settings' treble.
+        {{40}, kWholeStaff, 0, 0},
+        {{40}, ScoreBuilder::kFullRebuild | ScoreBuilder::kStaffStart, 1, 0},
+    };
+    for (const auto& c : cases) {
+        freshTrack();
+        std::vector<Played> played;
+        for (size_t i = 0; i < c.pitches.size(); ++i)
+            played.push_back({int32_t(i) * 480, 480, c.pitches[i]});
+        open(played, 1920);
+        StaffKeyClefAttrib keyClef;
+        keyClef.flags = c.autoClef;
+        perform(staffAccess().setKeyClef(keyClef));
+        Voice* staff = build({0, 4, 4}, 1, c.flags);
+        Clef* clef = nullptr;
+        for (El* e = staff->next; e && !e->isListEnd() && !clef; e = e->next)
+            if (e->isKind(kElClef))
+                clef = static_cast<Clef*>(e);
+        ASSERT_NE(clef, nullptr);
+        EXPECT_EQ(clef->kind, c.clef) << c.pitches.size();
+        EXPECT_EQ(staff->currentClef, c.clef);
+    }
+}
+
+TEST_F(ScoreBuilding, TheSplitNoteSendsLowerNotesToTheSecondHeaderAndAOneHeaderStaffKeepsThem)
+{
+    open({{0, 480, 59}, {480, 480, 60}}, 1920);
+    Polyphonic split;
+    split.splitNote = 60;
+    perform(staffAccess().setPolyphonic(split));
+    Voice* upper = build({0, 4, 4}, 2);
+    ASSERT_NE(upper->nextStaff, nullptr);
+    Voice* lower = upper->nextStaff;
+    ASSERT_EQ(notesOf(upper).size(), 1u);
+    EXPECT_EQ(notesOf(upper)[0]->pitch(), 60);
+    ASSERT_EQ(notesOf(lower).size(), 1u);
+    EXPECT_EQ(notesOf(lower)[0]->pitch(), 59);
+
+    // The same settings on a staff shown on one row: there is no second header, both notes
+    // stay on the first.
+    score->release();
+    score = nullptr;
+    Voice* single = build({0, 4, 4}, 1);
+    ASSERT_EQ(notesOf(single).size(), 2u);
+    EXPECT_EQ(notesOf(single)[0]->pitch(), 59);
+}
+
+TEST_F(ScoreBuilding, NotesSoundingIntoALaterRangeAreCarriedInAtItsStart)
+{
+    const struct {
+        Played played;
+        bool carried;
+        bool continuation;
+        int32_t length;
+    } cases[] = {
+        // 470 rounds to 480 on the grid of 120: no continuation.
+        {{470, 500}, true, false, 490},
+        {{300, 400}, true, true, 220},
+        // Ending at the range start it is not carried; a tick later it is.
+        {{300, 180}, false, false, 0},
+        {{300, 181}, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.played.at);
+        freshTrack();
+        open({c.played}, 1920);
+        Voice* staff = makeScore();
+        ScoreBuilder opening(score, staff, 0, 480, kWholeStaff);
+        ASSERT_TRUE(opening.build());
+        ScoreBuilder later(score, staff, 480, 1920, ScoreBuilder::kCarryIn | ScoreBuilder::kFullRebuild);
+        later.collectCarriedEvents();
+        EXPECT_EQ(later.carriedNotes.size(), c.carried ? 1u : 0u);
+        EXPECT_TRUE(later.flags & ScoreBuilder::kCarryFound) << "the note sounds after the shown start";
+        later.readEvents();
+        Note* carried = nullptr;
+        for (Note* n : notesOf(staff))
+            if (n->flags & ScoreBuilder::kCarriedIn)
+                carried = n;
+        ASSERT_EQ(carried != nullptr, c.carried);
+        if (carried == nullptr)
+            continue;
+        EXPECT_EQ(carried->time, 480);
+        EXPECT_EQ(carried->displayLength, c.length);
+        EXPECT_EQ((carried->noteFlags & Note::kContinuation) != 0, c.continuation);
+        EXPECT_EQ((carried->noteFlags & Note::kTieBack) != 0, c.continuation) << "a full rebuild ties it back";
+    }
+}
+
+TEST_F(ScoreBuilding, AStoredQuantizeOfNothingSnapsByOneTick)
+{
+    open({{7, 473, 60}}, 1920);
+    setQuantize(0, 0, 0);
+    Voice* staff = makeScore();
+    ScoreBuilder b(score, staff, score->shownStart, score->rangeEnd, kWholeStaff);
+    b.readEvents();
+    b.quantizeElement = quantizeAt(staff, 0);
+    ASSERT_NE(b.quantizeElement, nullptr);
+    b.quantizeStarts();
+    b.buildChords();
+    b.fillRests();
+    EXPECT_EQ(b.quantizeElement->noteValue, 0) << "the stored value stays";
+    EXPECT_EQ(listing(staff), "Q 0/0 R 0/7 C 7/473 n60 7/473 R 480/1440");
+}
+
+TEST_F(ScoreBuilding, AValueThatNoBeatSubdivisionReachesEndsTheBuildWithScoreError0)
+{
+    // One tick at tick 7 on a grid of one tick: the subdivisions of the beat shrink to nothing
+    // without a cut inside it.
+    open({{7, 1, 60}}, 1920);
+    setQuantize(0, 0, 0);
+    Voice* staff = makeScore();
+    ScoreBuilder b(score, staff, score->shownStart, score->rangeEnd, kWholeStaff);
+    EXPECT_FALSE(b.build());
+    EXPECT_EQ(b.errorCode, ScoreError::kSubdivision);
+    // What was made stays linked both ways.
+    int32_t count = 0;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next, ++count)
+        ASSERT_EQ(e->next->prev, e);
+    EXPECT_GT(count, 0);
+    EXPECT_NE(listing(staff).find("C 7/1 n60 7/1"), std::string::npos) << listing(staff);
+}
+
+TEST_F(ScoreBuilding, BuildingReadsTheEventsWithoutChangingThem)
+{
+    open({{0, 700, 60}, {10, 300, 64}, {1400, 900, 67}}, 3840);
+    std::vector<std::pair<double, double>> before;
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+        before.push_back({part->getNode()->getEvent(i)->getStart(), part->getNode()->getEvent(i)->getLength()});
+    build();
+    ASSERT_EQ(part->getNode()->getEventCount(), int32_t(before.size()));
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i) {
+        EXPECT_EQ(part->getNode()->getEvent(i)->getStart(), before[size_t(i)].first);
+        EXPECT_EQ(part->getNode()->getEvent(i)->getLength(), before[size_t(i)].second);
+    }
+    EXPECT_TRUE(frame.commandNames.empty());
+}
+
+} // namespace
+} // namespace lumetra::test
