@@ -497,6 +497,22 @@ void FNPath::addExtension(bool replaceOld)
     name_ += ext;
 }
 
+bool FNPath::reserveUniqueFile()
+{
+    for (int32_t attempt = 0; attempt < 100; ++attempt) {
+        if (!makeUniqueName())
+            return false;
+        const int fd = ::open(nativePath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 bool FNPath::makeUniqueName()
 {
     if (name_.isEmpty())

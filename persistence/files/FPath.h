@@ -109,6 +109,9 @@ public:
     CmObject* clone() const override { return new FNPath(*this); }
 
     bool makeUniqueName() override;
+    // makeUniqueName, and the empty file made at once (never through a link), so that
+    // nothing else takes the name meanwhile; false when no name could be had.
+    bool reserveUniqueFile();
     const FFileType& getFileType() override;
     void addExtension(bool replaceOld) override;
     bool getFullPath(CmStr& out) const override;

@@ -33,12 +33,8 @@
 #include "ui/windows/UAlert.h"
 #include "zovhost/deck/PAudioDevice.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -317,25 +313,6 @@ private:
     bool failed_ = false;
 };
 
-// Takes the name for the file at once, so that nothing else writes there
-// meanwhile.
-bool reserve(FNPath& path)
-{
-    for (int32_t attempt = 0; attempt < 100; ++attempt) {
-        if (!path.makeUniqueName())
-            return false;
-        const std::string native = path.nativePath();
-        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
 enum class TrackResult { kSkipped, kDone, kEnd, kAbort };
 
 struct Bounce {
@@ -398,7 +375,7 @@ TrackResult Bounce::track(MEditContext& context)
     FReleasedPtr<FNPath> pathHolder(path);
     path->setFileType(bounceFileType());
     path->addExtension(true);
-    if (!reserve(*path))
+    if (!path->reserveUniqueFile())
         return TrackResult::kEnd;
 
     auto* file = new AudioFile(path);

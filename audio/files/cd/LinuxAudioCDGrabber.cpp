@@ -11,11 +11,7 @@
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -51,23 +47,6 @@ FFileType grabFileType()
         if (handler.flags & AMetaHandler::kWritable)
             return handler.fileType;
     return FFileType("Wave File", "WAVE", "wav");
-}
-
-// A unique name in the folder, its file made at once so that no other run takes it.
-bool reserveUnique(FNPath& path)
-{
-    for (int32_t attempt = 0; attempt < 100; ++attempt) {
-        if (!path.makeUniqueName())
-            return false;
-        const int fd = ::open(path.nativePath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
 }
 
 // The disc's little-endian samples in the program's big-endian order, in place.
@@ -307,7 +286,7 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
             path.reset(new FNPath(track.name.c_str(), FNPath(folder.c_str(), kPathFolder), kPathFile));
             path->setFileType(type);
             path->addExtension(true);
-            if (!reserveUnique(*path)) {
+            if (!path->reserveUniqueFile()) {
                 setFlag(kStopRequested, true);
                 break;
             }
