@@ -36,9 +36,7 @@
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
-#include "model/MDataNode.h"
 #include "model/MRoot.h"
-#include "model/MTrackEvent.h"
 #include "editors/tracklist/PTrackView.h"
 #include "platform/ui/Events.h"
 #include "model/PPool.h"
@@ -251,19 +249,11 @@ TEST_F(PAppSampleEditorPencil, CommandDragsTheSelectedFramesOutOntoATrackAsANewE
     MRoot* root = nullptr;
     int64_t selStart = 0, selCount = 0;
     int32_t undoBefore = 0;
-    size_t eventsBefore = 0;
     double dropSeconds = 0.0;
     raster::Point middle{};
     const auto viewer = [&] { return editor.unit->getViewer(); };
     const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
-    const auto trackEvents = [&] {
-        std::vector<MAudioEvent*> events;
-        MDataNode* node = sineRow(*application)->getTrackEvent()->getNode();
-        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-            if (auto* event = dynamic_cast<MAudioEvent*>(node->getEvent(e)))
-                events.push_back(event);
-        return events;
-    };
+    std::vector<MAudioEvent*> before;
     // The mouse over the selection's middle, so that the range tool marks its zones there.
     const auto hoverMiddle = [&] { host.moveTo(raster::pt(middle.h + 2, middle.v), 20).hold(30).moveTo(middle, 20).hold(30); };
     const std::vector<std::function<void()>> steps = {
@@ -303,7 +293,7 @@ TEST_F(PAppSampleEditorPencil, CommandDragsTheSelectedFramesOutOntoATrackAsANewE
             }
             ASSERT_TRUE(drop.has_value()) << "the editor's window covers the sine's row";
             undoBefore = root->getActionProcessor()->countUndoActions();
-            eventsBefore = trackEvents().size();
+            before = audioEventsOf(root);
             host.keyDown(ui::kKeyCommand);
             hoverMiddle();
             host.press(middle).moveTo(raster::pt(middle.h + 10, middle.v), 60).hold(60);
@@ -315,18 +305,16 @@ TEST_F(PAppSampleEditorPencil, CommandDragsTheSelectedFramesOutOntoATrackAsANewE
             ASSERT_TRUE(viewer()->getSelectedFrames(start, count));
             EXPECT_EQ(start, selStart) << "the press made a new selection instead of dragging";
             EXPECT_EQ(count, selCount);
-            const std::vector<MAudioEvent*> events = trackEvents();
-            ASSERT_EQ(events.size(), eventsBefore + 1) << "nothing landed on the sine's track";
+            const std::vector<MAudioEvent*> events = audioEventsOf(root);
+            ASSERT_EQ(events.size(), before.size() + 1) << "nothing was dropped";
             ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
             EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Drop into project");
-            MAudioEvent* added = events.back();
-            for (MAudioEvent* event : events)
-                if (event != editor.unit->getEvent())
-                    added = event;
+            MAudioEvent* added = addedEvent(before, events);
+            ASSERT_NE(added, nullptr);
             EXPECT_EQ(added->getClip(), clip);
             EXPECT_EQ(int64_t(added->getOffset()), selStart);
             MEditContext* context = sineRow(*application)->findContext(added);
-            ASSERT_NE(context, nullptr);
+            ASSERT_NE(context, nullptr) << "the frames landed off the sine's track";
             const double rate = clip->getSampleRate();
             EXPECT_NEAR(context->eventEndToGlobal(added) - context->eventStartToGlobal(added), double(selCount) / rate,
                         1.0 / rate);
@@ -340,7 +328,7 @@ TEST_F(PAppSampleEditorPencil, CommandDragsTheSelectedFramesOutOntoATrackAsANewE
             int64_t start = 0, count = 0;
             ASSERT_TRUE(viewer()->getSelectedFrames(start, count));
             EXPECT_GT(start, selStart) << "without command the press still dragged the frames";
-            EXPECT_EQ(trackEvents().size(), eventsBefore + 1);
+            EXPECT_EQ(audioEventsOf(root).size(), before.size() + 1);
             editor.window->close();
         },
     };
