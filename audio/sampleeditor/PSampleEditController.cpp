@@ -506,6 +506,16 @@ void PSampleEditController::showClipTimeOnRuler()
         tempo->release();
     if (signatures)
         signatures->release();
+    showLoopOnRuler();
+    ruler->invalidate(ruler->getBounds());
+}
+
+void PSampleEditController::showLoopOnRuler()
+{
+    MTimeEditController* frame = getTimeController();
+    PTimeScaleView* ruler = frame ? frame->getTimeScaleView() : nullptr;
+    if (!ruler || !clip_)
+        return;
     // The loop markers on the project's timeline, as the ruler's locators.
     const TTimeDomain samples(kDomainSamples, sampleRate());
     const TTime origin = getContext(0) ? getContext(0)->getOrigin() : TTime(gSecondsDomain, 0.0);
@@ -520,11 +530,27 @@ void PSampleEditController::showClipTimeOnRuler()
     TTimeValue* start = markerValue(PAudioClip::kLoopLeft, kLoopStartTag);
     TTimeValue* end = markerValue(PAudioClip::kLoopRight, kLoopEndTag);
     ruler->setLocatorValues(start, end);
-    // Bars and beats count from the loop's start.
-    scale->setOrigin(TTime(samples, -start->getTime().convertInto(samples)));
+    countRulerFrom(start->getTime());
     start->release();
     end->release();
-    ruler->invalidate(ruler->getBounds());
+}
+
+void PSampleEditController::countRulerFrom(const TTime& loopStart)
+{
+    MTimeEditController* frame = getTimeController();
+    PTimeScale* scale = frame ? frame->getTimeScale() : nullptr;
+    if (!scale)
+        return;
+    const TTimeDomain samples(kDomainSamples, sampleRate());
+    scale->setOrigin(TTime(samples, -loopStart.convertInto(samples)));
+    if (PTimeScaleView* ruler = frame->getTimeScaleView())
+        ruler->invalidate(ruler->getBounds());
+}
+
+void PSampleEditController::loopMarkersChanged()
+{
+    if (ownTempoMap_)
+        showLoopOnRuler();
 }
 
 void PSampleEditController::showProjectTimeOnRuler()
@@ -572,8 +598,11 @@ void PSampleEditController::loopMarkerMoved(TTimeValue* value)
     const TTimeDomain samples(kDomainSamples, sampleRate());
     const TTime origin = getContext(0) ? getContext(0)->getOrigin() : TTime(gSecondsDomain, 0.0);
     const double frame = value->getTime().convertInto(samples) - origin.convertInto(samples);
-    clip_->setMarkerPosition(value->getTag() == kLoopStartTag ? PAudioClip::kLoopLeft : PAudioClip::kLoopRight,
-                             int64_t(std::max(frame, 0.0)));
+    const bool start = value->getTag() == kLoopStartTag;
+    clip_->setMarkerPosition(start ? PAudioClip::kLoopLeft : PAudioClip::kLoopRight, int64_t(std::max(frame, 0.0)));
+    // The value itself stays the ruler's (this runs inside its notice); the count follows.
+    if (start && ownTempoMap_)
+        countRulerFrom(TTime(samples, origin.convertInto(samples) + double(clip_->getMarkerPosition(PAudioClip::kLoopLeft))));
     if (hitpointControls_)
         hitpointControls_->refreshTempo();
     if (viewer_)

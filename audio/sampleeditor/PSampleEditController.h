@@ -128,6 +128,8 @@ public:
     // and the controls' signature go there (nothing outside hitpoint mode).
     void setRulerTempo(float bpm);
     void setRulerSignature(int16_t numerator, int16_t denominator);
+    // The clip's loop markers moved: in hitpoint mode the ruler's locators and count follow.
+    void loopMarkersChanged();
     // The panel the tool bar shows now: the selection's fields or the hitpoint controls.
     UView* getShownPanel() const;
     UView* getHitpointPanel() const { return hitpointPanel_; }
@@ -277,6 +279,10 @@ private:
     void setHitpointMode(bool on);
     void showClipTimeOnRuler();
     void showProjectTimeOnRuler();
+    // The loop markers as the ruler's locators, and the ruler counting from the loop start.
+    void showLoopOnRuler();
+    // Bars and beats count from this time (the loop start on the project's timeline).
+    void countRulerFrom(const TTime& loopStart);
     // The ruler's scale takes the maps and keeps its linear mode (the viewer's columns).
     void giveRulerMaps(TTempoMap* tempo, TSignatureMap* signatures);
     // A loop marker moved on the ruler goes to the clip.

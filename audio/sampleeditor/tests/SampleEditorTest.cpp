@@ -2964,7 +2964,17 @@ TEST_F(SampleEditorTest, InHitpointModeTheRulerCountsTheLoopsOwnTempoFromItsStar
     }
     ruler->setLocatorTime(false, TTime(samples, origin + 11025));
     EXPECT_FLOAT_EQ(own->getTempoAtSeconds(0.0), 120.0f) << "a bar of 3/4 in 1.5 s";
+    scale->getOrigin(counted);
+    EXPECT_NEAR(counted.convertInto(samples), -(origin + 11025), 1e-6) << "the count stayed at the old loop start";
     EXPECT_EQ(columns(), before);
+    // "Calculate" in hitpoint mode takes the selected frames as the loop: the ruler follows.
+    viewer->setSelectedFrames(4410, 44100);
+    ASSERT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", false), 1);
+    EXPECT_NEAR(ruler->getLeftLocatorTime().convertInto(samples), origin + 4410, 1e-6);
+    EXPECT_NEAR(ruler->getRightLocatorTime().convertInto(samples), origin + 48510, 1e-6);
+    scale->getOrigin(counted);
+    EXPECT_NEAR(counted.convertInto(samples), -(origin + 4410), 1e-6);
+    EXPECT_EQ(own, scale->getTempoMap()) << "the ruler's own maps were made anew";
 
     editor.unit->getHitpointModeValue()->changeValue(0);
     EXPECT_FALSE(frame->isDetached()) << "an event's editor follows the transport again";
@@ -2973,7 +2983,7 @@ TEST_F(SampleEditorTest, InHitpointModeTheRulerCountsTheLoopsOwnTempoFromItsStar
     EXPECT_DOUBLE_EQ(ruler->getLeftLocatorTime().convertInto(gSecondsDomain), projectLeft) << "not the transport's locator";
     EXPECT_EQ(scale->isTimeLinear(), timeLinear);
     EXPECT_EQ(columns(), before);
-    EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), 11025) << "leaving the mode moved the loop";
+    EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), 4410) << "leaving the mode moved the loop";
     closeEdited(edited);
 }
 
