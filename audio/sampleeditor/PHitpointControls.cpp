@@ -179,6 +179,8 @@ void PHitpointControls::refreshTempo()
     }
     if (edited)
         edited->setLoopTempo(tempo);
+    if (editor_)
+        editor_->setRulerTempo(tempo);
     if (tempo_->getFloatValue() != tempo) {
         tempo_->setFloatValue(tempo);
         tempo_->setEnabled(true);
@@ -292,6 +294,8 @@ void PHitpointControls::update(CmObject* sender, int32_t hint)
         else {
             setAttribute(kNumeratorKey, signature_->getNumerator());
             setAttribute(kDenominatorKey, signature_->getDenominator());
+            if (editor_)
+                editor_->setRulerSignature(int16_t(signature_->getNumerator()), int16_t(signature_->getDenominator()));
         }
         refreshTempo();
         return;

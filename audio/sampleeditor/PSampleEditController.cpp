@@ -28,6 +28,7 @@
 #include "editors/eventframework/MWindowFactory.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleView.h"
 #include "foundation/containers/CmArray.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -60,7 +61,11 @@
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "transport/TGTransport.h"
+#include "transport/TMapStreamers.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTempoMap.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/controls/UScrollValue.h"
@@ -454,11 +459,154 @@ void PSampleEditController::setHitpointMode(bool on)
         panelContainer_->addChild(coming);
         panelContainer_->invalidate(panelContainer_->getBounds());
     }
+    if (on)
+        showClipTimeOnRuler();
+    else
+        showProjectTimeOnRuler();
     if (!hitpointControls_)
         return;
     if (on)
         hitpointControls_->refreshTempo();
     hitpointControls_->setEnabled(on);
+}
+
+void PSampleEditController::giveRulerMaps(TTempoMap* tempo, TSignatureMap* signatures)
+{
+    MTimeEditController* frame = getTimeController();
+    PTimeScale* scale = frame ? frame->getTimeScale() : nullptr;
+    if (!scale)
+        return;
+    const bool timeLinear = scale->isTimeLinear();
+    scale->setMaps(tempo, signatures);
+    if (timeLinear)
+        scale->setTimeLinear();
+}
+
+void PSampleEditController::showClipTimeOnRuler()
+{
+    MTimeEditController* frame = getTimeController();
+    PTimeScale* scale = frame ? frame->getTimeScale() : nullptr;
+    PTimeScaleView* ruler = frame ? frame->getTimeScaleView() : nullptr;
+    if (!scale || !ruler || !clip_ || ownTempoMap_)
+        return;
+    frame->setDetached(true);
+    TTempoMap* tempo = createDefaultTempoMap();
+    TSignatureMap* signatures = createDefaultSignatureMap();
+    if (tempo && signatures) {
+        // A fixed tempo: the loop's once the controls know it, else the map's 120.
+        tempo->setRehearsalMode(true);
+        if (hitpointControls_)
+            if (const double loopTempo = hitpointControls_->computeTempo(); loopTempo > 0.0)
+                tempo->setRehearsalTempo(float(loopTempo));
+        giveRulerMaps(tempo, signatures);
+        ownTempoMap_ = tempo;
+        ownSignatureMap_ = signatures;
+    }
+    if (tempo)
+        tempo->release();
+    if (signatures)
+        signatures->release();
+    showLoopOnRuler();
+    ruler->invalidate(ruler->getBounds());
+}
+
+void PSampleEditController::showLoopOnRuler()
+{
+    MTimeEditController* frame = getTimeController();
+    PTimeScaleView* ruler = frame ? frame->getTimeScaleView() : nullptr;
+    if (!ruler || !clip_)
+        return;
+    // The loop markers on the project's timeline, as the ruler's locators.
+    const TTimeDomain samples(kDomainSamples, sampleRate());
+    const TTime origin = getContext(0) ? getContext(0)->getOrigin() : TTime(gSecondsDomain, 0.0);
+    const auto markerValue = [&](int32_t kind, int32_t tag) {
+        TTime at(samples, double(clip_->getMarkerPosition(kind)));
+        at.add(origin);
+        auto* value = new TTimeValue(samples, true);
+        value->setTime(at);
+        value->setOwner(this, tag);
+        return value;
+    };
+    TTimeValue* start = markerValue(PAudioClip::kLoopLeft, kLoopStartTag);
+    TTimeValue* end = markerValue(PAudioClip::kLoopRight, kLoopEndTag);
+    ruler->setLocatorValues(start, end);
+    countRulerFrom(start->getTime());
+    start->release();
+    end->release();
+}
+
+void PSampleEditController::countRulerFrom(const TTime& loopStart)
+{
+    MTimeEditController* frame = getTimeController();
+    PTimeScale* scale = frame ? frame->getTimeScale() : nullptr;
+    if (!scale)
+        return;
+    const TTimeDomain samples(kDomainSamples, sampleRate());
+    scale->setOrigin(TTime(samples, -loopStart.convertInto(samples)));
+    if (PTimeScaleView* ruler = frame->getTimeScaleView())
+        ruler->invalidate(ruler->getBounds());
+}
+
+void PSampleEditController::loopMarkersChanged()
+{
+    if (ownTempoMap_)
+        showLoopOnRuler();
+}
+
+void PSampleEditController::showProjectTimeOnRuler()
+{
+    MTimeEditController* frame = getTimeController();
+    PTimeScale* scale = frame ? frame->getTimeScale() : nullptr;
+    PTimeScaleView* ruler = frame ? frame->getTimeScaleView() : nullptr;
+    if (!scale || !ruler || !ownTempoMap_)
+        return;
+    scale->setOrigin(TTime(gSecondsDomain, 0.0));
+    ruler->setLocatorValues(nullptr, nullptr);
+    ownTempoMap_ = nullptr;
+    ownSignatureMap_ = nullptr;
+    if (MRoot* root = getRoot())
+        giveRulerMaps(root->getTempoMap(), root->getSignatureMap());
+    // An event's editor follows the transport again; a pool clip's stays on its own.
+    if (event_ && !isClipMode())
+        frame->setDetached(false);
+    scale->changed(1);
+    ruler->invalidate(ruler->getBounds());
+}
+
+void PSampleEditController::setRulerTempo(float bpm)
+{
+    MTimeEditController* frame = getTimeController();
+    if (!ownTempoMap_ || bpm <= 0.0f || !frame || !frame->getTimeScale())
+        return;
+    ownTempoMap_->setRehearsalTempo(bpm);
+    frame->getTimeScale()->changed(1);
+}
+
+void PSampleEditController::setRulerSignature(int16_t numerator, int16_t denominator)
+{
+    MTimeEditController* frame = getTimeController();
+    if (!ownSignatureMap_ || !frame || !frame->getTimeScale())
+        return;
+    if (ownSignatureMap_->setSignature(0, numerator, denominator))
+        frame->getTimeScale()->changed(1);
+}
+
+void PSampleEditController::loopMarkerMoved(TTimeValue* value)
+{
+    if (!clip_ || !value)
+        return;
+    const TTimeDomain samples(kDomainSamples, sampleRate());
+    const TTime origin = getContext(0) ? getContext(0)->getOrigin() : TTime(gSecondsDomain, 0.0);
+    const double frame = value->getTime().convertInto(samples) - origin.convertInto(samples);
+    const bool start = value->getTag() == kLoopStartTag;
+    clip_->setMarkerPosition(start ? PAudioClip::kLoopLeft : PAudioClip::kLoopRight, int64_t(std::max(frame, 0.0)));
+    // The value itself stays the ruler's (this runs inside its notice); the count follows.
+    if (start && ownTempoMap_)
+        countRulerFrom(TTime(samples, origin.convertInto(samples) + double(clip_->getMarkerPosition(PAudioClip::kLoopLeft))));
+    if (hitpointControls_)
+        hitpointControls_->refreshTempo();
+    if (viewer_)
+        viewer_->invalidate(viewer_->getBounds());
 }
 
 bool PSampleEditController::checkCondition(const char* name) { return name && std::strcmp(name, "event") == 0 && event_; }
@@ -1371,6 +1519,11 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
 {
     if (hint == UValue::kHintDestroyed && dynamic_cast<UValue*>(sender)) {
         MEditUnitController::update(sender, hint);
+        return;
+    }
+    if (auto* marker = dynamic_cast<TTimeValue*>(sender);
+        marker && marker->getOwner() == this && (marker->getTag() == kLoopStartTag || marker->getTag() == kLoopEndTag)) {
+        loopMarkerMoved(marker);
         return;
     }
     if (sender && sender == previewValue_) {

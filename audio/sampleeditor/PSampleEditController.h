@@ -31,6 +31,9 @@ class PPool;
 class PPreviewer;
 class PSampleViewer;
 class SampleEditActionFilter;
+class TSignatureMap;
+class TTempoMap;
+class TTimeValue;
 class UContextMenu;
 class UScale;
 class UScrollValue;
@@ -121,6 +124,12 @@ public:
     UView* verifyView(UView* view, UIElement* element) override;
     PSampleSelectionValues* getSelectionValues() const { return selectionValues_; }
     PHitpointControls* getHitpointControls() const { return hitpointControls_; }
+    // In hitpoint mode the ruler counts the clip's own tempo and signature: the loop's tempo
+    // and the controls' signature go there (nothing outside hitpoint mode).
+    void setRulerTempo(float bpm);
+    void setRulerSignature(int16_t numerator, int16_t denominator);
+    // The clip's loop markers moved: in hitpoint mode the ruler's locators and count follow.
+    void loopMarkersChanged();
     // The panel the tool bar shows now: the selection's fields or the hitpoint controls.
     UView* getShownPanel() const;
     UView* getHitpointPanel() const { return hitpointPanel_; }
@@ -264,8 +273,20 @@ private:
     void observeClip();
     void releaseClip();
     // The tool bar's panel for the hitpoint mode: the hitpoint controls in it, or the
-    // selection's fields; the controls are enabled only then.
+    // selection's fields; the controls are enabled only then. On, the ruler counts bars and
+    // beats of the clip's own tempo from its loop start and shows the loop markers as its
+    // locators; off, it follows the project again.
     void setHitpointMode(bool on);
+    void showClipTimeOnRuler();
+    void showProjectTimeOnRuler();
+    // The loop markers as the ruler's locators, and the ruler counting from the loop start.
+    void showLoopOnRuler();
+    // Bars and beats count from this time (the loop start on the project's timeline).
+    void countRulerFrom(const TTime& loopStart);
+    // The ruler's scale takes the maps and keeps its linear mode (the viewer's columns).
+    void giveRulerMaps(TTempoMap* tempo, TSignatureMap* signatures);
+    // A loop marker moved on the ruler goes to the clip.
+    void loopMarkerMoved(TTimeValue* value);
     void releaseShowInfo();
     void releaseVerticalControls();
     // The clip's first frame in project time (seconds).
@@ -317,6 +338,8 @@ private:
     UScrollValue* verticalScroll_ = nullptr; // owned (tag 5004)
     UView* verticalScrollBar_ = nullptr; // retained
     SampleEditActionFilter* actionFilter_ = nullptr; // the window's, owned by its processor
+    TTempoMap* ownTempoMap_ = nullptr;         // the ruler's while in hitpoint mode, not retained
+    TSignatureMap* ownSignatureMap_ = nullptr; // likewise
     int64_t previewStart_ = 0;
     double verticalZoom_ = kMinVerticalZoom;
     bool previewDeferred_ = true;

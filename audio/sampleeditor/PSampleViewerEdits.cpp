@@ -524,9 +524,11 @@ int32_t PSampleViewer::calculateHitpoints(bool query)
     detection->setLength(int32_t(count));
     if (!detection->runDialog(0) || !detection->analyze())
         return -1;
-    // The loop's tempo follows the loop markers just moved.
+    // The loop's tempo and, in hitpoint mode, the ruler follow the loop markers just moved.
     if (PHitpointControls* controls = controller_ ? controller_->getHitpointControls() : nullptr)
         controls->refreshTempo();
+    if (controller_)
+        controller_->loopMarkersChanged();
     if (UValue* mode = controller_ ? controller_->getHitpointModeValue() : nullptr)
         if (mode->getValue() == 0)
             mode->changeValue(1);

@@ -117,8 +117,9 @@ void PRangeSelectTool::mouseMoved(const UPoint& where, bool)
         }
         return;
     }
-    if ((toolFlags_ & kPlainDrag) && !(m & kCommand))
-        blocked = true;
+    // The plain drag of the sample view is taken with command held, whatever else is held.
+    if (toolFlags_ & kPlainDrag)
+        blocked = !(m & kCommand);
     const uint32_t before = toolFlags_;
     toolFlags_ &= ~kZones;
     // An empty range has no edges to take hold of.

@@ -133,6 +133,8 @@ public:
     int32_t getMinLabelDistance() const { return minLabelDistance_; }
     // The signature map of the musical format: the display domain's, else the scale's own.
     TSignatureMap* getSignatureMap() const;
+    // The tempo map the scale was given; none.
+    TTempoMap* getTempoMap() const { return tempoMap_; }
     // The snap choice: the snap value's index, else 0 musical and 3 otherwise.
     int32_t getSnapChoice() const;
     // The colour of each grid level (index 1..3); drawing a musical grid makes level 3

@@ -1,6 +1,7 @@
 #include "editors/timeview/PTimeView.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "editors/timeview/PRangeSelection.h"
@@ -201,8 +202,13 @@ void PTimeView::setCursorVisible(bool visible) { setViewerFlag(kCursorVisible, v
 
 URect PTimeView::cursorStrip(int32_t x) const
 {
-    const int32_t w = gCursorWidth;
-    return URect(x - w / 2, 0, x + (w + 1) / 2, getHeight());
+    // A time far outside the scale gives a column at the limit of the range: the strip stops
+    // there rather than wrapping round.
+    const int64_t w = gCursorWidth;
+    const auto limited = [](int64_t column) {
+        return int32_t(std::clamp<int64_t>(column, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    };
+    return URect(limited(x - w / 2), 0, limited(x + (w + 1) / 2), getHeight());
 }
 
 void PTimeView::drawCursor(const URect& clip, int32_t x)

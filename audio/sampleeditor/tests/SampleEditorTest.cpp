@@ -35,6 +35,7 @@
 #include "model/commands/MCommand.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleView.h"
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
@@ -46,6 +47,7 @@
 #include "foundation/messaging/FDependencies.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/windows/UColumnList.h"
+#include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 #include "transport/values/TTempoValue.h"
 #include "editors/eventframework/PCurveTool.h"
@@ -2880,6 +2882,111 @@ TEST(HitpointTempo, TheLoopsLengthInQuarterNotesGivesTheTempoWithinOneToSixHundr
 // and signature are stored and give the loop's tempo (none disables the tempo and clears the
 // clip's loop tempo); the controls are enabled in hitpoint mode only; the note filter keeps
 // the hitpoints on its grid, one to a grid position, and "Sensivity" clears their states.
+// In hitpoint mode the ruler counts the clip's own time: the editor leaves the transport, the
+// ruler's scale takes maps of its own at the loop's tempo and the controls' signature, counts
+// from the loop's start and shows the loop markers as its locators, which move the clip's loop
+// markers (whole frames, never before the clip). The project's maps stay as they are and the
+// waveform keeps its columns; off, the ruler follows the project again.
+TEST_F(SampleEditorTest, InHitpointModeTheRulerCountsTheLoopsOwnTempoFromItsStart)
+{
+    constexpr int32_t kFrames = 88200;
+    EditedEvent edited = editEventOf("Ruler", sine(kFrames, 1), 1, false);
+    MRoot* root = edited.root;
+    PAudioClip* clip = edited.clip;
+    EventEditor& editor = edited.editor;
+    ASSERT_NE(editor.unit, nullptr);
+    MTimeEditController* frame = editor.unit->getTimeController();
+    ASSERT_NE(frame, nullptr);
+    PTimeScale* scale = frame->getTimeScale();
+    PTimeScaleView* ruler = frame->getTimeScaleView();
+    PSampleViewer* viewer = editor.unit->getViewer();
+    PHitpointControls* controls = editor.unit->getHitpointControls();
+    ASSERT_TRUE(scale && ruler && viewer && controls);
+    // A loop of one second: one bar of 4/4 at 240.
+    clip->setMarkerPosition(PAudioClip::kLoopLeft, 22050);
+    clip->setMarkerPosition(PAudioClip::kLoopRight, 66150);
+    const auto columns = [&] {
+        return std::vector<int32_t>{viewer->xOfFrame(0), viewer->xOfFrame(kFrames / 2), viewer->xOfFrame(kFrames)};
+    };
+    const std::vector<int32_t> before = columns();
+    const bool timeLinear = scale->isTimeLinear();
+    const double projectLeft = ruler->getLeftLocatorTime().convertInto(gSecondsDomain);
+    ASSERT_FALSE(frame->isDetached());
+    ASSERT_EQ(scale->getTempoMap(), root->getTempoMap());
+    const TTimeDomain samples(kDomainSamples, 44100.0);
+    const double origin = editor.unit->getContext(0)->getOrigin().convertInto(samples);
+
+    editor.unit->getHitpointModeValue()->changeValue(1);
+    EXPECT_TRUE(frame->isDetached());
+    TTempoMap* own = scale->getTempoMap();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, root->getTempoMap());
+    ASSERT_NE(scale->getSignatureMap(), nullptr);
+    EXPECT_NE(scale->getSignatureMap(), root->getSignatureMap());
+    EXPECT_FLOAT_EQ(controls->getTempoValue()->getFloatValue(), 240.0f);
+    EXPECT_FLOAT_EQ(own->getTempoAtSeconds(0.0), 240.0f);
+    EXPECT_DOUBLE_EQ(root->getTempoMap()->secondsToTicks(0.5), 480.0) << "the project's tempo changed";
+    EXPECT_NEAR(ruler->getLeftLocatorTime().convertInto(samples), origin + 22050, 1e-6);
+    EXPECT_NEAR(ruler->getRightLocatorTime().convertInto(samples), origin + 66150, 1e-6);
+    TTime counted(samples, 0.0);
+    scale->getOrigin(counted);
+    EXPECT_NEAR(counted.convertInto(samples), -(origin + 22050), 1e-6) << "the ruler does not count from the loop";
+    EXPECT_EQ(scale->isTimeLinear(), timeLinear);
+    EXPECT_EQ(columns(), before) << "the waveform moved";
+
+    // The controls' signature goes to the ruler's own map only: one bar of 3/4 a second, 180.
+    controls->getSignatureValue()->changeFraction(3, 4);
+    TBarPosition bar;
+    ASSERT_TRUE(scale->getSignatureMap()->getBarPosition(0, bar));
+    EXPECT_EQ(bar.numerator, 3);
+    ASSERT_TRUE(root->getSignatureMap()->getBarPosition(0, bar));
+    EXPECT_EQ(bar.numerator, 4);
+    EXPECT_FLOAT_EQ(own->getTempoAtSeconds(0.0), 180.0f);
+
+    // The ruler's locators move the loop markers, truncated to whole frames and never before
+    // the clip's first frame; the tempo follows the new loop.
+    const struct {
+        bool right;
+        double at; // frames from the edit origin
+        int32_t kind;
+        int64_t frame;
+    } moves[] = {
+        {false, 11025.7, PAudioClip::kLoopLeft, 11025},
+        {true, 77175.0, PAudioClip::kLoopRight, 77175},
+        {false, 1.0, PAudioClip::kLoopLeft, 1},
+        {false, 0.0, PAudioClip::kLoopLeft, 0},
+        {false, -1.0, PAudioClip::kLoopLeft, 0},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.at);
+        ruler->setLocatorTime(m.right, TTime(samples, origin + m.at));
+        EXPECT_EQ(clip->getMarkerPosition(m.kind), m.frame);
+    }
+    ruler->setLocatorTime(false, TTime(samples, origin + 11025));
+    EXPECT_FLOAT_EQ(own->getTempoAtSeconds(0.0), 120.0f) << "a bar of 3/4 in 1.5 s";
+    scale->getOrigin(counted);
+    EXPECT_NEAR(counted.convertInto(samples), -(origin + 11025), 1e-6) << "the count stayed at the old loop start";
+    EXPECT_EQ(columns(), before);
+    // "Calculate" in hitpoint mode takes the selected frames as the loop: the ruler follows.
+    viewer->setSelectedFrames(4410, 44100);
+    ASSERT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", false), 1);
+    EXPECT_NEAR(ruler->getLeftLocatorTime().convertInto(samples), origin + 4410, 1e-6);
+    EXPECT_NEAR(ruler->getRightLocatorTime().convertInto(samples), origin + 48510, 1e-6);
+    scale->getOrigin(counted);
+    EXPECT_NEAR(counted.convertInto(samples), -(origin + 4410), 1e-6);
+    EXPECT_EQ(own, scale->getTempoMap()) << "the ruler's own maps were made anew";
+
+    editor.unit->getHitpointModeValue()->changeValue(0);
+    EXPECT_FALSE(frame->isDetached()) << "an event's editor follows the transport again";
+    EXPECT_EQ(scale->getTempoMap(), root->getTempoMap());
+    EXPECT_EQ(scale->getSignatureMap(), root->getSignatureMap());
+    EXPECT_DOUBLE_EQ(ruler->getLeftLocatorTime().convertInto(gSecondsDomain), projectLeft) << "not the transport's locator";
+    EXPECT_EQ(scale->isTimeLinear(), timeLinear);
+    EXPECT_EQ(columns(), before);
+    EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), 4410) << "leaving the mode moved the loop";
+    closeEdited(edited);
+}
+
 TEST_F(SampleEditorTest, TheHitpointControlsKeepTheirValuesWithTheClipAndFilterItsHitpoints)
 {
     constexpr int32_t kFrames = 88200; // 2 s: a bar of 4/4 at 120

@@ -314,6 +314,56 @@ TEST_F(RangeToolTest, WithDragAndDropTheInsideDragsTheRange)
     EXPECT_EQ(range->view()->actions.back(), "Edit/Move") << "dropped on its own view";
 }
 
+// With the plain drag of the sample view the inside is taken only with command held, whatever
+// else is held with it: a press there drags the range, a press without command draws anew.
+TEST_F(RangeToolTest, WithPlainDragOnlyCommandMakesTheInsideADrag)
+{
+    PRangeSelectTool* tool = range->tool();
+    tool->setToolFlag(PRangeSelectTool::kPlainDrag, true);
+    const struct {
+        std::vector<uint8_t> keys;
+        bool inside;
+    } cases[] = {
+        {{}, false},
+        {{ui::kKeyShift}, false},
+        {{ui::kKeyOption}, false},
+        {{ui::kKeyControl}, false},
+        {{ui::kKeyCommand}, true},
+        {{ui::kKeyCommand, ui::kKeyShift}, true},
+        {{ui::kKeyCommand, ui::kKeyOption}, true},
+    };
+    set(20, 30, 4, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.size() == 0 ? 0 : c.keys.front() * 100 + c.keys.back());
+        hover(240, 90);
+        for (const uint8_t key : c.keys)
+            host.keyDown(key);
+        hover(250, 90);
+        EXPECT_EQ(tool->getToolFlags() & PRangeSelectTool::kZones, c.inside ? PRangeSelectTool::kInside : 0u);
+        EXPECT_EQ(tool->isOverPlainDrag(), c.inside);
+        EXPECT_EQ(cursorOf(tool), 1000 + (c.inside ? 5 : 2));
+        for (const uint8_t key : c.keys)
+            host.keyUp(key);
+        run();
+    }
+    // Command held: the press drags, the range stays as it was.
+    hover(240, 90);
+    host.keyDown(ui::kKeyCommand);
+    hover(250, 90);
+    host.press(global(250, 90)).moveTo(global(300, 130), 60).hold(30).release().keyUp(ui::kKeyCommand);
+    run();
+    EXPECT_EQ(start(), 20.0);
+    EXPECT_EQ(end(), 30.0);
+    EXPECT_EQ(tracks(), (std::vector<int32_t>{4, 5}));
+    // Without it the same press draws a new range from the press.
+    hover(240, 90);
+    hover(250, 90);
+    host.press(global(250, 90)).moveTo(global(300, 90), 60).hold(30).release();
+    run();
+    EXPECT_GT(start(), 20.0);
+    EXPECT_GT(end(), 30.0);
+}
+
 TEST_F(RangeToolTest, AShiftDoubleClickAddsTheObjectsRowsAndSpan)
 {
     set(20, 30, 5, 5);

@@ -8,6 +8,7 @@
 #include "ui/controls/UScale.h"
 #include "ui/draw/UColor.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,21 @@ TEST_F(TimeViewTest, CursorStripsInEveryWidthAndADoubleDrawKeepsThem)
         }
         view->setCursorPosition(PTimeView::kNoPosition, true);
         EXPECT_EQ(viewPixel(capture(), 150, kRow), background) << "moving away erases it";
+    }
+    // A column at either end of the range (a time far off the scale) draws nothing and
+    // leaves the view as it was; the strip stops at the end instead of wrapping round.
+    PTimeView::setCursorWidth(4);
+    run();
+    const int32_t maxColumn = std::numeric_limits<int32_t>::max(), minColumn = std::numeric_limits<int32_t>::min();
+    for (const int32_t x : {maxColumn, maxColumn - 1, minColumn, minColumn + 1}) {
+        SCOPED_TRACE(x);
+        const URect strip = view->cursorStrip(x);
+        EXPECT_LE(strip.left, strip.right);
+        EXPECT_EQ(strip.left, x >= 0 ? x - 2 : minColumn);
+        EXPECT_EQ(strip.right, x >= 0 ? maxColumn : x + 2);
+        view->setCursorPosition(x, true);
+        EXPECT_EQ(viewPixel(capture(), 150, kRow), background);
+        view->setCursorPosition(PTimeView::kNoPosition, true);
     }
     // The width is bounded to 1 .. 4.
     for (const auto& [asked, kept] : {std::pair{0, 1}, {1, 1}, {4, 4}, {5, 4}}) {

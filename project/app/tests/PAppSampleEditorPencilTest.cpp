@@ -37,6 +37,8 @@
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
 #include "model/MRoot.h"
+#include "editors/tracklist/PTrackView.h"
+#include "platform/ui/Events.h"
 #include "model/PPool.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "platform/raster/PixelMap.h"
@@ -231,6 +233,109 @@ TEST_F(PAppSampleEditorPencil, ThePencilDrawsSamplesOnceZoomedInAndUndoGivesThem
     application->release();
 }
 
+
+// The selected frames dragged out of the waveform with command held land on the sine's track
+// as a new audio event of those frames, in one undo step of the project; without command the
+// same press draws a new selection instead.
+TEST_F(PAppSampleEditorPencil, CommandDragsTheSelectedFramesOutOntoATrackAsANewEvent)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    Editor editor;
+    PAudioClip* clip = nullptr;
+    MRoot* root = nullptr;
+    int64_t selStart = 0, selCount = 0;
+    int32_t undoBefore = 0;
+    double dropSeconds = 0.0;
+    raster::Point middle{};
+    const auto viewer = [&] { return editor.unit->getViewer(); };
+    const auto at = [&](int32_t x, int32_t y) { return desktopPointOf(viewer(), x, y); };
+    std::vector<MAudioEvent*> before;
+    // The mouse over the selection's middle, so that the range tool marks its zones there.
+    const auto hoverMiddle = [&] { host.moveTo(raster::pt(middle.h + 2, middle.v), 20).hold(30).moveTo(middle, 20).hold(30); };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+            ASSERT_TRUE(onSine.has_value()) << "the project window shows no sine";
+            host.doubleClick(*onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            clip = editor.unit->getClip();
+            root = clip->getOwner()->getRoot();
+            ASSERT_TRUE(viewerToolIs(editor.unit, "PRangeSelectTool"));
+            // A range over the second quarter of the clip's columns, below the hitpoints' zone.
+            const int32_t left = viewer()->xOfFrame(clip->getLength() / 4);
+            const int32_t right = viewer()->xOfFrame(clip->getLength() / 2);
+            const int32_t y = viewer()->getHeight() / 2;
+            host.drag(at(left, y), at(right, y), 8, 200);
+        },
+        [&] {
+            ASSERT_TRUE(viewer()->getSelectedFrames(selStart, selCount));
+            ASSERT_GT(selCount, 0) << "the drag selected no frames";
+            middle = at(viewer()->xOfFrame(selStart + selCount / 2), viewer()->getHeight() / 2);
+            // A place on the sine's row after its event that the editor's window leaves free.
+            const URect covered = globalRectOf(editor.window);
+            const URect rows = globalRectOf(sineRow(*application));
+            std::optional<raster::Point> drop;
+            for (double seconds = 4.0; seconds < 60.0 && !drop; seconds += 0.5) {
+                const std::optional<raster::Point> point = sineRowOnDesktop(*application, seconds);
+                if (point && point->h > rows.left + 4 && point->h < rows.right - 4 &&
+                    !covered.pointInside(UPoint(point->h, point->v))) {
+                    drop = point;
+                    dropSeconds = seconds;
+                }
+            }
+            ASSERT_TRUE(drop.has_value()) << "the editor's window covers the sine's row";
+            undoBefore = root->getActionProcessor()->countUndoActions();
+            before = audioEventsOf(root);
+            host.keyDown(ui::kKeyCommand);
+            hoverMiddle();
+            host.press(middle).moveTo(raster::pt(middle.h + 10, middle.v), 60).hold(60);
+            host.moveTo(raster::pt((middle.h + drop->h) / 2, (middle.v + drop->v) / 2), 150).hold(60);
+            host.moveTo(*drop, 150).hold(200).release().keyUp(ui::kKeyCommand).hold(200);
+        },
+        [&] {
+            int64_t start = 0, count = 0;
+            ASSERT_TRUE(viewer()->getSelectedFrames(start, count));
+            EXPECT_EQ(start, selStart) << "the press made a new selection instead of dragging";
+            EXPECT_EQ(count, selCount);
+            const std::vector<MAudioEvent*> events = audioEventsOf(root);
+            ASSERT_EQ(events.size(), before.size() + 1) << "nothing was dropped";
+            ASSERT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Drop into project");
+            MAudioEvent* added = addedEvent(before, events);
+            ASSERT_NE(added, nullptr);
+            EXPECT_EQ(added->getClip(), clip);
+            EXPECT_EQ(int64_t(added->getOffset()), selStart);
+            MEditContext* context = sineRow(*application)->findContext(added);
+            ASSERT_NE(context, nullptr) << "the frames landed off the sine's track";
+            const double rate = clip->getSampleRate();
+            EXPECT_NEAR(context->eventEndToGlobal(added) - context->eventStartToGlobal(added), double(selCount) / rate,
+                        1.0 / rate);
+            // Dropped at the mouse, snapped to the project's grid of a bar at most.
+            EXPECT_NEAR(context->eventStartToGlobal(added), dropSeconds, 2.0);
+            // The same press without command draws a new range from the press.
+            hoverMiddle();
+            host.press(middle).moveTo(raster::pt(middle.h + 40, middle.v), 150).hold(100).release().hold(200);
+        },
+        [&] {
+            int64_t start = 0, count = 0;
+            ASSERT_TRUE(viewer()->getSelectedFrames(start, count));
+            EXPECT_GT(start, selStart) << "without command the press still dragged the frames";
+            EXPECT_EQ(audioEventsOf(root).size(), before.size() + 1);
+            editor.window->close();
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
 
 // The region list as a user reaches it (shown because the editor last showed it): a range
 // dragged over the waveform and "Add" make "Region 1" in one undo step, its name typed at

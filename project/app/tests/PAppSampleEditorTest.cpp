@@ -28,7 +28,6 @@
 #include "model/PPool.h"
 #include "project/tracks/waveform/PAudioImageStyle.h"
 #include "project/pool/PPoolController.h"
-#include "project/document/PAddTracks.h"
 #include "project/pool/PPoolWindow.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
@@ -49,9 +48,7 @@
 #include "ui/controls/USlider.h"
 #include "ui/controls/UScrollView.h"
 #include "model/MContext.h"
-#include "model/MDataNode.h"
 #include "model/MRoot.h"
-#include "model/MTrackEvent.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -92,19 +89,6 @@ std::vector<MAudioPartEditController*> openPartEditors()
                 found.push_back(unit);
     }
     return found;
-}
-
-// The audio events on the root's tracks, in track order.
-std::vector<MAudioEvent*> audioEventsOf(MRoot* root)
-{
-    std::vector<MAudioEvent*> events;
-    for (MTrackEvent* track : root ? PAddTracks::listTracks(root) : std::vector<MTrackEvent*>{}) {
-        MDataNode* node = track->getNode();
-        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-            if (auto* event = dynamic_cast<MAudioEvent*>(node->getEvent(e)))
-                events.push_back(event);
-    }
-    return events;
 }
 
 TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToItsEventAndSelectsIt)
@@ -449,11 +433,9 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
         [&] {
             const std::vector<MAudioEvent*> now = audioEventsOf(clip->getOwner()->getRoot());
             ASSERT_EQ(now.size(), audioEvents.size() + 1) << "the clip was not inserted";
-            const auto added = std::find_if(now.begin(), now.end(), [&](MAudioEvent* e) {
-                return std::find(audioEvents.begin(), audioEvents.end(), e) == audioEvents.end();
-            });
-            ASSERT_NE(added, now.end());
-            EXPECT_EQ((*added)->getClip(), clip);
+            MAudioEvent* added = addedEvent(audioEvents, now);
+            ASSERT_NE(added, nullptr);
+            EXPECT_EQ(added->getClip(), clip);
             editor.window->close();
             if (UWindow* poolWindow = UDesktop::getDesktop()->findWindowForModel("UWindow", clip->getOwner()))
                 poolWindow->close();

@@ -49,16 +49,6 @@ using PAppSampleEditorTools = AppTest;
 constexpr int32_t kFilterMenuX = 226 + 55;
 constexpr int32_t kFilterMenuBottom = 1 + 20;
 
-// The hitpoints of a clip, in position order.
-std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
-{
-    std::vector<MHitPointEvent*> found;
-    for (MEvent* event = clip->getEventList().firstEvent(); event; event = event->nextEvent())
-        if (auto* hitpoint = dynamic_cast<MHitPointEvent*>(event))
-            found.push_back(hitpoint);
-    return found;
-}
-
 // The tool bar's tools change what a click and a drag in the waveform do: the pencil waits
 // for a finer zoom (the zoom tool is chosen instead), the hitpoint tool turns hitpoint mode
 // on, the pencil then adds locked hitpoints (dragged while the button is held), and the

@@ -1,5 +1,6 @@
 #include "project/app/tests/SampleEditorScenes.h"
 
+#include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleViewer.h"
@@ -16,7 +17,11 @@
 #include "project/app/PApplication.h"
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
+#include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "model/MDataNode.h"
+#include "model/MTrackEvent.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "transport/TTime.h"
@@ -25,6 +30,8 @@
 #include "ui/windows/UWindowOwner.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace lumetra::testing {
 
@@ -107,6 +114,35 @@ std::optional<raster::Point> sineRowOnDesktop(PApplication& application, double 
     UPoint at(x, row->getHeight() / 2);
     row->localToGlobal(at);
     return raster::pt(at.x, at.y);
+}
+
+std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip)
+{
+    std::vector<MHitPointEvent*> found;
+    for (MEvent* event = clip->getEventList().firstEvent(); event; event = event->nextEvent())
+        if (auto* hitpoint = dynamic_cast<MHitPointEvent*>(event))
+            found.push_back(hitpoint);
+    return found;
+}
+
+std::vector<MAudioEvent*> audioEventsOf(MRoot* root)
+{
+    std::vector<MAudioEvent*> events;
+    for (MTrackEvent* track : root ? PAddTracks::listTracks(root) : std::vector<MTrackEvent*>{}) {
+        MDataNode* node = track->getNode();
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            if (auto* event = dynamic_cast<MAudioEvent*>(node->getEvent(e)))
+                events.push_back(event);
+    }
+    return events;
+}
+
+MAudioEvent* addedEvent(const std::vector<MAudioEvent*>& before, const std::vector<MAudioEvent*>& now)
+{
+    for (MAudioEvent* event : now)
+        if (std::find(before.begin(), before.end(), event) == before.end())
+            return event;
+    return nullptr;
 }
 
 raster::PixelMap showSampleEditorOnDoubleClick(ui::WindowServer& server, const SdlTwin::Screen& screen,

@@ -14,7 +14,11 @@
 #include <vector>
 
 namespace lumetra {
+class MAudioEvent;
+class MHitPointEvent;
+class PAudioClip;
 class MEvent;
+class MRoot;
 class PApplication;
 class PSampleEditController;
 class PTrackView;
@@ -51,6 +55,13 @@ PTrackView* sineRow(PApplication& application);
 std::optional<raster::Point> sineRowOnDesktop(PApplication& application, double seconds);
 // The size handle at the end of the sine's event in the project window, on the desktop.
 std::optional<raster::Point> sineEndHandleOnDesktop(PApplication& application, MEvent* sine);
+
+// The hitpoints of a clip, in position order.
+std::vector<MHitPointEvent*> hitpointsOf(PAudioClip* clip);
+// The audio events on the root's tracks, in track order.
+std::vector<MAudioEvent*> audioEventsOf(MRoot* root);
+// The first event of `now` that `before` lacks; none.
+MAudioEvent* addedEvent(const std::vector<MAudioEvent*>& before, const std::vector<MAudioEvent*>& now);
 
 // Runs the program over the project, double-clicks the sine once its row is shown and
 // answers the sample editor's window as the screen shows it once its waveform is drawn (a
