@@ -22,6 +22,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UStringList.h"
+#include "ui/draw/UScheme.h"
 #include "ui/skin/UIElement.h"
 #include "ui/windows/UView.h"
 #include "ui/controls/UOptionMenu.h"
@@ -96,6 +99,8 @@ UTranslatedString unknownText{"Unknown"};
 UTranslatedString moreText{"More..."};
 UTranslatedString removeText{"Remove Parameter"};
 UTranslatedString removeUnusedText{"Remove Unused Parameters"};
+UTranslatedString addTitleText{"Add Parameter"};
+UTranslatedString parameterLabelText{"Parameter:"};
 
 } // namespace
 
@@ -301,6 +306,12 @@ bool PAutoTrackController::handleMessage(FMessage* message)
         return false;
     if (message->is("RemoveAuto")) {
         hideLane();
+        return true;
+    }
+    if (message->is("RunAddDialog")) {
+        auto* dialog = new PSelectParamDialog(getLane());
+        dialog->runModal();
+        dialog->release();
         return true;
     }
     if (message->is("RemoveParameter")) {
@@ -518,6 +529,70 @@ bool PAutoTagListValue::handleMessage(FMessage* message)
     return true;
 }
 
+PSelectParamDialog::PSelectParamDialog(MAutomationTrackEvent* lane)
+    : UModalDialog(URect(0, 0, kWidth, kHeight), kStyle, addTitleText.getText()), lane_(lane)
+{
+    UScheme* scheme = getScheme();
+    const int32_t m = scheme ? scheme->getMetric(0) : 8, b = scheme ? scheme->getMetric(1) : 24,
+                  h = scheme ? scheme->getMetric(3) : 20;
+    addChild(new ULabel(URect(m, m, kWidth - m, m + h), parameterLabelText.getText(), 0, 0));
+    list_ = new UStringList(URect(m, m + h, kWidth - m, kHeight - 2 * m - b), 0x81012, nullptr);
+    list_->setSizeMode(0xF00);
+    addChild(list_);
+    PDeviceNode* device = lane ? lane->getDevice() : nullptr;
+    for (int32_t index = 0; device && index < device->getParameterCount(); ++index) {
+        const int32_t tag = device->getParameterValue(index); // the tag at the index
+        CmStr name;
+        if (tag == -1 || !device->isAutomatable(tag) || !device->getParameterName(tag, name))
+            continue;
+        tags_.push_back(tag);
+        list_->addItem(automationParameterName(device, tag).c_str());
+    }
+    addHelpButton("automation parameter");
+    addOkCancelButtons();
+    setSizeLimits(URect(kWidth, kHeight, kWidth, kTallest));
+}
+
+bool PSelectParamDialog::accept()
+{
+    MAutomationNode* node = lane_ ? lane_->getAutomationNode() : nullptr;
+    if (!node)
+        return false;
+    MAutomationTrackEvent* chosen = nullptr;
+    for (int32_t row = 0; row < list_->getCount() && row < int32_t(tags_.size()); ++row) {
+        if (!list_->isRowSelected(row))
+            continue;
+        const int32_t tag = tags_[size_t(row)];
+        if (MAutomationTrackEvent* track = node->findTrackEvent(tag)) {
+            if (!chosen && !inRow(track) && !shownAsLane(node, track))
+                chosen = track;
+        } else if (MAutomationTrackEvent* made = node->createTrackEvent(tag)) {
+            made->setTrackFlags(made->getTrackFlags() & ~MAutomationTrackEvent::kLaneShown);
+            if (!chosen)
+                chosen = made;
+        }
+    }
+    if (CmObject* controller = chosen ? lane_->getController() : nullptr) {
+        auto* message = new FMessage("SelectTrack");
+        message->setInt("Tag", chosen->getTag());
+        post(controller, message);
+    }
+    return true;
+}
+
+void PSelectParamDialog::update(CmObject* sender, int32_t hint)
+{
+    const auto* value = dynamic_cast<const UValue*>(sender);
+    if (!value || value->getValue() == 0)
+        return UModalDialog::update(sender, hint);
+    if (value->getTag() == kCancelTag)
+        close();
+    else if (value->getTag() == kOkTag && accept())
+        close();
+    else
+        UModalDialog::update(sender, hint);
+}
+
 CmObject* PAutoTrackController::createForEvent(CmObject* event)
 {
     if (!event || !event->isA("MAutomationTrackEvent"))
@@ -537,6 +612,7 @@ void registerAutoTrackControllerClasses()
     registerClass<PAutoTrackController>(MEventController::classRecord(),
                                         &createDefaultInstance<PAutoTrackController>);
     registerClass<PAutoTagListValue>(UMenuValue::classRecord(), &createDefaultInstance<PAutoTagListValue>);
+    registerClass<PSelectParamDialog>(UModalDialog::classRecord(), &createDefaultInstance<PSelectParamDialog>);
     static FInitializer start(&PAutoTrackController::startup, "PAutoTrackController");
 }
 

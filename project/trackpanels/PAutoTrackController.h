@@ -2,14 +2,16 @@
 // The controller behind an automation lane's row: the lane's mute and lock, the read and
 // write switches of its automation, the parameter it shows (a pop-up switches the lane to
 // another parameter of the device) and that parameter's own value, the device's name, and
-// hiding and removing lanes. The "Add Parameter" dialog is not built yet.
+// hiding and removing lanes, and the "Add Parameter" dialog.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editors/eventframework/MEventController.h"
 #include "project/trackpanels/TrackFollowing.h"
 #include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
 
 namespace lumetra {
@@ -22,6 +24,7 @@ class PDeviceNode;
 class PAutoTagListValue;
 class UControl;
 class UIElement;
+class UStringList;
 class UStringValue;
 class UValue;
 class UView;
@@ -115,6 +118,32 @@ public:
 
 private:
     PAutoTrackController* controller_ = nullptr; // not counted: the controller owns us
+};
+
+// "Add Parameter": every automatable parameter of the lane's device; OK makes a track for
+// each chosen parameter that has none and shows the first chosen one in the lane's place.
+class PSelectParamDialog : public UModalDialog {
+    LUMETRA_DECLARE_CLASS(PSelectParamDialog, UModalDialog)
+public:
+    static constexpr uint32_t kStyle = 0x420F3;
+    static constexpr int32_t kWidth = 300, kHeight = 300, kTallest = 750;
+
+    PSelectParamDialog() = default;
+    explicit PSelectParamDialog(MAutomationTrackEvent* lane);
+    CmObject* clone() const override { return nullptr; }
+
+    UStringList* getList() const { return list_; }
+    const std::vector<int32_t>& getTags() const { return tags_; }
+    // What OK does: false (the dialog stays) without the lane's automation node.
+    bool accept();
+
+    using UModalDialog::update;
+    void update(CmObject* sender, int32_t hint) override;
+
+private:
+    MAutomationTrackEvent* lane_ = nullptr; // not counted: lives through one modal run
+    UStringList* list_ = nullptr;           // a child
+    std::vector<int32_t> tags_;             // parallel to the list's rows
 };
 
 // The name of the device's parameter, "Unknown" when it has none.

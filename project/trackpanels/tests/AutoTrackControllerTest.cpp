@@ -22,6 +22,7 @@
 #include "model/automation/PAutomation.h"
 #include "model/tests/ProjectFixture.h"
 #include "transport/TGTransport.h"
+#include "ui/controls/UStringList.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UMenu.h"
 
@@ -284,6 +285,34 @@ TEST_F(AutoTrackControllerTest, RemovingTheLastLaneSelectsItsTrackAndRemoveUnuse
     choose(lane, PAutoTagListValue::kRemoveTag);
     EXPECT_EQ(node()->findTrackEvent(kFirstTag), nullptr);
     EXPECT_TRUE(owner->isSelected());
+}
+
+TEST_F(AutoTrackControllerTest, TheAddDialogListsEveryParameterAndShowsTheFirstChosenInTheLanesPlace)
+{
+    MAutomationTrackEvent* lane = start(31);
+    auto* dialog = new PSelectParamDialog(lane);
+    ASSERT_EQ(dialog->getList()->getCount(), 31);
+    EXPECT_EQ(dialog->getList()->getItem(30).compare("P31"), 0);
+    EXPECT_EQ(dialog->getTags().back(), kFirstTag + 30);
+    EXPECT_EQ(dialog->getFrame().getWidth(), 300);
+    URect limits;
+    dialog->getSizeLimits(limits);
+    EXPECT_EQ(limits, URect(300, 300, 300, 750));
+    // The lane's own parameter (shown) is passed over; P5 and P7 get tracks, P5 is shown.
+    for (int32_t row : {0, 4, 6})
+        dialog->getList()->selectRow(row);
+    EXPECT_TRUE(dialog->accept());
+    FMessenger::getMessenger()->dispatch();
+    dialog->release();
+    EXPECT_EQ(laneTags(), std::vector<int32_t>{kFirstTag + 4});
+    ASSERT_NE(node()->findTrackEvent(kFirstTag + 6), nullptr);
+    EXPECT_FALSE(node()->findTrackEvent(kFirstTag + 6)->isVisibleLane());
+
+    // Without a device the list is empty.
+    MAutomationTrackEvent* lost = start(3, "Nothing");
+    auto* empty = new PSelectParamDialog(lost);
+    EXPECT_EQ(empty->getList()->getCount(), 0);
+    empty->release();
 }
 
 TEST_F(AutoTrackControllerTest, LockingSwitchesWritingOffAndDisablesItUnlockingEnablesItOff)
