@@ -21,7 +21,9 @@
 #include "model/commands/MAttributeCommand.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "editors/eventframework/PInspectorInfoView.h"
 #include "ui/controls/UControl.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UStringList.h"
 #include "ui/draw/UScheme.h"
@@ -600,8 +602,19 @@ CmObject* PAutoTrackController::createForEvent(CmObject* event)
     return new PAutoTrackController(static_cast<MAutomationTrackEvent*>(event));
 }
 
+CmObject* PAutoTrackController::createInspectorView(CmObject* object, CmObject*)
+{
+    if (!object || !object->isA("MAutomationTrackEvent"))
+        return nullptr;
+    CmObject* made = static_cast<MEvent*>(object)->getController();
+    auto* controller = made && made->isA("PAutoTrackController") ? static_cast<PAutoTrackController*>(made) : nullptr;
+    return controller && UIWizard::exists() ? UIWizard::instance().createView("AutoInspectorView", controller) : nullptr;
+}
+
 bool PAutoTrackController::startup()
 {
+    FComponentManager::registerViewComponent("MAutomationTrackEvent", PInspectorInfoView::kCategory,
+                                             "Auto Track Inspector View", &createInspectorView);
     FComponentManager::registerComponent(MEventController::kCategory, "MAutomationTrackEvent", 1,
                                          &PAutoTrackController::createForEvent);
     return true;

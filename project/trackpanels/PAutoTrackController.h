@@ -73,6 +73,8 @@ public:
 
     // The lanes' "EventController" component.
     static CmObject* createForEvent(CmObject* event);
+    // The inspector's panel of a lane: the skin's "AutoInspectorView" over its controller.
+    static CmObject* createInspectorView(CmObject* object, CmObject* context);
     static bool startup();
 
 private:

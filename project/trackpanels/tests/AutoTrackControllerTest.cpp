@@ -3,6 +3,7 @@
 // lane switched to another parameter, hiding and removing lanes, and locking.
 
 #include "project/trackpanels/PAutoTrackController.h"
+#include "project/trackpanels/tests/InspectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "foundation/misc/FComponentManager.h"
+#include "editors/eventframework/PInspectorInfoView.h"
 #include "foundation/object/FInitializer.h"
 #include "model/MDeviceTrackEvent.h"
 #include "model/automation/MAutomationNode.h"
@@ -313,6 +316,21 @@ TEST_F(AutoTrackControllerTest, TheAddDialogListsEveryParameterAndShowsTheFirstC
     auto* empty = new PSelectParamDialog(lost);
     EXPECT_EQ(empty->getList()->getCount(), 0);
     empty->release();
+}
+
+TEST_F(AutoTrackControllerTest, TheInspectorPanelBindsTheLanesValues)
+{
+    ASSERT_TRUE(testing::useProgramSkin());
+    MAutomationTrackEvent* lane = start(4);
+    PAutoTrackController* controller = controllerOf(lane);
+    CmObject* made = FComponentManager::createView(lane, nullptr, PInspectorInfoView::kCategory, 0);
+    auto* panel = dynamic_cast<UView*>(made);
+    ASSERT_NE(panel, nullptr) << "the skin's \"AutoInspectorView\"";
+    for (const char* name : {"name", "muteAutomation", "locked", "readEnable", "writeEnable", "selectParameter",
+                             "hideTrack", "panels"})
+        EXPECT_NE(testing::controlOf(panel, controller->getValue(name)), nullptr) << name;
+    controller->resetState(panel);
+    panel->release();
 }
 
 TEST_F(AutoTrackControllerTest, LockingSwitchesWritingOffAndDisablesItUnlockingEnablesItOff)
