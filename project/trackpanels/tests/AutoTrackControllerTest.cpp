@@ -328,7 +328,7 @@ TEST_F(AutoTrackControllerTest, TheInspectorPanelBindsTheLanesValues)
     ASSERT_NE(panel, nullptr) << "the skin's \"AutoInspectorView\"";
     for (const char* name : {"name", "muteAutomation", "locked", "readEnable", "writeEnable", "selectParameter",
                              "hideTrack", "panels"})
-        EXPECT_NE(testing::controlOf(panel, controller->getValue(name)), nullptr) << name;
+        EXPECT_NE(testing::controlBoundTo(panel, controller->getValue(name)), nullptr) << name;
     controller->resetState(panel);
     panel->release();
 }

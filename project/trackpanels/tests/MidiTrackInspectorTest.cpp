@@ -52,7 +52,7 @@ public:
     static inline std::vector<std::string> titles;
 };
 
-using testing::controlOf;
+UControl* controlOf(UView* root, const UValue* value) { return testing::controlBoundTo(root, value); }
 
 template <class T> T* findView(UView* root)
 {
