@@ -44,6 +44,7 @@ const std::vector<Wanted> kWanted = {
     {"DeviceInspectorView", "inspector: a device track"},
     {"FolderInspectorView", "inspector: a folder track"},
     {"MarkerInspectorView", "inspector: the marker track"},
+    {"AutoInspectorView", "inspector: an automation lane"},
     // The editors.
     {"MultiEditToolbar", "the multi-part editors' tool bar"},
     {"MasterEditToolBar", "the tempo track editor's tool bar"},
