@@ -4,6 +4,7 @@
 
 #include "foundation/containers/CmBitSet.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UExpandableView.h"
@@ -327,6 +328,12 @@ bool USlotColumn::updateSlot(int32_t index)
     }
     resizeParent();
     return true;
+}
+
+URowColumn::~URowColumn()
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
 }
 
 bool USlotColumn::handleMessage(FMessage* message)

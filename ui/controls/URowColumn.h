@@ -29,6 +29,8 @@ public:
 
     URowColumn() = default;
     URowColumn(const URect& frame, int32_t style) : UView(frame, nullptr), style_(style) {}
+    // Drops the messages posted to it that wait ("Update Slot"): they would reach a freed view.
+    ~URowColumn() override;
 
     int32_t getStyle() const { return style_; }
     // Without laying out.

@@ -3,6 +3,7 @@
 // device "Synth" of sixteen channels, and the program's device browser.
 
 #include "devices/browser/tests/InstalledDeviceScene.h"
+#include "platform/raster/Geometry.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,8 @@
 namespace lumetra {
 class PDeviceTreeController;
 class PMidiParameterDevice;
+class UModalDialog;
+class UStringList;
 class UValue;
 class UWindow;
 } // namespace lumetra
@@ -28,5 +31,18 @@ int32_t entryShowing(UValue* value, const char* text);
 // The studio's open device browser's window and controller; none when no browser is open.
 UWindow* deviceBrowserWindow();
 PDeviceTreeController* deviceBrowserUnit();
+
+// The open MIDI device setup window; none.
+UWindow* setupWindow();
+// The open modal dialog and its list of rows; none while no dialog with a list is open.
+UStringList* modalDialogList(UModalDialog*& dialog);
+// The centre of a list's row on the desktop, the row scrolled into view; (-1, -1) for none.
+raster::Point centreOfRow(UStringList& list, int32_t row);
+// The list's first row that shows the text; -1 for none.
+int32_t rowOf(UStringList& list, const char* text);
+// Writes the patch-name script of the device "Synth 9" of the maker "acme" (two modes, three
+// patches) into a sub-folder of the user's script folder, so the setup window's list shows
+// its maker and asks for no name; false when it was not written.
+bool writeSynthScript();
 
 } // namespace lumetra::testing

@@ -265,27 +265,6 @@ TEST_F(AppMidiDevices, TheDevicesMenusDeviceManagerAsksTheManagerForItsSetupWind
     EXPECT_EQ(gSetupRequests, 1);
 }
 
-// The centre of a list's row on the desktop, the row scrolled into view; (-1, -1) for none.
-raster::Point centreOfRow(UStringList& list, int32_t row)
-{
-    list.scrollToCell(0, row);
-    URect cell;
-    UMatrixClient* client = list.getMatrixClient();
-    if (!client || !list.getCellRect(0, row, cell))
-        return raster::pt(-1, -1);
-    UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    client->localToGlobal(at);
-    return raster::pt(at.x, at.y);
-}
-
-int32_t rowOf(UStringList& list, const char* text)
-{
-    for (int32_t row = 0; row < list.getCount(); ++row)
-        if (list.getItem(row).compare(text) == 0)
-            return row;
-    return -1;
-}
-
 TEST_F(AppMidiDevices, AKeyGivenInKeyCommandsOpensTheDeviceBrowserOverTheInstalledDevice)
 {
     folders.installProgramSkin();
@@ -406,32 +385,6 @@ template <class T> T* findViewOf(UView* root)
     return nullptr;
 }
 
-UWindow* setupWindow()
-{
-    UDesktop* desktop = UDesktop::getDesktop();
-    return desktop ? desktop->findWindowIf(
-                         [](const UWindow* window, const void*) {
-                             auto* owner = window->getOwner();
-                             return owner && owner->getOwnerObject() &&
-                                    owner->getOwnerObject()->isA("PMidiDeviceSetupController");
-                         },
-                         nullptr)
-                   : nullptr;
-}
-
-// The open modal dialog and its list of rows; none while no dialog with a list is open.
-UStringList* modalDialogList(UModalDialog*& dialog)
-{
-    dialog = dynamic_cast<UModalDialog*>(UDesktop::getDesktop()->getModalDialog());
-    std::vector<UView*> children;
-    if (dialog)
-        dialog->getChildren(children);
-    for (UView* child : children)
-        if (auto* list = dynamic_cast<UStringList*>(child))
-            return list;
-    return nullptr;
-}
-
 // Once the setup window shows: its controller, and a click on its "Add Device".
 bool clickAddDevice(ui::UiTestHost& host, PMidiDeviceSetupController*& controller)
 {
@@ -473,16 +426,7 @@ TEST_F(AppMidiDevices, TheDeviceManagerAddsADeviceFromAPatchNameScriptOfTheUsers
              {[&] {
                   if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
                       return false;
-                  // In a sub-folder of the user's script folder, so the list shows its maker
-                  // and no name is asked for.
-                  const std::filesystem::path scripts =
-                      std::filesystem::path(PSoundScriptManager::getScriptFolder().nativePath()) / "Acme";
-                  std::filesystem::create_directories(scripts);
-                  std::ofstream(scripts / "synth.txt")
-                      << "[lumetra parse file]\n[parser version 1]\n[device manufacturer]acme\n"
-                         "[device name]Synth 9\n[script name]Synth 9\n[define patchnames]\n"
-                         "[mode1]Voices\n[p1,0,0,0]Piano\n[p1,1,0,0]Strings\n"
-                         "[mode2]Drums\n[p1,0,1,0]Kit\n[end]\n";
+                  EXPECT_TRUE(writeSynthScript());
                   return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
               },
               [&] {

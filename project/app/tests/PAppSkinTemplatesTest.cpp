@@ -45,6 +45,7 @@ const std::vector<Wanted> kWanted = {
     {"FolderInspectorView", "inspector: a folder track"},
     {"MarkerInspectorView", "inspector: the marker track"},
     {"VideoInspectorView", "inspector: the video track"},
+    {"AutoInspectorView", "inspector: an automation lane"},
     // The editors.
     {"MultiEditToolbar", "the multi-part editors' tool bar"},
     {"MasterEditToolBar", "the tempo track editor's tool bar"},

@@ -22,6 +22,9 @@
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
+#include "model/MDataNode.h"
+#include "model/MMarkerTrackEvent.h"
+#include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PMidiPresetChoice.h"
 #include "project/trackpanels/PMidiTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
@@ -263,6 +266,66 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
     expectGolden(*shown, LUMETRA_APP_TEST_DATA, "midi-track-inspector");
     ASSERT_TRUE(audioShown.has_value());
     expectGolden(*audioShown, LUMETRA_APP_TEST_DATA, "audio-track-inspector");
+}
+
+TEST_F(AppTrackInspector, AMarkerTrackAddedFromTheProjectMenuShowsItsInspectorWhoseButtonInsertsAMarker)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    stepThroughTheProgramsLoop();
+    std::optional<raster::PixelMap> shown;
+    int32_t before = -1, after = -1;
+    runApplication(*application, 5, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Add Track", "Marker"}));
+        ASSERT_TRUE(host.runUntilIdle());
+        MMarkerTrackEvent* track = nullptr;
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (!track)
+                track = dynamic_cast<MMarkerTrackEvent*>(each);
+        ASSERT_NE(track, nullptr) << "Project > Add Track > Marker";
+
+        // A click on its row (its label "Markers") selects it; Alt+I shows its inspector.
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+        ASSERT_NE(unit, nullptr);
+        PTrackControlList* rows = unit->getControlList();
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
+                host.click(centreOf(*controls));
+        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_TRUE(track->isSelected());
+        host.key(keyOf('i'), ui::kOption).hold(200);
+        ASSERT_TRUE(host.runUntilIdle());
+        PInspectorInfoView* inspector = unit->getInspector();
+        ASSERT_NE(inspector, nullptr) << "Alt+I shows the inspector";
+        EXPECT_EQ(inspector->getObject(), track);
+        auto* controller = dynamic_cast<PMarkerTrackController*>(MEventController::of(track));
+        ASSERT_NE(controller, nullptr);
+
+        // "Insert Marker" adds one marker at the song position.
+        UControl* insert = controlOf(inspector, controller->getValue("newMarker"));
+        ASSERT_NE(insert, nullptr) << "the inspector's \"Insert Marker\"";
+        before = track->getNode()->getEventCount();
+        host.click(centreOf(insert)).hold(200);
+        ASSERT_TRUE(host.runUntilIdle());
+        after = track->getNode()->getEventCount();
+
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        UPoint corner(0, 0);
+        inspector->localToGlobal(corner);
+        shown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(),
+                               std::min<int32_t>(inspector->getHeight(), 300));
+    });
+    application->release();
+    EXPECT_EQ(after, before + 1);
+    ASSERT_TRUE(shown.has_value());
+    expectGolden(*shown, LUMETRA_APP_TEST_DATA, "marker-track-inspector-shown");
 }
 
 }} // namespace

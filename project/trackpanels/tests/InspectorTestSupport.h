@@ -1,9 +1,10 @@
 #pragma once
-// What the inspectors' tests share: a scheme for the skin's controls (unless one is set)
-// and the program's own skin.
+// What the inspectors' tests share: a scheme for the skin's controls (unless one is set),
+// the program's own skin, and (BoundControl.h) the control bound to a value.
 
 #include "persistence/files/FPath.h"
 #include "ui/draw/UScheme.h"
+#include "ui/controls/tests/BoundControl.h"
 #include "ui/skin/UIWizard.h"
 
 namespace lumetra::testing {

@@ -15,7 +15,7 @@ namespace lumetra::testing {
 
 class MarkerInspectorScene {
 public:
-    static constexpr int32_t kWidth = 180;
+    static constexpr int32_t kWidth = 156;
     static constexpr int32_t kHeight = 300;
     // Where the skin puts the list.
     static constexpr int32_t kListTop = 128;

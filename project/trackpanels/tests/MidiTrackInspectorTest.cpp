@@ -52,17 +52,7 @@ public:
     static inline std::vector<std::string> titles;
 };
 
-UControl* controlOf(UView* root, const UValue* value)
-{
-    if (auto* control = dynamic_cast<UControl*>(root); control && control->getValue() == value)
-        return control;
-    std::vector<UView*> children;
-    root->getChildren(children);
-    for (UView* child : children)
-        if (UControl* found = controlOf(child, value))
-            return found;
-    return nullptr;
-}
+UControl* controlOf(UView* root, const UValue* value) { return testing::controlBoundTo(root, value); }
 
 template <class T> T* findView(UView* root)
 {
