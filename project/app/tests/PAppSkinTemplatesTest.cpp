@@ -95,6 +95,7 @@ const std::vector<Wanted> kWanted = {
     {"MidiInsertEffectSlot", "a MIDI channel's insert slot"},
     {"MidiSendEffectSlot", "a MIDI channel's send slot"},
     {"MidiArpeggiatorView", "the arpeggiator's window"},
+    {"MidiChordProcessorView", "the chorder's window"},
     {"MasterOutputStrip", "the output window's strip"},
     {"ZOVMasterInsertView", "the output window's master inserts"},
     {"ZOVSendSlot", "the send effects rack's slot"},

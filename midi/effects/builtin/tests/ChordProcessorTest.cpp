@@ -455,7 +455,7 @@ TEST_F(ChordProcessorTest, TheKeyboardsPickTheTriggerKeyAndEditItsChord)
     EXPECT_FALSE(trigger.shown);
     set(*effect, "chordMode1", 1);
     EXPECT_TRUE(trigger.shown);
-    EXPECT_DOUBLE_EQ(trigger.whiteKeyWidth, 10.0);
+    EXPECT_DOUBLE_EQ(trigger.whiteKeyWidth, 10.0) << "630 pixels over 63 white keys";
     EXPECT_GT(trigger.announced, 0);
     set(*effect, "chordMode2", 1);
     EXPECT_DOUBLE_EQ(trigger.whiteKeyWidth, 90.0);
