@@ -5,6 +5,7 @@
 #include "midi/effects/builtin/ArpSettings.h"
 #include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/ChordProcessor.h"
+#include "midi/effects/builtin/HmtProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
 
@@ -14,7 +15,7 @@ RegistrationTable& midiEffectsBuiltinRegistrationTable()
 {
     static RegistrationTable table("midi_effects_builtin", {&midiEffectsRegistrationTable()},
                                    {&registerMidiEchoClass, &registerAutoPannerClass, &registerArpSettingsClasses,
-                                    &registerMidiArpeggiatorClass, &registerChordProcessorClass});
+                                    &registerMidiArpeggiatorClass, &registerChordProcessorClass, &registerHmtProcessorClass});
     return table;
 }
 

@@ -192,13 +192,17 @@ bool ChordProcessor::processEvent(PEvent* event)
 
 void ChordProcessor::takeUpClearing()
 {
+    const uint32_t resets = resets_.load(std::memory_order_acquire);
+    if (resets != seenResets_) {
+        seenResets_ = resets;
+        ends_.fill(kNoEnd);
+        lastStart_ = kNoEnd;
+    }
     const uint32_t clearings = clearings_.load(std::memory_order_acquire);
-    if (clearings == seenClearings_)
-        return;
-    seenClearings_ = clearings;
-    held_.fill(0);
-    ends_.fill(kNoEnd);
-    lastStart_ = kNoEnd;
+    if (clearings != seenClearings_) {
+        seenClearings_ = clearings;
+        held_.fill(0);
+    }
 }
 
 void ChordProcessor::followHeldKeys(const PMidiEvent& played)
@@ -218,9 +222,12 @@ void ChordProcessor::followHeldKeys(const PMidiEvent& played)
     if (start < lastStart_)
         ends_.fill(kNoEnd);
     lastStart_ = start;
-    held_.fill(0);
     if (!noteOff)
         ends_[size_t(key)] = start + played.getLength();
+    // Only the interval switch reads the held keys: the other modes skip the walk.
+    if (playedSwitchMode_.load(std::memory_order_relaxed) != kNoteRangeSwitch)
+        return;
+    held_.fill(0);
     for (int32_t k = 0; k < kKeys; ++k) {
         if (ends_[size_t(k)] > start)
             held_[size_t(k / 32)] |= 1u << (k % 32);
@@ -373,7 +380,7 @@ bool ChordProcessor::parameterChanged(UValue* value, double)
         break;
     case kReset:
         clearZones();
-        clearings_.fetch_add(1, std::memory_order_release);
+        resets_.fetch_add(1, std::memory_order_release);
         refreshEditor();
         break;
     case kVariationLimit:
@@ -390,6 +397,8 @@ bool ChordProcessor::parameterChanged(UValue* value, double)
             switchMode_.setValue(tag - kFirstSwitchModeRadio);
             publish();
             showRadios();
+            // Held keys noted under another switch are not up to date.
+            clearings_.fetch_add(1, std::memory_order_release);
         } else {
             chordZones_.setValue(tag - kFirstVariationRadio);
             showRadios();
@@ -547,6 +556,7 @@ bool ChordProcessor::readBlock(FArchive& archive)
     for (int32_t tag : {kChannel, kChordMode, kSwitchMode, kThru, kVariationLimit})
         value(tag).setValue(effectblocks::readValue(*stream));
     displayKey_ = kDefaultDisplayKey;
+    resets_.fetch_add(1, std::memory_order_release);
     clearings_.fetch_add(1, std::memory_order_release);
     publish();
     showRadios();

@@ -139,11 +139,13 @@ private:
     std::atomic<int32_t> playedSwitchMode_{kNoSwitch};
     std::atomic<int32_t> playedLimit_{1};
     std::atomic<bool> playedThru_{true};
-    // Counts the main thread's requests to forget the held keys and note ends.
+    // Count the main thread's requests to forget the held keys, and the note ends too.
     std::atomic<uint32_t> clearings_{0};
+    std::atomic<uint32_t> resets_{0};
 
     // The sending thread's.
     uint32_t seenClearings_ = 0;
+    uint32_t seenResets_ = 0;
     std::array<uint32_t, kZoneWords> held_{};
     // When each key's last played-back note ends; a key sounds while its end lies after the
     // note in hand (no list of copies: one time per key).
