@@ -371,6 +371,8 @@ bool HmtProcessor::getKeyboardLook(const char* name, PEffectKeyboard::Look& look
         return false;
     look.options = 2;
     look.whiteKeyWidth = 40.0;
+    // The octave from middle C: what an audition is for.
+    look.lowestKey = 60;
     look.listener = this;
     return true;
 }

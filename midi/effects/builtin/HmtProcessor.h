@@ -88,6 +88,7 @@ public:
     // The same into `bytes`; its length (0 for the instrument's).
     static int32_t fillTuningMessage(int32_t convertMode, const std::array<int32_t, kPitchClasses>& offsets,
                                      std::array<uint8_t, kNonRealTimeLength>& bytes);
+    PEffectKeyboard* getKeyboard() const { return keyboard_; }
     // The note's detune: its pitch class's offset, on note-ons above velocity 0.
     void detune(PMidiEvent& note) const;
 

@@ -96,6 +96,7 @@ const std::vector<Wanted> kWanted = {
     {"MidiSendEffectSlot", "a MIDI channel's send slot"},
     {"MidiArpeggiatorView", "the arpeggiator's window"},
     {"MidiChordProcessorView", "the chorder's window"},
+    {"HmtProcessorView", "the micro tuner's window"},
     {"MasterOutputStrip", "the output window's strip"},
     {"ZOVMasterInsertView", "the output window's master inserts"},
     {"ZOVSendSlot", "the send effects rack's slot"},
