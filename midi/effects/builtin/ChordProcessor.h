@@ -65,8 +65,9 @@ public:
     bool parameterChanged(UValue* value, double time) override;
     // The keyboards' clicks; any other change fills the empty variations first.
     void update(CmObject* sender, int32_t hint) override;
+    // A window of its own (mode 1); the track inspector embeds no view of it.
     bool hasInspector() const override { return true; }
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return false; }
     UView* openEditor(int32_t mode, const char* title) override;
     bool closeEditors() override;
     // "KeyboardView1" the trigger keyboard, "KeyboardView2" the chord keyboard.

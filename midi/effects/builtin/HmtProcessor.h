@@ -62,8 +62,9 @@ public:
     bool applyParamEvent(const PParamEvent& event) override;
     // The keyboard's keys audition their tuning.
     void update(CmObject* sender, int32_t hint) override;
+    // A window of its own (mode 1); the track inspector embeds no view of it.
     bool hasInspector() const override { return true; }
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return false; }
     UView* openEditor(int32_t mode, const char* title) override;
     bool closeEditors() override;
     UView* createCustomView(UIElement* element, UIDescription* description) override;
