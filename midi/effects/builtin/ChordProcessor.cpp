@@ -8,7 +8,7 @@
 #include "midi/effects/builtin/PEffectKeyboard.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
-#include "ui/windows/UView.h"
+#include "foundation/object/CmObject.h"
 
 #include <algorithm>
 #include <bit>
@@ -348,12 +348,12 @@ UValue* ChordProcessor::getParameterTag(const char* name)
 
 void ChordProcessor::update(CmObject* sender, int32_t hint)
 {
-    if (trigger_ && sender == trigger_->getView()) {
+    if (trigger_ && sender == trigger_->getObject()) {
         if (hint == 1)
             triggerClicked();
         return;
     }
-    if (chordKeys_ && sender == chordKeys_->getView()) {
+    if (chordKeys_ && sender == chordKeys_->getObject()) {
         if (hint == 1)
             chordClicked();
         return;
@@ -431,7 +431,7 @@ void ChordProcessor::dropKeyboards()
 {
     for (PEffectKeyboard** keyboard : {&trigger_, &chordKeys_})
         if (*keyboard) {
-            (*keyboard)->getView()->release();
+            (*keyboard)->getObject()->release();
             *keyboard = nullptr;
         }
 }
@@ -460,9 +460,9 @@ void ChordProcessor::adoptKeyboard(const char* name, PEffectKeyboard* keyboard)
     const bool trigger = std::strcmp(name, "KeyboardView1") == 0;
     PEffectKeyboard*& kept = trigger ? trigger_ : chordKeys_;
     if (kept)
-        kept->getView()->release();
+        kept->getObject()->release();
     kept = keyboard;
-    keyboard->getView()->retain();
+    keyboard->getObject()->retain();
     if (trigger)
         layOutTrigger();
 }

@@ -9,7 +9,7 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "persistence/streams/FStream.h"
 #include "transport/TGTransport.h"
-#include "ui/windows/UView.h"
+#include "foundation/object/CmObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -319,7 +319,7 @@ bool HmtProcessor::applyParamEvent(const PParamEvent& event) { return setParamet
 
 void HmtProcessor::update(CmObject* sender, int32_t hint)
 {
-    if (keyboard_ && sender == keyboard_->getView()) {
+    if (keyboard_ && sender == keyboard_->getObject()) {
         if (hint == 1)
             audition();
         return;
@@ -357,7 +357,7 @@ UView* HmtProcessor::openEditor(int32_t mode, const char* title)
 bool HmtProcessor::closeEditors()
 {
     if (keyboard_) {
-        keyboard_->getView()->release();
+        keyboard_->getObject()->release();
         keyboard_ = nullptr;
     }
     return closeBuiltinEditors(*this);
@@ -382,9 +382,9 @@ void HmtProcessor::adoptKeyboard(const char*, PEffectKeyboard* keyboard)
     if (!keyboard)
         return;
     if (keyboard_)
-        keyboard_->getView()->release();
+        keyboard_->getObject()->release();
     keyboard_ = keyboard;
-    keyboard->getView()->retain();
+    keyboard->getObject()->retain();
 }
 
 // ---- Storage

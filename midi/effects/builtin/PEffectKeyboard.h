@@ -24,8 +24,10 @@ public:
         // Hears every change of the keys (update with hint 1); not counted.
         CmObject* listener = nullptr;
     };
-    // The view behind the keyboard (a counted object).
+    // The view behind the keyboard, and the same as the counted object its owner keeps and
+    // hears from.
     virtual UView* getView() = 0;
+    virtual CmObject* getObject() = 0;
     virtual bool isMarked(int32_t key) const = 0;
     // Drawn at once when shown; keys outside 0..127 change nothing.
     virtual void setMarked(int32_t key, bool on) = 0;

@@ -394,6 +394,7 @@ class FakeKeyboard final : public PEffectKeyboard {
 public:
     explicit FakeKeyboard(CmObject* listener) : listener_(listener) {}
     UView* getView() override { return view_; }
+    CmObject* getObject() override { return view_; }
     bool isMarked(int32_t key) const override { return key >= 0 && key < 128 && marks_.test(size_t(key)); }
     void setMarked(int32_t key, bool on) override
     {

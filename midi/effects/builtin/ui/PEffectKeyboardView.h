@@ -14,6 +14,7 @@ public:
     PEffectKeyboardView(const URect& frame, const Look& look);
 
     UView* getView() override { return this; }
+    CmObject* getObject() override { return this; }
     bool isMarked(int32_t key) const override { return isKeyPressed(key); }
     void setMarked(int32_t key, bool on) override;
     double getWidth() const override;
