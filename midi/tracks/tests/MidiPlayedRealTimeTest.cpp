@@ -32,6 +32,7 @@
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
 #include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/ChordProcessor.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
@@ -708,6 +709,47 @@ TEST_F(MidiPlayedTest, TheArpeggiatorPlaysAHeldChordInEachPassOnTheTimerThread)
     stopPlaying();
 }
 
+
+// The chorder (global transpose, the chord 60 64 67 on key 60) turns a note of 62 into the
+// chord 62 66 69 beside the note itself in both passes, the chord notes made on the "Timer"
+// thread from the event pool's reserve: nothing there allocates, frees, locks or waits.
+TEST_F(MidiPlayedTest, TheChorderPlaysEachNotesChordOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "Chorder"));
+    auto* chorder = dynamic_cast<ChordProcessor*>(strip->getInsert(1));
+    ASSERT_NE(chorder, nullptr);
+    for (int32_t note : {60, 64, 67})
+        chorder->setNote(ChordProcessor::zoneIndex(60, 0), note, true);
+    strip->getInsertOnValue(1).changeValue(1);
+    addNote(tracks[0], 1.0, 1.25, 62); // at 2.25 s: tick 2160
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k)
+        for (uint8_t key : {62, 66, 69, 62}) {
+            wanted.push_back({2.0 * k + 1.25, 0x93, key, 100});
+            wanted.push_back({2.0 * k + 1.25 + kPlayed, 0x83, key, 64});
+        }
+    expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+
+    stopPlaying();
+}
 
 // The micro tuner for hardware ("Std. Midi (Real Time)") in a tuning mode of its own queue: in
 // each pass the note waits for the player's window and leaves it after the real-time tuning
