@@ -117,8 +117,9 @@ int32_t HmtProcessor::fillTuningMessage(int32_t convertMode, const std::array<in
     if (convertMode == kNonRealTime)
         for (int32_t i = 0; i < 16; ++i)
             bytes[size_t(length++)] = 0x20; // a blank name
+    // +64 cents is the top byte, not 0 (which is -64).
     for (int32_t offset : offsets)
-        bytes[size_t(length++)] = uint8_t((offset + kOffsetRange) & 0x7F);
+        bytes[size_t(length++)] = uint8_t(std::clamp(offset + kOffsetRange, 0, 0x7F));
     bytes[size_t(length++)] = 0xF7;
     return length;
 }

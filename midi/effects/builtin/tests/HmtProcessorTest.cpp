@@ -135,17 +135,18 @@ TEST_F(HmtProcessorTest, NoteOnsAboveVelocityZeroCarryTheirPitchClassesOffset)
     note->release();
 }
 
-TEST_F(HmtProcessorTest, TheTuningMessagesCarryEachOffsetPlus64InSevenBits)
+TEST_F(HmtProcessorTest, TheTuningMessagesCarryEachOffsetPlus64UpToTheTopByte)
 {
     std::array<int32_t, 12> offsets{};
     EXPECT_TRUE(Tuner::tuningMessage(0, offsets).empty()) << "an instrument gets no message";
     EXPECT_EQ(Tuner::tuningMessage(2, offsets),
               message(2, {0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40}));
     EXPECT_EQ(Tuner::tuningMessage(2, offsets).size(), 36u);
-    // The range's ends and one inside each: -64 gives 0x00, +64 wraps to 0x00 too.
+    // The range's ends and one inside each: -64 gives 0x00; +64 and +63 both give 0x7F,
+    // the top of a data byte (0x80 would wrap to the byte of -64).
     offsets = {-64, -63, 63, 64, 0, -1, 1, 0, 0, 0, 0, 0};
     EXPECT_EQ(Tuner::tuningMessage(1, offsets),
-              message(1, {0x00, 0x01, 0x7F, 0x00, 0x40, 0x3F, 0x41, 0x40, 0x40, 0x40, 0x40, 0x40}));
+              message(1, {0x00, 0x01, 0x7F, 0x7F, 0x40, 0x3F, 0x41, 0x40, 0x40, 0x40, 0x40, 0x40}));
     EXPECT_EQ(Tuner::tuningMessage(1, offsets).size(), 20u);
 }
 
@@ -238,7 +239,7 @@ TEST_F(HmtProcessorTest, TheOffsetsAreTheAutomationParametersNamedByPitchClass)
     EXPECT_EQ(effect->getOffset(11), 64);
     ASSERT_EQ(heard.heard.size(), 2u);
     EXPECT_EQ(heard.heard[1].bytes,
-              message(2, {0x40, 0x40, 0x40, 0x40, 0x00, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00}));
+              message(2, {0x40, 0x40, 0x40, 0x40, 0x00, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x7F}));
 }
 
 TEST_F(HmtProcessorTest, TheStoredBlockIsTheMagicAndSixteenWordsReadInEitherOrder)
