@@ -1,6 +1,7 @@
 #include "devices/core/PMidiEvent.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "foundation/containers/CmLinkedList.h"
@@ -107,6 +108,15 @@ bool PSysexChunk::setData(const uint8_t* bytes, int32_t length, int32_t limit)
     }
     bytes_.setCapacity(uint32_t(length));
     return bytes_.append(bytes, uint32_t(length));
+}
+
+bool PSysexChunk::overwrite(const uint8_t* bytes, int32_t length)
+{
+    if (!bytes || length < 0 || uint32_t(length) > bytes_.getCapacity())
+        return false;
+    if (length > 0)
+        std::memcpy(bytes_.getData(), bytes, size_t(length));
+    return bytes_.setLength(uint32_t(length));
 }
 
 bool PSysexChunk::appendByte(uint8_t byte) { return last()->bytes_.appendByte(byte); }

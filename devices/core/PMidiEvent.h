@@ -105,6 +105,9 @@ public:
     bool setData(const uint8_t* bytes, int32_t length, int32_t limit = 0x7FFFFFFF);
     bool appendByte(uint8_t byte);
     bool append(const uint8_t* bytes, int32_t length);
+    // This chunk's bytes replaced in place, for a thread that may not allocate: false (the
+    // bytes as they were) when they would not fit its capacity.
+    bool overwrite(const uint8_t* bytes, int32_t length);
     // Over the whole chain.
     int32_t getLength() const;
     // 0 beyond the end.
@@ -146,6 +149,8 @@ public:
     bool setData(const uint8_t* bytes, int32_t length);
     bool appendByte(uint8_t byte);
     bool append(const uint8_t* bytes, int32_t length);
+    // The bytes of a message set before, replaced in place (PSysexChunk::overwrite).
+    bool overwrite(const uint8_t* bytes, int32_t length) { return chunk_ && chunk_->overwrite(bytes, length); }
     // The bytes over the chain (getLength is the event's length in time).
     int32_t getDataLength() const { return chunk_ ? chunk_->getLength() : 0; }
     // The first chunk's bytes, or F0 F7 (an empty message) without a chunk.

@@ -19,6 +19,7 @@
 #include "devices/transport/window/TransportWindowRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
 #include "editors/midi/MidiEditorsRegistration.h"
+#include "midi/effects/builtin/ui/BuiltinEffectsUiRegistration.h"
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 #include "editors/midieditors/list/ListEditorRegistration.h"
 #include "editors/midieditors/sysex/SysexEditorRegistration.h"
@@ -84,7 +85,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(),
                                     &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
                                     &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
-                                    &audioEventImageRegistrationTable(), &midiEditorsRegistrationTable(),
+                                    &audioEventImageRegistrationTable(), &midiEditorsRegistrationTable(), &builtinEffectsUiRegistrationTable(),
                                     &midiFunctionsRegistrationTable(), &scoreUiRegistrationTable(), &scoreDrawRegistrationTable(),
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),

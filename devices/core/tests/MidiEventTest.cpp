@@ -104,6 +104,32 @@ TEST(MidiEventTest, SysexBytesAndChunks)
     copy->release();
 }
 
+TEST(MidiEventTest, AnOverwriteReplacesTheBytesInPlaceUpToTheCapacity)
+{
+    const uint8_t room[] = {0xF0, 1, 2, 3, 4, 0xF7};
+    PSysexEvent message(room, 6);
+    const uint8_t* block = message.getData();
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool fits;
+    };
+    const Case cases[] = {
+        {{0xF0, 9, 9, 9, 9, 0xF7}, true}, // at the capacity
+        {{0xF0, 7, 0xF7}, true},          // below it
+        {{0xF0, 1, 2, 3, 4, 5, 0xF7}, false}, // one above: refused, the bytes kept
+    };
+    std::vector<uint8_t> kept;
+    for (const Case& c : cases) {
+        EXPECT_EQ(message.overwrite(c.bytes.data(), int32_t(c.bytes.size())), c.fits);
+        if (c.fits)
+            kept = c.bytes;
+        EXPECT_EQ(std::vector<uint8_t>(message.getData(), message.getData() + message.getDataLength()), kept);
+        EXPECT_EQ(message.getData(), block) << "no new block";
+    }
+    PSysexEvent none;
+    EXPECT_FALSE(none.overwrite(room, 6)) << "no bytes to replace";
+}
+
 TEST(MidiEventTest, ChainsAreWalkedAndArchivedWhole)
 {
     auto* first = new PSysexChunk();

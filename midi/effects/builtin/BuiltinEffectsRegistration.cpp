@@ -4,6 +4,8 @@
 #include "midi/effects/MidiEffectsRegistration.h"
 #include "midi/effects/builtin/ArpSettings.h"
 #include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/ChordProcessor.h"
+#include "midi/effects/builtin/HmtProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
 
@@ -13,7 +15,7 @@ RegistrationTable& midiEffectsBuiltinRegistrationTable()
 {
     static RegistrationTable table("midi_effects_builtin", {&midiEffectsRegistrationTable()},
                                    {&registerMidiEchoClass, &registerAutoPannerClass, &registerArpSettingsClasses,
-                                    &registerMidiArpeggiatorClass});
+                                    &registerMidiArpeggiatorClass, &registerChordProcessorClass, &registerHmtProcessorClass});
     return table;
 }
 

@@ -32,6 +32,7 @@
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
 #include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/ChordProcessor.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
@@ -708,6 +709,108 @@ TEST_F(MidiPlayedTest, TheArpeggiatorPlaysAHeldChordInEachPassOnTheTimerThread)
     stopPlaying();
 }
 
+
+// The chorder (global transpose, the chord 60 64 67 on key 60) turns a note of 62 into the
+// chord 62 66 69 beside the note itself in both passes, the chord notes made on the "Timer"
+// thread from the event pool's reserve: nothing there allocates, frees, locks or waits.
+TEST_F(MidiPlayedTest, TheChorderPlaysEachNotesChordOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "Chorder"));
+    auto* chorder = dynamic_cast<ChordProcessor*>(strip->getInsert(1));
+    ASSERT_NE(chorder, nullptr);
+    for (int32_t note : {60, 64, 67})
+        chorder->setNote(ChordProcessor::zoneIndex(60, 0), note, true);
+    strip->getInsertOnValue(1).changeValue(1);
+    addNote(tracks[0], 1.0, 1.25, 62); // at 2.25 s: tick 2160
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k)
+        for (uint8_t key : {62, 66, 69, 62}) {
+            wanted.push_back({2.0 * k + 1.25, 0x93, key, 100});
+            wanted.push_back({2.0 * k + 1.25 + kPlayed, 0x83, key, 64});
+        }
+    expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+
+    stopPlaying();
+}
+
+// The micro tuner for hardware ("Std. Midi (Real Time)") in a tuning mode of its own queue: in
+// each pass the note waits for the player's window and leaves it after the real-time tuning
+// message of the twelve offsets, both at the note's time, and the "Timer" thread neither
+// allocates, frees, locks nor waits for it.
+TEST_F(MidiPlayedTest, TheMicroTunerSendsTheTuningBeforeEachNoteOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "Micro Tuner"));
+    PMidiEffectBase* tuner = strip->getInsert(1);
+    tuner->getParameterTag("tuningmode")->changeValue(0);
+    tuner->getParameterTag("convertmode")->changeValue(1);
+    tuner->getParameterTag("HmtTuningOffsetTable1")->changeValue(-64);
+    tuner->getParameterTag("HmtTuningOffsetTable5")->changeValue(-14);
+    strip->getInsertOnValue(1).changeValue(1);
+    addNote(tracks[0], 1.0, 1.25, 64); // at 2.25 s: tick 2160
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    const std::vector<uint8_t> table = {0xF0, 0x7E, 0x7F, 0x01, 0x03, 0x7F, 0x7F, 0x00, 0x40, 0x40,
+                                        0x40, 0x32, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0xF7};
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k) {
+        wanted.push_back({2.0 * k + 1.25, 0x93, 64, 100});
+        wanted.push_back({2.0 * k + 1.25 + kPlayed, 0x83, 64, 64});
+    }
+    expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
+    // The messages of the passes: the table, each at its note's time and sent before it.
+    std::vector<double> tunings;
+    const std::vector<midi::Capture> captured = backend.captured(ports[0].destination);
+    for (size_t i = 0; i < captured.size(); ++i) {
+        const double at = double(captured[i].timeStamp) / 1e9 - origin;
+        if (captured[i].bytes.size() != table.size() || at < 0.0 || at > 4.0)
+            continue;
+        EXPECT_EQ(captured[i].bytes, table);
+        tunings.push_back(at);
+        ASSERT_LT(i + 1, captured.size());
+        EXPECT_EQ(captured[i + 1].bytes.size(), 3u) << "the note follows its tuning";
+        EXPECT_EQ(captured[i + 1].bytes[0], 0x93);
+    }
+    ASSERT_EQ(tunings.size(), 2u);
+    for (int32_t k = 0; k < 2; ++k)
+        EXPECT_NEAR(tunings[size_t(k)], 2.0 * k + 1.25, 0.001) << k;
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    EXPECT_EQ(static_cast<PMidiEffect*>(tuner)->getLostEventCount(), 0);
+
+    stopPlaying();
+}
 
 // A key played on "Loop 2" while the transport stands goes through the first track's
 // monitor to its echo, whose stop timer plays the repeats from the note's moment on, a

@@ -1,6 +1,6 @@
 // The MIDI channel settings window's slot menu on SDL2: opened by a press on insert slot 1's
 // menu, it shows in the host window the pixels of the headless golden. So does the Quantizer's
-// window, opened by the slot's edit switch.
+// window, opened by the slot's edit switch, and the chorder's with its two keyboards.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DemoTwin.h"
@@ -80,10 +80,10 @@ raster::PixelMap showMidiSlotMenu(ui::WindowServer& server, const SdlTwin::Scree
     return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
 }
 
-// The demo's first MIDI track (track 2) with a Quantizer in insert slot 1, its strength 50: the
-// settings window opens, then the slot's edit switch opens the effect's window.
-raster::PixelMap showQuantizerWindow(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*,
-                                     const std::string& project)
+// The demo's first MIDI track (track 2) with the effect in insert slot 1: the settings window
+// opens, then the slot's edit switch opens the effect's window.
+raster::PixelMap showInsertWindow(ui::WindowServer& server, const SdlTwin::Screen& screen, const std::string& project,
+                                  const char* effect)
 {
     ui::WindowServer::setInstance(&server);
     startProgramState();
@@ -99,7 +99,7 @@ raster::PixelMap showQuantizerWindow(ui::WindowServer& server, const SdlTwin::Sc
                    channel = midiChannelOf(document);
                    ASSERT_NE(channel, nullptr);
                    ASSERT_NE(channel->getInsert(1), nullptr);
-                   ASSERT_STREQ(channel->getInsert(1)->getName().text(), "Quantizer");
+                   ASSERT_STREQ(channel->getInsert(1)->getName().text(), effect);
                    channel->getEditValue().changeValue(1);
                },
                [&] {
@@ -124,6 +124,12 @@ raster::PixelMap showQuantizerWindow(ui::WindowServer& server, const SdlTwin::Sc
     return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
 }
 
+raster::PixelMap showQuantizerWindow(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*,
+                                     const std::string& project)
+{
+    return showInsertWindow(server, screen, project, "Quantizer");
+}
+
 TEST(PAppMidiEffectsSdlTwin, TheQuantizersWindowShowsInTheHostWindowAsTheGolden)
 {
     // Just opened, its first number field takes the keys.
@@ -133,6 +139,19 @@ TEST(PAppMidiEffectsSdlTwin, TheQuantizersWindowShowsInTheHostWindowAsTheGolden)
                                                     " midi-insert:2:1 Quantizer --param strength=50 >/dev/null 2>&1") ==
                                          0;
                               });
+}
+
+TEST(PAppMidiEffectsSdlTwin, TheChordersWindowWithItsKeyboardsShowsInTheHostWindowAsTheGolden)
+{
+    // "All Notes": the trigger keyboard shows all its keys, 60 marked.
+    expectDemoTwinShowsGolden(
+        [](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*, const std::string& project) {
+            return showInsertWindow(server, screen, project, "Chorder");
+        },
+        "midi-chorder-window-opened", [](const std::filesystem::path& folder, const std::string& project) {
+            return runCommand(demoCliCommand(folder) + "set-effect " + quoted(std::filesystem::path(project)) +
+                              " midi-insert:2:1 Chorder --param chordmode=0 >/dev/null 2>&1") == 0;
+        });
 }
 
 TEST(PAppMidiEffectsSdlTwin, TheOpenMidiSlotMenuShowsInTheHostWindowAsTheGolden)

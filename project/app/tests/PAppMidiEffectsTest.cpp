@@ -3,13 +3,18 @@
 // the slot's edit switch opens the effect's own window.
 #include "project/app/tests/AppFixture.h"
 
+#include "devices/core/PMidiEvent.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
 #include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/ChordProcessor.h"
+#include "midi/effects/builtin/HmtProcessor.h"
+#include "midi/effects/builtin/ui/PEffectKeyboardView.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
+#include "foundation/containers/CmBitSet.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -111,6 +116,16 @@ protected:
         return open;
     }
 
+    // The entry of that name in insert slot 1's menu; -1 for none.
+    static int32_t entryOf(PMidiChannel& channel, const char* name)
+    {
+        PEffectListValue& menu = channel.getInsertTypeValue(1);
+        for (int32_t i = 0; i < menu.countStrings(); ++i)
+            if (std::string(menu.getStringAt(i)) == name)
+                return i;
+        return -1;
+    }
+
     // The window's pixels with the pointer out of the way.
     raster::PixelMap pictureOf(UView& window)
     {
@@ -165,8 +180,8 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_FALSE(document->needsSave()) << "the project opened modified";
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        // The effects follow "No Effect" by name, "Quantizer" the eighth below it.
-        std::optional<raster::PixelMap> open = chooseFromSlotMenu(*channel, *settings, 1, 8);
+        // The effects follow "No Effect" by name, "Quantizer" the tenth below it.
+        std::optional<raster::PixelMap> open = chooseFromSlotMenu(*channel, *settings, 1, 10);
         ASSERT_TRUE(open.has_value());
         // "No Effect" under the pointer, the built-in effects below it.
         expectGolden(*open, LUMETRA_APP_TEST_DATA, "midi-insert-slot-menu-open");
@@ -176,8 +191,9 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
         // The menu lists "No Effect" first, then the effects.
         const PEffectListValue& list = channel->getInsertTypeValue(1);
-        const std::vector<std::string> offered = {"No Effect", "AutoPan",  "Compress",  "Control",   "Density",
-                                                  "Dorvik 5",  "MidiEcho", "Note 2 CC", "Quantizer", "Track FX"};
+        const std::vector<std::string> offered = {"No Effect", "AutoPan",     "Chorder",  "Compress",  "Control",
+                                                  "Density",   "Dorvik 5",    "Micro Tuner", "MidiEcho", "Note 2 CC",
+                                                  "Quantizer", "Track FX"};
         ASSERT_GE(list.countStrings(), int32_t(offered.size()));
         for (size_t i = 0; i < offered.size(); ++i)
             EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
@@ -236,8 +252,8 @@ TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
     const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        // "Track FX" is the last of the nine below "No Effect".
-        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 9).has_value());
+        // "Track FX" is the last of the eleven below "No Effect".
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 11).has_value());
         auto* effect = dynamic_cast<TrackParaEffect*>(channel->getInsert(1));
         ASSERT_NE(effect, nullptr) << "slot 1 holds Track FX";
         EXPECT_STREQ(effect->getName().text(), "Track FX");
@@ -276,9 +292,9 @@ TEST_F(AppMidiEffects, TheEchoChosenInASlotOpensItsWindowAndItsSliderSetsWhatPla
     const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 6).has_value());
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 8).has_value());
         auto* echo = dynamic_cast<PEchoGenerator*>(channel->getInsert(1));
-        ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the sixth below \"No Effect\"";
+        ASSERT_NE(echo, nullptr) << "\"MidiEcho\" is the eighth below \"No Effect\"";
         EXPECT_STREQ(echo->getName().text(), "MidiEcho");
         UDesktop* desktop = UDesktop::getDesktop();
         UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", echo);
@@ -347,9 +363,9 @@ TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitches
     const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 5).has_value());
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 6).has_value());
         auto* arp = dynamic_cast<PMidiArpeggiator*>(channel->getInsert(1));
-        ASSERT_NE(arp, nullptr) << "\"Dorvik 5\" is the fifth below \"No Effect\"";
+        ASSERT_NE(arp, nullptr) << "\"Dorvik 5\" is the sixth below \"No Effect\"";
         EXPECT_STREQ(arp->getName().text(), "Dorvik 5");
         UDesktop* desktop = UDesktop::getDesktop();
         UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
@@ -398,6 +414,126 @@ TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitches
         save(*document);
     });
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Dorvik 5\""), std::string::npos) << info;
+}
+
+TEST_F(AppMidiEffects, TheChordersKeyboardsPickATriggerKeyAndEditItsChordAndTheChordIsKept)
+{
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        const int32_t entry = entryOf(*channel, ChordProcessor::kComponent);
+        ASSERT_GT(entry, 0) << "the slot menu offers \"Chorder\"";
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entry).has_value());
+        auto* chorder = dynamic_cast<ChordProcessor*>(channel->getInsert(1));
+        ASSERT_NE(chorder, nullptr);
+        UWindow* editor = UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", chorder);
+        ASSERT_NE(editor, nullptr) << "the chosen effect's window opens with it";
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("Chorder ", 0), 0u) << editor->getName().text();
+        auto* window = dynamic_cast<UView*>(editor);
+        ASSERT_NE(window, nullptr);
+        const auto click = [&](const char* name) {
+            UControl* control = controlOf(window, chorder->getParameterTag(name));
+            ASSERT_NE(control, nullptr) << name;
+            host.click(centreOf(control));
+            ASSERT_TRUE(host.runUntilIdle());
+        };
+        auto* trigger = dynamic_cast<PEffectKeyboardView*>(chorder->getKeyboard(true));
+        auto* chordKeys = dynamic_cast<PEffectKeyboardView*>(chorder->getKeyboard(false));
+        ASSERT_NE(trigger, nullptr) << "the trigger keyboard";
+        ASSERT_NE(chordKeys, nullptr) << "the chord keyboard";
+        const auto clickKey = [&](PEffectKeyboardView* keyboard, int32_t key) {
+            URect rect;
+            ASSERT_TRUE(keyboard->getKeyRect(key, rect)) << key;
+            // Low on the key: a white key's lower half is its own.
+            UPoint at(rect.left + rect.getWidth() / 2, rect.bottom - 4);
+            keyboard->localToGlobal(at);
+            host.click(raster::pt(at.x, at.y));
+            ASSERT_TRUE(host.runUntilIdle());
+        };
+        // "Global Transpose" has no trigger keys to pick; each key its own chord has.
+        EXPECT_FALSE(trigger->isShown());
+        click("chordMode1");
+        EXPECT_EQ(chorder->getParameterTag("chordmode")->getValue(), ChordProcessor::kAllNotes);
+        EXPECT_TRUE(trigger->isShown());
+        EXPECT_TRUE(trigger->isKeyPressed(60)) << "the trigger key starts at 60";
+        clickKey(chordKeys, 64);
+        clickKey(trigger, 60);
+        EXPECT_EQ(chorder->getDisplayKey(), 60) << "a click on the trigger key keeps it";
+        clickKey(chordKeys, 67);
+        CmBitSet zone;
+        chorder->getZone(ChordProcessor::zoneIndex(60, 0), zone);
+        EXPECT_EQ(zone.countSet(), 2);
+        EXPECT_TRUE(zone.test(64));
+        EXPECT_TRUE(zone.test(67));
+        // Key 62 has no chord yet: the chord keyboard shows none, then its own.
+        clickKey(trigger, 62);
+        EXPECT_EQ(chorder->getDisplayKey(), 62);
+        EXPECT_FALSE(chordKeys->isKeyPressed(64));
+        clickKey(chordKeys, 50);
+        EXPECT_TRUE(chorder->hasNote(ChordProcessor::zoneIndex(62, 0), 50));
+        EXPECT_FALSE(chorder->hasNote(ChordProcessor::zoneIndex(60, 0), 50));
+        expectGolden(pictureOf(*window), LUMETRA_APP_TEST_DATA, "midi-chorder-window");
+        save(*document);
+    });
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Chorder\""), std::string::npos) << info;
+}
+
+// Hears what the tuner's keyboard auditions beside the channel's own output.
+class AuditionEar : public PMidiInput, public PMidiInputHandler {
+public:
+    AuditionEar() : PMidiInput(nullptr, "AuditionEar") { setHandler(this); }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override
+    {
+        if (event->getStatus() == 0x90)
+            notes.push_back({event->getData1(), event->getData2(), event->getNoteExtra()});
+    }
+    struct Note {
+        int32_t key;
+        int32_t velocity;
+        int32_t detune;
+    };
+    std::vector<Note> notes;
+};
+
+TEST_F(AppMidiEffects, TheMicroTunersKeyboardAuditionsAKeyWithItsOffset)
+{
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        const int32_t entry = entryOf(*channel, HmtProcessor::kComponent);
+        ASSERT_GT(entry, 0) << "the slot menu offers \"Micro Tuner\"";
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entry).has_value());
+        auto* tuner = dynamic_cast<HmtProcessor*>(channel->getInsert(1));
+        ASSERT_NE(tuner, nullptr);
+        UWindow* editor = UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", tuner);
+        ASSERT_NE(editor, nullptr) << "the chosen effect's window opens with it";
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("Micro Tuner ", 0), 0u) << editor->getName().text();
+        auto* window = dynamic_cast<UView*>(editor);
+        ASSERT_NE(window, nullptr);
+        // Every value has its control.
+        for (const char* name : {"tuningmode", "convertmode", "channel", "Reinheit", "HmtTuningOffsetTable1",
+                                 "HmtTuningOffsetTable12"})
+            EXPECT_NE(controlOf(window, tuner->getParameterTag(name)), nullptr) << name;
+        tuner->getParameterTag("HmtTuningOffsetTable5")->changeValue(-14);
+        auto* keyboard = dynamic_cast<PEffectKeyboardView*>(tuner->getKeyboard());
+        ASSERT_NE(keyboard, nullptr) << "the audition keyboard";
+        AuditionEar ear;
+        tuner->getEffectOutput()->connect(&ear);
+        URect rect;
+        ASSERT_TRUE(keyboard->getKeyRect(64, rect));
+        UPoint at(rect.right - 4, rect.top + rect.getHeight() / 2);
+        keyboard->localToGlobal(at);
+        host.click(raster::pt(at.x, at.y));
+        ASSERT_TRUE(host.runUntilIdle());
+        ear.disconnectAll();
+        ASSERT_FALSE(ear.notes.empty()) << "the click auditions no note";
+        EXPECT_EQ(ear.notes[0].key, 64) << "the key itself";
+        EXPECT_EQ(ear.notes[0].velocity, 127);
+        EXPECT_EQ(ear.notes[0].detune, 0xF2) << "with its own pitch class's offset";
+        expectGolden(pictureOf(*window), LUMETRA_APP_TEST_DATA, "midi-micro-tuner-window");
+        save(*document);
+    });
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Micro Tuner\""), std::string::npos) << info;
 }
 
 }} // namespace

@@ -97,6 +97,8 @@ const std::vector<Wanted> kWanted = {
     {"MidiInsertEffectSlot", "a MIDI channel's insert slot"},
     {"MidiSendEffectSlot", "a MIDI channel's send slot"},
     {"MidiArpeggiatorView", "the arpeggiator's window"},
+    {"MidiChordProcessorView", "the chorder's window"},
+    {"HmtProcessorView", "the micro tuner's window"},
     {"MasterOutputStrip", "the output window's strip"},
     {"ZOVMasterInsertView", "the output window's master inserts"},
     {"ZOVSendSlot", "the send effects rack's slot"},

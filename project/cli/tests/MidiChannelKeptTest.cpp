@@ -11,6 +11,8 @@
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/builtin/AutoPanner.h"
+#include "midi/effects/builtin/ChordProcessor.h"
+#include "midi/effects/builtin/HmtProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "ui/controls/UValue.h"
@@ -438,6 +440,55 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsTheArpeggiatorInASlotAndTheReopenedProj
     EXPECT_EQ(arp->getPattern()[0], 8);
     EXPECT_EQ(arp->getPattern()[1], 6);
     EXPECT_TRUE(arp->getParameterTag("ArpeggiatorTab1")->isEnabled()) << "the enables follow the stored block";
+}
+
+TEST_F(MidiChannelKeptTest, TheChorderAndTheMicroTunerKeepTheirChordsOffsetsAndModesInTheProject)
+{
+    const std::string dir = folder / "Chords";
+    const std::string project = dir + "/Chords.lpr";
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"new", dir},
+          {"add-track", project, "--kind", "MIDI"},
+          {"set-effect", project, "midi-insert:1:1", "Chorder", "--param", "chordmode=1", "--param", "switchMode=0",
+           "--param", "variationLimiter=8"},
+          {"set-effect", project, "midi-insert:1:2", "Micro Tuner", "--param", "convertmode=2", "--param",
+           "HmtTuningOffsetTable5=-14", "--param", "HmtTuningOffsetTable12=64"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    const CliRun refused = cli({"set-effect", project, "midi-insert:1:2", "Micro Tuner", "--param", "HmtTuningOffsetTable1=65"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("goes from -64 to 64, not 65"), std::string::npos) << refused.err;
+    test::ProjectInSession opened(folder.path(), project);
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
+    std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+    ASSERT_EQ(channels.size(), 1u);
+    auto* chorder = dynamic_cast<ChordProcessor*>(channels[0]->getInsert(1));
+    auto* tuner = dynamic_cast<HmtProcessor*>(channels[0]->getInsert(2));
+    ASSERT_NE(chorder, nullptr);
+    ASSERT_NE(tuner, nullptr);
+    EXPECT_EQ(chorder->getParameterTag("chordmode")->getValue(), ChordProcessor::kOneOctave);
+    EXPECT_EQ(chorder->getParameterTag("switchMode")->getValue(), ChordProcessor::kVelocitySwitch);
+    EXPECT_EQ(chorder->getParameterTag("variationLimiter")->getValue(), 8);
+    EXPECT_EQ(tuner->getParameterTag("convertmode")->getValue(), HmtProcessor::kNonRealTime);
+    EXPECT_EQ(tuner->getOffset(4), -14);
+    EXPECT_EQ(tuner->getOffset(11), 64);
+    // A chord of the first and last zones, saved and read again from the file.
+    chorder->setNote(ChordProcessor::zoneIndex(0, 0), 0, true);
+    chorder->setNote(ChordProcessor::zoneIndex(127, 7), 127, true);
+    chorder->setNote(ChordProcessor::zoneIndex(60, 3), 64, true);
+    ASSERT_TRUE(opened.save());
+    ASSERT_TRUE(opened.reopen()) << opened.error;
+    channels = midiChannels(opened.document());
+    ASSERT_EQ(channels.size(), 1u);
+    chorder = dynamic_cast<ChordProcessor*>(channels[0]->getInsert(1));
+    ASSERT_NE(chorder, nullptr);
+    EXPECT_TRUE(chorder->hasNote(ChordProcessor::zoneIndex(0, 0), 0));
+    EXPECT_TRUE(chorder->hasNote(ChordProcessor::zoneIndex(127, 7), 127));
+    EXPECT_TRUE(chorder->hasNote(ChordProcessor::zoneIndex(60, 3), 64));
+    EXPECT_FALSE(chorder->hasNote(ChordProcessor::zoneIndex(60, 3), 63));
+    EXPECT_EQ(chorder->getDisplayKey(), 60);
+    EXPECT_EQ(chorder->getParameterTag("chordmode")->getValue(), ChordProcessor::kOneOctave);
 }
 
 }} // namespace
