@@ -456,6 +456,17 @@ void PAutoTagListValue::updateTitle()
         menu->setTitle(automationParameterName(device, lane->getTag()).c_str());
 }
 
+void PAutoTagListValue::getString(CmStr& text) const
+{
+    MAutomationTrackEvent* lane = controller_ ? controller_->getLane() : nullptr;
+    PDeviceNode* device = lane ? lane->getDevice() : nullptr;
+    if (!device) {
+        UMenuValue::getString(text);
+        return;
+    }
+    text = automationParameterName(device, lane->getTag()).c_str();
+}
+
 void PAutoTagListValue::prepareMenu()
 {
     UMenu* menu = getMenu();

@@ -117,6 +117,8 @@ public:
     bool handleMessage(FMessage* message) override;
     // The menu's title: the lane's parameter.
     void updateTitle();
+    // The lane's parameter, also before the menu's items are made (they are made as it opens).
+    void getString(CmStr& text) const override;
 
 private:
     PAutoTrackController* controller_ = nullptr; // not counted: the controller owns us
