@@ -108,8 +108,9 @@ int commandGrabCD(const CliOptions& options, CliSession& session)
         const CmStr name = clip->getName();
         clip->release(); // the pool holds it
         printText(options, "Grabbed \"" + std::string(name.text()) + "\" (" + file + ")");
-        list += (list.empty() ? "" : ",") + std::string("{\"name\":") + jsonString(name.text()) +
-                ",\"file\":" + jsonString(file) + "}";
+        if (!list.empty())
+            list += ',';
+        list.append("{\"name\":").append(jsonString(name.text())).append(",\"file\":").append(jsonString(file)).append("}");
     }
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;

@@ -62,10 +62,10 @@ std::string gridText(Score& score, int32_t barStart)
         const ScMeasureGrid& grid = score.barGrid(barStart);
         std::string text = ", beats";
         for (const int32_t* b = grid.beatBoundaries(); *b > 0; ++b)
-            text += " " + std::to_string(*b);
+            text.append(" ").append(std::to_string(*b));
         text += ", groups";
         for (const int32_t* g = grid.groupBoundaries(); *g > 0; ++g)
-            text += " " + std::to_string(*g);
+            text.append(" ").append(std::to_string(*g));
         return text;
     } catch (const ScoreError& error) {
         return ", Score Error " + std::to_string(error.code);

@@ -500,16 +500,27 @@ std::string PMackieRemote::timecodeCharacters(const char* text, bool& several)
         std::string only = groups[0];
         if (only.size() > 10)
             only = only.substr(only.size() - 10);
-        return std::string(10 - only.size(), '0') + only;
+        std::string padded(10 - only.size(), '0');
+        padded.append(only);
+        return padded;
     }
     auto right = [](const std::string& group, size_t width, char pad) {
-        return group.size() >= width ? group.substr(group.size() - width) : std::string(width - group.size(), pad) + group;
+        if (group.size() >= width)
+            return group.substr(group.size() - width);
+        std::string padded(width - group.size(), pad);
+        padded.append(group);
+        return padded;
     };
     std::string out = right(groups[0], 3, ' ');
     out += right(groups.size() > 1 ? groups[1] : "", 2, '0');
     out += right(groups.size() > 2 ? groups[2] : "", 2, '0');
     const std::string last = groups.size() > 3 ? groups[3] : "";
-    out += last.size() >= 3 ? last.substr(0, 3) : last + std::string(3 - last.size(), ' ');
+    if (last.size() >= 3) {
+        out.append(last, 0, 3);
+    } else {
+        out.append(last);
+        out.append(3 - last.size(), ' ');
+    }
     return out;
 }
 
