@@ -47,7 +47,12 @@ PAutoPanner::PAutoPanner() : PMidiEffect(kComponent, nullptr, 0, true, false), t
     refreshPlayed();
 }
 
-PAutoPanner::~PAutoPanner() { closeBuiltinEditors(*this); }
+PAutoPanner::~PAutoPanner()
+{
+    // Off the transport's thread before the members it reads go.
+    deactivate();
+    closeBuiltinEditors(*this);
+}
 
 CmObject* PAutoPanner::clone() const
 {

@@ -70,6 +70,8 @@ ChordProcessor::ChordProcessor()
 
 ChordProcessor::~ChordProcessor()
 {
+    // Off the transport's thread before the members it reads go.
+    deactivate();
     dropKeyboards();
     closeBuiltinEditors(*this);
 }

@@ -70,6 +70,8 @@ HmtProcessor::HmtProcessor()
 
 HmtProcessor::~HmtProcessor()
 {
+    // Off the transport's thread before the messages its ring lends it go.
+    deactivate();
     closeEditors();
     for (PSysexEvent* message : ring_)
         message->release();

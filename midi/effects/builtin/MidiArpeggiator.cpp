@@ -76,7 +76,12 @@ PMidiArpeggiator::PMidiArpeggiator()
     publish(true, true);
 }
 
-PMidiArpeggiator::~PMidiArpeggiator() { closeBuiltinEditors(*this); }
+PMidiArpeggiator::~PMidiArpeggiator()
+{
+    // Off the transport's thread before the engines it steps go.
+    deactivate();
+    closeBuiltinEditors(*this);
+}
 
 void PMidiArpeggiator::copySettingsFrom(const PMidiArpeggiator& other)
 {

@@ -57,7 +57,12 @@ PEchoGenerator::PEchoGenerator()
     refreshPlayed();
 }
 
-PEchoGenerator::~PEchoGenerator() { closeBuiltinEditors(*this); }
+PEchoGenerator::~PEchoGenerator()
+{
+    // Off the transport's thread before the members it reads go.
+    deactivate();
+    closeBuiltinEditors(*this);
+}
 
 CmObject* PEchoGenerator::clone() const
 {
