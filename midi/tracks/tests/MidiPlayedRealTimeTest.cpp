@@ -33,6 +33,7 @@
 #include "midi/effects/TrackParaEffect.h"
 #include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/ChordProcessor.h"
+#include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
@@ -859,14 +860,19 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
 }
 
 // Two keys played on "Loop 2" while the transport stands reach the arpeggiator through the
-// first track's monitor; its stop timer plays the pattern 4 2 3 1 over them a 16th (0.125 s)
-// apart from the keys' moment, the keys themselves swallowed, until their key-ups stop it.
+// first track's monitor; once both are held (its threshold) its stop timer plays the pattern
+// 4 2 3 1 over them a 16th (0.125 s) apart from that moment, the keys themselves swallowed,
+// until their key-ups stop it.
 TEST_F(MidiPlayedTest, LiveKeysWhileStoppedArpeggiateFromTheStopTimer)
 {
     auto* first = new ChainExit(sockets[0]);
     probes.push_back(first);
     PMidiChannel* strip = addTrack(3, first);
     ASSERT_TRUE(strip->setEffect(true, 1, "Dorvik 5"));
+    // The arpeggio waits for both keys: the stop timer may step between their arrivals.
+    auto* arpeggiator = dynamic_cast<PMidiArpeggiator*>(strip->getInsert(1));
+    ASSERT_NE(arpeggiator, nullptr);
+    arpeggiator->value(PMidiArpeggiator::kThreshold)->setValue(2);
     strip->getInsertOnValue(1).changeValue(1);
     MMidiTrack* track = tracks[0]->getMidiTrack();
     track->setMonitor(true);
