@@ -579,11 +579,21 @@ TransportDevice* transportDevice()
     return device && device->getTransportTarget() ? device : nullptr;
 }
 
+// The driver the run started on: a lost server takes the engine's driver with it, so the
+// name is kept to say which device went.
+std::string& runDriverName()
+{
+    static std::string name;
+    return name;
+}
+
 // The audio device the engine runs on, or exit 5 naming the one asked for.
 int checkAudioDevice(const CliOptions& options)
 {
-    if (engineRunning() && ZOVDeck::get())
+    if (engineRunning() && ZOVDeck::get()) {
+        runDriverName() = driverName();
         return kExitDone;
+    }
     const std::string wanted = options.audio == "jack"    ? std::string("JACK")
                                : options.audio == "virtual" ? std::string("the virtual device")
                                                             : options.audio.substr(5);
@@ -593,7 +603,9 @@ int checkAudioDevice(const CliOptions& options)
 // Exit 5 for a device that went away mid-run.
 int lostDevice()
 {
-    const std::string device = driverName();
+    std::string device = driverName();
+    if (device.empty())
+        device = runDriverName();
     return failWith(kExitDeviceFailed, device == "JACK" ? std::string("the JACK server stopped")
                                                         : "the audio device \"" + device + "\" stopped");
 }
