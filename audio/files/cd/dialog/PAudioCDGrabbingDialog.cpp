@@ -168,9 +168,9 @@ bool PCDGrabbedFilesDef::drawCell(UDrawPort* port, const URect& cell, int32_t co
 {
     if (!port || !dialog_ || column != 0)
         return true;
-    const std::vector<std::string> files = dialog_->getGrabbedFiles();
-    if (row >= 0 && size_t(row) < files.size())
-        port->drawTextInRect(files[size_t(row)].c_str(), cell, 1, kInset);
+    const std::string file = dialog_->getGrabbedFile(row);
+    if (!file.empty())
+        port->drawTextInRect(file.c_str(), cell, 1, kInset);
     return true;
 }
 
@@ -319,6 +319,12 @@ std::vector<std::string> PAudioCDGrabbingDialog::getGrabbedFiles()
 {
     std::lock_guard hold(lock_);
     return grabbed_;
+}
+
+std::string PAudioCDGrabbingDialog::getGrabbedFile(int32_t index)
+{
+    std::lock_guard hold(lock_);
+    return index >= 0 && size_t(index) < grabbed_.size() ? grabbed_[size_t(index)] : std::string();
 }
 
 std::string PAudioCDGrabbingDialog::getFileLabel() const { return fileLabel_ ? fileLabel_->getName().text() : ""; }
@@ -567,7 +573,13 @@ bool PAudioCDGrabbingDialog::handleMessage(FMessage* message)
     if (message->is("File Grabbed")) {
         timeLabel_->setName("");
         startedAt_ = -1;
-        grabbedList_->setRowCount(int32_t(getGrabbedFiles().size()));
+        size_t count = 0;
+        {
+            std::lock_guard hold(lock_);
+            count = grabbed_.size();
+        }
+        // Outside the lock: the list draws its rows, which ask for the files.
+        grabbedList_->setRowCount(int32_t(count));
         grabbedList_->redraw();
         return true;
     }

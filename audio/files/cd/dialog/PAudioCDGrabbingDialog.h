@@ -65,6 +65,8 @@ public:
     bool isCancelled() const { return cancelled_; }
     // The native paths of the files grabbed while the dialog was open, in order.
     std::vector<std::string> getGrabbedFiles();
+    // One of them; empty past the end.
+    std::string getGrabbedFile(int32_t index);
     FNPath* getDestinationFolder() const { return folder_; }
     AudioCDGrabber* getGrabber() const { return grabber_; }
 
@@ -133,7 +135,6 @@ private:
     int64_t startedAt_ = -1;
     std::mutex lock_;
     std::vector<std::string> grabbed_;
-    std::vector<std::string> shownGrabbed_;
 
     friend class PCDTrackListDef;
 };
