@@ -869,10 +869,13 @@ TEST_F(MidiPlayedTest, LiveKeysWhileStoppedArpeggiateFromTheStopTimer)
     probes.push_back(first);
     PMidiChannel* strip = addTrack(3, first);
     ASSERT_TRUE(strip->setEffect(true, 1, "Dorvik 5"));
-    // The arpeggio waits for both keys: the stop timer may step between their arrivals.
+    // The arpeggio waits for both keys, set as a control sets it (through the owner): the
+    // keys arrive a few stop-timer steps apart below.
     auto* arpeggiator = dynamic_cast<PMidiArpeggiator*>(strip->getInsert(1));
     ASSERT_NE(arpeggiator, nullptr);
-    arpeggiator->value(PMidiArpeggiator::kThreshold)->setValue(2);
+    UValue* threshold = arpeggiator->getParameterTag("ArpeggiatorThreshhold");
+    ASSERT_NE(threshold, nullptr);
+    threshold->changeValue(2);
     strip->getInsertOnValue(1).changeValue(1);
     MMidiTrack* track = tracks[0]->getMidiTrack();
     track->setMonitor(true);
@@ -885,8 +888,9 @@ TEST_F(MidiPlayedTest, LiveKeysWhileStoppedArpeggiateFromTheStopTimer)
     for (uint8_t key : {uint8_t(60), uint8_t(64)}) {
         const uint8_t down[] = {0x90, key, 100};
         ASSERT_TRUE(backend.inject(ports[1].source, 0, down, 3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(550));
+    std::this_thread::sleep_for(std::chrono::milliseconds(490));
     for (uint8_t key : {uint8_t(60), uint8_t(64)}) {
         const uint8_t up[] = {0x80, key, 0};
         ASSERT_TRUE(backend.inject(ports[1].source, 0, up, 3));
