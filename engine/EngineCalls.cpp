@@ -13,12 +13,14 @@
 #include "engine/channels/InputMonitor.h"
 #include "engine/channels/Recorder.h"
 #include "engine/channels/ScrubPlayer.h"
+#include "engine/mixing/MixKernel.h"
 #include "engine/mixing/SendMixer.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
 #include "include/zov2/zov2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -844,12 +846,31 @@ void engineSetInputMetering(int32_t channel, int32_t flag)
 
 void engineClearMeters()
 {
-    // Strips keep no playback peak yet: only the input peaks and the scrub level are held.
-    if (InputMonitor* monitor = state().running ? inputMonitor() : nullptr)
+    if (!state().running)
+        return;
+    if (InputMonitor* monitor = inputMonitor())
         monitor->clearAllPeaks();
     if (ScrubPlayer* scrub = ScrubPlayer::current())
         scrub->clearPeak();
+    // The kernels only raise the entries; a clear that meets a block's raise loses to it,
+    // which keeps that block's peak for the next reading.
+    for (std::atomic<float>& peak : peakTable)
+        peak.store(0.0f, std::memory_order_relaxed);
 }
+
+namespace {
+
+// A strip's peak as its fader sends it on: the entry holds the strip's input peak.
+float stripLevel(const ChannelStrip* strip)
+{
+    if (!strip || strip->index < 0 || strip->index >= kPeakTableSize)
+        return 0.0f;
+    const StripSetup& setup = strip->setup();
+    return std::fabs(peakTable[strip->index].load(std::memory_order_relaxed)) *
+           std::max(setup.targetGainL, setup.targetGainR);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- scrub player
 
@@ -908,7 +929,10 @@ float engineGetChannelMeter(int16_t index)
         return monitor->inputPeakOf(index);
     if (ScrubPlayer* scrub = ScrubPlayer::current(); scrub && scrub->meterSlot() == index)
         return scrub->peak();
-    return 0.0f; // strips measure no playback peak yet
+    if (!state().running)
+        return 0.0f;
+    PlaybackChannel* channel = pool()->channel(index);
+    return channel ? stripLevel(channel->strip) : 0.0f;
 }
 
 // ---------------------------------------------------------------- mixer parameters
@@ -1045,9 +1069,10 @@ int32_t engineRemoveBusStrip(int32_t index)
     return p && p->removeBusStrip(index) ? 1 : 0;
 }
 
-float engineGetBusStripLevel(int32_t)
+float engineGetBusStripLevel(int32_t strip)
 {
-    return 0.0f; // bus strips measure no peak yet
+    ChannelPool* p = state().running ? pool() : nullptr;
+    return p ? stripLevel(p->busStrip(strip)) : 0.0f;
 }
 
 int32_t engineSetBusOutput(int32_t bus, int32_t output)

@@ -419,7 +419,16 @@ bool PAudioClip::flatten(int32_t options, FNPath* target, ProgressForwarder* pro
     if (paused)
         PPool::resumeAudioDevice();
 
-    if (image_ && image_->getData()) {
+    if (image_ && image_->getData() && image_->isBusy()) {
+        // The image's worker reads the old audio now: a new image over the new audio, built
+        // when it is drawn; the old one goes when its job lets go of it.
+        auto* image = new PAudioImage(audio_);
+        if (FNPath* imageFile = getImageFilePath()) {
+            image->getData()->setFilePath(imageFile);
+            imageFile->release();
+        }
+        holdImage(image);
+    } else if (image_ && image_->getData()) {
         AudioImage* old = image_->getData();
         if (!old->isIncomplete()) {
             auto* image = new PAudioImage(audio_, image_, 0, -1);

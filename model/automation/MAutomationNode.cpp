@@ -5,7 +5,9 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "model/MAccessor.h"
+#include "model/MRoot.h"
 #include "model/MTrack.h"
+#include "model/MTrackEvent.h"
 #include "model/automation/MAutoListNode.h"
 #include "model/automation/MAutomationTrack.h"
 #include "model/automation/MAutomationTrackEvent.h"
@@ -375,6 +377,18 @@ bool MAutomationNode::importOldAutomation(MTrackEvent* old)
 void registerAutomationNodeClasses()
 {
     registerClass<MAutomationNode>(MTrackList::classRecord(), &createDefaultInstance<MAutomationNode>);
+}
+
+void announceLanesOf(MTrackEvent* track)
+{
+    MDataNode* owner = track ? track->getParentNode() : nullptr;
+    if (!owner && track)
+        if (MRoot* root = track->getRoot())
+            owner = root->getNode();
+    if (!owner)
+        return;
+    owner->setChangeFlags(MDataNode::kChangedEvents);
+    owner->changed(1);
 }
 
 } // namespace lumetra

@@ -10,6 +10,7 @@ namespace lumetra {
 class MAutomationTrack;
 class MAutomationTrackEvent;
 class MRoot;
+class MTrackEvent;
 class PDeviceNode;
 class PortReference;
 
@@ -92,5 +93,9 @@ private:
 };
 
 void registerAutomationNodeClasses();
+
+// Tells the track lists that the lanes shown under the track changed: they follow the node
+// that holds the track (the root's when none), not its automation node.
+void announceLanesOf(MTrackEvent* track);
 
 } // namespace lumetra

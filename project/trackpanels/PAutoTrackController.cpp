@@ -67,12 +67,6 @@ bool holdsPoints(MAutomationTrackEvent* lane)
     return points && points->getEventCount() > 0;
 }
 
-void announce(MAutomationNode* node)
-{
-    node->setChangeFlags(MDataNode::kChangedEvents);
-    node->changed(1);
-}
-
 // The track whose automation the node is; none.
 MTrackEvent* owningTrack(MAutomationTrackEvent* lane, MAutomationNode* node)
 {
@@ -86,6 +80,15 @@ MTrackEvent* owningTrack(MAutomationTrackEvent* lane, MAutomationNode* node)
         if (auto* track = dynamic_cast<MTrackEvent*>(list.at(i)); track && track->getAutomation() == node)
             return track;
     return nullptr;
+}
+
+// The node's own watchers and the track lists, which follow the lanes' rows through the node
+// that holds the owning track.
+void announce(MAutomationTrackEvent* lane, MAutomationNode* node)
+{
+    node->setChangeFlags(MDataNode::kChangedEvents);
+    node->changed(1);
+    announceLanesOf(owningTrack(lane, node));
 }
 
 void post(CmObject* receiver, FMessage* message)
@@ -342,7 +345,7 @@ void PAutoTrackController::hideLane()
         node->setExpanded(false);
     else
         lane->setLaneShown(false);
-    announce(node);
+    announce(lane, node);
 }
 
 void PAutoTrackController::selectParameterTrack(int32_t tag)
@@ -377,14 +380,18 @@ void PAutoTrackController::selectParameterTrack(int32_t tag)
     const std::vector<MAutomationTrackEvent*> lanes = lanesOf(node);
     const auto at = std::find(lanes.begin(), lanes.end(), lane);
     if (at != lanes.end() && at + 1 != lanes.end() && *(at + 1) == found) {
-        announce(node);
+        announce(lane, node);
         return;
     }
-    MTrackListAccessor accessor(node, MAccessor::kWrite);
-    found->retain();
-    accessor.remove(found);
-    accessor.insertBefore(lane, found);
-    found->release();
+    {
+        MTrackListAccessor accessor(node, MAccessor::kWrite);
+        found->retain();
+        accessor.remove(found);
+        accessor.insertBefore(lane, found);
+        found->release();
+    }
+    // The rows follow the lanes shown, not the node's order alone.
+    announce(lane, node);
 }
 
 void PAutoTrackController::removeParameter()

@@ -8,7 +8,6 @@
 #include "editors/eventframework/PInspectorInfoView.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "model/MTrackEvent.h"
-#include "model/automation/MAutomationTrackEvent.h"
 #include "editors/tracklist/rows/PArrangeOverview.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
 #include "editors/tracklist/rows/PTrackControlMemory.h"
@@ -239,18 +238,8 @@ void PArrangeController::updateInspector()
         return;
     PTrackListEntry* first = trackList_ ? trackList_->getFirstSelected() : nullptr;
     MTrackEvent* track = first ? first->getTrackEvent() : nullptr;
-    // A lane is inspected through the track that owns it: the listed track whose
-    // automation node holds the lane. A lane whose track is not listed stays itself.
-    if (auto* lane = dynamic_cast<MAutomationTrackEvent*>(track)) {
-        MAutomationNode* node = lane->getAutomationNode();
-        for (int32_t i = 0; node && i < trackList_->getEntryCount(); ++i) {
-            MTrackEvent* owner = trackList_->getEntry(i)->getTrackEvent();
-            if (owner && owner != lane && owner->getAutomation() == node) {
-                track = owner;
-                break;
-            }
-        }
-    }
+    // A selected lane shows its own panel (its parameter, read and write): no track's
+    // inspector here shows its lanes, so none takes a lane's place.
     // Another project's track is never shown.
     if (track && !(track->getRoot() && track->getRoot()->isActiveRoot()))
         track = nullptr;

@@ -14,6 +14,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
+#include "model/MModelServices.h"
 #include "mixer/ui/AOpSurroundWindow.h"
 #include "platform/dialogs/Alerts.h"
 #include "ui/windows/UAlert.h"
@@ -888,6 +889,12 @@ void ZOVMixerDevice::updateWindows(const char* windowClass)
 
 bool ZOVMixerDevice::activatePorts()
 {
+    // The idle pass moves the meters and the load display and carries out a confirmed reset.
+    if (!idleReceiver_)
+        if (MIdleHook* idle = MModelServices::instance().idle) {
+            idle->addIdleReceiver(this);
+            idleReceiver_ = true;
+        }
     ++channelMeterClients_;
     int32_t hold = 0;
     int32_t fast = 0;
@@ -904,6 +911,11 @@ bool ZOVMixerDevice::activatePorts()
 
 bool ZOVMixerDevice::deactivatePorts(bool flag)
 {
+    if (idleReceiver_) {
+        if (MIdleHook* idle = MModelServices::instance().idle)
+            idle->removeIdleReceiver(this);
+        idleReceiver_ = false;
+    }
     if (channelMeterClients_ > 0)
         --channelMeterClients_;
     return PMixerDevice::deactivatePorts(flag);

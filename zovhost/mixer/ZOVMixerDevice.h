@@ -426,6 +426,8 @@ private:
     int16_t savedDeviceRead_ = 0;
     bool loadDisplay_ = false;
     bool resetPending_ = false;
+    // Registered for the application's idle passes while the ports are active.
+    bool idleReceiver_ = false;
     bool multiprocessing_ = false;
     bool loading_ = false;
     bool preroll_ = false;

@@ -361,30 +361,12 @@ void PTrackControls::duplicateTrack()
     transaction.commit(tr("Duplicate Track"));
 }
 
-namespace {
-
-// The rows are the list's entries: the list the track stands in announces new ones, so that
-// the shown lanes get rows (the automation node's own change reaches no track list).
-void announceLanes(MTrackEvent* track)
-{
-    MDataNode* owner = track->getParentNode();
-    if (!owner)
-        if (MRoot* root = track->getRoot())
-            owner = root->getNode();
-    if (!owner)
-        return;
-    owner->setChangeFlags(MDataNode::kChangedEvents);
-    owner->changed(1);
-}
-
-} // namespace
-
 void PTrackControls::toggleAutomation()
 {
     MTrackEvent* track = getTrackEvent();
     MAutomationNode* automation = track ? track->getAutomation() : nullptr;
     if (automation && automation->setExpanded(!automation->isExpanded()))
-        announceLanes(track);
+        announceLanesOf(track);
 }
 
 void PTrackControls::showUsedAutomation()
@@ -423,7 +405,7 @@ void PTrackControls::showUsedAutomation()
         automation->changed(1);
     }
     if (changed || expansion)
-        announceLanes(track);
+        announceLanesOf(track);
 }
 
 void PTrackControls::removeTrack()

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -134,6 +135,39 @@ TEST_F(EngineOnVirtualDevice, OpensTheVirtualDevicePlaysAMemoryRequestAndRecords
     }
     EXPECT_LE(worst, 1) << "the recorded words are the played samples";
     engineClose();
+}
+
+// A playing channel's meter is the peak of what it played since the last clear, at its
+// fader: the loudest output sample of those blocks. A clear takes it to 0; an index past the
+// pool's channels reads 0.
+TEST_F(EngineOnVirtualDevice, APlayingChannelsMeterIsItsPeakSinceTheLastClearAtItsFader) {
+    VirtualAudio& va = VirtualAudio::instance();
+    const DeviceID device = va.devices().front();
+    ASSERT_EQ(engineOpen(nullptr), 1) << std::hex << engineTakeErrorFlags(nullptr);
+    engineSetChannelParameter(0, 1, 8192, 16384, 0);  // left at half, right at unity
+    engineSetChannelFeeder(&feedSine);
+    ASSERT_EQ(engineLocate(0), 1);
+    channelPool()->clusters().service();
+    ASSERT_EQ(engineStart(), 0);
+    for (int32_t i = 0; i < 2000 && engineGetPlayPosition() < kStart - 4096; ++i) cycle(device, 1);
+    engineClearMeters();
+    cycle(device, 4);
+    EXPECT_EQ(engineGetChannelMeter(0), 0.0f) << "silence before the sine";
+    for (int32_t i = 0; i < 2000 && engineGetPlayPosition() < kStart + 8192; ++i) cycle(device, 1);
+    engineClearMeters();
+    EXPECT_EQ(engineGetChannelMeter(0), 0.0f) << "a clear";
+    va.enableCapture(device, true);
+    cycle(device, 8);
+    const std::vector<float> out = va.captured(device);
+    ASSERT_FALSE(out.empty());
+    float loudest = 0.0f;
+    for (float sample : out) loudest = std::max(loudest, std::fabs(sample));
+    EXPECT_GT(loudest, 0.1f);
+    EXPECT_NEAR(engineGetChannelMeter(0), loudest, 1e-4f);
+    EXPECT_EQ(engineGetChannelMeter(int16_t(channelPool()->channelCount())), 0.0f);
+    engineStop();
+    engineClose();
+    EXPECT_EQ(engineGetChannelMeter(0), 0.0f) << "no engine, no level";
 }
 
 TEST_F(EngineOnVirtualDevice, TheAudioDeviceVariableChoosesADeviceByName) {

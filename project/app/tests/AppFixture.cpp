@@ -1,5 +1,7 @@
 #include "project/app/tests/AppFixture.h"
 
+#include "platform/ui/KeyCodes.h"
+
 #include "ui/controls/UControl.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/windows/UMenu.h"
@@ -337,6 +339,14 @@ void AppTest::runSteps(PApplication& application, std::vector<Step> steps, int m
     if (UController* controller = application.getController())
         controller->removeIdleReceiver(runner);
     runner->release();
+}
+
+uint8_t keyOf(char letter)
+{
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
+    return code;
 }
 
 UWindow* projectWindowOf(PArrangement* document)

@@ -104,6 +104,8 @@ inline raster::Point centreOf(const URect& r)
 // The centre of a view on the desktop.
 raster::Point centreOf(const UView& view);
 inline raster::Point centreOf(const UView* view) { return centreOf(*view); }
+// The key code of a letter, for the shortcuts.
+uint8_t keyOf(char letter);
 // The control of the tree below `root` (itself included) that drives `value`; none.
 UControl* controlOf(UView* root, const UValue* value);
 // Scripts a press on the option menu `control` (over `value`) and a release over its entry

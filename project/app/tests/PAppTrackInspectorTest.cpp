@@ -49,14 +49,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-uint8_t keyOf(char letter)
-{
-    uint8_t code = 0;
-    bool shift = false;
-    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
-    return code;
-}
-
 // The entry of the port menu whose text names the port.
 int32_t portEntry(PPortValue* rows, const char* port)
 {

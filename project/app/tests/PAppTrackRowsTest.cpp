@@ -96,14 +96,6 @@ double peakOf(const fs::path& file)
 }
 
 // The key code of a letter, for the shortcuts.
-uint8_t keyOf(char letter)
-{
-    uint8_t code = 0;
-    bool shift = false;
-    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
-    return code;
-}
-
 // The time editor behind the project window.
 PTimeEditController* editorOf(PArrangement* document)
 {

@@ -186,25 +186,7 @@ protected:
             return true;
         };
     }
-    // The audio device's frames brought to the program's own clock (the host's virtual
-    // clock), one timer step of the transport at a time: the transport moves by what the
-    // device runs.
-    void followClock()
-    {
-        const int32_t now = UController::getMilliseconds();
-        if (!clockStarted) {
-            clockOrigin = now;
-            clockStarted = true;
-        }
-        const int32_t stepMs = int32_t(TGTransport::kStep * 1000);
-        while ((clockSteps + 1) * stepMs <= now - clockOrigin) {
-            ++clockSteps;
-            const bool ran = audio.step();
-            EXPECT_TRUE(ran) << "the audio device runs no engine";
-            if (!ran)
-                break;
-        }
-    }
+    void followClock() { EXPECT_TRUE(clock.follow()) << "the audio device runs no engine"; }
     // Moves both clocks on each pass until the condition holds.
     AppStep stepUntil(std::function<bool()> condition)
     {
@@ -241,8 +223,7 @@ protected:
     PanelTake recordOnThePanel(const char* left, const char* right, bool punchOut, double seconds);
 
     VirtualDeviceDriver audio;
-    bool clockStarted = false;
-    int32_t clockOrigin = 0, clockSteps = 0;
+    DeviceClockFollower clock{audio};
     std::string project;
 };
 

@@ -56,14 +56,6 @@ bool viewerToolIs(PSampleEditController* editor, const char* className)
     return tool && std::string(tool->getClassName()) == className;
 }
 
-uint8_t keyOf(char letter)
-{
-    uint8_t code = 0;
-    bool shift = false;
-    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
-    return code;
-}
-
 std::vector<OpenSampleEditor> openSampleEditors()
 {
     std::vector<OpenSampleEditor> found;

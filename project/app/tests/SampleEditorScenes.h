@@ -44,8 +44,6 @@ URect globalRectOf(const UView* view);
 raster::Point desktopPointOf(const UView* view, int32_t x, int32_t y);
 // Whether the editor's waveform has that tool now.
 bool viewerToolIs(PSampleEditController* editor, const char* className);
-// The key code of a letter, for the shortcuts.
-uint8_t keyOf(char letter);
 
 // A quarter second into the sine's event (it starts at 1.0 s), half-way down its row, on the
 // desktop; none while the project window does not show the row.

@@ -5,6 +5,7 @@
 #include "platform/audio/VirtualAudio.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UControl.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UView.h"
 #include "zovhost/deck/ZOVDeckRecording.h"
 
@@ -83,5 +84,21 @@ bool VirtualDeviceDriver::step()
 double VirtualDeviceDriver::seconds() const { return double(nanoseconds() - origin_) / 1e9; }
 
 uint64_t VirtualDeviceDriver::frames() const { return audio::VirtualAudio::instance().sampleTime(device_); }
+
+bool DeviceClockFollower::follow()
+{
+    const int32_t now = UController::getMilliseconds();
+    if (!started_) {
+        origin_ = now;
+        started_ = true;
+    }
+    const int32_t stepMs = int32_t(TGTransport::kStep * 1000);
+    while ((steps_ + 1) * stepMs <= now - origin_) {
+        ++steps_;
+        if (!audio_.step())
+            return false;
+    }
+    return true;
+}
 
 } // namespace lumetra::testing

@@ -52,4 +52,19 @@ private:
     int64_t origin_ = 0;
     int64_t steps_ = 0;
 };
+
+// Brings the device's frames up to the program's own clock (the host's virtual clock), one
+// timer step of the transport at a time: the transport moves by what the device runs.
+class DeviceClockFollower {
+public:
+    explicit DeviceClockFollower(VirtualDeviceDriver& audio) : audio_(audio) {}
+    // False when the device ran no block on a step that was due (no engine runs on it).
+    bool follow();
+
+private:
+    VirtualDeviceDriver& audio_;
+    bool started_ = false;
+    int32_t origin_ = 0;
+    int32_t steps_ = 0;
+};
 } // namespace lumetra::testing

@@ -480,9 +480,10 @@ TEST_F(ProjectWindowFactoriesTest, TheInspectorFollowsTheTrackListsSelectionAndT
     MProject::instance().removeRoot(root(0));
 }
 
-TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsALanesOwnTrack)
+TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsASelectedLaneItself)
 {
-    // Bass with a shown lane, then Drums with one: each lane inspects its own track.
+    // Bass with a shown lane, then Drums with one: each lane shows its own panel, not its
+    // track's.
     std::vector<MTrackEvent*> tracks;
     std::vector<MAutomationTrackEvent*> lanes;
     for (const char* name : {"Bass", "Drums"}) {
@@ -494,6 +495,9 @@ TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsALanesOwnTrack)
         automation->release();
         auto* lane = new MAutomationTrackEvent();
         lane->setTrackFlags(PTrackList::kTrackOpen);
+        auto* points = new MListNode("Points");
+        lane->setNode(points);
+        points->release();
         automation->addEvent(lane);
         automation->setExpanded(true);
         root(0)->getNode()->addEvent(track);
@@ -516,7 +520,7 @@ TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsALanesOwnTrack)
         list->deselectAll();
         list->setTrackSelected(lanes[i], true);
         unit->updateInspector();
-        EXPECT_EQ(inspector->getObject(), tracks[i]);
+        EXPECT_EQ(inspector->getObject(), lanes[i]);
     }
     // A plain track is shown as itself.
     list->deselectAll();
