@@ -825,6 +825,15 @@ public:
         return 2;
     }
 
+    bool symbolBox(int16_t symbol, ScRect& out) override
+    {
+        URect box;
+        if (!symbolBounds(symbol, box))
+            return false;
+        out = {box.left, box.top, box.right, box.bottom};
+        return true;
+    }
+
     bool clefBounds(const Clef& clef, ScRect& out) override
     {
         const Voice* staff = staffOf(clef);
