@@ -102,6 +102,34 @@ protected:
         return staff;
     }
     void passes() { runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true); }
+    // Two tracks, one staff each, built in one score.
+    Voice* buildTwo(const std::vector<Played>& first, const std::vector<Played>& second, int32_t length = 3840)
+    {
+        MMidiTrackEvent* other = addTrack("Second");
+        MMidiPartEvent* otherPart = addPart(other, 0, length);
+        for (const Played& n : second)
+            addNote(otherPart, n.at, n.length, n.pitch);
+        part = addPart(track, 0, length);
+        for (const Played& n : first)
+            addNote(part, n.at, n.length, n.pitch);
+        ScoreProject::open({contextOf(track, part), contextOf(other, otherPart)});
+        score = new Score(&frame, context);
+        score->init(0);
+        score->createStaves(score->shownStart);
+        signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{{0, 4, 4}});
+        ScTimeMapSource source;
+        source.signatures = signatures.get();
+        source.startTick = score->rangeStart;
+        source.endTick = score->rangeEnd;
+        score->barMap.rebuild(source);
+        ScMeasureGrid::instance().reset();
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+            ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd,
+                               ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
+            EXPECT_TRUE(whole.build()) << "Score Error " << whole.errorCode;
+        }
+        return score->firstStaff;
+    }
     static std::vector<Note*> notesOf(Voice* staff)
     {
         std::vector<Note*> notes;
@@ -711,6 +739,174 @@ TEST_F(ScorePasses, AHideElOf73HidesItsWholeBar)
     for (Measure* m : measures)
         EXPECT_EQ((m->flags & 0x0200) != 0, m->time == 3840) << m->time;
     EXPECT_NE(staff->flags & Voice::kInterruptedLines, 0u);
+}
+
+TEST_F(ScorePasses, AClefChangeMovesToTheFirstChordWithoutNotesOrToTheBarsEnd)
+{
+    // Four quarters fill the bar: a clef change in its middle takes effect at the next bar.
+    Voice* staff = build({{0, 480, 60}, {480, 480, 60}, {960, 480, 60}, {1440, 480, 60}, {1920, 480, 60}});
+    auto* change = new ChangeClef();
+    change->kind = 1;
+    change->insertAt(staff, 480, true);
+    runAccidentalPass(*score, nullptr, score->shownStart, score->rangeEnd);
+    EXPECT_EQ(change->time, 1920);
+    ASSERT_NE(change->anchor, nullptr);
+    EXPECT_EQ(change->anchor->time, 1920);
+    std::vector<Note*> notes = notesOf(staff);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(notes[i]->step, 10) << i;
+    EXPECT_EQ(notes[4]->step, -2);
+
+    // With a rest in the bar it moves to the rest.
+    freshTrack();
+    staff = build({{0, 480, 60}, {480, 480, 60}, {1920, 480, 60}});
+    change = new ChangeClef();
+    change->kind = 1;
+    change->insertAt(staff, 240, true);
+    runAccidentalPass(*score, nullptr, score->shownStart, score->rangeEnd);
+    EXPECT_EQ(change->time, 960);
+    ASSERT_NE(change->anchor, nullptr);
+    EXPECT_EQ(change->anchor->chordFlags & Chord::kNoteChord, 0);
+
+    // On the bar line it stays, and a second one at its tick goes.
+    freshTrack();
+    staff = build({{0, 480, 60}, {1920, 480, 60}});
+    change = new ChangeClef();
+    change->kind = 1;
+    change->insertAt(staff, 1920, true);
+    auto* twin = new ChangeClef();
+    twin->kind = 4;
+    twin->time = 1920;
+    twin->insertAfter(change);
+    runAccidentalPass(*score, nullptr, score->shownStart, score->rangeEnd);
+    EXPECT_EQ(change->time, 1920);
+    int32_t changes = 0;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        changes += e->isKind(kElChangeClef);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(notesOf(staff)[1]->step, -2);
+
+    // A further voice's clef changes are not moved.
+    freshTrack();
+    staff = build({{0, 480, 60}, {480, 480, 60}, {960, 480, 60}, {1440, 480, 60}});
+    staff->voiceFlags |= kVoiceFurther;
+    change = new ChangeClef();
+    change->kind = 1;
+    change->insertAt(staff, 480, true);
+    runAccidentalPass(*score, nullptr, score->shownStart, score->rangeEnd);
+    EXPECT_EQ(change->time, 480);
+}
+
+TEST_F(ScorePasses, AGraceRunHangsBetweenTheChordsOfItsBeam)
+{
+    Voice* staff = build({{0, 240, 60}, {240, 240, 62}, {480, 240, 64}, {720, 240, 65}});
+    std::vector<Chord*> chords = chordsOf(staff);
+    // Two grace notes before the second eighth.
+    std::vector<GraceChord*> graces;
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* grace = new GraceChord();
+        grace->time = 240;
+        grace->duration = 60;
+        grace->chordFlags = Chord::kNoteChord;
+        grace->staff = staff;
+        grace->insertBefore(chords[1]);
+        auto* note = new Note();
+        note->time = 240;
+        note->displayPitch = 67;
+        note->insertBefore(chords[1]);
+        graces.push_back(grace);
+    }
+    beamPass(*score, score->shownStart, score->rangeEnd);
+    // The main chords keep their beam over the run; the run is a group of its own.
+    EXPECT_EQ(chords[0]->nextInBeam, chords[1]);
+    EXPECT_NE(graces[0]->chordFlags & Chord::kBeamGroupHead, 0);
+    EXPECT_EQ(graces[0]->nextInBeam, graces[1]);
+    EXPECT_EQ(graces[1]->nextInBeam, nullptr);
+    EXPECT_EQ(chords[1]->chordFlags & Chord::kBeamGroupHead, 0);
+    EXPECT_EQ(chords[1]->nextInBeam, nullptr);
+    EXPECT_NE(chords[2]->chordFlags & Chord::kBeamGroupHead, 0);
+    EXPECT_EQ(chords[2]->nextInBeam, chords[3]);
+}
+
+TEST_F(ScorePasses, WithoutBeamsEveryEighthStandsAloneAndAnOwnGroupQuarterEndsAWindow)
+{
+    StaffQuantizeAttrib q;
+    q.quantize.flags |= 0x2000;
+    part = nullptr;
+    Voice* staff = nullptr;
+    {
+        // The staff's display quantize says no beams.
+        MMidiPartEvent* made = addPart(track, 0, 1920);
+        for (int32_t t = 0; t < 960; t += 240)
+            addNote(made, t, 240, 60);
+        part = made;
+        ScoreProject::open({contextOf(track, part)});
+        perform(staffAccess().setQuantize(q));
+        score = new Score(&frame, context);
+        score->init(0);
+        score->createStaves(score->shownStart);
+        signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{{0, 4, 4}});
+        ScTimeMapSource source;
+        source.signatures = signatures.get();
+        source.startTick = score->rangeStart;
+        source.endTick = score->rangeEnd;
+        score->barMap.rebuild(source);
+        ScMeasureGrid::instance().reset();
+        staff = score->firstStaff;
+        ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd,
+                           ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
+        ASSERT_TRUE(whole.build());
+    }
+    passes();
+    for (Chord* c : chordsOf(staff)) {
+        EXPECT_NE(c->chordFlags & Chord::kBeamGroupHead, 0) << c->time;
+        EXPECT_EQ(c->nextInBeam, nullptr) << c->time;
+    }
+
+    // In a window a quarter is beamed, unless it starts a group of its own.
+    freshTrack();
+    staff = build({{0, 240, 60}, {240, 240, 62}, {480, 480, 64}, {960, 480, 65}});
+    auto* grouping = new Grouping();
+    grouping->value = 1440;
+    grouping->insertAt(staff, 0, true);
+    std::vector<Chord*> chords = chordsOf(staff);
+    chords[2]->flags |= kChordOwnGroup;
+    passes();
+    EXPECT_EQ(chords[1]->nextInBeam, nullptr);
+    EXPECT_NE(chords[2]->chordFlags & Chord::kBeamGroupHead, 0);
+    EXPECT_NE(chords[3]->chordFlags & Chord::kBeamGroupHead, 0);
+}
+
+TEST_F(ScorePasses, SimultaneousChordsAreLinkedAcrossTheStavesAndTheColumnsInTime)
+{
+    Voice* first = buildTwo({{0, 480, 72}, {480, 480, 74}, {960, 960, 76}}, {{0, 480, 60}, {480, 1440, 62}}, 1920);
+    Voice* second = first->nextStaff;
+    ASSERT_NE(second, nullptr);
+    passes();
+    const std::vector<Chord*> top = chordsOf(first);
+    const std::vector<Chord*> low = chordsOf(second);
+    ASSERT_EQ(top.size(), 3u);
+    ASSERT_EQ(low.size(), 2u);
+    EXPECT_EQ(top[0]->nextSimultaneous, low[0]);
+    EXPECT_EQ(low[0]->nextSimultaneous, nullptr);
+    EXPECT_EQ(top[1]->nextSimultaneous, low[1]);
+    EXPECT_EQ(top[2]->nextSimultaneous, nullptr);
+    EXPECT_EQ(top[0]->nextColumn, top[1]);
+    EXPECT_EQ(top[1]->nextColumn, top[2]);
+}
+
+TEST_F(ScorePasses, TheFirstVoiceOfAPairMarksOnlyTheBarsBesideAFillerRest)
+{
+    // The second staff stands for the further voice: it rests through the first bar.
+    Voice* first = buildTwo({{0, 480, 72}, {480, 480, 74}, {1920, 480, 76}}, {{1920, 480, 60}});
+    Voice* second = first->nextStaff;
+    second->voiceFlags |= kVoiceFurther;
+    passes();
+    for (Chord* c : chordsOf(first))
+        EXPECT_EQ((c->chordFlags & kChordOtherVoiceRests) != 0, c->time < 1920) << c->time;
+    // The further voice itself marks every chord.
+    for (Chord* c : chordsOf(second))
+        EXPECT_NE(c->chordFlags & kChordOtherVoiceRests, 0) << c->time;
 }
 
 // --- stems and flags -------------------------------------------------------------------------
