@@ -497,10 +497,20 @@ bool AccidentalPass::alignClefChange(El* change)
     }
     if (clef->time > target)
         return false;
+    const int32_t stood = clef->time;
     El* before = clef->prev;
     clef->unlink();
     clef->insertAt(before, target, true);
     current = before;
+    // The other staves of the track change clef with it.
+    for (Voice* s = currentStaff->nextStaff; s && s->trackIndex == currentStaff->trackIndex; s = s->nextStaff)
+        for (El* e = s->next; e && !e->isListEnd() && e->time <= stood; e = e->next)
+            if (e->time == stood && e->getKind() == kElChangeClef) {
+                El* prior = e->prev;
+                e->unlink();
+                e->insertAt(prior, target, true);
+                break;
+            }
     return true;
 }
 

@@ -87,6 +87,7 @@ protected:
         perform(staffAccess().setKeyClef(keyClef));
         score = new Score(&frame, context);
         score->init(0);
+        score->setStavesOfTrack(0, rows);
         score->createStaves(score->shownStart);
         signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{{0, 4, 4}});
         ScTimeMapSource source;
@@ -161,6 +162,8 @@ protected:
     std::unique_ptr<FakeSignatures> signatures;
     // The display quantize of the staves built; 0 keeps the settings' own.
     int16_t quantum = 0;
+    // The staff rows of the track built.
+    int16_t rows = 1;
 };
 
 // --- accidentals -------------------------------------------------------------------------------
@@ -785,6 +788,24 @@ TEST_F(ScorePasses, AClefChangeMovesToTheFirstChordWithoutNotesOrToTheBarsEnd)
         changes += e->isKind(kElChangeClef);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(notesOf(staff)[1]->step, -2);
+
+    // The track's lower staff changes with it.
+    freshTrack();
+    rows = 2;
+    staff = build({{0, 480, 60}, {480, 480, 48}, {960, 480, 60}, {1440, 480, 48}});
+    rows = 1;
+    Voice* lower = staff->nextStaff;
+    ASSERT_NE(lower, nullptr);
+    ASSERT_EQ(lower->trackIndex, staff->trackIndex);
+    change = new ChangeClef();
+    change->kind = 1;
+    change->insertAt(staff, 480, true);
+    auto* lowerChange = new ChangeClef();
+    lowerChange->kind = 0;
+    lowerChange->insertAt(lower, 480, true);
+    runAccidentalPass(*score, nullptr, score->shownStart, score->rangeEnd);
+    EXPECT_EQ(change->time, 1920);
+    EXPECT_EQ(lowerChange->time, 1920);
 
     // A further voice's clef changes are not moved.
     freshTrack();
