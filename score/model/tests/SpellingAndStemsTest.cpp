@@ -76,15 +76,23 @@ protected:
         for (const Played& n : notes)
             addNote(part, n.at, n.length, n.pitch);
         ScoreProject::open({contextOf(track, part)});
-        if (quantum) {
+        if (quantum || quantizeFlags) {
             StaffQuantizeAttrib q;
-            q.quantize.notes = q.quantize.rests = quantum;
+            if (quantum)
+                q.quantize.notes = q.quantize.rests = quantum;
+            if (quantizeFlags)
+                q.quantize.flags = quantizeFlags;
             perform(staffAccess().setQuantize(q));
         }
         StaffKeyClefAttrib keyClef;
         keyClef.upperKey = key;
         keyClef.upperClef = clef;
         perform(staffAccess().setKeyClef(keyClef));
+        return makeScore();
+    }
+    // The score of the opened context in 4/4, every staff built whole; its first staff.
+    Voice* makeScore()
+    {
         score = new Score(&frame, context);
         score->init(0);
         score->setStavesOfTrack(0, rows);
@@ -96,11 +104,14 @@ protected:
         source.endTick = score->rangeEnd;
         score->barMap.rebuild(source);
         ScMeasureGrid::instance().reset();
-        Voice* staff = score->firstStaff;
-        ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd,
-                           ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
-        EXPECT_TRUE(whole.build()) << "Score Error " << whole.errorCode;
-        return staff;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+            if (!(staff->flags & Voice::kMainHeader))
+                continue;
+            ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd,
+                               ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
+            EXPECT_TRUE(whole.build()) << "Score Error " << whole.errorCode;
+        }
+        return score->firstStaff;
     }
     void passes() { runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true); }
     // Two tracks, one staff each, built in one score.
@@ -114,22 +125,7 @@ protected:
         for (const Played& n : first)
             addNote(part, n.at, n.length, n.pitch);
         ScoreProject::open({contextOf(track, part), contextOf(other, otherPart)});
-        score = new Score(&frame, context);
-        score->init(0);
-        score->createStaves(score->shownStart);
-        signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{{0, 4, 4}});
-        ScTimeMapSource source;
-        source.signatures = signatures.get();
-        source.startTick = score->rangeStart;
-        source.endTick = score->rangeEnd;
-        score->barMap.rebuild(source);
-        ScMeasureGrid::instance().reset();
-        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
-            ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd,
-                               ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
-            EXPECT_TRUE(whole.build()) << "Score Error " << whole.errorCode;
-        }
-        return score->firstStaff;
+        return makeScore();
     }
     static std::vector<Note*> notesOf(Voice* staff)
     {
@@ -164,6 +160,8 @@ protected:
     int16_t quantum = 0;
     // The staff rows of the track built.
     int16_t rows = 1;
+    // The display quantize flags of the staves built; 0 keeps the settings' own.
+    int32_t quantizeFlags = 0;
 };
 
 // --- accidentals -------------------------------------------------------------------------------
@@ -851,33 +849,10 @@ TEST_F(ScorePasses, AGraceRunHangsBetweenTheChordsOfItsBeam)
 
 TEST_F(ScorePasses, WithoutBeamsEveryEighthStandsAloneAndAnOwnGroupQuarterEndsAWindow)
 {
-    StaffQuantizeAttrib q;
-    q.quantize.flags |= 0x2000;
-    part = nullptr;
-    Voice* staff = nullptr;
-    {
-        // The staff's display quantize says no beams.
-        MMidiPartEvent* made = addPart(track, 0, 1920);
-        for (int32_t t = 0; t < 960; t += 240)
-            addNote(made, t, 240, 60);
-        part = made;
-        ScoreProject::open({contextOf(track, part)});
-        perform(staffAccess().setQuantize(q));
-        score = new Score(&frame, context);
-        score->init(0);
-        score->createStaves(score->shownStart);
-        signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{{0, 4, 4}});
-        ScTimeMapSource source;
-        source.signatures = signatures.get();
-        source.startTick = score->rangeStart;
-        source.endTick = score->rangeEnd;
-        score->barMap.rebuild(source);
-        ScMeasureGrid::instance().reset();
-        staff = score->firstStaff;
-        ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd,
-                           ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
-        ASSERT_TRUE(whole.build());
-    }
+    // The staff's display quantize says no beams.
+    quantizeFlags = StaffQuantize::kDefaultFlags | 0x2000;
+    Voice* staff = build({{0, 240, 60}, {240, 240, 60}, {480, 240, 60}, {720, 240, 60}}, 0, 0, 1920);
+    quantizeFlags = 0;
     passes();
     for (Chord* c : chordsOf(staff)) {
         EXPECT_NE(c->chordFlags & Chord::kBeamGroupHead, 0) << c->time;
