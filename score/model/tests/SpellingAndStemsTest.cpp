@@ -983,10 +983,22 @@ TEST_F(ScorePasses, ADraggedStemIsStoredAsAStemLengthElementAndThenEditedAsOneEd
 {
     Voice* staff = build({{0, 480, 60}});
     passes();
+    layOutChords(*score, nullptr);
     Chord* chord = chordsOf(staff)[0];
     const int32_t u = staff->scaledUnit();
+    // The stem's end dragged to 300 scaled units below the top line, as the stem handle does.
+    const auto drag = [&] {
+        ScoreAction action;
+        action.code = 10;
+        action.moveDelta.y = 300 * u - chord->stem.y;
+        EXPECT_EQ(chord->handleAction(action), reinterpret_cast<intptr_t>(chord));
+    };
     frame.commandNames.clear();
-    ASSERT_TRUE(chord->setStemLength(300 * u));
+    frame.posted.clear();
+    drag();
+    ASSERT_EQ(frame.posted.size(), 1u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kEventsChanged);
+    EXPECT_EQ(frame.posted[0].from, chord->time);
     auto* necklen = firstOf<Necklen>(staff, kElNecklen);
     ASSERT_NE(necklen, nullptr);
     EXPECT_EQ(necklen->value, 256);
@@ -1000,7 +1012,7 @@ TEST_F(ScorePasses, ADraggedStemIsStoredAsAStemLengthElementAndThenEditedAsOneEd
     EXPECT_EQ(stored->value1, 256);
 
     frame.commandNames.clear();
-    ASSERT_TRUE(chord->setStemLength(300 * u));
+    drag();
     EXPECT_EQ(necklen->value, 300);
     ASSERT_EQ(frame.commandNames.size(), 1u);
     EXPECT_EQ(frame.commandNames[0], std::string("Edit Stem"));
