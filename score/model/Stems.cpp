@@ -150,6 +150,51 @@ void computeStems(Chord& chord, uint16_t styleSwitches, bool dragging)
     }
 }
 
+SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, uint32_t switches)
+{
+    SymbolPlacement p;
+    p.above = stemUp(chord);
+    const bool forcesStem = (symbol.flags & kSymbolForcesStemSide) != 0;
+    const bool forcesHead = (symbol.flags & kSymbolForcesHeadSide) != 0;
+    const bool forcesSide = forcesStem || forcesHead;
+    if (forcesStem) {
+        p.onStemSide = true;
+    } else if (forcesHead) {
+        p.onStemSide = false;
+    } else if (switches & kSwitchStemSideFollowsStem) {
+        p.onStemSide = p.above;
+    } else {
+        const Voice* staff = chord.staff;
+        const bool polyphonic = staff && staff->score && staff->score->context && polyphonicOf(*staff).on;
+        const bool bySwitch = (switches & kSwitchSymbolsOnStemSide) != 0;
+        if (!polyphonic)
+            p.onStemSide = bySwitch;
+        else if ((staff->voiceFlags & kVoiceOwnStems) && (chord.chordFlags & kChordOtherVoiceRests))
+            p.onStemSide = bySwitch;
+        else
+            p.onStemSide = true;
+    }
+    p.side = p.onStemSide ? 2 : 4;
+    if (symbol.code == 'F' || symbol.code == '1' || symbol.code == 'L') {
+        if (!forcesSide) {
+            p.side = stemUp(chord) ? 2 : 4;
+            p.onStemSide = stemUp(chord);
+        }
+    } else if (symbol.centred) {
+        p.offset = 1.0f;
+        p.avoidLines = false;
+        if (!forcesSide)
+            p.side = stemUp(chord) ? 2 : 4;
+        p.above = p.side == 4;
+        p.onStemSide = true;
+    }
+    if (chord.duration >= 4 * kScoreTicksPerQuarter) {
+        p.above = p.side == 2;
+        p.onStemSide = false;
+    }
+    return p;
+}
+
 // --- the stem-length element -----------------------------------------------------------------
 
 bool Chord::setStemLength(int32_t y)

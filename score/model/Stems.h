@@ -36,6 +36,28 @@ constexpr int32_t kNewStemLengthMax = 256;
 constexpr int16_t kStemLengthEventKind = 28;
 constexpr int16_t kGraceStemLengthEventKind = 29;
 
+// An articulation at a chord: its flags (0x2 forces the stem side, 0x4 the head side), its
+// code character and whether the symbol table centres it.
+struct StemSymbol {
+    uint16_t flags = 0;
+    char code = 0;
+    bool centred = false;
+};
+enum : uint16_t { kSymbolForcesStemSide = 0x2, kSymbolForcesHeadSide = 0x4 };
+// Score switches of articulations: the stem side follows the stem; symbols go on the stem side.
+enum : uint32_t { kSwitchStemSideFollowsStem = 0x100000, kSwitchSymbolsOnStemSide = 0x80000 };
+// Where an articulation goes: above or below, on the stem side or the head side (side 2 or
+// 4), off the staff lines, moved by a note step.
+struct SymbolPlacement {
+    bool above = false;
+    bool avoidLines = true;
+    float offset = 0.0f;
+    bool onStemSide = false;
+    int16_t side = 4;
+};
+// `switches` is the score switches' "Flags".
+SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, uint32_t switches);
+
 int32_t staffDim(const Voice* staff, int32_t index);
 // The y of the note nearest the stem's end (the highest for an up stem), or of the one
 // farthest from it.

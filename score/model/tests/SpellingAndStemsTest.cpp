@@ -1047,6 +1047,67 @@ TEST_F(ScorePasses, ADraggedStemIsStoredAsAStemLengthElementAndThenEditedAsOneEd
     EXPECT_FALSE(rest->setStemLength(40));
 }
 
+TEST_F(ScorePasses, ArticulationsGoOnTheStemOrTheHeadSide)
+{
+    struct Case {
+        const char* what;
+        bool up;
+        int32_t duration;
+        StemSymbol symbol;
+        uint32_t switches;
+        bool above;
+        int16_t side;
+        bool onStemSide;
+        bool centred;
+    };
+    constexpr uint32_t kStemSide = kSwitchSymbolsOnStemSide, kFollow = kSwitchStemSideFollowsStem;
+    const Case cases[] = {
+        {"plain, by default on the head side", true, 480, {0, 'a', false}, 0, true, 4, false, false},
+        {"plain, the switch puts it on the stem side", true, 480, {0, 'a', false}, kStemSide, true, 2, true, false},
+        {"the side follows a down stem", false, 480, {0, 'a', false}, kFollow, false, 4, false, false},
+        {"the side follows an up stem", true, 480, {0, 'a', false}, kFollow, true, 2, true, false},
+        {"forced to the stem side", false, 480, {kSymbolForcesStemSide, 'a', false}, 0, false, 2, true, false},
+        {"forced to the head side", true, 480, {kSymbolForcesHeadSide, 'a', false}, kStemSide, true, 4, false, false},
+        {"F with an up stem", true, 480, {0, 'F', false}, 0, true, 2, true, false},
+        {"L with a down stem", false, 480, {0, 'L', false}, kStemSide, false, 4, false, false},
+        {"1 forced stays on its side", true, 480, {kSymbolForcesHeadSide, '1', false}, 0, true, 4, false, false},
+        {"centred with an up stem", true, 480, {0, 'a', true}, 0, false, 2, true, true},
+        {"centred with a down stem", false, 480, {0, 'a', true}, 0, true, 4, true, true},
+        {"centred, forced to the head side", true, 480, {kSymbolForcesHeadSide, 'a', true}, 0, true, 4, true, true},
+        {"a whole note: the head side", true, 1920, {0, 'a', false}, kStemSide, true, 2, false, false},
+        {"a whole note below", false, 1920, {0, 'a', false}, 0, false, 4, false, false},
+        {"just under a whole note", true, 1919, {0, 'a', false}, kStemSide, true, 2, true, false},
+        {"just over a whole note", true, 1921, {0, 'a', false}, kStemSide, true, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        Chord chord;
+        chord.duration = c.duration;
+        chord.chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
+        const SymbolPlacement p = symbolPlacement(chord, c.symbol, c.switches);
+        EXPECT_EQ(p.above, c.above) << c.what;
+        EXPECT_EQ(p.side, c.side) << c.what;
+        EXPECT_EQ(p.onStemSide, c.onStemSide) << c.what;
+        EXPECT_FLOAT_EQ(p.offset, c.centred ? 1.0f : 0.0f) << c.what;
+        EXPECT_EQ(p.avoidLines, !c.centred) << c.what;
+    }
+    // On a polyphonic staff the stem side is taken, unless the voice sets its own stems and
+    // the other voice rests beside the chord: then the switch decides.
+    Voice* staff = build({{0, 480, 60}});
+    Polyphonic polyphonic;
+    polyphonic.on = 1;
+    perform(staffAccess().setPolyphonic(polyphonic));
+    Chord* chord = chordsOf(staff)[0];
+    chord->staff = staff;
+    staff->voiceFlags = 0;
+    EXPECT_TRUE(symbolPlacement(*chord, {0, 'a', false}, 0).onStemSide);
+    staff->voiceFlags = kVoiceOwnStems;
+    chord->chordFlags |= kChordOtherVoiceRests;
+    EXPECT_FALSE(symbolPlacement(*chord, {0, 'a', false}, 0).onStemSide);
+    EXPECT_TRUE(symbolPlacement(*chord, {0, 'a', false}, kStemSide).onStemSide);
+    chord->chordFlags &= uint16_t(~kChordOtherVoiceRests);
+    EXPECT_TRUE(symbolPlacement(*chord, {0, 'a', false}, 0).onStemSide);
+}
+
 // --- layout value elements -----------------------------------------------------------------
 
 TEST(LayoutValues, RangesKindsCodesOrdersAndClones)
