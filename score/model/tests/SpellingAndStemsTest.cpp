@@ -970,6 +970,27 @@ TEST_F(ScorePasses, StemLengthsGrowForShortValuesAndReachTheMiddleLine)
     eighth->chordFlags |= kChordStemForced;
     computeStems(*eighth, 0, true);
     EXPECT_EQ(eighth->stem.y, y - plain + 3 * u);
+    // Small notes take the small stem length, 2u less when forced, except in a grace chord.
+    const int32_t small = staffDim(staff, kDimSmallStemLength) - u;
+    struct Case {
+        bool grace;
+        bool forced;
+        int32_t length;
+    };
+    const Case smallCases[] = {{false, false, small}, {false, true, small - 2 * u}, {true, false, small},
+                               {true, true, small}};
+    for (const Case& c : smallCases) {
+        std::unique_ptr<Chord> k(c.grace ? new GraceChord() : new Chord());
+        Note head;
+        head.step = 10;
+        k->next = &head;
+        k->staff = staff;
+        k->duration = 240;
+        k->chordFlags = uint16_t(Chord::kNoteChord | Chord::kStemUp | kChordSmall | (c.forced ? kChordStemForced : 0));
+        computeStems(*k, 0, true);
+        EXPECT_EQ(k->stem.y, y - c.length) << c.grace << " " << c.forced;
+        k->next = nullptr;
+    }
     // A whole note has no stem.
     freshTrack();
     staff = build({{0, 1920, 60}});
