@@ -106,13 +106,25 @@ void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
     const auto x = int32_t(chord.x);
     const int32_t dx = chord.stemOffset * u;
     const int32_t end = chord.stem.y;
-    // Flags drawn as strokes (style switch 0x4) take the beams' thickness and levels, which
-    // only beams will give: until then such flags are not drawn.
     if (v > 4 && !(style & kStyleFlagStrokes)) {
         const int16_t glyph = flagGlyph(chord);
         URect box;
         symbolBounds(glyph, box);
         drawSymbol(ctx, glyph, x, up ? end - box.top : end - box.bottom, dx);
+    } else if (v > 4) {
+        // One short beam a flag, stacked from the stem's end toward the heads as beams stack.
+        const int32_t length = flagStrokeLength(chord);
+        const int32_t thickness = int32_t((chord.chordFlags & kChordSmall ? 1.2f : 2.0f) * float(u));
+        const int32_t direction = up ? 1 : -1;
+        const bool leftward = (chord.flags & 0x40000) != 0;
+        const int32_t slant = (style & kStyleSlantedStrokes) ? (up ? 2 * u : -2 * u) : 0;
+        const int32_t sx = chord.stem.x;
+        for (int32_t level = 0; level < flagCount(chord.duration); ++level) {
+            const int32_t shift = level * direction * (thickness + 2 * u);
+            const UPoint segment[2] = {UPoint(leftward ? sx - length : sx, end + shift + (leftward ? slant : 0)),
+                                       UPoint(leftward ? sx : sx + length, end + shift + (leftward ? 0 : slant))};
+            drawBeam(ctx, segment, int16_t(direction * thickness), true);
+        }
     }
     ctx.applyPen(false, spacing().widths[kLinewStems]);
     if (up)

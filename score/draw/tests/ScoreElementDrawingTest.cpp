@@ -260,8 +260,6 @@ TEST_F(ElementDrawing, AnUnbeamedStemDrawsItsFlagGlyphAtItsEndAndItsLineToTheHea
     };
     const Case cases[] = {
         {240, true, 20, 0}, {120, true, 21, 0}, {240, false, 25, 0}, {60, false, 27, 0}, {480, true, -1, 0},
-        // Flag strokes need the beams' levels: the stem alone is drawn.
-        {240, true, -1, 0x4},
     };
     for (const Case& c : cases) {
         ScHWHStyleSet::global().flags = c.style;
@@ -289,6 +287,65 @@ TEST_F(ElementDrawing, AnUnbeamedStemDrawsItsFlagGlyphAtItsEndAndItsLineToTheHea
         staff->clearElements();
     }
     ScHWHStyleSet::global().flags = 0;
+}
+
+TEST_F(ElementDrawing, WithStyleSwitch4FlagsAreShortBeamsStackedFromTheStemsEnd)
+{
+    ScHWHStyleSet::global().flags = 0x4;
+    struct Case {
+        int32_t duration;
+        bool up;
+        bool grace;
+        int32_t strokes;
+    };
+    const Case cases[] = {{240, true, false, 1}, {120, true, false, 2}, {120, false, false, 2}, {30, true, false, 4},
+                          {240, true, true, 1}, {480, true, false, 0}};
+    const int32_t u = 4;
+    // Two units thick, a beam's thickness and two units apart.
+    const int32_t t = 2 * u, apart = t + 2 * u;
+    for (const Case& c : cases) {
+        Chord* ch = c.grace ? add(new GraceChord) : chord(100, c.duration);
+        ch->x = 100;
+        ch->staff = staff;
+        ch->duration = c.duration;
+        ch->chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
+        Note* n = note(ch, c.up ? 9 : 2);
+        ch->stemOffset = ch->headWidthUnits();
+        computeStems(*ch, 0x4, false);
+        const int32_t y = 200 + 12 * n->step, end = 200 + ch->stem.y, x = 40 + ch->stem.x;
+        // Five units long, three on a grace chord.
+        const int32_t length = c.grace ? 3 * u : 5 * u;
+        std::vector<std::string> expected = {at("fillGlyphPath", 140, y)};
+        for (int32_t level = 0; level < c.strokes; ++level) {
+            // Up stems stack them downward from the end, down stems upward.
+            const int32_t top = c.up ? end + level * apart : end - level * apart - t;
+            expected.push_back("fillRect " + std::to_string(x) + "," + std::to_string(top) + "," +
+                               std::to_string(x + length + 1) + "," + std::to_string(top + t + 1));
+        }
+        expected.push_back("stroke " + std::to_string(x) + "-" + std::to_string(x) + " " +
+                           std::to_string(c.up ? end : y) + "-" + std::to_string(c.up ? y - u : end));
+        EXPECT_EQ(draw(ch), expected) << c.duration << (c.up ? " up" : " down") << (c.grace ? " grace" : "");
+        staff->clearElements();
+    }
+    // Slanted (0x8): the far end 2u lower for an up stem; to the left of the stem with El flag
+    // 0x40000, the far end is the left one.
+    ScHWHStyleSet::global().flags = 0x4 | 0x8;
+    for (const bool left : {false, true}) {
+        Chord* ch = chord(100, 240, uint16_t(Chord::kNoteChord | Chord::kStemUp));
+        if (left)
+            ch->flags |= 0x40000;
+        note(ch, 9);
+        ch->stemOffset = ch->headWidthUnits();
+        computeStems(*ch, 0x4 | 0x8, false);
+        // A slanted stroke is a polygon from its left end: the stem's end, or the lowered
+        // far end left of the stem.
+        const int32_t end = 200 + ch->stem.y, x = 40 + ch->stem.x;
+        const std::vector<std::string> expected = {
+            at("fillGlyphPath", 140, 308), left ? at("fillPolygon", x - 5 * 4, end + 2 * 4) : at("fillPolygon", x, end),
+            "stroke " + std::to_string(x) + "-" + std::to_string(x) + " " + std::to_string(end) + "-304"};
+        EXPECT_EQ(draw(ch), expected) << left;
+        staff->clearElements();
+    }
 }
 
 TEST_F(ElementDrawing, StemsAndFlagsOnTheStaff)
