@@ -480,6 +480,30 @@ TEST_F(StackedAccidentals, TheUpperAccidentalGoesFirstAndTheLowerIsPushedLeftOfI
     EXPECT_EQ(apart[0]->accidentalColumn, apart[1]->accidentalColumn);
 }
 
+TEST_F(StackedAccidentals, ANoteMovedToAnotherStaffIsStackedAtTheHeightItIsDrawnAt)
+{
+    // Without its move the lower note would stand where the upper one does (step 4 twice
+    // over, as the first form of the boxes put it) and be pushed left; drawn on the staff
+    // below, its accidental meets nothing.
+    Chord* chord = sharpChord({60, 64});
+    std::vector<Note*> notes = notesOf(score->firstStaff);
+    Voice below(score);
+    below.y = score->firstStaff->y + 300;
+    below.stepHeight = score->firstStaff->stepHeight;
+    notes[0]->step = 4;
+    notes[0]->staffMove = 1;
+    notes[0]->staff = &below;
+    chord->staff = score->firstStaff;
+    stackAccidentals(*chord);
+    EXPECT_EQ(notes[0]->accidentalColumn, notes[1]->accidentalColumn);
+    // Unmoved at that height it would be pushed.
+    notes[0]->staffMove = 0;
+    notes[0]->staff = score->firstStaff;
+    notes[0]->step = 8;
+    stackAccidentals(*chord);
+    EXPECT_GT(notes[0]->accidentalColumn, notes[1]->accidentalColumn);
+}
+
 TEST_F(StackedAccidentals, ElevenAccidentalsGoInChainOrderAndNoTwentySixthBoxIsAdded)
 {
     // Eleven notes a third or so apart, each with a sharp: past ten the table is not used and
