@@ -239,8 +239,6 @@ int16_t stackAccidentals(Chord& chord, Chord* partner, int16_t accToAcc)
         if (full)
             break;
     }
-    const int16_t graceOffset = isPlainChord(chord) ? chord.graceOffset : int16_t(0);
-    const int32_t x0 = kReferenceX + graceOffset;
     int32_t widest = 0;
     if (count > 0) {
         for (int32_t k = 0; k < count && kPlacementOrder[count - 1][k] != 10; ++k) {
@@ -253,7 +251,6 @@ int16_t stackAccidentals(Chord& chord, Chord* partner, int16_t accToAcc)
                 break;
             widest = std::max(widest, shift);
         }
-        (void)x0;
     } else {
         widest = placeAlongChain(stack, chord, accToAcc);
         if (partner)
