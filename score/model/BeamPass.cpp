@@ -138,13 +138,9 @@ int32_t BeamGrouping::groupEnd(int32_t tick, bool& windowed)
         windowMode = 0;
     }
     windowed = false;
-    try {
-        ScMeasureGrid& grid = score.barGrid(tick);
-        return grid.beatEnd() > tick ? grid.beatEnd() : tick + 1;
-    } catch (const ScoreError&) {
-        // Without a beat the chord stands alone.
-        return tick + 1;
-    }
+    // A tick no beat reaches raises the bar grid's ScoreError to the rebuild's caller.
+    ScMeasureGrid& grid = score.barGrid(tick);
+    return grid.beatEnd() > tick ? grid.beatEnd() : tick + 1;
 }
 
 void BeamGrouping::buildGroup(int32_t end)

@@ -10,7 +10,8 @@ namespace lumetra {
 
 class Score;
 
-// Raises ScoreError (1: a chord directly followed by a chord) as the passes do.
+// Raises ScoreError as the passes do: 1 for a chord directly followed by a chord, 999 for a
+// tick that no beat of its bar reaches.
 void runRebuildPasses(Score& score, const uint32_t* staffMask, int32_t from, int32_t to, bool fullRebuild);
 // Head displacement, accidental columns and the stems of every group over the masked staves.
 void layOutChords(Score& score, const uint32_t* staffMask);
