@@ -15,11 +15,15 @@
 #include "score/elements/Quantize.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
-#include "score/model/ScEventRef.h"
 #include "score/elements/Rest.h"
+#include "score/elements/Tuplet.h"
+#include "score/model/AccidentalPass.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScoreContext.h"
+#include "score/model/ScorePasses.h"
+#include "score/model/Stems.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
@@ -27,6 +31,7 @@
 #include "score/settings/ScMeasureGrid.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -72,6 +77,42 @@ std::string gridText(Score& score, int32_t barStart)
     }
 }
 
+const char* accidentalName(uint8_t code)
+{
+    switch (code) {
+    case kAccDoubleFlat: return "double flat";
+    case kAccFlat: return "flat";
+    case kAccSharp: return "sharp";
+    case kAccDoubleSharp: return "double sharp";
+    case kAccNatural: return "natural";
+    default: return nullptr;
+    }
+}
+
+// What the passes after the build gave a note chord: whether it heads a beam group, and its
+// stem's direction and length (from the note nearest its end) in score units.
+std::string chordPassText(const Chord& chord)
+{
+    std::string text;
+    if (chord.chordFlags & Chord::kBeamGroupHead)
+        text += ", group head";
+    if (chord.chordFlags & Chord::kStemDraggable) {
+        const int32_t length = std::abs(chord.stem.y - extremeNoteY(chord, true));
+        text += std::string(chord.chordFlags & Chord::kStemUp ? ", stem up " : ", stem down ") + std::to_string(length);
+    }
+    return text;
+}
+
+std::string notePassText(const Note& note)
+{
+    std::string text = ", step " + std::to_string(note.step);
+    if (const char* name = accidentalName(note.accidental))
+        text.append(", ").append(name);
+    if (note.noteFlags & Note::kHeadDisplaced)
+        text += ", displaced";
+    return text;
+}
+
 std::string ticksText(int32_t from, int32_t to)
 {
     return "ticks " + std::to_string(from) + " to " + std::to_string(to);
@@ -105,6 +146,8 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
                 continue;
             line = std::string(chord->chordFlags & Chord::kNoteChord ? "chord: " : "rest chord: ") + tick +
                    ", length " + std::to_string(chord->duration);
+            if (chord->chordFlags & Chord::kNoteChord)
+                line += chordPassText(*chord);
         } else if (auto* note = dynamic_cast<Note*>(e)) {
             line = "note: " + tick + ", pitch " + std::to_string(note->pitch()) + ", head " +
                    std::to_string(note->getHeadSymbol()) + ", length " + std::to_string(note->displayLength);
@@ -114,6 +157,10 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
                 line += ", continuation";
             if (note->noteFlags & Note::kTieForward)
                 line += ", tie forward";
+            line += notePassText(*note);
+        } else if (auto* tuplet = dynamic_cast<Tuplet*>(e)) {
+            line = "tuplet: " + tick + ", length " + std::to_string(tuplet->length) + ", number " +
+                   std::to_string(tuplet->number) + (tuplet->hasEvent() ? "" : ", automatic");
         } else if (auto* rest = dynamic_cast<Rest*>(e)) {
             line = "rest: " + tick;
             if (rest->flags & Rest::kWholeBar)
@@ -198,6 +245,14 @@ int commandScore(const CliOptions& options, CliSession& session)
             ScoreStaffAccess(*staff).applyKeyAndClef(staff);
             makeStaffStart(staff);
         }
+    // The passes that follow a rebuild, then what bar spacing will run: heads, accidental
+    // columns and the stems without beams.
+    try {
+        runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true);
+        layOutChords(*score, nullptr);
+    } catch (const ScoreError& error) {
+        buildErrors.push_back("Score Error " + std::to_string(error.code));
+    }
 
     auto numberOf = [&tracks](const MTrackEvent* track) {
         for (size_t i = 0; i < tracks.size(); ++i)

@@ -17,7 +17,11 @@
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/ScoreTime.h"
+#include "score/model/StemPass.h"
+#include "score/model/Stems.h"
+#include "score/model/VoiceAssignment.h"
 #include "score/model/Voice.h"
+#include "score/data/StaffSettings.h"
 #include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UGeometry.h"
 
@@ -52,7 +56,7 @@ constexpr int16_t kDragging = 1;
 constexpr int16_t kDrawingDragCopy = 4386;
 // Indices of the spacing settings.
 enum : int32_t { kDotGap = 6, kTieTop = 12, kHeadsymTie = 13, kTieThick = 14, kMultiRestHeight = 32, kMultiRestWidth = 33 };
-enum : int32_t { kLinewDefault = 0, kLinewStaves = 1, kLinewHelpLines = 3, kLinewThin = 6, kLinewThick = 7 };
+enum : int32_t { kLinewDefault = 0, kLinewStaves = 1, kLinewStems = 2, kLinewHelpLines = 3, kLinewThin = 6, kLinewThick = 7 };
 // The text kinds of the score text settings: fret numbers and multi-bar rest counts.
 constexpr int16_t kFretFont = 5;
 constexpr int16_t kFretStyleBits = 0x13;
@@ -71,7 +75,70 @@ void offsetRect(ScRect& r, int32_t dx, int32_t dy)
 }
 
 const ScSpacingSet& spacing() { return ScSpacingSet::global(); }
+
 int16_t styleSwitches() { return ScHWHStyleSet::global().flags; }
+
+constexpr int16_t kSlashSymbol = 208;
+
+// The stroke across the stem of a chord with chord flag 0x100.
+void drawStemStroke(ScoreGraphics& ctx, const Chord& chord, int32_t u)
+{
+    const bool up = (chord.chordFlags & Chord::kStemUp) != 0;
+    const int32_t end = chord.stem.y;
+    const UPoint segment[2] = {UPoint(chord.stem.x - 3 * u, up ? end + 9 * u : end - 12 * u),
+                               UPoint(chord.stem.x + 5 * u, up ? end + 3 * u : end - 5 * u)};
+    const int32_t unitCopy = chord.staff && chord.staff->score ? chord.staff->score->unitCopy : scoreUnit();
+    drawBeam(ctx, segment, int16_t(2 * unitCopy), false);
+}
+
+// An unbeamed stem with its flag glyph, the slash of a slashed chord and the stem stroke, from
+// the stem the stems pass computed.
+void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
+{
+    const int32_t v = getNoteValueDenominator(chord.duration);
+    const Voice* staff = chord.staff;
+    if (v <= 1 || (staff && staff->score && staff->score->context && (instrumentOf(*staff).flags & 0x4)))
+        return;
+    const uint16_t style = uint16_t(styleSwitches());
+    const bool up = (chord.chordFlags & Chord::kStemUp) != 0;
+    const int32_t u = std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1);
+    const int32_t base = stemBase(chord, style);
+    const auto x = int32_t(chord.x);
+    const int32_t dx = chord.stemOffset * u;
+    const int32_t end = chord.stem.y;
+    if (v > 4 && !(style & kStyleFlagStrokes)) {
+        const int16_t glyph = flagGlyph(chord);
+        URect box;
+        symbolBounds(glyph, box);
+        drawSymbol(ctx, glyph, x, up ? end - box.top : end - box.bottom, dx);
+    } else if (v > 4) {
+        // One short beam a flag, stacked from the stem's end toward the heads as beams stack.
+        const int32_t length = flagStrokeLength(chord);
+        const int32_t thickness = int32_t((chord.chordFlags & kChordSmall ? 1.2f : 2.0f) * float(u));
+        const int32_t direction = up ? 1 : -1;
+        const bool leftward = (chord.flags & 0x40000) != 0;
+        const int32_t slant = (style & kStyleSlantedStrokes) ? (up ? 2 * u : -2 * u) : 0;
+        const int32_t sx = chord.stem.x;
+        for (int32_t level = 0; level < flagCount(chord.duration); ++level) {
+            const int32_t shift = level * direction * (thickness + 2 * u);
+            const UPoint segment[2] = {UPoint(leftward ? sx - length : sx, end + shift + (leftward ? slant : 0)),
+                                       UPoint(leftward ? sx : sx + length, end + shift + (leftward ? 0 : slant))};
+            drawBeam(ctx, segment, int16_t(direction * thickness), true);
+        }
+    }
+    ctx.applyPen(false, spacing().widths[kLinewStems]);
+    if (up)
+        drawVLine(ctx, x, end, base, dx, !(style & kStyleStemGap));
+    else
+        drawVLine(ctx, x, base, end, dx, false);
+    if (chord.flags & 0x0200) {
+        URect box;
+        const int32_t w = symbolBounds(kSlashSymbol, box);
+        drawSymbol(ctx, kSlashSymbol, x + dx - w / 2 - box.left, up ? base - 4 * u - box.bottom : base + 5 * u - box.top);
+    }
+    if (chord.chordFlags & kChordNoteFlag200)
+        drawStemStroke(ctx, chord, u);
+}
 int32_t scoreSwitches() { return ScSetSwitches::global().flags; }
 
 ScDimInfo* dimsOf(const Voice* staff)
@@ -635,6 +702,8 @@ public:
                 row.displacedY = y;
             }
         });
+        if ((chord.chordFlags & Chord::kStemDraggable) && !(chord.chordFlags & Chord::kNoStem))
+            drawStemAndFlags(*ctx, chord);
         if (chord.chordFlags & Chord::kNoLedgerLines)
             return;
         // The pen is set for the first line: most chords have none.
@@ -823,6 +892,15 @@ public:
         }
         offsetRect(out, int32_t(measure.x), 0);
         return 2;
+    }
+
+    bool symbolBox(int16_t symbol, ScRect& out) override
+    {
+        URect box;
+        if (!symbolBounds(symbol, box))
+            return false;
+        out = {box.left, box.top, box.right, box.bottom};
+        return true;
     }
 
     bool clefBounds(const Clef& clef, ScRect& out) override

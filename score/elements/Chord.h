@@ -49,8 +49,9 @@ public:
     // Whether the chain from this chord holds two note chords (rests count when style
     // switch 0x40 says so).
     bool isBeamed(bool restsInBeams = false) const;
-    // Stores the stem end as the chord's stem-length element; false: no stem-length
-    // elements exist in this score model yet.
+    // Stores the stem end (y in score units) as the chord's stem-length element: the one at
+    // its tick takes the new value as an undoable "Edit Stem"; else a note chord gets a new
+    // one, its value limited to -255 ... 256. False when nothing was stored.
     bool setStemLength(int32_t y);
     // Applies a dragged stem end and posts the chord's range (and its owner's) as changed.
     void setGroupStem(Chord* owner, int32_t newEnd);

@@ -223,11 +223,6 @@ Chord* Chord::stemOwner()
     return farthest;
 }
 
-bool Chord::setStemLength(int32_t)
-{
-    return false;
-}
-
 void Chord::setGroupStem(Chord* owner, int32_t newEnd)
 {
     if (newEnd != stem.y)

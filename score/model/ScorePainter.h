@@ -37,6 +37,8 @@ public:
     virtual void drawClef(const Clef&, const ScRect&) {}
     virtual bool keyBounds(Key&, ScRect&) { return false; }
     virtual void drawKey(const Key&, const ScRect&) {}
+    // A score symbol's box at the current dimensions, relative to its origin; false: none.
+    virtual bool symbolBox(int16_t, ScRect&) { return false; }
 };
 
 // The installed painter, null without the drawing layer.

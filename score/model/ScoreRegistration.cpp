@@ -6,6 +6,7 @@
 #include "score/elements/Note.h"
 #include "score/model/El.h"
 #include "score/model/VoiceInfo.h"
+#include "score/symbols/LayoutValues.h"
 #include "transport/values/ValuesRegistration.h"
 
 namespace lumetra {
@@ -14,7 +15,7 @@ RegistrationTable& scoreRegistrationTable()
 {
     static RegistrationTable table(
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
-        {&registerScoreElementClasses, &registerNoteSymbol, &registerVoiceInfoClasses});
+        {&registerScoreElementClasses, &registerNoteSymbol, &registerVoiceInfoClasses, &registerLayoutValueClasses});
     return table;
 }
 

@@ -177,6 +177,11 @@ public:
     // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.
     virtual uint16_t scoreSwitches() const { return 0; }
     enum : uint16_t { kSwitchOpenAtDisplayStart = 0x0080 };
+    // The accidental settings' "Mode" (2: an accidental holds to the end of its bar) and the
+    // chord style switches (bit 0x0010 shows every written accidental).
+    virtual int8_t accidentalMode() const { return 2; }
+    virtual uint16_t styleSwitches() const { return 0; }
+    enum : uint16_t { kStyleShowAllAccidentals = 0x0010 };
     // The score setup's options word; bit 0x0020 turns the half-step rule of pitch entry around
     // (on only with the control key).
     virtual int32_t scoreSetupOptions() const { return 0; }

@@ -1,6 +1,13 @@
 // lumetra-cli score: the score model opened headless on an imported MIDI file.
 
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
 #include "project/cli/tests/CliFixture.h"
+#include "project/cli/tests/ProjectInSession.h"
+#include "project/document/PAddTracks.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/StaffAttributeAccess.h"
+#include "score/data/StaffSettings.h"
 
 #include <cstdio>
 #include <fstream>
@@ -85,25 +92,30 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     // and the rests that fill them, cut at the beats a reader counts.
     const std::vector<std::map<int32_t, std::vector<std::string>>> bars = {
         {{0,
-          {"chord: tick 0, length 480", "note: tick 0, pitch 60, head 2, length 480", "rest chord: tick 480, length 480",
+          {"chord: tick 0, length 480, group head, stem up 80", "note: tick 0, pitch 60, head 2, length 480, step 10",
+           "rest chord: tick 480, length 480",
            "rest: tick 480", "rest chord: tick 960, length 960", "rest: tick 960"}},
          // A rest of two beats in 3/4 from the second beat is cut at the beat.
          {13440,
-          {"chord: tick 13440, length 480", "note: tick 13440, pitch 64, head 2, length 480",
+          {"chord: tick 13440, length 480, group head, stem up 80",
+           "note: tick 13440, pitch 64, head 2, length 480, step 8",
            "rest chord: tick 13920, length 480", "rest: tick 13920", "rest chord: tick 14400, length 480",
            "rest: tick 14400"}},
          // 18720 to 19100 ends on the sixteenth grid at 19080: a dotted eighth and a sixteenth rest.
          {17760,
-          {"rest chord: tick 17760, length 960", "rest: tick 17760", "chord: tick 18720, length 360",
-           "note: tick 18720, pitch 65, head 2, length 360", "rest chord: tick 19080, length 120",
+          {"rest chord: tick 17760, length 960", "rest: tick 17760", "chord: tick 18720, length 360, group head, stem up 80",
+           "note: tick 18720, pitch 65, head 2, length 360, step 7", "rest chord: tick 19080, length 120",
            "rest: tick 19080"}}},
         {{1920,
-          {"chord: tick 1920, length 480", "note: tick 1920, pitch 36, head 2, length 480",
+          // Below the staff a stem reaches the middle line.
+          {"chord: tick 1920, length 480, group head, stem up 240",
+           "note: tick 1920, pitch 36, head 2, length 480, step 24",
            "rest chord: tick 2400, length 480", "rest: tick 2400", "rest chord: tick 2880, length 960",
            "rest: tick 2880"}}},
         {{0,
-          {"rest chord: tick 0, length 960", "rest: tick 0", "chord: tick 960, length 480",
-           "note: tick 960, pitch 48, head 2, length 480", "rest chord: tick 1440, length 480", "rest: tick 1440"}}},
+          {"rest chord: tick 0, length 960", "rest: tick 0", "chord: tick 960, length 480, group head, stem up 156",
+           "note: tick 960, pitch 48, head 2, length 480, step 17", "rest chord: tick 1440, length 480",
+           "rest: tick 1440"}}},
     };
     for (size_t staff = 0; staff < bars.size(); ++staff) {
         const std::string prefix = "Staff " + std::to_string(staff + 1) + " ";
@@ -143,8 +155,8 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     EXPECT_EQ(bassLines[7], "Staff 1 measure: tick 1920, barline 0");
     EXPECT_EQ(bassLines[8], "Staff 1 clef: tick 1920, kind 0 \"Treble\"");
     EXPECT_EQ(bassLines[9], "Staff 1 key: tick 1920, code 0 \"C maj/A min\"");
-    EXPECT_EQ(bassLines[10], "Staff 1 chord: tick 1920, length 480");
-    EXPECT_EQ(bassLines[11], "Staff 1 note: tick 1920, pitch 36, head 2, length 480");
+    EXPECT_EQ(bassLines[10], "Staff 1 chord: tick 1920, length 480, group head, stem up 240");
+    EXPECT_EQ(bassLines[11], "Staff 1 note: tick 1920, pitch 36, head 2, length 480, step 24");
     EXPECT_EQ(bassLines[12], "Staff 1 rest chord: tick 2400, length 480");
     EXPECT_EQ(bassLines[16], "Staff 1 measure: tick 3840, barline 2");
 
@@ -200,7 +212,8 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
     // whole bar of 17/8 is a breve tied to an eighth at the last beat.
     const int32_t barStarts[] = {0, 1440, 3120, 7200};
     const int32_t barLengths[] = {1440, 1680, 4080, 4080};
-    std::vector<std::string> bassThird = {"chord: tick 3120, length 480", "note: tick 3120, pitch 33, head 2, length 480"};
+    std::vector<std::string> bassThird = {"chord: tick 3120, length 480, group head, stem up 264",
+                                          "note: tick 3120, pitch 33, head 2, length 480, step 26"};
     for (int32_t t = 3600; t < 6960; t += 480)
         for (const char* form : {"rest chord: tick %d, length 480", "rest: tick %d"}) {
             char line[64];
@@ -210,16 +223,20 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
     bassThird.insert(bassThird.end(), {"rest chord: tick 6960, length 240", "rest: tick 6960"});
     const std::vector<std::map<int32_t, std::vector<std::string>>> bars = {
         {{0,
-          {"chord: tick 0, length 720", "note: tick 0, pitch 74, head 2, length 720", "rest chord: tick 720, length 720",
+          {"chord: tick 0, length 720, group head, stem down 80", "note: tick 0, pitch 74, head 2, length 720, step 2",
+           "rest chord: tick 720, length 720",
            "rest: tick 720"}}},
         {{1440,
-          {"chord: tick 1440, length 480", "note: tick 1440, pitch 38, head 2, length 480",
+          {"chord: tick 1440, length 480, group head, stem up 228",
+           "note: tick 1440, pitch 38, head 2, length 480, step 23",
            "rest chord: tick 1920, length 240", "rest: tick 1920", "rest chord: tick 2160, length 480",
            "rest: tick 2160", "rest chord: tick 2640, length 480", "rest: tick 2640"}},
          {3120, bassThird}},
         {{3120,
-          {"chord: tick 3120, length 3840", "note: tick 3120, pitch 62, head 29, length 3840, tie forward",
-           "chord: tick 6960, length 240", "note: tick 6960, pitch 62, head 2, length 240, tie back, continuation"}}},
+          {"chord: tick 3120, length 3840, group head",
+           "note: tick 3120, pitch 62, head 29, length 3840, tie forward, step 9",
+           "chord: tick 6960, length 240, group head, stem up 80",
+           "note: tick 6960, pitch 62, head 2, length 240, tie back, continuation, step 9"}}},
     };
     for (size_t staff = 0; staff < 3; ++staff) {
         const std::string prefix = "Staff " + std::to_string(staff + 1) + " ";
@@ -278,35 +295,42 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
                                             "key: tick 0, code 0 \"C maj/A min\""};
     std::vector<std::string> melody = start;
     melody.insert(melody.end(), {
-        "chord: tick 0, length 480", "note: tick 0, pitch 72, head 2, length 480",
+        "chord: tick 0, length 480, group head, stem down 80", "note: tick 0, pitch 72, head 2, length 480, step 3",
         // The rest from the second beat to the fourth is cut at the half bar.
         "rest chord: tick 480, length 480", "rest: tick 480", "rest chord: tick 960, length 480", "rest: tick 960",
         // The half note across the bar line: a quarter tied to a quarter.
-        "chord: tick 1440, length 480", "note: tick 1440, pitch 74, head 2, length 480, tie forward",
-        "measure: tick 1920, barline 0", "chord: tick 1920, length 480",
-        "note: tick 1920, pitch 74, head 2, length 480, tie back, continuation",
+        "chord: tick 1440, length 480, group head, stem down 80",
+        "note: tick 1440, pitch 74, head 2, length 480, tie forward, step 2", "measure: tick 1920, barline 0",
+        "chord: tick 1920, length 480, group head, stem down 80",
+        "note: tick 1920, pitch 74, head 2, length 480, tie back, continuation, step 2",
         // Three notes played within five ticks of each other are one chord of quarters.
-        "chord: tick 2400, length 480", "note: tick 2400, pitch 60, head 2, length 480",
-        "note: tick 2400, pitch 64, head 2, length 480", "note: tick 2400, pitch 67, head 2, length 480",
-        "chord: tick 2880, length 120", "note: tick 2880, pitch 65, head 2, length 120",
-        "chord: tick 3000, length 120", "note: tick 3000, pitch 67, head 2, length 120",
-        "chord: tick 3120, length 120", "note: tick 3120, pitch 69, head 2, length 120",
-        "chord: tick 3240, length 120", "note: tick 3240, pitch 71, head 2, length 120",
+        // Its stem, up from the notes' average, reaches from the highest note.
+        "chord: tick 2400, length 480, group head, stem up 80", "note: tick 2400, pitch 60, head 2, length 480, step 10",
+        "note: tick 2400, pitch 64, head 2, length 480, step 8", "note: tick 2400, pitch 67, head 2, length 480, step 6",
+        // The sixteenths of a beat are one beam group.
+        "chord: tick 2880, length 120, group head, stem up 80", "note: tick 2880, pitch 65, head 2, length 120, step 7",
+        "chord: tick 3000, length 120, stem up 80", "note: tick 3000, pitch 67, head 2, length 120, step 6",
+        "chord: tick 3120, length 120, stem up 80", "note: tick 3120, pitch 69, head 2, length 120, step 5",
+        "chord: tick 3240, length 120, stem up 80", "note: tick 3240, pitch 71, head 2, length 120, step 4",
         "rest chord: tick 3360, length 480", "rest: tick 3360",
         // The triplet eighths switch the display quantize to triplets from their beat on.
+        // and get a bracket of their own.
         "quantize: tick 3840, notes 80, rests 80, flags 0x400F", "measure: tick 3840, barline 0",
-        "chord: tick 3840, length 160", "note: tick 3840, pitch 72, head 2, length 160",
-        "chord: tick 4000, length 160", "note: tick 4000, pitch 74, head 2, length 160",
-        "chord: tick 4160, length 160", "note: tick 4160, pitch 76, head 2, length 160",
+        "tuplet: tick 3840, length 480, number 3, automatic",
+        "chord: tick 3840, length 160, group head, stem down 80", "note: tick 3840, pitch 72, head 2, length 160, step 3",
+        "chord: tick 4000, length 160, stem down 80", "note: tick 4000, pitch 74, head 2, length 160, step 2",
+        "chord: tick 4160, length 160, stem down 80", "note: tick 4160, pitch 76, head 2, length 160, step 1",
         "rest chord: tick 4320, length 480", "rest: tick 4320", "rest chord: tick 4800, length 480", "rest: tick 4800",
         "measure: tick 5280, barline 0", "rest chord: tick 5280, length 1440", "rest: tick 5280, whole bar",
         "measure: tick 6720, barline 2"});
     std::vector<std::string> bass = start;
     bass.insert(bass.end(), {
-        "chord: tick 0, length 1920", "note: tick 0, pitch 36, head 0, length 1920", "measure: tick 1920, barline 0",
-        "chord: tick 1920, length 960", "note: tick 1920, pitch 43, head 1, length 960",
-        "rest chord: tick 2880, length 960", "rest: tick 2880", "measure: tick 3840, barline 0",
-        "chord: tick 3840, length 1440", "note: tick 3840, pitch 41, head 1, length 1440",
+        // A whole note has no stem.
+        "chord: tick 0, length 1920, group head", "note: tick 0, pitch 36, head 0, length 1920, step 24",
+        "measure: tick 1920, barline 0", "chord: tick 1920, length 960, group head, stem up 192",
+        "note: tick 1920, pitch 43, head 1, length 960, step 20", "rest chord: tick 2880, length 960", "rest: tick 2880",
+        "measure: tick 3840, barline 0", "chord: tick 3840, length 1440, group head, stem up 204",
+        "note: tick 3840, pitch 41, head 1, length 1440, step 21",
         "measure: tick 5280, barline 0", "rest chord: tick 5280, length 1440", "rest: tick 5280, whole bar",
         "measure: tick 6720, barline 2"});
     std::vector<std::string> expected;
@@ -317,6 +341,126 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
     std::vector<std::string> lines;
     for (const std::string& line : linesOf(run.out))
         if (line.rfind("Staff 1 ", 0) == 0 || line.rfind("Staff 2 ", 0) == 0)
+            lines.push_back(line);
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+}
+
+TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
+{
+    // A chromatic melody in D major, a cluster and a triplet run, and a bass line in the bass
+    // clef; the key and the clef are stored on the tracks as the staff settings store them.
+    // The melody's part ends on the bar line after its last note, so the score has three bars.
+    const std::string csv = folder / "spelled.csv";
+    std::ofstream(csv) << "0, 0, Header, 1, 4, 480\n"
+                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                          "1, 3840, End_track\n"
+                          "2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n"
+                          "2, 0, Note_on_c, 0, 62, 90\n2, 240, Note_off_c, 0, 62, 0\n"
+                          "2, 240, Note_on_c, 0, 63, 90\n2, 480, Note_off_c, 0, 63, 0\n"
+                          "2, 480, Note_on_c, 0, 64, 90\n2, 720, Note_off_c, 0, 64, 0\n"
+                          "2, 720, Note_on_c, 0, 65, 90\n2, 960, Note_off_c, 0, 65, 0\n"
+                          "2, 960, Note_on_c, 0, 66, 90\n2, 1200, Note_off_c, 0, 66, 0\n"
+                          "2, 1200, Note_on_c, 0, 67, 90\n2, 1440, Note_off_c, 0, 67, 0\n"
+                          "2, 1440, Note_on_c, 0, 68, 90\n2, 1680, Note_off_c, 0, 68, 0\n"
+                          "2, 1680, Note_on_c, 0, 69, 90\n2, 1920, Note_off_c, 0, 69, 0\n"
+                          "2, 1920, Note_on_c, 0, 72, 90\n2, 2400, Note_off_c, 0, 72, 0\n"
+                          "2, 2400, Note_on_c, 0, 73, 90\n2, 2880, Note_off_c, 0, 73, 0\n"
+                          "2, 2880, Note_on_c, 0, 74, 90\n2, 3840, Note_off_c, 0, 74, 0\n2, 3840, End_track\n"
+                          "3, 0, Start_track\n3, 0, Title_t, \"Piano\"\n"
+                          "3, 0, Note_on_c, 1, 60, 90\n3, 0, Note_on_c, 1, 62, 90\n"
+                          "3, 0, Note_on_c, 1, 64, 90\n3, 0, Note_on_c, 1, 65, 90\n"
+                          "3, 960, Note_off_c, 1, 60, 0\n3, 960, Note_off_c, 1, 62, 0\n"
+                          "3, 960, Note_off_c, 1, 64, 0\n3, 960, Note_off_c, 1, 65, 0\n"
+                          "3, 960, Note_on_c, 1, 67, 90\n3, 1120, Note_off_c, 1, 67, 0\n"
+                          "3, 1120, Note_on_c, 1, 69, 90\n3, 1280, Note_off_c, 1, 69, 0\n"
+                          "3, 1280, Note_on_c, 1, 71, 90\n3, 1440, Note_off_c, 1, 71, 0\n"
+                          "3, 1440, Note_on_c, 1, 72, 90\n3, 1920, Note_off_c, 1, 72, 0\n3, 1920, End_track\n"
+                          "4, 0, Start_track\n4, 0, Title_t, \"Bass\"\n"
+                          "4, 0, Note_on_c, 2, 36, 90\n4, 480, Note_off_c, 2, 36, 0\n"
+                          "4, 480, Note_on_c, 2, 43, 90\n4, 960, Note_off_c, 2, 43, 0\n"
+                          "4, 960, Note_on_c, 2, 48, 90\n4, 1440, Note_off_c, 2, 48, 0\n"
+                          "4, 1440, Note_on_c, 2, 50, 90\n4, 1920, Note_off_c, 2, 50, 0\n4, 1920, End_track\n"
+                          "0, 0, End_of_file\n";
+    const std::string project = importedFrom("Spelled", csv);
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 3u);
+        const auto store = [](MTrackEvent* track, int16_t key, int16_t clef) {
+            StaffKeyClefAttrib keyClef;
+            keyClef.upperKey = key;
+            keyClef.upperClef = clef;
+            MSetStaffParam* command = StaffAttributeAccess(track).setKeyClef(keyClef);
+            ASSERT_NE(command, nullptr);
+            command->execute();
+            command->release();
+        };
+        store(tracks[0], 2, 0);
+        store(tracks[2], 0, 1);
+        ASSERT_TRUE(open.save());
+    }
+    const CliRun run = cli({"score", project, "--tracks", "1,2,3", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> melody = {
+        "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
+        "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 2 \"D maj/B min\"",
+        // Eighths beamed by beat; D sharp and G sharp take sharps, F its natural, and the F
+        // sharp of the key after it a sharp again.
+        "chord: tick 0, length 240, group head, stem up 80", "note: tick 0, pitch 62, head 2, length 240, step 9",
+        "chord: tick 240, length 240, stem up 80", "note: tick 240, pitch 63, head 2, length 240, step 9, sharp",
+        "chord: tick 480, length 240, group head, stem up 80", "note: tick 480, pitch 64, head 2, length 240, step 8",
+        "chord: tick 720, length 240, stem up 80", "note: tick 720, pitch 65, head 2, length 240, step 7, natural",
+        "chord: tick 960, length 240, group head, stem up 80", "note: tick 960, pitch 66, head 2, length 240, step 7, sharp",
+        "chord: tick 1200, length 240, stem up 80", "note: tick 1200, pitch 67, head 2, length 240, step 6",
+        "chord: tick 1440, length 240, group head, stem up 80",
+        "note: tick 1440, pitch 68, head 2, length 240, step 6, sharp", "chord: tick 1680, length 240, stem up 80",
+        "note: tick 1680, pitch 69, head 2, length 240, step 5",
+        // A new bar: C natural, then the key's C sharp shown again, D; stems down from the top.
+        "measure: tick 1920, barline 0", "chord: tick 1920, length 480, group head, stem down 80",
+        "note: tick 1920, pitch 72, head 2, length 480, step 3, natural",
+        "chord: tick 2400, length 480, group head, stem down 80",
+        "note: tick 2400, pitch 73, head 2, length 480, step 3, sharp",
+        "chord: tick 2880, length 960, group head, stem down 80", "note: tick 2880, pitch 74, head 1, length 960, step 2",
+        "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920", "rest: tick 3840, whole bar",
+        "measure: tick 5760, barline 2"};
+    const std::vector<std::string> piano = {
+        "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
+        "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 0 \"C maj/A min\"",
+        // The cluster's D and F stand right of the up stem.
+        "chord: tick 0, length 960, group head, stem up 80", "note: tick 0, pitch 60, head 1, length 960, step 10",
+        "note: tick 0, pitch 62, head 1, length 960, step 9, displaced",
+        "note: tick 0, pitch 64, head 1, length 960, step 8",
+        "note: tick 0, pitch 65, head 1, length 960, step 7, displaced",
+        // The triplet run is one group under a bracket of a quarter's length.
+        "quantize: tick 960, notes 80, rests 80, flags 0x400F", "tuplet: tick 960, length 480, number 3, automatic",
+        "chord: tick 960, length 160, group head, stem up 80", "note: tick 960, pitch 67, head 2, length 160, step 6",
+        "chord: tick 1120, length 160, stem up 80", "note: tick 1120, pitch 69, head 2, length 160, step 5",
+        "chord: tick 1280, length 160, stem up 80", "note: tick 1280, pitch 71, head 2, length 160, step 4",
+        "chord: tick 1440, length 480, group head, stem down 80", "note: tick 1440, pitch 72, head 2, length 480, step 3",
+        "measure: tick 1920, barline 0", "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar",
+        "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920", "rest: tick 3840, whole bar",
+        "measure: tick 5760, barline 2"};
+    const std::vector<std::string> bass = {
+        "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
+        "clef: tick 0, kind 1 \"Bass\"", "key: tick 0, code 0 \"C maj/A min\"",
+        // In the bass clef C2 sits below the staff (its stem reaching the middle line) and D3
+        // on the middle line, its stem down.
+        "chord: tick 0, length 480, group head, stem up 96", "note: tick 0, pitch 36, head 2, length 480, step 12",
+        "chord: tick 480, length 480, group head, stem up 80", "note: tick 480, pitch 43, head 2, length 480, step 8",
+        "chord: tick 960, length 480, group head, stem up 80", "note: tick 960, pitch 48, head 2, length 480, step 5",
+        "chord: tick 1440, length 480, group head, stem down 80", "note: tick 1440, pitch 50, head 2, length 480, step 4",
+        "measure: tick 1920, barline 0", "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar",
+        "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920", "rest: tick 3840, whole bar",
+        "measure: tick 5760, barline 2"};
+    std::vector<std::string> expected;
+    for (const auto& [number, staff] : {std::pair{1, &melody}, std::pair{2, &piano}, std::pair{3, &bass}})
+        for (const std::string& line : *staff)
+            expected.push_back("Staff " + std::to_string(number) + " " + line);
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(run.out))
+        if (line.rfind("Staff ", 0) == 0 && line.find(':') > line.find(' ', 6))
             lines.push_back(line);
     for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
         EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;

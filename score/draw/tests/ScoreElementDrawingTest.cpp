@@ -5,6 +5,7 @@
 #include "score/draw/ScoreElementPainter.h"
 #include "score/draw/tests/ScoreDrawFixture.h"
 #include "score/elements/Chord.h"
+#include "score/model/Stems.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/elements/Measure.h"
@@ -247,6 +248,142 @@ TEST_F(ElementDrawing, TheStemStandsRightOfUpHeadsHalfwayForCentredStemsAndAtXOt
         EXPECT_EQ(int(ch->headWidthUnits()), int(c.expected)) << c.grace << " " << c.chordFlags << " " << c.duration;
         staff->clearElements();
     }
+}
+
+TEST_F(ElementDrawing, AnUnbeamedStemDrawsItsFlagGlyphAtItsEndAndItsLineToTheHeads)
+{
+    struct Case {
+        int32_t duration;
+        bool up;
+        int16_t glyph; // -1: no flag
+        int16_t style;
+    };
+    const Case cases[] = {
+        {240, true, 20, 0}, {120, true, 21, 0}, {240, false, 25, 0}, {60, false, 27, 0}, {480, true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        ScHWHStyleSet::global().flags = c.style;
+        Chord* ch = chord(100, c.duration, uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0)));
+        Note* n = note(ch, c.up ? 9 : 2);
+        ch->nextInBeam = nullptr;
+        ch->stemOffset = ch->headWidthUnits();
+        computeStems(*ch, uint16_t(c.style), false);
+        ASSERT_NE(ch->chordFlags & Chord::kStemDraggable, 0);
+        const int32_t u = 4, dx = ch->stemOffset * u;
+        const int32_t y = 12 * n->step;
+        const int32_t end = ch->stem.y;
+        std::vector<std::string> expected = {at("fillGlyphPath", 140, 200 + y)};
+        if (c.glyph >= 0) {
+            URect box;
+            symbolBounds(c.glyph, box);
+            expected.push_back(at("fillGlyphPath", 140 + dx, 200 + (c.up ? end - box.top : end - box.bottom)));
+        }
+        // One pixel wide: from the end down to a unit above the lowest head, or from the head
+        // down to the end.
+        const int32_t x = 140 + dx;
+        expected.push_back("stroke " + std::to_string(x) + "-" + std::to_string(x) + " " +
+                           std::to_string(200 + (c.up ? end : y)) + "-" + std::to_string(200 + (c.up ? y - u : end)));
+        EXPECT_EQ(draw(ch), expected) << c.duration << (c.up ? " up" : " down") << " style " << c.style;
+        staff->clearElements();
+    }
+    ScHWHStyleSet::global().flags = 0;
+}
+
+TEST_F(ElementDrawing, WithStyleSwitch4FlagsAreShortBeamsStackedFromTheStemsEnd)
+{
+    ScHWHStyleSet::global().flags = 0x4;
+    struct Case {
+        int32_t duration;
+        bool up;
+        bool grace;
+        int32_t strokes;
+    };
+    const Case cases[] = {{240, true, false, 1}, {120, true, false, 2}, {120, false, false, 2}, {30, true, false, 4},
+                          {240, true, true, 1}, {480, true, false, 0}};
+    const int32_t u = 4;
+    // Two units thick, a beam's thickness and two units apart.
+    const int32_t t = 2 * u, apart = t + 2 * u;
+    for (const Case& c : cases) {
+        Chord* ch = c.grace ? add(new GraceChord) : chord(100, c.duration);
+        ch->x = 100;
+        ch->staff = staff;
+        ch->duration = c.duration;
+        ch->chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
+        Note* n = note(ch, c.up ? 9 : 2);
+        ch->stemOffset = ch->headWidthUnits();
+        computeStems(*ch, 0x4, false);
+        const int32_t y = 200 + 12 * n->step, end = 200 + ch->stem.y, x = 40 + ch->stem.x;
+        // Five units long, three on a grace chord.
+        const int32_t length = c.grace ? 3 * u : 5 * u;
+        std::vector<std::string> expected = {at("fillGlyphPath", 140, y)};
+        for (int32_t level = 0; level < c.strokes; ++level) {
+            // Up stems stack them downward from the end, down stems upward.
+            const int32_t top = c.up ? end + level * apart : end - level * apart - t;
+            expected.push_back("fillRect " + std::to_string(x) + "," + std::to_string(top) + "," +
+                               std::to_string(x + length + 1) + "," + std::to_string(top + t + 1));
+        }
+        expected.push_back("stroke " + std::to_string(x) + "-" + std::to_string(x) + " " +
+                           std::to_string(c.up ? end : y) + "-" + std::to_string(c.up ? y - u : end));
+        EXPECT_EQ(draw(ch), expected) << c.duration << (c.up ? " up" : " down") << (c.grace ? " grace" : "");
+        staff->clearElements();
+    }
+    // Slanted (0x8): the far end 2u lower for an up stem; to the left of the stem with El flag
+    // 0x40000, the far end is the left one.
+    ScHWHStyleSet::global().flags = 0x4 | 0x8;
+    for (const bool left : {false, true}) {
+        Chord* ch = chord(100, 240, uint16_t(Chord::kNoteChord | Chord::kStemUp));
+        if (left)
+            ch->flags |= 0x40000;
+        note(ch, 9);
+        ch->stemOffset = ch->headWidthUnits();
+        computeStems(*ch, 0x4 | 0x8, false);
+        // A slanted stroke is a polygon from its left end: the stem's end, or the lowered
+        // far end left of the stem.
+        const int32_t end = 200 + ch->stem.y, x = 40 + ch->stem.x;
+        const std::vector<std::string> expected = {
+            at("fillGlyphPath", 140, 308), left ? at("fillPolygon", x - 5 * 4, end + 2 * 4) : at("fillPolygon", x, end),
+            "stroke " + std::to_string(x) + "-" + std::to_string(x) + " " + std::to_string(end) + "-304"};
+        EXPECT_EQ(draw(ch), expected) << left;
+        staff->clearElements();
+    }
+}
+
+TEST_F(ElementDrawing, StemsAndFlagsOnTheStaff)
+{
+    zoom(1, 2);
+    auto* bitmap = new UBitmap(UPoint(560, 200));
+    bitmap->fillColor(UColor(UColor::kWhite));
+    auto* page = new UOffscreen(bitmap);
+    auto* opening = add(new Measure);
+    opening->time = staff->time;
+    opening->x = 0;
+    // Up and down stems of an eighth, a sixteenth, a 32nd, a 64th and a quarter, a chord of
+    // a third and a low note whose stem reaches the middle line.
+    struct Drawn {
+        int32_t x;
+        int32_t duration;
+        std::vector<int8_t> steps;
+        bool up;
+    };
+    const Drawn chords[] = {{60, 240, {7}, true},    {140, 120, {6}, true},    {220, 60, {5}, true},
+                            {300, 30, {8}, true},    {380, 480, {9}, true},    {460, 240, {1}, false},
+                            {540, 120, {2}, false},  {620, 60, {0}, false},    {700, 480, {3}, false},
+                            {780, 240, {8, 6}, true}, {860, 240, {14}, true}};
+    for (const Drawn& d : chords) {
+        Chord* c = chord(d.x, d.duration, uint16_t(Chord::kNoteChord | (d.up ? Chord::kStemUp : 0)));
+        for (auto it = d.steps.begin(); it != d.steps.end(); ++it)
+            note(c, *it);
+        c->stemOffset = c->headWidthUnits();
+        computeStems(*c, 0, false);
+    }
+    auto* final = add(new Measure);
+    final->time = staff->end;
+    final->x = 960;
+    final->barline = Measure::kFinalBar;
+    drawRect(*score, page, URect(0, 0, 560, 200));
+    testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-stems-and-flags");
+    page->release();
+    bitmap->release();
 }
 
 TEST_F(ElementDrawing, RestsDrawTheirSymbolOrTheBlockOnItsLineAndTheirDot)

@@ -114,6 +114,8 @@ public:
         den = zoom[1];
     }
     uint16_t scoreSwitches() const override { return switches; }
+    int8_t accidentalMode() const override { return accidentals; }
+    uint16_t styleSwitches() const override { return style; }
     int32_t scoreSetupOptions() const override { return setupOptions; }
     void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
     void updateInfoView(CmObject*) override { ++infoUpdates; }
@@ -144,6 +146,8 @@ public:
     bool playsNotes = false;
     int16_t zoom[2] = {1, 16};
     uint16_t switches = 0;
+    int8_t accidentals = 2;
+    uint16_t style = 0;
     int32_t setupOptions = 0;
     std::vector<uint16_t> voiceButtons;
     int32_t infoUpdates = 0;

@@ -1,0 +1,76 @@
+#pragma once
+// The stem of a chord drawn without a beam: where it meets the heads, how long it is, which
+// flag glyphs or strokes it carries, and the stem-length element that stores a dragged end.
+
+#include <cstdint>
+
+namespace lumetra {
+
+class Chord;
+class Voice;
+
+// Indices of the staff dimensions the stems read.
+enum : int32_t {
+    kDimLineDistance = 0,
+    kDimStepHeight = 1,
+    kDimColumnWidth = 2,
+    kDimStemLength = 5,
+    kDimGraceColumnWidth = 10,
+    kDimSmallStemLength = 12,
+};
+// Chord flags of stems.
+enum : uint16_t { kChordSmall = 0x1000 };
+// Chord style switches the stems read.
+enum : uint16_t {
+    kStyleStemGap = 0x0001,
+    kStyleFlagStrokes = 0x0004,
+    kStyleSlantedStrokes = 0x0008,
+    kStyleRestsInBeams = 0x0040,
+};
+// Flag glyph families: up and down stems, normal and small.
+enum : int16_t { kFlagUp = 20, kFlagDown = 25, kSmallFlagUp = 107, kSmallFlagDown = 112 };
+// A new stem-length element's value stays within these.
+constexpr int32_t kNewStemLengthMin = -255;
+constexpr int32_t kNewStemLengthMax = 256;
+// The score event kinds of stem lengths.
+constexpr int16_t kStemLengthEventKind = 28;
+constexpr int16_t kGraceStemLengthEventKind = 29;
+
+// An articulation at a chord: its flags (0x2 forces the stem side, 0x4 the head side), its
+// code character and whether the symbol table centres it.
+struct StemSymbol {
+    uint16_t flags = 0;
+    char code = 0;
+    bool centred = false;
+};
+enum : uint16_t { kSymbolForcesStemSide = 0x2, kSymbolForcesHeadSide = 0x4 };
+// Score switches of articulations: the stem side follows the stem; symbols go on the stem side.
+enum : uint32_t { kSwitchStemSideFollowsStem = 0x100000, kSwitchSymbolsOnStemSide = 0x80000 };
+// Where an articulation goes: above or below, on the stem side or the head side (side 2 or
+// 4), off the staff lines, moved by a note step.
+struct SymbolPlacement {
+    bool above = false;
+    bool avoidLines = true;
+    float offset = 0.0f;
+    bool onStemSide = false;
+    int16_t side = 4;
+};
+// `switches` is the score switches' "Flags".
+SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, uint32_t switches);
+
+int32_t staffDim(const Voice* staff, int32_t index);
+// The y of the note nearest the stem's end (the highest for an up stem), or of the one
+// farthest from it.
+int32_t extremeNoteY(const Chord& chord, bool nearEnd);
+// The y where the stem meets the heads.
+int32_t stemBase(const Chord& chord, uint16_t styleSwitches);
+// Stem x, end and the draggable flag 0x8000 for each chord of the chain from `chord`.
+void computeStems(Chord& chord, uint16_t styleSwitches, bool dragging);
+// The flag glyph of the chord's value and direction; -1 for a quarter or longer.
+int16_t flagGlyph(const Chord& chord);
+// The number of flags (one for an eighth ... five for a 128th); 0 for a quarter or longer.
+int32_t flagCount(int32_t duration);
+// The length of one flag stroke drawn instead of a glyph (style switch 0x4).
+int32_t flagStrokeLength(const Chord& chord);
+
+} // namespace lumetra

@@ -1,0 +1,135 @@
+#pragma once
+// The elements that draw nothing of their own but carry one value that changes how the notes
+// around them are laid out: stem lengths, beam grouping, flag cutting, hidden elements,
+// split multi-bar rests, extra space and hidden voices. The layout tool and its info line
+// show and edit the value through the layout value interface.
+
+#include "score/data/ScAttrib.h"
+#include "score/model/El.h"
+#include "score/model/ElVisitor.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumetra {
+
+// The layout value interface, in its order of operations.
+class LayoutValue {
+public:
+    virtual ~LayoutValue() = default;
+    virtual void getValueText(std::string& text) const = 0;
+    virtual int16_t getValueCode() const = 0;
+    virtual int32_t getMinValue() const { return 0; }
+    virtual int32_t getMaxValue() const { return 32767; }
+    bool isInRange(int32_t v) const { return v >= getMinValue() && v <= getMaxValue(); }
+};
+
+// The classes that answer their own kind through the interface as well.
+class LayoutValueKind {
+public:
+    virtual ~LayoutValueKind() = default;
+    virtual int16_t getValueKind() const = 0;
+};
+
+class Poly1Value : public El, public LayoutValue {
+    LUMETRA_DECLARE_CLASS(Poly1Value, El)
+public:
+    Poly1Value() = default;
+    Poly1Value(const Poly1Value& other) = default;
+    void getValueText(std::string& text) const override { text = std::to_string(value); }
+
+    int32_t value = 0;
+};
+
+#define LUMETRA_LAYOUT_VALUE(Class, Base, Kind, Code, Visit)                                          \
+    LUMETRA_DECLARE_CLASS(Class, Base)                                                                 \
+public:                                                                                                \
+    Class() = default;                                                                                 \
+    Class(const Class& other) = default;                                                               \
+    CmObject* clone() const override { return new Class(*this); }                                      \
+    bool accept(ElVisitor& visitor) override { return visitor.Visit(this); }                           \
+    int16_t getKind() const override { return Kind; }                                                  \
+    int16_t getValueCode() const override { return Code; }
+
+class Cutflag : public Poly1Value, public LayoutValueKind {
+    LUMETRA_LAYOUT_VALUE(Cutflag, Poly1Value, kElCutflag, 8, visitCutflag)
+    int16_t getValueKind() const override { return kElCutflag; }
+};
+
+// A beam grouping window: its value is the window's length in ticks, its mode word the
+// tremolo setting (bits 0-1) and bit 0x4.
+class Grouping : public Poly1Value, public LayoutValueKind {
+    LUMETRA_LAYOUT_VALUE(Grouping, Poly1Value, kElGrouping, 2, visitGrouping)
+    int16_t getValueKind() const override { return kElGrouping; }
+    bool isVoiceBound() const override { return true; }
+    int32_t mode = 0;
+};
+
+// The y of a chord's stem end, in scaled units of the staff.
+class Necklen : public Poly1Value, public LayoutValueKind {
+    LUMETRA_LAYOUT_VALUE(Necklen, Poly1Value, kElNecklen, 4, visitNecklen)
+    int16_t getValueKind() const override { return kElNecklen; }
+    bool isVoiceBound() const override { return true; }
+};
+
+// A grace chord's stem end: a stem length of its own kind that is also a Necklen.
+class GraceNecklen : public Necklen {
+    LUMETRA_LAYOUT_VALUE(GraceNecklen, Necklen, kElGraceNecklen, 4, visitGraceNecklen)
+    int16_t getValueKind() const override { return kElGraceNecklen; }
+};
+
+// Hides the first element of a kind at its tick (the value's low seven bits; bit 0x80: from
+// the start of the staff line); 73 hides the whole bar.
+class HideEl : public Poly1Value, public LayoutValueKind {
+    LUMETRA_LAYOUT_VALUE(HideEl, Poly1Value, kElHideEl, 3, visitHideEl)
+    int16_t getValueKind() const override { return kElHideEl; }
+    static constexpr int32_t kWholeBar = 73;
+    static constexpr int32_t kFromLineStart = 0x80;
+};
+
+class Spacer : public Poly1Value {
+    LUMETRA_LAYOUT_VALUE(Spacer, Poly1Value, kElSpacer, 1, visitSpacer)
+    ScoreCoord* getSymbolRecord() override { return &coord; }
+    ScoreCoord coord;
+    intptr_t lastWord = 0;
+};
+
+class SplitMultiRest : public Poly1Value, public LayoutValueKind {
+    LUMETRA_LAYOUT_VALUE(SplitMultiRest, Poly1Value, kElSplitMultiRest, 5, visitSplitMultiRest)
+    int16_t getValueKind() const override { return kElSplitMultiRest; }
+};
+
+// A hidden voice: a direct element with the same interface and value.
+class HiddenVoice : public El, public LayoutValue {
+    LUMETRA_LAYOUT_VALUE(HiddenVoice, El, kElHiddenVoice, 3, visitHiddenVoice)
+    void getValueText(std::string& text) const override { text = std::to_string(value); }
+    bool hasEvent() const override { return true; }
+    int32_t value = 0;
+};
+
+#undef LUMETRA_LAYOUT_VALUE
+
+// The layout value interface of an element; null for one without it.
+LayoutValue* layoutValueOf(El* element);
+
+// The Spacer search: a spacer whose value is the predicate's value when it holds no object,
+// else whose last word is the object.
+struct SpacerMatch {
+    int32_t value = 0;
+    intptr_t object = 0;
+    bool operator()(const El* element) const;
+};
+
+// Hides, for a HideEl, the first element of the kind it names at its tick (a HideEl of 73 is
+// the stem pass's); answers the element hidden, or null.
+El* applyHideEl(HideEl& hide);
+// The visitor that runs applyHideEl for every HideEl of the staves walked.
+class HideElVisitor : public ElVisitor {
+public:
+    using ElVisitor::ElVisitor;
+    bool visitHideEl(El* element) override;
+};
+
+void registerLayoutValueClasses();
+
+} // namespace lumetra
