@@ -9,6 +9,7 @@ namespace lumetra {
 // after its base.
 void registerStreamNetworkClasses();
 void registerHttpHandlerClasses();
+void registerWebServerClasses();
 
 RegistrationTable& networkRegistrationTable()
 {
@@ -16,6 +17,7 @@ RegistrationTable& networkRegistrationTable()
                                    {
                                        &registerStreamNetworkClasses,
                                        &registerHttpHandlerClasses,
+                                       &registerWebServerClasses,
                                    });
     return table;
 }

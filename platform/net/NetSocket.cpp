@@ -214,23 +214,30 @@ void closeSocket(int32_t fd)
         ::close(fd);
 }
 
-int32_t listenLoopback(uint16_t port, int32_t backlog, uint16_t* boundPort)
+bool bindLoopback(int32_t fd, uint16_t port, int32_t backlog, uint16_t* boundPort)
 {
-    const int32_t fd = openSocket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
     const int32_t yes = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     const sockaddr_in where = socketAddress(htonl(INADDR_LOOPBACK), port);
     uint32_t ignored = 0;
     uint16_t bound = 0;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || ::listen(fd, backlog) != 0 ||
-        !localAddress(fd, ignored, bound)) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 ||
+        ::listen(fd, backlog) != 0 || !localAddress(fd, ignored, bound))
+        return false;
+    if (boundPort)
+        *boundPort = bound;
+    return true;
+}
+
+int32_t listenLoopback(uint16_t port, int32_t backlog, uint16_t* boundPort)
+{
+    const int32_t fd = openSocket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    if (!bindLoopback(fd, port, backlog, boundPort)) {
         ::close(fd);
         return -1;
     }
-    if (boundPort)
-        *boundPort = bound;
     return fd;
 }
 

@@ -49,6 +49,9 @@ bool localAddress(int32_t fd, uint32_t& address, uint16_t& port);
 void shutdownBoth(int32_t fd);
 void closeSocket(int32_t fd);
 
+// Binds a TCP socket to 127.0.0.1 at the port (0: one the system picks) and listens;
+// false when refused. boundPort receives the port.
+bool bindLoopback(int32_t fd, uint16_t port, int32_t backlog, uint16_t* boundPort);
 // A TCP socket listening on 127.0.0.1 (port 0: one the system picks); -1 when refused.
 // boundPort receives the port it listens on.
 int32_t listenLoopback(uint16_t port, int32_t backlog, uint16_t* boundPort);

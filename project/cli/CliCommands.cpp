@@ -1533,6 +1533,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandSetMixer(options, session);
     if (options.command == "score")
         return commandScore(options, session);
+    if (options.command == "fetch")
+        return commandFetch(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

@@ -1,0 +1,91 @@
+// lumetra-cli fetch URL OUT: the resource of a file, http or https URL (http through the
+// settings' proxy when they name one) into the file OUT, put in place only when the whole
+// transfer arrived. A transfer that fails exits 5 with one sentence naming the cause.
+
+#include "network/FUrlHttpHandler.h"
+#include "persistence/files/FSafeSave.h"
+#include "persistence/files/FUrl.h"
+#include "persistence/streams/FFileStream.h"
+#include "persistence/streams/FStream.h"
+#include "project/cli/CliProject.h"
+#include "project/cli/CliSession.h"
+
+#include <vector>
+
+namespace lumetra::cli {
+
+namespace {
+
+std::string withoutFinalStop(std::string text)
+{
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    if (!text.empty())
+        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+} // namespace
+
+int commandFetch(const CliOptions& options, CliSession& session)
+{
+    (void)session;
+    const std::string text = options.operands[0];
+    std::string out;
+    if (const int refused = absoluteOperand(options.operands[1], "OUT", out); refused != kExitDone)
+        return refused;
+    FUrl url(text.c_str());
+    if (url.getProtocol().isEmpty())
+        return failWith(kExitBadInput, "\"" + text + "\" is no URL (it names no protocol, such as http://)");
+    if (!url.findHandler())
+        return failWith(kExitBadInput, "URLs of the protocol \"" + std::string(url.getProtocol().text()) +
+                                           "\" cannot be fetched (file, http and https can)");
+    FUrlHandler& handler = *url.getHandler();
+    if (!handler.open())
+        return failWith(kExitExportFailed, "the transfer of \"" + text + "\" failed: " +
+                                               withoutFinalStop(handler.getErrorText()));
+    if (handler.isA("FUrlHttpHandler")) {
+        const int32_t status = static_cast<FUrlHttpHandler&>(handler).getStatus();
+        if (status < 200 || status > 299) {
+            handler.close();
+            return failWith(kExitExportFailed, "the transfer of \"" + text + "\" failed: the server answers " +
+                                                   (status == 0 ? std::string("nothing") : std::to_string(status)));
+        }
+    }
+    const int64_t expected = handler.getSize();
+    int64_t received = 0;
+    FSafeSaveResult result;
+    const bool saved = saveFileSafely(
+        out,
+        [&](FFileStream& file) {
+            std::vector<char> buffer(64 * 1024);
+            for (;;) {
+                const int64_t n = handler.getStream()->read(buffer.data(), int64_t(buffer.size()));
+                if (n <= 0)
+                    break;
+                if (file.write(buffer.data(), n) != n)
+                    return false;
+                received += n;
+                // Both streams fill the buffer unless the data ended.
+                if (n < int64_t(buffer.size()))
+                    break;
+            }
+            file.flush();
+            return expected <= 0 || received >= expected;
+        },
+        FSafeSaveMode::replace, &result);
+    handler.close();
+    if (!saved) {
+        if (expected > 0 && received < expected)
+            return failWith(kExitExportFailed, "the transfer of \"" + text + "\" ended after " +
+                                                   std::to_string(received) + " of " + std::to_string(expected) +
+                                                   " bytes");
+        return failWith(kExitExportFailed, "\"" + out + "\" could not be written: " + withoutFinalStop(result.fullText()));
+    }
+    printText(options, "Fetched " + std::to_string(received) + " bytes into " + out);
+    printJson(options, "{\"fetch\":{\"url\":" + jsonString(text) + ",\"file\":" + jsonString(out) +
+                           ",\"bytes\":" + std::to_string(received) + "}}");
+    return kExitDone;
+}
+
+} // namespace lumetra::cli
