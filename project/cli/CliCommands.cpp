@@ -1535,6 +1535,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandScore(options, session);
     if (options.command == "fetch")
         return commandFetch(options, session);
+    if (options.command == "web-serve")
+        return commandWebServe(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

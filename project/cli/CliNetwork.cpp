@@ -1,8 +1,11 @@
 // lumetra-cli fetch URL OUT: the resource of a file, http or https URL (http through the
 // settings' proxy when they name one) into the file OUT, put in place only when the whole
 // transfer arrived. A transfer that fails exits 5 with one sentence naming the cause.
+// lumetra-cli web-serve ROOT [--port P] [--requests N]: the folder ROOT on 127.0.0.1 for N
+// requests; the first line says where.
 
 #include "network/FUrlHttpHandler.h"
+#include "network/NWebServer.h"
 #include "persistence/files/FSafeSave.h"
 #include "persistence/files/FUrl.h"
 #include "persistence/streams/FFileStream.h"
@@ -10,6 +13,11 @@
 #include "project/cli/CliProject.h"
 #include "project/cli/CliSession.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace lumetra::cli {
@@ -85,6 +93,32 @@ int commandFetch(const CliOptions& options, CliSession& session)
     printText(options, "Fetched " + std::to_string(received) + " bytes into " + out);
     printJson(options, "{\"fetch\":{\"url\":" + jsonString(text) + ",\"file\":" + jsonString(out) +
                            ",\"bytes\":" + std::to_string(received) + "}}");
+    return kExitDone;
+}
+
+int commandWebServe(const CliOptions& options, CliSession& session)
+{
+    (void)session;
+    std::string root;
+    if (const int refused = absoluteOperand(options.operands[0], "ROOT", root); refused != kExitDone)
+        return refused;
+    struct stat status;
+    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return failWith(kExitBadInput, "\"" + root + "\" is not a folder");
+    Held<NServer> server(new NServer(options.port, 6, 0));
+    if (!server->listen())
+        return failWith(kExitDeviceFailed, "the server cannot listen on 127.0.0.1:" + std::to_string(options.port) +
+                                               " (" + std::strerror(errno) + ")");
+    Held<NWebServer> web(new NWebServer(root.c_str()));
+    const std::string where = "http://127.0.0.1:" + std::to_string(server->getPort()) + "/";
+    printText(options, "Serving " + root + " at " + where + " for " + std::to_string(options.requests) +
+                           (options.requests == 1 ? " request" : " requests"));
+    printJson(options, "{\"serve\":{\"root\":" + jsonString(root) + ",\"url\":" + jsonString(where) +
+                           ",\"requests\":" + std::to_string(options.requests) + "}}");
+    std::fflush(stdout);
+    if (!web->serve(*server, options.requests))
+        return failWith(kExitDeviceFailed, "the server stopped before it served every request");
+    server->close();
     return kExitDone;
 }
 

@@ -113,6 +113,7 @@ int commandGrabCD(const CliOptions& options, CliSession& session);
 // Lists the files of the folder's projects that none of them uses; --trash moves them.
 int commandCleanup(const CliOptions& options, CliSession& session);
 int commandFetch(const CliOptions& options, CliSession& session);
+int commandWebServe(const CliOptions& options, CliSession& session);
 
 // --- The score ---------------------------------------------------------------------------
 
