@@ -10,6 +10,7 @@ namespace lumetra {
 void registerStreamNetworkClasses();
 void registerHttpHandlerClasses();
 void registerWebServerClasses();
+void registerPeerMessengerClasses();
 
 RegistrationTable& networkRegistrationTable()
 {
@@ -18,6 +19,7 @@ RegistrationTable& networkRegistrationTable()
                                        &registerStreamNetworkClasses,
                                        &registerHttpHandlerClasses,
                                        &registerWebServerClasses,
+                                       &registerPeerMessengerClasses,
                                    });
     return table;
 }
