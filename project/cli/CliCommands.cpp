@@ -1537,6 +1537,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandFetch(options, session);
     if (options.command == "web-serve")
         return commandWebServe(options, session);
+    if (options.command == "peer-hello")
+        return commandPeerHello(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

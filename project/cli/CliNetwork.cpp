@@ -3,9 +3,14 @@
 // transfer arrived. A transfer that fails exits 5 with one sentence naming the cause.
 // lumetra-cli web-serve ROOT [--port P] [--requests N]: the folder ROOT on 127.0.0.1 for N
 // requests; the first line says where.
+// lumetra-cli peer-hello HOST:PORT: announces the peer to the messenger, which lists it and
+// sends it a greeting; a peer that cannot be reached exits 5.
 
 #include "network/FUrlHttpHandler.h"
+#include "network/NMessenger.h"
 #include "network/NWebServer.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/text/CmString.h"
 #include "persistence/files/FSafeSave.h"
 #include "persistence/files/FUrl.h"
 #include "persistence/streams/FFileStream.h"
@@ -18,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace lumetra::cli {
@@ -119,6 +125,35 @@ int commandWebServe(const CliOptions& options, CliSession& session)
     if (!web->serve(*server, options.requests))
         return failWith(kExitDeviceFailed, "the server stopped before it served every request");
     server->close();
+    return kExitDone;
+}
+
+int commandPeerHello(const CliOptions& options, CliSession& session)
+{
+    (void)session;
+    const std::string operand = options.operands[0];
+    const size_t colon = operand.rfind(':');
+    int64_t port = 0;
+    if (colon == std::string::npos || colon == 0 || !parseWholeNumber(operand.substr(colon + 1), port) || port < 1 ||
+        port > 65535)
+        return failWith(kExitUsage, "peer-hello takes HOST:PORT with a port from 1 to 65535, not \"" + operand + "\"");
+    const std::string host = operand.substr(0, colon);
+    NMessenger* messenger = NMessenger::getMessenger();
+    FMessenger* delivery = FMessenger::getMessenger();
+    if (!messenger || !delivery)
+        return failWith(kExitDeviceFailed, "the peer messenger is not running");
+    auto* announcement = new FMessage(kNetAvailableMessage);
+    announcement->setObject("kNetProgramIPAddr", new CmString(host.c_str()), 1);
+    announcement->setInt("kNetProgramPort", int32_t(port));
+    delivery->post(messenger, announcement);
+    delivery->dispatch();
+    if (!messenger->waitForSends(40000))
+        return failWith(kExitDeviceFailed, "the greeting to " + operand + " did not finish");
+    const std::vector<std::string> peers = messenger->getPeers();
+    if (std::find(peers.begin(), peers.end(), operand) == peers.end())
+        return failWith(kExitDeviceFailed, "the peer at " + operand + " cannot be reached");
+    printText(options, "Greeted the peer at " + operand);
+    printJson(options, "{\"greeted\":" + jsonString(operand) + "}");
     return kExitDone;
 }
 

@@ -114,6 +114,7 @@ int commandGrabCD(const CliOptions& options, CliSession& session);
 int commandCleanup(const CliOptions& options, CliSession& session);
 int commandFetch(const CliOptions& options, CliSession& session);
 int commandWebServe(const CliOptions& options, CliSession& session);
+int commandPeerHello(const CliOptions& options, CliSession& session);
 
 // --- The score ---------------------------------------------------------------------------
 

@@ -126,5 +126,30 @@ TEST_F(CliNetwork, WebServeChecksItsOperands)
     }
 }
 
+TEST_F(CliNetwork, PeerHelloGreetsThePeer)
+{
+    TestServer peer({{"", true}});
+    const std::string where = "127.0.0.1:" + std::to_string(peer.port());
+    const CliRun run = cli({"peer-hello", where});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Greeted the peer at " + where + "\n");
+    ASSERT_TRUE(peer.waitForDone());
+    ASSERT_EQ(peer.requests().size(), 1u);
+    // The receiver name with its zero counted, then the greeting's ID.
+    EXPECT_EQ(peer.requests()[0].substr(0, 22), std::string("\0\0\0\x12kNetMessengerName\0", 22));
+
+    uint16_t closed = 0;
+    net::closeSocket(net::listenLoopback(0, 1, &closed));
+    const std::string nobody = "127.0.0.1:" + std::to_string(closed);
+    const CliRun unreachable = cli({"peer-hello", nobody});
+    EXPECT_EQ(unreachable.code, 5);
+    EXPECT_NE(unreachable.err.find("the peer at " + nobody + " cannot be reached"), std::string::npos) << unreachable.err;
+    for (const char* bad : {"127.0.0.1", "127.0.0.1:0", "127.0.0.1:65536", ":80"}) {
+        const CliRun refused = cli({"peer-hello", bad});
+        EXPECT_EQ(refused.code, 1) << bad;
+        EXPECT_NE(refused.err.find("peer-hello takes HOST:PORT"), std::string::npos) << refused.err;
+    }
+}
+
 } // namespace
 } // namespace lumetra::test
