@@ -11,6 +11,7 @@ void registerStreamNetworkClasses();
 void registerHttpHandlerClasses();
 void registerWebServerClasses();
 void registerPeerMessengerClasses();
+void registerFtpClasses();
 
 RegistrationTable& networkRegistrationTable()
 {
@@ -20,6 +21,7 @@ RegistrationTable& networkRegistrationTable()
                                        &registerHttpHandlerClasses,
                                        &registerWebServerClasses,
                                        &registerPeerMessengerClasses,
+                                       &registerFtpClasses,
                                    });
     return table;
 }
