@@ -37,8 +37,9 @@ std::string settingsFilePath(const char* name, FProgramType type)
 bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body, std::string* reason)
 {
     FSafeSaveResult result;
+    // The settings may hold a proxy's password: only the user reads them.
     const bool ok = saveFileSafely(path, [&body](FFileStream& stream) { return body(stream); }, FSafeSaveMode::replace,
-                                   &result);
+                                   &result, nullptr, 0600);
     if (!ok && reason)
         *reason = result.fullText();
     return ok;

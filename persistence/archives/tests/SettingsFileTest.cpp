@@ -63,6 +63,18 @@ TEST_F(SettingsFileTest, ASuccessfulWriteReplacesTheFile)
     EXPECT_TRUE(strays().empty());
 }
 
+TEST_F(SettingsFileTest, OnlyTheUserMayReadTheSettings)
+{
+    // They may hold a proxy's password: an old file readable by others is narrowed, a new
+    // one starts so.
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+    const std::string fresh = (root / "fresh.bin").string();
+    for (const std::string& file : {target, fresh}) {
+        ASSERT_TRUE(saveSettingsFile(file, writeNew));
+        EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600)) << file;
+    }
+}
+
 TEST_F(SettingsFileTest, AFailureKeepsTheOldFileAndSaysWhy)
 {
     std::string reason;
