@@ -2,10 +2,9 @@
 // crashes, stops within its line limits, and leaves a length in 0 .. 2^31 - 1.
 #include "network/FUrlHttpHandler.h"
 #include "network/NStream.h"
+#include "network/tests/SentBytes.h"
 
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,18 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The socket buffer holds the whole reply, so one thread writes it before reading.
     if (size > 64 * 1024)
         return 0;
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+    NStream* stream = testing::streamOfSentBytes(data, size);
+    if (!stream)
         return 0;
-    const int32_t sendSize = 256 * 1024;
-    ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &sendSize, sizeof sendSize);
-    if (size > 0 && ::write(ends[1], data, size) != ssize_t(size)) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return 0;
-    }
-    ::close(ends[1]);
-    auto* stream = new NStream(new NSocket(ends[0]), false);
     FUrl url("http://127.0.0.1:8080/start");
     auto* handler = new FUrlHttpHandler(&url, false);
     handler->readReplyHeader(stream);

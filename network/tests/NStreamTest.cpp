@@ -1,5 +1,6 @@
 #include "foundation/object/FInitializer.h"
 #include "network/NStream.h"
+#include "network/tests/SentBytes.h"
 #include "network/tests/TestServer.h"
 #include "platform/net/NetSocket.h"
 
@@ -24,16 +25,7 @@ protected:
     void TearDown() override { NStream::setNetworkReady(true); }
 };
 
-// A stream over one end of a socket pair whose other end has sent the bytes and closed.
-NStream* streamOver(const std::string& bytes)
-{
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
-        return nullptr;
-    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    ::close(ends[1]);
-    return new NStream(new NSocket(ends[0]), false);
-}
+NStream* streamOver(const std::string& bytes) { return testing::streamOfSentBytes(bytes.data(), bytes.size()); }
 
 TEST_F(NetStream, ReadTextLineRemovesTheTerminator)
 {

@@ -4,6 +4,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/text/HexDigits.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/streams/FStream.h"
@@ -27,17 +28,6 @@ bool keptByEscape(unsigned char c)
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
         return true;
     return std::strchr("-./&+=?_~", c) != nullptr && c != 0;
-}
-
-int32_t hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 CmStr trimmed(const char* text)
@@ -259,7 +249,7 @@ void FUrl::unescape(CmStr& text)
         int32_t value = 0;
         int32_t digitsRead = 0;
         for (int32_t i = 1; i <= 2 && percent + i < text.length(); ++i) {
-            const int32_t digit = hexValue(text[percent + i]);
+            const int32_t digit = hexDigitValue(static_cast<unsigned char>(text[percent + i]));
             if (digit < 0)
                 break;
             value = value * 16 + digit;
