@@ -28,15 +28,9 @@ std::atomic<FUrlHttpHandler::CredentialsPrompt>& credentialsPrompt()
     return prompt;
 }
 
-struct ProxySettings {
-    CmStr host;
-    uint16_t port = 0;
-    bool use = false;
-    CmStr user;
-    CmStr password;
-};
+} // namespace
 
-ProxySettings readSettings()
+FUrlHttpHandler::ProxySettings FUrlHttpHandler::readSettings()
 {
     ProxySettings settings;
     if (FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, false)) {
@@ -49,6 +43,8 @@ ProxySettings readSettings()
     }
     return settings;
 }
+
+namespace {
 
 bool startsWith(const CmStr& line, const char* prefix)
 {
@@ -102,7 +98,13 @@ UTranslatedString kAuthenticationTitle{"Authentication needed"};
 
 } // namespace
 
-FUrlHttpHandler::FUrlHttpHandler(FUrl* url, bool secure) : FUrlHandler(url), secure_(secure) {}
+FUrlHttpHandler::FUrlHttpHandler(FUrl* url, bool secure) : FUrlHandler(url), secure_(secure)
+{
+    // The settings store belongs to the main thread, which finds a URL's handler; the open
+    // may run on another.
+    if (url)
+        proxy_ = readSettings();
+}
 
 FUrlHttpHandler::~FUrlHttpHandler()
 {
@@ -181,7 +183,7 @@ bool FUrlHttpHandler::open()
 
 FUrlHttpHandler::Step FUrlHttpHandler::exchange(Rounds& rounds)
 {
-    const ProxySettings proxy = readSettings();
+    const ProxySettings& proxy = proxy_;
     dropStream();
     contentLength_ = 0;
     status_ = 0;

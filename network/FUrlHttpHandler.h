@@ -8,6 +8,9 @@
 // then answers false. Server credentials are dropped when a redirect leaves the protocol,
 // host or port they were given for. An "https" handler's streams run TLS with the server's
 // certificate checked; it follows redirects to "https" only.
+//
+// The settings are read when the handler is made (FUrl::findHandler), on the main thread
+// that owns the settings store; open may run on any thread.
 
 #include "foundation/text/CmStr.h"
 #include "foundation/threads/FCondition.h"
@@ -59,6 +62,16 @@ protected:
     CmStr buildRequest(bool throughProxy, const CmStr& proxyUser, const CmStr& proxyPassword) const;
 
 private:
+    // The proxy of the settings section "HttpHandlerDefaults".
+    struct ProxySettings {
+        CmStr host;
+        uint16_t port = 0;
+        bool use = false;
+        CmStr user;
+        CmStr password;
+    };
+    static ProxySettings readSettings();
+
     enum class Step { done, again, failed };
     // What one open has followed so far.
     struct Rounds {
@@ -81,6 +94,7 @@ private:
     bool userAnswered_ = false;
     FCondition answerCondition_{"FCondition"};
     bool secure_ = false;
+    ProxySettings proxy_;
     std::atomic<bool> aborted_{false};
     // The stream abort may reach from another thread; it is let go only under the lock.
     std::mutex activeLock_;
