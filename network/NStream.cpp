@@ -181,14 +181,30 @@ bool NStream::connect(const char* host, uint16_t port, int32_t protocol)
             return false;
         }
     }
-    uint32_t own = 0;
-    socket_->getLocalAddress(own, localPort_);
-    std::string name, dottedAddress;
-    if (net::reverseLookup(own, name, dottedAddress)) {
-        localHost_ = trimmed(name);
-        localAddress_ = trimmed(dottedAddress);
-    }
+    socket_->getLocalAddress(localNumeric_, localPort_);
+    localHost_ = "";
+    localAddress_ = "";
+    localLookedUp_ = false;
     return true;
+}
+
+const CmStr& NStream::getLocalHost()
+{
+    getLocalAddress();
+    return localHost_;
+}
+
+const CmStr& NStream::getLocalAddress()
+{
+    if (!localLookedUp_) {
+        localLookedUp_ = true;
+        std::string name, dottedAddress;
+        if (net::reverseLookup(localNumeric_, name, dottedAddress)) {
+            localHost_ = trimmed(name);
+            localAddress_ = trimmed(dottedAddress);
+        }
+    }
+    return localAddress_;
 }
 
 bool NStream::disconnect()

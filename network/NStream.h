@@ -102,8 +102,11 @@ public:
     bool isSecure() const { return secure_; }
     bool isAborted() const { return aborted_.load(); }
     NSocket* getSocket() const { return socket_; }
-    const CmStr& getLocalHost() const { return localHost_; }
-    const CmStr& getLocalAddress() const { return localAddress_; }
+    // The own end's name and dotted address, looked up on first use after a connect (a
+    // reverse lookup may wait on a name server, which a transfer need not); blank without
+    // an answer.
+    const CmStr& getLocalHost();
+    const CmStr& getLocalAddress();
     uint16_t getLocalPort() const { return localPort_; }
     const CmStr& getRemoteHost() const { return remoteHost_; }
     const CmStr& getRemoteAddress() const { return remoteAddress_; }
@@ -128,6 +131,8 @@ protected:
     CmStr localHost_;
     CmStr localAddress_;
     uint16_t localPort_ = 0;
+    uint32_t localNumeric_ = 0;
+    bool localLookedUp_ = true;
     CmStr errorText_;
     std::unique_ptr<net::TlsClient> tls_;
 
