@@ -10,6 +10,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "network/NStream.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
