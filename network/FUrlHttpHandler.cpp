@@ -195,6 +195,12 @@ FUrlHttpHandler::Step FUrlHttpHandler::exchange(Rounds& rounds)
         setErrorText("The transfer was broken off.");
         return Step::failed;
     }
+    if (proxy.use && secure_) {
+        // A proxy would need a tunnel for the secure session, which this handler does not
+        // open; the session is never run with the proxy in its place.
+        setErrorText("A secure URL cannot be fetched through the proxy of the settings.");
+        return Step::failed;
+    }
     const bool ok = proxy.use ? stream->connect(proxy.host.text(), proxy.port, 6)
                               : stream->connect(url_->getHost().text(), url_->getPort(), 6);
     if (!ok) {

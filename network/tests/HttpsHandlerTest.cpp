@@ -1,4 +1,6 @@
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "network/FUrlHttpHandler.h"
 #include "network/NStream.h"
 #include "network/tests/TlsTestServer.h"
@@ -76,6 +78,20 @@ TEST_F(Https, ARedirectToPlainHttpIsNotFollowed)
     ASSERT_TRUE(url.findHandler());
     EXPECT_FALSE(url.getHandler()->open());
     EXPECT_NE(std::string(url.getHandler()->getErrorText()).find("\"http\""), std::string::npos);
+}
+
+TEST_F(Https, TheProxyOfTheSettingsIsNotUsedForASecureUrl)
+{
+    FDefaults* section = FDefaultPool::getSection("HttpHandlerDefaults", 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setString("Proxy Host", "127.0.0.1");
+    section->setInt("Proxy Port", 1);
+    section->setInt("Use Proxy", 1);
+    FUrl url("https://localhost/x");
+    ASSERT_TRUE(url.findHandler());
+    EXPECT_FALSE(url.getHandler()->open());
+    EXPECT_NE(std::string(url.getHandler()->getErrorText()).find("through the proxy"), std::string::npos);
+    FDefaultPool::removeSection("HttpHandlerDefaults", 0);
 }
 
 } // namespace
