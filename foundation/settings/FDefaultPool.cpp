@@ -342,7 +342,7 @@ bool FDefaultPool::save()
                     return false;
                 return body.getSize() == 0 || stream.write(body.getBuffer(), body.getSize()) == body.getSize();
             },
-            &reason);
+            &reason, true);
     if (!ok)
         failures.emplace_back(path.substr(path.rfind('/') + 1), reason);
     if (failures.empty())

@@ -34,11 +34,12 @@ std::string settingsFilePath(const char* name, FProgramType type)
     return path.getFolder()[0] ? path.nativePath() : std::string();
 }
 
-bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body, std::string* reason)
+bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body, std::string* reason,
+                      bool privateFile)
 {
     FSafeSaveResult result;
     const bool ok = saveFileSafely(path, [&body](FFileStream& stream) { return body(stream); }, FSafeSaveMode::replace,
-                                   &result);
+                                   &result, nullptr, privateFile ? 0600 : -1);
     if (!ok && reason)
         *reason = result.fullText();
     return ok;

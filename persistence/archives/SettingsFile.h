@@ -17,9 +17,10 @@ std::string settingsFilePath(const char* name, FProgramType type);
 
 // Writes the file through body, into a temporary file beside it that is renamed over the
 // old one only when body and the close succeeded; otherwise the old file stays and, when
-// given, reason says in a sentence what failed.
+// given, reason says in a sentence what failed. A private file (the settings store, which
+// may hold a proxy's password) is readable by its user alone, whatever the old file allowed.
 bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body,
-                      std::string* reason = nullptr);
+                      std::string* reason = nullptr, bool privateFile = false);
 // The same for a file that must not exist yet: the temporary file takes the name only
 // when no item has it, so an existing file is never replaced (false).
 bool saveNewFile(const std::string& path, const std::function<bool(FStream&)>& body);

@@ -265,7 +265,7 @@ bool isSafeSaveTemporaryName(const char* name)
 }
 
 bool saveFileSafely(const std::string& target, const std::function<bool(FFileStream&)>& body, FSafeSaveMode mode,
-                    FSafeSaveResult* out, const FSafeSaveCheck& check)
+                    FSafeSaveResult* out, const FSafeSaveCheck& check, int32_t forcedPermissions)
 {
     FSafeSaveResult local;
     FSafeSaveResult& result = out ? *out : local;
@@ -296,6 +296,10 @@ bool saveFileSafely(const std::string& target, const std::function<bool(FFileStr
             return false;
         }
         permissions = status.st_mode & 07777;
+        keepPermissions = true;
+    }
+    if (forcedPermissions >= 0) {
+        permissions = mode_t(forcedPermissions) & 07777;
         keepPermissions = true;
     }
     const std::string folder = folderOf(file);

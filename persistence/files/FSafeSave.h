@@ -45,9 +45,11 @@ using FSafeSaveCheck = std::function<bool(const std::string& written, std::strin
 // puts the file in place. False with result filled in when anything failed, body
 // included (a failing body is reported as "The data could not be written."), and the
 // check when one is given ("The written file does not read back: WHY.").
+// forcedPermissions, when 0 or more, are the written file's permission bits whatever the
+// target had (files that may hold passwords: 0600).
 bool saveFileSafely(const std::string& target, const std::function<bool(FFileStream&)>& body,
                     FSafeSaveMode mode = FSafeSaveMode::replace, FSafeSaveResult* result = nullptr,
-                    const FSafeSaveCheck& check = nullptr);
+                    const FSafeSaveCheck& check = nullptr, int32_t forcedPermissions = -1);
 
 // The file a chain of symbolic links at the path's last component ends at (the path itself
 // when it is no link; folders on the way stay as written); a dangling link gives the

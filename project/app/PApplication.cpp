@@ -49,6 +49,9 @@
 #include "score/ui/ScoreMenu.h"
 #include "ui/skin/UIDescription.h"
 #include "transport/TGTransport.h"
+#include "network/FUrlHttpHandler.h"
+#include "network/NMessenger.h"
+#include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UOnlineHelp.h"
@@ -205,6 +208,13 @@ bool transportMoves()
     return ZOVJackTransport::instance().following() || PRemote::anyActive();
 }
 
+// The name-and-password dialog of http URLs that ask for one; shown by the main thread
+// when it delivers the handler's request.
+bool askHttpCredentials(const char* title, CmStr& name, CmStr& password)
+{
+    return UCommonDialog::askNameAndPassword(title, "", nullptr, nullptr, name, password);
+}
+
 } // namespace
 
 namespace {
@@ -302,6 +312,7 @@ PApplication::PApplication() : GApplication(0, kName)
     GCommandManager::instance().addCommandTarget(scoreMenu_);
 
     PArrangement::setHooks(&gArrangementHooks);
+    FUrlHttpHandler::setCredentialsPrompt(&askHttpCredentials);
     PProjectFiles::instance().setHooks(&gProjectFilesHooks);
     installAppPoolHooks(true);
     PModifierSource::set(&gModifiers);
@@ -311,6 +322,11 @@ PApplication::PApplication() : GApplication(0, kName)
 PApplication::~PApplication()
 {
     UController::setBusyHook(nullptr);
+    // Nothing listens for peers once the program goes; the messenger itself lives on until
+    // the shut-down hooks.
+    if (NMessenger* messenger = NMessenger::getMessenger())
+        messenger->stop();
+    FUrlHttpHandler::setCredentialsPrompt(nullptr);
     if (idleWatch_) {
         if (UController* controller = getController())
             controller->removeIdleReceiver(idleWatch_);

@@ -1533,6 +1533,12 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandSetMixer(options, session);
     if (options.command == "score")
         return commandScore(options, session);
+    if (options.command == "fetch")
+        return commandFetch(options, session);
+    if (options.command == "web-serve")
+        return commandWebServe(options, session);
+    if (options.command == "peer-hello")
+        return commandPeerHello(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

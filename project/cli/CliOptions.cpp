@@ -43,6 +43,9 @@ const CommandForm kCommands[] = {
     {"cleanup", {{"FOLDER", true}}},
     {"set-mixer", {kProject}},
     {"score", {kProject}},
+    {"fetch", {{"URL", false}, {"OUT", true}}},
+    {"web-serve", {{"ROOT", true}}},
+    {"peer-hello", {{"HOST:PORT", false}}},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -100,6 +103,8 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--track" || option == "--set" || option == "--from" || option == "--to";
     if (command == "drummap")
         return option == "--track" || option == "--load";
+    if (command == "web-serve")
+        return option == "--port" || option == "--requests";
     if (command == "grab-cd")
         return option == "--drive" || option == "--tracks" || option == "--folder";
     return false;
@@ -116,7 +121,7 @@ bool isValueOption(const std::string& option)
                                         "--event",       "--set",       "--file",     "--tag",
                                         "--sync",        "--jack-transport", "--send-mtc", "--send-clock",
                                         "--mmc",         "--tracks",        "--load",       "--drive",
-                                        "--folder"};
+                                        "--folder",      "--port",          "--requests"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -280,6 +285,15 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         }
     } else if (option == "--dump") {
         options.dump = true;
+    } else if (option == "--port") {
+        if (!parseWholeNumber(value, whole) || whole < 0 || whole > 65535)
+            return fail(error, "--port takes a port number from 0 to 65535 (0: one the system picks), not \"" + value +
+                                   "\"");
+        options.port = uint16_t(whole);
+    } else if (option == "--requests") {
+        if (!parseWholeNumber(value, whole) || whole < 1 || whole > INT32_MAX)
+            return fail(error, "--requests takes a number of requests of at least 1, not \"" + value + "\"");
+        options.requests = int32_t(whole);
     } else if (option == "--instrument") {
         if (!parseWholeNumber(value, whole) || whole < 1 || whole > 1000)
             return fail(error, "--instrument takes an instrument slot number, not \"" + value + "\"");
@@ -321,6 +335,10 @@ const char* usageText()
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"
            "  score P --tracks N[,N]... --dump  the score of the tracks' MIDI parts: context, staves, bars\n"
+           "  fetch URL OUT  the resource of a file, http or https URL into the file OUT\n"
+           "  web-serve ROOT [--port P] [--requests N]  serves the folder ROOT on 127.0.0.1 for N requests\n"
+           "                               (default 1; port 0, the default, lets the system pick one)\n"
+           "  peer-hello HOST:PORT  announces the peer there to the messenger, which greets it\n"
            "global options:\n"
            "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json  --verbose\n";
 }

@@ -92,6 +92,9 @@ struct CliOptions {
     // score: the tracks (numbers from 1) and the listing asked for.
     std::vector<int32_t> tracks;
     bool dump = false;
+    // web-serve: the port (0: the system picks one) and how many requests are served.
+    uint16_t port = 0;
+    int32_t requests = 1;
 };
 
 // Fills `options`; false with `error` set on a malformed line (exit 1).

@@ -112,6 +112,9 @@ int commandDrumMap(const CliOptions& options, CliSession& session);
 int commandGrabCD(const CliOptions& options, CliSession& session);
 // Lists the files of the folder's projects that none of them uses; --trash moves them.
 int commandCleanup(const CliOptions& options, CliSession& session);
+int commandFetch(const CliOptions& options, CliSession& session);
+int commandWebServe(const CliOptions& options, CliSession& session);
+int commandPeerHello(const CliOptions& options, CliSession& session);
 
 // --- The score ---------------------------------------------------------------------------
 

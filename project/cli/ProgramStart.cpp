@@ -18,6 +18,7 @@
 #include "midi/effects/builtin/BuiltinEffectsRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
 #include "model/MModelServices.h"
+#include "network/NetworkRegistration.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/export/ProjectExportRegistration.h"
@@ -59,6 +60,7 @@ void registerProgramLibraries()
 {
     registerMessaging();
     registerSettings();
+    registerNetwork();
     registerPresets();
     registerComponents();
     registerZovHost();

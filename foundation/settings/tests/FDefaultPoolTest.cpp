@@ -1,5 +1,6 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "foundation/settings/tests/SettingsFixture.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,21 @@ TEST_F(Pool, SavingBeforeTheSettingsWereAppliedOrAfterCloseWritesNothing)
     FDefaultPool::close(); // a save after close would write an empty store
     EXPECT_FALSE(FDefaultPool::save());
     EXPECT_EQ(testing::readFile(file()), saved);
+}
+
+TEST_F(Pool, TheSettingsFileIsReadableByItsUserAlone)
+{
+    // It may hold a proxy's password ("HttpHandlerDefaults", "Proxy Passwd").
+    FDefaultPool::load("Defaults", "Test", 1);
+    EXPECT_TRUE(FDefaultPool::applyLoaded());
+    FDefaults* section = FDefaultPool::getSection("HttpHandlerDefaults", 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setString("Proxy Passwd", "secret");
+    ASSERT_TRUE(FDefaultPool::save());
+    EXPECT_EQ(std::filesystem::status(file()).permissions(), std::filesystem::perms(0600));
+    std::filesystem::permissions(file(), std::filesystem::perms(0644));
+    ASSERT_TRUE(FDefaultPool::save());
+    EXPECT_EQ(std::filesystem::status(file()).permissions(), std::filesystem::perms(0600));
 }
 
 }} // namespace

@@ -63,6 +63,21 @@ TEST_F(SettingsFileTest, ASuccessfulWriteReplacesTheFile)
     EXPECT_TRUE(strays().empty());
 }
 
+TEST_F(SettingsFileTest, OnlyTheUserMayReadAPrivateFile)
+{
+    // The settings store may hold a proxy's password: an old file readable by others is
+    // narrowed, a new one starts so. Other files keep what they had.
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+    const std::string fresh = (root / "fresh.bin").string();
+    for (const std::string& file : {target, fresh}) {
+        ASSERT_TRUE(saveSettingsFile(file, writeNew, nullptr, true));
+        EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600)) << file;
+    }
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+    ASSERT_TRUE(saveSettingsFile(target, writeNew));
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0644));
+}
+
 TEST_F(SettingsFileTest, AFailureKeepsTheOldFileAndSaysWhy)
 {
     std::string reason;

@@ -2,7 +2,6 @@
 #include "foundation/object/tests/MemoryByteStream.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
-#include "persistence/files/FUrl.h"
 
 #include <gtest/gtest.h>
 
@@ -322,25 +321,6 @@ TEST(PathArchive, ANameTheEightBitEncodingCannotHoldComesBackWhole)
     testing::StreamOnlyArchive in(&stream, false);
     ASSERT_TRUE(reused.read(in));
     EXPECT_EQ(reused.nativePath(), "/music/Caf\xC3\xA9.wav");
-}
-
-TEST(Url, SetNameParsesTheUrl)
-{
-    FUrl u("http://example.org/media/take.wav");
-    EXPECT_STREQ(u.getFolder(), "http://example.org/media/");
-    EXPECT_STREQ(u.getName(), "take.wav");
-    CmStr scheme, base("kept");
-    EXPECT_TRUE(u.getScheme(scheme));
-    EXPECT_STREQ(scheme.text(), "http");
-    EXPECT_FALSE(u.getBaseName(base));
-    CmStr ext;
-    EXPECT_TRUE(u.getExtension(ext));
-    EXPECT_STREQ(ext.text(), "wav");
-
-    FUrl host("http://example.org");
-    EXPECT_STREQ(host.getFolder(), "http://example.org/");
-    EXPECT_STREQ(host.getName(), "");
-    EXPECT_FALSE(FUrl("plain").getScheme(scheme));
 }
 
 }} // namespace

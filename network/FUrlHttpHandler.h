@@ -1,0 +1,111 @@
+#pragma once
+// The handlers of "http" and "https" URLs: one HTTP/1.0 GET, directly or through the proxy
+// of the settings section "HttpHandlerDefaults", following redirects and answering Basic
+// challenges of the proxy (from the settings) and of the server (from the name-and-password
+// dialog, which the main thread shows). After open the stream stands at the body.
+//
+// One open follows at most kMaxRedirects redirects, one proxy challenge and one dialog,
+// then answers false. Server credentials are dropped when a redirect leaves the protocol,
+// host or port they were given for. An "https" handler's streams run TLS with the server's
+// certificate checked; it follows redirects to "https" only.
+//
+// The settings are read when the handler is made (FUrl::findHandler), on the main thread
+// that owns the settings store; open may run on any thread.
+
+#include "foundation/text/CmStr.h"
+#include "foundation/threads/FCondition.h"
+#include "persistence/files/FUrl.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace lumetra {
+
+class FMessage;
+class NStream;
+
+class FUrlHttpHandler : public FUrlHandler {
+    LUMETRA_DECLARE_CLASS(FUrlHttpHandler, FUrlHandler)
+public:
+    static constexpr int32_t kMaxRedirects = 5;
+    static constexpr int32_t kMaxHeaderLines = 100;
+    static constexpr int32_t kMaxHeaderLine = 8192;
+    // The name-and-password dialog; true when confirmed, with the texts typed.
+    using CredentialsPrompt = bool (*)(const char* title, CmStr& name, CmStr& password);
+
+    explicit FUrlHttpHandler(FUrl* url = nullptr, bool secure = false);
+    ~FUrlHttpHandler() override;
+
+    bool open() override;
+    bool close() override;
+    void abort() override;
+    int32_t getSize() override { return contentLength_; }
+    // The main thread's answer to "authenticate WWW": shows the dialog.
+    bool handleMessage(FMessage* message) override;
+
+    // The reply's status of the last open (0 before one came).
+    int32_t getStatus() const { return status_; }
+    bool isSecure() const { return secure_; }
+    // Reads one reply's header from the stream as open does (a redirect changes the URL,
+    // a challenge sets the credentials due); true when the body follows. For readers of
+    // replies that did not come through open.
+    bool readReplyHeader(NStream* stream);
+
+    // The dialog the main thread shows; none (the default) answers Cancel.
+    static void setCredentialsPrompt(CredentialsPrompt prompt);
+
+    static FUrlHandler* create(FUrl* url) { return new FUrlHttpHandler(url, false); }
+
+protected:
+    // The request text the next exchange sends (settings as read for it).
+    CmStr buildRequest(bool throughProxy, const CmStr& proxyUser, const CmStr& proxyPassword) const;
+
+private:
+    // The proxy of the settings section "HttpHandlerDefaults".
+    struct ProxySettings {
+        CmStr host;
+        uint16_t port = 0;
+        bool use = false;
+        CmStr user;
+        CmStr password;
+    };
+    static ProxySettings readSettings();
+
+    enum class Step { done, again, failed };
+    // What one open has followed so far.
+    struct Rounds {
+        int32_t redirects = 0;
+        int32_t proxy = 0;
+        int32_t dialog = 0;
+    };
+    Step exchange(Rounds& rounds);
+    Step readReply(NStream& stream, Rounds& rounds);
+    bool askCredentials();
+    void dropStream();
+    void setActive(NStream* stream);
+
+    int32_t contentLength_ = 0;
+    int32_t proxyCredentialsDue_ = 0;
+    int32_t serverCredentialsDue_ = 0;
+    int32_t status_ = 0;
+    CmStr user_;
+    CmStr password_;
+    bool userAnswered_ = false;
+    FCondition answerCondition_{"FCondition"};
+    bool secure_ = false;
+    ProxySettings proxy_;
+    std::atomic<bool> aborted_{false};
+    // The stream abort may reach from another thread; it is let go only under the lock.
+    std::mutex activeLock_;
+    NStream* active_ = nullptr;
+};
+
+class FUrlHttpsHandler : public FUrlHttpHandler {
+    LUMETRA_DECLARE_CLASS(FUrlHttpsHandler, FUrlHttpHandler)
+public:
+    explicit FUrlHttpsHandler(FUrl* url = nullptr) : FUrlHttpHandler(url, true) {}
+    static FUrlHandler* create(FUrl* url) { return new FUrlHttpsHandler(url); }
+};
+
+} // namespace lumetra

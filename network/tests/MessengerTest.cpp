@@ -1,0 +1,185 @@
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/text/CmString.h"
+#include "network/NMessenger.h"
+#include "network/tests/TestServer.h"
+#include "persistence/streams/FMemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace lumetra {
+namespace {
+
+using testing::TestServer;
+
+class Messenger : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool started = FInitializer::runAll();
+        (void)started;
+    }
+    void SetUp() override
+    {
+        messenger = NMessenger::getMessenger();
+        ASSERT_NE(messenger, nullptr) << "the start-up hook makes the messenger";
+        for (const std::string& peer : messenger->getPeers()) {
+            const size_t colon = peer.rfind(':');
+            messenger->removePeer(peer.substr(0, colon).c_str(), uint16_t(std::stoi(peer.substr(colon + 1))));
+        }
+    }
+    static FMessage* announcement(const char* name, const char* address, int32_t port)
+    {
+        auto* message = new FMessage(name);
+        message->setObject("kNetProgramIPAddr", new CmString(address), 1);
+        message->setInt("kNetProgramPort", port);
+        return message;
+    }
+    // Hands the message to the messenger as the main thread's delivery does.
+    bool deliver(FMessage* message)
+    {
+        const bool handled = messenger->handleMessage(message);
+        message->release();
+        return handled;
+    }
+    static FMessage* decode(const std::string& bytes, CmStr& receiver)
+    {
+        auto* stream = new FMemoryStream();
+        stream->write(bytes.data(), int64_t(bytes.size()));
+        stream->rewind();
+        FMessage* message = NMessenger::readWireForm(*stream, receiver);
+        stream->release();
+        return message;
+    }
+
+    NMessenger* messenger = nullptr;
+};
+
+TEST_F(Messenger, AnnouncedPeersAreListedOnceAndGreetedEachTime)
+{
+    TestServer a({{"", true}, {"", true}}), b({{"", true}}), c({{"", true}});
+    for (TestServer* server : {&a, &b, &c})
+        EXPECT_TRUE(deliver(announcement(kNetAvailableMessage, "127.0.0.1", server->port())));
+    EXPECT_TRUE(deliver(announcement(kNetAvailableMessage, "127.0.0.1", a.port())));
+    ASSERT_TRUE(messenger->waitForSends(20000));
+    const std::string prefix = "127.0.0.1:";
+    EXPECT_EQ(messenger->getPeers(), (std::vector<std::string>{prefix + std::to_string(a.port()),
+                                                               prefix + std::to_string(b.port()),
+                                                               prefix + std::to_string(c.port())}));
+    for (TestServer* server : {&a, &b, &c}) {
+        ASSERT_TRUE(server->waitForDone());
+        for (const std::string& bytes : server->requests()) {
+            // Receiver name with its zero counted, the ID, one attribute: msgPort 0.
+            ASSERT_GE(bytes.size(), 22u);
+            EXPECT_EQ(bytes.substr(0, 22), std::string("\0\0\0\x12kNetMessengerName\0", 22));
+            CmStr receiver;
+            FMessage* hello = decode(bytes, receiver);
+            ASSERT_NE(hello, nullptr);
+            EXPECT_STREQ(receiver.text(), "kNetMessengerName");
+            EXPECT_TRUE(hello->is(kSendHalloMsg));
+            EXPECT_EQ(hello->getAttributes().getCount(), 1);
+            EXPECT_EQ(hello->getInt("msgPort"), 0);
+            hello->release();
+        }
+    }
+    EXPECT_EQ(a.requests().size(), 2u);
+}
+
+TEST_F(Messenger, AnUnreachablePeerIsDroppedButAPortZeroPeerStays)
+{
+    uint16_t closedPort = 0;
+    net::closeSocket(net::listenLoopback(0, 1, &closedPort));
+    EXPECT_TRUE(deliver(announcement(kNetAvailableMessage, "127.0.0.1", closedPort)));
+    // A greeting from port 0: its send goes to 6997, which the failed job then looks for.
+    auto* hello = new FMessage(kSendHalloMsg);
+    hello->setObject("kMsgRemoteIPAddr", new CmString("127.0.0.2"), 1);
+    hello->setInt("msgPort", 0);
+    EXPECT_TRUE(deliver(hello));
+    EXPECT_TRUE(deliver(announcement(kNetAvailableMessage, "127.0.0.2", 0)));
+    ASSERT_TRUE(messenger->waitForSends(20000));
+    EXPECT_EQ(messenger->getPeers(), (std::vector<std::string>{"127.0.0.2:0"}));
+}
+
+TEST_F(Messenger, FarewellsAndOtherMessages)
+{
+    messenger->addPeer("10.0.0.1", 5);
+    messenger->addPeer("10.0.0.1", 6);
+    messenger->addPeer("", 7);
+    EXPECT_TRUE(deliver(announcement(kNetByeByeMessage, "10.0.0.9", 5)));
+    EXPECT_EQ(messenger->getPeers().size(), 2u);
+    EXPECT_TRUE(deliver(announcement(kNetByeByeMessage, "10.0.0.1", 5)));
+    EXPECT_EQ(messenger->getPeers(), (std::vector<std::string>{"10.0.0.1:6"}));
+    EXPECT_FALSE(deliver(new FMessage("kSomethingElse")));
+    messenger->removePeer("10.0.0.1", 6);
+
+    // The list stops growing at its cap.
+    for (int32_t port = 1; port <= NMessenger::kMaxPeers + 1; ++port)
+        messenger->addPeer("10.0.0.3", uint16_t(port));
+    const auto peers = messenger->getPeers();
+    ASSERT_EQ(int32_t(peers.size()), NMessenger::kMaxPeers);
+    EXPECT_EQ(peers.back(), "10.0.0.3:" + std::to_string(NMessenger::kMaxPeers));
+
+    auto* gopher = new FUrl("gopher://h/");
+    auto* message = new FMessage(kSendHalloMsg);
+    EXPECT_FALSE(messenger->sendMessage(gopher, kNetMessengerName, message));
+    gopher->release();
+    message->release();
+    EXPECT_EQ(FUrl("brmp://h").getPort(), NUrlMsgHandler::kDefaultPort);
+}
+
+TEST_F(Messenger, AGreetingThroughTheListenerAddsItsSender)
+{
+    auto* local = new NMessenger();
+    ASSERT_TRUE(local->startListener(0));
+    ASSERT_NE(local->getMsgPort(), 0);
+    auto* target = new FUrl("brmp", "127.0.0.1", local->getMsgPort(), "", "", "");
+    // An object in a message from elsewhere is refused, and so is a message of another name.
+    auto* carriesObject = announcement(kNetAvailableMessage, "10.9.9.9", 99);
+    auto* otherName = new FMessage("kOther");
+    otherName->setInt("msgPort", 5);
+    auto* hello = new FMessage(kSendHalloMsg);
+    hello->setInt("msgPort", 4321);
+    for (FMessage* message : {carriesObject, otherName, hello}) {
+        EXPECT_TRUE(messenger->sendMessage(target, kNetMessengerName, message));
+        message->release();
+    }
+    ASSERT_TRUE(messenger->waitForSends(20000));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (local->getPeers().empty() && std::chrono::steady_clock::now() < until) {
+        FMessenger::getMessenger()->dispatch();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(local->getPeers(), (std::vector<std::string>{"127.0.0.1:4321"}));
+    local->stop();
+    target->release();
+    local->release();
+}
+
+TEST_F(Messenger, DamagedWireFormsAreRefused)
+{
+    auto* stream = new FMemoryStream();
+    auto* hello = new FMessage(kSendHalloMsg);
+    hello->setInt("msgPort", 7);
+    ASSERT_TRUE(NMessenger::writeWireForm(*stream, kNetMessengerName, *hello));
+    hello->release();
+    const std::string whole(reinterpret_cast<const char*>(stream->getBuffer()), size_t(stream->getSize()));
+    stream->release();
+    CmStr receiver;
+    FMessage* read = decode(whole, receiver);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getInt("msgPort"), 7);
+    read->release();
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        FMessage* partial = decode(whole.substr(0, cut), receiver);
+        EXPECT_EQ(partial, nullptr) << cut;
+        if (partial)
+            partial->release();
+    }
+}
+
+} // namespace
+} // namespace lumetra
