@@ -14,6 +14,7 @@ lumetra_layer(platform_fsmeta                 1 core "file metadata: types, crea
 lumetra_layer(platform_dialogs                1 core "alerts, progress, text prompts and modal dialogs, with the headless scripted backend")
 lumetra_layer(platform_resfork                2 core "a file's resource fork (a classic resource map)")
 lumetra_layer(platform_bundle                 2 core "bundles as folders, loaded with dlopen")
+lumetra_layer(platform_interapp               3 core "the glue to an inter-application exchange library and its records")
 lumetra_layer(platform_jack                   2 core "what the JACK audio and MIDI backends share: the server's frame clock in host time")
 lumetra_layer(platform_rex                    3 core "the REX loop library, loaded at run time by name")
 lumetra_layer(platform_movie                  3 core "movie files read through the system's media libraries")
