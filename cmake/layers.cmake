@@ -134,6 +134,7 @@ lumetra_layer(mixer_track                    28 app  "the track mixer: its devic
 lumetra_layer(devices_remote_surfaces        28 app  "the control surfaces' remotes: the page-group remote, the Mackie Control with its banks, the Mackie HUI")
 lumetra_layer(zovhost_deck_views              26 app  "the deck's audio system page with its expert and record file dialogs")
 lumetra_layer(zovhost_editors                27 app  "the effect editors: the plug-in's own editor with its header, the generic parameter editor")
+lumetra_layer(zovhost_rewire                 28 app  "the inter-application host devices: channels in the mixer, MIDI ports, event exchange, the panel")
 lumetra_layer(zovhost_views                  25 ui   "the deck's views: the audio device's icon view")
 lumetra_layer(zovhost_info_windows           26 app  "the plug-in information window: the table of listed plug-ins and its dialog")
 lumetra_layer(audio_processing_views         28 app  "the offline processes above the engine: the preview player, the process dialog window, the setup views")
