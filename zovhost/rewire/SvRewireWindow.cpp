@@ -16,6 +16,8 @@
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UColor.h"
 #include "ui/skin/USkinBitmap.h"
 #include "zovhost/editors/EditorPaneSupport.h"
 #include "zovhost/rewire/ZOVReWireDevice.h"
@@ -68,7 +70,8 @@ SvRewireRow::SvRewireRow(const URect& frame, ZOVReWireDevice* device, int32_t ch
     label->setFont(editor_support::schemeFont(2, 1));
     addChild(label);
     edit_ = new UTextEdit(URect(191, 2, 338, 18), 0, values_[1], "", 0);
-    edit_->setFont(editor_support::schemeFont(2, 0));
+    edit_->setFont(editor_support::schemeFont(2, 1));
+    edit_->setTextBrush(UBrush(UColor(0)));
     addChild(edit_);
 }
 

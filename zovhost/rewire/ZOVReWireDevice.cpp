@@ -208,8 +208,21 @@ bool ZOVReWireDevice::scanDevices()
     return true;
 }
 
+void ZOVReWireDevice::releaseScanned()
+{
+    // Closed, their panels withdrawn, the scan's references given back.
+    for (ZOVReWireDevice* d : gScanned) {
+        if (PStudio* studio = PStudio::getStudio())
+            studio->removePanelMaker(d->getDeviceName().c_str(), d->index_);
+        d->deactivatePorts(false);
+        d->release();
+    }
+    gScanned.clear();
+}
+
 bool ZOVReWireDevice::closeConnection()
 {
+    releaseScanned();
     if (!gConnectionOpen)
         return true;
     uint8_t may = 0;
@@ -223,13 +236,7 @@ bool ZOVReWireDevice::closeConnection()
 
 void ZOVReWireDevice::resetForTesting()
 {
-    for (ZOVReWireDevice* d : gScanned) {
-        if (PStudio* studio = PStudio::getStudio())
-            studio->removePanelMaker(d->getDeviceName().c_str(), d->index_);
-        d->deactivatePorts(false);
-        d->release();
-    }
-    gScanned.clear();
+    releaseScanned();
     if (gConnectionOpen)
         glue().entries().close();
     gConnectionOpen = false;
@@ -283,8 +290,20 @@ bool ZOVReWireDevice::channelSoloChangedAll(ZOVChannel* channel, bool solo)
     return false;
 }
 
+// The block client, once: taken out first so that an engine that kept it has it once, and
+// given to an engine opened after the devices.
+void ZOVReWireDevice::attachToEngine()
+{
+    if (!engineRunning() || getOpenDeviceCount() == 0)
+        return;
+    ProcessingHeld hold;
+    engineRemoveBusClient(&ZOVReWireDevice::engineBlock, nullptr);
+    engineAddBusClient(&ZOVReWireDevice::engineBlock, nullptr);
+}
+
 void ZOVReWireDevice::audioSettingsChangedAll()
 {
+    attachToEngine();
     for (int32_t i = 0; i < getOpenDeviceCount(); ++i)
         if (ZOVReWireDevice* d = getOpenDevice(i))
             d->audioSettingsChanged();
@@ -350,7 +369,7 @@ bool ZOVReWireDevice::activatePorts()
             gOpenCount.store(n + 1, std::memory_order_release);
         }
         if (gOpenCount.load() == 1)
-            engineAddBusClient(&ZOVReWireDevice::engineBlock, nullptr);
+            attachToEngine();
         transport.addDependent(this);
         update(&transport, 1);
     }
@@ -567,8 +586,10 @@ bool ZOVReWireDevice::getChannelDisplayName(int32_t c, std::string& text) const
 
 void ZOVReWireDevice::renameChannel(int32_t c, const char* text)
 {
-    if (ZOVChannel* mixer = getMixerChannel(c); mixer && text)
+    if (ZOVChannel* mixer = getMixerChannel(c); mixer && text) {
         mixer->setName(text);
+        changed(1); // both rows of a pair show the name
+    }
 }
 
 bool ZOVReWireDevice::findChannelId(const ZOVChannel* channel, uint32_t& id) const
@@ -724,6 +745,7 @@ bool ZOVReWireDevice::locate(const TTime&)
 
 void ZOVReWireDevice::engineBlock(void*)
 {
+
     // The bus engine calls its clients while its channels run.
     if (ZOVDeck* deck = ZOVDeck::get(); deck && deck->getTransportState() == ZOVDeck::kStateOffline)
         return;
@@ -884,6 +906,7 @@ void registerZovReWireDeviceClasses()
     registerClass<ZOVReWireDevice>(PDevice::classRecord(), &createDefaultInstance<ZOVReWireDevice>);
     static FInitializer startup([] { return ZOVReWireDevice::scanDevices(); }, "ZOVReWireDevice", "ZOVDeck");
     static FTerminator shutdown([] { return ZOVReWireDevice::closeConnection(); }, "ZOVReWireDevice");
+    ZOVDeck::neighbours().updateRewireSettings = &ZOVReWireDevice::audioSettingsChangedAll;
 }
 
 } // namespace lumetra

@@ -137,6 +137,8 @@ private:
         PMidiOutput* output;
     };
 
+    static void releaseScanned();
+    static void attachToEngine();
     void prepareAudio();
     void freeEventArrays();
     void setChannelBuffer(int32_t c, float* buffer);

@@ -408,3 +408,4 @@ TEST_F(ReWireEngine, ADeliveredChannelIsCopiedIntoItsBusStrip)
 } // namespace LUMETRA_UNIT
 } // namespace
 } // namespace lumetra::testing
+
