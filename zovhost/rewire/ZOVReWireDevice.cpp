@@ -115,6 +115,7 @@ ZOVReWireDevice::ZOVReWireDevice(int32_t index, const uint8_t* info)
     channelCount_ = std::clamp(getI32(info, device_info::kChannelCount), 0, kMaxChannels);
     maxEvents_ = std::clamp(getI32(info, device_info::kMaxEvents), 0, drive_input::kEventCapacity);
     channels_.resize(size_t(channelCount_));
+    deviceRing_.setCapacity(maxEvents_);
     input_.assign(drive_input::kSize, 0);
     output_.assign(drive_output::kSize, 0);
 }
@@ -818,21 +819,29 @@ void ZOVReWireDevice::driveBlock(bool running)
                 std::memcpy(bus, entry.buffer, size_t(block) * sizeof(float));
             }
 
-    // The device's records: no more than the capacity it announced.
-    const int32_t count = std::clamp(getI32(out, drive_output::kEvents + event_buffer::kCount), 0, maxEvents_);
-    for (int32_t i = 0; i < count; ++i) {
-        EventRecord record;
-        std::memcpy(record.data(), outputEvents_.data() + size_t(i) * event_record::kSize, event_record::kSize);
-        if (getU16(record.data(), event_record::kType) == event_record::kMidi)
-            putI32(record.data(), event_record::kValue, int32_t(uint32_t(getI32(record.data(), event_record::kValue)) + s));
-        if (!deviceRing_.push(record))
-            break;
-    }
+    takeDeviceRecords(getI32(out, drive_output::kEvents + event_buffer::kCount), outputEvents_.data(), s);
     putI32(out, drive_output::kEvents + event_buffer::kCount, 0);
     if (mode == kPlayStarted)
         putI32(in, drive_input::kPlayMode, kPlayRunning);
     if (!started)
         freePosition_.store(freePosition_.load(std::memory_order_relaxed) + block, std::memory_order_release);
+}
+
+int32_t ZOVReWireDevice::takeDeviceRecords(int32_t count, const uint8_t* records, uint32_t blockStart)
+{
+    // No more than the capacity the device announced, however many it says it gave.
+    const int32_t n = std::clamp(count, 0, maxEvents_);
+    int32_t taken = 0;
+    for (; taken < n; ++taken) {
+        EventRecord record;
+        std::memcpy(record.data(), records + size_t(taken) * event_record::kSize, event_record::kSize);
+        if (getU16(record.data(), event_record::kType) == event_record::kMidi)
+            putI32(record.data(), event_record::kValue,
+                   int32_t(uint32_t(getI32(record.data(), event_record::kValue)) + blockStart));
+        if (!deviceRing_.push(record))
+            break;
+    }
+    return taken;
 }
 
 // --- Storage -------------------------------------------------------------------------------------------

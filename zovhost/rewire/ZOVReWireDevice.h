@@ -112,6 +112,9 @@ public:
 
     // --- Audio thread -----------------------------------------------------------------------------------
     void driveBlock(bool running);
+    // Audio thread: the device's records of a block into the device's ring, their MIDI frames
+    // made positions; the count taken.
+    int32_t takeDeviceRecords(int32_t count, const uint8_t* records, uint32_t blockStart);
     int32_t getPlayMode() const { return interapp::getI32(input_.data(), interapp::drive_input::kPlayMode); }
     bool isStarted() const { return started_.load(std::memory_order_acquire); }
     const uint8_t* getDriveInput() const { return input_.data(); }
