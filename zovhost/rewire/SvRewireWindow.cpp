@@ -30,8 +30,6 @@ namespace {
 UBitmap* gBitmaps[3] = {};
 constexpr const char* kBitmapNames[3] = {"bmRewireTitle", "bmRewireRow", "bmRewireActive"};
 
-UBitmap* art(int n) { return editor_support::drawable(gBitmaps[n]); }
-
 } // namespace
 
 bool SvRewireWindow::loadBitmaps()
@@ -41,6 +39,19 @@ bool SvRewireWindow::loadBitmaps()
             gBitmaps[n] = new USkinBitmap(kBitmapNames[n]);
     return true;
 }
+
+namespace {
+
+// A window made after the shut-down hook (a program started again in the same process)
+// loads them again.
+UBitmap* art(int n)
+{
+    if (!gBitmaps[n])
+        SvRewireWindow::loadBitmaps();
+    return editor_support::drawable(gBitmaps[n]);
+}
+
+} // namespace
 
 bool SvRewireWindow::releaseBitmaps()
 {

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const size_t recordBytes = std::min((size - at) / event_record::kSize, size_t(64)) * event_record::kSize;
     std::vector<uint8_t> records(std::max(recordBytes, size_t(device->getMaxEvents()) * event_record::kSize), 0);
-    std::memcpy(records.data(), data + at, recordBytes);
+    if (recordBytes > 0)
+        std::memcpy(records.data(), data + at, recordBytes);
     at += recordBytes;
     device->takeDeviceRecords(claimed, records.data(), 512);
     device->processDeviceEvents();
