@@ -28,7 +28,10 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/USwitch.h"
 #include "ui/windows/UController.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/ui/KeyCodes.h"
 #include "ui/controls/UTextEdit.h"
+#include "ui/windows/UKeyCode.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/rewire/SvRewireWindow.h"
 #include "zovhost/rewire/ZOVReWireDevice.h"
@@ -153,6 +156,45 @@ TEST_F(AppReWire, TheDevicesWindowPutsAPairIntoTheMixerAndTheDemosMidiTrackSends
     EXPECT_TRUE(routed) << "the track sends to the device's input";
     EXPECT_EQ(shownPort, "Test Synth Voice 1");
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "rewire-window");
+}
+
+// Ctrl+Q while the device's own program runs: the note once, and the program goes on; once
+// that program has ended the quit is allowed.
+TEST_F(AppReWire, CtrlQIsRefusedWhileTheDevicesOwnProgramRuns)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    void (*set)(int32_t, int32_t, int32_t) = nullptr;
+    bool stillRunning = false, quitsAfter = false;
+    std::vector<std::string> alerts;
+    runSteps(*application,
+             {[&] {
+                  if (!ZOVReWireDevice::findScanned(0) || !PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                      return false;
+                  set = reinterpret_cast<decltype(set)>(ZOVReWireDevice::library().getSymbol("InterAppTestSet"));
+                  if (!set)
+                      return true;
+                  set(0, 0, 1);
+                  uint8_t code = 0;
+                  bool shift = false;
+                  EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t('q'), code, shift));
+                  host.key(code, UKeyCode::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  stillRunning = true;
+                  for (const dialogs::AlertRecord& record : host.alerts().records())
+                      alerts.push_back(record.request.message);
+                  set(0, 0, 0);
+                  quitsAfter = ZOVReWireDevice::canQuitAll();
+                  return true;
+              }});
+    application->release();
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(alerts, (std::vector<std::string>{"Can not quit because Test Synth is still open. Close Test Synth and try again."}));
+    EXPECT_TRUE(quitsAfter);
 }
 
 } // namespace LUMETRA_UNIT
