@@ -78,7 +78,10 @@ void ZOVReWireDevice::rescanPorts()
     putI32(events, 0, int32_t(event_info::kSize));
     if (e.getEventInfo(handle_, events) != 1)
         return;
+    // The audio thread and the transport's timer both walk the ports: both are held.
     enginePauseProcessing(1);
+    TGTransport& transport = TGTransport::instance();
+    transport.lock();
     const std::string device = getDeviceName();
     for (int32_t bus = 0; bus < 256; ++bus) {
         if (!getBit(events, event_info::kBuses, bus)) {
@@ -119,6 +122,7 @@ void ZOVReWireDevice::rescanPorts()
             ports_.insert(place, {k, input, output});
         }
     }
+    transport.unlock();
     enginePauseProcessing(0);
 }
 
