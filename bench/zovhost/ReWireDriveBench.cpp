@@ -7,6 +7,7 @@
 #include "engine/bsio/BsioHost.h"
 #include "engine/builtin/tests/VirtualDeviceWorld.h"
 #include "engine/threads/EngineThreads.h"
+#include "devices/core/PStudio.h"
 #include "platform/audio/VirtualAudio.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/interapp/InterAppLibrary.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,6 +69,8 @@ void BM_DriveFortyChannels(benchmark::State& state)
     freshVirtualDeviceWorld();
     audio::VirtualAudio& va = audio::VirtualAudio::instance();
     va.setDeviceFrameSize(va.devices().front(), kFrames);
+    auto* studio = new PStudio();
+    studio->setDefaultValue(ZOVDeck::kDeviceName, "BSIOBufferSize", kFrames);
     engineCallsReset();
     bsioHostReset();
     engineThreads().setThreadsEnabled(false);
@@ -79,13 +83,18 @@ void BM_DriveFortyChannels(benchmark::State& state)
     ::setenv(InterAppLibrary::kEnvironmentVariable, INTERAPP_TEST_LIBRARY, 1);
     ZOVReWireDevice::resetForTesting();
     ZOVReWireDevice* rack = nullptr;
-    if (deck->activatePorts() && engineGetBlockSize() == kFrames && ZOVReWireDevice::scanDevices())
+    const bool open = deck->activatePorts();
+    const int32_t block = engineGetBlockSize();
+    if (open && block == kFrames && ZOVReWireDevice::scanDevices())
         rack = ZOVReWireDevice::findScanned(1);
     if (rack && rack->activatePorts())
         for (int32_t c = 0; c < kChannels; ++c)
             rack->activateChannel(c);
     if (!rack || rack->getActiveCount() != kChannels) {
-        state.SkipWithError("the device's 40 channels are not in the mixer");
+        const std::string why = "the device's 40 channels are not in the mixer (engine " + std::to_string(open) +
+                                ", block " + std::to_string(block) + ", device " + std::to_string(rack != nullptr) +
+                                ", active " + std::to_string(rack ? rack->getActiveCount() : 0) + ")";
+        state.SkipWithError(why.c_str());
     } else {
         std::vector<float> from(size_t(kChannels) * kFrames, 0.25f), to(from.size());
         double drive = 0.0, copy = 0.0;
@@ -113,6 +122,7 @@ void BM_DriveFortyChannels(benchmark::State& state)
     engineThreads().reset();
     bsioHostReset();
     releaseVirtualDeviceWorld();
+    studio->release();
     dialogs::setAlertBackend(nullptr);
 }
 BENCHMARK(BM_DriveFortyChannels)->Unit(benchmark::kMicrosecond);

@@ -57,6 +57,15 @@ std::vector<ZOVReWireDevice*> gScanned; // counted
 int32_t gSoloGuard = 0;
 ZOVReWireDevice::PanelFactory gPanelFactory = nullptr;
 
+// A time or tempo in a record's 32-bit field: a value past the field's range is held at its
+// end (a locator far out, a device's loop request of any size), not wrapped.
+int32_t saturated(double value)
+{
+    if (!(value == value))
+        return 0;
+    return int32_t(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
 // Holds the bus engine's processing for the scope (nothing while the engine is closed).
 struct ProcessingHeld {
     ProcessingHeld() { enginePauseProcessing(1); }
@@ -703,8 +712,8 @@ double ZOVReWireDevice::ticksOfSeconds(double seconds) const
 void ZOVReWireDevice::refreshLoop()
 {
     TGTransport& transport = TGTransport::instance();
-    putI32(input_.data(), drive_input::kLoopStart, int32_t(32.0 * ticksOfSeconds(transport.getLeftLocator().convertInto(gSecondsDomain))));
-    putI32(input_.data(), drive_input::kLoopEnd, int32_t(32.0 * ticksOfSeconds(transport.getRightLocator().convertInto(gSecondsDomain))));
+    putI32(input_.data(), drive_input::kLoopStart, saturated(32.0 * ticksOfSeconds(transport.getLeftLocator().convertInto(gSecondsDomain))));
+    putI32(input_.data(), drive_input::kLoopEnd, saturated(32.0 * ticksOfSeconds(transport.getRightLocator().convertInto(gSecondsDomain))));
     putI32(input_.data(), drive_input::kLoopOn, transport.isInsideCycle() ? 1 : 0);
 }
 
@@ -724,7 +733,7 @@ bool ZOVReWireDevice::stop()
     TGTransport& transport = TGTransport::instance();
     const double seconds = transport.clockToPlayTime(transport.getClockTime());
     const double rate = ZOVDeck::get() ? ZOVDeck::get()->getSampleRate() : sampleRate_;
-    freePosition_.store(int32_t(std::max(0.0, seconds * rate)), std::memory_order_release);
+    freePosition_.store(saturated(std::max(0.0, seconds * rate)), std::memory_order_release);
     return true;
 }
 
@@ -738,7 +747,7 @@ bool ZOVReWireDevice::locate(const TTime&)
     }
     const double rate = ZOVDeck::get() ? ZOVDeck::get()->getSampleRate() : sampleRate_;
     const double seconds = TGTransport::instance().getPositionSeconds();
-    freePosition_.store(int32_t(std::max(0.0, seconds * rate)), std::memory_order_release);
+    freePosition_.store(saturated(std::max(0.0, seconds * rate)), std::memory_order_release);
     return true;
 }
 
@@ -787,10 +796,10 @@ void ZOVReWireDevice::driveBlock(bool running)
         ticks = tempo->secondsToTicks(transport.playTimeToCyclePosition(double(p) / std::max(1, sampleRate_)));
     else
         ticks = transport.getPositionTicks();
-    putI32(in, drive_input::kSongPosition, int32_t(ticks * 32.0));
-    putI32(in, drive_input::kTempo, tempo ? int32_t(1000.0 * double(tempo->getTempoAtTicks(ticks))) : 120000);
+    putI32(in, drive_input::kSongPosition, saturated(ticks * 32.0));
+    putI32(in, drive_input::kTempo, tempo ? saturated(1000.0 * double(tempo->getTempoAtTicks(ticks))) : 120000);
     TBarPosition bar;
-    if (signature && signature->getBarPosition(int32_t(ticks), bar)) {
+    if (signature && signature->getBarPosition(saturated(ticks), bar)) {
         putI32(in, drive_input::kNumerator, bar.numerator);
         putI32(in, drive_input::kDenominator, bar.denominator);
     } else {

@@ -349,3 +349,32 @@ TEST_F(ReWireExchangeEngine, ADeviceThatAnswersMoreRecordsThanItAnnouncedIsClipp
 } // namespace LUMETRA_UNIT
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// A loop request far past the 32-bit range of the device's time fields: the fields hold at
+// their end instead of wrapping.
+TEST_F(ReWireExchange, ALoopFarOutHoldsTheDevicesLoopFieldsAtTheirEnd)
+{
+    ASSERT_TRUE(synth->activatePorts());
+    TGTransport::instance().setState(TTransport::kDrivenFromOutside);
+    struct Case {
+        int32_t start, end;
+        int32_t wantStart, wantEnd;
+    };
+    for (const Case& c : {Case{15360, 2 * 15360, 480 * 32, 960 * 32},
+                          Case{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                          Case{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}}) {
+        synth->deviceRing().push(deviceRecord(14, c.start, c.end));
+        synth->processDeviceEvents();
+        // A very long locator runs through the tempo map: within a tick of the exact value,
+        // or held at the end.
+        EXPECT_NEAR(getI32(synth->getDriveInput(), drive_input::kLoopStart), c.wantStart, 64.0) << c.start;
+        EXPECT_NEAR(getI32(synth->getDriveInput(), drive_input::kLoopEnd), c.wantEnd, 64.0) << c.end;
+    }
+}
+
+} // namespace LUMETRA_UNIT
+} // namespace
+} // namespace lumetra::testing
