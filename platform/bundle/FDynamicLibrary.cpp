@@ -42,6 +42,26 @@ FDynamicLibrary::FDynamicLibrary(const char* name)
         loadedFrom_ = file;
 }
 
+FDynamicLibrary::FDynamicLibrary(AtPath, const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return;
+    const std::string real = resolved(path);
+    if (!real.empty())
+        loadChecked(real);
+}
+
+bool FDynamicLibrary::loadChecked(const std::string& real)
+{
+    struct stat status;
+    if (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & (S_IWGRP | S_IWOTH)))
+        return false;
+    image_ = ::dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (image_)
+        loadedFrom_ = real;
+    return image_ != nullptr;
+}
+
 bool FDynamicLibrary::tryFolder(const std::string& folder, const std::string& file)
 {
     const std::string realFolder = resolved(folder);
@@ -51,13 +71,7 @@ bool FDynamicLibrary::tryFolder(const std::string& folder, const std::string& fi
     // A missing file is no failure, only not found; a link must not lead out of the folder.
     if (real.empty() || real.compare(0, realFolder.size() + 1, realFolder + "/") != 0)
         return false;
-    struct stat status;
-    if (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & (S_IWGRP | S_IWOTH)))
-        return false;
-    image_ = ::dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (image_)
-        loadedFrom_ = real;
-    return image_ != nullptr;
+    return loadChecked(real);
 }
 
 void FDynamicLibrary::close()

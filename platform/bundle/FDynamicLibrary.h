@@ -17,6 +17,11 @@ namespace lumetra {
 class FDynamicLibrary {
 public:
     explicit FDynamicLibrary(const char* name);
+    // The one file the user chose by its absolute path (never a bare name, which would be
+    // searched): the same checks as a file in the fixed folders (a regular file, after its
+    // links, neither group- nor world-writable).
+    struct AtPath {};
+    FDynamicLibrary(AtPath, const std::string& path);
     FDynamicLibrary(const FDynamicLibrary&) = delete;
     FDynamicLibrary& operator=(const FDynamicLibrary&) = delete;
     // Forgets the handle; the library stays loaded.
@@ -36,6 +41,7 @@ public:
 
 private:
     bool tryFolder(const std::string& folder, const std::string& file);
+    bool loadChecked(const std::string& real);
 
     void* image_ = nullptr;
     std::string loadedFrom_;

@@ -6,6 +6,7 @@
 #include "devices/midi/PRemote.h"
 #include "devices/transport/TransportDevice.h"
 #include "zovhost/deck/ZOVJackTransport.h"
+#include "zovhost/rewire/ZOVReWireDevice.h"
 #include "foundation/components/FComponentScanner.h"
 #include "foundation/containers/CmContainer.h"
 #include "foundation/messaging/FMessage.h"
@@ -627,7 +628,11 @@ void PApplication::setActive(bool active)
     GApplication::setActive(active);
 }
 
-bool PApplication::canQuit() { return quitWithoutAsking_ || GApplication::canQuit(); }
+bool PApplication::canQuit()
+{
+    // A device whose own program still runs holds the quit before any document is asked.
+    return quitWithoutAsking_ || (ZOVReWireDevice::canQuitAll() && GApplication::canQuit());
+}
 
 void PApplication::quitWithoutAsking()
 {

@@ -52,6 +52,7 @@
 #include "zovhost/deck/DeckViewsRegistration.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/windows/info/PluginInfoRegistration.h"
+#include "zovhost/rewire/ReWireRegistration.h"
 #include "audio/sampleeditor/SampleEditorRegistration.h"
 #include "zovhost/deck/ZOVSetupView.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
@@ -90,7 +91,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
-                                    &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
+                                    &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
                                     &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {

@@ -1,4 +1,6 @@
 #include "zovhost/mixer/ZOVChannel.h"
+
+#include <atomic>
 #include "zovhost/mixer/ZOVSpeakerArrangement.h"
 #include "ui/windows/UView.h"
 
@@ -282,6 +284,20 @@ void ZOVChannel::setKind(int32_t kind)
         stereo_.setValue(1);
 }
 
+namespace {
+std::atomic<ZOVChannel::RewireIdHook> gRewireId{nullptr};
+std::atomic<ZOVChannel::RewireSoloHook> gRewireSolo{nullptr};
+} // namespace
+
+void ZOVChannel::setRewireHooks(RewireIdHook id, RewireSoloHook solo)
+{
+    gRewireId.store(id);
+    gRewireSolo.store(solo);
+}
+
+ZOVChannel::RewireIdHook ZOVChannel::rewireIdHook() { return gRewireId.load(); }
+ZOVChannel::RewireSoloHook ZOVChannel::rewireSoloHook() { return gRewireSolo.load(); }
+
 uint32_t ZOVChannel::getChannelId() const
 {
     uint32_t id = uint32_t(kind_) << 24;
@@ -292,8 +308,11 @@ uint32_t ZOVChannel::getChannelId() const
         uint32_t word = 0;
         if (ZovSynthRack* rack = ZovSynthRack::get(); rack && rack->getChannelId(this, word))
             id |= word;
-    } else if (kind_ & kRewire)
-        ; // the ReWire device gives the word; it does not exist yet
+    } else if (kind_ & kRewire) {
+        uint32_t word = 0;
+        if (RewireIdHook hook = rewireIdHook(); hook && hook(this, word))
+            id |= word;
+    }
     else if (kind_ & kSubmixer)
         id |= uint32_t(getNumber() - kFirstBusStrip) << 8;
     return id;
@@ -478,6 +497,10 @@ bool ZOVChannel::applySolo(bool on)
         if (kind_ & kSynth)
             if (ZovSynthRack* rack = ZovSynthRack::get())
                 rack->channelSoloChanged(this, on);
+        // A ReWire channel solos the MIDI sources that play into its device.
+        if (kind_ & kRewire)
+            if (RewireSoloHook hook = rewireSoloHook())
+                hook(this, on);
     }
     return on;
 }

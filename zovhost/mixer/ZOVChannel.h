@@ -57,6 +57,13 @@ public:
     static constexpr int32_t kLastPannerTag = 1097;
     static constexpr int32_t kFirstPlugInTag = 6000;
     static constexpr int32_t kLastPlugInTag = 10095;
+    // The inter-application devices answer a ReWire channel's identity word and hear its
+    // solo; they install these when they start.
+    using RewireIdHook = bool (*)(const ZOVChannel* channel, uint32_t& id);
+    using RewireSoloHook = bool (*)(ZOVChannel* channel, bool solo);
+    static void setRewireHooks(RewireIdHook id, RewireSoloHook solo);
+    static RewireIdHook rewireIdHook();
+    static RewireSoloHook rewireSoloHook();
 
     // Engine mixer parameter ids.
     enum EngineId : int32_t {

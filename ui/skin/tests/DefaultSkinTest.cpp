@@ -127,6 +127,7 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
                              "bmDevtreeMidiDevRootClosed", "bmDevtreeMidiInDevOpen", "SearchPatchBkgnd",
                              "bmFXHeadBackground", "bmFXHeadOnOffButton", "bmFXHeadUpButton", "bmFXHeadDownButton",
                              "bmAutoWrite", "bmAutoRead", "bmInputRow", "bmInputActive", "bmInputTitle",
+                             "bmRewireTitle", "bmRewireRow", "bmRewireActive",
                              "bmOutputWindowStrip", "bmTrackMute", "bmTrackSolo", "bmTrackRecord", "bmTrackMonitor",
                              "bmTrackLock"}) {
         UBitmap* bitmap = description->findBitmap(name, false);

@@ -322,6 +322,26 @@ uint32_t inputRow(int x, int y, int w, int h)
     return strip(x, y, h, 120, 126, 138);
 }
 
+// An inter-application device's row: the device's channel name on the left, the switch's
+// well and the light field of the mixer channel's name.
+uint32_t rewireRow(int x, int y, int w, int h)
+{
+    if (x >= 125 && x <= 187 && y >= 2 && y <= h - 2)
+        return opaque(52, 56, 64);
+    if (x >= 190 && x < w - 1 && y >= 2 && y <= h - 2)
+        return opaque(236, 238, 242);
+    return strip(x, y, h, 120, 126, 138);
+}
+
+// The row's switch: four frames of 58 x 58 of which a row shows the top 14 pixels.
+uint32_t rewireSwitch(int x, int y)
+{
+    const int frame = y / 58, fy = y % 58;
+    if (fy >= 14)
+        return opaque(52, 56, 64);
+    return toggleStrip(x, frame * 14 + fy, 58, 14, 0x40C060, powerMark);
+}
+
 // An output strip: the two fader wells on a grey strip, dark at the right edge.
 uint32_t outputStrip(int x, int y, int w, int h)
 {
@@ -465,6 +485,9 @@ const std::vector<Picture>& pictures()
          [](int x, int y) { return inputRow(x, y, kInputRowWidth, 41); }},
         {"images/input-active.png", 27, 108, [](int x, int y) { return toggleStrip(x, y, 27, 27, 0x40C060, powerMark); }},
         {"images/input-title.png", 430, 26, [](int x, int y) { return strip(x, y, 26, 96, 104, 124); }},
+        {"images/rewire-row.png", 340, 19, [](int x, int y) { return rewireRow(x, y, 340, 19); }},
+        {"images/rewire-active.png", 58, 4 * 58, [](int x, int y) { return rewireSwitch(x, y); }},
+        {"images/rewire-title.png", 340, 28, [](int x, int y) { return strip(x, y, 28, 96, 104, 124); }},
         {"images/output-window-strip.png", 120, 300, [](int x, int y) { return outputStrip(x, y, 120, 300); }},
     };
     appendToolBarPictures(pictures);
