@@ -20,6 +20,7 @@
 #include "model/MModelServices.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/ProjectDocumentRegistration.h"
+#include "project/oldimport/OldImportRegistration.h"
 #include "project/export/ProjectExportRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
 #include "score/model/ScoreRegistration.h"
@@ -80,6 +81,8 @@ void registerProgramLibraries()
     // The studio's transport device: its start-up hook makes it, the studio activates it.
     registerDevicesTransport();
     registerProjectDocument();
+    // Songs and arrangements of the older generation open as projects.
+    registerOldImport();
     registerProjectExport();
     // The score model that `score` opens.
     registerScore();

@@ -759,6 +759,8 @@ int32_t PLumetraSongFilter::readArrangementSlots()
         if (slotStats_[size_t(slot)].tracks > 0 && choice < 0)
             choice = slot;
     }
+    if (slotChoice_ >= 0)
+        choice = slotChoice_ < kSlots && slotStats_[size_t(slotChoice_)].tracks > 0 ? slotChoice_ : -1;
     if (choice < 0)
         return 0;
     stream->seek(first, kSeekFromStart);

@@ -166,6 +166,7 @@ bool PLumetraSongFilter::importTo(CmObject* target)
     if (!target || !target->isA("MRoot") || !getStream())
         return false;
     clearImportState();
+    songVersion_ = 0;
     root_ = static_cast<MRoot*>(target);
     FStream* stream = getStream();
     stream->byteOrder = 1;

@@ -136,6 +136,10 @@ public:
     // Steps over one arrangement as the reader would, counting its records.
     int32_t scanArrangement(int32_t index, int32_t mode, SlotStats& stats);
 
+    // The slot a song's import reads (0 to 15), as the selection would answer; -1 (the
+    // default) takes the first slot that holds tracks.
+    void setSlotChoice(int32_t slot) { slotChoice_ = slot; }
+
     // The passes after the reading.
     void resolveAudioEvents(MDataNode* node);
     bool resolveAudioSegment(MAudioEvent* event);
@@ -146,6 +150,8 @@ public:
     // Read back after an import (tests and the activation step).
     int32_t getKind() const { return kind_; }
     int32_t getSongVersion() const { return songVersion_; }
+    // The song was refused as made by a newer version.
+    bool isTooNew() const { return songVersion_ > kMaxSongVersion; }
     int32_t getTicksPerQuarter() const { return tpq_; }
     const std::string& getPortName(int32_t index) const { return portNames_[size_t(index & 0xFF)]; }
     const std::vector<std::string>& getPaths() const { return paths_; }
@@ -191,6 +197,7 @@ private:
     std::map<MAudioEvent*, int32_t> pending_; // audio events waiting for their segment
     std::array<SlotStats, kSlots> slotStats_;
     int32_t rangeMarkers_ = 0;
+    int32_t slotChoice_ = -1;
 };
 
 void registerOldImportClasses();
