@@ -36,18 +36,9 @@ namespace lumetra {
 
 namespace {
 
-int32_t be32(const uint8_t* p)
-{
-    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
-}
-
-int16_t be16(const uint8_t* p) { return int16_t(uint16_t((p[0] << 8) | p[1])); }
-
-constexpr uint32_t kDelayId = eventAttributeId("dely");
 constexpr uint32_t kColourId = eventAttributeId("Farb");
 constexpr uint32_t kOutputId = eventAttributeId("outp");
 constexpr uint32_t kDrumMapId = eventAttributeId("drmp");
-constexpr int64_t kGhostMark = 0x100000;
 
 // Compression factors by index: value x multiplier >> shift.
 constexpr uint16_t kMultiplier[8] = {0, 1, 1, 6, 10, 3, 7, 2};
@@ -198,7 +189,7 @@ int32_t PLumetraSongFilter::Reader::decodeOld(uint8_t flags2)
 int32_t PLumetraSongFilter::Reader::decodeRecordGroup(uint8_t flags2)
 {
     const uint8_t* r = record();
-    const uint32_t word = uint32_t(be32(r));
+    const uint32_t word = uint32_t(readBE32(r));
     event.position = int32_t(word & 0x7FFFFFFF);
     event.status = r[4];
     event.data1 = r[5] & 0x7F;
@@ -218,14 +209,14 @@ int32_t PLumetraSongFilter::Reader::decodeRecordGroup(uint8_t flags2)
         if (const int32_t moved = advance(); moved <= 0)
             return moved;
         r = record();
-        event.flags2 = uint16_t(be16(r + 6));
+        event.flags2 = uint16_t(readBE16(r + 6));
         event.muted = (event.flags2 & 0x100) != 0;
-        event.length = be32(r) & 0xFFFFFF;
-        event.second = be16(r + 4);
+        event.length = readBE32(r) & 0xFFFFFF;
+        event.second = readBE16(r + 4);
         if (const int32_t moved = advance(); moved <= 0)
             return moved;
         if (status <= 0x8F) {
-            event.value = be32(record() + 2);
+            event.value = readBE32(record() + 2);
             if (const int32_t moved = advance(); moved <= 0)
                 return moved;
         }
@@ -241,7 +232,7 @@ int32_t PLumetraSongFilter::Reader::decodeRecordGroup(uint8_t flags2)
     if (status == 0x60) {
         if (const int32_t moved = advance(); moved <= 0)
             return moved;
-        event.value = be32(record() + 2);
+        event.value = readBE32(record() + 2);
     }
     if (const int32_t moved = advance(); moved <= 0)
         return moved;
@@ -366,7 +357,7 @@ int32_t PLumetraSongFilter::Reader::readEvents(MPartEvent* part, int32_t kind, i
             if (moved <= 0)
                 return moved < 0 ? -1 : 1;
         } else {
-            if ((uint32_t(be32(r)) & 0x7FFFFFFF) == 0x7FFFFFFF)
+            if ((uint32_t(readBE32(r)) & 0x7FFFFFFF) == 0x7FFFFFFF)
                 return 1;
             if (!node) {
                 const int32_t moved = advance();
@@ -391,7 +382,7 @@ int32_t PLumetraSongFilter::Reader::readSections(const uint8_t* header, int32_t 
         uint8_t group[30];
         if (!filter.readBytes(group, sizeof group))
             return -1;
-        const int16_t count = be16(group + 12);
+        const int16_t count = readBE16(group + 12);
         if (count > 0 && !filter.skip(int64_t(count) * 16))
             return -1;
         items += std::max<int32_t>(count, 0);
@@ -404,10 +395,10 @@ int32_t PLumetraSongFilter::Reader::readSections(const uint8_t* header, int32_t 
             break;
         for (int32_t entry = 0; entry < 24; ++entry) {
             const uint8_t* e = block + entry * 8;
-            const int32_t position = be32(e);
+            const int32_t position = readBE32(e);
             if (position == 0x7FFFFFFF)
                 break;
-            const auto w = uint32_t(be32(e + 4));
+            const auto w = uint32_t(readBE32(e + 4));
             if (!building() || !root)
                 continue;
             const double at = filter.toProjectTicks(position);
@@ -430,8 +421,8 @@ int32_t PLumetraSongFilter::Reader::readSections(const uint8_t* header, int32_t 
             return building() ? 1 : -1;
         if (!filter.readBytes(block, 202))
             return building() ? 1 : -1;
-        const int16_t flags = be16(block + 182);
-        const int32_t tempo = be32(block + 184);
+        const int16_t flags = readBE16(block + 182);
+        const int32_t tempo = readBE32(block + 184);
         if (building() && root && root->getTempoTrack()) {
             if (tempo > 0)
                 root->getTempoTrack()->setRehearsalTempo(float(tempo / 1000.0));
@@ -448,7 +439,7 @@ int32_t PLumetraSongFilter::Reader::readSections(const uint8_t* header, int32_t 
                     return building() ? 1 : -1;
                 for (int32_t at = 0; at + eventSize <= kBlock && !ended; at += eventSize) {
                     const uint8_t* e = block + at;
-                    ended = version >= 40 ? uint32_t(be32(e)) == 0x7FFFFFFF
+                    ended = version >= 40 ? uint32_t(readBE32(e)) == 0x7FFFFFFF
                                           : (e[0] & 0x80) == 0 && ((e[1] << 16) | (e[2] << 8) | e[3]) == 0xFFFFFF;
                 }
             }
@@ -460,7 +451,7 @@ int32_t PLumetraSongFilter::Reader::readSections(const uint8_t* header, int32_t 
         uint8_t closing[8];
         if (!filter.readBytes(closing, sizeof closing))
             return building() ? 1 : -1;
-        const int32_t length = be32(closing + 4);
+        const int32_t length = readBE32(closing + 4);
         if (length < 8 || !filter.skip(length - 8))
             return building() ? 1 : -1;
         if (building() && mode == 1 && header[20] != 0) {
@@ -488,10 +479,10 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
     uint8_t header[24];
     if (!readBytes(header, sizeof header))
         return -1;
-    const int16_t records = be16(header);
-    const int16_t groups = be16(header + 2);
-    const int16_t other = be16(header + 4);
-    const int16_t tempos = be16(header + 6);
+    const int16_t records = readBE16(header);
+    const int16_t groups = readBE16(header + 2);
+    const int16_t other = readBE16(header + 4);
+    const int16_t tempos = readBE16(header + 6);
     int32_t version = int8_t(header[16]);
     const int32_t extra = int8_t(header[17]);
     const int32_t trailing = header[18];
@@ -524,13 +515,13 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
         if (!readBytes(r, recordSize))
             return -1;
         std::memset(reader.context, 0, sizeof reader.context);
-        const int32_t p = be32(r + 8);
-        const int32_t trackNumber = be16(r + 38);
+        const int32_t p = readBE32(r + 8);
+        const int32_t trackNumber = readBE16(r + 38);
         if (trackNumber > kMaxTrackNumber)
             return -1;
         const uint8_t flags = r[53];
-        const int32_t blocks = be16(r + 30);
-        const int32_t effects = recordSize == 96 ? be32(r + 80) : 0;
+        const int32_t blocks = readBE16(r + 30);
+        const int32_t effects = recordSize == 96 ? readBE32(r + 80) : 0;
         const auto kind = int8_t(r[89]);
         const auto channel = int8_t(r[49]);
         const uint8_t flags2 = r[88];
@@ -584,7 +575,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                 if (track) {
                     track->setName(name.c_str());
                     track->setMidiChannel(channel);
-                    if (be32(r + 84) & 1)
+                    if (readBE32(r + 84) & 1)
                         track->setMuted(true);
                     if (MMidiTrack* midi = track->getMidiTrack()) {
                         const int32_t bank = int8_t(r[92]) != -1 ? int8_t(r[92]) + int8_t(r[93]) * 128 : -1;
@@ -609,7 +600,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                 PortReference connection;
                 connection.initNamedIndex(device ? device->getName().text() : "", 1);
                 auto* track = new MAudioTrackEvent(root_, connection, name.c_str());
-                if (be32(r + 84) & 1)
+                if (readBE32(r + 84) & 1)
                     track->setMuted(true);
                 track->setDomain(musical);
                 track->setStereo((r[75] & 0x10) != 0);
@@ -638,8 +629,8 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
             }
         } else if (building) {
             MTrackEvent* track = trackTable_[slot].track;
-            const double start = toProjectTicks(be32(r + 20));
-            const double length = toProjectTicks(be32(r + 24));
+            const double start = toProjectTicks(readBE32(r + 20));
+            const double length = toProjectTicks(readBE32(r + 24));
             if (auto* markerTrack = dynamic_cast<MMarkerTrackEvent*>(track)) {
                 auto* marker = new MRangeMarkerEvent;
                 marker->setStart(start);
@@ -692,7 +683,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                 }
             }
             if (part) {
-                int64_t delay = int64_t(toProjectTicks(be16(r + 40)));
+                int64_t delay = int64_t(toProjectTicks(readBE16(r + 40)));
                 if (flags & 0x40)
                     delay += kGhostMark;
                 part->getAttributes().setInt64(kDelayId, delay);
@@ -707,14 +698,14 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                 uint8_t effect[192];
                 if (!readBytes(effect, effectSize))
                     return -1;
-                if (be32(effect) == 0)
+                if (readBE32(effect) == 0)
                     break;
             }
         }
         if (part) {
             reader.ghosts.push_back({int32_t(int8_t(flags)), blocks, part});
             part->getAttributes().setInt64(kColourId, int8_t(r[95]));
-            const int32_t number = uint16_t(be16(r + 36));
+            const int32_t number = uint16_t(readBE16(r + 36));
             if (!(flags & 0x80) && number < records) {
                 if (size_t(number) >= reader.partMap.size())
                     reader.partMap.resize(size_t(number) + 1, nullptr);

@@ -70,11 +70,9 @@ bool PLumetraFileFilter::readChunks()
         uint8_t header[10];
         if (!readBytes(header, sizeof header))
             return false;
-        const uint32_t id = (uint32_t(header[0]) << 24) | (uint32_t(header[1]) << 16) | (uint32_t(header[2]) << 8) |
-                            uint32_t(header[3]);
-        const auto count = int16_t(uint16_t((header[4] << 8) | header[5]));
-        const auto size = int32_t((uint32_t(header[6]) << 24) | (uint32_t(header[7]) << 16) |
-                                  (uint32_t(header[8]) << 8) | uint32_t(header[9]));
+        const auto id = uint32_t(readBE32(header));
+        const int16_t count = readBE16(header + 4);
+        const int32_t size = readBE32(header + 6);
         showPosition();
         if (id == chunkId("S000") || id == chunkId("D000")) {
             endOfChunks();

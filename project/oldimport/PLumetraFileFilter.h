@@ -24,6 +24,13 @@ constexpr uint32_t chunkId(const char (&id)[5])
            uint32_t(uint8_t(id[3]));
 }
 
+// Big-endian fields of records read whole.
+inline int32_t readBE32(const uint8_t* p)
+{
+    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
+}
+inline int16_t readBE16(const uint8_t* p) { return int16_t(uint16_t((p[0] << 8) | p[1])); }
+
 class PLumetraFileFilter : public UFileFilter {
     LUMETRA_DECLARE_CLASS(PLumetraFileFilter, UFileFilter)
 public:

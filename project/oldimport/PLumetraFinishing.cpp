@@ -27,8 +27,6 @@ namespace lumetra {
 
 namespace {
 
-constexpr uint32_t kDelayId = eventAttributeId("dely");
-constexpr int64_t kGhostMark = 0x100000;
 constexpr int64_t kGhostThreshold = 0x80000;
 
 // Every event below the node: the tracks, their parts (a ghost's shared node is met

@@ -24,13 +24,6 @@ namespace lumetra {
 
 namespace {
 
-int32_t be32(const uint8_t* p)
-{
-    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
-}
-
-int16_t be16(const uint8_t* p) { return int16_t(uint16_t((p[0] << 8) | p[1])); }
-
 struct KindType {
     const char* description;
     const char* macType;
@@ -106,20 +99,20 @@ PLumetraAudioSegment::~PLumetraAudioSegment()
 
 void PLumetraAudioSegment::readRecord(const uint8_t* record)
 {
-    value1_ = be32(record + 8);
+    value1_ = readBE32(record + 8);
     value2_ = int8_t(record[16]);
     flags_ = record[17];
-    value3_ = be16(record + 18);
-    value4_ = be16(record + 20);
-    value5_ = be32(record + 22);
-    value6_ = be32(record + 26);
-    value7_ = be32(record + 30);
-    value8_ = be16(record + 34);
+    value3_ = readBE16(record + 18);
+    value4_ = readBE16(record + 20);
+    value5_ = readBE32(record + 22);
+    value6_ = readBE32(record + 26);
+    value7_ = readBE32(record + 30);
+    value8_ = readBE16(record + 34);
     value9_ = int8_t(record[36]);
     std::memcpy(name_, record + 37, 11);
     name_[11] = 0;
-    value10_ = be32(record + 56);
-    value11_ = be32(record + 60);
+    value10_ = readBE32(record + 56);
+    value11_ = readBE32(record + 60);
 }
 
 // --- The filter ---------------------------------------------------------------------------
@@ -197,7 +190,7 @@ bool PLumetraSongFilter::readSongHeader()
     uint8_t header[80];
     if (!readBytes(header, 8))
         return false;
-    if (be32(header) > kMaxFirstWord)
+    if (readBE32(header) > kMaxFirstWord)
         return false;
     if (!readBytes(header + 8, 72))
         return false;
@@ -215,8 +208,8 @@ bool PLumetraSongFilter::readSongHeader()
     if (!readBytes(setup, sizeof setup))
         return false;
     const int8_t code = int8_t(setup[31]);
-    const int32_t offset = be32(setup + 32);
-    if (auto* document = dynamic_cast<PArrangement*>(root_->getOwner()))
+    const int32_t offset = readBE32(setup + 32);
+    if (auto* document = root_ ? dynamic_cast<PArrangement*>(root_->getOwner()) : nullptr)
         if (PArrangeSetup* arrangeSetup = document->getSetup())
             arrangeSetup->start.setTime(TTime(frameDomain(code), double(root_->getSampleRate()), double(offset)));
     if (!skip(94))
@@ -237,12 +230,12 @@ bool PLumetraSongFilter::readSongHeader()
     uint8_t value[2];
     if (!skip(324) || !readBytes(value, 2) || !skip(44 + 1056))
         return false;
-    if (be16(value) > 265) {
+    if (readBE16(value) > 265) {
         uint8_t chunk[10];
         if (!readBytes(chunk, sizeof chunk))
             return false;
-        const int16_t count = be16(chunk + 4);
-        const int32_t size = be32(chunk + 6);
+        const int16_t count = readBE16(chunk + 4);
+        const int32_t size = readBE32(chunk + 6);
         if (count > 0 && (size < 0 || !skip(int64_t(count) * size)))
             return false;
         return true;
@@ -344,9 +337,9 @@ bool PLumetraSongFilter::readEffectBlock(int32_t size)
     uint8_t head[16];
     if (size < 16 || !readBytes(head, sizeof head))
         return skip(size) || true;
-    const int32_t version = be32(head + 4);
-    const int32_t count = be32(head + 8);
-    const bool accepted = be32(head) == int32_t(chunkId("EfMg")) && version >= 1 &&
+    const int32_t version = readBE32(head + 4);
+    const int32_t count = readBE32(head + 8);
+    const bool accepted = readBE32(head) == int32_t(chunkId("EfMg")) && version >= 1 &&
                           ((version == 1 && count == 4) || (version == 2 && count == 8) || (version > 2 && count >= 8));
     if (!accepted)
         return skip(size - 16);
@@ -359,7 +352,7 @@ bool PLumetraSongFilter::readEffectBlock(int32_t size)
         uint8_t record[44];
         if (!readBytes(record, sizeof record))
             return false;
-        lengths.push_back(be32(record));
+        lengths.push_back(readBE32(record));
         left -= 44;
     }
     for (int32_t length : lengths) {
@@ -410,7 +403,7 @@ void PLumetraSongFilter::readAudioPaths(int32_t size)
         uint8_t head[12];
         if (!readBytes(head, sizeof head))
             return;
-        const int32_t length = be32(head + 8);
+        const int32_t length = readBE32(head + 8);
         left -= 12;
         if (length <= 0) {
             paths_.emplace_back("Unknown");
@@ -447,7 +440,7 @@ bool PLumetraSongFilter::readAudioSection()
         uint8_t bytes[16];
         if (!readBytes(bytes, sizeof bytes))
             return false;
-        header = {be32(bytes), be32(bytes + 4), be32(bytes + 8), be32(bytes + 12)};
+        header = {readBE32(bytes), readBE32(bytes + 4), readBE32(bytes + 8), readBE32(bytes + 12)};
         return true;
     };
     auto skipBlock = [&](const BlockHeader& header) {
@@ -505,9 +498,9 @@ void PLumetraSongFilter::readAudioFiles()
     uint8_t head[16];
     if (!readBytes(head, sizeof head))
         return;
-    const int16_t files = be16(head + 2);
-    const int32_t fileLength = be32(head + 4);
-    const int32_t segmentLength = be32(head + 12);
+    const int16_t files = readBE16(head + 2);
+    const int32_t fileLength = readBE32(head + 4);
+    const int32_t segmentLength = readBE32(head + 12);
     // A file record holds its segment count and its name at 50; a segment record its
     // fields up to 64. Shorter records are read as far as they go.
     if (fileLength < 4 || segmentLength < 0)
@@ -519,7 +512,7 @@ void PLumetraSongFilter::readAudioFiles()
         std::fill(file.begin(), file.end(), 0);
         if (!readBytes(file.data(), fileLength))
             return;
-        const int32_t segments = be32(file.data());
+        const int32_t segments = readBE32(file.data());
         std::string name;
         if (fileLength > 50)
             for (size_t at = 50; at < size_t(fileLength) && file[at]; ++at)
@@ -546,7 +539,7 @@ void PLumetraSongFilter::readAudioFiles()
                     clip->release();
                     return;
                 }
-                const int16_t groups = be16(count);
+                const int16_t groups = readBE16(count);
                 if (groups > 0 && !skip(int64_t(groups) * 24 * 8)) {
                     clip->release();
                     return;
@@ -562,18 +555,18 @@ void PLumetraSongFilter::readEmbeddedAudio()
     uint8_t word[4];
     if (!readBytes(word, 4))
         return;
-    int32_t tag = be32(word);
+    int32_t tag = readBE32(word);
     if (tag == int32_t(chunkId("B100"))) {
         uint8_t head[6];
         if (!readBytes(head, sizeof head))
             return;
-        const int16_t count = be16(head);
-        const int32_t size = be32(head + 2);
+        const int16_t count = readBE16(head);
+        const int32_t size = readBE32(head + 2);
         if (count != 0 && size != 0)
             readAudioPaths(size);
         if (!readBytes(word, 4))
             return;
-        tag = be32(word);
+        tag = readBE32(word);
     }
     uint8_t values[12];
     if (!readBytes(values, sizeof values))

@@ -15,6 +15,7 @@
 
 #include "foundation/object/CmObject.h"
 #include "foundation/text/CmStr.h"
+#include "model/MEvent.h"
 #include "project/oldimport/PLumetraFileFilter.h"
 
 namespace lumetra {
@@ -87,6 +88,9 @@ public:
     // A trailing record whose blocks never show their end is read no further than this.
     static constexpr int32_t kMaxTrailingBlocks = 65536;
     static constexpr int32_t kPendingBase = 10000;
+    // A part's delay in project ticks until the delay pass; a ghost's carries kGhostMark.
+    static constexpr uint32_t kDelayId = eventAttributeId("dely");
+    static constexpr int64_t kGhostMark = 0x100000;
     static constexpr const char* kUnsupportedVersion =
         "This song has been made with a version of Lumetra that is not supported!";
 
