@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
@@ -65,6 +68,51 @@ TEST_F(OldSongImport, TheMenuOpensASongAsANewProjectNamedAfterIt)
     EXPECT_EQ(rows, (std::vector<std::string>{"Track 1: Marker \"Marker\"", "Track 2: MIDI \"Piano\"",
                                               "Track 3: MIDI \"Bass\"", "Track 4: Folder \"Recordings\"",
                                               "Track 5: Audio \"Vocals\""}));
+}
+
+// A song or an arrangement opened as a file goes the way of the menu command, through the
+// filter the converter lists for its type; a part file has no filter yet.
+TEST_F(OldSongImport, OpeningSongsAndArrangementsImportsThem)
+{
+    const std::string song = writeOldSong(folders.root());
+    oldtest::ArrangementSpec arrangement;
+    oldtest::RecordSpec track;
+    track.name = "Alone";
+    arrangement.records.push_back(track);
+    const oldtest::Bytes bytes = arrangement.build();
+    const fs::path arr = folders.root() / "Single.arr";
+    std::ofstream(arr, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data.data()), std::streamsize(bytes.size()));
+    const fs::path part = folders.root() / "Piece.prt";
+    std::ofstream(part, std::ios::binary).write("x", 1);
+    for (const char* sub : {"One", "Two"})
+        fs::create_directories(folders.root() / sub);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    std::vector<bool> can;
+    std::vector<std::string> titles;
+    std::vector<std::string> arrangementRows;
+    runApplication(*application, 3, [&] {
+        for (const fs::path& path : {fs::path(song), arr, part})
+            can.push_back(application->canOpenFile(FNPath(path.c_str(), kPathFile)));
+        files.choose({(folders.root() / "One").string()});
+        FNPath songPath(song.c_str(), kPathFile);
+        EXPECT_TRUE(application->openFile(songPath));
+        files.choose({(folders.root() / "Two").string()});
+        FNPath arrangementPath(arr.c_str(), kPathFile);
+        EXPECT_TRUE(application->openFile(arrangementPath));
+        if (auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument()))
+            arrangementRows = projectWindowRows(document);
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible)
+                titles.push_back(info.title);
+    });
+    application->release();
+    dialogs::setBackend(nullptr);
+    EXPECT_EQ(can, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(arrangementRows, std::vector<std::string>{"Track 1: MIDI \"Alone\""});
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Lumetra Kiv Project - Old Song", "Lumetra Kiv Project - Single"}));
 }
 
 }} // namespace
