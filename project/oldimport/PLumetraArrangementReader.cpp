@@ -126,7 +126,9 @@ struct PLumetraSongFilter::Reader {
     int32_t decodeOld(uint8_t flags2);
     int32_t decodeRecordGroup(uint8_t flags2);
     void applyPartSettings();
+    // Into the part, or with kind 3 and no part into the filter's automation list.
     int32_t readEvents(MPartEvent* part, int32_t kind, int32_t channel, uint8_t flags2, int32_t blocks);
+    void take(MDataNode* node, MEvent* made);
     MEvent* convert(int32_t kind, int32_t channel);
     int32_t readSections(const uint8_t* header, int32_t mode, int32_t groups, int32_t tempos, int32_t extra,
                          int32_t trailing);
@@ -305,6 +307,13 @@ MEvent* PLumetraSongFilter::Reader::convert(int32_t kind, int32_t channel)
         midi->setStart(start);
         return midi;
     }
+    if (kind == 3) {
+        // A carrier of mixer automation: its length is the value, not a time.
+        auto* carrier = new MMidiNote(event.data1, event.data2);
+        carrier->setData3(event.data3);
+        carrier->setStart(start);
+        return carrier;
+    }
     if (kind == 4 && high == 0x90) {
         const int32_t id = event.data2 * 256 + event.data3;
         MAudioEvent* audio = nullptr;
@@ -331,6 +340,19 @@ MEvent* PLumetraSongFilter::Reader::convert(int32_t kind, int32_t channel)
     return nullptr;
 }
 
+void PLumetraSongFilter::Reader::take(MDataNode* node, MEvent* made)
+{
+    if (!made)
+        return;
+    if (node) {
+        node->addEvent(made);
+        return;
+    }
+    // A carrier of mixer automation: parameter, value and position are what it carries.
+    filter.automation_.push_back({event.data1 + event.data2 * 128, event.value, made->getStart()});
+    made->release();
+}
+
 int32_t PLumetraSongFilter::Reader::readEvents(MPartEvent* part, int32_t kind, int32_t channel, uint8_t flags2,
                                                int32_t blocks)
 {
@@ -339,6 +361,7 @@ int32_t PLumetraSongFilter::Reader::readEvents(MPartEvent* part, int32_t kind, i
     if (!readBlock())
         return -1;
     MDataNode* node = part ? part->getNode() : nullptr;
+    const bool collecting = !node && kind == 3 && version >= 40;
     for (;;) {
         const uint8_t* r = record();
         if (version < 40) {
@@ -350,8 +373,7 @@ int32_t PLumetraSongFilter::Reader::readEvents(MPartEvent* part, int32_t kind, i
                     return -1;
                 if (decoded == 0)
                     return 1;
-                if (MEvent* made = convert(kind, channel))
-                    node->addEvent(made);
+                take(node, convert(kind, channel));
             }
             const int32_t moved = advance();
             if (moved <= 0)
@@ -359,15 +381,15 @@ int32_t PLumetraSongFilter::Reader::readEvents(MPartEvent* part, int32_t kind, i
         } else {
             if ((uint32_t(readBE32(r)) & 0x7FFFFFFF) == 0x7FFFFFFF)
                 return 1;
-            if (!node) {
+            if (!node && !collecting) {
                 const int32_t moved = advance();
                 if (moved <= 0)
                     return moved < 0 ? -1 : 1;
                 continue;
             }
             const int32_t decoded = decodeRecordGroup(flags2);
-            if (MEvent* made = decoded >= 0 ? convert(kind, channel) : nullptr)
-                node->addEvent(made);
+            if (decoded >= 0)
+                take(node, convert(kind, channel));
             if (decoded <= 0)
                 return decoded < 0 ? -1 : 1;
         }
@@ -629,6 +651,8 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
             }
         } else if (building) {
             MTrackEvent* track = trackTable_[slot].track;
+            if (!track && kind == 3 && int8_t(r[68]) == 8)
+                eventKind = 3; // a mixer automation part: its events are collected
             const double start = toProjectTicks(readBE32(r + 20));
             const double length = toProjectTicks(readBE32(r + 24));
             if (auto* markerTrack = dynamic_cast<MMarkerTrackEvent*>(track)) {
@@ -733,6 +757,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
         convertSampleTimes(root_->getNode());
         convertRangeMarkers();
         applyPartDelays(root_->getNode());
+        importMixerAutomation();
     }
     return 1;
 }

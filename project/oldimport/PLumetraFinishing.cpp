@@ -15,6 +15,9 @@
 #include "model/MTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "model/MTrack.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrackEvent.h"
+#include "model/automation/MParamEvent.h"
 #include "model/commands/MInsertCommand.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "project/oldimport/PLumetraSongFilter.h"
@@ -213,6 +216,99 @@ void PLumetraSongFilter::applyPartDelays(MDataNode* node)
                 events->addEvent(event);
         }
     });
+}
+
+namespace {
+
+constexpr int32_t tag4(const char (&id)[5])
+{
+    return int32_t((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
+                   (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
+}
+
+// A tag of four characters with its last one counted from `first`.
+int32_t numbered(const char (&id)[5], int32_t offset) { return tag4(id) + offset; }
+
+} // namespace
+
+int32_t PLumetraSongFilter::mixerAutomationTag(int32_t index, int32_t value)
+{
+    if (index == 0)
+        return 0x401;
+    if (index == 1)
+        return 0x402;
+    if (index == 2) {
+        const int32_t s = value & 0x3F;
+        if (s == 0)
+            return 0x403;
+        if (s == 1)
+            return 0x404;
+        if (s == 2)
+            return tag4("EQO0");
+        if (s == 3)
+            return tag4("EQE0");
+        if (s <= 7)
+            return numbered("FXO0", s - 4);
+        if (s <= 11)
+            return numbered("FXP0", s - 8);
+        if (s <= 15)
+            return numbered("EQO0", s - 12);
+        if (s <= 19)
+            return numbered("FXO4", s - 16);
+        if (s <= 23)
+            return numbered("FXP4", s - 20);
+        return 0;
+    }
+    if (index >= 4 && index <= 7)
+        return numbered("FXG0", index - 4);
+    if (index >= 8 && index <= 11)
+        return numbered("EQG0", index - 8);
+    if (index >= 12 && index <= 15)
+        return numbered("EQF0", index - 12);
+    if (index >= 16 && index <= 19)
+        return numbered("EQQ0", index - 16);
+    if (index >= 20 && index <= 23)
+        return numbered("EQL0", index - 20);
+    return 0;
+}
+
+bool PLumetraSongFilter::addMixerAutomationPoint(int32_t parameter, int32_t value, double position)
+{
+    const int32_t channel = parameter / 28;
+    const int32_t index = parameter % 28;
+    if (parameter < 0 || channel > 127 || (parameter >= 896 && parameter <= 3072) || parameter >= 9344)
+        return false;
+    const int32_t tag = mixerAutomationTag(index, value);
+    MTrackEvent* track = audioTracks_[size_t(channel)];
+    MAutomationNode* automation = track ? track->getAutomation() : nullptr;
+    if (!tag || !automation)
+        return false;
+    const float level = index == 2 ? ((value & 0x40) ? 1.0f : 0.0f) : float(value / 32767.0);
+    MAutomationTrackEvent* lane = automation->findTrackEvent(tag);
+    if (!lane)
+        lane = automation->createTrackEvent(tag);
+    MDataNode* points = lane ? lane->getNode() : nullptr;
+    if (!points)
+        return false;
+    // The points count in the lane's domain; the old positions are ticks.
+    double at = position;
+    if (!points->getDomain().isMusical())
+        if (TTempoMap* tempo = root_->getTempoMap())
+            at = tempo->ticksToSeconds(position);
+    if (const int32_t count = points->getEventCount(); count > 0)
+        if (auto* last = dynamic_cast<MParamEvent*>(points->getEvent(count - 1))) {
+            // The old value holds until the new one.
+            auto* hold = new MParamEvent(at - 0.001, last->getValue(), false);
+            points->addEvent(hold);
+        }
+    points->addEvent(new MParamEvent(at, level, false));
+    return true;
+}
+
+void PLumetraSongFilter::importMixerAutomation()
+{
+    for (const AutomationPoint& point : automation_)
+        addMixerAutomationPoint(point.parameter, point.value, point.position);
 }
 
 } // namespace lumetra

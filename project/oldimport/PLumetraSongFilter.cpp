@@ -138,6 +138,7 @@ void PLumetraSongFilter::clearImportState()
     segments_.clear();
     paths_.clear();
     pending_.clear();
+    automation_.clear();
     trackTable_.clear();
     audioTracks_.fill(nullptr);
     rangeMarkers_ = 0;

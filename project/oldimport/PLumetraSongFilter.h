@@ -150,6 +150,12 @@ public:
     void convertSampleTimes(MDataNode* node);
     void convertRangeMarkers();
     void applyPartDelays(MDataNode* node);
+    // The carriers of the mixer automation parts as points of the audio tracks' lanes.
+    void importMixerAutomation();
+    // One point: parameter p is channel p / 28 and index p mod 28; false when it is dropped.
+    bool addMixerAutomationPoint(int32_t parameter, int32_t value, double position);
+    // The lane tag of an index (and, for the switches, a value); 0 for none.
+    static int32_t mixerAutomationTag(int32_t index, int32_t value);
 
     // Read back after an import (tests and the activation step).
     int32_t getKind() const { return kind_; }
@@ -199,6 +205,12 @@ private:
     std::vector<TrackEntry> trackTable_;
     std::array<MTrackEvent*, 128> audioTracks_{};
     std::map<MAudioEvent*, int32_t> pending_; // audio events waiting for their segment
+    struct AutomationPoint {
+        int32_t parameter;
+        int32_t value;
+        double position; // project ticks
+    };
+    std::vector<AutomationPoint> automation_; // from the mixer automation parts
     std::array<SlotStats, kSlots> slotStats_;
     int32_t rangeMarkers_ = 0;
     int32_t slotChoice_ = -1;

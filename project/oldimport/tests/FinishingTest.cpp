@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrackEvent.h"
+#include "model/automation/MParamEvent.h"
 #include "project/oldimport/tests/OldImportTestSupport.h"
 
 namespace lumetra {
@@ -167,6 +170,97 @@ TEST_F(FinishingTest, AudioEventsFindTheirSegmentsWhereverTheyCome)
         EXPECT_FALSE(audio->isRecording()) << "the sample pass cleared the flag";
         EXPECT_TRUE(audio->isMuted()) << "bit 8 of the flag word";
     }
+}
+
+constexpr int32_t tag4(const char (&id)[5])
+{
+    return int32_t((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
+                   (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
+}
+
+TEST_F(FinishingTest, MixerAutomationBecomesPointsOnTheAudioTracksLanes)
+{
+    struct Case {
+        int32_t parameter;
+        int32_t value;
+        int32_t channel; // of the audio track that gets the point; -1: dropped
+        int32_t tag;
+        float level;
+    };
+    const Case cases[] = {
+        {30, 16384, 1, 0x403, 0.0f},                // p = 30: channel 1, index 2, switch 0
+        {28 + 4, 32767, 1, tag4("FXG0"), 1.0f},     // channel 1, index 4
+        {28 + 0, 16384, 1, 0x401, float(16384 / 32767.0)},
+        {28 + 2, 0x40 | 5, 1, tag4("FXO1"), 1.0f},  // a switch on
+        {28 + 2, 0x40 | 23, 1, tag4("FXP7"), 1.0f},
+        {28 + 2, 24, -1, 0, 0.0f},                  // switches 24 and on: none
+        {28 + 3, 100, -1, 0, 0.0f},                 // index 3: none
+        {28 + 24, 100, -1, 0, 0.0f},
+        {868, 100, 31, 0x401, float(100 / 32767.0)}, // channel 31
+        {896, 100, -1, 0, 0.0f},                    // 896 to 3072 are dropped
+        {3072, 100, -1, 0, 0.0f},
+        {3073, 100, 109, tag4("EQL1"), float(100 / 32767.0)},
+        {3600, 100, -1, 0, 0.0f},                   // channel 128
+        {56, 100, -1, 0, 0.0f},                     // channel 2 has no audio track
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        ArrangementSpec a;
+        a.version = 45;
+        int32_t number = 0;
+        for (int32_t channel : {1, 31, 109}) {
+            RecordSpec audio = trackRecord(4, number++, "Audio");
+            audio.channel = channel;
+            a.records.push_back(audio);
+        }
+        RecordSpec automation = partRecord(3, 99, 0, {note8(15360, 0x80, c.parameter & 127, c.parameter >> 7, 0, 0, 0,
+                                                            c.value)});
+        automation.byte68 = 8;
+        a.records.push_back(automation);
+        ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+        int32_t points = 0;
+        const int32_t channels[] = {1, 31, 109};
+        const auto list = tracks();
+        ASSERT_EQ(list.size(), 3u);
+        for (size_t t = 0; t < list.size(); ++t) {
+            MAutomationNode* lanes = list[t]->getAutomation();
+            ASSERT_NE(lanes, nullptr);
+            for (MEvent* lane : events(lanes)) {
+                auto* automated = dynamic_cast<MAutomationTrackEvent*>(lane);
+                if (!automated)
+                    continue;
+                for (MEvent* point : events(automated->getNode())) {
+                    ++points;
+                    EXPECT_EQ(channels[t], c.channel);
+                    EXPECT_EQ(automated->getTag(), c.tag);
+                    EXPECT_FLOAT_EQ(static_cast<MParamEvent*>(point)->getValue(), c.level);
+                }
+            }
+        }
+        EXPECT_EQ(points, c.channel < 0 ? 0 : 1);
+    }
+}
+
+TEST_F(FinishingTest, AnAutomationPointHoldsThePreviousValueUntilItsOwn)
+{
+    ArrangementSpec a;
+    a.version = 45;
+    RecordSpec audio = trackRecord(4, 0, "Audio");
+    audio.channel = 1;
+    RecordSpec automation = partRecord(3, 99, 0, {note8(0, 0x80, 30, 0, 0, 0, 0, 0),
+                                                  note8(15360, 0x80, 30, 0, 0, 0, 0, 0x40)});
+    automation.byte68 = 8;
+    a.records = {audio, automation};
+    ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+    MAutomationTrackEvent* lane = tracks()[0]->getAutomation()->findTrackEvent(0x403);
+    ASSERT_NE(lane, nullptr);
+    const auto points = events(lane->getNode());
+    ASSERT_EQ(points.size(), 3u);
+    const double at = points[2]->getStart();
+    EXPECT_NEAR(points[1]->getStart(), at - 0.001, 1e-12);
+    EXPECT_FLOAT_EQ(static_cast<MParamEvent*>(points[0])->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<MParamEvent*>(points[1])->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<MParamEvent*>(points[2])->getValue(), 1.0f);
 }
 
 std::filesystem::path goldenPath(const char* name)
