@@ -3,6 +3,7 @@
 // walk, so that stepping over a slot moves the stream exactly as reading it would.
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "audio/clips/PAudioClip.h"
@@ -319,7 +320,7 @@ MEvent* PLumetraSongFilter::Reader::convert(int32_t kind, int32_t channel)
         MAudioEvent* audio = nullptr;
         if (PLumetraAudioSegment* segment = filter.findSegment(id)) {
             audio = new MAudioEvent(segment->getClip());
-            audio->setLength(double(segment->getEnd()) - double(segment->getStart()));
+            audio->setLength(segment->getFrames());
             audio->setOffset(double(segment->getStart()));
         } else if (filter.kind_ == kSong) {
             if (!notFound)
@@ -431,7 +432,8 @@ int32_t PLumetraSongFilter::Reader::readSections(const uint8_t* header, int32_t 
             } else if ((w >> 24) == 2) {
                 const auto numerator = int16_t((w >> 8) & 0xFF);
                 const auto denominator = int16_t(w & 0xFF);
-                if (numerator >= 1 && denominator >= 1 && root->getSignatureMap() && at >= 0.0)
+                if (numerator >= 1 && denominator >= 1 && root->getSignatureMap() && at >= 0.0 &&
+                    at <= double(INT32_MAX))
                     root->getSignatureMap()->setSignature(int32_t(at), numerator, denominator);
             }
         }

@@ -76,7 +76,7 @@ bool PLumetraSongFilter::resolveAudioSegment(MAudioEvent* event)
         return false;
     pending_.erase(waiting);
     event->setClip(segment->getClip());
-    event->setLength(double(segment->getEnd()) - double(segment->getStart()));
+    event->setLength(segment->getFrames());
     event->setOffset(double(segment->getStart()));
     return true;
 }

@@ -502,9 +502,10 @@ void PLumetraSongFilter::readAudioFiles()
     const int16_t files = readBE16(head + 2);
     const int32_t fileLength = readBE32(head + 4);
     const int32_t segmentLength = readBE32(head + 12);
-    // A file record holds its segment count and its name at 50; a segment record its
-    // fields up to 64. Shorter records are read as far as they go.
-    if (fileLength < 4 || segmentLength < 0)
+    // A file record holds at least its segment count, a segment record its fields up to
+    // 64: shorter ones cannot be what they claim, and would let a count run on without
+    // reading anything.
+    if (fileLength < 4 || segmentLength < PLumetraAudioSegment::kRecordFields)
         return;
     std::vector<uint8_t> file(size_t(std::max(fileLength, 51)), 0);
     std::vector<uint8_t> segment(size_t(std::max(segmentLength, PLumetraAudioSegment::kRecordFields)), 0);
@@ -514,6 +515,8 @@ void PLumetraSongFilter::readAudioFiles()
         if (!readBytes(file.data(), fileLength))
             return;
         const int32_t segments = readBE32(file.data());
+        if (segments < 0 || int64_t(segments) * segmentLength > remaining())
+            return; // more segments than the stream holds
         std::string name;
         if (fileLength > 50)
             for (size_t at = 50; at < size_t(fileLength) && file[at]; ++at)

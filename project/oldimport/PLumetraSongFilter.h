@@ -50,6 +50,8 @@ public:
     int16_t getId() const { return value4_; }
     int32_t getStart() const { return value5_; }
     int32_t getEnd() const { return value6_; }
+    // The samples an event on the segment plays: none when it ends before it starts.
+    double getFrames() const { return value6_ > value5_ ? double(value6_) - double(value5_) : 0.0; }
     uint8_t getFlags() const { return flags_; }
     const char* getName() const { return name_; }
 

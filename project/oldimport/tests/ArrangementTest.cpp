@@ -449,6 +449,28 @@ TEST_F(ArrangementTest, TempoSignatureAndFixedTempoComeFromTheirSections)
     }
 }
 
+TEST_F(ArrangementTest, SignaturesPastTheLastTickAreLeftOut)
+{
+    // At 192 a quarter a file tick is 2.5 project ticks: the largest file positions lie past
+    // what the signature map counts.
+    struct Case {
+        int32_t position;
+        bool kept;
+    };
+    const Case cases[] = {{858993458, true}, {858993459, false}, {0x7FFFFFFE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ArrangementSpec a;
+        a.version = 12;
+        a.records.push_back(midiTrack(0));
+        a.tempoEntries = {{c.position, 0x02000708u}};
+        ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+        TBarPosition position;
+        ASSERT_TRUE(root->getSignatureMap()->getBarPosition(INT32_MAX - 1, position));
+        EXPECT_EQ(position.numerator == 7 && position.denominator == 8, c.kept);
+    }
+}
+
 TEST_F(ArrangementTest, RangeMarkersComeFromPartsOnTheMarkerSlot)
 {
     ArrangementSpec a;

@@ -359,6 +359,48 @@ TEST_F(SongFrontTest, AudioFilesBecomeClipsAndTheirSegmentsAreKept)
     EXPECT_EQ(filter->getPortName(0), "Probe");
 }
 
+TEST_F(SongFrontTest, AudioBlocksAreBoundedByTheirRecordsAndTheStream)
+{
+    struct Case {
+        const char* what;
+        int32_t segmentLength;
+        int32_t claimed; // segments the file record claims; -1: as many as written
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"records of 64 bytes", 64, -1, 2},
+        {"records of 65 bytes", 65, -1, 2},
+        {"records of 63 bytes cannot hold their fields", 63, -1, 0},
+        {"records of 0 bytes would let the count run", 0, 0x7FFFFFFF, 0},
+        {"more segments than the stream holds", 64, 0x7FFFFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<AudioFileSpec> files = {{"Loop", {{1, 0, 10, 0, 0, "A"}, {2, 10, 20, 0, 0, "B"}}}};
+        Bytes block = audioBlock(files, 64, std::max(c.segmentLength, 64));
+        if (c.segmentLength < 64) {
+            // The stated length is less than what the writer laid out.
+            block.data[12] = 0;
+            block.data[13] = 0;
+            block.data[14] = 0;
+            block.data[15] = uint8_t(c.segmentLength);
+        }
+        if (c.claimed >= 0) {
+            block.data[16] = uint8_t(c.claimed >> 24);
+            block.data[17] = uint8_t(c.claimed >> 16);
+            block.data[18] = uint8_t(c.claimed >> 8);
+            block.data[19] = uint8_t(c.claimed);
+        }
+        Bytes section;
+        section.append(blockHeader("ASET")).append(blockHeader("NOIS", "A100")).append(block);
+        section.append(blockHeader("AREC")).append(blockHeader("AEND"));
+        SongSpec song;
+        song.chunks.chunk("A100", 1, int32_t(section.size()), section);
+        import(songOf(song));
+        EXPECT_EQ(filter->getSegments().size(), c.kept);
+    }
+}
+
 TEST_F(SongFrontTest, TheTrailerValueDecidesWhatFollows)
 {
     for (int32_t value : {265, 266}) {
