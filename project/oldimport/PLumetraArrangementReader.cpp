@@ -17,6 +17,7 @@
 #include "midi/data/MSmfEvent.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiChannel.h"
 #include "model/MFolderTrack.h"
 #include "model/MMarkerEvent.h"
 #include "model/MMarkerTrackEvent.h"
@@ -599,14 +600,26 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                 if (track) {
                     track->setName(name.c_str());
                     track->setMidiChannel(channel);
-                    if (readBE32(r + 84) & 1)
+                    MMidiTrack* midi = track->getMidiTrack();
+                    PMidiChannel* mixer = midi ? midi->getChannel() : nullptr;
+                    if (readBE32(r + 84) & 1) {
                         track->setMuted(true);
-                    if (MMidiTrack* midi = track->getMidiTrack()) {
+                        if (mixer)
+                            mixer->setMute(true);
+                        if (PStudio* studio = PStudio::getStudio(); studio && track->getSoloMuteSwitch())
+                            studio->setMute(track->getSoloMuteSwitch(), true);
+                    }
+                    if (midi) {
                         const int32_t bank = int8_t(r[92]) != -1 ? int8_t(r[92]) + int8_t(r[93]) * 128 : -1;
                         const int32_t program = int8_t(r[64]);
                         if (bank != -1 || program != -1)
                             midi->setBankAndPatchQuietly(bank, program);
                     }
+                    // The values clamp what the old bytes, taken unsigned, exceed.
+                    if (mixer && int8_t(r[65]) != -1)
+                        mixer->getVolumeValue().setValue(r[65]);
+                    if (mixer && kind == 1 && int8_t(r[68]) != -1)
+                        mixer->getPanValue().setValue(r[68]);
                     if (kind == 2 && int8_t(r[68]) >= 0)
                         track->getAttributes().setInt64(kDrumMapId, int8_t(r[68]));
                     track->getAttributes().setString(kOutputId, portNames_[r[50]].c_str(), false);

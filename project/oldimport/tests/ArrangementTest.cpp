@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/PMidiChannel.h"
 #include "model/MMarkerEvent.h"
 #include "project/oldimport/tests/OldImportTestSupport.h"
 
@@ -385,6 +387,8 @@ TEST_F(ArrangementTest, MidiTracksAndPartsTakeTheirRecordSettings)
     second.channel = 9;
     second.muted = true;
     second.port = 7;
+    second.volume = 100;
+    second.byte68 = 20; // the pan of a kind-1 track
     RecordSpec part = partOn(5, {note8(0, 0x99, 36, 100, 10)});
     part.channel = 9;
     part.bankLsb = 5;
@@ -402,6 +406,11 @@ TEST_F(ArrangementTest, MidiTracksAndPartsTakeTheirRecordSettings)
     EXPECT_EQ(track->getMidiChannel(), 9);
     EXPECT_TRUE(track->isMuted());
     EXPECT_STREQ(track->getAttributes().getString(eventAttributeId("outp")), "");
+    PMidiChannel* mixer = track->getMidiTrack()->getChannel();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->getVolumeValue().getValue(), 100);
+    EXPECT_EQ(mixer->getPanValue().getValue(), 20);
+    EXPECT_EQ(mixer->getMuteValue().getValue(), 1);
     const auto parts = events(track->getNode());
     ASSERT_EQ(parts.size(), 1u);
     auto* midiPart = static_cast<MMidiPartEvent*>(parts[0]);

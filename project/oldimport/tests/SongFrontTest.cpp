@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "foundation/misc/UConverter.h"
+#include "foundation/object/FClassRegistry.h"
+#include "persistence/files/FFileType.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/oldimport/tests/OldImportTestSupport.h"
 #include "transport/TTime.h"
@@ -38,6 +41,64 @@ std::vector<std::string> poolNames(MRoot* root)
 }
 
 class SongFrontTest : public OldImportFixture {};
+
+TEST_F(SongFrontTest, TheFiltersStandForTheirFileTypesAndClasses)
+{
+    struct Case {
+        int32_t kind;
+        const char* description;
+        const char* macType;
+        const char* extension;
+        const char* mime;
+        bool listed; // with the converter, for opening such files
+    };
+    // The registry keeps MIME types lower-cased.
+    const Case cases[] = {
+        {PLumetraSongFilter::kSong, "Lumetra Song", "blSG", "all", "application/x-vnd.brevant-lumetra-song", true},
+        {PLumetraSongFilter::kArrangement, "Lumetra ARR", "blAR", "arr",
+         "application/x-vnd.brevant-lumetra-arrangement", true},
+        {PLumetraSongFilter::kPart, "Lumetra Part", "blPR", "prt", "application/x-vnd.brevant-lumetra-part", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        auto* made = new PLumetraSongFilter(c.kind);
+        const FFileType* type = made->getFileType();
+        ASSERT_NE(type, nullptr);
+        EXPECT_STREQ(type->getDescription(), c.description);
+        EXPECT_EQ(type->getMacType(), FFileType::macTypeOf(c.macType));
+        EXPECT_STREQ(type->getExtension(), c.extension);
+        EXPECT_STREQ(type->getAltExtension(), c.extension);
+        EXPECT_STREQ(type->getMimeType(), c.mime);
+        EXPECT_STREQ(type->getAltMimeType(), "");
+        EXPECT_STREQ(made->getTargetClassName(), "MRoot");
+        EXPECT_TRUE(made->canImport());
+        EXPECT_FALSE(made->canExport());
+        EXPECT_FALSE(made->exportTo(nullptr)) << "only a project root is answered";
+        UFileFilter* listed = UConverter::getConverter().findFileFilterForClass("MRoot", type);
+        auto* song = dynamic_cast<PLumetraSongFilter*>(listed);
+        EXPECT_EQ(song != nullptr, c.listed);
+        if (song) {
+            EXPECT_EQ(song->getKind(), c.kind);
+        }
+        made->release();
+    }
+    auto* filter = new PLumetraSongFilter;
+    for (const char* name : {"PLumetraSongFilter", "PLumetraFileFilter", "UFileFilter", "FShared", "CmObject"})
+        EXPECT_TRUE(filter->isA(name)) << name;
+    EXPECT_FALSE(filter->isA("PLumetraAudioSegment"));
+    filter->release();
+    FClassRegistry& classes = FClassRegistry::getRegistry();
+    EXPECT_EQ(classes.createObject("PLumetraFileFilter"), nullptr) << "the base is made by no name";
+    CmObject* byName = classes.createObject("PLumetraSongFilter");
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(static_cast<PLumetraSongFilter*>(byName)->getKind(), PLumetraSongFilter::kSong);
+    static_cast<PLumetraSongFilter*>(byName)->release();
+    CmObject* segment = classes.createObject("PLumetraAudioSegment");
+    ASSERT_NE(segment, nullptr);
+    EXPECT_TRUE(segment->isA("CmObject"));
+    EXPECT_EQ(static_cast<PLumetraAudioSegment*>(segment)->getClip(), nullptr);
+    delete segment;
+}
 
 TEST_F(SongFrontTest, FirstWordAndVersionBoundsRefuseTheSong)
 {
