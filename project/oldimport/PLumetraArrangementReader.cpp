@@ -17,6 +17,7 @@
 #include "midi/data/MSmfEvent.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MFolderTrack.h"
 #include "model/MMarkerEvent.h"
@@ -602,6 +603,10 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                     track->setMidiChannel(channel);
                     MMidiTrack* midi = track->getMidiTrack();
                     PMidiChannel* mixer = midi ? midi->getChannel() : nullptr;
+                    // The channel's track parameters (random and range modifiers) from the
+                    // record's context.
+                    if (TrackParaEffect* parameters = mixer ? mixer->getTrackParaEffect() : nullptr)
+                        parameters->importLegacyTrackParameters(reader.context, sizeof reader.context);
                     if (readBE32(r + 84) & 1) {
                         track->setMuted(true);
                         if (mixer)

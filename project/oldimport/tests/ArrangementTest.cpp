@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 
+#include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MMarkerEvent.h"
@@ -388,6 +389,8 @@ TEST_F(ArrangementTest, MidiTracksAndPartsTakeTheirRecordSettings)
     second.muted = true;
     second.port = 7;
     second.volume = 100;
+    // The modifiers: random 1 off, random 2 off, range 1 a velocity limit of 10 to 100.
+    second.kept = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 1, 10, 100, 0, 0xFF, 0, 0, 0};
     second.byte68 = 20; // the pan of a kind-1 track
     RecordSpec part = partOn(5, {note8(0, 0x99, 36, 100, 10)});
     part.channel = 9;
@@ -411,6 +414,11 @@ TEST_F(ArrangementTest, MidiTracksAndPartsTakeTheirRecordSettings)
     EXPECT_EQ(mixer->getVolumeValue().getValue(), 100);
     EXPECT_EQ(mixer->getPanValue().getValue(), 20);
     EXPECT_EQ(mixer->getMuteValue().getValue(), 1);
+    TrackParaEffect* parameters = mixer->getTrackParaEffect();
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_EQ(parameters->queryParameterKind5(TrackParaEffect::kRange1TargetId)->getValue(), TrackParaEffect::kVelocityLimit);
+    EXPECT_EQ(parameters->queryParameterKind5(TrackParaEffect::kRange1MinId)->getValue(), 10);
+    EXPECT_EQ(parameters->queryParameterKind5(TrackParaEffect::kRange1MaxId)->getValue(), 100);
     const auto parts = events(track->getNode());
     ASSERT_EQ(parts.size(), 1u);
     auto* midiPart = static_cast<MMidiPartEvent*>(parts[0]);

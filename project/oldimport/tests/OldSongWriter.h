@@ -145,6 +145,7 @@ struct RecordSpec {
     bool muted = false;
     bool stereo = false;
     int32_t effects = 0; // effect records that follow
+    std::vector<uint8_t> kept; // extension bytes 74 to 93 (the track parameters' modifiers)
     std::vector<EventRecords> events;
     bool writeEnd = true;   // the end record after the events
     int32_t blocksField = -2; // B as written; -2: the blocks the events take
@@ -213,7 +214,10 @@ struct ArrangementSpec {
             b.append(rec);
             if (version >= 40) {
                 Bytes ext;
-                ext.text(r.name.size() > 10 ? r.name.substr(10) : "", 16).zeros(50).u8(r.depth).zeros(29);
+                ext.text(r.name.size() > 10 ? r.name.substr(10) : "", 16).zeros(50).u8(r.depth).zeros(7);
+                for (size_t i = 0; i < 20; ++i)
+                    ext.u8(i < r.kept.size() ? r.kept[i] : 0);
+                ext.zeros(2);
                 b.append(ext);
             }
             if (version > 10)
