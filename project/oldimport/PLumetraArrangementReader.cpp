@@ -575,10 +575,8 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                 ++stats->tracks;
             } else {
                 ++stats->parts;
-                std::string names = stats->names.text();
-                names += ' ';
-                names += recordName(r + 54, 10);
-                stats->names = names.c_str();
+                stats->names += ' ';
+                stats->names += recordName(r + 54, 10);
             }
         }
         const size_t slot = size_t(std::max(trackNumber, 0));

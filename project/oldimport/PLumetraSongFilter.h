@@ -131,7 +131,7 @@ public:
         int32_t tracks = 0;
         int32_t parts = 0;
         int32_t unused = 0;
-        CmStr names;
+        std::string names; // each part record's name after a blank
     };
     // The song's sixteen slots: 1 when one was read, 0 when none holds tracks, -1 when the
     // chosen one was refused or broke off.

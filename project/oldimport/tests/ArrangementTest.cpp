@@ -351,6 +351,28 @@ TEST_F(ArrangementTest, SlotsWithTracksAreTheCandidates)
     }
 }
 
+TEST_F(ArrangementTest, TheScanCountsEachSlotsRecordsAndNamesItsParts)
+{
+    ArrangementSpec first;
+    first.records = {midiTrack(0), partOn(0, {note8(0, 0x90, 60, 100, 10)}, "Verse"), partOn(0, {}, "Chorus")};
+    ArrangementSpec third;
+    third.version = 30;
+    third.records = {midiTrack(0), midiTrack(1), partOn(1, {note6(0, 0x90, 60, 100, 10)}, "Bridge")};
+    SongSpec song;
+    song.slots = {first.build(), Bytes().zeros(24), third.build()};
+    ASSERT_TRUE(import(song.build()));
+    const auto& stats = filter->getSlotStats();
+    EXPECT_EQ(stats[0].tracks, 1);
+    EXPECT_EQ(stats[0].parts, 2);
+    EXPECT_EQ(stats[0].names, " Verse Chorus");
+    EXPECT_EQ(stats[1].tracks + stats[1].parts, 0);
+    EXPECT_EQ(stats[2].tracks, 2);
+    EXPECT_EQ(stats[2].parts, 1);
+    EXPECT_EQ(stats[2].names, " Bridge");
+    for (size_t slot = 3; slot < stats.size(); ++slot)
+        EXPECT_EQ(stats[slot].tracks + stats[slot].parts, 0) << slot;
+}
+
 TEST_F(ArrangementTest, TracksNestInFoldersByDepth)
 {
     ArrangementSpec a;
