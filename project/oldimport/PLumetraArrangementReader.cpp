@@ -125,6 +125,14 @@ struct PLumetraSongFilter::Reader {
         return readBlock() ? 1 : -1;
     }
 
+    // One record on, and one more first when every event carries an extra record.
+    int32_t advanceOverExtra(uint8_t flags2)
+    {
+        if (flags2 & 0x80)
+            if (const int32_t moved = advance(); moved <= 0)
+                return moved;
+        return advance();
+    }
     int32_t gather(uint8_t status, int32_t first, int32_t last);
     int32_t decodeOld(uint8_t flags2);
     int32_t decodeRecordGroup(uint8_t flags2);
@@ -169,10 +177,7 @@ int32_t PLumetraSongFilter::Reader::decodeOld(uint8_t flags2)
     event.data.clear();
     const uint8_t status = event.status;
     if (status >= 0x80 && status <= 0x9F) {
-        if (flags2 & 0x80)
-            if (const int32_t moved = advance(); moved <= 0)
-                return moved;
-        if (const int32_t moved = advance(); moved <= 0)
+        if (const int32_t moved = advanceOverExtra(flags2); moved <= 0)
             return moved;
         r = record();
     }
@@ -181,10 +186,7 @@ int32_t PLumetraSongFilter::Reader::decodeOld(uint8_t flags2)
     event.data3 = r[1];
     event.muted = (r[4] & 0x40) != 0;
     if (status >= 0xF0 || status < 0x10) {
-        if (flags2 & 0x80)
-            if (const int32_t moved = advance(); moved <= 0)
-                return moved;
-        if (const int32_t moved = advance(); moved <= 0)
+        if (const int32_t moved = advanceOverExtra(flags2); moved <= 0)
             return moved;
         return gather(status, 1, 5);
     }
@@ -208,10 +210,7 @@ int32_t PLumetraSongFilter::Reader::decodeRecordGroup(uint8_t flags2)
     const uint8_t status = event.status;
     if (status >= 0x80 && status <= 0x9F) {
         event.extended = false;
-        if (flags2 & 0x80)
-            if (const int32_t moved = advance(); moved <= 0)
-                return moved;
-        if (const int32_t moved = advance(); moved <= 0)
+        if (const int32_t moved = advanceOverExtra(flags2); moved <= 0)
             return moved;
         r = record();
         event.flags2 = uint16_t(readBE16(r + 6));

@@ -41,6 +41,13 @@ EventRecords withValue(EventRecords event)
     return event;
 }
 
+// The extra record every event carries when the part's flags2 has bit 7, behind its first.
+EventRecords withExtra(EventRecords event)
+{
+    event.records.insert(event.records.begin() + 1, std::vector<uint8_t>(8, 0x11));
+    return event;
+}
+
 class ArrangementTest : public OldImportFixture {
 protected:
     // The events of the first part of the first track.
@@ -171,20 +178,28 @@ TEST_F(ArrangementTest, RecordGroupsTakeTheirRecordsInBothLayouts)
     // behind it must come out whole either way.
     struct Case {
         int32_t version;
+        int32_t flags2; // bit 7: every event carries an extra record
         std::vector<EventRecords> events;
     };
     const Case cases[] = {
-        {45, {note8(0, 0x84, 40, 90, 100, 0, 0, 12345), note8(960, 0x92, 64, 80, 480)}},
-        {30, {note6(0, 0x84, 40, 90, 100), note6(96, 0x92, 64, 80, 48)}},
-        {45, {sysex8(0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}), note8(960, 0x92, 64, 80, 480)}},
-        {45, {event8(0, 0xB3, 7, 100), withValue(event8(10, 0x60, 0, 0)), note8(960, 0x92, 64, 80, 480)}},
+        {45, 0, {note8(0, 0x84, 40, 90, 100, 0, 0, 12345), note8(960, 0x92, 64, 80, 480)}},
+        {30, 0, {note6(0, 0x84, 40, 90, 100), note6(96, 0x92, 64, 80, 48)}},
+        {45, 0, {sysex8(0, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}), note8(960, 0x92, 64, 80, 480)}},
+        {45, 0, {event8(0, 0xB3, 7, 100), withValue(event8(10, 0x60, 0, 0)), note8(960, 0x92, 64, 80, 480)}},
+        {45, 0x80, {withExtra(note8(0, 0x84, 40, 90, 100, 0, 0, 12345)), withExtra(note8(960, 0x92, 64, 80, 480))}},
+        {30, 0x80, {withExtra(note6(0, 0x84, 40, 90, 100)), withExtra(note6(96, 0x92, 64, 80, 48))}},
+        {45, 0x80, {withExtra(event8(0, 0xB3, 7, 100)), withExtra(withValue(event8(10, 0x60, 0, 0))),
+                    withExtra(withExtra(sysex8(20, {0x43, 0x10, 0xF7}))), withExtra(note8(960, 0x92, 64, 80, 480))}},
+        {30, 0x80, {withExtra(event6(0, 0xB3, 7, 100)), withExtra(note6(96, 0x92, 64, 80, 48))}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(testing::Message() << "v" << c.version << " flags2 " << c.flags2);
         ArrangementSpec a;
         a.version = c.version;
         a.records.push_back(midiTrack(0));
-        a.records.push_back(partOn(0, c.events));
+        RecordSpec part = partOn(0, c.events);
+        part.flags2 = c.flags2;
+        a.records.push_back(part);
         ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
         const auto list = firstPartEvents();
         ASSERT_FALSE(list.empty());
