@@ -57,6 +57,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1066,7 +1067,10 @@ int commandImportSong(const CliOptions& options, CliSession& session)
     std::string error;
     if (!checkProjectName(fs::path(absolute).stem().string(), name, error))
         return failWith(kExitUsage, "the song's name cannot name the project: " + error);
-    const bool arrangement = fs::path(absolute).extension() == ".arr";
+    std::string extension = fs::path(absolute).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool arrangement = extension == ".arr";
 
     OpenProject project;
     bool madeFolder = false;

@@ -126,6 +126,8 @@ TEST_F(CliImportSongTest, AnArrangementFileIsReadFromItsFirstByte)
     const CliRun run = cli({"import-song", file, dir});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("Track 1: MIDI \"Lonely\""), std::string::npos) << run.out;
+    const CliRun upper = cli({"import-song", write("PART TWO.ARR", arrangement.build()), folder / "Upper"});
+    EXPECT_EQ(upper.code, 0) << upper.err;
     // The same bytes named as a song are read as a song, whose header they do not have.
     const CliRun asSong = cli({"import-song", write("Part One.all", arrangement.build()), folder / "AsSong"});
     EXPECT_EQ(asSong.code, 2) << asSong.err;
