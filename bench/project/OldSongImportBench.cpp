@@ -24,15 +24,15 @@ constexpr int32_t kEvents = 50000;
 const std::vector<uint8_t>& benchSong()
 {
     static const std::vector<uint8_t> bytes = [] {
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = 45;
         for (int32_t t = 0; t < kTracks; ++t) {
-            RecordSpec track;
+            RecordLayout track;
             track.trackNumber = t;
             track.name = "Track";
             track.channel = t % 16;
             a.records.push_back(track);
-            RecordSpec part;
+            RecordLayout part;
             part.track = false;
             part.trackNumber = t;
             part.name = "Part";
@@ -42,7 +42,7 @@ const std::vector<uint8_t>& benchSong()
             a.records.push_back(part);
         }
         a.tempoEntries = {{0, 0x01000000u | 120000u}};
-        SongSpec song;
+        SongLayout song;
         song.slots.push_back(a.build());
         return song.build().data;
     }();

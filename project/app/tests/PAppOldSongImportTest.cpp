@@ -75,8 +75,8 @@ TEST_F(OldSongImport, TheMenuOpensASongAsANewProjectNamedAfterIt)
 TEST_F(OldSongImport, OpeningSongsAndArrangementsImportsThem)
 {
     const std::string song = writeOldSong(folders.root());
-    oldtest::ArrangementSpec arrangement;
-    oldtest::RecordSpec track;
+    oldtest::ArrangementLayout arrangement;
+    oldtest::RecordLayout track;
     track.name = "Alone";
     arrangement.records.push_back(track);
     const oldtest::Bytes bytes = arrangement.build();

@@ -52,15 +52,15 @@ TEST_F(CliImportSongTest, ASongBecomesAProjectThatReopensAndPlays)
 
 TEST_F(CliImportSongTest, AnArrangementSlotIsChosenByNumber)
 {
-    SongSpec spec;
-    ArrangementSpec first;
-    RecordSpec a;
+    SongLayout layout;
+    ArrangementLayout first;
+    RecordLayout a;
     a.name = "First";
     first.records.push_back(a);
-    ArrangementSpec third = first;
+    ArrangementLayout third = first;
     third.records[0].name = "Third";
-    spec.slots = {first.build(), Bytes().zeros(24), third.build()};
-    const std::string song = write("Slots.all", spec.build());
+    layout.slots = {first.build(), Bytes().zeros(24), third.build()};
+    const std::string song = write("Slots.all", layout.build());
     struct Case {
         const char* slot;
         int code;
@@ -90,9 +90,9 @@ TEST_F(CliImportSongTest, FilesThatCannotBeReadLeaveNothingBehind)
 {
     Bytes cut = fixtureSong();
     cut.data.resize(cut.size() / 2);
-    SongSpec newer;
+    SongLayout newer;
     newer.version = 16;
-    newer.slots.push_back(ArrangementSpec().build());
+    newer.slots.push_back(ArrangementLayout().build());
     struct Case {
         const char* name;
         Bytes bytes;
@@ -116,9 +116,9 @@ TEST_F(CliImportSongTest, FilesThatCannotBeReadLeaveNothingBehind)
 
 TEST_F(CliImportSongTest, AnArrangementFileIsReadFromItsFirstByte)
 {
-    ArrangementSpec arrangement;
+    ArrangementLayout arrangement;
     arrangement.version = 40;
-    RecordSpec track;
+    RecordLayout track;
     track.name = "Lonely";
     arrangement.records.push_back(track);
     const std::string file = write("Part One.arr", arrangement.build());

@@ -12,18 +12,18 @@ namespace {
 
 using namespace oldtest;
 
-RecordSpec midiTrack(int32_t number, const char* name = "Track")
+RecordLayout midiTrack(int32_t number, const char* name = "Track")
 {
-    RecordSpec r;
+    RecordLayout r;
     r.kind = 1;
     r.trackNumber = number;
     r.name = name;
     return r;
 }
 
-RecordSpec partOn(int32_t number, std::vector<EventRecords> events, const char* name = "Part")
+RecordLayout partOn(int32_t number, std::vector<EventRecords> events, const char* name = "Part")
 {
-    RecordSpec r;
+    RecordLayout r;
     r.track = false;
     r.kind = 1;
     r.trackNumber = number;
@@ -77,10 +77,10 @@ TEST_F(ArrangementTest, TicksPerQuarterFollowTheVersions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " song v" << c.songVersion << " v" << c.version);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = c.version;
         a.records.push_back(midiTrack(0));
-        RecordSpec part = partOn(0, {});
+        RecordLayout part = partOn(0, {});
         part.start = 3840;
         a.records.push_back(part);
         const Bytes file = c.kind == PLumetraSongFilter::kSong ? songWith(a, c.songVersion) : a.build();
@@ -104,7 +104,7 @@ TEST_F(ArrangementTest, VersionBoundsRefuseTheArrangement)
     const Case cases[] = {{52, false}, {51, true}, {50, true}, {10, true}, {9, false}, {3, false}, {0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = c.version;
         a.records.push_back(midiTrack(0));
         EXPECT_EQ(import(a.build(), PLumetraSongFilter::kArrangement), c.imports);
@@ -125,8 +125,8 @@ TEST_F(ArrangementTest, TrackNumbersAndKindsOutsideTheirRangesRefuse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "track " << c.number << " kind " << c.kind);
-        ArrangementSpec a;
-        RecordSpec r = midiTrack(c.number);
+        ArrangementLayout a;
+        RecordLayout r = midiTrack(c.number);
         r.kind = c.kind;
         a.records.push_back(r);
         EXPECT_EQ(import(a.build(), PLumetraSongFilter::kArrangement), c.imports);
@@ -155,9 +155,9 @@ TEST_F(ArrangementTest, PartSettingsCompressAndShiftNotes)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "index " << c.velocityIndex << " shift " << c.shift << " length index "
                                         << c.lengthIndex << " velocity " << c.velocity);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.records.push_back(midiTrack(0));
-        RecordSpec part = partOn(0, {note8(0, 0x90, 60, c.velocity, c.length)});
+        RecordLayout part = partOn(0, {note8(0, 0x90, 60, c.velocity, c.length)});
         part.velocityIndex = c.velocityIndex;
         part.velocityShift = c.shift;
         part.lengthIndex = c.lengthIndex;
@@ -194,10 +194,10 @@ TEST_F(ArrangementTest, RecordGroupsTakeTheirRecordsInBothLayouts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "v" << c.version << " flags2 " << c.flags2);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = c.version;
         a.records.push_back(midiTrack(0));
-        RecordSpec part = partOn(0, c.events);
+        RecordLayout part = partOn(0, c.events);
         part.flags2 = c.flags2;
         a.records.push_back(part);
         ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
@@ -213,7 +213,7 @@ TEST_F(ArrangementTest, RecordGroupsTakeTheirRecordsInBothLayouts)
 
 TEST_F(ArrangementTest, EventsBecomeMidiEventsOfTheirKinds)
 {
-    ArrangementSpec a;
+    ArrangementLayout a;
     a.records.push_back(midiTrack(0));
     a.records.push_back(partOn(0, {
                                       note8(0, 0x91, 60, 100, 15360),
@@ -262,10 +262,10 @@ TEST_F(ArrangementTest, BlocksEndAtTheEndRecordAndCarryRecordsAcross)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = c.version;
         a.records.push_back(midiTrack(0));
-        RecordSpec part = partOn(0, c.events);
+        RecordLayout part = partOn(0, c.events);
         part.blocksField = c.blocksField;
         a.records.push_back(part);
         a.records.push_back(midiTrack(1, "After")); // must still be read in place
@@ -285,7 +285,7 @@ TEST_F(ArrangementTest, BlocksEndAtTheEndRecordAndCarryRecordsAcross)
 
 TEST_F(ArrangementTest, AnEventBlockCutShortRefusesTheArrangement)
 {
-    ArrangementSpec a;
+    ArrangementLayout a;
     a.records.push_back(midiTrack(0));
     a.records.push_back(partOn(0, {note8(0, 0x90, 60, 100, 10)}));
     Bytes file = a.build();
@@ -296,26 +296,26 @@ TEST_F(ArrangementTest, AnEventBlockCutShortRefusesTheArrangement)
 
 TEST_F(ArrangementTest, GhostPartsShareTheirSourcesEvents)
 {
-    ArrangementSpec a;
+    ArrangementLayout a;
     a.records.push_back(midiTrack(0));
     // Starts keep the parts in this order on the track.
-    RecordSpec source = partOn(0, {note8(0, 0x90, 60, 100, 10)}, "Source");
+    RecordLayout source = partOn(0, {note8(0, 0x90, 60, 100, 10)}, "Source");
     source.partNumber = 1;
     source.start = 200;
-    RecordSpec earlier;
+    RecordLayout earlier;
     earlier.track = false;
     earlier.trackNumber = 0;
     earlier.name = "Early";
     earlier.flags = 0x40;
     earlier.ghostSource = 3; // a part registered later
     earlier.start = 100;
-    RecordSpec ghost = earlier;
+    RecordLayout ghost = earlier;
     ghost.ghostSource = 1;
     ghost.start = 300;
-    RecordSpec lost = earlier;
+    RecordLayout lost = earlier;
     lost.ghostSource = 40;
     lost.start = 400;
-    RecordSpec later = partOn(0, {note8(0, 0x90, 62, 100, 10), note8(10, 0x90, 63, 100, 10)}, "Later");
+    RecordLayout later = partOn(0, {note8(0, 0x90, 62, 100, 10), note8(10, 0x90, 63, 100, 10)}, "Later");
     later.partNumber = 3;
     later.start = 500;
     a.records = {a.records[0], earlier, source, ghost, lost, later};
@@ -335,7 +335,7 @@ TEST_F(ArrangementTest, SlotsWithTracksAreTheCandidates)
 {
     struct Case {
         const char* what;
-        std::vector<std::vector<RecordSpec>> slots;
+        std::vector<std::vector<RecordLayout>> slots;
         bool imports;
         const char* track;
     };
@@ -347,9 +347,9 @@ TEST_F(ArrangementTest, SlotsWithTracksAreTheCandidates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SongSpec song;
+        SongLayout song;
         for (const auto& records : c.slots) {
-            ArrangementSpec a;
+            ArrangementLayout a;
             a.records = records;
             if (records.empty())
                 song.slots.push_back(Bytes().zeros(24));
@@ -368,12 +368,12 @@ TEST_F(ArrangementTest, SlotsWithTracksAreTheCandidates)
 
 TEST_F(ArrangementTest, TheScanCountsEachSlotsRecordsAndNamesItsParts)
 {
-    ArrangementSpec first;
+    ArrangementLayout first;
     first.records = {midiTrack(0), partOn(0, {note8(0, 0x90, 60, 100, 10)}, "Verse"), partOn(0, {}, "Chorus")};
-    ArrangementSpec third;
+    ArrangementLayout third;
     third.version = 30;
     third.records = {midiTrack(0), midiTrack(1), partOn(1, {note6(0, 0x90, 60, 100, 10)}, "Bridge")};
-    SongSpec song;
+    SongLayout song;
     song.slots = {first.build(), Bytes().zeros(24), third.build()};
     ASSERT_TRUE(import(song.build()));
     const auto& stats = filter->getSlotStats();
@@ -390,17 +390,17 @@ TEST_F(ArrangementTest, TheScanCountsEachSlotsRecordsAndNamesItsParts)
 
 TEST_F(ArrangementTest, TracksNestInFoldersByDepth)
 {
-    ArrangementSpec a;
-    RecordSpec outer = midiTrack(1, "Outer");
+    ArrangementLayout a;
+    RecordLayout outer = midiTrack(1, "Outer");
     outer.kind = 12;
-    RecordSpec inner = midiTrack(2, "Inner");
+    RecordLayout inner = midiTrack(2, "Inner");
     inner.kind = 12;
     inner.depth = 1;
-    RecordSpec deep = midiTrack(3, "Deep");
+    RecordLayout deep = midiTrack(3, "Deep");
     deep.depth = 2;
-    RecordSpec back = midiTrack(4, "Back");
+    RecordLayout back = midiTrack(4, "Back");
     back.depth = 0; // pops only the inner folder
-    RecordSpec onFolder = partOn(1, {note8(0, 0x90, 60, 100, 10)}, "Nowhere");
+    RecordLayout onFolder = partOn(1, {note8(0, 0x90, 60, 100, 10)}, "Nowhere");
     a.records = {outer, inner, deep, back, onFolder};
     ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
     const auto top = tracks();
@@ -419,9 +419,9 @@ TEST_F(ArrangementTest, TracksNestInFoldersByDepth)
 
 TEST_F(ArrangementTest, MidiTracksAndPartsTakeTheirRecordSettings)
 {
-    ArrangementSpec a;
-    RecordSpec first = midiTrack(5, "First");
-    RecordSpec second = midiTrack(5, "Second"); // the same number: it takes the slot
+    ArrangementLayout a;
+    RecordLayout first = midiTrack(5, "First");
+    RecordLayout second = midiTrack(5, "Second"); // the same number: it takes the slot
     second.channel = 9;
     second.muted = true;
     second.port = 7;
@@ -429,7 +429,7 @@ TEST_F(ArrangementTest, MidiTracksAndPartsTakeTheirRecordSettings)
     // The modifiers: random 1 off, random 2 off, range 1 a velocity limit of 10 to 100.
     second.kept = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 1, 10, 100, 0, 0xFF, 0, 0, 0};
     second.byte68 = 20; // the pan of a kind-1 track
-    RecordSpec part = partOn(5, {note8(0, 0x99, 36, 100, 10)});
+    RecordLayout part = partOn(5, {note8(0, 0x99, 36, 100, 10)});
     part.channel = 9;
     part.bankLsb = 5;
     part.bankMsb = 1;
@@ -479,7 +479,7 @@ TEST_F(ArrangementTest, TempoSignatureAndFixedTempoComeFromTheirSections)
 {
     for (int32_t flags : {2, 0}) {
         SCOPED_TRACE(flags);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = 45;
         a.records.push_back(midiTrack(0));
         a.tempoEntries = {{0, 0x01000000u | 120000u}, {0, 0x02000304u}, {15360 * 8, 0x01000000u | 90000u},
@@ -514,7 +514,7 @@ TEST_F(ArrangementTest, SignaturesPastTheLastTickAreLeftOut)
     const Case cases[] = {{858993458, true}, {858993459, false}, {0x7FFFFFFE, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = 12;
         a.records.push_back(midiTrack(0));
         a.tempoEntries = {{c.position, 0x02000708u}};
@@ -527,13 +527,13 @@ TEST_F(ArrangementTest, SignaturesPastTheLastTickAreLeftOut)
 
 TEST_F(ArrangementTest, RangeMarkersComeFromPartsOnTheMarkerSlot)
 {
-    ArrangementSpec a;
-    RecordSpec markers = midiTrack(2, "Markers");
+    ArrangementLayout a;
+    RecordLayout markers = midiTrack(2, "Markers");
     markers.kind = 10;
-    RecordSpec first = partOn(2, {}, "Verse");
+    RecordLayout first = partOn(2, {}, "Verse");
     first.start = 15360 * 4;
     first.length = 15360 * 8;
-    RecordSpec second = partOn(2, {}, "Chorus");
+    RecordLayout second = partOn(2, {}, "Chorus");
     second.start = 15360 * 12;
     second.length = 15360 * 4;
     a.records = {markers, first, second, midiTrack(0, "Keys")};

@@ -15,19 +15,19 @@ namespace {
 
 using namespace oldtest;
 
-RecordSpec trackRecord(int32_t kind, int32_t number, const char* name)
+RecordLayout trackRecord(int32_t kind, int32_t number, const char* name)
 {
-    RecordSpec r;
+    RecordLayout r;
     r.kind = kind;
     r.trackNumber = number;
     r.name = name;
     return r;
 }
 
-RecordSpec partRecord(int32_t kind, int32_t number, int32_t start, std::vector<EventRecords> events,
+RecordLayout partRecord(int32_t kind, int32_t number, int32_t start, std::vector<EventRecords> events,
                       int32_t delay = 0)
 {
-    RecordSpec r;
+    RecordLayout r;
     r.track = false;
     r.kind = kind;
     r.trackNumber = number;
@@ -66,7 +66,7 @@ TEST_F(FinishingTest, PartDelaysBecomeATrackDelayOrMoveTheEvents)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = 30;
         a.tempoEntries = {{0, 0x01000000u | 120000u}};
         a.records.push_back(trackRecord(1, 0, "Keys"));
@@ -89,12 +89,12 @@ TEST_F(FinishingTest, PartDelaysBecomeATrackDelayOrMoveTheEvents)
 
 TEST_F(FinishingTest, GhostPartsKeepTheirEventsWhereTheSourceHasThem)
 {
-    ArrangementSpec a;
+    ArrangementLayout a;
     a.version = 30;
     a.records.push_back(trackRecord(1, 0, "Keys"));
-    RecordSpec source = partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96)}, 10);
+    RecordLayout source = partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96)}, 10);
     source.partNumber = 1;
-    RecordSpec ghost = partRecord(1, 0, 1536, {}, 20);
+    RecordLayout ghost = partRecord(1, 0, 1536, {}, 20);
     ghost.flags = 0x40;
     ghost.ghostSource = 1;
     a.records.push_back(source);
@@ -106,7 +106,7 @@ TEST_F(FinishingTest, GhostPartsKeepTheirEventsWhereTheSourceHasThem)
     EXPECT_DOUBLE_EQ(events(list[0]->getNode())[0]->getStart(), 22.0) << "moved once, by the source's delay";
 }
 
-Bytes embeddedAudio(const std::vector<std::string>& paths, const std::vector<AudioFileSpec>& files)
+Bytes embeddedAudio(const std::vector<std::string>& paths, const std::vector<AudioFileLayout>& files)
 {
     Bytes b;
     const Bytes list = pathList(paths);
@@ -117,7 +117,7 @@ Bytes embeddedAudio(const std::vector<std::string>& paths, const std::vector<Aud
 
 TEST_F(FinishingTest, AudioEventsFindTheirSegmentsWhereverTheyCome)
 {
-    const std::vector<AudioFileSpec> files = {{"", {{3, 100, 900, 0, 0, "Three"}}}};
+    const std::vector<AudioFileLayout> files = {{"", {{3, 100, 900, 0, 0, "Three"}}}};
     struct Case {
         const char* what;
         int32_t kind;
@@ -135,7 +135,7 @@ TEST_F(FinishingTest, AudioEventsFindTheirSegmentsWhereverTheyCome)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = 46;
         a.records.push_back(trackRecord(4, 0, "Voice"));
         a.records.push_back(partRecord(4, 0, 0, {note8(0, 0x90, 0, c.segment >> 8, 0, c.segment & 0xFF, 0x100)}));
@@ -205,15 +205,15 @@ TEST_F(FinishingTest, MixerAutomationBecomesPointsOnTheAudioTracksLanes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parameter);
-        ArrangementSpec a;
+        ArrangementLayout a;
         a.version = 45;
         int32_t number = 0;
         for (int32_t channel : {1, 31, 109}) {
-            RecordSpec audio = trackRecord(4, number++, "Audio");
+            RecordLayout audio = trackRecord(4, number++, "Audio");
             audio.channel = channel;
             a.records.push_back(audio);
         }
-        RecordSpec automation = partRecord(3, 99, 0, {note8(15360, 0x80, c.parameter & 127, c.parameter >> 7, 0, 0, 0,
+        RecordLayout automation = partRecord(3, 99, 0, {note8(15360, 0x80, c.parameter & 127, c.parameter >> 7, 0, 0, 0,
                                                             c.value)});
         automation.byte68 = 8;
         a.records.push_back(automation);
@@ -243,11 +243,11 @@ TEST_F(FinishingTest, MixerAutomationBecomesPointsOnTheAudioTracksLanes)
 
 TEST_F(FinishingTest, AnAutomationPointHoldsThePreviousValueUntilItsOwn)
 {
-    ArrangementSpec a;
+    ArrangementLayout a;
     a.version = 45;
-    RecordSpec audio = trackRecord(4, 0, "Audio");
+    RecordLayout audio = trackRecord(4, 0, "Audio");
     audio.channel = 1;
-    RecordSpec automation = partRecord(3, 99, 0, {note8(0, 0x80, 30, 0, 0, 0, 0, 0),
+    RecordLayout automation = partRecord(3, 99, 0, {note8(0, 0x80, 30, 0, 0, 0, 0, 0),
                                                   note8(15360, 0x80, 30, 0, 0, 0, 0, 0x40)});
     automation.byte68 = 8;
     a.records = {audio, automation};
@@ -299,13 +299,13 @@ TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
         const char* name;
         Bytes bytes;
     };
-    ArrangementSpec arrangement;
+    ArrangementLayout arrangement;
     arrangement.version = 46;
     arrangement.records.push_back(trackRecord(4, 0, "Voice"));
     arrangement.records.push_back(partRecord(4, 0, 0, {note8(0, 0x90, 0, 0, 0, 3, 0)}));
     arrangement.audioChunks = true;
     arrangement.embeddedAudio = embeddedAudio({"Take"}, {{"", {{3, 100, 900, 0x04, 1, "Three"}}}});
-    ArrangementSpec old;
+    ArrangementLayout old;
     old.version = 30;
     old.records.push_back(trackRecord(1, 0, "Keys"));
     old.records.push_back(partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96), event6(20, 0xB0, 7, 99)}, 10));

@@ -183,9 +183,9 @@ protected:
 };
 
 // A song whose one slot holds the arrangement.
-inline Bytes songWith(const ArrangementSpec& arrangement, int32_t songVersion = 14, Bytes chunks = Bytes())
+inline Bytes songWith(const ArrangementLayout& arrangement, int32_t songVersion = 14, Bytes chunks = Bytes())
 {
-    SongSpec song;
+    SongLayout song;
     song.version = songVersion;
     song.chunks = std::move(chunks);
     song.slots.push_back(arrangement.build());

@@ -117,7 +117,7 @@ inline EventRecords event6(int32_t position, int32_t status, int32_t data1, int3
               uint8_t(data2)}}};
 }
 
-struct RecordSpec {
+struct RecordLayout {
     bool track = true;
     int32_t kind = 1;        // KIND (byte 89)
     int32_t trackNumber = 0; // byte 38
@@ -152,9 +152,9 @@ struct RecordSpec {
 };
 
 // One arrangement record.
-struct ArrangementSpec {
+struct ArrangementLayout {
     int32_t version = 45;
-    std::vector<RecordSpec> records;
+    std::vector<RecordLayout> records;
     int32_t groups = 0;
     int32_t otherCount = 0;
     std::vector<std::pair<int32_t, uint32_t>> tempoEntries; // {position, w}
@@ -169,7 +169,7 @@ struct ArrangementSpec {
     int32_t eventSize() const { return version < 40 ? 6 : 8; }
 
     // The blocks of one record's events and end record.
-    std::vector<uint8_t> eventBlocks(const RecordSpec& r, int32_t& blocks) const
+    std::vector<uint8_t> eventBlocks(const RecordLayout& r, int32_t& blocks) const
     {
         const size_t size = size_t(eventSize());
         std::vector<std::vector<uint8_t>> records;
@@ -197,7 +197,7 @@ struct ArrangementSpec {
         const int32_t tempoBlocks = tempoEntries.empty() ? 0 : int32_t((tempoEntries.size() + 23) / 24);
         b.be16(int32_t(records.size())).be16(groups).be16(otherCount).be16(tempoBlocks);
         b.zeros(8).u8(version).u8(extraBlocks).u8(trailing).u8(0).u8(audioChunks ? 1 : 0).zeros(3);
-        for (const RecordSpec& r : records) {
+        for (const RecordLayout& r : records) {
             int32_t blocks = 0;
             const std::vector<uint8_t> events = r.track ? std::vector<uint8_t>() : eventBlocks(r, blocks);
             Bytes rec;
@@ -273,7 +273,7 @@ struct ArrangementSpec {
 };
 
 // An audio block: files, each with its segments {id, start, end, flags, extra groups}.
-struct SegmentSpec {
+struct SegmentLayout {
     int32_t id = 0;
     int32_t start = 0;
     int32_t end = 0;
@@ -281,20 +281,20 @@ struct SegmentSpec {
     int32_t extraGroups = 0;
     std::string name;
 };
-struct AudioFileSpec {
+struct AudioFileLayout {
     std::string name;
-    std::vector<SegmentSpec> segments;
+    std::vector<SegmentLayout> segments;
 };
 
-inline Bytes audioBlock(const std::vector<AudioFileSpec>& files, int32_t fileLength = 64, int32_t segmentLength = 64)
+inline Bytes audioBlock(const std::vector<AudioFileLayout>& files, int32_t fileLength = 64, int32_t segmentLength = 64)
 {
     Bytes b;
     b.be16(0).be16(int32_t(files.size())).be32(fileLength).be32(0).be32(segmentLength);
-    for (const AudioFileSpec& f : files) {
+    for (const AudioFileLayout& f : files) {
         Bytes record;
         record.be32(int32_t(f.segments.size())).zeros(46).text(f.name, size_t(fileLength - 50));
         b.append(record);
-        for (const SegmentSpec& s : f.segments) {
+        for (const SegmentLayout& s : f.segments) {
             Bytes seg;
             seg.zeros(16).u8(0).u8(s.flags).be16(0).be16(s.id).be32(s.start).be32(s.end).zeros(7);
             seg.text(s.name, 11).zeros(8).be32(0).be32(0).zeros(size_t(segmentLength - 64));
@@ -317,7 +317,7 @@ inline Bytes blockHeader(const char* tag, const char* kind = "\0\0\0\0", int32_t
 }
 
 // An "A100" audio section: the set block, one record of the kind per file group, the end.
-inline Bytes audioSection(const std::vector<AudioFileSpec>& files, const char* kind = "A100")
+inline Bytes audioSection(const std::vector<AudioFileLayout>& files, const char* kind = "A100")
 {
     Bytes b;
     b.append(blockHeader("ASET"));
@@ -341,7 +341,7 @@ inline Bytes pathList(const std::vector<std::string>& paths)
     return b;
 }
 
-struct SongSpec {
+struct SongLayout {
     int32_t firstWord = 1;
     int32_t version = 14;
     int32_t frameCode = 1;
@@ -383,10 +383,10 @@ struct SongSpec {
 // track with two ranges, 120 BPM and a 3/4 signature.
 inline Bytes fixtureSong()
 {
-    ArrangementSpec a;
+    ArrangementLayout a;
     a.version = 45;
     auto track = [](int32_t kind, int32_t number, const char* name, int32_t channel) {
-        RecordSpec r;
+        RecordLayout r;
         r.kind = kind;
         r.trackNumber = number;
         r.name = name;
@@ -394,7 +394,7 @@ inline Bytes fixtureSong()
         return r;
     };
     auto part = [](int32_t number, const char* name, int32_t start, int32_t length, std::vector<EventRecords> events) {
-        RecordSpec r;
+        RecordLayout r;
         r.track = false;
         r.kind = 1;
         r.trackNumber = number;
@@ -411,22 +411,22 @@ inline Bytes fixtureSong()
                               event8(3 * q, 0xB0, 64, 127), event8(5 * q, 0xB0, 64, 0)}));
     a.records.push_back(part(1, "Verse", 12 * q, 12 * q,
                              {note8(0, 0x90, 62, 100, 3 * q), note8(3 * q, 0x90, 65, 100, 3 * q)}));
-    RecordSpec bass = track(1, 2, "Bass", 1);
+    RecordLayout bass = track(1, 2, "Bass", 1);
     bass.program = 33;
     a.records.push_back(bass);
-    RecordSpec bassPart = part(2, "Groove", 0, 24 * q,
+    RecordLayout bassPart = part(2, "Groove", 0, 24 * q,
                                {note8(0, 0x91, 36, 110, q / 2), note8(q, 0x91, 36, 100, q / 2),
                                 note8(2 * q, 0x91, 43, 100, q / 2), event8(4 * q, 0xE1, 0, 70)});
     bassPart.program = 33;
     bassPart.channel = 1;
     a.records.push_back(bassPart);
-    RecordSpec folder = track(12, 3, "Recordings", 0);
+    RecordLayout folder = track(12, 3, "Recordings", 0);
     a.records.push_back(folder);
-    RecordSpec audio = track(4, 4, "Vocals", 0);
+    RecordLayout audio = track(4, 4, "Vocals", 0);
     audio.depth = 1;
     audio.stereo = true;
     a.records.push_back(audio);
-    RecordSpec take = part(4, "Take", 6 * q, 18 * q,
+    RecordLayout take = part(4, "Take", 6 * q, 18 * q,
                            {note8(0, 0x90, 0, 0, 0, 1), note8(6 * q, 0x90, 0, 0, 0, 2), note8(12 * q, 0x90, 0, 0, 0, 3)});
     take.kind = 4;
     a.records.push_back(take);
@@ -435,9 +435,9 @@ inline Bytes fixtureSong()
     a.records.push_back(part(5, "Chorus", 12 * q, 12 * q, {}));
     a.tempoEntries = {{0, 0x01000000u | 120000u}, {0, 0x02000304u}};
 
-    SongSpec song;
+    SongLayout song;
     song.version = 14;
-    const std::vector<AudioFileSpec> files = {
+    const std::vector<AudioFileLayout> files = {
         {"Lead.wav", {{1, 0, 88200, 0, 0, "Line 1"}, {2, 88200, 176400, 0, 0, "Line 2"}}},
         {"Double.wav", {{3, 44100, 132300, 0, 0, "Double"}}},
     };

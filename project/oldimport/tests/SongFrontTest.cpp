@@ -14,16 +14,16 @@ namespace {
 using namespace oldtest;
 
 // One MIDI track, so that the song has something to import.
-ArrangementSpec oneTrack()
+ArrangementLayout oneTrack()
 {
-    ArrangementSpec a;
-    RecordSpec track;
+    ArrangementLayout a;
+    RecordLayout track;
     track.name = "Piano";
     a.records.push_back(track);
     return a;
 }
 
-Bytes songOf(SongSpec song)
+Bytes songOf(SongLayout song)
 {
     song.slots.push_back(oneTrack().build());
     return song.build();
@@ -115,7 +115,7 @@ TEST_F(SongFrontTest, FirstWordAndVersionBoundsRefuseTheSong)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.firstWord << " v" << c.version);
         alerts.clear();
-        SongSpec song;
+        SongLayout song;
         song.firstWord = c.firstWord;
         song.version = c.version;
         EXPECT_EQ(import(songOf(song)), c.imports);
@@ -143,7 +143,7 @@ TEST_F(SongFrontTest, TheStartOffsetCountsFramesOfTheSongsRate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        SongSpec song;
+        SongLayout song;
         song.frameCode = c.code;
         song.startOffset = c.offset;
         ASSERT_TRUE(import(songOf(song)));
@@ -164,7 +164,7 @@ TEST_F(SongFrontTest, TheInstrumentListEndsAtItsEndRecordOrAfter257Records)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.records << (c.end ? " and its end" : " without end"));
-        SongSpec song;
+        SongLayout song;
         song.instruments = c.records;
         song.instrumentEnd = c.end;
         EXPECT_EQ(import(songOf(song)), c.imports);
@@ -195,7 +195,7 @@ TEST_F(SongFrontTest, PortNamesComeFromVersionFiveOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        SongSpec song;
+        SongLayout song;
         const Bytes content = entries(c.skip);
         song.chunks.chunk(c.id, 1, int32_t(content.size()), content);
         ASSERT_TRUE(import(songOf(song)));
@@ -277,7 +277,7 @@ TEST_F(SongFrontTest, HeaderChunksAreReadOrSteppedOverWhole)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SongSpec song;
+        SongLayout song;
         song.chunks.append(c.chunk).append(probeChunk());
         ASSERT_TRUE(import(songOf(song)));
         EXPECT_EQ(filter->getPortName(0), "Probe");
@@ -289,7 +289,7 @@ TEST_F(SongFrontTest, DrumMapsAreKeptUpToTheirBuffer)
 {
     for (int32_t size : {2425, 2426, 2427}) {
         SCOPED_TRACE(size);
-        SongSpec song;
+        SongLayout song;
         Bytes c;
         for (int32_t i = 0; i < size; ++i)
             c.u8(i);
@@ -335,7 +335,7 @@ TEST_F(SongFrontTest, PathListsGiveOnePathARecord)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SongSpec song;
+        SongLayout song;
         song.chunks.chunk("B100", 1, int32_t(c.content.size()), c.content).append(probeChunk());
         ASSERT_TRUE(import(songOf(song)));
         EXPECT_EQ(filter->getPaths(), c.paths);
@@ -345,7 +345,7 @@ TEST_F(SongFrontTest, PathListsGiveOnePathARecord)
 
 TEST_F(SongFrontTest, AudioSectionsWalkTheirBlocks)
 {
-    const std::vector<AudioFileSpec> one = {{"Drums", {{3, 100, 900, 0, 0, "Loop"}}}};
+    const std::vector<AudioFileLayout> one = {{"Drums", {{3, 100, 900, 0, 0, "Loop"}}}};
     struct Case {
         const char* what;
         const char* id;
@@ -385,7 +385,7 @@ TEST_F(SongFrontTest, AudioSectionsWalkTheirBlocks)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SongSpec song;
+        SongLayout song;
         // The unknown-block case has no chunk content of its own to skip.
         const bool open = std::string(c.what).find("unknown block") != std::string::npos;
         song.chunks.chunk(c.id, open ? 0 : 1, open ? 0 : int32_t(c.content.size()), c.content);
@@ -398,11 +398,11 @@ TEST_F(SongFrontTest, AudioSectionsWalkTheirBlocks)
 
 TEST_F(SongFrontTest, AudioFilesBecomeClipsAndTheirSegmentsAreKept)
 {
-    const std::vector<AudioFileSpec> files = {
+    const std::vector<AudioFileLayout> files = {
         {"", {{1, 0, 44100, 0, 0, "First"}}},
         {"Take 2.wav", {{2, 10, 20, 0x04, 2, "Extra"}, {3, 500, 700, 0, 0, "After"}}},
     };
-    SongSpec song;
+    SongLayout song;
     const Bytes section = audioSection(files);
     song.chunks.chunk("A100", 1, int32_t(section.size()), section).append(probeChunk());
     ASSERT_TRUE(import(songOf(song)));
@@ -437,7 +437,7 @@ TEST_F(SongFrontTest, AudioBlocksAreBoundedByTheirRecordsAndTheStream)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<AudioFileSpec> files = {{"Loop", {{1, 0, 10, 0, 0, "A"}, {2, 10, 20, 0, 0, "B"}}}};
+        const std::vector<AudioFileLayout> files = {{"Loop", {{1, 0, 10, 0, 0, "A"}, {2, 10, 20, 0, 0, "B"}}}};
         Bytes block = audioBlock(files, 64, std::max(c.segmentLength, 64));
         if (c.segmentLength < 64) {
             // The stated length is less than what the writer laid out.
@@ -455,7 +455,7 @@ TEST_F(SongFrontTest, AudioBlocksAreBoundedByTheirRecordsAndTheStream)
         Bytes section;
         section.append(blockHeader("ASET")).append(blockHeader("NOIS", "A100")).append(block);
         section.append(blockHeader("AREC")).append(blockHeader("AEND"));
-        SongSpec song;
+        SongLayout song;
         song.chunks.chunk("A100", 1, int32_t(section.size()), section);
         import(songOf(song));
         EXPECT_EQ(filter->getSegments().size(), c.kept);
@@ -466,7 +466,7 @@ TEST_F(SongFrontTest, TheTrailerValueDecidesWhatFollows)
 {
     for (int32_t value : {265, 266}) {
         SCOPED_TRACE(value);
-        SongSpec song;
+        SongLayout song;
         song.trailerValue = value;
         EXPECT_TRUE(import(songOf(song)));
         EXPECT_EQ(tracks().size(), 1u);
