@@ -283,7 +283,15 @@ void expectGoldenText(const std::string& text, const char* name)
 
 TEST_F(FinishingTest, TheFixtureSongImportsSavesAndReopensWhole)
 {
+    progress.clear();
     ASSERT_TRUE(import(fixtureSong()));
+    ASSERT_EQ(progress.records().size(), 1u);
+    const dialogs::ProgressRecord& shown = progress.records()[0];
+    EXPECT_EQ(shown.request.title, "Import Lumetra Song");
+    EXPECT_EQ(shown.texts, (std::vector<std::string>{"Song Header", "Arrangement 1"}));
+    EXPECT_TRUE(shown.ended);
+    ASSERT_FALSE(shown.fractions.empty());
+    EXPECT_LE(shown.fractions.back(), 1.0);
     const std::string dump = dumpProject(root);
     expectGoldenText(dump, "fixture-song.txt");
     ASSERT_TRUE(save(document, projectFile("Fixture.lpr")));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/misc/UConverter.h"
 #include "foundation/object/FClassRegistry.h"
 #include "persistence/files/FFileType.h"
@@ -337,7 +339,12 @@ TEST_F(SongFrontTest, PathListsGiveOnePathARecord)
         SCOPED_TRACE(c.what);
         SongLayout song;
         song.chunks.chunk("B100", 1, int32_t(c.content.size()), c.content).append(probeChunk());
+        progress.clear();
         ASSERT_TRUE(import(songOf(song)));
+        ASSERT_EQ(progress.records().size(), 1u);
+        const auto& texts = progress.records()[0].texts;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Audio Files"), c.content.size() == 12 ? 0 : 1)
+            << "a chunk of 12 bytes is skipped before any text";
         EXPECT_EQ(filter->getPaths(), c.paths);
         EXPECT_EQ(filter->getPortName(0), "Probe");
     }
