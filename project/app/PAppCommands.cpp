@@ -242,9 +242,12 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
     if (same(category, "File")) {
         if (same(name, "Import MIDI File"))
             return perform ? importMidiFile() : 1;
-        if (same(name, "Import Lumetra Song") || same(name, "Import Lumetra Arrangement") ||
-            same(name, "Import Lumetra Part")) {
-            // The older-generation filters are not there yet: the commands are disabled.
+        if (same(name, "Import Lumetra Song"))
+            return perform ? importOldSong(0) : 1;
+        if (same(name, "Import Lumetra Arrangement"))
+            return perform ? importOldSong(1) : 1;
+        if (same(name, "Import Lumetra Part")) {
+            // The part filter is not there yet: the command is disabled.
             return -1;
         }
         if (same(name, "Save As Template")) {

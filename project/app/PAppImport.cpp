@@ -1,5 +1,6 @@
-// "Import MIDI File": a Standard MIDI File opened as a new project, in a project folder
-// the user chooses, with the file's name.
+// "Import MIDI File", "Import Lumetra Song" and "Import Lumetra Arrangement": a Standard
+// MIDI File or an older generation's song or arrangement opened as a new project, in a
+// project folder the user chooses, with the file's name.
 
 #include "project/app/PApplication.h"
 
@@ -13,6 +14,7 @@
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FFileStream.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "project/oldimport/PLumetraSongFilter.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
@@ -23,6 +25,7 @@ namespace lumetra {
 namespace {
 
 constexpr const char* kMidiFolderKey = "MIDI Files";
+constexpr const char* kSongFolderKey = "Lumetra Songs";
 
 // The file to import, through the open dialog titled after the command, in the folder
 // remembered under the key; empty when cancelled.
@@ -91,6 +94,18 @@ bool PApplication::openFileAsProject(const std::string& file, UFileFilter& filte
     stream->close();
     stream->release();
     return true;
+}
+
+int32_t PApplication::importOldSong(int32_t kind)
+{
+    const char* command = kind == PLumetraSongFilter::kArrangement ? "Import Lumetra Arrangement" : "Import Lumetra Song";
+    const std::string file = chooseImportFile(command, PLumetraSongFilter::fileType(kind), kSongFolderKey);
+    if (file.empty())
+        return 1;
+    auto* filter = new PLumetraSongFilter(kind);
+    openFileAsProject(file, *filter);
+    filter->release();
+    return 1;
 }
 
 int32_t PApplication::importMidiFile()

@@ -1,5 +1,9 @@
 #include "project/app/PApplication.h"
 
+#include "foundation/misc/UConverter.h"
+#include "persistence/files/FFileType.h"
+#include "project/oldimport/PLumetraSongFilter.h"
+
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
@@ -782,10 +786,39 @@ bool PApplication::saveProject(PArrangement* document, FNPath* path)
     return PProjectFiles::instance().saveProject(document, path);
 }
 
-bool PApplication::openFile(FNPath& path) { return PProjectFiles::instance().openFile(&path); }
+namespace {
+
+// The older generation's song or arrangement filter the converter lists for the file's
+// extension, or none.
+PLumetraSongFilter* songFilterFor(const FNPath& path)
+{
+    CmStr extension;
+    if (!path.getExtension(extension) || !extension.text()[0])
+        return nullptr;
+    const FFileType* type = FFileType::findType(extension.text());
+    if (!type)
+        return nullptr;
+    return dynamic_cast<PLumetraSongFilter*>(UConverter::getConverter().findFileFilterForClass("MRoot", type));
+}
+
+} // namespace
+
+bool PApplication::openFile(FNPath& path)
+{
+    if (PLumetraSongFilter* listed = songFilterFor(path)) {
+        // A filter of its own for each import: the listed ones stay as they are.
+        auto* filter = new PLumetraSongFilter(listed->getKind());
+        const bool opened = openFileAsProject(path.nativePath(), *filter);
+        filter->release();
+        return opened;
+    }
+    return PProjectFiles::instance().openFile(&path);
+}
 
 bool PApplication::canOpenFile(const FNPath& path)
 {
+    if (songFilterFor(path))
+        return true;
     FNPath copy(path);
     return PProjectFiles::instance().canOpenFile(&copy);
 }

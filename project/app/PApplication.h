@@ -131,6 +131,8 @@ private:
     int32_t frameworkAnswer(FMessage* message);
     int32_t saveAsTemplate();
     int32_t importMidiFile();
+    // "Import Lumetra Song" (kind 0) and "Import Lumetra Arrangement" (kind 1).
+    int32_t importOldSong(int32_t kind);
     // The file read into a new project by the filter, in a project folder the user
     // chooses; false when the file cannot be opened.
     bool openFileAsProject(const std::string& file, class UFileFilter& filter);

@@ -37,6 +37,7 @@
 #include "project/cli/CliSession.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangeSetup.h"
+#include "project/oldimport/PLumetraSongFilter.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "project/export/CoderEngine.h"
@@ -56,6 +57,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -468,30 +470,19 @@ int checkExportTarget(const fs::path& out, const OpenProject& project)
 
 // --- Subcommands ---------------------------------------------------------------------------
 
-int commandNew(const CliOptions& options, CliSession& session)
+// A new project DIR/NAME.lpr at the options' rate and size, not yet saved; on failure
+// the folder is gone again when it was made here. kExitDone when the project is there.
+int createProject(const fs::path& folder, const std::string& name, const CliOptions& options, CliSession& session,
+                  OpenProject& project, bool& madeFolder)
 {
-    std::string absolute;
-    if (const int refused = absoluteOperand(options.operands[0], "DIR", absolute); refused != kExitDone)
-        return refused;
-    const fs::path folder = absolute;
-    std::string name;
-    if (options.name) {
-        std::string error;
-        if (!checkProjectName(*options.name, name, error))
-            return failWith(kExitUsage, error);
-    } else {
-        std::string error;
-        std::string last = (folder.filename().empty() ? folder.parent_path() : folder).filename().string();
-        if (!checkProjectName(last, name, error))
-            return failWith(kExitUsage, "the folder's name cannot name the project: " + error);
-    }
     const fs::path file = folder / (name + ".lpr");
     std::error_code code;
+    madeFolder = false;
     if (fs::exists(file, code) || fs::is_symlink(file, code))
         return failWith(kExitRefused, "the project \"" + file.string() + "\" exists already");
     if (fs::exists(folder, code) && !fs::is_directory(folder, code))
         return failWith(kExitBadInput, "\"" + folder.string() + "\" is not a folder");
-    const bool madeFolder = !fs::exists(folder, code);
+    madeFolder = !fs::exists(folder, code);
     if (madeFolder && !fs::create_directories(folder, code))
         return failWith(kExitBadInput, "the folder \"" + folder.string() + "\" cannot be made: " + code.message());
     auto undoFolder = [&] {
@@ -503,7 +494,6 @@ int commandNew(const CliOptions& options, CliSession& session)
     dialogs::ScriptedDialogs folders;
     folders.choose({folder.string()});
     dialogs::setBackend(&folders);
-    OpenProject project;
     project.document = PProjectFiles::instance().newProject(true);
     dialogs::setBackend(nullptr);
     if (!project.document) {
@@ -527,8 +517,34 @@ int commandNew(const CliOptions& options, CliSession& session)
     path->release();
     project.document->setName(name.c_str());
     project.file = file.string();
+    return kExitDone;
+}
+
+int commandNew(const CliOptions& options, CliSession& session)
+{
+    std::string absolute;
+    if (const int refused = absoluteOperand(options.operands[0], "DIR", absolute); refused != kExitDone)
+        return refused;
+    const fs::path folder = absolute;
+    std::string name;
+    if (options.name) {
+        std::string error;
+        if (!checkProjectName(*options.name, name, error))
+            return failWith(kExitUsage, error);
+    } else {
+        std::string error;
+        std::string last = (folder.filename().empty() ? folder.parent_path() : folder).filename().string();
+        if (!checkProjectName(last, name, error))
+            return failWith(kExitUsage, "the folder's name cannot name the project: " + error);
+    }
+    OpenProject project;
+    bool madeFolder = false;
+    if (const int made = createProject(folder, name, options, session, project, madeFolder); made != kExitDone)
+        return made;
     if (const int saved = saveProject(project); saved != kExitDone) {
-        undoFolder();
+        std::error_code code;
+        if (madeFolder)
+            fs::remove(folder, code);
         return saved;
     }
     printText(options, "Project \"" + name + "\" (" + project.file + "): " + std::to_string(options.rate) + " Hz, " +
@@ -1035,6 +1051,81 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
+// An older generation's song or arrangement read into a new project DIR/NAME.lpr. Nothing
+// stays behind when the file cannot be read: the folder goes again when it was made here.
+int commandImportSong(const CliOptions& options, CliSession& session)
+{
+    const std::string& file = options.operands[0];
+    std::string absolute;
+    if (const int refused = checkInputFile(file, "song", absolute); refused != kExitDone)
+        return refused;
+    std::string folderText;
+    if (const int refused = absoluteOperand(options.operands[1], "DIR", folderText); refused != kExitDone)
+        return refused;
+    const fs::path folder = folderText;
+    std::string name;
+    std::string error;
+    if (!checkProjectName(fs::path(absolute).stem().string(), name, error))
+        return failWith(kExitUsage, "the song's name cannot name the project: " + error);
+    std::string extension = fs::path(absolute).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool arrangement = extension == ".arr";
+
+    OpenProject project;
+    bool madeFolder = false;
+    if (const int made = createProject(folder, name, options, session, project, madeFolder); made != kExitDone)
+        return made;
+    auto undo = [&](int code, const std::string& message) {
+        project.document->release();
+        project.document = nullptr;
+        std::error_code ignored;
+        if (madeFolder)
+            fs::remove_all(folder, ignored);
+        return failWith(code, message);
+    };
+    auto* stream = new FFileStream(1);
+    if (!stream->openNative(absolute.c_str(), "rb")) {
+        stream->release();
+        return undo(kExitBadInput, "cannot open the song \"" + file + "\"");
+    }
+    auto* filter = new PLumetraSongFilter(arrangement ? PLumetraSongFilter::kArrangement : PLumetraSongFilter::kSong);
+    if (options.arrangement)
+        filter->setSlotChoice(*options.arrangement - 1);
+    filter->setStream(stream);
+    MRoot* root = project.root();
+    const bool read = filter->importTo(root);
+    const bool tooNew = filter->isTooNew();
+    filter->setStream(nullptr);
+    filter->release();
+    stream->close();
+    stream->release();
+    if (!read) {
+        if (tooNew)
+            return undo(kExitTooNew, "\"" + file + "\" was made by a version this program cannot read");
+        if (options.arrangement)
+            return undo(kExitBadInput, "\"" + file + "\" holds no arrangement with tracks in slot " +
+                                           std::to_string(*options.arrangement) + ", or it cannot be read");
+        return undo(kExitBadInput, "\"" + file + "\" is not a song or arrangement that can be read");
+    }
+    if (PArrangeSetup* setup = project.document->getSetup())
+        setup->length.setValue(root->getLength());
+    project.document->activate();
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    printText(options, "Project \"" + name + "\" (" + project.file + ") from \"" + file + "\"");
+    std::string json = "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
+                       ",\"tracks\":[";
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const std::string kind = trackKind(root, tracks[i]);
+        printText(options, trackLine(i + 1, kind, nameOf(tracks[i])));
+        json += std::string(i > 0 ? "," : "") + "{" + trackFields(i + 1, kind, nameOf(tracks[i])) + "}";
+    }
+    printJson(options, json + "]}}");
+    return kExitDone;
+}
+
 int commandExportMidi(const CliOptions& options, CliSession& session)
 {
     std::string absolute;
@@ -1511,6 +1602,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandImportVideo(options, session);
     if (options.command == "import-midi")
         return commandImportMidi(options, session);
+    if (options.command == "import-song")
+        return commandImportSong(options, session);
     if (options.command == "export-midi")
         return commandExportMidi(options, session);
     if (options.command == "export-mixdown")

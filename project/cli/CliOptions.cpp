@@ -30,6 +30,7 @@ const CommandForm kCommands[] = {
     {"import-audio", {kProject, {"FILE", true}}},
     {"import-video", {kProject, {"FILE", true}}},
     {"import-midi", {kProject, {"FILE", true}}},
+    {"import-song", {{"FILE", true}, {"DIR", true}}},
     {"export-mixdown", {kProject, {"OUT", true}}},
     {"export-midi", {kProject, {"OUT", true}}},
     {"set-effect", {kProject, {"SLOT", false}, {"PLUGIN", false}}},
@@ -73,6 +74,8 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--track" || option == "--at";
     if (command == "import-video")
         return option == "--at";
+    if (command == "import-song")
+        return option == "--arrangement";
     if (command == "export-mixdown")
         return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing" ||
                option == "--float" || option == "--set" || option == "--tag";
@@ -121,7 +124,8 @@ bool isValueOption(const std::string& option)
                                         "--event",       "--set",       "--file",     "--tag",
                                         "--sync",        "--jack-transport", "--send-mtc", "--send-clock",
                                         "--mmc",         "--tracks",        "--load",       "--drive",
-                                        "--folder",      "--port",          "--requests"};
+                                        "--folder",      "--port",          "--requests",
+                                        "--arrangement"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -176,6 +180,11 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (!parseWholeNumber(value, whole) || whole < INT32_MIN || whole > INT32_MAX)
             return fail(error, "--track takes a track number, not \"" + value + "\"");
         options.track = int32_t(whole);
+    } else if (option == "--arrangement") {
+        // A song holds sixteen arrangement slots, counted from 1 as the program names them.
+        if (!parseWholeNumber(value, whole) || whole < 1 || whole > 16)
+            return fail(error, "--arrangement takes a slot number from 1 to 16, not \"" + value + "\"");
+        options.arrangement = int32_t(whole);
     } else if (option == "--at" || option == "--from" || option == "--to") {
         if (!parseDecimal(value, decimal) || decimal < 0.0)
             return fail(error, option + " takes a time in seconds (a decimal number of at least 0), not \"" + value +
@@ -314,6 +323,10 @@ const char* usageText()
            "  import-audio P FILE --track N --at SEC\n"
            "  import-video P FILE [--at SEC]  onto the video track, made when there is none\n"
            "  import-midi P FILE\n"
+           "  import-song FILE DIR [--arrangement N]\n"
+           "                               an older generation's song (.all) or arrangement (.arr)\n"
+           "                               as the new project DIR/NAME.lpr, NAME the file's; N the\n"
+           "                               song's arrangement slot, 1 to 16\n"
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing] [--float]\n"
            "      [--set \"OPTION=VALUE\"]...  the format's options, e.g. \"Bit Rate=192\"\n"
            "      [--tag KEY=VALUE]...  title, artist, album, year, comment; a file gets no other tag\n"

@@ -46,6 +46,7 @@ struct CliOptions {
     std::optional<std::string> kind;
     // import-audio (--at also import-video)
     std::optional<int32_t> track;
+    std::optional<int32_t> arrangement; // import-song: the slot, 1 to 16
     std::optional<double> at;
     // export-mixdown
     std::optional<double> from;

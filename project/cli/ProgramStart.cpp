@@ -21,6 +21,7 @@
 #include "network/NetworkRegistration.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/ProjectDocumentRegistration.h"
+#include "project/oldimport/OldImportRegistration.h"
 #include "project/export/ProjectExportRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
 #include "score/model/ScoreRegistration.h"
@@ -82,6 +83,8 @@ void registerProgramLibraries()
     // The studio's transport device: its start-up hook makes it, the studio activates it.
     registerDevicesTransport();
     registerProjectDocument();
+    // Songs and arrangements of the older generation open as projects.
+    registerOldImport();
     registerProjectExport();
     // The score model that `score` opens.
     registerScore();

@@ -153,6 +153,8 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
         {"File", "Save As Template", -1},   // no active document
         {"File", "Cleanup", 1},
         {"File", "Import MIDI File", 1},
+        {"File", "Import Lumetra Song", 1},
+        {"File", "Import Lumetra Arrangement", 1},
         {"File", "Import Lumetra Part", -1},
         {"Import", "Any Filter", -1},
         {"Project", "Beat Calculator", -1}, // no project open

@@ -1,0 +1,64 @@
+// The old song import on SDL2: File > Import > "Lumetra Song..." over the demo shows the new
+// project's window in the host window as the headless server does, and as the app test's golden.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
+#include "project/app/tests/DemoTwin.h"
+#include "project/app/tests/OldSongImportScenes.h"
+#include "project/app/tests/VideoImportScenes.h"
+
+#include "framework/GAction.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/ui/WindowServer.h"
+#include "project/app/PApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+std::string gSong;
+std::string gProjectFolder;
+
+raster::PixelMap showTheSong(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*,
+                             const std::string& project)
+{
+    ui::WindowServer::setInstance(&server);
+    startProgramState();
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::optional<raster::PixelMap> shown;
+    runStages(*application, [] { return true; },
+              {[&] {
+                   files.choose({gSong});
+                   files.choose({gProjectFolder});
+                   auto* action = new GAction("File", "Import Lumetra Song");
+                   action->perform();
+                   action->release();
+               },
+               [&] {}, [&] {}, [&] {},
+               [&] {
+                   server.flush();
+                   shown = importedWindowShot(screen());
+               }});
+    application->release();
+    dialogs::setBackend(nullptr);
+    endProgramState();
+    return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
+}
+
+TEST(PAppOldSongImportSdlTwin, TheImportedProjectShowsInTheHostWindowAsTheGolden)
+{
+    expectDemoTwinShowsGolden(&showTheSong, kOldSongGolden, [](const std::filesystem::path& folder, const std::string&) {
+        gSong = writeOldSong(folder);
+        gProjectFolder = (folder / "Imported").string();
+        std::filesystem::create_directories(gProjectFolder);
+        return true;
+    });
+}
+
+}} // namespace
+} // namespace lumetra::testing

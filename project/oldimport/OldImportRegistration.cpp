@@ -1,0 +1,21 @@
+#include "project/oldimport/OldImportRegistration.h"
+
+#include "audio/editing/EditingRegistration.h"
+#include "midi/files/MidiFilesRegistration.h"
+#include "project/document/ProjectDocumentRegistration.h"
+#include "project/oldimport/PLumetraSongFilter.h"
+
+namespace lumetra {
+
+RegistrationTable& oldImportRegistrationTable()
+{
+    static RegistrationTable table("oldimport",
+                                   {&projectDocumentRegistrationTable(), &audioEditingRegistrationTable(),
+                                    &midiFilesRegistrationTable()},
+                                   {&registerOldImportClasses});
+    return table;
+}
+
+void registerOldImport() { oldImportRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrackEvent.h"
+#include "model/automation/MParamEvent.h"
+#include "project/oldimport/tests/OldImportTestSupport.h"
+
+namespace lumetra {
+namespace {
+
+using namespace oldtest;
+
+RecordLayout trackRecord(int32_t kind, int32_t number, const char* name)
+{
+    RecordLayout r;
+    r.kind = kind;
+    r.trackNumber = number;
+    r.name = name;
+    return r;
+}
+
+RecordLayout partRecord(int32_t kind, int32_t number, int32_t start, std::vector<EventRecords> events,
+                      int32_t delay = 0)
+{
+    RecordLayout r;
+    r.track = false;
+    r.kind = kind;
+    r.trackNumber = number;
+    r.name = "Part";
+    r.start = start;
+    r.length = 384 * 4;
+    r.delay = delay;
+    r.events = std::move(events);
+    return r;
+}
+
+class FinishingTest : public OldImportFixture {
+protected:
+    std::vector<MEvent*> parts(size_t track = 0) { return events(tracks()[track]->getNode()); }
+};
+
+TEST_F(FinishingTest, PartDelaysBecomeATrackDelayOrMoveTheEvents)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> delays; // file ticks at 384 a quarter
+        double trackDelay;           // seconds
+        std::vector<double> firstEvents; // each part's first event, project ticks
+        std::vector<double> partStarts;
+    };
+    // 12 project ticks (10 file ticks, truncated) at 120 BPM are 0.0125 s.
+    const std::vector<Case> cases = {
+        {"three equal delays", {10, 10, 10}, 0.0125, {10, 10, 10}, {0, 1920, 3840}},
+        {"zeros before the first delay pass", {0, 10, 10}, 0.0125, {10, 10, 10}, {0, 1920, 3840}},
+        {"unequal delays move each part's events", {10, 10, 20}, 0.0, {22, 22, 35}, {0, 1920, 3840}},
+        {"a zero after a delay is not uniform", {10, 0, 10}, 0.0, {22, 10, 22}, {0, 1920, 3840}},
+        {"no delays", {0, 0, 0}, 0.0, {10, 10, 10}, {0, 1920, 3840}},
+        // -16 file ticks are -20 project ticks: the event at 10 lands at -10, so the part
+        // starts 10 ticks earlier and the event at its start.
+        {"a delay before the part's start", {-16, 4, 4}, 0.0, {0, 15, 15}, {-10, 1920, 3840}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArrangementLayout a;
+        a.version = 30;
+        a.tempoEntries = {{0, 0x01000000u | 120000u}};
+        a.records.push_back(trackRecord(1, 0, "Keys"));
+        for (size_t i = 0; i < c.delays.size(); ++i)
+            a.records.push_back(partRecord(1, 0, int32_t(i) * 384 * 4, {note6(8, 0x90, 60, 100, 96)}, c.delays[i]));
+        ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+        EXPECT_NEAR(tracks()[0]->getDelay(), c.trackDelay, 1e-9);
+        const auto list = parts();
+        ASSERT_EQ(list.size(), c.delays.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_DOUBLE_EQ(list[i]->getStart(), c.partStarts[i]);
+            const auto inside = events(list[i]->getNode());
+            ASSERT_EQ(inside.size(), 1u);
+            EXPECT_DOUBLE_EQ(inside[0]->getStart(), c.firstEvents[i]);
+            EXPECT_FALSE(list[i]->getAttributes().find(eventAttributeId("dely")));
+        }
+    }
+}
+
+TEST_F(FinishingTest, GhostPartsKeepTheirEventsWhereTheSourceHasThem)
+{
+    ArrangementLayout a;
+    a.version = 30;
+    a.records.push_back(trackRecord(1, 0, "Keys"));
+    RecordLayout source = partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96)}, 10);
+    source.partNumber = 1;
+    RecordLayout ghost = partRecord(1, 0, 1536, {}, 20);
+    ghost.flags = 0x40;
+    ghost.ghostSource = 1;
+    a.records.push_back(source);
+    a.records.push_back(ghost);
+    ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+    const auto list = parts();
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list[0]->getNode(), list[1]->getNode());
+    EXPECT_DOUBLE_EQ(events(list[0]->getNode())[0]->getStart(), 22.0) << "moved once, by the source's delay";
+}
+
+Bytes embeddedAudio(const std::vector<std::string>& paths, const std::vector<AudioFileLayout>& files)
+{
+    Bytes b;
+    const Bytes list = pathList(paths);
+    b.id("B100").be16(int32_t(paths.size())).be32(int32_t(list.size())).append(list);
+    b.id("blPL").be32(0).be32(0).be32(0).append(audioBlock(files));
+    return b;
+}
+
+TEST_F(FinishingTest, AudioEventsFindTheirSegmentsWhereverTheyCome)
+{
+    const std::vector<AudioFileLayout> files = {{"", {{3, 100, 900, 0, 0, "Three"}}}};
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int32_t segment;
+        const char* clip; // null: no clip
+        double length;
+        double offset;
+    };
+    const Case cases[] = {
+        {"song: a segment of the header chunks", PLumetraSongFilter::kSong, 3, "Take", 800, 100},
+        {"song: a segment nobody defines", PLumetraSongFilter::kSong, 99, "Notfound", 737280.0 / 15360, 0},
+        {"arrangement: a segment of the chunks behind", PLumetraSongFilter::kArrangement, 3, "Take", 800, 100},
+        {"arrangement: a segment nobody defines", PLumetraSongFilter::kArrangement, 99, nullptr, 737280.0 / 15360,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArrangementLayout a;
+        a.version = 46;
+        a.records.push_back(trackRecord(4, 0, "Voice"));
+        a.records.push_back(partRecord(4, 0, 0, {note8(0, 0x90, 0, c.segment >> 8, 0, c.segment & 0xFF, 0x100)}));
+        Bytes file;
+        if (c.kind == PLumetraSongFilter::kArrangement) {
+            a.audioChunks = true;
+            a.embeddedAudio = embeddedAudio({"Take"}, files);
+            file = a.build();
+        } else {
+            const Bytes paths = pathList({"Take"});
+            Bytes chunks;
+            chunks.chunk("B100", 1, int32_t(paths.size()), paths);
+            const Bytes section = audioSection(files);
+            chunks.chunk("A100", 1, int32_t(section.size()), section);
+            file = songWith(a, 15, chunks);
+        }
+        ASSERT_TRUE(import(file, c.kind));
+        const auto list = parts();
+        ASSERT_EQ(list.size(), 1u);
+        const auto inside = events(list[0]->getNode());
+        ASSERT_EQ(inside.size(), 1u);
+        auto* audio = dynamic_cast<MAudioEvent*>(inside[0]);
+        ASSERT_NE(audio, nullptr);
+        if (c.clip) {
+            ASSERT_NE(audio->getClip(), nullptr);
+            EXPECT_STREQ(audio->getClip()->getName().text(), c.clip);
+        } else {
+            EXPECT_EQ(audio->getClip(), nullptr);
+        }
+        EXPECT_DOUBLE_EQ(audio->getLength(), c.length);
+        EXPECT_DOUBLE_EQ(audio->getOffset(), c.offset);
+        EXPECT_FALSE(audio->isRecording()) << "the sample pass cleared the flag";
+        EXPECT_TRUE(audio->isMuted()) << "bit 8 of the flag word";
+    }
+}
+
+constexpr int32_t tag4(const char (&id)[5])
+{
+    return int32_t((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
+                   (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
+}
+
+TEST_F(FinishingTest, MixerAutomationBecomesPointsOnTheAudioTracksLanes)
+{
+    struct Case {
+        int32_t parameter;
+        int32_t value;
+        int32_t channel; // of the audio track that gets the point; -1: dropped
+        int32_t tag;
+        float level;
+    };
+    const Case cases[] = {
+        {30, 16384, 1, 0x403, 0.0f},                // p = 30: channel 1, index 2, switch 0
+        {28 + 4, 32767, 1, tag4("FXG0"), 1.0f},     // channel 1, index 4
+        {28 + 0, 16384, 1, 0x401, float(16384 / 32767.0)},
+        {28 + 2, 0x40 | 5, 1, tag4("FXO1"), 1.0f},  // a switch on
+        {28 + 2, 0x40 | 23, 1, tag4("FXP7"), 1.0f},
+        {28 + 2, 24, -1, 0, 0.0f},                  // switches 24 and on: none
+        {28 + 3, 100, -1, 0, 0.0f},                 // index 3: none
+        {28 + 24, 100, -1, 0, 0.0f},
+        {868, 100, 31, 0x401, float(100 / 32767.0)}, // channel 31
+        {896, 100, -1, 0, 0.0f},                    // 896 to 3072 are dropped
+        {3072, 100, -1, 0, 0.0f},
+        {3073, 100, 109, tag4("EQL1"), float(100 / 32767.0)},
+        {3600, 100, -1, 0, 0.0f},                   // channel 128
+        {56, 100, -1, 0, 0.0f},                     // channel 2 has no audio track
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        ArrangementLayout a;
+        a.version = 45;
+        int32_t number = 0;
+        for (int32_t channel : {1, 31, 109}) {
+            RecordLayout audio = trackRecord(4, number++, "Audio");
+            audio.channel = channel;
+            a.records.push_back(audio);
+        }
+        RecordLayout automation = partRecord(3, 99, 0, {note8(15360, 0x80, c.parameter & 127, c.parameter >> 7, 0, 0, 0,
+                                                            c.value)});
+        automation.byte68 = 8;
+        a.records.push_back(automation);
+        ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+        int32_t points = 0;
+        const int32_t channels[] = {1, 31, 109};
+        const auto list = tracks();
+        ASSERT_EQ(list.size(), 3u);
+        for (size_t t = 0; t < list.size(); ++t) {
+            MAutomationNode* lanes = list[t]->getAutomation();
+            ASSERT_NE(lanes, nullptr);
+            for (MEvent* lane : events(lanes)) {
+                auto* automated = dynamic_cast<MAutomationTrackEvent*>(lane);
+                if (!automated)
+                    continue;
+                for (MEvent* point : events(automated->getNode())) {
+                    ++points;
+                    EXPECT_EQ(channels[t], c.channel);
+                    EXPECT_EQ(automated->getTag(), c.tag);
+                    EXPECT_FLOAT_EQ(static_cast<MParamEvent*>(point)->getValue(), c.level);
+                }
+            }
+        }
+        EXPECT_EQ(points, c.channel < 0 ? 0 : 1);
+    }
+}
+
+TEST_F(FinishingTest, AnAutomationPointHoldsThePreviousValueUntilItsOwn)
+{
+    ArrangementLayout a;
+    a.version = 45;
+    RecordLayout audio = trackRecord(4, 0, "Audio");
+    audio.channel = 1;
+    RecordLayout automation = partRecord(3, 99, 0, {note8(0, 0x80, 30, 0, 0, 0, 0, 0),
+                                                  note8(15360, 0x80, 30, 0, 0, 0, 0, 0x40)});
+    automation.byte68 = 8;
+    a.records = {audio, automation};
+    ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+    MAutomationTrackEvent* lane = tracks()[0]->getAutomation()->findTrackEvent(0x403);
+    ASSERT_NE(lane, nullptr);
+    const auto points = events(lane->getNode());
+    ASSERT_EQ(points.size(), 3u);
+    const double at = points[2]->getStart();
+    EXPECT_NEAR(points[1]->getStart(), at - 0.001, 1e-12);
+    EXPECT_FLOAT_EQ(static_cast<MParamEvent*>(points[0])->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<MParamEvent*>(points[1])->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<MParamEvent*>(points[2])->getValue(), 1.0f);
+}
+
+std::filesystem::path goldenPath(const char* name)
+{
+    return std::filesystem::path(LUMETRA_OLDIMPORT_TEST_DATA) / name;
+}
+
+void expectGoldenText(const std::string& text, const char* name)
+{
+    const auto path = goldenPath(name);
+    if (const char* update = std::getenv("LUMETRA_UPDATE_GOLDEN"); update && *update == '1') {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path << " is missing (LUMETRA_UPDATE_GOLDEN=1 writes it)";
+    const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, golden) << path;
+}
+
+TEST_F(FinishingTest, TheFixtureSongImportsSavesAndReopensWhole)
+{
+    progress.clear();
+    ASSERT_TRUE(import(fixtureSong()));
+    ASSERT_EQ(progress.records().size(), 1u);
+    const dialogs::ProgressRecord& shown = progress.records()[0];
+    EXPECT_EQ(shown.request.title, "Import Lumetra Song");
+    EXPECT_EQ(shown.texts, (std::vector<std::string>{"Song Header", "Arrangement 1"}));
+    EXPECT_TRUE(shown.ended);
+    ASSERT_FALSE(shown.fractions.empty());
+    EXPECT_LE(shown.fractions.back(), 1.0);
+    const std::string dump = dumpProject(root);
+    expectGoldenText(dump, "fixture-song.txt");
+    ASSERT_TRUE(save(document, projectFile("Fixture.lpr")));
+    PArrangement* reopened = open(projectFile("Fixture.lpr"), true);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(dumpProject(reopened->getRoot()), dump);
+}
+
+TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
+{
+    // The fuzz target starts from the files the tests build.
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    ArrangementLayout arrangement;
+    arrangement.version = 46;
+    arrangement.records.push_back(trackRecord(4, 0, "Voice"));
+    arrangement.records.push_back(partRecord(4, 0, 0, {note8(0, 0x90, 0, 0, 0, 3, 0)}));
+    arrangement.audioChunks = true;
+    arrangement.embeddedAudio = embeddedAudio({"Take"}, {{"", {{3, 100, 900, 0x04, 1, "Three"}}}});
+    ArrangementLayout old;
+    old.version = 30;
+    old.records.push_back(trackRecord(1, 0, "Keys"));
+    old.records.push_back(partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96), event6(20, 0xB0, 7, 99)}, 10));
+    const Seed seeds[] = {{"fixture-song", fixtureSong()}, {"arrangement-audio", arrangement.build()},
+                          {"arrangement-old", old.build()}};
+    const std::filesystem::path folder = LUMETRA_OLDIMPORT_CORPUS;
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        const auto path = folder / seed.name;
+        if (const char* update = std::getenv("LUMETRA_UPDATE_GOLDEN"); update && *update == '1')
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed.bytes.data.data()), std::streamsize(seed.bytes.size()));
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path << " is missing (LUMETRA_UPDATE_GOLDEN=1 writes it)";
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, seed.bytes.data);
+    }
+}
+
+} // namespace
+} // namespace lumetra
