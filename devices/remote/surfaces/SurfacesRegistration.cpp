@@ -5,6 +5,7 @@
 #include "devices/remote/surfaces/PMackieRemote.h"
 #include "devices/remote/surfaces/PMackieRemoteBank.h"
 #include "devices/remote/surfaces/PPageGroupRemote.h"
+#include "devices/remote/surfaces/PUS428Remote.h"
 #include "mixer/track/MixerTrackRegistration.h"
 
 namespace lumetra {
@@ -20,6 +21,8 @@ RegistrationTable& devicesRemoteSurfacesRegistrationTable()
                                        &registerMackieRemoteHooks,
                                        &registerHuiRemoteClasses,
                                        &registerHuiRemoteHooks,
+                                       &registerUS428RemoteClasses,
+                                       &registerUS428RemoteHooks,
                                    });
     return table;
 }
