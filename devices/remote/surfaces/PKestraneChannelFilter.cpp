@@ -1,5 +1,6 @@
 #include "devices/remote/surfaces/PKestraneChannelFilter.h"
 
+#include "devices/core/PDevice.h"
 #include "devices/core/PDeviceNode.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
@@ -22,6 +23,28 @@ int32_t PKestraneChannelFilter::kindBit(const PDeviceNode* channel)
         return 0;
     }
     return channel->isA("PMidiChannel") ? 16 : 0;
+}
+
+int32_t PKestraneChannelFilter::countPassing(const PKestraneChannelFilter* filter, const PDevice* device)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; device && i < device->getChannelCount(); ++i)
+        if (!filter || filter->match(device->getChannel(i)))
+            ++count;
+    return count;
+}
+
+int32_t PKestraneChannelFilter::passingChannel(const PKestraneChannelFilter* filter, const PDevice* device,
+                                               int32_t position)
+{
+    int32_t passing = 0;
+    for (int32_t i = 0; device && i < device->getChannelCount(); ++i)
+        if (!filter || filter->match(device->getChannel(i))) {
+            if (passing == position)
+                return i;
+            ++passing;
+        }
+    return -1;
 }
 
 } // namespace lumetra

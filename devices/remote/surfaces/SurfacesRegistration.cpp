@@ -2,6 +2,8 @@
 
 #include "devices/remote/DevicesRemoteRegistration.h"
 #include "devices/remote/surfaces/PHuiRemote.h"
+#include "devices/remote/surfaces/PKestraneBanks.h"
+#include "devices/remote/surfaces/PKestraneRemote.h"
 #include "devices/remote/surfaces/PMackieRemote.h"
 #include "devices/remote/surfaces/PMackieRemoteBank.h"
 #include "devices/remote/surfaces/PPageGroupRemote.h"
@@ -21,6 +23,9 @@ RegistrationTable& devicesRemoteSurfacesRegistrationTable()
                                        &registerMackieRemoteHooks,
                                        &registerHuiRemoteClasses,
                                        &registerHuiRemoteHooks,
+                                       &registerKestraneBankClasses,
+                                       &registerKestraneRemoteClasses,
+                                       &registerKestraneRemoteHooks,
                                        &registerUS428RemoteClasses,
                                        &registerUS428RemoteHooks,
                                    });

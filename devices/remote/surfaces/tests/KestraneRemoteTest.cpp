@@ -1,0 +1,441 @@
+// The maker's controller against a scripted surface on the virtual loopback: its map, the
+// display's messages and their checksum, dial rings, fader calibration, the keypad modes and
+// their history, the value row's time-out, the "Arm" shift and the classes, each with the
+// bytes it sends computed by hand.
+#include <gtest/gtest.h>
+
+#include "devices/midi/PRemoteControl.h"
+#include "devices/remote/PRemotePageGroup.h"
+#include "devices/remote/PUniRemoteControlMap.h"
+#include "devices/remote/surfaces/PKestraneBanks.h"
+#include "devices/remote/surfaces/PKestraneRemote.h"
+#include "devices/remote/surfaces/tests/SurfaceTestSupport.h"
+#include "foundation/messaging/FDependencies.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+int32_t gNow = 0;
+int32_t testNow() { return gNow; }
+
+// A Kestrane message: header, command, data, the 7-bit sum from 39 on, F7.
+Bytes sysex(uint8_t command, const Bytes& data)
+{
+    Bytes bytes{0xF0, 0x39, 0x48, command};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    uint32_t sum = 0;
+    for (size_t i = 1; i < bytes.size(); ++i)
+        sum += bytes[i];
+    bytes.push_back(uint8_t(sum & 0x7F));
+    bytes.push_back(0xF7);
+    return bytes;
+}
+Bytes display(uint8_t position, const std::string& text)
+{
+    Bytes data{position, uint8_t(text.size())};
+    data.insert(data.end(), text.begin(), text.end());
+    return sysex(0x01, data);
+}
+// A key on port/index: pressed then released.
+Messages key(uint16_t address) { return {{0xB0, uint8_t(address >> 8), uint8_t((address & 0x7E) | 1)}, {0xB0, uint8_t(address >> 8), uint8_t(address & 0x7E)}}; }
+
+class CountingCommand : public GCommand {
+public:
+    CountingCommand(const char* category, const char* name) : GCommand(category, name, name) {}
+    int32_t execute(int32_t) override { return ++runs; }
+    int32_t runs = 0;
+};
+
+class KestraneRemoteTest : public SurfaceTest {
+protected:
+    void SetUp() override
+    {
+        SurfaceTest::SetUp();
+        wirePorts(PKestraneRemote::kDeviceClass);
+        for (int32_t i = 0; i < mixer->getChannelCount(); ++i)
+            mixer->channel(i)->add(4000, 0, 1);
+        gNow = 0;
+        PKestraneRemote::setKestraneClock(&testNow);
+    }
+    void TearDown() override
+    {
+        SurfaceTest::TearDown();
+        PKestraneRemote::setKestraneClock(nullptr);
+        for (auto& [name, command] : commands)
+            (void)command;
+    }
+    PKestraneRemote* connect()
+    {
+        k = new PKestraneRemote;
+        surface = k;
+        EXPECT_TRUE(k->activatePorts());
+        k->resetBanks();
+        FDependencies::getTable().flushDeferred(nullptr);
+        greeting = takeSent();
+        return k;
+    }
+    CountingCommand* count(const char* category, const char* name)
+    {
+        auto* command = new CountingCommand(category, name);
+        GCommandManager::instance().addCommand(command);
+        commands[std::string(category) + "/" + name] = command;
+        return command;
+    }
+    UIntValue* value(int32_t channel, int32_t tag) { return mixer->channel(channel)->values.at(tag); }
+
+    PKestraneRemote* k = nullptr;
+    Messages greeting;
+    std::map<std::string, CountingCommand*> commands;
+};
+
+TEST_F(KestraneRemoteTest, TheMapHoldsTheSurfacesControlsInOrder)
+{
+    connect();
+    PUniRemoteControlMap* map = k->getControlMap();
+    ASSERT_EQ(map->getControlCount(), 173);
+    EXPECT_STREQ(map->getName().text(), "Brevant Kestrane");
+    const struct {
+        int32_t index;
+        const char* name;
+        uint8_t status;
+        uint8_t channel;
+        int32_t address;
+        uint32_t max;
+        uint32_t flags;
+    } rows[] = {{0, "Fader1", 0xB0, 0, 1, 16383, 0x13},     {8, "Fader9", 0xB0, 0, 9, 16383, 0x13},
+                {9, "Dial1", 0xB0, 0, 10, 1999, 0x13},       {16, "Dial8", 0xB0, 0, 17, 1999, 0x13},
+                {17, "Shuttle", 0xB0, 0, 18, 127, 0x05},     {18, "Touch1", 6, 0, 0x1802, 1, 1},
+                {26, "Touch9", 6, 0, 0x1812, 1, 1},          {27, "DTouch1", 6, 1, 0x1802, 1, 1},
+                {34, "DTouch8", 6, 1, 0x1810, 1, 1},         {35, "Select1", 6, 0, 0x1500, 1, 3},
+                {43, "MuteDef", 6, 0, 0x1510, 1, 3},         {51, "Mute8", 6, 0, 0x1520, 1, 3},
+                {52, "SoloDef", 6, 0, 0x1522, 1, 3},         {60, "Solo8", 6, 0, 0x1532, 1, 3},
+                {61, "Dsp1Row1", 4, 0, 0, 8388607, 2},       {92, "Dsp8Row4", 4, 0, 31, 8388607, 2},
+                {93, "Up", 6, 0, 0x1438, 1, 3},              {95, "More", 6, 0, 0x143C, 1, 1},
+                {96, "Stop", 6, 0, 0x1618, 1, 3},            {100, "Arm", 6, 0, 0x1620, 1, 1},
+                {102, "Jog", 6, 0, 0x1624, 1, 3},            {103, "Send Masters", 6, 0, 0x1400, 1, 3},
+                {126, "Dyn", 6, 0, 0x142E, 1, 3},            {130, "Pan", 6, 0, 0x1436, 1, 3},
+                {131, "Save", 6, 0, 0x172E, 1, 3},           {137, "Yes", 6, 0, 0x173A, 1, 3},
+                {138, "Function", 6, 0, 0x171A, 1, 3},       {147, "Delete", 6, 0, 0x172C, 1, 3},
+                {148, "#0", 6, 0, 0x1700, 1, 1},             {158, "#10", 6, 0, 0x1714, 1, 1},
+                {159, "Enter", 6, 0, 0x1716, 1, 1},          {160, "ZAP", 6, 0, 0x1718, 1, 1},
+                {161, "BankSets", 6, 0, 0x160A, 1, 3},       {165, "Busses", 6, 0, 0x1612, 1, 3},
+                {166, "Bank Left", 6, 0, 0x1614, 1, 1},      {167, "Bank Right", 6, 0, 0x1616, 1, 1},
+                {168, "Motors", 6, 0, 0x1600, 1, 3},         {172, "Shift", 6, 0, 0x1608, 1, 3}};
+    for (const auto& row : rows) {
+        // The table as built: a dial's maximum follows the value bound to it.
+        const PUniRemoteControlEntry* c = &PKestraneRemote::tableRow(row.index);
+        EXPECT_STREQ(map->getControl(row.index)->name.text(), row.name);
+        EXPECT_STREQ(c->name.text(), row.name) << row.index;
+        EXPECT_EQ(c->status, row.status) << row.name;
+        EXPECT_EQ(c->channel, row.channel) << row.name;
+        EXPECT_EQ(c->address, row.address) << row.name;
+        EXPECT_EQ(c->max, row.max) << row.name;
+        EXPECT_EQ(c->flags, row.flags) << row.name;
+    }
+    // The second "Routing" and "Pan" keys are not found by name.
+    EXPECT_EQ(map->findControlByName("Routing"), 113);
+    EXPECT_EQ(map->findControlByName("Pan"), 114);
+}
+
+TEST_F(KestraneRemoteTest, TheDisplaySendsEachLinesChangedSpanOnce)
+{
+    connect();
+    // The connection ends on the "Pan " group; the value row first.
+    idle();
+    takeSent();
+    const int32_t top = k->getLineRow(0);
+    k->writeText("A", top, 0, 1);
+    k->flushDisplay();
+    k->flushDisplay();
+    const Messages sent = takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (Bytes{0xF0, 0x39, 0x48, 0x01, 0x01, 0x01, 0x41, 0x45, 0xF7}));
+    // Bounds of a row: column 39 is the last, 40 is beyond; row 3 the last, 4 beyond.
+    const int32_t bottom = k->getLineRow(1);
+    const struct {
+        int32_t row;
+        int32_t column;
+        const char* text;
+        Messages sent;
+    } writes[] = {{bottom, 38, "XYZ", {display(1 + 40 + 38, "XY")}},
+                  {bottom, 39, "Q", {display(1 + 40 + 39, "Q")}},
+                  {bottom, 40, "R", {}},
+                  {4, 0, "S", {}},
+                  {-1, 0, "T", {}},
+                  {top, 0, "\xC1", {}}}; // 7 bits: 0xC1 is "A" again
+    for (const auto& w : writes) {
+        k->writeText(w.text, w.row, w.column, int32_t(std::strlen(w.text)));
+        k->flushDisplay();
+        EXPECT_EQ(takeSent(), w.sent) << w.row << "/" << w.column;
+    }
+    // Flipped, the upper line's first character is position 41.
+    k->getFaderFlip().changeValue(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    k->flushDisplay();
+    takeSent();
+    k->writeText("B", top, 0, 1);
+    k->flushDisplay();
+    const Messages flipped = takeSent();
+    ASSERT_EQ(flipped.size(), 1u);
+    EXPECT_EQ(flipped[0], display(41, "B"));
+}
+
+TEST_F(KestraneRemoteTest, RingsFollowTheValuesRange)
+{
+    const struct {
+        int64_t range;
+        int32_t entryMode;
+        PKestraneRemote::Ring ring;
+        int32_t max;
+    } cases[] = {{0, 0, {3, 511, 127}, 15},     {1, 7, {7, 1, 2}, 1},        {1, 0, {6, 32, 2}, 1},
+                 {10, 4, {4, 44, 11}, 10},      {30, 2, {2, 62, 31}, 30},     {31, 2, {2, 32, 32}, 31},
+                 {32, 2, {2, 33, 33}, 32},      {63, 2, {2, 64, 64}, 63},     {64, 2, {2, 600, 65}, 64},
+                 {1999, 3, {3, 600, 2000}, 1999}, {2000, 3, {3, 600, 1999}, 1998}, {2001, 3, {3, 600, 2000}, 1999},
+                 {4999, 3, {3, 600, 2000}, 1999}, {5000, 3, {3, 600, 1999}, 1998}};
+    for (const auto& r : cases) {
+        int32_t max = -1;
+        const PKestraneRemote::Ring ring = PKestraneRemote::ringFor(r.range, r.entryMode, max);
+        EXPECT_EQ(ring.mode, r.ring.mode) << r.range;
+        EXPECT_EQ(ring.resolution, r.ring.resolution) << r.range;
+        EXPECT_EQ(ring.steps, r.ring.steps) << r.range;
+        EXPECT_EQ(max, r.max) << r.range;
+    }
+    connect();
+    // The system page first (contrast and touch sense 0..127, brightness 1..4, the null value
+    // elsewhere), then "Pan Pan": pan (0..126) with ring mode 4, resolution 600, 127 steps.
+    const Bytes contrast = sysex(0x05, {0, 6, 600 & 0x7F, 600 >> 7, 128 & 0x7F, 1});
+    const Bytes brightness = sysex(0x05, {2, 6, 32, 0, 4, 0});
+    Messages expected = {contrast, sysex(0x05, {1, 3, 0x7F, 3, 127, 0}), brightness, sysex(0x05, {3, 3, 0x7F, 3, 127, 0}),
+                         sysex(0x05, {4, 6, 600 & 0x7F, 600 >> 7, 0, 1})};
+    for (uint8_t dial = 5; dial < 8; ++dial)
+        expected.push_back(sysex(0x05, {dial, 3, 0x7F, 3, 127, 0}));
+    for (uint8_t dial = 0; dial < 8; ++dial)
+        expected.push_back(sysex(0x05, {dial, 4, 600 & 0x7F, 600 >> 7, 127, 0}));
+    Messages rings;
+    for (const Bytes& m : greeting)
+        if (m.size() > 4 && m[0] == 0xF0 && m[3] == 0x05)
+            rings.push_back(m);
+    EXPECT_EQ(rings, expected);
+    EXPECT_EQ(expected[8], (Bytes{0xF0, 0x39, 0x48, 0x05, 0x00, 0x04, 0x58, 0x04, 0x7F, 0x00, 0x65, 0xF7}));
+    EXPECT_EQ(k->getControlMap()->getControl(PKestraneRemote::kFirstDial)->max, 126u);
+}
+
+TEST_F(KestraneRemoteTest, TheFirstFaderReportAfterAMoveOnlyCalibrates)
+{
+    const struct {
+        int32_t program;
+        int32_t surface;
+    } points[] = {{0, 0}, {736, 384}, {7424, 7680}, {7905, 8177}, {16368, 16368}, {16383, 16368}};
+    for (const auto& p : points)
+        EXPECT_EQ(PKestraneRemote::programToSurface(p.program), p.surface) << p.program;
+    EXPECT_EQ(PKestraneRemote::surfaceToProgram(8177), 7904);
+    EXPECT_EQ(PKestraneRemote::surfaceToProgram(384), 736);
+    connect();
+    value(0, 1025)->setValue(8000);
+    FDependencies::getTable().flushDeferred(nullptr);
+    // 8000 × 975 / 1024 + 288 = 7905 on the curve: 8177.
+    EXPECT_EQ(takeSent(), (Messages{{0xB0, 0x01, 8177 >> 7}, {0xB0, 0x21, 8177 & 0x7F}}));
+    const Messages report = {{0xB0, 0x01, 8177 >> 7}, {0xB0, 0x21, 8177 & 0x7F}};
+    deliver(report);
+    EXPECT_EQ(value(0, 1025)->getValue(), 8000);
+    deliver(report);
+    EXPECT_EQ(value(0, 1025)->getValue(), 8000) << "where the motor stopped reads as the value sent";
+    // Above the stop: 16383 − (16383 − 7904... scaled toward the top.
+    deliver({{0xB0, 0x01, 16368 >> 7}, {0xB0, 0x21, 16368 & 0x7F}});
+    EXPECT_EQ(value(0, 1025)->getValue(), 16383 - (16383 - 16368) * (16383 - 8000) / (16383 - 7904));
+    // Motors off: positions are not sent.
+    k->getMotors().changeValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    takeSent();
+    value(0, 1025)->setValue(100);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(takeSent(), Messages{});
+}
+
+TEST_F(KestraneRemoteTest, JumpModeKeysGoToLocatorsAndMarkers)
+{
+    CountingCommand* left = count("Transport", "To Left Locator");
+    CountingCommand* marker25 = count("Transport", "To Marker 25");
+    CountingCommand* marker3 = count("Transport", "To Marker 3");
+    connect();
+    ASSERT_EQ(k->getMode(), 1) << "a connection starts in Jump";
+    deliver(key(0x1702)); // "#1"
+    EXPECT_EQ(left->runs, 1);
+    for (uint16_t digit : {0x1714, 0x1704, 0x170A}) // "#10" "#2" "#5"
+        deliver(key(digit));
+    EXPECT_EQ(marker25->runs, 1);
+    EXPECT_EQ(left->runs, 1);
+    deliver(key(0x1706)); // "#3"
+    EXPECT_EQ(marker3->runs, 1);
+    ASSERT_NE(k->getLastCommand(1), nullptr);
+    EXPECT_STREQ(k->getLastCommand(1)->getName().text(), "To Marker 3");
+    EXPECT_STREQ(k->getPreviousCommand(1)->getName().text(), "To Marker 25");
+}
+
+TEST_F(KestraneRemoteTest, RepeatingACommandKeepsTheHistoryForZap)
+{
+    CountingCommand* three = count("Window Layout", "Layout 3");
+    CountingCommand* four = count("Window Layout", "Layout 4");
+    connect();
+    takeSent();
+    deliver(key(0x1720)); // "WindowSets": its light on, "Jump"'s off
+    EXPECT_EQ(k->getMode(), 0);
+    EXPECT_EQ(takeSent(), (Messages{{0xB0, 0x17, 0x21}, {0xB0, 0x17, 0x28}}));
+    deliver(key(0x1706)); // "#3"
+    deliver(key(0x1708)); // "#4"
+    deliver(key(0x1708));
+    EXPECT_EQ(three->runs, 1);
+    EXPECT_EQ(four->runs, 2);
+    deliver(key(0x1718)); // "ZAP": the command before the first "#4"
+    EXPECT_EQ(three->runs, 2);
+    EXPECT_STREQ(k->getPreviousCommand(0)->getName().text(), "Layout 4");
+    deliver(key(0x1718));
+    EXPECT_EQ(four->runs, 3);
+}
+
+TEST_F(KestraneRemoteTest, UserFunctionsAreOneHundredButtons)
+{
+    connect();
+    ASSERT_EQ(k->getCommandButtonCount(), 100);
+    const struct {
+        int32_t number;
+        const char* category;
+        const char* command;
+    } defaults[] = {{0, "Edit", "Copy"}, {1, "Edit", "Cut"}, {2, "", ""}, {3, "Edit", "Paste"}, {99, "", ""}};
+    for (const auto& d : defaults) {
+        EXPECT_STREQ(k->getUserFunction(d.number)->getName(), ("#" + std::to_string(d.number)).c_str());
+        EXPECT_STREQ(k->getUserFunction(d.number)->getCategory(), d.category);
+        EXPECT_STREQ(k->getUserFunction(d.number)->getCommand(), d.command);
+    }
+    EXPECT_EQ(k->getUserFunction(100), nullptr);
+    EXPECT_EQ(k->getUserFunction(-1), nullptr);
+    // "Function" mode runs the user function of the number.
+    CountingCommand* copy = count("Edit", "Copy");
+    deliver(key(0x171A));
+    deliver(key(0x1700)); // "#0"
+    EXPECT_EQ(copy->runs, 1);
+    deliver(key(0x1704)); // "#2": unassigned, nothing
+    EXPECT_EQ(copy->runs, 1);
+}
+
+TEST_F(KestraneRemoteTest, TheValueRowReturnsAfterTheTimeOut)
+{
+    connect();
+    idle();
+    const int32_t before = k->getLineRow(0);
+    ASSERT_NE(before, 0);
+    gNow = 1000;
+    deliver({{0xB0, 10, 0x10}, {0xB0, 42, 0x00}}); // dial 1
+    EXPECT_EQ(k->getLineRow(0), 0);
+    const struct {
+        int32_t now;
+        int32_t row;
+    } steps[] = {{2199, 0}, {2200, 0}, {2201, before}};
+    for (const auto& s : steps) {
+        gNow = s.now;
+        idle();
+        EXPECT_EQ(k->getLineRow(0), s.row) << s.now;
+    }
+}
+
+TEST_F(KestraneRemoteTest, HoldingArmMakesTheSelectKeysArm)
+{
+    connect();
+    deliver(key(0x1502)); // "Select2"
+    EXPECT_EQ(value(1, 4000)->getValue(), 1);
+    deliver({{0xB0, 0x16, 0x21}}); // "Arm" held
+    deliver(key(0x1502));
+    EXPECT_EQ(value(1, 4002)->getValue(), 1);
+    deliver({{0xB0, 0x16, 0x20}}); // released
+    deliver(key(0x1504));
+    EXPECT_EQ(value(2, 4000)->getValue(), 1);
+    EXPECT_EQ(value(2, 4002)->getValue(), 0);
+}
+
+TEST_F(KestraneRemoteTest, ClassesLayerValuesAndBanks)
+{
+    const struct {
+        UIntValue* value;
+        int32_t v;
+        const char* text;
+    } texts[] = {{new PKestraneVsiLayerValue(0, 1), 0, "VSI#1"},          {new PKestraneInsertLayerValue(0, 1), 1, "IFX#2"},
+                 {new PKestraneFXSendLayerValue(0, 3), 3, "FX#4"},         {new PKestraneMasterFXLayerValue(0, 1), 0, "MFX#1"},
+                 {new PKestraneNullValue(0, 0), 0, ""},                    {new PKestraneDS2416DynamicLayerValue(0, 5), 3, "Expnd"},
+                 {new PKestraneDS2416DynamicLayerValue(0, 5), 5, "CompS"}, {new PKestraneDS2416DynamicLayerValue(0, 5), 0, "Compr"}};
+    for (const auto& t : texts) {
+        t.value->setValue(t.v);
+        CmStr text;
+        t.value->getString(text);
+        EXPECT_STREQ(text.text(), t.text) << t.value->getClassName();
+        EXPECT_TRUE(t.value->isA("UIntValue"));
+        auto* copy = static_cast<UIntValue*>(t.value->clone());
+        EXPECT_STREQ(copy->getClassName(), t.value->getClassName());
+        EXPECT_EQ(copy->getValue(), t.v);
+        copy->release();
+        t.value->release();
+    }
+    connect();
+    EXPECT_TRUE(k->isA("PUniRemote"));
+    EXPECT_TRUE(k->isA("PMidiRemote"));
+    const struct {
+        const char* name;
+        bool mixerBank;
+    } banks[] = {{"Fader Set", true}, {"Normal", true}, {"Groups", true}, {"Instruments", true}, {"Busses", false}, {"MIDI", false}};
+    ASSERT_EQ(k->getBankCount(), 6) << "no card, no card bank";
+    for (int32_t i = 0; i < 6; ++i) {
+        PUniRemoteBank* bank = k->getBank(i);
+        EXPECT_STREQ(bank->getName().text(), banks[i].name);
+        EXPECT_EQ(bank->isA("PKestraneZOVMixerBank"), banks[i].mixerBank) << banks[i].name;
+        EXPECT_TRUE(bank->isA("PKestraneRemoteBank"));
+        auto* groups = dynamic_cast<PPageGroupBank*>(bank);
+        ASSERT_NE(groups, nullptr);
+        EXPECT_STREQ(groups->getPageGroup(0)->getName().text(), "System") << banks[i].name;
+    }
+    EXPECT_EQ(k->getLayerValue(PKestraneRemote::kCardDynamicsTag), nullptr);
+    EXPECT_EQ(k->getLayerValue(PKestraneRemote::kCardFXSendTag), nullptr);
+    // Page values: 0-3 one object, 8-15 one; the second set shares all but 7.
+    EXPECT_EQ(k->getPageValue(0, 0), k->getPageValue(0, 3));
+    EXPECT_NE(k->getPageValue(0, 3), k->getPageValue(0, 4));
+    EXPECT_EQ(k->getPageValue(0, 8), k->getPageValue(0, 15));
+    EXPECT_NE(k->getPageValue(0, 15), k->getPageValue(0, 16));
+    EXPECT_EQ(k->getPageValue(1, 6), k->getPageValue(0, 6));
+    EXPECT_NE(k->getPageValue(1, 7), k->getPageValue(0, 7));
+    EXPECT_NE(k->getPageValue(2, 0), k->getPageValue(0, 0));
+    EXPECT_EQ(k->getPageValue(2, 0), k->getPageValue(2, 1));
+}
+
+TEST_F(KestraneRemoteTest, ACardOfTheExactNameGetsItsBankAndLayerValues)
+{
+    auto* card = new ValueMixer("Yamaha DS2416", 51);
+    studio->addDevice(card, 0);
+    connect();
+    ASSERT_EQ(k->getBankCount(), 7);
+    auto* bank = dynamic_cast<PKestraneDS2416Bank*>(k->getBank(6));
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->channelCount, 48);
+    EXPECT_FALSE(bank->isA("PKestraneZOVMixerBank"));
+    EXPECT_EQ(bank->getChannelShiftRange(), 40);
+    ASSERT_NE(k->getLayerValue(PKestraneRemote::kCardFXSendTag), nullptr);
+    EXPECT_EQ(k->getLayerValue(PKestraneRemote::kCardFXSendTag)->getMax(), 3);
+    // The 24-strip card's mapping: 19 stays, 20-23 are the effect returns 40-43.
+    PKestraneDS2416Bank small(nullptr, 24);
+    const struct {
+        int32_t c;
+        int32_t shift;
+        int32_t mapped;
+    } maps[] = {{19, 0, 19}, {20, 0, 40}, {23, 0, 43}, {24, 4, 20}};
+    for (const auto& m : maps)
+        EXPECT_EQ(small.mapChannel(m.c, m.shift), m.mapped) << m.c;
+    EXPECT_EQ(bank->mapChannel(47, 0), 47);
+    EXPECT_EQ(bank->mapChannel(48, 8), 40);
+}
+
+}} // namespace
+} // namespace lumetra::test
