@@ -590,6 +590,8 @@ void PUS428Remote::selectBank(int32_t index)
 
 bool PUS428Remote::activatePorts()
 {
+    // A new connection: whatever the surface shows, each light that is on is sent once.
+    lights_.fill(false);
     compare_.setOwner(this, kCompareTag);
     for (int32_t i = 0; i < kFaderCount; ++i) {
         below_[size_t(i)].setOwner(this, kFirstBelowTag + i);
@@ -598,6 +600,13 @@ bool PUS428Remote::activatePorts()
         memory_[size_t(i)].setMax(127);
     }
     return PUniRemote::activatePorts();
+}
+
+bool PUS428Remote::reset(bool flag)
+{
+    // The ports open again (the setup's Apply): the surface may show anything.
+    lights_.fill(false);
+    return PUniRemote::reset(flag);
 }
 
 bool PUS428Remote::deactivatePorts(bool flag)

@@ -80,6 +80,7 @@ public:
     UView* createView(int32_t kind) override;
     bool activatePorts() override;
     bool deactivatePorts(bool flag) override;
+    bool reset(bool flag) override;
     void update(CmObject* sender, int32_t hint) override;
     void sendControl(PUniRemoteControlEntry* control, int32_t index, uint32_t value) override;
     void handleControl(int32_t index, uint32_t value) override;
