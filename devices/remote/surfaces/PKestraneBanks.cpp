@@ -576,6 +576,11 @@ bool PKestraneZOVMixerSetBank::deactivate()
     return PKestraneZOVMixerBank::deactivate();
 }
 
+int32_t PKestraneZOVMixerSetBank::mapChannel(int32_t shiftedChannel, int32_t shift)
+{
+    return filter_ ? PKestraneZOVMixerBank::mapChannel(shiftedChannel, shift) : -1;
+}
+
 void PKestraneZOVMixerSetBank::update(CmObject* sender, int32_t hint)
 {
     if (sender && sender == set_ && hint == 1) {

@@ -56,6 +56,8 @@ public:
     bool activate() override;
     bool deactivate() override;
     void update(CmObject* sender, int32_t hint) override;
+    // Without a track mixer no channel passes.
+    int32_t mapChannel(int32_t shiftedChannel, int32_t shift) override;
     // The view-set choice while the bank is active; none without a track mixer.
     UValue* getSetSelector() const { return selector_; }
 

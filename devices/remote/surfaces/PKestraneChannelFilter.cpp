@@ -10,8 +10,9 @@ int32_t PKestraneChannelFilter::kindBit(const PDeviceNode* channel)
 {
     if (!channel)
         return 0;
-    if (const auto* audio = dynamic_cast<const ZOVChannel*>(channel)) {
-        const int32_t kind = audio->getKind();
+    // The classes exactly: a channel of a class made from either is neither.
+    if (channel->isTypeOf("ZOVChannel")) {
+        const int32_t kind = static_cast<const ZOVChannel*>(channel)->getKind();
         if (kind & ZOVChannel::kDisk)
             return 1;
         if (kind == ZOVChannel::kSubmixer)
@@ -22,7 +23,7 @@ int32_t PKestraneChannelFilter::kindBit(const PDeviceNode* channel)
             return 8;
         return 0;
     }
-    return channel->isA("PMidiChannel") ? 16 : 0;
+    return channel->isTypeOf("PMidiChannel") ? 16 : 0;
 }
 
 int32_t PKestraneChannelFilter::countPassing(const PKestraneChannelFilter* filter, const PDevice* device)

@@ -8,11 +8,13 @@
 #include "devices/remote/PRemotePageGroup.h"
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "devices/remote/surfaces/PKestraneBanks.h"
+#include "devices/remote/surfaces/PKestraneChannelFilter.h"
 #include "devices/remote/surfaces/PKestraneRemote.h"
 #include "devices/remote/surfaces/tests/SurfaceTestSupport.h"
 #include "foundation/messaging/FDependencies.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "zovhost/mixer/ZOVChannel.h"
 
 #include <cstring>
 #include <map>
@@ -53,24 +55,44 @@ public:
     int32_t runs = 0;
 };
 
+// "Mixer" of the mixer's own channels, with its selection (4000).
+class ChannelMixer : public PDevice {
+public:
+    ChannelMixer() : PDevice("Mixer") {}
+    UValue* queryParameterKind5(int32_t tag) override { return tag == 4000 ? &selected : PDevice::queryParameterKind5(tag); }
+    UIntValue selected{0, 63};
+};
+
 class KestraneRemoteTest : public SurfaceTest {
 protected:
     void SetUp() override
     {
         SurfaceTest::SetUp();
         wirePorts(PKestraneRemote::kDeviceClass);
-        for (int32_t i = 0; i < mixer->getChannelCount(); ++i)
-            mixer->channel(i)->add(4000, 0, 1);
+        // The strips walk the channels a kind filter passes: the mixer's own channel class,
+        // 24 audio channels, three groups and an instrument.
+        studio->removeDevice(mixer);
+        mixer = nullptr;
+        audio = new ChannelMixer;
+        for (int32_t i = 0; i < 28; ++i) {
+            auto* channel = new ZOVChannel(("Channel " + std::to_string(i + 1)).c_str(), nullptr, i, false);
+            channel->setKind(i < 24 ? ZOVChannel::kDisk : i < 27 ? ZOVChannel::kSubmixer : ZOVChannel::kSynth);
+            audio->addChannel(channel);
+        }
+        studio->addDevice(audio, 0);
+        card = new ValueMixer("Yamaha DS2416", 49);
+        for (int32_t i = 0; i < 49; ++i)
+            card->channel(i)->add(0, 0, 16383);
         gNow = 0;
         PKestraneRemote::setKestraneClock(&testNow);
     }
     void TearDown() override
     {
+        if (!cardAdded)
+            card->release();
         SurfaceTest::TearDown();
         PKestraneRemote::setKestraneClock(nullptr);
-        for (auto& [name, command] : commands)
-            (void)command;
-    }
+        }
     PKestraneRemote* connect()
     {
         k = new PKestraneRemote;
@@ -81,6 +103,20 @@ protected:
         greeting = takeSent();
         return k;
     }
+    // The "Normal" bank: without a track mixer "Fader Set" passes no channel.
+    void normalBank()
+    {
+        deliver(key(0x160C)); // "Norm"
+        ASSERT_STREQ(k->getCurrentBank()->getName().text(), "Normal");
+        takeSent();
+    }
+    void cardBank()
+    {
+        k->selectBankByName("DS2416");
+        FDependencies::getTable().flushDeferred(nullptr);
+        ASSERT_STREQ(k->getCurrentBank()->getName().text(), "DS2416");
+        takeSent();
+    }
     CountingCommand* count(const char* category, const char* name)
     {
         auto* command = new CountingCommand(category, name);
@@ -88,7 +124,16 @@ protected:
         commands[std::string(category) + "/" + name] = command;
         return command;
     }
-    UIntValue* value(int32_t channel, int32_t tag) { return mixer->channel(channel)->values.at(tag); }
+    UValue* value(int32_t channel, int32_t tag) { return audio->getChannel(channel)->queryParameterKind5(tag); }
+    void addCard()
+    {
+        studio->addDevice(card, 0);
+        cardAdded = true;
+    }
+    bool cardAdded = false;
+
+    ChannelMixer* audio = nullptr;
+    ValueMixer* card = nullptr; // in the studio once added
 
     PKestraneRemote* k = nullptr;
     Messages greeting;
@@ -208,23 +253,33 @@ TEST_F(KestraneRemoteTest, RingsFollowTheValuesRange)
         EXPECT_EQ(max, r.max) << r.range;
     }
     connect();
-    // The system page first (contrast and touch sense 0..127, brightness 1..4, the null value
-    // elsewhere), then "Pan Pan": pan (0..126) with ring mode 4, resolution 600, 127 steps.
+    // The connection's bank has no channel without a track mixer: the system page's rings
+    // (contrast and touch sense 0..127, brightness 1..4, the null value elsewhere).
     const Bytes contrast = sysex(0x05, {0, 6, 600 & 0x7F, 600 >> 7, 128 & 0x7F, 1});
-    const Bytes brightness = sysex(0x05, {2, 6, 32, 0, 4, 0});
-    Messages expected = {contrast, sysex(0x05, {1, 3, 0x7F, 3, 127, 0}), brightness, sysex(0x05, {3, 3, 0x7F, 3, 127, 0}),
-                         sysex(0x05, {4, 6, 600 & 0x7F, 600 >> 7, 0, 1})};
+    Messages expected = {contrast, sysex(0x05, {1, 3, 0x7F, 3, 127, 0}), sysex(0x05, {2, 6, 32, 0, 4, 0}),
+                         sysex(0x05, {3, 3, 0x7F, 3, 127, 0}), sysex(0x05, {4, 6, 600 & 0x7F, 600 >> 7, 0, 1})};
     for (uint8_t dial = 5; dial < 8; ++dial)
         expected.push_back(sysex(0x05, {dial, 3, 0x7F, 3, 127, 0}));
+    auto ringsOf = [](const Messages& sent) {
+        Messages rings;
+        for (const Bytes& m : sent)
+            if (m.size() > 4 && m[0] == 0xF0 && m[3] == 0x05)
+                rings.push_back(m);
+        return rings;
+    };
+    EXPECT_EQ(ringsOf(greeting), expected);
+    EXPECT_EQ(contrast, (Bytes{0xF0, 0x39, 0x48, 0x05, 0x00, 0x06, 0x58, 0x04, 0x00, 0x01, 0x69, 0xF7}));
+    // "Normal": "Pan Pan" on the channels' pan with ring mode 4, once per dial.
+    deliver(key(0x160C));
+    UValue* pan = value(0, 1026);
+    int32_t max = 0;
+    const PKestraneRemote::Ring ring = PKestraneRemote::ringFor(int64_t(pan->getMax()) - pan->getMin(), 4, max);
+    expected.clear();
     for (uint8_t dial = 0; dial < 8; ++dial)
-        expected.push_back(sysex(0x05, {dial, 4, 600 & 0x7F, 600 >> 7, 127, 0}));
-    Messages rings;
-    for (const Bytes& m : greeting)
-        if (m.size() > 4 && m[0] == 0xF0 && m[3] == 0x05)
-            rings.push_back(m);
-    EXPECT_EQ(rings, expected);
-    EXPECT_EQ(expected[8], (Bytes{0xF0, 0x39, 0x48, 0x05, 0x00, 0x04, 0x58, 0x04, 0x7F, 0x00, 0x65, 0xF7}));
-    EXPECT_EQ(k->getControlMap()->getControl(PKestraneRemote::kFirstDial)->max, 126u);
+        expected.push_back(sysex(0x05, {dial, uint8_t(ring.mode), uint8_t(ring.resolution & 0x7F), uint8_t(ring.resolution >> 7),
+                                        uint8_t(ring.steps & 0x7F), uint8_t(ring.steps >> 7)}));
+    EXPECT_EQ(ringsOf(takeSent()), expected);
+    EXPECT_EQ(k->getControlMap()->getControl(PKestraneRemote::kFirstDial)->max, uint32_t(max));
 }
 
 TEST_F(KestraneRemoteTest, TheFirstFaderReportAfterAMoveOnlyCalibrates)
@@ -237,24 +292,27 @@ TEST_F(KestraneRemoteTest, TheFirstFaderReportAfterAMoveOnlyCalibrates)
         EXPECT_EQ(PKestraneRemote::programToSurface(p.program), p.surface) << p.program;
     EXPECT_EQ(PKestraneRemote::surfaceToProgram(8177), 7904);
     EXPECT_EQ(PKestraneRemote::surfaceToProgram(384), 736);
+    addCard();
     connect();
-    value(0, 1025)->setValue(8000);
+    cardBank();
+    UIntValue* fader = card->channel(0)->values.at(0);
+    fader->setValue(8000);
     FDependencies::getTable().flushDeferred(nullptr);
     // 8000 × 975 / 1024 + 288 = 7905 on the curve: 8177.
     EXPECT_EQ(takeSent(), (Messages{{0xB0, 0x01, 8177 >> 7}, {0xB0, 0x21, 8177 & 0x7F}}));
     const Messages report = {{0xB0, 0x01, 8177 >> 7}, {0xB0, 0x21, 8177 & 0x7F}};
     deliver(report);
-    EXPECT_EQ(value(0, 1025)->getValue(), 8000);
+    EXPECT_EQ(fader->getValue(), 8000);
     deliver(report);
-    EXPECT_EQ(value(0, 1025)->getValue(), 8000) << "where the motor stopped reads as the value sent";
+    EXPECT_EQ(fader->getValue(), 8000) << "where the motor stopped reads as the value sent";
     // Above the stop: 16383 − (16383 − 7904... scaled toward the top.
     deliver({{0xB0, 0x01, 16368 >> 7}, {0xB0, 0x21, 16368 & 0x7F}});
-    EXPECT_EQ(value(0, 1025)->getValue(), 16383 - (16383 - 16368) * (16383 - 8000) / (16383 - 7904));
+    EXPECT_EQ(fader->getValue(), 16383 - (16383 - 16368) * (16383 - 8000) / (16383 - 7904));
     // Motors off: positions are not sent.
     k->getMotors().changeValue(0);
     FDependencies::getTable().flushDeferred(nullptr);
     takeSent();
-    value(0, 1025)->setValue(100);
+    fader->setValue(100);
     FDependencies::getTable().flushDeferred(nullptr);
     EXPECT_EQ(takeSent(), Messages{});
 }
@@ -348,7 +406,10 @@ TEST_F(KestraneRemoteTest, TheValueRowReturnsAfterTheTimeOut)
 TEST_F(KestraneRemoteTest, HoldingArmMakesTheSelectKeysArm)
 {
     connect();
+    normalBank();
     deliver(key(0x1502)); // "Select2"
+    ASSERT_NE(value(1, 4000), nullptr);
+    ASSERT_NE(value(1, 4002), nullptr);
     EXPECT_EQ(value(1, 4000)->getValue(), 1);
     deliver({{0xB0, 0x16, 0x21}}); // "Arm" held
     deliver(key(0x1502));
@@ -357,6 +418,31 @@ TEST_F(KestraneRemoteTest, HoldingArmMakesTheSelectKeysArm)
     deliver(key(0x1504));
     EXPECT_EQ(value(2, 4000)->getValue(), 1);
     EXPECT_EQ(value(2, 4002)->getValue(), 0);
+}
+
+TEST_F(KestraneRemoteTest, EachMixerBankWalksTheChannelsOfItsKinds)
+{
+    connect();
+    const struct {
+        const char* bank;
+        int32_t shiftRange;
+        std::vector<int32_t> strips; // the channel each strip drives, -1 none
+    } banks[] = {{"Normal", 20, {0, 1, 2, 3, 4, 5, 6, 7}},
+                 {"Groups", 0, {24, 25, 26, -1, -1, -1, -1, -1}},
+                 {"Instruments", 0, {27, -1, -1, -1, -1, -1, -1, -1}},
+                 {"MIDI", 0, {-1, -1, -1, -1, -1, -1, -1, -1}}};
+    for (const auto& b : banks) {
+        k->selectBankByName(b.bank);
+        ASSERT_STREQ(k->getCurrentBank()->getName().text(), b.bank);
+        EXPECT_EQ(k->getChannelShift().getMax(), b.shiftRange) << b.bank;
+        for (int32_t strip = 0; strip < 8; ++strip)
+            EXPECT_EQ(k->getBoundValue(strip), b.strips[size_t(strip)] < 0 ? nullptr : value(b.strips[size_t(strip)], 1025))
+                << b.bank << " strip " << strip + 1;
+    }
+    // Shifted by one in "Normal": strip 1 is the second channel.
+    k->selectBankByName("Normal");
+    deliver(key(0x1616)); // "Bank Right": eight on
+    EXPECT_EQ(k->getBoundValue(0), value(8, 1025));
 }
 
 TEST_F(KestraneRemoteTest, ClassesLayerValuesAndBanks)
@@ -435,6 +521,45 @@ TEST_F(KestraneRemoteTest, ACardOfTheExactNameGetsItsBankAndLayerValues)
         EXPECT_EQ(small.mapChannel(m.c, m.shift), m.mapped) << m.c;
     EXPECT_EQ(bank->mapChannel(47, 0), 47);
     EXPECT_EQ(bank->mapChannel(48, 8), 40);
+}
+
+// A class made from the mixer's channel class is not one.
+class DerivedChannel : public ZOVChannel {
+    LUMETRA_DECLARE_CLASS(DerivedChannel, ZOVChannel)
+public:
+    DerivedChannel() : ZOVChannel("d", nullptr, 0, false) {}
+};
+
+TEST(KestraneChannelFilterTest, KindBitsByExactClass)
+{
+    const struct {
+        int32_t kind;
+        int32_t bit;
+    } kinds[] = {{1, 1}, {3, 1}, {2, 2}, {6, 4}, {4, 4}, {12, 4}, {8, 8}, {0, 0}, {16, 0}};
+    for (const auto& k : kinds) {
+        auto* channel = new ZOVChannel("c", nullptr, 0, false);
+        channel->setKind(k.kind);
+        EXPECT_EQ(PKestraneChannelFilter::kindBit(channel), k.bit) << k.kind;
+        channel->release();
+    }
+    auto* derived = new DerivedChannel;
+    derived->setKind(1);
+    EXPECT_EQ(PKestraneChannelFilter::kindBit(derived), 0);
+    auto* plain = new ValueChannel("plain");
+    EXPECT_EQ(PKestraneChannelFilter::kindBit(plain), 0);
+    EXPECT_EQ(PKestraneChannelFilter::kindBit(nullptr), 0);
+    // Mask 12 takes instruments of kind 4 or 8, not a group.
+    auto* instrument = new ZOVChannel("i", nullptr, 0, false);
+    instrument->setKind(8);
+    auto* group = new ZOVChannel("g", nullptr, 0, false);
+    group->setKind(2);
+    const PKestraneChannelFilter instruments(12), all(-1);
+    EXPECT_TRUE(instruments.match(instrument));
+    EXPECT_FALSE(instruments.match(group));
+    EXPECT_TRUE(all.match(group));
+    EXPECT_FALSE(all.match(derived));
+    for (PDeviceNode* node : std::initializer_list<PDeviceNode*>{derived, plain, instrument, group})
+        node->release();
 }
 
 }} // namespace
