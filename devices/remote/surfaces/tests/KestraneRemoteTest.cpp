@@ -445,6 +445,34 @@ TEST_F(KestraneRemoteTest, EachMixerBankWalksTheChannelsOfItsKinds)
     EXPECT_EQ(k->getBoundValue(0), value(8, 1025));
 }
 
+TEST_F(KestraneRemoteTest, InsertComesBackWhenAppliedAgainAndDynamicsFollowTheType)
+{
+    addCard();
+    connect();
+    normalBank();
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "") << "nothing chosen by name yet";
+    deliver(key(0x142C)); // "InsFX": the insert group of the current insert
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "Insert1");
+    deliver(key(0x1416)); // "Pan" (the first): "Pan "
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "Pan ");
+    k->getLayerValue(PKestraneRemote::kInsertTag)->changeValue(1);
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "Insert2") << "turning the insert value chooses its group";
+    deliver(key(0x1416));
+    deliver(key(0x142C));
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "Insert2");
+    // The card: "Dyn" shows the first dynamics type's group; the type's value the others'.
+    cardBank();
+    deliver(key(0x142E)); // "Dyn"
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "DynCompr");
+    UIntValue* type = k->getLayerValue(PKestraneRemote::kCardDynamicsTag);
+    ASSERT_NE(type, nullptr);
+    const char* groups[] = {"DynCompr", "DynGate", "DynDuck", "DynExpnd", "DynCompH", "DynCompS"};
+    for (int32_t t : {1, 5, 0}) {
+        type->changeValue(t);
+        EXPECT_STREQ(k->getCurrentGroupName().text(), groups[t]) << t;
+    }
+}
+
 TEST_F(KestraneRemoteTest, ClassesLayerValuesAndBanks)
 {
     const struct {
