@@ -507,7 +507,10 @@ void PUS428Remote::handleControl(int32_t index, uint32_t value)
             char* end = nullptr;
             const long n = std::strtol(name + 1, &end, 10);
             if (end != name + 1 && *end == 0 && n >= 1 && n <= kFunctionCount) {
-                functions_[size_t(n - 1)]->press(true);
+                // An unassigned function does nothing.
+                PRemoteCommandButton* function = functions_[size_t(n - 1)];
+                if (*function->getCategory() && *function->getCommand())
+                    function->press(true);
                 return;
             }
         }
