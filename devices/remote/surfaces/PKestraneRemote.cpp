@@ -748,7 +748,8 @@ GCommand* PKestraneRemote::modeCommand(int32_t n) const
         return new GCommand(category, name.c_str(), name.c_str());
     };
     auto locator = [&](const char* left, const char* right, const char* marker) -> GCommand* {
-        if (n < 0)
+        // A number the transport has no marker for does nothing (and leaves the history).
+        if (n < 1 || n > kMarkerCount)
             return nullptr;
         return command("Transport", n == 1 ? left : n == 2 ? right : numbered(marker, n));
     };

@@ -87,6 +87,8 @@ public:
     static constexpr int32_t kUserFunctionCount = 100;
     static constexpr int32_t kPageValueCount = 28;
     static constexpr int32_t kModeCount = 8;
+    // The transport's markers: 1 and 2 the locators, then 3 to 9.
+    static constexpr int32_t kMarkerCount = 9;
     // Own parameters.
     static constexpr int32_t kContrastTag = 4096;
     static constexpr int32_t kBrightnessTag = 4097;

@@ -317,24 +317,34 @@ TEST_F(KestraneRemoteTest, TheFirstFaderReportAfterAMoveOnlyCalibrates)
     EXPECT_EQ(takeSent(), Messages{});
 }
 
-TEST_F(KestraneRemoteTest, JumpModeKeysGoToLocatorsAndMarkers)
+TEST_F(KestraneRemoteTest, JumpModeKeysGoToLocatorsAndMarkersTheTransportHas)
 {
     CountingCommand* left = count("Transport", "To Left Locator");
-    CountingCommand* marker25 = count("Transport", "To Marker 25");
     CountingCommand* marker3 = count("Transport", "To Marker 3");
+    CountingCommand* marker9 = count("Transport", "To Marker 9");
     connect();
     ASSERT_EQ(k->getMode(), 1) << "a connection starts in Jump";
     deliver(key(0x1702)); // "#1"
     EXPECT_EQ(left->runs, 1);
-    for (uint16_t digit : {0x1714, 0x1704, 0x170A}) // "#10" "#2" "#5"
-        deliver(key(digit));
-    EXPECT_EQ(marker25->runs, 1);
-    EXPECT_EQ(left->runs, 1);
     deliver(key(0x1706)); // "#3"
     EXPECT_EQ(marker3->runs, 1);
-    ASSERT_NE(k->getLastCommand(1), nullptr);
-    EXPECT_STREQ(k->getLastCommand(1)->getName().text(), "To Marker 3");
-    EXPECT_STREQ(k->getPreviousCommand(1)->getName().text(), "To Marker 25");
+    deliver(key(0x1712)); // "#9": the last marker
+    EXPECT_EQ(marker9->runs, 1);
+    // Beyond the markers, and below them, nothing runs and the history stays.
+    const std::vector<std::vector<uint16_t>> none = {{0x1714, 0x1704, 0x170A}, // "#10" "#2" "#5": 25
+                                                     {0x1714, 0x1702, 0x1700}, // 10
+                                                     {0x1700}};                // 0
+    for (const auto& keys : none) {
+        for (uint16_t digit : keys)
+            deliver(key(digit));
+        EXPECT_STREQ(k->getLastCommand(1)->getName().text(), "To Marker 9");
+        EXPECT_STREQ(k->getPreviousCommand(1)->getName().text(), "To Marker 3");
+    }
+    EXPECT_EQ(left->runs + marker3->runs + marker9->runs, 3);
+    // A two-digit entry that names a marker: "#10" "#0" "#9" is 9.
+    for (uint16_t digit : {0x1714, 0x1700, 0x1712})
+        deliver(key(digit));
+    EXPECT_EQ(marker9->runs, 2);
 }
 
 TEST_F(KestraneRemoteTest, RepeatingACommandKeepsTheHistoryForZap)
@@ -471,6 +481,32 @@ TEST_F(KestraneRemoteTest, InsertComesBackWhenAppliedAgainAndDynamicsFollowTheTy
         type->changeValue(t);
         EXPECT_STREQ(k->getCurrentGroupName().text(), groups[t]) << t;
     }
+}
+
+TEST_F(KestraneRemoteTest, TheGoodbyeNamesTheProgramAndItsYearCentred)
+{
+    const std::string line = PKestraneRemote::goodbyeLine();
+    ASSERT_EQ(line.size(), 40u);
+    const size_t first = line.find_first_not_of(' '), last = line.find_last_not_of(' ');
+    EXPECT_EQ(line.substr(first, 7), "Lumetra");
+    EXPECT_EQ(line.substr(last - 3, 4), std::string(__DATE__ + 7));
+    EXPECT_LE(first > 39 - last ? first - (39 - last) : (39 - last) - first, 1u) << "centred";
+    connect();
+    takeSent();
+    k->deactivatePorts(false);
+    const Messages sent = takeSent();
+    // The terminated text on the upper line and the goodbye on the lower, each in one span.
+    bool terminated = false, goodbye = false;
+    for (const Bytes& m : sent) {
+        const std::string text = m.size() > 8 && m[3] == 0x01 ? std::string(m.begin() + 6, m.end() - 2) : "";
+        terminated = terminated || text.find("Connection terminated...") != std::string::npos;
+        goodbye = goodbye || (m.size() > 8 && m[3] == 0x01 && m[4] > 40 && text.find("Lumetra") != std::string::npos);
+    }
+    EXPECT_TRUE(terminated);
+    EXPECT_TRUE(goodbye);
+    // The motors off, the key lights dark: port 0x15's even indices 0-50 among them.
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0xB0, 0x15, 50}), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0xB0, 0x16, 36}), sent.end());
 }
 
 TEST_F(KestraneRemoteTest, ClassesLayerValuesAndBanks)
