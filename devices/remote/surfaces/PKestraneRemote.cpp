@@ -670,7 +670,6 @@ void PKestraneRemote::handleControl(int32_t index, uint32_t value)
 void PKestraneRemote::applyFlip()
 {
     PUniRemoteControlMap* map = getControlMap();
-    PUniRemoteBank* bank = getCurrentBank();
     for (int32_t i = 0; i < 8; ++i) {
         const int32_t fader = i, dial = kFirstDial + i;
         if (PUniRemoteControlEntry* control = map->getControl(flip_.getValue() ? dial : fader))
@@ -678,7 +677,6 @@ void PKestraneRemote::applyFlip()
         ringValues_[size_t(i)] = nullptr;
         forgetSentValue(fader);
         forgetSentValue(dial);
-        (void)bank;
         if (UValue* v = getBoundValue(fader))
             sendFeedback(fader, v);
         if (UValue* v = getBoundValue(dial))

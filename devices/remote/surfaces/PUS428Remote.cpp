@@ -300,6 +300,7 @@ void addMixerPart(BankBuilder& b, const int32_t (&channels)[8], const MixerTags&
     b.command("Assign", "Assign", "No Assign", kPush);
 }
 
+// Every bank's devices (transport, mixer, the remote itself) and locator layers.
 template <class Bank>
 Bank* startBank(const char* mixer, Bank* bank)
 {
