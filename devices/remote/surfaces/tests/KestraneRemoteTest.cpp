@@ -81,8 +81,10 @@ protected:
         }
         studio->addDevice(audio, 0);
         card = new ValueMixer("Yamaha DS2416", 49);
-        for (int32_t i = 0; i < 49; ++i)
+        for (int32_t i = 0; i < 49; ++i) {
             card->channel(i)->add(0, 0, 16383);
+            card->channel(i)->add(9, 0, 127);
+        }
         gNow = 0;
         PKestraneRemote::setKestraneClock(&testNow);
     }
@@ -315,6 +317,30 @@ TEST_F(KestraneRemoteTest, TheFirstFaderReportAfterAMoveOnlyCalibrates)
     fader->setValue(100);
     FDependencies::getTable().flushDeferred(nullptr);
     EXPECT_EQ(takeSent(), Messages{});
+}
+
+TEST_F(KestraneRemoteTest, FlippedTheDialsDriveTheFadersValuesAndTheFadersTheDials)
+{
+    addCard();
+    connect();
+    cardBank();
+    UIntValue* level = card->channel(0)->values.at(0);
+    UIntValue* pan = card->channel(0)->values.at(9);
+    deliver({{0xB0, 10, 0x00}, {0xB0, 42, 0x20}}); // dial 1: pan
+    EXPECT_EQ(pan->getValue(), 32);
+    EXPECT_EQ(level->getValue(), 0);
+    k->getFaderFlip().changeValue(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    takeSent();
+    deliver({{0xB0, 10, 0x00}, {0xB0, 42, 0x40}}); // dial 1 now moves fader 1's value
+    EXPECT_EQ(level->getValue(), 64);
+    EXPECT_EQ(pan->getValue(), 32);
+    // Back: the dial is the dial again.
+    k->getFaderFlip().changeValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    deliver({{0xB0, 10, 0x00}, {0xB0, 42, 0x10}});
+    EXPECT_EQ(pan->getValue(), 16);
+    EXPECT_EQ(level->getValue(), 64);
 }
 
 TEST_F(KestraneRemoteTest, JumpModeKeysGoToLocatorsAndMarkersTheTransportHas)
