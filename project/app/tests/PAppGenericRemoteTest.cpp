@@ -21,6 +21,7 @@
 // assigned, an SDL virtual stick moves both on the program's own idle passes, and unplugged
 // it leaves them where they are.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/core/PStudio.h"
 #include "devices/remote/PJoystickDevice.h"
@@ -736,8 +737,9 @@ TEST_F(AppTest, TheMakersControllerAddedInTheDeviceSetupTurnsPanAndJumpsToTheLef
             TransportWindow* panel = findTransportWindow();
             if (!panel || !panel->isShown() || !panel->getInvalidArea().isEmpty())
                 return false;
+            // The panel's pixels on the desktop, as its SDL2 twin takes them.
             host.server().flush();
-            transportPicture = host.server().captureWindow(static_cast<ui::Window*>(panel->getWindowRef()));
+            transportPicture = panelPictureWithoutMeters(panel, host.server().composite());
             return true;
         },
     });
