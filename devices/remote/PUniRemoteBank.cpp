@@ -194,14 +194,19 @@ PUniRemoteBank::~PUniRemoteBank()
 CmObject* PUniRemoteBank::clone() const
 {
     auto* copy = new PUniRemoteBank(map_, name_.text());
-    delete copy->description_;
-    copy->description_ = new PUniBankDescription(*description_);
-    copy->description_->bank = copy;
-    for (int32_t i = 0; i < deviceNames_.getCount(); ++i)
-        copy->deviceNames_.add(new CmStr(*deviceNames_.at(i)));
-    for (int32_t i = 0; i < layerNames_.getCount(); ++i)
-        copy->layerNames_.add(new CmStr(*layerNames_.at(i)));
+    copyEntriesInto(*copy);
     return copy;
+}
+
+void PUniRemoteBank::copyEntriesInto(PUniRemoteBank& copy) const
+{
+    delete copy.description_;
+    copy.description_ = new PUniBankDescription(*description_);
+    copy.description_->bank = &copy;
+    for (int32_t i = 0; i < deviceNames_.getCount(); ++i)
+        copy.deviceNames_.add(new CmStr(*deviceNames_.at(i)));
+    for (int32_t i = 0; i < layerNames_.getCount(); ++i)
+        copy.layerNames_.add(new CmStr(*layerNames_.at(i)));
 }
 
 void PUniRemoteBank::watchControls()

@@ -200,6 +200,10 @@ public:
     // From just after the "bank" tag to its closing tag.
     bool readXml(PUniXmlReader& reader);
 
+protected:
+    // A subclass's clone: the entries, devices and layers into a fresh bank on the same map.
+    void copyEntriesInto(PUniRemoteBank& copy) const;
+
 private:
     void watchControls();
     void forgetControls();

@@ -6,6 +6,7 @@
 
 namespace lumetra {
 
+class PDevice;
 class PDeviceNode;
 
 class PKestraneChannelFilter {
@@ -15,6 +16,10 @@ public:
     // An audio channel's kind gives bits 1 to 8; a MIDI channel 16; anything else 0.
     static int32_t kindBit(const PDeviceNode* channel);
     bool match(const PDeviceNode* channel) const { return (kindBit(channel) & mask) != 0; }
+    // The device's channels that pass (none: every channel passes); the device index of the
+    // passing channel at a position among them, -1 beyond them.
+    static int32_t countPassing(const PKestraneChannelFilter* filter, const PDevice* device);
+    static int32_t passingChannel(const PKestraneChannelFilter* filter, const PDevice* device, int32_t position);
 
     int32_t mask = kAllChannels;
 };

@@ -6,6 +6,7 @@
 #include "devices/remote/PRemotePageGroup.h"
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "devices/remote/surfaces/PMackieRemoteBank.h"
+#include "devices/remote/surfaces/SurfaceCursor.h"
 #include "devices/remote/surfaces/SurfaceText.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
@@ -16,7 +17,6 @@
 #include "transport/TGTransport.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/windows/UController.h"
-#include "ui/windows/UKeyCode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -594,29 +594,8 @@ void PMackieRemote::update(CmObject* sender, int32_t hint)
 
 bool PMackieRemote::handleMackieAction(const char* category, const char* name)
 {
-    if (std::strcmp(category, "Cursor") == 0) {
-        // The cursor keys as the keyboard's: a press and a release to the application.
-        static const struct {
-            const char* name;
-            uint8_t key;
-        } keys[] = {{"Up", UKeyCode::kUp},
-                    {"Down", UKeyCode::kDown},
-                    {"Left", UKeyCode::kLeft},
-                    {"Right", UKeyCode::kRight},
-                    {"Enter", UKeyCode::kReturn}};
-        for (const auto& k : keys)
-            if (std::strcmp(name, k.name) == 0) {
-                UKeyCode code;
-                code.character = ' ';
-                code.virtualKey = k.key;
-                if (UController* controller = UController::getController()) {
-                    controller->keyDown(code);
-                    controller->keyUp(code);
-                }
-                return true;
-            }
-        return false;
-    }
+    if (std::strcmp(category, "Cursor") == 0)
+        return surface::pressCursorKey(name);
     if (std::strcmp(category, kCategory) != 0)
         return false;
     static const struct {

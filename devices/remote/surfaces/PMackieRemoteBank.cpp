@@ -394,12 +394,8 @@ void PMackieRemoteMixerBank::update(CmObject* sender, int32_t hint)
 
 void PMackieRemoteMixerBank::countChannels()
 {
-    channelCount_ = 0;
     PStudio* studio = PStudio::getStudio();
-    PDevice* mixer = studio ? studio->findDeviceByName("Mixer") : nullptr;
-    for (int32_t i = 0; mixer && i < mixer->getChannelCount(); ++i)
-        if (!filter_ || filter_->match(mixer->getChannel(i)))
-            ++channelCount_;
+    channelCount_ = PKestraneChannelFilter::countPassing(filter_, studio ? studio->findDeviceByName("Mixer") : nullptr);
 }
 
 int32_t PMackieRemoteMixerBank::getChannelShiftRange() { return channelCount_ > 8 ? channelCount_ - 8 : 0; }
@@ -407,15 +403,8 @@ int32_t PMackieRemoteMixerBank::getChannelShiftRange() { return channelCount_ > 
 int32_t PMackieRemoteMixerBank::mapChannel(int32_t shiftedChannel, int32_t)
 {
     PStudio* studio = PStudio::getStudio();
-    PDevice* mixer = studio ? studio->findDeviceByName("Mixer") : nullptr;
-    int32_t passing = 0;
-    for (int32_t i = 0; mixer && i < mixer->getChannelCount(); ++i)
-        if (!filter_ || filter_->match(mixer->getChannel(i))) {
-            if (passing == shiftedChannel)
-                return i;
-            ++passing;
-        }
-    return -1;
+    return PKestraneChannelFilter::passingChannel(filter_, studio ? studio->findDeviceByName("Mixer") : nullptr,
+                                                  shiftedChannel);
 }
 
 const PLedEntry* PMackieRemoteMixerBank::getLedTable(int32_t& count)

@@ -2,9 +2,12 @@
 
 #include "devices/remote/DevicesRemoteRegistration.h"
 #include "devices/remote/surfaces/PHuiRemote.h"
+#include "devices/remote/surfaces/PKestraneBanks.h"
+#include "devices/remote/surfaces/PKestraneRemote.h"
 #include "devices/remote/surfaces/PMackieRemote.h"
 #include "devices/remote/surfaces/PMackieRemoteBank.h"
 #include "devices/remote/surfaces/PPageGroupRemote.h"
+#include "devices/remote/surfaces/PUS428Remote.h"
 #include "mixer/track/MixerTrackRegistration.h"
 
 namespace lumetra {
@@ -20,6 +23,11 @@ RegistrationTable& devicesRemoteSurfacesRegistrationTable()
                                        &registerMackieRemoteHooks,
                                        &registerHuiRemoteClasses,
                                        &registerHuiRemoteHooks,
+                                       &registerKestraneBankClasses,
+                                       &registerKestraneRemoteClasses,
+                                       &registerKestraneRemoteHooks,
+                                       &registerUS428RemoteClasses,
+                                       &registerUS428RemoteHooks,
                                    });
     return table;
 }

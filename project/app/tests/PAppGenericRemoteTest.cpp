@@ -10,10 +10,18 @@
 // "Loop 2" out, Apply and OK; a scripted surface answers the model query, moves fader 1 and
 // turns V-pot 2, and the track mixer shows the moved fader while the surface hears its
 // meter modes, the ring and the LCD's value row.
+// The eight-fader surface: the "Tascam US-428" class and Add, its ports on the loopbacks; a
+// scripted surface moves fader 1 in the first bank and presses "Bank Right", and the program
+// lights both bank keys; the track mixer shows the moved fader.
+// The maker's controller: the "Brevant Kestrane" class and Add, its ports on the loopbacks;
+// a scripted surface turns dial 1 (the audio track's pan in the first bank) and presses "#1"
+// in "Jump" mode, which goes to the left locator; the display shows the value row, and the
+// transport panel shows the position.
 // A joystick: the "Joystick" class and Add, OK; with the audio track's volume and pan
 // assigned, an SDL virtual stick moves both on the program's own idle passes, and unplugged
 // it leaves them where they are.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/core/PStudio.h"
 #include "devices/remote/PJoystickDevice.h"
@@ -21,7 +29,13 @@
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "devices/remote/PUniRemoteBank.h"
+#include "devices/remote/surfaces/PKestraneRemote.h"
 #include "devices/remote/surfaces/PMackieRemote.h"
+#include "devices/remote/surfaces/PUS428Remote.h"
+#include "devices/transport/TransportDevice.h"
+#include "devices/transport/window/TransportWindow.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
@@ -521,6 +535,231 @@ TEST_F(AppTest, AMackieControlAddedInTheDeviceSetupMovesTheTrackMixerAndAnswersO
     cell = std::string(cell.size() < 6 ? 6 - cell.size() : 0, ' ') + cell.substr(0, 6);
     EXPECT_EQ(valueRow.substr(7, 6), cell) << "strip 2's cell, right-aligned";
     expectGolden(mixerPicture, LUMETRA_APP_TEST_DATA, "mackie-remote-mixer");
+}
+
+// A surface remote added through Devices > Device Setup..., its ports on "Loop 1" in and
+// "Loop 2" out, Apply and OK: the steps up to the dialog gone.
+template <class Remote>
+void connectThroughDeviceSetup(ui::UiTestHost& host, std::vector<AppStep>& steps, const char* className,
+                               PStudioSetupDialog*& setup, Remote*& remote)
+{
+    addThroughDeviceSetup(host, steps, className, setup, remote);
+    steps.insert(steps.end(), {
+        [&host, &setup, className] {
+            UStringList* devices = setup->getDeviceList();
+            const int32_t row = rowOf(devices, className);
+            raster::Point at;
+            if (row < 0 || !rowPoint(devices, row, at))
+                return false;
+            host.click(at).hold(100);
+            return true;
+        },
+        [&host, &setup, &remote] {
+            if (setup->getShownDevice() != remote)
+                return false;
+            host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(0)));
+            return true;
+        },
+        [&setup, &remote] {
+            PMidiSetupView* ports = setup->getPage() ? viewOf<PMidiSetupView>(setup->getPage()) : nullptr;
+            if (!ports || setup->getPanes()->getActivePane() != 0 || setup->getShownDevice() != remote)
+                return false;
+            EXPECT_EQ(viewOf<PUniCtrlEntryListView>(setup->getPage()), nullptr) << "a fixed map offers no control table";
+            EXPECT_TRUE(choosePort(ports->getInputValue(), "Loop 1"));
+            EXPECT_TRUE(choosePort(ports->getOutputValue(), "Loop 2"));
+            return true;
+        },
+        [&host, &setup] {
+            if (!setup->getInvalidArea().isEmpty())
+                return false;
+            host.click(centreOf(*setup->getApplyButton())).hold(100).click(centreOf(*setup->getDefaultButton()));
+            return true;
+        },
+        [] { return UDesktop::getDesktop()->getModalDialog() == nullptr; },
+    });
+}
+
+// What the program sent on "Loop 2" since the last call, and the surface's script on "Loop 1".
+struct ScriptedSurface {
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback in = midi.addLoopback();
+    const midi::VirtualMidi::Loopback out = midi.addLoopback();
+    std::vector<std::vector<uint8_t>> heard()
+    {
+        midi.pump();
+        std::vector<std::vector<uint8_t>> messages;
+        for (const auto& capture : midi.captured(out.destination))
+            messages.push_back(capture.bytes);
+        midi.clearCaptures();
+        return messages;
+    }
+    void send(std::vector<uint8_t> bytes)
+    {
+        midi.inject(in.source, midi::currentHostTime(), bytes.data(), bytes.size());
+        midi.pump();
+    }
+};
+
+bool contains(const std::vector<std::vector<uint8_t>>& messages, const std::vector<uint8_t>& wanted)
+{
+    return std::find(messages.begin(), messages.end(), wanted) != messages.end();
+}
+
+TEST_F(AppTest, TheEightFaderSurfaceAddedInTheDeviceSetupMovesAFaderAndLightsItsBankKeys)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    ScriptedSurface surface;
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    PUS428Remote* us428 = nullptr;
+    UValue* fader = nullptr;
+    int32_t faderMin = 0, faderMax = 0, faderBefore = -1, faderMoved = -1;
+    std::vector<std::vector<uint8_t>> greeting, banked;
+    raster::PixelMap mixerPicture;
+    std::vector<Step> steps;
+    connectThroughDeviceSetup(host, steps, PUS428Remote::kDeviceClass, setup, us428);
+    steps.insert(steps.end(), {
+        [&] {
+            EXPECT_TRUE(us428->getInputPort()->isConnected());
+            EXPECT_TRUE(us428->getOutputPort()->isConnected());
+            // The demo's audio track is the first "ZOV Mixer" channel.
+            fader = audioTrackFader();
+            if (!fader)
+                return false;
+            greeting = surface.heard();
+            faderMin = fader->getMin();
+            faderMax = fader->getMax();
+            faderBefore = fader->getValue();
+            surface.send({0xBF, 64, 40}); // fader 1
+            return true;
+        },
+        [&] {
+            if (fader->getValue() == faderBefore || us428->getFaderMemory(0).getValue() != 40)
+                return false;
+            faderMoved = fader->getValue();
+            surface.heard();
+            surface.send({0xBF, 17, 127}); // "Bank Right"
+            surface.send({0xBF, 17, 0});
+            return true;
+        },
+        [&] {
+            if (us428->getBankValue()->getValue() != 1)
+                return false;
+            banked = surface.heard();
+            host.key(kKeyF3);
+            return true;
+        },
+        [&] {
+            UWindow* window = UDesktop::getDesktop()->getFrontDocumentWindow();
+            auto* slider = window ? dynamic_cast<USlider*>(controlOf(window, fader)) : nullptr;
+            if (!slider || slider->getWidth() == 0 || !window->getInvalidArea().isEmpty())
+                return false;
+            host.server().flush();
+            mixerPicture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    ASSERT_NE(us428, nullptr);
+    ASSERT_NE(fader, nullptr);
+    const bool bothLit = us428->isLightOn(us428->getControlMap()->findControlByName("Bank Left LED")) &&
+                         us428->isLightOn(us428->getControlMap()->findControlByName("Bank Right LED"));
+    application->release();
+    // The connection: "EQ Lo" and "Bank Right" lit, "Bank Left" dark (never lit, not sent).
+    EXPECT_TRUE(contains(greeting, {0xF0, 0x4E, 0x00, 0x12, 0x0C, 0x7F, 0xF7}));
+    EXPECT_TRUE(contains(greeting, {0xF0, 0x4E, 0x00, 0x12, 0x08, 0x7F, 0xF7}));
+    EXPECT_FALSE(contains(greeting, {0xF0, 0x4E, 0x00, 0x12, 0x07, 0x00, 0xF7}));
+    // 40 of the control's 128 steps on the fader's range.
+    EXPECT_EQ(faderMoved, faderMin + int32_t(40 * (int64_t(faderMax) - faderMin + 1) / 128));
+    // The second bank: the left bank key lights, the right one stays lit.
+    EXPECT_EQ(banked, (std::vector<std::vector<uint8_t>>{{0xF0, 0x4E, 0x00, 0x12, 0x07, 0x7F, 0xF7}}));
+    EXPECT_TRUE(bothLit);
+    expectGolden(mixerPicture, LUMETRA_APP_TEST_DATA, "us428-remote-mixer");
+}
+
+TEST_F(AppTest, TheMakersControllerAddedInTheDeviceSetupTurnsPanAndJumpsToTheLeftLocator)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    ScriptedSurface surface;
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    PKestraneRemote* kestrane = nullptr;
+    UValue* pan = nullptr;
+    int32_t panMin = 0, panAfter = -1;
+    double before = -1, after = -1, left = -1;
+    std::vector<std::vector<uint8_t>> greeting, turned;
+    std::string valueRow;
+    raster::PixelMap transportPicture;
+    std::vector<Step> steps;
+    connectThroughDeviceSetup(host, steps, PKestraneRemote::kDeviceClass, setup, kestrane);
+    steps.insert(steps.end(), {
+        [&] {
+            EXPECT_TRUE(kestrane->getInputPort()->isConnected());
+            EXPECT_TRUE(kestrane->getOutputPort()->isConnected());
+            PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+            pan = mixer && mixer->getChannelCount() > 0 ? mixer->getChannel(0)->queryParameterKind5(1026) : nullptr;
+            if (!pan)
+                return false;
+            greeting = surface.heard();
+            panMin = pan->getMin();
+            // The locators apart from the song position.
+            TransportDevice::getTransportDevice()->setLocators(TTime(gSecondsDomain, 2.0), TTime(gSecondsDomain, 4.0));
+            before = gTransport().getPositionSeconds();
+            surface.send({0xB0, 10, 0x00}); // dial 1: 32
+            surface.send({0xB0, 42, 0x20});
+            return true;
+        },
+        [&] {
+            if (pan->getValue() != panMin + 32)
+                return false;
+            panAfter = pan->getValue();
+            turned = surface.heard();
+            valueRow = kestrane->getRow(0);
+            surface.send({0xB0, 0x17, 0x03}); // "#1" pressed and released
+            surface.send({0xB0, 0x17, 0x02});
+            return true;
+        },
+        [&] {
+            if (gTransport().getPositionSeconds() == before)
+                return false;
+            after = gTransport().getPositionSeconds();
+            left = gTransport().getLeftLocator().getValue();
+            host.key(0x78); // F2: the transport panel
+            return true;
+        },
+        [&] {
+            TransportWindow* panel = findTransportWindow();
+            if (!panel || !panel->isShown() || !panel->getInvalidArea().isEmpty())
+                return false;
+            // The panel's pixels on the desktop, as its SDL2 twin takes them.
+            host.server().flush();
+            transportPicture = panelPictureWithoutMeters(panel, host.server().composite());
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    ASSERT_NE(kestrane, nullptr);
+    ASSERT_NE(pan, nullptr);
+    application->release();
+    // The connection: contrast 64 with touch sense 127, brightness 4.
+    EXPECT_TRUE(contains(greeting, {0xF0, 0x39, 0x48, 0x08, 64, 127, uint8_t((0x39 + 0x48 + 0x08 + 64 + 127) & 0x7F), 0xF7}));
+    EXPECT_TRUE(contains(greeting, {0xF0, 0x39, 0x48, 0x0C, 4, uint8_t((0x39 + 0x48 + 0x0C + 4) & 0x7F), 0xF7}));
+    EXPECT_EQ(panAfter, panMin + 32);
+    // The upper line now shows the value row: its message starts at position 1.
+    ASSERT_EQ(valueRow.size(), 40u);
+    bool upperLine = false;
+    for (const auto& m : turned)
+        upperLine = upperLine || (m.size() > 6 && m[0] == 0xF0 && m[1] == 0x39 && m[3] == 0x01 && m[4] >= 1 && m[4] <= 40);
+    EXPECT_TRUE(upperLine) << "the display follows the turn";
+    EXPECT_DOUBLE_EQ(after, left);
+    EXPECT_DOUBLE_EQ(left, 2.0);
+    expectGolden(transportPicture, LUMETRA_APP_TEST_DATA, "kestrane-remote-transport");
 }
 
 TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)

@@ -1,5 +1,7 @@
 #include "project/app/tests/TransportPanelScenes.h"
 
+#include "project/app/tests/AppFixture.h"
+
 #include "devices/transport/window/TransportWindow.h"
 #include "engine/builtin/tests/VirtualDeviceWorld.h"
 #include "platform/audio/VirtualAudio.h"
@@ -24,6 +26,14 @@ UPoint centreOnDesktop(const UView* view)
     UPoint at(view->getWidth() / 2, view->getHeight() / 2);
     view->localToGlobal(at);
     return at;
+}
+
+raster::PixelMap panelPictureWithoutMeters(TransportWindow* panel, const raster::PixelMap& desktop)
+{
+    UPoint corner(0, 0);
+    panel->localToGlobal(corner);
+    return cropped(desktop, URect(corner.x, corner.y, corner.x + panel->getWidth() - kPanelMeterColumn,
+                                  corner.y + panel->getHeight()));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // running the audio device that moves the transport, for the headless tests and the SDL2
 // twin alike.
 
+#include "platform/raster/PixelMap.h"
 #include "transport/TMonotonicClock.h"
 #include "ui/draw/UGeometry.h"
 
@@ -19,6 +20,10 @@ namespace lumetra::testing {
 UView* panelControl(TransportWindow* panel, const char* valueName);
 // The control's centre on the desktop.
 UPoint centreOnDesktop(const UView* view);
+// The panel's pixels on the desktop but its right column (the MIDI activity meters, which
+// light and fall with whatever a surface sends, and the close box).
+inline constexpr int32_t kPanelMeterColumn = 60;
+raster::PixelMap panelPictureWithoutMeters(TransportWindow* panel, const raster::PixelMap& desktop);
 
 // The program's audio device on the test host: the virtual device the studio's activation
 // opens the engine on, as in the program, whose blocks the test runs itself (manual clock).

@@ -1,4 +1,4 @@
-// What a surface sends is any byte stream: both remotes' decoders take it message by message
+// What a surface sends is any byte stream: every surface remote's decoder take it message by message
 // (running status, system-exclusive to F7, stray data bytes dropped), and nothing they do
 // with it may crash, read past a message or leave a value outside its range.
 #include <cstdint>
@@ -10,7 +10,9 @@
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
 #include "devices/remote/surfaces/PHuiRemote.h"
+#include "devices/remote/surfaces/PKestraneRemote.h"
 #include "devices/remote/surfaces/PMackieRemote.h"
+#include "devices/remote/surfaces/PUS428Remote.h"
 #include "devices/remote/surfaces/SurfacesRegistration.h"
 #include "foundation/messaging/FMessage.h"
 #include "ui/controls/UValue.h"
@@ -102,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* s = new PStudio;
         s->addDevice(new FuzzMixer("Mixer"), 0);
         s->addDevice(new FuzzMixer("ZOV Mixer"), 0);
+        s->addDevice(new FuzzMixer("Yamaha DS2416"), 0);
         return s;
     }();
     (void)studio;
@@ -116,8 +119,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         remote->activatePorts();
         return remote;
     }();
+    static PUS428Remote* us428 = [] {
+        auto* remote = new PUS428Remote;
+        remote->activatePorts();
+        remote->resetBanks();
+        return remote;
+    }();
+    static PKestraneRemote* kestrane = [] {
+        auto* remote = new PKestraneRemote;
+        remote->activatePorts();
+        remote->resetBanks();
+        return remote;
+    }();
     play(mackie, data, size);
+    play(kestrane, data, size);
+    if (kestrane->getMode() < 0 || kestrane->getMode() >= PKestraneRemote::kModeCount ||
+        kestrane->getLineRow(0) < 0 || kestrane->getLineRow(0) > 3 || kestrane->getLineRow(1) < 0 ||
+        kestrane->getLineRow(1) > 3)
+        std::abort();
     play(hui, data, size);
+    play(us428, data, size);
+    if (us428->getCompareValue().getValue() > 1 || us428->getBankValue()->getValue() > us428->getBankValue()->getMax())
+        std::abort();
+    for (int32_t fader = 0; fader < PUS428Remote::kFaderCount; ++fader)
+        if (us428->getFaderMemory(fader).getValue() > 127 || us428->getFaderBelow(fader).getValue() > 1 ||
+            us428->getFaderAbove(fader).getValue() > 1)
+            std::abort();
     if (mackie->getModel() >= 0x80)
         std::abort();
     for (int32_t strip = 0; strip < PHuiRemote::kStrips; ++strip) {

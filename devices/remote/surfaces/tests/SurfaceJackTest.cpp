@@ -1,16 +1,20 @@
-// Both surfaces through JACK MIDI, on a jackd of the test's own: a client of the test's plays
+// The surfaces through JACK MIDI, on a jackd of the test's own: a client of the test's plays
 // the surface's messages into the remote's input, a listener takes what the remote sends.
 // The Mackie Control answers its model and moves a fader and a V-pot; the HUI answers the
-// ping and moves a fader. Skips without jackd.
+// ping and moves a fader; the eight-fader surface moves a fader and lights its bank keys; the
+// maker's controller turns a dial and jumps to the left locator. Skips without jackd.
 #include <gtest/gtest.h>
 
 #include "devices/core/PStudio.h"
 #include "devices/remote/surfaces/PHuiRemote.h"
+#include "devices/remote/surfaces/PKestraneRemote.h"
 #include "devices/remote/surfaces/PMackieRemote.h"
+#include "devices/remote/surfaces/PUS428Remote.h"
 #include "devices/remote/tests/JackSurface.h"
 #include "devices/remote/tests/RemoteTestSupport.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
+#include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "platform/dialogs/Alerts.h"
@@ -49,6 +53,8 @@ protected:
         for (int32_t i = 0; i < 8; ++i)
             zovMixer->channel(i)->add(1025, 0, 32767);
         studio->addDevice(zovMixer, 0);
+        if (cardToAdd)
+            studio->addDevice(cardToAdd, 0);
         studio->activate();
         PPort *fromScript = nullptr, *toSurface = nullptr;
         EXPECT_TRUE(pollUntil(nullptr, [&] {
@@ -110,6 +116,7 @@ protected:
     ValueMixer* mixer = nullptr;
     ValueMixer* zovMixer = nullptr;
     PMidiRemote* remote = nullptr;
+    PDevice* cardToAdd = nullptr; // added with the studio
 };
 
 TEST_F(SurfaceJackTest, AMackieControlAnswersItsModelAndMovesTheMixerThroughJackMidi)
@@ -163,6 +170,71 @@ TEST_F(SurfaceJackTest, AHuiAnswersThePingAndMovesItsFaderThroughJackMidi)
     EXPECT_EQ(fader->getValue(), 25856);
     EXPECT_TRUE(contains(heard(listener), ping)) << "the ping";
     EXPECT_EQ(hui->getDroppedEvents(), 0);
+}
+
+TEST_F(SurfaceJackTest, TheEightFaderSurfaceMovesAFaderAndLightsItsBankKeysThroughJackMidi)
+{
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    JackScriptSender sender(server, "script", {{0xBF, 64, 40}, {0xBF, 17, 127}, {0xBF, 17, 0}});
+    ASSERT_TRUE(sender.ok());
+    JackMidiListener listener(server, "surface");
+    ASSERT_TRUE(listener.ok());
+    auto* us428 = start<PUS428Remote>(server, sender, listener, PUS428Remote::kDeviceClass);
+    ASSERT_NE(us428, nullptr);
+    us428->resetBanks();
+    sender.start();
+    UValue* fader = zovMixer->channel(0)->queryParameterKind5(1025);
+    const std::vector<SurfaceMessage> lights{{0xF0, 0x4E, 0x00, 0x12, 0x07, 0x7F, 0xF7}};
+    const bool ended = pollUntil(us428, [&] {
+        return fader->getValue() == 40 * 32768 / 128 && us428->getBankValue()->getValue() == 1 &&
+               contains(heard(listener), lights);
+    }, std::chrono::seconds(30));
+    EXPECT_TRUE(ended) << "the script did not come through within 30 s";
+    EXPECT_EQ(fader->getValue(), 40 * 32768 / 128);
+    EXPECT_EQ(us428->getBankValue()->getValue(), 1);
+    EXPECT_TRUE(contains(heard(listener), lights)) << "the left bank key lit";
+    EXPECT_EQ(us428->getDroppedEvents(), 0);
+}
+
+class LeftLocatorCommand : public GCommand {
+public:
+    LeftLocatorCommand() : GCommand("Transport", "To Left Locator", "To Left Locator") {}
+    int32_t execute(int32_t) override { return ++runs; }
+    int32_t runs = 0;
+};
+
+TEST_F(SurfaceJackTest, TheMakersControllerTurnsADialAndJumpsThroughJackMidi)
+{
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    JackScriptSender sender(server, "script", {{0xB0, 10, 0x00}, {0xB0, 42, 0x20}, {0xB0, 0x17, 0x03}, {0xB0, 0x17, 0x02}});
+    ASSERT_TRUE(sender.ok());
+    JackMidiListener listener(server, "surface");
+    ASSERT_TRUE(listener.ok());
+    // The card's bank: its strips need no kind filter.
+    auto* card = new ValueMixer("Yamaha DS2416", 24);
+    for (int32_t i = 0; i < 24; ++i)
+        card->channel(i)->add(9, 0, 127);
+    cardToAdd = card;
+    auto* kestrane = start<PKestraneRemote>(server, sender, listener, PKestraneRemote::kDeviceClass);
+    ASSERT_NE(kestrane, nullptr);
+    auto* left = new LeftLocatorCommand;
+    GCommandManager::instance().addCommand(left);
+    kestrane->resetBanks();
+    kestrane->selectBankByName("DS2416");
+    sender.start();
+    // Dial 1: pan of the card's first channel (0..127), 32 steps in.
+    UValue* pan = card->channel(0)->queryParameterKind5(9);
+    const std::vector<SurfaceMessage> brightness{{0xF0, 0x39, 0x48, 0x0C, 4, uint8_t((0x39 + 0x48 + 0x0C + 4) & 0x7F), 0xF7}};
+    const bool ended = pollUntil(kestrane, [&] {
+        return pan->getValue() == 32 && left->runs == 1 && contains(heard(listener), brightness);
+    }, std::chrono::seconds(30));
+    EXPECT_TRUE(ended) << "the script did not come through within 30 s";
+    EXPECT_EQ(pan->getValue(), 32);
+    EXPECT_EQ(left->runs, 1);
+    EXPECT_TRUE(contains(heard(listener), brightness)) << "the connection's brightness";
+    EXPECT_EQ(kestrane->getDroppedEvents(), 0);
 }
 
 }} // namespace

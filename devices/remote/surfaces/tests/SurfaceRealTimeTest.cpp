@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "devices/remote/surfaces/PHuiRemote.h"
+#include "devices/remote/surfaces/PKestraneRemote.h"
 #include "devices/remote/surfaces/PMackieRemote.h"
+#include "devices/remote/surfaces/PUS428Remote.h"
 #include "devices/remote/tests/RemoteTestSupport.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
@@ -119,6 +121,56 @@ TEST_F(SurfaceRealTimeTest, TheHuisDeliveringThreadNeitherAllocatesNorLocks)
         event->release();
     hui->deactivatePorts(false);
     hui->release();
+}
+
+TEST_F(SurfaceRealTimeTest, TheEightFaderSurfacesDeliveringThreadNeitherAllocatesNorLocks)
+{
+    auto* us428 = new PUS428Remote;
+    us428->activatePorts();
+    us428->resetBanks();
+    // 200 fader messages on channel 16, the eight faders in turn.
+    std::vector<PMidiEvent*> events;
+    for (int32_t i = 0; i < 200; ++i)
+        events.push_back(new PMidiEvent(0xBF, uint8_t(64 + (i & 7)), uint8_t(i & 0x7F)));
+    expectQuiet(deliverOnAThread(us428, events));
+    pass(us428);
+    for (int32_t fader = 0; fader < 8; ++fader)
+        EXPECT_EQ(mixer->channel(fader)->queryParameterKind5(1025)->getValue(), (192 + fader) & 0x7F) << fader;
+    EXPECT_EQ(us428->getDroppedEvents(), 0);
+    for (PMidiEvent* event : events)
+        event->release();
+    us428->deactivatePorts(false);
+    us428->release();
+}
+
+TEST_F(SurfaceRealTimeTest, TheMakersControllersDeliveringThreadNeitherAllocatesNorLocks)
+{
+    // The card's bank: its strips need no kind filter.
+    auto* card = new ValueMixer("Yamaha DS2416", 24);
+    for (int32_t i = 0; i < 24; ++i)
+        card->channel(i)->add(9, 0, 127);
+    studio->addDevice(card, 0);
+    auto* kestrane = new PKestraneRemote;
+    kestrane->activatePorts();
+    kestrane->resetBanks();
+    kestrane->selectBankByName("DS2416");
+    // 100 dial positions in pairs, the eight dials in turn, and a key.
+    std::vector<PMidiEvent*> events;
+    for (int32_t i = 0; i < 100; ++i) {
+        events.push_back(new PMidiEvent(0xB0, uint8_t(10 + (i & 7)), 0));
+        events.push_back(new PMidiEvent(0xB0, uint8_t(42 + (i & 7)), uint8_t(i & 0x7F)));
+    }
+    events.push_back(new PMidiEvent(0xB0, 0x17, 0x21)); // "WindowSets"
+    expectQuiet(deliverOnAThread(kestrane, events));
+    pass(kestrane);
+    // The last position of dial 1 is the first channel's pan.
+    EXPECT_EQ(card->channel(0)->queryParameterKind5(9)->getValue(), 96);
+    EXPECT_EQ(kestrane->getMode(), 0);
+    EXPECT_EQ(kestrane->getDroppedEvents(), 0);
+    for (PMidiEvent* event : events)
+        event->release();
+    kestrane->deactivatePorts(false);
+    kestrane->release();
 }
 
 }} // namespace
