@@ -59,8 +59,10 @@ inline std::string getText(const uint8_t* record, size_t offset, size_t width)
 }
 inline void putText(uint8_t* record, size_t offset, size_t width, const char* text)
 {
+    // The field is zero-filled and keeps at most width - 1 bytes, so it always ends in 0.
     std::memset(record + offset, 0, width);
-    std::strncpy(reinterpret_cast<char*>(record + offset), text, width - 1);
+    if (text && width > 0)
+        std::memcpy(record + offset, text, strnlen(text, width - 1));
 }
 
 constexpr size_t kPointerSize = sizeof(void*);

@@ -27,7 +27,7 @@ namespace lumetra {
 
 class AudioStream;
 class PAudioSegment;
-class TTimedCallback;
+struct TTimedCallback;
 class ZOVPreviewer;
 struct EnginePlayRequest;
 

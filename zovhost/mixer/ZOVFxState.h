@@ -15,7 +15,7 @@
 
 namespace lumetra {
 
-class UTranslatedString;
+struct UTranslatedString;
 
 class ZOVFxState : public FShared {
     LUMETRA_DECLARE_CLASS(ZOVFxState, FShared)
