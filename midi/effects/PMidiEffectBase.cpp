@@ -1,4 +1,5 @@
 #include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffectPlugin.h"
 
 #include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PMidiEvent.h"
@@ -472,7 +473,13 @@ PMidiEffectBase::~PMidiEffectBase()
     closeEditors();
 }
 
-PMidiEffectBase* PMidiEffectBase::fromObject(CmObject* object) { return dynamic_cast<PMidiEffectBase*>(object); }
+PMidiEffectBase* PMidiEffectBase::fromObject(CmObject* object)
+{
+    if (auto* effect = dynamic_cast<PMidiEffectBase*>(object))
+        return effect;
+    // A component of an external module: a new wrapper, which keeps a reference of its own.
+    return wrapMidiModule(object);
+}
 
 PMidiEffectBase* PMidiEffectBase::create(const char* name)
 {
@@ -483,11 +490,10 @@ PMidiEffectBase* PMidiEffectBase::create(const char* name)
         return new PMidiEffectBase(kNoEffect, nullptr, 0, false, false);
     CmObject* object = FComponentManager::createComponent(nullptr, kModuleCategory, name);
     PMidiEffectBase* effect = fromObject(object);
-    if (!effect) {
-        if (object)
-            object->release();
+    if (object && effect != object)
+        object->release();
+    if (!effect)
         return nullptr;
-    }
     effect->setName(name);
     return effect;
 }
@@ -1025,6 +1031,7 @@ void registerMidiEffectClasses()
     static FInitializer noEffect(
         [] {
             PMidiEffectBase::registerNoEffectComponent();
+            addMidiModuleFolders();
             static const bool hooked = [] {
                 FDefaultPool::addSaveHook(&PMidiEffectBase::storeModuleAvailability);
                 return true;

@@ -229,7 +229,8 @@ public:
     // An effect owns its ports and editor values: a slot makes a fresh one by class instead.
     CmObject* clone() const override { return nullptr; }
 
-    // The object itself when it is a MIDI effect; none otherwise.
+    // The object itself when it is a MIDI effect; a new wrapper (one reference for the
+    // caller, who keeps the object's) when it is an external MIDI module; none otherwise.
     static PMidiEffectBase* fromObject(CmObject* object);
     // The component of that name in "Midi Module Class", as a fresh effect named after it;
     // none for a name that no component knows.
