@@ -1,5 +1,6 @@
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectPlugin.h"
+#include "midi/effects/PMidiMergeTarget.h"
 
 #include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PMidiEvent.h"
@@ -293,6 +294,38 @@ intptr_t PDuplicator::sendInChannel(PMidiEvent* event, int32_t channel)
     return sendCopies(event, channel);
 }
 
+bool PDuplicator::capturesForMerge(const CmObject* event) const
+{
+    if (!PMidiMergeTarget::merging() || !(isChannelOutput() || (owner_ && owner_->isSend())))
+        return false;
+    auto* midi = dynamic_cast<const PMidiEvent*>(event);
+    return midi && !midi->hasFlag(PMidiEvent::kLiveInputFlag);
+}
+
+// An effect's input and a drum map go on getting what a merge's chain sends them; what is
+// bound for anything else is collected, once.
+bool PDuplicator::goesOnInMerge(const PPort* partner)
+{
+    return dynamic_cast<const PEventReader*>(partner) ||
+           (partner->getOwner() && partner->getOwner()->isA("PDrumMapDevice"));
+}
+
+void PDuplicator::collectForMerge(CmObject* event, int32_t channel)
+{
+    PMidiMergeTarget* merge = PMidiMergeTarget::merging();
+    auto* midi = dynamic_cast<PMidiEvent*>(event);
+    if (!merge || !midi)
+        return;
+    if (channel < 0) {
+        merge->collect(midi);
+        return;
+    }
+    auto* copy = static_cast<PMidiEvent*>(midi->clone());
+    copy->setChannel(uint8_t(channel));
+    merge->collect(copy);
+    copy->release();
+}
+
 intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
 {
     if (!event)
@@ -302,6 +335,25 @@ intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
     if (!array)
         return 0;
     const int32_t count = array->count;
+    if (capturesForMerge(event)) {
+        bool collected = false;
+        intptr_t answer = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (goesOnInMerge(array->ports[i])) {
+                CmObject* copy = event->clone();
+                if (channel >= 0)
+                    if (auto* midi = dynamic_cast<PMidiEvent*>(copy))
+                        midi->setChannel(uint8_t(channel));
+                answer = array->ports[i]->receiveEvent(copy);
+                copy->release();
+            } else if (!collected) {
+                collectForMerge(event, channel);
+                collected = true;
+                answer = 1;
+            }
+        }
+        return answer;
+    }
     // A lone input has the event lent, as every port lends it; an effect that changes an
     // event changes a copy of its own.
     if (count == 1 && channel < 0)
@@ -455,6 +507,20 @@ bool PExtendedDuplicator::loadAttributes(FAttributes& attributes)
     }
     return ok;
 }
+
+// ---- The merge target
+
+namespace {
+std::atomic<PMidiMergeTarget*> gMergeTarget{nullptr};
+} // namespace
+
+PMidiMergeTarget* PMidiMergeTarget::merging()
+{
+    PMidiMergeTarget* target = gMergeTarget.load(std::memory_order_acquire);
+    return target && target->isMerging() ? target : nullptr;
+}
+
+void PMidiMergeTarget::install(PMidiMergeTarget* target) { gMergeTarget.store(target, std::memory_order_release); }
 
 // ---- PMidiEffectBase
 
@@ -620,6 +686,16 @@ void PMidiEffectBase::handleMidiEvent(int32_t, PMidiEvent* event)
 {
     if (!event)
         return;
+    if (PMidiMergeTarget* merge = PMidiMergeTarget::merging();
+        merge && !event->hasFlag(PMidiEvent::kLiveInputFlag)) {
+        if (isInsert_ && !merge->includesInserts()) {
+            if (output_)
+                output_->sendEvent(event);
+            return;
+        }
+        if (isSend_ && !merge->includesSends())
+            return;
+    }
     if (isBypassed()) {
         if (isInsert_ && output_)
             output_->sendEvent(event);

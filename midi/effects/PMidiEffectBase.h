@@ -163,8 +163,12 @@ public:
 
 protected:
     // Each partner's own copy (in `channel` unless it is -1); answers 1 when a partner took
-    // one.
+    // one. While MIDI is merged, what a channel's or a send's output would send on to a
+    // port goes to the merge instead.
     intptr_t sendCopies(CmObject* event, int32_t channel = -1);
+    bool capturesForMerge(const CmObject* event) const;
+    static bool goesOnInMerge(const PPort* partner);
+    static void collectForMerge(CmObject* event, int32_t channel);
     // The store the copies come from, made on the main thread once they are needed.
     void makeStore();
 
