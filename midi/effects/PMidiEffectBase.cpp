@@ -22,7 +22,6 @@
 #include "ui/controls/UValue.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <typeinfo>
@@ -332,10 +331,11 @@ intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
         return 0;
     ReadSection section(*this);
     const PPartnerArray* array = loadPartners();
-    if (!array)
-        return 0;
-    const int32_t count = array->count;
     if (capturesForMerge(event)) {
+        // What a track plays is merged whether or not its output is connected to a port; a
+        // send that is routed nowhere sends nothing.
+        const int32_t count = array ? array->count : 0;
+        const bool unrouted = count == 0 && isChannelOutput();
         bool collected = false;
         intptr_t answer = 0;
         for (int32_t i = 0; i < count; ++i) {
@@ -352,8 +352,13 @@ intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
                 answer = 1;
             }
         }
-        return answer;
+        if (unrouted)
+            collectForMerge(event, channel);
+        return collected || unrouted ? 1 : answer;
     }
+    if (!array)
+        return 0;
+    const int32_t count = array->count;
     // A lone input has the event lent, as every port lends it; an effect that changes an
     // event changes a copy of its own.
     if (count == 1 && channel < 0)
@@ -711,7 +716,7 @@ bool PMidiEffectBase::processEvent(PEvent* event) { return passOn(event); }
 
 bool PMidiEffectBase::passOn(PEvent* event)
 {
-    if (!event || !output_ || !output_->isConnected())
+    if (!event || !output_ || (!output_->isConnected() && !output_->capturesForMerge(event)))
         return false;
     const int32_t channel = isSend_ && host_ ? host_->getSendChannel(index_) : -1;
     auto* midi = channel < 0 ? nullptr : dynamic_cast<PMidiEvent*>(event);
@@ -1075,7 +1080,7 @@ bool PMidiEffectBase::handleMessage(FMessage* message)
 bool PUnitEndPoint::processEvent(PEvent* event)
 {
     PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
+    if (!event || (!output->isConnected() && !output->capturesForMerge(event)))
         return false;
     output->sendEvent(event);
     return true;
@@ -1086,7 +1091,7 @@ bool PUnitEndPoint::processEvent(PEvent* event)
 bool ThruFilter::processEvent(PEvent* event)
 {
     PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
+    if (!event || (!output->isConnected() && !output->capturesForMerge(event)))
         return false;
     if (auto* midi = dynamic_cast<PMidiEvent*>(event); midi && midi->hasFlag(PMidiEvent::kLiveInputFlag))
         return false;

@@ -160,13 +160,15 @@ public:
 
     // A copy for each input in `channel`, even a lone one; the event stays as it came.
     intptr_t sendInChannel(PMidiEvent* event, int32_t channel);
+    // Whether a merge collects what this output sends now: the output of a channel or a
+    // send, while merging, for an event that is not live input.
+    bool capturesForMerge(const CmObject* event) const;
 
 protected:
     // Each partner's own copy (in `channel` unless it is -1); answers 1 when a partner took
     // one. While MIDI is merged, what a channel's or a send's output would send on to a
     // port goes to the merge instead.
     intptr_t sendCopies(CmObject* event, int32_t channel = -1);
-    bool capturesForMerge(const CmObject* event) const;
     static bool goesOnInMerge(const PPort* partner);
     static void collectForMerge(CmObject* event, int32_t channel);
     // The store the copies come from, made on the main thread once they are needed.

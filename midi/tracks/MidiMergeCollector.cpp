@@ -100,6 +100,7 @@ bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain)
     transport.setState(TGTransport::kLocated);
     transport.relocate(TTime(gSecondsDomain, left));
     player->runStart(left);
+    lengthCorrection_ = player->getLengthCorrection();
 
     dialogs::ProgressBackend* progress = nullptr;
     if (right - left > kProgressThreshold) {
@@ -147,7 +148,10 @@ void MidiMergeCollector::convertCollected()
         auto* message = dynamic_cast<PMidiEvent*>(event);
         MMidiEvent* made = message ? createMidiEventForMessage(*message) : nullptr;
         const double start = event->getTime();
-        const double end = event->getEnd();
+        // The player shortens (or lengthens) every note it plays by the setup's correction:
+        // merged, the note keeps its own length, so that merging again changes nothing.
+        const bool note = message && message->getStatus() == 0x90 && message->getData2() > 0;
+        const double end = event->getEnd() - (note ? lengthCorrection_ : 0.0);
         event->release();
         if (!made || !destination_) {
             if (made)

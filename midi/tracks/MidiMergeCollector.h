@@ -60,6 +60,8 @@ private:
     double right_ = 0.0;
     TTimeDomain domain_;
     bool merging_ = false;
+    // The player's note length correction, in seconds.
+    double lengthCorrection_ = 0.0;
     std::vector<double> steps_;
 };
 

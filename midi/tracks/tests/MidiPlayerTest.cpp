@@ -1414,11 +1414,11 @@ protected:
 TEST_F(MidiMergeTest, InsertsAndSendsShapeTheMergedPartAsTheDialogSays)
 {
     gTransport().setLocators(seconds(1.0), seconds(5.5));
-    // 0.5 s into the range: 480 ticks; a send's note once, in its channel. What plays is
-    // merged: the note as long as the setup's length correction leaves it.
+    // 0.5 s into the range: 480 ticks; a send's note once, in its channel. The note keeps
+    // its own length, though the player plays it shortened by the setup's correction.
     merge(false, false);
-    const double length = 240.0 + ticks(player->getLengthCorrection());
-    ASSERT_LT(length, 240.0) << "the setup corrects lengths by default";
+    ASSERT_LT(player->getLengthCorrection(), 0.0) << "the setup corrects lengths by default";
+    const double length = 240.0;
     const Merged plain{480.0, 60, 3, length}, octave{480.0, 72, 3, length}, send{480.0, 60, 9, length},
         sendOfOctave{480.0, 72, 9, length};
     struct Case {
