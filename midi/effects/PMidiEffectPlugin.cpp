@@ -246,11 +246,22 @@ bool PMidiEffectPlugin::processEvent(PEvent* event)
         return false;
     PMidiEffectClock& clock = getClock();
     const bool live = midi->hasFlag(PMidiEvent::kLiveInputFlag);
+    const PMidiPlayerState& state = getPlayerState();
+    double offset = state.getOffset();
+    int32_t pass = state.passes;
     if (!live && midi->getTime() >= 0.0) {
         // Player seconds: the passes the player made come off before the conversion.
-        const double offset = getPlayerState().getOffset();
-        const double start = clock.secondsToTicks(midi->getTime() - offset);
-        const double end = clock.secondsToTicks(midi->getEnd() - offset);
+        double start = clock.secondsToTicks(midi->getTime() - offset);
+        double end = clock.secondsToTicks(midi->getEnd() - offset);
+        // An event the player made ahead, past the right locator, is of the next pass.
+        const double left = clock.getLeftLocatorTicks();
+        const double right = clock.getRightLocatorTicks();
+        if (state.cycleOn && right > left && start > right) {
+            start -= right - left;
+            end -= right - left;
+            offset += clock.getLocatorDistance();
+            ++pass;
+        }
         copy->setTime(start);
         copy->setEnd(end);
     } else if (midi->getTime() >= 0.0) {
@@ -265,9 +276,33 @@ bool PMidiEffectPlugin::processEvent(PEvent* event)
         copy->setTime(clock.isRunning() ? clock.getPositionTicks() : secondsToTicks(clock.getClockTime()));
         copy->setLength(length >= 0.0 ? secondsToTicks(length) : 0.0);
     }
+    if (!live && midi->getTime() >= 0.0) {
+        eventOffset_ = offset;
+        eventPass_ = pass;
+    }
     module_->processEvent(PMidiEffectPluginHost::toHandle(copy));
+    eventOffset_ = -1.0;
     copy->release();
     return true;
+}
+
+void PMidiEffectPlugin::scheduleFromModule(PEvent* event)
+{
+    if (!event || dynamic_cast<PParamEvent*>(event))
+        return;
+    if (event->hasFlag(PMidiEvent::kLiveInputFlag) || eventOffset_ < 0.0) {
+        // The module's own events are of the pass the effect is in.
+        event->setCounter(getCyclePass() + 1);
+        emitInput(event);
+        return;
+    }
+    PMidiEffectClock& clock = getClock();
+    const double end = clock.ticksToSeconds(event->getEnd()) + eventOffset_;
+    event->setTime(clock.ticksToSeconds(event->getTime()) + eventOffset_);
+    event->setEnd(end);
+    // Marked with its pass, so that the jump out of the pass before keeps it.
+    event->setCounter(eventPass_ + 1);
+    getPendingOutput().insertSorted(event);
 }
 
 void PMidiEffectPlugin::onTimer(int32_t id)
@@ -307,7 +342,18 @@ void PMidiEffectPlugin::onLocated(const TBarPosition& signature)
 void PMidiEffectPlugin::onCycleJump(double leftTicks, double lengthTicks, const TBarPosition&)
 {
     dropHeld(0);
-    dropPending(false, 0.0);
+    // What the pass that ends still had pending goes; what the module already made for the
+    // passes after it (from events the player made ahead) stays.
+    PEventQueue& pending = getPendingOutput();
+    PEvent* event = pending.getFirstEvent();
+    while (event) {
+        PEvent* next = event->getNextEvent();
+        if (event->getCounter() <= getCyclePass() + 1)
+            pending.unlink(event);
+        event = next;
+    }
+    while (CmIDLink* link = getLiveOutput().removeFirst())
+        link->release();
     if (!module_)
         return;
     StepScope step(hostContext_);

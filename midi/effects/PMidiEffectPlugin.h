@@ -108,8 +108,9 @@ public:
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
 
-    // What the module may ask of its wrapper through the host context.
-    void scheduleFromModule(PEvent* event) { emitInput(event); }
+    // What the module may ask of its wrapper through the host context. An event scheduled
+    // while the module handles a played event goes to that event's cycle pass.
+    void scheduleFromModule(PEvent* event);
     void sendFromModule(PEvent* event) { passOn(event); }
     void recordModuleChange(UValue* value, double time) { parameterEdited(value, time); }
 
@@ -131,6 +132,10 @@ private:
     UPlugParameterList* parameters_ = nullptr;    // one reference, none without
     UPlugValueOwner* values_ = nullptr;           // one reference, none without
     PMidiModuleChunkInterface* chunk_ = nullptr;  // one reference, none without
+    // While the module handles a played event: the player's offset and pass of its cycle
+    // pass (the player makes a pass's events before the effect has wrapped into it).
+    double eventOffset_ = -1.0;
+    int32_t eventPass_ = 0;
 };
 
 // The folders MIDI modules are looked for in: those of LUMETRA_MIDI_MODULE_PATH (a colon

@@ -202,6 +202,32 @@ TEST_F(MidiEffectPluginTest, PlayedEventsReachTheModuleInTicksOfTheirCyclePass)
     EXPECT_EQ(log(probes[0]), std::vector<std::string>{"processEvent 144 60 100 480 live 0"});
 }
 
+TEST_F(MidiEffectPluginTest, AnEventMadeAheadForTheNextPassKeepsItsOutputOverTheJump)
+{
+    PMidiEffectPlugin* plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    // A cycle over the first two seconds; the player has made the second pass's note at
+    // 2.5 s (0.5 s into that pass) before the effect wrapped.
+    clock.left = 0.0;
+    clock.right = 1920.0;
+    PMidiPlayerState state;
+    state.active = true;
+    state.cycleOn = true;
+    state.cycleLength = 2.0;
+    state.now = 1.5;
+    plugin->advance(state);
+    log(probes[0]);
+    play(plugin, 0x90, 60, 2.5);
+    EXPECT_EQ(log(probes[0]), std::vector<std::string>{"processEvent 144 60 100 480 live 0"});
+    // The step across the jump, then on into the second pass.
+    state.now = 3.0;
+    state.passes = 1;
+    plugin->advance(state);
+    ASSERT_EQ(ear.heard.size(), 1u);
+    EXPECT_EQ(ear.heard[0].note, 60);
+    EXPECT_DOUBLE_EQ(ear.heard[0].time, 2.5);
+}
+
 TEST_F(MidiEffectPluginTest, AnEventOfThePresentMomentIsStampedLive)
 {
     PMidiEffectPlugin* plugin = make();
