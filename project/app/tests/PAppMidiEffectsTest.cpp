@@ -4,7 +4,9 @@
 #include "project/app/tests/AppFixture.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "foundation/components/FModuleProbe.h"
 #include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffectPlugin.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
@@ -245,6 +247,30 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
     });
     // A new process reads the effect back in its slot.
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Quantizer\""), std::string::npos) << info;
+}
+
+// The build tree's module folder holds the in-tree test module, which the program's own
+// scanner mode examines: the slot menu lists it among the effects, and choosing it puts the
+// module, wrapped, into the slot, where it is stored with the project.
+TEST_F(AppMidiEffects, TheSlotMenuOffersTheTestModuleAndChoosingItPutsTheModuleInTheSlot)
+{
+    FModuleProbe::setProgram(LUMETRA_PROGRAM);
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        const int32_t entry = entryOf(*channel, "Test Module");
+        ASSERT_GT(entry, 0) << "the slot menu offers the test module";
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entry).has_value());
+        auto* plugin = dynamic_cast<PMidiEffectPlugin*>(channel->getInsert(1));
+        ASSERT_NE(plugin, nullptr) << "slot 1 holds the wrapped module";
+        EXPECT_STREQ(plugin->getName().text(), "Test Module");
+        EXPECT_TRUE(plugin->isAttached());
+        EXPECT_EQ(plugin->getParameterIds(), (std::vector<int32_t>{0, 1}));
+        ASSERT_NE(PMidiPlugDevice::getShared(), nullptr);
+        save(*document);
+    });
+    FModuleProbe::setProgram("");
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Test Module\""), std::string::npos) << info;
 }
 
 TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
