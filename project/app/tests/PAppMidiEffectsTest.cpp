@@ -21,6 +21,7 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "mixer/track/PMidiEffectWindows.h"
+#include "mixer/ui/AOperatorWindow.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "model/MTrackEvent.h"
 #include "platform/ui/KeyCodes.h"
@@ -271,6 +272,41 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheTestModuleAndChoosingItPutsTheModuleI
     });
     FModuleProbe::setProgram("");
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Test Module\""), std::string::npos) << info;
+}
+
+// The Devices menu's "Audio Operators" opens the operator graph's window, its graph beside
+// the list of the native operators; the item again closes it.
+TEST_F(AppMidiEffects, TheDevicesMenusAudioOperatorsOpensTheOperatorGraphsWindow)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const auto shown = [] {
+        std::vector<UWindow*> windows;
+        UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
+        for (UWindow* window : windows)
+            if (auto* graph = dynamic_cast<AOperatorWindow*>(window); graph && graph->isShown())
+                return graph;
+        return static_cast<AOperatorWindow*>(nullptr);
+    };
+    bool opened = false, hasViews = false, closed = false;
+    runSteps(*application, {[&] { return host.scriptMenuChoice({"Devices", AOperatorWindow::kPanelName}); },
+                            [&] {
+                                AOperatorWindow* window = shown();
+                                if (!window || !window->getInvalidArea().isEmpty())
+                                    return false;
+                                opened = true;
+                                hasViews = window->getGraphView() && window->getListView();
+                                return true;
+                            },
+                            [&] { return host.scriptMenuChoice({"Devices", AOperatorWindow::kPanelName}); },
+                            [&] {
+                                closed = shown() == nullptr;
+                                return closed;
+                            }});
+    application->release();
+    EXPECT_TRUE(opened) << "\"Audio Operators\" opened no window";
+    EXPECT_TRUE(hasViews);
+    EXPECT_TRUE(closed) << "the item again left the window open";
 }
 
 TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
