@@ -6,6 +6,7 @@
 #include "foundation/misc/CmUnknown.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
+#include "midi/effects/PBuiltinEffects.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/skin/UPlugInterfaces.h"
@@ -210,6 +211,8 @@ UView* PMidiEffectPlugin::openEditor(int32_t mode, const char* title)
         return nullptr;
     return editorMaker(this, mode, title);
 }
+
+bool PMidiEffectPlugin::closeEditors() { return closeBuiltinEditors(*this); }
 
 void PMidiEffectPlugin::advance(const PMidiPlayerState& state)
 {

@@ -79,6 +79,8 @@ public:
     bool hasInspector() const override;
     bool hasEditor() const override;
     UView* openEditor(int32_t mode, const char* title) override;
+    // The editor's windows close too.
+    bool closeEditors() override;
     void onTimer(int32_t id) override;
     int32_t processRange(double fromTicks, double toTicks, int32_t flag) override;
     void onLocated(const TBarPosition& signature) override;

@@ -268,6 +268,23 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheTestModuleAndChoosingItPutsTheModuleI
         EXPECT_TRUE(plugin->isAttached());
         EXPECT_EQ(plugin->getParameterIds(), (std::vector<int32_t>{0, 1}));
         ASSERT_NE(PMidiPlugDevice::getShared(), nullptr);
+        // The module's own "editor" opens with it, in the module's window style; the edit
+        // switch closes it and opens it again.
+        UDesktop* desktop = UDesktop::getDesktop();
+        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", plugin);
+        ASSERT_NE(editor, nullptr) << "choosing the module opens its editor";
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("Test Module ", 0), 0u) << editor->getName().text();
+        EXPECT_EQ(editor->getStyle(), 0x1D2u);
+        UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(1));
+        ASSERT_NE(editSwitch, nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", plugin), nullptr) << "the switch closes it";
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        editor = desktop->findWindowForModel("PMidiEffectWindow", plugin);
+        ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-test-module-editor");
         save(*document);
     });
     FModuleProbe::setProgram("");

@@ -71,10 +71,24 @@ private:
     int32_t value_;
 };
 
+// The views the program builds from the module's own description: the window's "editor"
+// and the inspector's "inspector", each a value box per parameter.
+const char* const kEditor = "<skin><templates><template name='Test Module' size='0,0,180,56'>"
+                            "<label title='Transpose' size='8,8,90,16'/>"
+                            "<valuebox name='Transpose' size='110,8,60,16'/>"
+                            "<label title='Echo Level' size='8,32,90,16'/>"
+                            "<valuebox name='Echo Level' size='110,32,60,16'/>"
+                            "</template></templates></skin>";
+const char* const kInspector = "<skin><templates><template name='Test Module Inspector' size='0,0,140,24'>"
+                               "<valuebox name='Transpose' size='4,4,60,16'/>"
+                               "<valuebox name='Echo Level' size='72,4,60,16'/>"
+                               "</template></templates></skin>";
+
 class Module final : public PMidiModuleInterface,
                      public PMidiModuleChunkInterface,
                      public UPlugParameterList,
                      public UPlugValueOwner,
+                     public UPlugDescriptionProvider,
                      public TestModuleProbe {
 public:
     Module() : refuse_(refuseInitialize), offersChunk_(offersChunk) { log_.reserve(1 << 16); }
@@ -90,6 +104,8 @@ public:
             face = static_cast<UPlugParameterList*>(this);
         else if (same(iid, kPlugValueOwnerIID))
             face = static_cast<UPlugValueOwner*>(this);
+        else if (same(iid, kPlugDescriptionProviderIID))
+            face = static_cast<UPlugDescriptionProvider*>(this);
         else if (same(iid, TestModuleProbe::iidBytes))
             face = static_cast<TestModuleProbe*>(this);
         *object = face;
@@ -236,6 +252,36 @@ public:
         return *value ? kCmResultOk : kCmResultFalse;
     }
     int32_t valueChanged(UPlugValueInterface*, int32_t) override { return 0; }
+
+    // ---- Described views
+    int32_t getController(const char*, UPlugValueOwner** controller) override
+    {
+        if (!controller)
+            return kCmResultInvalidArgument;
+        addRef();
+        *controller = this;
+        return kCmResultOk;
+    }
+    int32_t getDescription(const char* key, char* viewName, char* data, int32_t* size) override
+    {
+        const bool editor = key && std::strcmp(key, "editor") == 0;
+        const bool inspector = key && std::strcmp(key, "inspector") == 0;
+        if ((!editor && !inspector) || !size)
+            return kCmResultFalse;
+        const char* text = editor ? kEditor : kInspector;
+        const auto length = int32_t(std::strlen(text));
+        if (viewName)
+            std::snprintf(viewName, kViewNameSize, "%s", editor ? "Test Module" : "Test Module Inspector");
+        if (!data) {
+            *size = length;
+            return kCmResultOk;
+        }
+        if (*size < length)
+            return kCmResultFalse;
+        std::memcpy(data, text, size_t(length));
+        *size = length;
+        return kCmResultOk;
+    }
 
     // ---- Probe
     int32_t takeLog(char* buffer, int32_t size) override
