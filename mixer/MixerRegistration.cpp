@@ -7,6 +7,7 @@
 #include "mixer/model/PMixerGroup.h"
 #include "mixer/model/PMixerGroupValue.h"
 #include "mixer/ui/AOperatorViews.h"
+#include "mixer/ui/AOpEditor.h"
 #include "mixer/ui/AOperatorWindow.h"
 #include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/AOpSurroundWindow.h"
@@ -44,7 +45,7 @@ RegistrationTable& mixerRegistrationTable()
                                        &registerEffectTypeValueClasses,
                                        &registerDbValueClasses,
                                        &registerOperatorViewClasses,
-                                       &registerOperatorWindowClass,
+                                       &registerOperatorWindowClass, &registerOperatorEditorClass,
                                        &registerSurroundViewClasses,
                                        &registerSurroundDisplayClass,
                                        &registerMixerSetClasses,

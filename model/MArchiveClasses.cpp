@@ -45,7 +45,7 @@ const FClassFilter& modelArchiveClasses()
         // The MIDI track's mixer channel and its effect nodes.
         "PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader", "PDuplicator", "PExtendedDuplicator",
         "PUnitEndPoint", "ThruFilter", "PMidiEffect", "PTestEffect", "ReGroover", "DensityProcessor", "MidiEnveloper",
-        "MidiCompressor", "GenericCCPlug", "PEchoGenerator", "PAutoPanner", "PMidiArpeggiator", "ChordProcessor", "HmtProcessor",
+        "MidiCompressor", "GenericCCPlug", "PMidiEffectPlugin", "FAttributes", "PEchoGenerator", "PAutoPanner", "PMidiArpeggiator", "ChordProcessor", "HmtProcessor",
         // What their parts hold, so that a reopened project keeps its MIDI.
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",

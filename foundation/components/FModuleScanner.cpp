@@ -59,9 +59,26 @@ void FModuleScanner::resetModules()
     if (folder_)
         folder_->release();
     folder_ = nullptr;
+    folders_.clear();
 }
 
-int32_t FModuleScanner::scan() { return scanFolder(getFolder()); }
+void FModuleScanner::addFolder(const std::string& nativeFolder)
+{
+    if (nativeFolder.empty() || nativeFolder[0] != '/')
+        return;
+    for (const std::string& known : folders_)
+        if (known == nativeFolder)
+            return;
+    folders_.push_back(nativeFolder);
+}
+
+int32_t FModuleScanner::scan()
+{
+    int32_t count = scanFolder(getFolder());
+    for (const std::string& folder : folders_)
+        count += scanFolder(FNPath(folder.c_str(), kPathFolder));
+    return count;
+}
 
 FModuleBase* FModuleScanner::getModuleAt(int32_t index) const
 {
@@ -175,7 +192,15 @@ int32_t FModuleScanner::scanFolder(const FNPath& folder)
     FNPath probe(folder);
     if (!FNFileSystem::getNativeFileSystem().folderExists(&probe))
         return 0;
-    const std::string root = getFolder().nativePath();
+    // A module loads only from inside the folder it was found in: the scanner's own, or a
+    // further folder of its own.
+    std::string root = getFolder().nativePath();
+    const std::string scanned = folder.nativePath();
+    const std::string base = !root.empty() && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
+    const bool inside = scanned.compare(0, base.size(), base) == 0 &&
+                        (scanned.size() == base.size() || scanned[base.size()] == '/');
+    if (!inside)
+        root = scanned;
     FFileWalker walker(new FNPath(folder));
     int32_t count = 0;
     while (FPath* entry = walker.next()) {

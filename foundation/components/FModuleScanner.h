@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/text/CmStr.h"
@@ -43,8 +44,13 @@ public:
     // Examines the module and writes what the cache needs; this scanner accepts it.
     virtual bool registerFromModule(FDefaults* section, FModuleBase* module);
 
-    // Scans the scanner's folder; the number of modules newly registered.
+    // Scans the scanner's folder, then the further folders; the number of modules newly
+    // registered.
     int32_t scan();
+    // A further folder (an absolute native path) scanned after the scanner's own, once
+    // however often it is added; its modules load only from inside it.
+    void addFolder(const std::string& nativeFolder);
+    const std::vector<std::string>& getFurtherFolders() const { return folders_; }
     // Scans a folder and what lies below it; the number of modules newly registered.
     int32_t scanFolder(const FNPath& folder);
     // The first registered module of that name; no reference is added. Null when none.
@@ -59,7 +65,7 @@ public:
     // The scanned folder: "<install folder>/<scanner name>" unless set (tests).
     const FNPath& getFolder() const;
     void setFolder(const FNPath& folder);
-    // Forgets every module and the folder set (tests).
+    // Forgets every module, the folder set and the further folders (tests).
     void resetModules();
 
 protected:
@@ -78,6 +84,7 @@ private:
     std::unordered_set<std::string> known_; // pathKey of every module in the list
     CmStr name_;
     mutable FNPath* folder_ = nullptr;
+    std::vector<std::string> folders_;
 };
 
 } // namespace lumetra

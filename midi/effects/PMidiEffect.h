@@ -53,6 +53,27 @@ public:
     virtual void removeTimer(TTimedCallback* timer) = 0;
     virtual void addClient(TTransportClient* client) = 0;
     virtual void removeClient(TTransportClient* client) = 0;
+    // The active project's tempo and signature events in time order (none without the
+    // tracks): a tempo in quarter notes a minute at its tick, a signature at its tick.
+    virtual int32_t countTempoEvents() const { return 0; }
+    virtual bool getTempoEvent(int32_t index, double& ticks, double& bpm) const
+    {
+        (void)index;
+        (void)ticks;
+        (void)bpm;
+        return false;
+    }
+    virtual int32_t countSignatureEvents() const { return 0; }
+    virtual bool getSignatureEvent(int32_t index, int32_t& ticks, int16_t& numerator, int16_t& denominator) const
+    {
+        (void)index;
+        (void)ticks;
+        (void)numerator;
+        (void)denominator;
+        return false;
+    }
+    // The tick of a bar, beat and tick, counted from 0; in 4/4 without a signature map.
+    virtual int32_t barToTicks(int32_t bar, int32_t beat, int32_t tick) const { return bar * 1920 + beat * 480 + tick; }
 
     // The one transport's.
     static PMidiEffectClock& transport();

@@ -1,4 +1,6 @@
 #include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffectPlugin.h"
+#include "midi/effects/PMidiMergeTarget.h"
 
 #include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PMidiEvent.h"
@@ -20,7 +22,6 @@
 #include "ui/controls/UValue.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <typeinfo>
@@ -292,12 +293,69 @@ intptr_t PDuplicator::sendInChannel(PMidiEvent* event, int32_t channel)
     return sendCopies(event, channel);
 }
 
+bool PDuplicator::capturesForMerge(const CmObject* event) const
+{
+    if (!PMidiMergeTarget::merging() || !(isChannelOutput() || (owner_ && owner_->isSend())))
+        return false;
+    auto* midi = dynamic_cast<const PMidiEvent*>(event);
+    return midi && !midi->hasFlag(PMidiEvent::kLiveInputFlag);
+}
+
+// An effect's input and a drum map go on getting what a merge's chain sends them; what is
+// bound for anything else is collected, once.
+bool PDuplicator::goesOnInMerge(const PPort* partner)
+{
+    return dynamic_cast<const PEventReader*>(partner) ||
+           (partner->getOwner() && partner->getOwner()->isA("PDrumMapDevice"));
+}
+
+void PDuplicator::collectForMerge(CmObject* event, int32_t channel)
+{
+    PMidiMergeTarget* merge = PMidiMergeTarget::merging();
+    auto* midi = dynamic_cast<PMidiEvent*>(event);
+    if (!merge || !midi)
+        return;
+    if (channel < 0) {
+        merge->collect(midi);
+        return;
+    }
+    auto* copy = static_cast<PMidiEvent*>(midi->clone());
+    copy->setChannel(uint8_t(channel));
+    merge->collect(copy);
+    copy->release();
+}
+
 intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
 {
     if (!event)
         return 0;
     ReadSection section(*this);
     const PPartnerArray* array = loadPartners();
+    if (capturesForMerge(event)) {
+        // What a track plays is merged whether or not its output is connected to a port; a
+        // send that is routed nowhere sends nothing.
+        const int32_t count = array ? array->count : 0;
+        const bool unrouted = count == 0 && isChannelOutput();
+        bool collected = false;
+        intptr_t answer = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (goesOnInMerge(array->ports[i])) {
+                CmObject* copy = event->clone();
+                if (channel >= 0)
+                    if (auto* midi = dynamic_cast<PMidiEvent*>(copy))
+                        midi->setChannel(uint8_t(channel));
+                answer = array->ports[i]->receiveEvent(copy);
+                copy->release();
+            } else if (!collected) {
+                collectForMerge(event, channel);
+                collected = true;
+                answer = 1;
+            }
+        }
+        if (unrouted)
+            collectForMerge(event, channel);
+        return collected || unrouted ? 1 : answer;
+    }
     if (!array)
         return 0;
     const int32_t count = array->count;
@@ -455,6 +513,20 @@ bool PExtendedDuplicator::loadAttributes(FAttributes& attributes)
     return ok;
 }
 
+// ---- The merge target
+
+namespace {
+std::atomic<PMidiMergeTarget*> gMergeTarget{nullptr};
+} // namespace
+
+PMidiMergeTarget* PMidiMergeTarget::merging()
+{
+    PMidiMergeTarget* target = gMergeTarget.load(std::memory_order_acquire);
+    return target && target->isMerging() ? target : nullptr;
+}
+
+void PMidiMergeTarget::install(PMidiMergeTarget* target) { gMergeTarget.store(target, std::memory_order_release); }
+
 // ---- PMidiEffectBase
 
 PMidiEffectBase::PMidiEffectBase() = default;
@@ -472,7 +544,13 @@ PMidiEffectBase::~PMidiEffectBase()
     closeEditors();
 }
 
-PMidiEffectBase* PMidiEffectBase::fromObject(CmObject* object) { return dynamic_cast<PMidiEffectBase*>(object); }
+PMidiEffectBase* PMidiEffectBase::fromObject(CmObject* object)
+{
+    if (auto* effect = dynamic_cast<PMidiEffectBase*>(object))
+        return effect;
+    // A component of an external module: a new wrapper, which keeps a reference of its own.
+    return wrapMidiModule(object);
+}
 
 PMidiEffectBase* PMidiEffectBase::create(const char* name)
 {
@@ -483,11 +561,10 @@ PMidiEffectBase* PMidiEffectBase::create(const char* name)
         return new PMidiEffectBase(kNoEffect, nullptr, 0, false, false);
     CmObject* object = FComponentManager::createComponent(nullptr, kModuleCategory, name);
     PMidiEffectBase* effect = fromObject(object);
-    if (!effect) {
-        if (object)
-            object->release();
+    if (object && effect != object)
+        object->release();
+    if (!effect)
         return nullptr;
-    }
     effect->setName(name);
     return effect;
 }
@@ -614,6 +691,16 @@ void PMidiEffectBase::handleMidiEvent(int32_t, PMidiEvent* event)
 {
     if (!event)
         return;
+    if (PMidiMergeTarget* merge = PMidiMergeTarget::merging();
+        merge && !event->hasFlag(PMidiEvent::kLiveInputFlag)) {
+        if (isInsert_ && !merge->includesInserts()) {
+            if (output_)
+                output_->sendEvent(event);
+            return;
+        }
+        if (isSend_ && !merge->includesSends())
+            return;
+    }
     if (isBypassed()) {
         if (isInsert_ && output_)
             output_->sendEvent(event);
@@ -629,7 +716,7 @@ bool PMidiEffectBase::processEvent(PEvent* event) { return passOn(event); }
 
 bool PMidiEffectBase::passOn(PEvent* event)
 {
-    if (!event || !output_ || !output_->isConnected())
+    if (!event || !output_ || (!output_->isConnected() && !output_->capturesForMerge(event)))
         return false;
     const int32_t channel = isSend_ && host_ ? host_->getSendChannel(index_) : -1;
     auto* midi = channel < 0 ? nullptr : dynamic_cast<PMidiEvent*>(event);
@@ -993,7 +1080,7 @@ bool PMidiEffectBase::handleMessage(FMessage* message)
 bool PUnitEndPoint::processEvent(PEvent* event)
 {
     PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
+    if (!event || (!output->isConnected() && !output->capturesForMerge(event)))
         return false;
     output->sendEvent(event);
     return true;
@@ -1004,7 +1091,7 @@ bool PUnitEndPoint::processEvent(PEvent* event)
 bool ThruFilter::processEvent(PEvent* event)
 {
     PDuplicator* output = getEffectOutput();
-    if (!event || !output->isConnected())
+    if (!event || (!output->isConnected() && !output->capturesForMerge(event)))
         return false;
     if (auto* midi = dynamic_cast<PMidiEvent*>(event); midi && midi->hasFlag(PMidiEvent::kLiveInputFlag))
         return false;
@@ -1025,6 +1112,7 @@ void registerMidiEffectClasses()
     static FInitializer noEffect(
         [] {
             PMidiEffectBase::registerNoEffectComponent();
+            addMidiModuleFolders();
             static const bool hooked = [] {
                 FDefaultPool::addSaveHook(&PMidiEffectBase::storeModuleAvailability);
                 return true;

@@ -160,11 +160,17 @@ public:
 
     // A copy for each input in `channel`, even a lone one; the event stays as it came.
     intptr_t sendInChannel(PMidiEvent* event, int32_t channel);
+    // Whether a merge collects what this output sends now: the output of a channel or a
+    // send, while merging, for an event that is not live input.
+    bool capturesForMerge(const CmObject* event) const;
 
 protected:
     // Each partner's own copy (in `channel` unless it is -1); answers 1 when a partner took
-    // one.
+    // one. While MIDI is merged, what a channel's or a send's output would send on to a
+    // port goes to the merge instead.
     intptr_t sendCopies(CmObject* event, int32_t channel = -1);
+    static bool goesOnInMerge(const PPort* partner);
+    static void collectForMerge(CmObject* event, int32_t channel);
     // The store the copies come from, made on the main thread once they are needed.
     void makeStore();
 
@@ -229,7 +235,8 @@ public:
     // An effect owns its ports and editor values: a slot makes a fresh one by class instead.
     CmObject* clone() const override { return nullptr; }
 
-    // The object itself when it is a MIDI effect; none otherwise.
+    // The object itself when it is a MIDI effect; a new wrapper (one reference for the
+    // caller, who keeps the object's) when it is an external MIDI module; none otherwise.
     static PMidiEffectBase* fromObject(CmObject* object);
     // The component of that name in "Midi Module Class", as a fresh effect named after it;
     // none for a name that no component knows.

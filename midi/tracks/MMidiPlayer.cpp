@@ -324,6 +324,38 @@ void MMidiPlayer::afterCollect(MPlayWindow& window)
         runProcessor(*track, window);
 }
 
+// ---- An offline run
+
+void MMidiPlayer::runStart(double left)
+{
+    for (MMidiTrack* track : midiTracks_)
+        track->flushQueue();
+    prepareLocate(TTime(gSecondsDomain, left));
+    // What the locate gathered goes out now, and so does everything after it.
+    for (MMidiTrack* track : midiTracks_)
+        track->prepareStart();
+}
+
+void MMidiPlayer::playUpTo(double time)
+{
+    collectUpTo(time);
+    afterCollect(getWindow());
+}
+
+void MMidiPlayer::updatePosition(double time)
+{
+    Hold hold(getLock());
+    MPlayWindow& window = getWindow();
+    if (time > window.position)
+        window.position = time;
+}
+
+void MMidiPlayer::runEnd()
+{
+    for (MMidiTrack* track : midiTracks_)
+        track->flushQueue();
+}
+
 // ---- The collector
 
 MMidiCollector::~MMidiCollector() { clear(); }

@@ -94,6 +94,16 @@ public:
     void emitEvent(MPlayWindow& window, const MContext& context, PEvent* event) override;
     void afterCollect(MPlayWindow& window) override;
 
+    // ---- An offline run (the merge of effect output), on the main thread while the
+    // transport is held: the run starts at `left` (a locate there, then every track
+    // streams), plays step by step up to a time each, and ends with every track's queue
+    // flushed.
+    void runStart(double left);
+    void playUpTo(double time);
+    // The step's end as the run has reached it.
+    void updatePosition(double time);
+    void runEnd();
+
     // The setup's length correction in seconds (ticks / 480); 0 until the first locate.
     double getLengthCorrection() const { return lengthCorrection_; }
     void setLengthCorrection(double seconds) { lengthCorrection_ = seconds; }

@@ -4,6 +4,7 @@
 #include "midi/effects/MidiEffectsRegistration.h"
 #include "midi/io/MidiIoRegistration.h"
 #include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MidiMergeCollector.h"
 #include "midi/tracks/MMidiRecorder.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -21,7 +22,8 @@ RegistrationTable& midiTracksRegistrationTable()
                                    {&registerMidiChannelClasses, &registerDrumMapTrackDeviceClasses,
                                     &registerMidiTrackClasses, &registerMidiRecordClasses,
                                     &registerMidiTrackEventClasses, &registerMidiTrackKind, &registerMidiPlayerClasses,
-                                    &registerMidiRecorderClasses, &registerMidiMixerDeviceClasses});
+                                    &registerMidiRecorderClasses, &registerMidiMixerDeviceClasses,
+                                    &registerMidiMergeCollectorClasses});
     return table;
 }
 

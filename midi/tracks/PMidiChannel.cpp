@@ -1771,7 +1771,8 @@ const FClassFilter& PMidiChannel::storedClasses()
     static const FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader",
                                          "PDuplicator", "PExtendedDuplicator", "PUnitEndPoint", "ThruFilter",
                                          "PMidiEffect", "PTestEffect", "ReGroover", "DensityProcessor",
-                                         "MidiEnveloper", "MidiCompressor", "GenericCCPlug"};
+                                         "MidiEnveloper", "MidiCompressor", "GenericCCPlug",
+                                         "PMidiEffectPlugin", "FAttributes"};
     return allowed;
 }
 

@@ -3,9 +3,11 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "midi/effects/PBuiltinEffects.h"
+#include "midi/effects/PMidiEffectPlugin.h"
 #include "mixer/track/PTrackEffectWindow.h"
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/skin/UPlugDialog.h"
 #include "ui/windows/UDesktop.h"
 
 #include <vector>
@@ -53,10 +55,10 @@ void closeEditorsOf(PMidiEffectBase& effect)
 
 } // namespace
 
-PMidiEffectWindow::PMidiEffectWindow(PMidiEffectBase* effect, UView* content, const char* title)
+PMidiEffectWindow::PMidiEffectWindow(PMidiEffectBase* effect, UView* content, const char* title, uint32_t style)
     : UDocWindow(URect(kFirstLeft, kFirstTop, kFirstLeft + content->getFrame().getWidth(),
                        kFirstTop + content->getFrame().getHeight()),
-                 UWindow::kStyleCloseBox, title),
+                 style, title),
       effect_(effect)
 {
     if (UScheme* scheme = UScheme::getCurrentScheme())
@@ -87,7 +89,40 @@ void PMidiEffectWindow::closeForEffect()
     UDocWindow::close();
 }
 
-void installMidiEffectEditors() { setEffectEditorHooks(&buildEditor, &closeEditorsOf); }
+namespace {
+
+// A MIDI module's views come from its own description: "editor" in a window of its own,
+// "inspector" for the track inspector.
+UView* buildModuleEditor(PMidiEffectPlugin* plugin, int32_t mode, const char* title)
+{
+    if (!plugin || !plugin->getModule())
+        return nullptr;
+    if (mode == 0)
+        return createPlugInView(plugin->getModule(), "inspector", nullptr);
+    if (PMidiEffectWindow* open = windowOf(*plugin)) {
+        open->show();
+        open->bringToFront();
+        return nullptr;
+    }
+    UView* content = createPlugInView(plugin->getModule(), "editor", nullptr);
+    if (!content)
+        return nullptr;
+    CmStr text = plugin->getName();
+    text += " ";
+    text += title ? title : "";
+    auto* window = new PMidiEffectWindow(plugin, content, text.text(), PMidiEffectWindow::kModuleStyle);
+    plugin->setEditorOpen(true);
+    window->show();
+    return nullptr;
+}
+
+} // namespace
+
+void installMidiEffectEditors()
+{
+    setEffectEditorHooks(&buildEditor, &closeEditorsOf);
+    PMidiEffectPlugin::setEditorMaker(&buildModuleEditor);
+}
 
 void registerMidiEffectWindowClass()
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The editor windows of the built-in MIDI effects: the effect's skin layout in a panel of its
-// own, one window per effect.
+// The editor windows of the MIDI effects: a built-in effect's skin layout, or a MIDI module's
+// own described editor, in a panel of its own, one window per effect.
 
 #include "ui/windows/UDocWindow.h"
 
@@ -12,7 +12,10 @@ class PMidiEffectWindow : public UDocWindow {
     LUMETRA_DECLARE_CLASS(PMidiEffectWindow, UDocWindow)
 public:
     PMidiEffectWindow() = default;
-    PMidiEffectWindow(PMidiEffectBase* effect, UView* content, const char* title);
+    // A module's editor window: 0xD2 with the window taking no focus of its own (0x100).
+    static constexpr uint32_t kModuleStyle = 0xD2 | UWindow::kStyleNoAutoFocus;
+    PMidiEffectWindow(PMidiEffectBase* effect, UView* content, const char* title,
+                      uint32_t style = UWindow::kStyleCloseBox);
     PMidiEffectBase* getEffect() const { return effect_; }
     // "ModelCompare" holds for its effect.
     bool handleMessage(FMessage* message) override;

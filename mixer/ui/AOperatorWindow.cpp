@@ -2,7 +2,9 @@
 
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AOperatorList.h"
+#include "devices/core/PStudio.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "mixer/ui/AOperatorViews.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/controls/UMatrixView.h"
@@ -49,8 +51,21 @@ AOperatorDisplay::AOperatorDisplay(const URect& frame, AOperator* op) : UDocWind
     setSize(UPoint(content_->getWidth(), content_->getHeight()));
 }
 
+UView* AOperatorWindow::openPanel(int32_t, PPanelMaker*, bool)
+{
+    return new AOperatorWindow(URect(60, 60, 760, 480), kPanelStyle);
+}
+
+bool AOperatorWindow::registerPanel()
+{
+    if (PStudio* studio = PStudio::getStudio())
+        studio->addPanelMaker(kPanelName, 0, &AOperatorWindow::openPanel);
+    return true;
+}
+
 void registerOperatorWindowClass()
 {
+    static FInitializer panel(&AOperatorWindow::registerPanel, "AOperatorWindow");
     registerClass<AOperatorWindow>(UDocWindow::classRecord(), &createDefaultInstance<AOperatorWindow>);
     registerClass<AOperatorDisplay>(UDocWindow::classRecord(), &createDefaultInstance<AOperatorDisplay>);
 }

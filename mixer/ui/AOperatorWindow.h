@@ -7,6 +7,7 @@
 namespace lumetra {
 
 class ANEffectInterface;
+class PPanelMaker;
 class AOperator;
 class AOperatorContainerView;
 class UMatrixView;
@@ -19,6 +20,13 @@ public:
     AOperatorWindow() = default;
     // Over the root graph and the native operator list of the moment (empty views without).
     AOperatorWindow(const URect& frame, uint32_t style);
+
+    // The studio's panel "Audio Operators" (the Devices menu) opens the window.
+    static constexpr const char* kPanelName = "Audio Operators";
+    static constexpr uint32_t kPanelStyle = UWindow::kStyleCloseBox;
+    static UView* openPanel(int32_t cookie, PPanelMaker* maker, bool show);
+    // The start-up hook "AOperatorWindow": adds the panel to the studio.
+    static bool registerPanel();
 
     AOperatorContainerView* getGraphView() const { return graph_; }
     UMatrixView* getListView() const { return list_; }

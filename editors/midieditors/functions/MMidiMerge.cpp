@@ -30,9 +30,8 @@ int32_t mergeMidi(MEditContextHolder& holder, GAction* action, bool query)
     bool inserts = false, sends = false, erase = false;
     if (!PMidiMergeOptionsDialog::run(inserts, sends, erase))
         return 0;
-    // Inserts and sends stay off: the render copies the tracks' own events.
     MEditTransaction transaction(root);
-    if (!mergeLoop(root, firstSelectedMidiTrack(root), left, right, erase, transaction))
+    if (!mergeLoop(root, firstSelectedMidiTrack(root), left, right, erase, transaction, inserts, sends))
         return 0;
     transaction.commitWithAction(action, tr("Merge Midi in Loop"));
     return 1;

@@ -1,5 +1,8 @@
 #include "editors/midieditors/functions/MMidiTrackEdits.h"
 
+#include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MidiMergeCollector.h"
+
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/text/UTranslator.h"
@@ -222,7 +225,7 @@ MMidiTrackEvent* firstSelectedMidiTrack(MRoot* root)
 }
 
 bool mergeLoop(MRoot* root, MMidiTrackEvent* destination, double left, double right, bool eraseDestination,
-               MEditTransaction& transaction)
+               MEditTransaction& transaction, bool includeInserts, bool includeSends)
 {
     const std::vector<MMidiTrackEvent*> tracks = midiTracks(root);
     if (tracks.empty() || left > right)
@@ -246,7 +249,14 @@ bool mergeLoop(MRoot* root, MMidiTrackEvent* destination, double left, double ri
     merged->setOffset(0.0);
     // A MIDI part's priority among overlapping parts is its drawing order.
     merged->setZOrder(kMergedPriority);
-    render(tracks, root, *frame, left, right, *merged);
+    // Played through the tracks' channels and effects when the program plays MIDI; a
+    // program without a MIDI player copies what the parts hold.
+    if (MMidiPlayer::get() && merged->getNode()) {
+        MidiMergeCollector collector(includeInserts, includeSends);
+        collector.run(merged->getNode(), merged->getNode()->getDomain());
+    } else {
+        render(tracks, root, *frame, left, right, *merged);
+    }
     merged->retain();
     transaction.insertEvent(merged, *frame, false);
     if (eraseDestination)

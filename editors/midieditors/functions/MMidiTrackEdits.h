@@ -31,12 +31,12 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
 bool hasMidiTracks(MRoot* root);
 // The project's first selected MIDI track, where "Merge Midi" puts what it merges; none.
 MMidiTrackEvent* firstSelectedMidiTrack(MRoot* root);
-// The MIDI events of the unmuted parts of the unmuted MIDI tracks from left to right (global
-// seconds, as the locators) copied into a new part "Merged" (drawn in front) on the
-// destination MIDI track, or (none) on a new MIDI track at the end; with eraseDestination
-// what lay below it on that track is cleared. False (nothing added) without MIDI tracks or
-// with left after right.
+// What the MIDI tracks play from left to right (global seconds, as the locators), played
+// through their channels (the inserts' effects with includeInserts, the sends' output with
+// includeSends), into a new part "Merged" (drawn in front) on the destination MIDI track, or
+// (none) on a new MIDI track at the end; with eraseDestination what lay below it on that
+// track is cleared. False (nothing added) without MIDI tracks or with left after right.
 bool mergeLoop(MRoot* root, MMidiTrackEvent* destination, double left, double right, bool eraseDestination,
-               MEditTransaction& transaction);
+               MEditTransaction& transaction, bool includeInserts = false, bool includeSends = false);
 
 } // namespace lumetra

@@ -467,15 +467,14 @@ PMidiMergeOptionsDialog::PMidiMergeOptionsDialog(bool)
     : PMidiFunctionDialog(300, 7 * (UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(1) : 24),
                           kMergeTitle.getText())
 {
-    const auto box = [&](UTranslatedString& text, bool enabled) {
+    const auto box = [&](UTranslatedString& text) {
         auto* value = new UValue;
         rows()->addChild(new UCheckBox(nextRow(), value, text.getText()));
-        value->setEnabled(enabled);
         return value;
     };
-    includeInserts_ = box(kIncludeInserts, false);
-    includeSends_ = box(kIncludeSends, false);
-    eraseDestination_ = box(kEraseDestination, true);
+    includeInserts_ = box(kIncludeInserts);
+    includeSends_ = box(kIncludeSends);
+    eraseDestination_ = box(kEraseDestination);
     finish("midi/merge midi");
 }
 

@@ -165,8 +165,8 @@ private:
     URadioGroup* group_ = nullptr; // a child
 };
 
-// The options of "Merge Midi": "Include Inserts" and "Include Sends" stay off (the merge
-// renders the tracks' own events), "Erase Destination".
+// The options of "Merge Midi": "Include Inserts" and "Include Sends" (whether the tracks'
+// insert effects and send effects shape what is merged), "Erase Destination".
 class PMidiMergeOptionsDialog : public PMidiFunctionDialog {
     LUMETRA_DECLARE_CLASS(PMidiMergeOptionsDialog, UModalDialog)
 public:

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "devices/core/PMidiEvent.h"
@@ -29,6 +30,12 @@
 #include "midi/effects/MidiCompressor.h"
 #include "midi/effects/MidiEnveloper.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/PMidiEffectPlugin.h"
+#include "foundation/components/FComponentScanner.h"
+#include "foundation/components/FModuleProbe.h"
+#include "foundation/misc/FComponentManager.h"
+#include "persistence/files/FPath.h"
+#include "ui/skin/UPlugInterfaces.h"
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
 #include "midi/effects/builtin/AutoPanner.h"
@@ -230,6 +237,17 @@ public:
     {
         const RealTimeSection section;
         PTestEffect::advance(state);
+    }
+};
+
+// A wrapper of an external MIDI module whose steps are counted as the chain is.
+class CountedPlugin : public PMidiEffectPlugin {
+public:
+    explicit CountedPlugin(CountingClock& clock) { setClock(&clock); }
+    void advance(const PMidiPlayerState& state) override
+    {
+        const RealTimeSection section;
+        PMidiEffectPlugin::advance(state);
     }
 };
 
@@ -512,6 +530,82 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
 
     stopPlaying();
     ASSERT_TRUE(strips[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+}
+
+// The in-tree MIDI module in the first track's insert 1 (transposing by 7 and echoing each
+// note a quarter later at velocity 40, through the host context) beside two plain tracks,
+// over two passes of the cycle on the transport's "Timer" thread: the first port receives the
+// hand-computed table, and neither the wrapper nor the module allocates, locks or waits there.
+TEST_F(MidiPlayedTest, AnExternalModuleTransposesAndEchoesOnTheTimerThreadWithoutLocking)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    FComponentScanner& scanner = FComponentScanner::instance();
+    scanner.resetForTesting();
+    scanner.setFolder(FNPath(EMPTY_COMPONENTS, kPathFolder));
+    scanner.addFolder(MIDI_MODULES);
+    FModuleProbe::setProgram(SCAN_HELPER);
+    FComponentModules* before = FComponentManager::getModules();
+    FComponentManager::setModules(&scanner);
+    FComponentManager::countComponents(PMidiEffectBase::kModuleCategory);
+    CmObject* component = FComponentManager::createComponent(nullptr, PMidiEffectBase::kModuleCategory, "Test Module");
+    ASSERT_NE(component, nullptr) << "the test module was not found";
+    // The first wrapper adds the plug-in device to the studio, which the tracks' wiring
+    // follows: made before the tracks are wired to the probes.
+    auto* plugin = new CountedPlugin(clock);
+    ASSERT_TRUE(plugin->attach(component));
+    component->release();
+    plugin->setName("Test Module");
+
+    auto* exit = new ChainExit(sockets[0]);
+    probes.push_back(exit);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 3; ++t) {
+        strips.push_back(addTrack(3 + t, exit));
+        fillWithNoEffect(*strips.back());
+    }
+    strips[0]->replaceInsert(plugin, 1);
+    strips[0]->getInsertOnValue(1).changeValue(1);
+    plugin->findModuleValue("Transpose")->setValue(7);
+    plugin->findModuleValue("Echo Level")->setValue(40);
+    addNote(tracks[0], 1.0, 0.25, 60);
+    addNote(tracks[1], 1.0, 0.5, 62);
+    addNote(tracks[2], 1.0, 1.25, 64);
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    // Notes of 0.1 s shortened by the setup's length correction; note-offs at velocity 64.
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k) {
+        const double at = 2.0 * k;
+        for (const auto& [time, status, key, velocity] :
+             {std::tuple<double, uint8_t, uint8_t, uint8_t>{0.25, 0x93, 67, 100}, {0.75, 0x93, 67, 40},
+              {0.5, 0x94, 62, 100}, {1.25, 0x95, 64, 100}}) {
+            wanted.push_back({at + time, status, key, velocity});
+            wanted.push_back({at + time + kPlayed, uint8_t(status - 0x10), key, 64});
+        }
+    }
+    std::vector<Received> got = received(0, 0.0, 4.0, origin);
+    expectTable(got, wanted, 1e-5);
+    EXPECT_EQ(got.size(), wanted.size());
+    // The wrapper and the module on the "Timer" thread: their steps, the events in and out.
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    EXPECT_EQ(plugin->getLostEventCount(), 0);
+
+    stopPlaying();
+    ASSERT_TRUE(strips[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+    FComponentManager::setModules(before);
+    scanner.resetForTesting();
+    FModuleProbe::setProgram("");
 }
 
 // Four tracks of built-in effects over two passes of a cycle from 1 s to 3 s: the first

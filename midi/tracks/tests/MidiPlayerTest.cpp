@@ -40,6 +40,9 @@
 #include "transport/TTime.h"
 #include "transport/tests/TransportTestSupport.h"
 #include "midi/tracks/PMidiMixerDevice.h"
+#include "midi/tracks/MidiMergeCollector.h"
+#include "platform/dialogs/Progress.h"
+#include <algorithm>
 
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
@@ -1308,5 +1311,210 @@ TEST_F(MidiRecordTest, SoloRecordInEditorsTakesRecordEnableFromTheOtherTracks)
     other->setRecordEnable(false);
 }
 
+
+// ---- The merge of effect output
+
+// An insert that moves every note up an octave, on a copy of its own.
+class OctaveUp : public PMidiEffectBase {
+public:
+    OctaveUp() : PMidiEffectBase("Octave Up", nullptr, 1, true, false) {}
+    bool processEvent(PEvent* event) override
+    {
+        auto* midi = dynamic_cast<PMidiEvent*>(event);
+        if (!midi || (midi->getStatus() != 0x90 && midi->getStatus() != 0x80))
+            return passOn(event);
+        auto* copy = static_cast<PMidiEvent*>(midi->clone());
+        copy->setData1(uint8_t(midi->getData1() + 12));
+        const bool passed = passOn(copy);
+        copy->release();
+        return passed;
+    }
+};
+
+struct Merged {
+    double start; // ticks from the part's start
+    int32_t key;
+    int32_t channel;
+    double length;
+    bool operator==(const Merged&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Merged& m)
+{
+    return out << "{" << m.start << ", " << m.key << ", " << m.channel << ", " << m.length << "}";
+}
+
+std::vector<Merged> notesOf(MMidiPartEvent* part)
+{
+    std::vector<Merged> found;
+    MDataNode* node = part->getNode();
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(i)))
+            found.push_back({note->getStart(), note->getKey(), note->getChannel(), note->getLength()});
+    return found;
+}
+
+class MidiMergeTest : public MidiPlayerTest {
+protected:
+    // One track on channel 3 with a note at 1.5 s for 0.25 s, an octave insert in slot 1
+    // and send 0 on channel 9 routed to a port of its own.
+    void SetUp() override
+    {
+        MidiPlayerTest::SetUp();
+        Ear* before = nullptr;
+        track = addTrack(before);
+        track->getMidiTrack()->setMidiChannel(3);
+        channel = track->getMidiTrack()->getChannel();
+        ASSERT_NE(channel, nullptr);
+        if (!channel->isRunning())
+            channel->startEffects();
+        played = new Ear;
+        ears.push_back(played);
+        channel->getOutputPort()->connect(played);
+        addNote(addPart(track, 1.0, 3.0), 0.5, 0.25, 60);
+        channel->replaceInsert(new OctaveUp, 1);
+        channel->getInsertOnValue(1).changeValue(1);
+        sent = new Ear;
+        ears.push_back(sent);
+        channel->getSend(0)->getEffectOutput()->connect(sent);
+        channel->getSendOnValue(0).changeValue(1);
+        channel->getSendChannelValue(0).setValue(9);
+        dialogs::setProgressBackend(&progress);
+    }
+    void TearDown() override
+    {
+        dialogs::setProgressBackend(nullptr);
+        for (MMidiPartEvent* part : parts)
+            part->release();
+        MidiPlayerTest::TearDown();
+    }
+    MMidiPartEvent* merge(bool inserts, bool sends, MidiMergeCollector** kept = nullptr)
+    {
+        auto* part = new MMidiPartEvent("Merged", track->getDomain());
+        parts.push_back(part);
+        auto* collector = new MidiMergeCollector(inserts, sends);
+        EXPECT_TRUE(collector->run(part->getNode(), track->getDomain()));
+        steps = collector->getSteps();
+        if (kept)
+            *kept = collector;
+        else
+            collector->release();
+        return part;
+    }
+
+    MMidiTrackEvent* track = nullptr;
+    PMidiChannel* channel = nullptr;
+    Ear* played = nullptr;
+    Ear* sent = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    std::vector<double> steps;
+    dialogs::ScriptedProgress progress;
+};
+
+TEST_F(MidiMergeTest, InsertsAndSendsShapeTheMergedPartAsTheDialogSays)
+{
+    gTransport().setLocators(seconds(1.0), seconds(5.5));
+    // 0.5 s into the range: 480 ticks; a send's note once, in its channel. The note keeps
+    // its own length, though the player plays it shortened by the setup's correction.
+    merge(false, false);
+    ASSERT_LT(player->getLengthCorrection(), 0.0) << "the setup corrects lengths by default";
+    const double length = 240.0;
+    const Merged plain{480.0, 60, 3, length}, octave{480.0, 72, 3, length}, send{480.0, 60, 9, length},
+        sendOfOctave{480.0, 72, 9, length};
+    struct Case {
+        bool inserts;
+        bool sends;
+        std::vector<Merged> notes;
+    };
+    for (const Case& c : {Case{false, false, {plain}}, Case{true, false, {octave}}, Case{false, true, {plain, send}},
+                          Case{true, true, {octave, sendOfOctave}}}) {
+        SCOPED_TRACE(std::to_string(c.inserts) + " " + std::to_string(c.sends));
+        std::vector<Merged> notes = notesOf(merge(c.inserts, c.sends));
+        std::sort(notes.begin(), notes.end(), [](const Merged& a, const Merged& b) {
+            return a.channel != b.channel ? a.channel < b.channel : a.key < b.key;
+        });
+        EXPECT_EQ(notes, c.notes);
+    }
+    // Nothing reached the ports while merging.
+    EXPECT_TRUE(played->only(0x90).empty());
+    EXPECT_TRUE(sent->only(0x90).empty());
+}
+
+TEST_F(MidiMergeTest, TheRunStepsASecondAtATimeAndShowsItsProgressPastTenSeconds)
+{
+    struct Case {
+        double right;
+        std::vector<double> steps;
+        size_t displays;
+    };
+    for (const Case& c : {Case{4.5, {1.0, 2.0, 3.0, 4.0, 4.5}, 0}, Case{10.0, {}, 0}, Case{10.5, {}, 1}}) {
+        SCOPED_TRACE(c.right);
+        const size_t before = progress.records().size();
+        gTransport().setLocators(seconds(0.0), seconds(c.right));
+        merge(false, false);
+        if (!c.steps.empty()) {
+            EXPECT_EQ(steps, c.steps);
+        }
+        EXPECT_EQ(steps.size(), size_t(std::ceil(c.right)));
+        EXPECT_NEAR(steps.back(), c.right, 1e-12);
+        ASSERT_EQ(progress.records().size() - before, c.displays);
+        if (c.displays) {
+            const dialogs::ProgressRecord& shown = progress.records().back();
+            EXPECT_EQ(shown.request.title, "Merging Midi");
+            ASSERT_FALSE(shown.texts.empty());
+            EXPECT_EQ(shown.texts.front(), "Collecting Events");
+            EXPECT_TRUE(shown.ended);
+        }
+    }
+}
+
+TEST_F(MidiMergeTest, AnEventOfNoTimeLandsAtTheLeftLocator)
+{
+    MidiMergeCollector collector(false, false);
+    collector.setLeft(2.5);
+    auto* now = new PMidiEvent(0xB3, 7, 100);
+    now->setTime(-1.0);
+    collector.collect(now);
+    auto* later = new PMidiEvent(0x93, 60, 100);
+    later->setTime(2.0);
+    later->setLength(0.5);
+    collector.collect(later);
+    now->release();
+    later->release();
+    ASSERT_NE(collector.getFirstEvent(), nullptr);
+    EXPECT_EQ(collector.getFirstEvent()->getTime(), 2.0);
+    ASSERT_NE(collector.getFirstEvent()->getNextEvent(), nullptr);
+    EXPECT_EQ(collector.getFirstEvent()->getNextEvent()->getTime(), 2.5);
+    // Only events with a MIDI message become events of the part.
+    auto* part = new MMidiPartEvent("Merged", track->getDomain());
+    parts.push_back(part);
+    collector.setDestination(part->getNode());
+    collector.setDomain(track->getDomain());
+    auto* bare = new PEvent();
+    collector.collect(bare);
+    bare->release();
+    collector.convertCollected();
+    EXPECT_EQ(collector.getFirstEvent(), nullptr);
+    ASSERT_EQ(part->getNode()->getEventCount(), 2);
+}
+
+TEST_F(MidiMergeTest, TheTransportIsBackWhereItWasAndRunsAgainWhenItRan)
+{
+    gTransport().setLocators(seconds(1.0), seconds(3.0));
+    locate(2.25);
+    merge(false, false);
+    // The transport takes the locate at its next tick, as it takes every command.
+    gTransport().tick();
+    EXPECT_NEAR(gTransport().getPositionSeconds(), 2.25, 1e-9);
+    EXPECT_NE(gTransport().getPlayState(), TGTransport::kRunning);
+    startAt(0.5);
+    merge(false, false);
+    EXPECT_NE(gTransport().getPlayState(), TGTransport::kRunning);
+    gTransport().tick();
+    clock.advanceSeconds(gTransport().getLeadTime() + 0.001);
+    gTransport().tick();
+    EXPECT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    EXPECT_EQ(PMidiMergeTarget::merging(), nullptr);
+}
 }} // namespace
 } // namespace lumetra::test

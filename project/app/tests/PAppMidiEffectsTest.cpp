@@ -4,7 +4,9 @@
 #include "project/app/tests/AppFixture.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "foundation/components/FModuleProbe.h"
 #include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffectPlugin.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/ReGroover.h"
 #include "midi/effects/TrackParaEffect.h"
@@ -19,6 +21,7 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "mixer/track/PMidiEffectWindows.h"
+#include "mixer/ui/AOperatorWindow.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "model/MTrackEvent.h"
 #include "platform/ui/KeyCodes.h"
@@ -245,6 +248,82 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
     });
     // A new process reads the effect back in its slot.
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Quantizer\""), std::string::npos) << info;
+}
+
+// The build tree's module folder holds the in-tree test module, which the program's own
+// scanner mode examines: the slot menu lists it among the effects, and choosing it puts the
+// module, wrapped, into the slot, where it is stored with the project.
+TEST_F(AppMidiEffects, TheSlotMenuOffersTheTestModuleAndChoosingItPutsTheModuleInTheSlot)
+{
+    FModuleProbe::setProgram(LUMETRA_PROGRAM);
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        const int32_t entry = entryOf(*channel, "Test Module");
+        ASSERT_GT(entry, 0) << "the slot menu offers the test module";
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entry).has_value());
+        auto* plugin = dynamic_cast<PMidiEffectPlugin*>(channel->getInsert(1));
+        ASSERT_NE(plugin, nullptr) << "slot 1 holds the wrapped module";
+        EXPECT_STREQ(plugin->getName().text(), "Test Module");
+        EXPECT_TRUE(plugin->isAttached());
+        EXPECT_EQ(plugin->getParameterIds(), (std::vector<int32_t>{0, 1}));
+        ASSERT_NE(PMidiPlugDevice::getShared(), nullptr);
+        // The module's own "editor" opens with it, in the module's window style; the edit
+        // switch closes it and opens it again.
+        UDesktop* desktop = UDesktop::getDesktop();
+        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", plugin);
+        ASSERT_NE(editor, nullptr) << "choosing the module opens its editor";
+        EXPECT_EQ(std::string(editor->getName().text()).rfind("Test Module ", 0), 0u) << editor->getName().text();
+        EXPECT_EQ(editor->getStyle(), 0x1D2u);
+        UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(1));
+        ASSERT_NE(editSwitch, nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", plugin), nullptr) << "the switch closes it";
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        editor = desktop->findWindowForModel("PMidiEffectWindow", plugin);
+        ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "midi-test-module-editor");
+        save(*document);
+    });
+    FModuleProbe::setProgram("");
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Test Module\""), std::string::npos) << info;
+}
+
+// The Devices menu's "Audio Operators" opens the operator graph's window, its graph beside
+// the list of the native operators; the item again closes it.
+TEST_F(AppMidiEffects, TheDevicesMenusAudioOperatorsOpensTheOperatorGraphsWindow)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const auto shown = [] {
+        std::vector<UWindow*> windows;
+        UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
+        for (UWindow* window : windows)
+            if (auto* graph = dynamic_cast<AOperatorWindow*>(window); graph && graph->isShown())
+                return graph;
+        return static_cast<AOperatorWindow*>(nullptr);
+    };
+    bool opened = false, hasViews = false, closed = false;
+    runSteps(*application, {[&] { return host.scriptMenuChoice({"Devices", AOperatorWindow::kPanelName}); },
+                            [&] {
+                                AOperatorWindow* window = shown();
+                                if (!window || !window->getInvalidArea().isEmpty())
+                                    return false;
+                                opened = true;
+                                hasViews = window->getGraphView() && window->getListView();
+                                return true;
+                            },
+                            [&] { return host.scriptMenuChoice({"Devices", AOperatorWindow::kPanelName}); },
+                            [&] {
+                                closed = shown() == nullptr;
+                                return closed;
+                            }});
+    application->release();
+    EXPECT_TRUE(opened) << "\"Audio Operators\" opened no window";
+    EXPECT_TRUE(hasViews);
+    EXPECT_TRUE(closed) << "the item again left the window open";
 }
 
 TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)

@@ -556,9 +556,11 @@ TEST_F(MergeMidi, ReversedLocatorsOrNoMidiTrackOrACancelDoNothing)
     EXPECT_EQ(undoCount(), count);
     EXPECT_EQ(tracks().size(), 1u);
     auto* dialog = new PMidiMergeOptionsDialog(true);
-    EXPECT_FALSE(dialog->getIncludeInserts()->isEnabled());
-    EXPECT_FALSE(dialog->getIncludeSends()->isEnabled());
-    EXPECT_TRUE(dialog->getEraseDestination()->isEnabled());
+    // Every option is the user's to choose; inserts and sends start off.
+    for (UValue* option : {dialog->getIncludeInserts(), dialog->getIncludeSends(), dialog->getEraseDestination()})
+        EXPECT_TRUE(option->isEnabled());
+    EXPECT_EQ(dialog->getIncludeInserts()->getValue(), 0);
+    EXPECT_EQ(dialog->getIncludeSends()->getValue(), 0);
     dialog->release();
     // Other actions are not the interpreter's.
     auto* other = new GAction("MIDI", "Quantize");

@@ -1,0 +1,32 @@
+#pragma once
+// What the effect chains consult while MIDI is merged offline into a part: one target is
+// installed program-wide for the merge's duration. Insert effects then pass events through
+// unprocessed unless the merge includes inserts, send effects get events only when it
+// includes sends, and the outputs of channels and sends hand what they would send to a
+// port or instrument to the target instead (an effect's input still gets its events).
+// Live input is never collected.
+//
+// The merge runs on the main thread and steps the MIDI player itself, so the target is
+// consulted on that thread only.
+
+namespace lumetra {
+
+class PEvent;
+
+class PMidiMergeTarget {
+public:
+    virtual bool isMerging() const = 0;
+    virtual bool includesInserts() const = 0;
+    virtual bool includesSends() const = 0;
+    // Keeps a reference of its own; the caller keeps its event.
+    virtual void collect(PEvent* event) = 0;
+
+    // The target merging now; none otherwise.
+    static PMidiMergeTarget* merging();
+    static void install(PMidiMergeTarget* target);
+
+protected:
+    ~PMidiMergeTarget() = default;
+};
+
+} // namespace lumetra
