@@ -261,9 +261,7 @@ TEST_F(BusEngineTest, AStartIsChasedWithin200000SamplesOfTheCuePosition)
         ASSERT_TRUE(pool().locate(cue, set));
         SkarnTap* tap = host().skarnTap();
         ASSERT_NE(tap, nullptr);
-        tap->followsOtherMachine = k.link;
-        tap->ownLocatePosition = -1; // the locate is the link's own
-        tap->linkPosition = cue + k.offset;
+        tap->setLinkStateForTest(k.link, cue + k.offset); // the locate is the link's own
         sync.reference = cue + k.offset;
         bus().setExternalSync(k.link ? nullptr : &sync);
         const int32_t resets = sync.resets;
