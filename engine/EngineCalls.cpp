@@ -169,6 +169,9 @@ ChannelPool* pool() { return state().running ? channelPool() : nullptr; }
 // The driver's inputs are opened only while a channel is armed, monitors or meters its input.
 bool inputsNeeded()
 {
+    // The link reads its input channel every block.
+    if (bsioHost().skarnChannel().isActive())
+        return true;
     const CallState& s = state();
     for (int32_t k = 0; k < kMaxChannels; ++k)
         if (s.armed[k] || s.meteredChannels[k])
@@ -1358,7 +1361,14 @@ bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag)
 
 void engineSkarnSetOutputChannel(int32_t index) { bsioHost().skarnSetOutputChannel(index); }
 void engineSkarnSetInputChannel(int32_t index) { bsioHost().skarnSetInputChannel(index); }
-void engineSkarnEnable(bool on) { bsioHost().skarnEnable(on); }
+void engineSkarnEnable(bool on)
+{
+    if (bsioHost().skarnChannel().isActive() == on)
+        return;
+    bsioHost().skarnEnable(on);
+    if (state().running)
+        applyInputNeed();
+}
 void engineSkarnSetBandwidth(int32_t bits) { bsioHost().skarnSetBandwidth(bits); }
 void engineSkarnSetFollowSync(bool on) { bsioHost().skarnSetSync(on); }
 void engineSkarnSetTransmitOffset(int32_t samples) { bsioHost().skarnSetTransmitOffset(samples); }

@@ -1,0 +1,132 @@
+// The multi-computer link as a user reaches it: Devices > Device Setup..., "ZOV Skarn",
+// "Active" and "Self Test", with the virtual audio device's link output cabled back to its
+// input; the page's station list counts the test packets that came back.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/MidiDeviceScenes.h"
+
+#include "devices/ui/PStudioSetupDialog.h"
+#include "platform/audio/VirtualAudio.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "transport/link/ZovSkarn.h"
+#include "transport/link/ZovSkarnSetupView.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// A check box's box, at the left of its label.
+raster::Point boxOf(const UView& view)
+{
+    UPoint box(6, view.getHeight() / 2);
+    view.localToGlobal(box);
+    return raster::pt(box.x, box.y);
+}
+
+class AppLink : public AppTest {};
+
+TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
+{
+    ZovSkarnSetupView::resetHintsForTesting();
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    startOwnDeck();
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    const uint32_t device = va.devices().front();
+    PStudioSetupDialog* setup = nullptr;
+    ZovSkarnSetupView* page = nullptr;
+    raster::PixelMap picture;
+    std::vector<std::string> rows;
+    uint32_t sent = 0, received = 0, errors = 0;
+    int32_t quiet = 0;
+    std::vector<Step> steps = {
+        [&] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); },
+        [&] {
+            setup = PStudioSetupDialog::getOpenDialog();
+            if (!setup || !setup->isShown())
+                return false;
+            UStringList* list = setup->getDeviceList();
+            const int32_t row = list ? rowOf(*list, ZovSkarn::kDeviceName) : -1;
+            if (row < 0) {
+                ADD_FAILURE() << "the device setup lists no \"ZOV Skarn\"";
+                host.key(ui::kKeyEscape);
+                return true;
+            }
+            host.click(centreOfRow(*list, row));
+            return true;
+        },
+        [&] {
+            page = dynamic_cast<ZovSkarnSetupView*>(setup->getPage());
+            if (!page)
+                return false;
+            // The link's output feeds its input, as a cable would.
+            va.setLoopback(device, uint32_t(page->getDevice()->getOutputPort()), device,
+                           uint32_t(page->getDevice()->getInputPort()));
+            host.hold(100).click(boxOf(*page->getControl(ZovSkarnSetupView::kActiveTag))).hold(100);
+            return true;
+        },
+        [&] {
+            if (!page->getDevice()->isLinkActive())
+                return false;
+            host.hold(100).click(boxOf(*page->getControl(ZovSkarnSetupView::kSelfTestTag))).hold(100);
+            return true;
+        },
+        [&] {
+            // The device's blocks carry the packets round; the idle passes take them in.
+            page->getDevice()->getSelfTestCounts(&sent, &received, &errors);
+            if (received < 3) {
+                va.runCycles(8, {device});
+                host.hold(130);
+                return false;
+            }
+            return true;
+        },
+        [&] {
+            // The page settles: no block runs, so nothing more comes back.
+            if (++quiet < 6 || !setup->getInvalidArea().isEmpty())
+                return false;
+            page->getDevice()->getSelfTestCounts(&sent, &received, &errors);
+            for (int32_t row = 0; row < page->getStationList()->getRowCount(); ++row) {
+                char text[64];
+                ZovSkarnStationList::cellText(*page->getDevice(), 1, row, text, sizeof text);
+                rows.emplace_back(text);
+            }
+            host.server().flush();
+            picture = host.server().captureWindow(static_cast<ui::Window*>(setup->getWindowRef()));
+            host.key(ui::kKeyEscape);
+            return true;
+        },
+        [] { return PStudioSetupDialog::getOpenDialog() == nullptr; },
+    };
+    runSteps(*application, steps);
+    application->release();
+    va.setLoopback(device, 0, 0, 0);
+
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "SELF TEST");
+    EXPECT_EQ(rows[1], "Transmit:  " + std::to_string(sent));
+    EXPECT_EQ(rows[2], "Receive:  " + std::to_string(received));
+    EXPECT_EQ(rows[3], "Errors:  0");
+    EXPECT_EQ(received, 3u);
+    // The fourth went out 125 ms after the third came back; no block has carried it yet.
+    EXPECT_EQ(sent, 4u);
+    EXPECT_EQ(errors, 0u);
+    bool hinted = false;
+    for (const auto& record : host.alerts().records())
+        hinted = hinted || record.request.message == ZovSkarnSetupView::kSelfTestHint;
+    EXPECT_TRUE(hinted) << "the first self test shows its hint";
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "link-self-test");
+}
+
+}} // namespace
+} // namespace lumetra::testing
