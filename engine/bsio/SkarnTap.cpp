@@ -35,6 +35,17 @@ void SkarnTap::pushEvent(int32_t kind, double position)
     events_.push([&](Event& e) { e = {kind, position}; });
 }
 
+// A start or stop of the engine's own is announced; one the tap asked for is not.
+void SkarnTap::announce(int32_t half, bool& self, bool& requested, bool& opposite)
+{
+    if (!self) {
+        requested = true;
+        hold_ = half;
+    }
+    self = false;
+    opposite = false;
+}
+
 // The engine's notices, in the order they happened.
 void SkarnTap::takeEvents()
 {
@@ -45,20 +56,10 @@ void SkarnTap::takeEvents()
         const auto half = int32_t(0.5 * sampleRate_);
         switch (event.kind) {
         case kStart:
-            if (!selfStart_) {
-                startRequested_ = true;
-                hold_ = half;
-            }
-            selfStart_ = false;
-            stopRequested_ = false;
+            announce(half, selfStart_, startRequested_, stopRequested_);
             break;
         case kStop:
-            if (!selfStop_) {
-                stopRequested_ = true;
-                hold_ = half;
-            }
-            selfStop_ = false;
-            startRequested_ = false;
+            announce(half, selfStop_, stopRequested_, startRequested_);
             break;
         default:
             if (!selfLocate_) {

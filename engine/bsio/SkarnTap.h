@@ -131,6 +131,7 @@ private:
     };
     void pushEvent(int32_t kind, double position);
     void takeEvents();
+    void announce(int32_t half, bool& self, bool& requested, bool& opposite);
     void publish() { publishedPosition_.store(linkPosition_, std::memory_order_relaxed); }
     void decide(double position, int32_t outputLatency, bool engineRunning);
     void followStop(bool alsoCountdown);

@@ -1,5 +1,7 @@
 #include "transport/link/ZovSkarn.h"
 
+#include "transport/link/ZOVSkarnMidiDevice.h"
+
 #include "devices/core/PStudio.h"
 #include "engine/EngineCalls.h"
 #include "foundation/messaging/FMessage.h"
@@ -888,6 +890,7 @@ void registerLinkClasses()
     registerClass<ZovSkarn>(PDevice::classRecord(), &createDefaultInstance<ZovSkarn>);
     static FInitializer startup([] { return ZovSkarn::startup() == 1; }, "ZovSkarn");
     ZOVDeckEngineStatus::setLinkQuery(&deckLinkActive);
+    registerSkarnMidiClasses();
 }
 
 } // namespace

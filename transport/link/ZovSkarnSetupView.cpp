@@ -9,6 +9,7 @@
 #include "foundation/text/CmString.h"
 #include "foundation/text/UTranslatedString.h"
 #include "model/MModelServices.h"
+#include "transport/link/ZOVSkarnMidiDevice.h"
 #include "transport/link/ZovSkarn.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/controls/UCheckBox.h"
@@ -39,6 +40,8 @@ UTranslatedString inputText{"BSIO Input"};
 UTranslatedString outputText{"BSIO Output"};
 UTranslatedString onlineText{"Online"};
 UTranslatedString offsetText{"Offset"};
+UTranslatedString midiInsText{"Ins    MIDI"};
+UTranslatedString midiOutsText{"Outs"};
 UTranslatedString numberColumn{"N"};
 UTranslatedString deviceColumn{"Device"};
 UTranslatedString onlineColumn{"Online"};
@@ -271,6 +274,14 @@ void ZovSkarnSetupView::build()
                                  makeValue(kOffsetTag, new UIntValue(-100000, 100000)), nullptr, 0);
     place(kOffsetTag, offset);
     top += field + m;
+    // The link's MIDI ports: those MIDI comes in through, and those it goes out through.
+    addChild(new ULabel(URect(m, top, m + kLabelWidth, top + field), midiInsText.getText(), 1, 0));
+    place(kMidiInsTag, new UValueBox(URect(m + kLabelWidth, top, m + half, top + field), kBoxStyle,
+                                     makeValue(kMidiInsTag, new UIntValue(0, ZOVSkarnMidiDevice::kMaxPorts)), nullptr, 0));
+    addChild(new ULabel(URect(m + half, top, m + half + kLabelWidth / 2, top + field), midiOutsText.getText(), 1, 0));
+    place(kMidiOutsTag, new UValueBox(URect(m + half + kLabelWidth / 2, top, m + inner, top + field), kBoxStyle,
+                                      makeValue(kMidiOutsTag, new UIntValue(0, ZOVSkarnMidiDevice::kMaxPorts)), nullptr, 0));
+    top += field + m;
 
     auto* columns = new UColumnList;
     columns->addColumn(30, numberColumn.getText(), 30, 0);
@@ -299,6 +310,10 @@ void ZovSkarnSetupView::refreshSwitches()
     setQuietly(kDataOnlyTag, device_->getBandwidthBits() > 1 ? 1 : 0);
     setQuietly(kSelfTestTag, device_->isSelfTestOn() ? 1 : 0);
     setQuietly(kOffsetTag, device_->getTransmitTimeOffset());
+    if (const ZOVSkarnMidiDevice* midi = ZOVSkarnMidiDevice::get()) {
+        setQuietly(kMidiInsTag, midi->getVisibleOutputs());
+        setQuietly(kMidiOutsTag, midi->getVisibleInputs());
+    }
     if (device_->getBandwidthBits() > 1)
         gWideWarningShown = true;
     if (list_) {
@@ -455,6 +470,19 @@ void ZovSkarnSetupView::update(CmObject* sender, int32_t hint)
     case kDataOnlyTag: dataOnlyClicked(v != 0); break;
     case kSelfTestTag: selfTestClicked(v != 0); break;
     case kOffsetTag: device_->setTransmitTimeOffset(v); break;
+    case kMidiInsTag:
+    case kMidiOutsTag:
+        if (ZOVSkarnMidiDevice* midi = ZOVSkarnMidiDevice::get()) {
+            const bool ins = value->getTag() == kMidiInsTag;
+            if (ins)
+                midi->setVisibleOutputs(v);
+            else
+                midi->setVisibleInputs(v);
+            filling_ = true;
+            value->setValue(ins ? midi->getVisibleOutputs() : midi->getVisibleInputs());
+            filling_ = false;
+        }
+        break;
     case kNameTag:
         if (value == nameValue_) {
             device_->setStationName(nameValue_->getText().text());

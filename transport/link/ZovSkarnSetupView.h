@@ -59,6 +59,8 @@ public:
         kOnlineTag = 1005,
         kOffsetTag = 1007,
         kNameTag = 1008,
+        kMidiInsTag = 1009,  // the link MIDI device's output ports: MIDI coming in from the link
+        kMidiOutsTag = 1010, // its input ports: MIDI going out over the link
     };
     static constexpr const char* kTitle = "ZOV Skarn";
     static constexpr int32_t kLampPasses = 3;
@@ -107,7 +109,7 @@ private:
     void blink(UBlink* lamp, uint32_t count, uint32_t& seen, int32_t& countdown);
 
     static constexpr int32_t kFirstTag = kInputTag;
-    static constexpr int32_t kTagCount = 9;
+    static constexpr int32_t kTagCount = 11;
     ZovSkarn* device_ = nullptr; // the studio's; not counted
     UIntValue* values_[kTagCount] = {};
     UView* controls_[kTagCount] = {};

@@ -25,14 +25,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-// A check box's box, at the left of its label.
-raster::Point boxOf(const UView& view)
-{
-    UPoint box(6, view.getHeight() / 2);
-    view.localToGlobal(box);
-    return raster::pt(box.x, box.y);
-}
-
 class AppLink : public AppTest {};
 
 TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
