@@ -1,6 +1,8 @@
 #include "transport/link/ZovSkarn.h"
 
+#include "engine/bsio/BsioHost.h"
 #include "engine/bsio/SkarnChannel.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
 
@@ -311,6 +313,70 @@ TEST_F(ZovSkarnTest, AUserNamedStationKeepsItsNameThroughTheRingOrder)
     EXPECT_NE(std::find(names.begin(), names.end(), "Studio B"), names.end());
     EXPECT_STREQ(ring[1].getStationName(), "Studio B");
     EXPECT_STREQ(ring[0].getStationName(), "Lumetra Kiv Mac (10)");
+}
+
+}} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+TEST_F(ZovSkarnTest, StoredBandwidthIsLimitedTo1Through24)
+{
+    struct Case {
+        int32_t stored, read;
+    } cases[] = {{-5, 1}, {0, 1}, {1, 1}, {2, 2}, {23, 23}, {24, 24}, {25, 24}, {30, 24}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stored);
+        FDefaultPool::setInt(ZovSkarn::kSettingsSection, "BandwidthBits", k.stored);
+        ZovSkarn device;
+        device.setSendHookForTest([](ZovSkarn*, uint32_t, const uint8_t*, int32_t, uint32_t, void*) {}, nullptr);
+        device.activatePorts();
+        EXPECT_EQ(device.getBandwidthBits(), k.read);
+        device.deactivatePorts(false);
+    }
+    FDefaultPool::removeSection(ZovSkarn::kSettingsSection, 0);
+}
+
+TEST_F(ZovSkarnTest, OnlineSwitchesTheLinkOnFirstAndActiveOffTakesOnlineWithIt)
+{
+    ZovSkarn device;
+    device.setStationWordForTest(0xFFFFFF0A);
+    device.setSendHookForTest([](ZovSkarn*, uint32_t, const uint8_t*, int32_t, uint32_t, void*) {}, nullptr);
+    device.setOnline(true);
+    EXPECT_TRUE(device.isLinkActive());
+    EXPECT_TRUE(device.isOnline());
+    EXPECT_TRUE(bsioHost().skarnChannel().followsSync());
+    device.setActive(false);
+    EXPECT_FALSE(device.isOnline());
+    EXPECT_FALSE(bsioHost().skarnChannel().followsSync());
+}
+
+TEST_F(ZovSkarnTest, LeavingSaysGoodbyeAndSwitchesTheLinkOffOnceItHasGoneWithoutWaiting)
+{
+    ZovSkarn device;
+    device.setStationWordForTest(0xFFFFFF0A);
+    std::vector<uint32_t> commands;
+    device.setSendHookForTest([](ZovSkarn*, uint32_t command, const uint8_t*, int32_t, uint32_t, void* c) {
+        static_cast<std::vector<uint32_t>*>(c)->push_back(command);
+    }, &commands);
+    device.setActive(true);
+    ASSERT_TRUE(bsioHost().skarnChannel().isActive());
+    commands.clear();
+    const int32_t start = gNow;
+    device.setActive(false);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), uint32_t(ZovSkarn::kLeave));
+    EXPECT_EQ(gNow, start) << "nothing waited";
+    struct Step {
+        int32_t at;
+        bool linkOn;
+    } steps[] = {{249, true}, {250, false}};
+    for (const Step& s : steps) {
+        gNow = start + s.at;
+        device.idle();
+        EXPECT_EQ(bsioHost().skarnChannel().isActive(), s.linkOn) << s.at;
+    }
 }
 
 }} // namespace
