@@ -346,7 +346,7 @@ void BsioHost::runSkarnOutput()
                                                                          : static_cast<uint8_t*>(record->driverBuffers[currentHalf_]);
             break;
         }
-    const double position = channelPool_ ? channelPool_->position() : 0.0;
+    const double position = channelPool_ ? channelPool_->heardPosition() : 0.0;
     const bool running = channelPool_ && channelPool_->running();
     const auto frames = int32_t(blockFrames_);
     if (record && buffer && record->sampleBits == 33) {

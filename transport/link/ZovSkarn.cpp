@@ -408,7 +408,7 @@ void ZovSkarn::send(uint32_t command, const uint8_t* payload, int32_t length, ui
         sendHook_(this, command, payload, length, sender, sendContext_);
     else
         engineSkarnSendData(payload, length, command, sender, -1);
-    ++txCount_;
+    txCount_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ZovSkarn::sendHello() { send(kHello, nullptr, 0, stationWord_); }
@@ -481,7 +481,7 @@ void ZovSkarn::leave()
 
 bool ZovSkarn::sendMidi(double time, const uint8_t bytes[4], bool flag)
 {
-    ++txCount_;
+    txCount_.fetch_add(1, std::memory_order_relaxed);
     return engineSkarnSendMidi(time, bytes, flag);
 }
 

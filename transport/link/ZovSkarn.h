@@ -136,7 +136,7 @@ public:
     int32_t getStationCount() const { return int32_t(stations_.size()); }
     const SkarnStation* getStation(int32_t index) const;
     int32_t getMyIndex() const { return myIndex_; }
-    uint32_t getTransmitCount() const { return txCount_; }
+    uint32_t getTransmitCount() const { return txCount_.load(std::memory_order_relaxed); }
     uint32_t getReceiveCount() const { return rxCount_; }
     // Packets the receive ring had no room for.
     uint32_t getDroppedPackets() const { return dropped_.load(std::memory_order_relaxed); }
@@ -197,7 +197,7 @@ private:
     int32_t transmitOffset_ = 0;
     int32_t reserved_ = 0;
     uint32_t stationWord_ = 0;
-    uint32_t txCount_ = 0;
+    std::atomic<uint32_t> txCount_{0}; // the MIDI ports count from the thread that plays them
     uint32_t rxCount_ = 0;
     int32_t bandwidthBits_ = 1;
     int32_t myIndex_ = -1;
