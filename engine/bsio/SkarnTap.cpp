@@ -245,10 +245,22 @@ void SkarnTap::processOutput(uint8_t* buffer, int32_t frames, int32_t containerB
             }
         }
     } else if (stopRequested_) {
-        // 5.
-        hold_ -= frames;
-        if (hold_ <= 0)
+        // 5. This computer has stopped. Once the engine stands, the stop is announced as a
+        // locate is: otherwise the others, still playing, would start it again.
+        if (running) {
+            hold_ -= frames;
+            if (hold_ <= 0)
+                reset();
+        } else {
             reset();
+            if (linkRunning_ || !withinTolerance(p)) {
+                linkPosition_ = p;
+                linkRunning_ = false;
+                syncReceived_ = false;
+                transmitLocal_ = true;
+                hold_ = receiveHold_ = longHold;
+            }
+        }
     }
     // 6.
     decide(p, latency, running);

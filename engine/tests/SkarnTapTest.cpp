@@ -221,6 +221,24 @@ TEST_F(SkarnRingTest, StoppingOneStopsAndRelocatesTheOthers)
     EXPECT_FALSE(ring[0].running);
 }
 
+// A stop without a locate after it travels too: the others stop where it stopped.
+TEST_F(SkarnRingTest, AStopAloneStopsTheOthersWhereItStopped)
+{
+    for (size_t stopping : {size_t(0), size_t(2)}) {
+        SCOPED_TRACE(stopping);
+        Ring ring({10, 20, 30});
+        startThreeAt(ring, 441000);
+        ring[stopping].stop();
+        ASSERT_GE(ring.runUntil(kSecond * 3, [&] { return !ring[0].running && !ring[1].running && !ring[2].running; }), 0);
+        ring.run(kSecond * 3);
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(ring[i].running);
+            EXPECT_EQ(ring[i].position, ring[stopping].position);
+        }
+    }
+}
+
 TEST_F(SkarnRingTest, AFollowerOutOfStepFiveDecisionsInARowStopsRelocatesAndRestarts)
 {
     for (int32_t decisions : {4, 5}) {
