@@ -5,6 +5,8 @@
 #include "project/app/tests/MidiDeviceScenes.h"
 
 #include "devices/ui/PStudioSetupDialog.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/CmString.h"
 #include "platform/audio/VirtualAudio.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
@@ -25,7 +27,46 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-class AppLink : public AppTest {};
+class AppLink : public AppTest {
+protected:
+    // Devices > Device Setup... and the link's row: the steps up to its page.
+    void openLinkPage(std::vector<Step>& steps, PStudioSetupDialog*& setup, ZovSkarnSetupView*& page)
+    {
+        steps.push_back([this] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); });
+        steps.push_back([this, &setup] {
+            setup = PStudioSetupDialog::getOpenDialog();
+            if (!setup || !setup->isShown())
+                return false;
+            UStringList* list = setup->getDeviceList();
+            const int32_t row = list ? rowOf(*list, ZovSkarn::kDeviceName) : -1;
+            if (row < 0) {
+                ADD_FAILURE() << "the device setup lists no \"ZOV Skarn\"";
+                host.key(ui::kKeyEscape);
+                return true;
+            }
+            host.click(centreOfRow(*list, row));
+            return true;
+        });
+        steps.push_back([&setup, &page] {
+            page = dynamic_cast<ZovSkarnSetupView*>(setup->getPage());
+            return page != nullptr;
+        });
+    }
+    // Clicks a check box of the page and waits until its value shows `on`.
+    Step clickBox(ZovSkarnSetupView*& page, int32_t tag)
+    {
+        return [this, &page, tag] {
+            host.hold(100).click(boxOf(*page->getControl(tag))).hold(100);
+            return true;
+        };
+    }
+};
+
+std::string timecodeSource()
+{
+    auto* text = dynamic_cast<CmString*>(FDefaultPool::getObject("Transport", "TimecodeSource", "CmString", 0));
+    return text ? text->text() : "<none>";
+}
 
 TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
 {
@@ -41,26 +82,10 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
     std::vector<std::string> rows;
     uint32_t sent = 0, received = 0, errors = 0;
     int32_t quiet = 0;
-    std::vector<Step> steps = {
-        [&] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); },
+    std::vector<Step> steps;
+    openLinkPage(steps, setup, page);
+    const std::vector<Step> rest = {
         [&] {
-            setup = PStudioSetupDialog::getOpenDialog();
-            if (!setup || !setup->isShown())
-                return false;
-            UStringList* list = setup->getDeviceList();
-            const int32_t row = list ? rowOf(*list, ZovSkarn::kDeviceName) : -1;
-            if (row < 0) {
-                ADD_FAILURE() << "the device setup lists no \"ZOV Skarn\"";
-                host.key(ui::kKeyEscape);
-                return true;
-            }
-            host.click(centreOfRow(*list, row));
-            return true;
-        },
-        [&] {
-            page = dynamic_cast<ZovSkarnSetupView*>(setup->getPage());
-            if (!page)
-                return false;
             // The link's output feeds its input, as a cable would.
             va.setLoopback(device, uint32_t(page->getDevice()->getOutputPort()), device,
                            uint32_t(page->getDevice()->getInputPort()));
@@ -100,6 +125,7 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
         },
         [] { return PStudioSetupDialog::getOpenDialog() == nullptr; },
     };
+    steps.insert(steps.end(), rest.begin(), rest.end());
     runSteps(*application, steps);
     application->release();
     va.setLoopback(device, 0, 0, 0);
@@ -118,6 +144,62 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
         hinted = hinted || record.request.message == ZovSkarnSetupView::kSelfTestHint;
     EXPECT_TRUE(hinted) << "the first self test shows its hint";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "link-self-test");
+}
+
+TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
+{
+    ZovSkarnSetupView::resetHintsForTesting();
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    startOwnDeck();
+    PStudioSetupDialog* setup = nullptr;
+    ZovSkarnSetupView* page = nullptr;
+    bool activeAfterOnline = false;
+    std::string sourceOnline, sourceOff;
+    int32_t wideBits = 0, onlineBoxAfterOff = -1;
+    std::vector<Step> steps;
+    openLinkPage(steps, setup, page);
+    const std::vector<Step> rest = {
+        clickBox(page, ZovSkarnSetupView::kOnlineTag),
+        [&] {
+            if (!page->getDevice()->isOnline())
+                return false;
+            activeAfterOnline = page->getDevice()->isLinkActive() &&
+                                page->getValue(ZovSkarnSetupView::kActiveTag)->getValue() == 1;
+            sourceOnline = timecodeSource();
+            return true;
+        },
+        clickBox(page, ZovSkarnSetupView::kDataOnlyTag),
+        [&] {
+            if (page->getDevice()->getBandwidthBits() == 1)
+                return false;
+            wideBits = page->getDevice()->getBandwidthBits();
+            return true;
+        },
+        clickBox(page, ZovSkarnSetupView::kActiveTag),
+        [&] {
+            if (page->getDevice()->isLinkActive())
+                return false;
+            sourceOff = timecodeSource();
+            onlineBoxAfterOff = page->getValue(ZovSkarnSetupView::kOnlineTag)->getValue();
+            host.key(ui::kKeyEscape);
+            return true;
+        },
+        [] { return PStudioSetupDialog::getOpenDialog() == nullptr; },
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    runSteps(*application, steps);
+    application->release();
+
+    EXPECT_TRUE(activeAfterOnline) << "Online switches the link on first";
+    EXPECT_EQ(sourceOnline, ZovSkarn::kDeviceName);
+    EXPECT_EQ(wideBits, ZovSkarnSetupView::kWideBits);
+    EXPECT_EQ(sourceOff, "None");
+    EXPECT_EQ(onlineBoxAfterOff, 0);
+    int32_t warnings = 0;
+    for (const auto& record : host.alerts().records())
+        warnings += record.request.message == ZovSkarnSetupView::kWideWarning ? 1 : 0;
+    EXPECT_EQ(warnings, 1) << "the wide mode's warning, once";
 }
 
 }} // namespace
