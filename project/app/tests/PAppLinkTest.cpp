@@ -12,6 +12,11 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "devices/ui/PPortValue.h"
+#include "framework/UValueProxy.h"
+#include "project/document/PArrangement.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "transport/link/ZOVSkarnMidiDevice.h"
 #include "transport/link/ZovSkarn.h"
 #include "transport/link/ZovSkarnSetupView.h"
 #include "ui/controls/UMatrixView.h"
@@ -21,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -200,6 +206,63 @@ TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
     for (const auto& record : host.alerts().records())
         warnings += record.request.message == ZovSkarnSetupView::kWideWarning ? 1 : 0;
     EXPECT_EQ(warnings, 1) << "the wide mode's warning, once";
+}
+
+// The MIDI ports typed into the page show in the MIDI track's output menu.
+TEST_F(AppLink, TheLinksMidiPortsTypedOnItsPageShowInATracksOutputMenu)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    startOwnDeck();
+    PStudioSetupDialog* setup = nullptr;
+    ZovSkarnSetupView* page = nullptr;
+    std::vector<std::string> menu;
+    std::vector<Step> steps;
+    openLinkPage(steps, setup, page);
+    const std::vector<Step> rest = {
+        [&] {
+            host.hold(100).click(centreOf(page->getControl(ZovSkarnSetupView::kMidiOutsTag))).hold(100);
+            return true;
+        },
+        [&] {
+            uint8_t code = 0;
+            bool shift = false;
+            EXPECT_TRUE(ui::keyCodeForCharacter('a', code, shift));
+            host.key(code, ui::kCommand);
+            host.type("2\r").hold(300);
+            return true;
+        },
+        [&] {
+            const ZOVSkarnMidiDevice* midi = ZOVSkarnMidiDevice::get();
+            if (!midi || midi->getVisibleInputs() != 2)
+                return false;
+            host.click(centreOf(*setup->getDefaultButton()));
+            return true;
+        },
+        [&] {
+            if (PStudioSetupDialog::getOpenDialog())
+                return false;
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            PMidiChannel* channel = document ? midiChannelOf(document) : nullptr;
+            auto* ports = channel ? dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget()) : nullptr;
+            for (int32_t v = ports ? ports->getMin() : 0; ports && v <= ports->getMax(); ++v) {
+                CmStr shown;
+                ports->getStringForValue(v, shown);
+                menu.emplace_back(shown.text());
+            }
+            return true;
+        },
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    runSteps(*application, steps);
+    application->release();
+
+    auto listed = [&menu](const char* port) {
+        return std::any_of(menu.begin(), menu.end(), [port](const std::string& entry) { return entry.find(port) != std::string::npos; });
+    };
+    EXPECT_TRUE(listed("Skarn 1"));
+    EXPECT_TRUE(listed("Skarn 2"));
+    EXPECT_FALSE(listed("Skarn 3"));
 }
 
 }} // namespace
