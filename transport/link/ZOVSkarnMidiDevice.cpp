@@ -176,51 +176,38 @@ bool ZOVSkarnMidiDevice::handleMessage(FMessage* message)
     return PDevice::handleMessage(message);
 }
 
-void ZOVSkarnMidiDevice::setVisibleInputs(int32_t count)
+// Ports numbered above the count go, missing ones up to it are made.
+int32_t ZOVSkarnMidiDevice::resizePorts(bool inputs, int32_t from, int32_t count)
 {
     count = std::clamp(count, 0, kMaxPorts);
     PStudio* studio = PStudio::getStudio();
     for (int32_t number = kMaxPorts; number > count; --number) {
         char name[16];
         portName(name, number);
-        if (PPort* port = findInput(name)) {
+        if (PPort* port = inputs ? findInput(name) : findOutput(name)) {
             port->disconnectAll();
             if (studio)
                 studio->unregisterPort(port);
-            removeInput(port); // releases it
+            if (inputs) // releases it
+                removeInput(port);
+            else
+                removeOutput(port);
         }
     }
-    for (int32_t k = visibleInputs_; k < count; ++k) {
+    for (int32_t k = from; k < count; ++k) {
         char name[16];
         portName(name, k + 1);
-        if (!findInput(name))
+        if (inputs && !findInput(name))
             addInput(new ZOVSkarnMidiInput(this, name, k), true);
-    }
-    visibleInputs_ = count;
-}
-
-void ZOVSkarnMidiDevice::setVisibleOutputs(int32_t count)
-{
-    count = std::clamp(count, 0, kMaxPorts);
-    PStudio* studio = PStudio::getStudio();
-    for (int32_t number = kMaxPorts; number > count; --number) {
-        char name[16];
-        portName(name, number);
-        if (PPort* port = findOutput(name)) {
-            port->disconnectAll();
-            if (studio)
-                studio->unregisterPort(port);
-            removeOutput(port); // releases it
-        }
-    }
-    for (int32_t k = visibleOutputs_; k < count; ++k) {
-        char name[16];
-        portName(name, k + 1);
-        if (!findOutput(name))
+        else if (!inputs && !findOutput(name))
             addOutput(new ZOVSkarnMidiOutput(this, name), true);
     }
-    visibleOutputs_ = count;
+    return count;
 }
+
+void ZOVSkarnMidiDevice::setVisibleInputs(int32_t count) { visibleInputs_ = resizePorts(true, visibleInputs_, count); }
+
+void ZOVSkarnMidiDevice::setVisibleOutputs(int32_t count) { visibleOutputs_ = resizePorts(false, visibleOutputs_, count); }
 
 bool ZOVSkarnMidiDevice::sendOverLink(CmObject* object, int32_t portIndex)
 {

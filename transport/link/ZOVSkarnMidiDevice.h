@@ -117,6 +117,7 @@ private:
         bool flag;
     };
     PPort* outputFor(uint8_t port) const;
+    int32_t resizePorts(bool inputs, int32_t from, int32_t count);
     void play(PMidiEvent* event, uint8_t port);
     void takeLocked(const Incoming& in);
 
