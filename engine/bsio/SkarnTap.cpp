@@ -140,6 +140,17 @@ bool SkarnTap::withinTolerance(double position) const
     return linkPosition_ >= position - kTolerance && linkPosition_ <= position + kTolerance;
 }
 
+// This computer started, located or stopped by itself: it sends its own position and, for
+// a while, hears no other.
+void SkarnTap::transmitOwn(double position, bool running)
+{
+    linkPosition_ = position;
+    linkRunning_ = running;
+    syncReceived_ = false;
+    transmitLocal_ = true;
+    hold_ = receiveHold_ = int32_t(1.5 * sampleRate_);
+}
+
 // The link has stopped (or drifted too far): stop, relocate to the link, follow again.
 void SkarnTap::followStop(bool alsoCountdown)
 {
@@ -209,7 +220,6 @@ void SkarnTap::processOutput(uint8_t* buffer, int32_t frames, int32_t containerB
     // 2. Neither following nor sending: the link carries only MIDI and data.
     if (!channel_.followsSync() && !sendEnable_.load(std::memory_order_relaxed))
         return encodeOnly();
-    const auto longHold = int32_t(1.5 * sampleRate_);
     if (startRequested_) {
         // 3. This computer has started.
         if (!running) {
@@ -219,13 +229,8 @@ void SkarnTap::processOutput(uint8_t* buffer, int32_t frames, int32_t containerB
             reset();
         } else {
             reset();
-            if (!(linkRunning_ && withinTolerance(p))) {
-                linkPosition_ = p - latency;
-                linkRunning_ = true;
-                transmitLocal_ = true;
-                syncReceived_ = false;
-                hold_ = receiveHold_ = longHold;
-            }
+            if (!(linkRunning_ && withinTolerance(p)))
+                transmitOwn(p - latency, true);
         }
     } else if (locateTarget_ >= 0) {
         // 4. This computer has located.
@@ -236,13 +241,8 @@ void SkarnTap::processOutput(uint8_t* buffer, int32_t frames, int32_t containerB
             reset();
         } else {
             reset();
-            if (!(running == linkRunning_ && withinTolerance(p))) {
-                linkPosition_ = p;
-                linkRunning_ = running;
-                syncReceived_ = false;
-                transmitLocal_ = true;
-                hold_ = receiveHold_ = longHold;
-            }
+            if (!(running == linkRunning_ && withinTolerance(p)))
+                transmitOwn(p, running);
         }
     } else if (stopRequested_) {
         // 5. This computer has stopped. Once the engine stands, the stop is announced as a
@@ -253,13 +253,8 @@ void SkarnTap::processOutput(uint8_t* buffer, int32_t frames, int32_t containerB
                 reset();
         } else {
             reset();
-            if (linkRunning_ || !withinTolerance(p)) {
-                linkPosition_ = p;
-                linkRunning_ = false;
-                syncReceived_ = false;
-                transmitLocal_ = true;
-                hold_ = receiveHold_ = longHold;
-            }
+            if (linkRunning_ || !withinTolerance(p))
+                transmitOwn(p, false);
         }
     }
     // 6.

@@ -135,6 +135,7 @@ private:
     void publish() { publishedPosition_.store(linkPosition_, std::memory_order_relaxed); }
     void decide(double position, int32_t outputLatency, bool engineRunning);
     void followStop(bool alsoCountdown);
+    void transmitOwn(double position, bool running);
     bool withinTolerance(double position) const;
 
     SkarnChannel& channel_;

@@ -58,7 +58,18 @@ protected:
             return page != nullptr;
         });
     }
-    // Clicks a check box of the page and waits until its value shows `on`.
+    // Opens the page, takes the steps on it, waits for the dialog to go and ends the program.
+    void runOnLinkPage(PApplication* application, PStudioSetupDialog*& setup, ZovSkarnSetupView*& page,
+                       const std::vector<Step>& onPage)
+    {
+        std::vector<Step> steps;
+        openLinkPage(steps, setup, page);
+        steps.insert(steps.end(), onPage.begin(), onPage.end());
+        steps.push_back([] { return PStudioSetupDialog::getOpenDialog() == nullptr; });
+        runSteps(*application, steps);
+        application->release();
+    }
+    // Clicks a check box of the page.
     Step clickBox(ZovSkarnSetupView*& page, int32_t tag)
     {
         return [this, &page, tag] {
@@ -88,9 +99,7 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
     std::vector<std::string> rows;
     uint32_t sent = 0, received = 0, errors = 0;
     int32_t quiet = 0;
-    std::vector<Step> steps;
-    openLinkPage(steps, setup, page);
-    const std::vector<Step> rest = {
+    runOnLinkPage(application, setup, page, {
         [&] {
             // The link's output feeds its input, as a cable would.
             va.setLoopback(device, uint32_t(page->getDevice()->getOutputPort()), device,
@@ -129,11 +138,7 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
             host.key(ui::kKeyEscape);
             return true;
         },
-        [] { return PStudioSetupDialog::getOpenDialog() == nullptr; },
-    };
-    steps.insert(steps.end(), rest.begin(), rest.end());
-    runSteps(*application, steps);
-    application->release();
+    });
     va.setLoopback(device, 0, 0, 0);
 
     ASSERT_EQ(rows.size(), 4u);
@@ -163,9 +168,7 @@ TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
     bool activeAfterOnline = false;
     std::string sourceOnline, sourceOff;
     int32_t wideBits = 0, onlineBoxAfterOff = -1;
-    std::vector<Step> steps;
-    openLinkPage(steps, setup, page);
-    const std::vector<Step> rest = {
+    runOnLinkPage(application, setup, page, {
         clickBox(page, ZovSkarnSetupView::kOnlineTag),
         [&] {
             if (!page->getDevice()->isOnline())
@@ -191,11 +194,7 @@ TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
             host.key(ui::kKeyEscape);
             return true;
         },
-        [] { return PStudioSetupDialog::getOpenDialog() == nullptr; },
-    };
-    steps.insert(steps.end(), rest.begin(), rest.end());
-    runSteps(*application, steps);
-    application->release();
+    });
 
     EXPECT_TRUE(activeAfterOnline) << "Online switches the link on first";
     EXPECT_EQ(sourceOnline, ZovSkarn::kDeviceName);
@@ -217,9 +216,7 @@ TEST_F(AppLink, TheLinksMidiPortsTypedOnItsPageShowInATracksOutputMenu)
     PStudioSetupDialog* setup = nullptr;
     ZovSkarnSetupView* page = nullptr;
     std::vector<std::string> menu;
-    std::vector<Step> steps;
-    openLinkPage(steps, setup, page);
-    const std::vector<Step> rest = {
+    runOnLinkPage(application, setup, page, {
         [&] {
             host.hold(100).click(centreOf(page->getControl(ZovSkarnSetupView::kMidiOutsTag))).hold(100);
             return true;
@@ -252,10 +249,7 @@ TEST_F(AppLink, TheLinksMidiPortsTypedOnItsPageShowInATracksOutputMenu)
             }
             return true;
         },
-    };
-    steps.insert(steps.end(), rest.begin(), rest.end());
-    runSteps(*application, steps);
-    application->release();
+    });
 
     auto listed = [&menu](const char* port) {
         return std::any_of(menu.begin(), menu.end(), [port](const std::string& entry) { return entry.find(port) != std::string::npos; });
