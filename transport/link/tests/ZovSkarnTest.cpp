@@ -2,7 +2,9 @@
 
 #include "engine/bsio/BsioHost.h"
 #include "engine/bsio/SkarnChannel.h"
+#include "persistence/archives/FBinaryArchive.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
 
@@ -376,6 +378,75 @@ TEST_F(ZovSkarnTest, LeavingSaysGoodbyeAndSwitchesTheLinkOffOnceItHasGoneWithout
         gNow = start + s.at;
         device.idle();
         EXPECT_EQ(bsioHost().skarnChannel().isActive(), s.linkOn) << s.at;
+    }
+}
+
+}} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+// The stored form: 'Tarq', the ports and offset, the flags, the driver's layout and name,
+// the bandwidth, a reserved word and 64 zero bytes, all big-endian.
+std::vector<uint8_t> storedForm(int32_t tag, int32_t input, int32_t output, uint8_t active, int32_t bits)
+{
+    std::vector<uint8_t> bytes;
+    auto word = [&](int32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(uint8_t(uint32_t(v) >> shift));
+    };
+    word(tag);
+    word(input);
+    word(output);
+    word(-300);
+    bytes.insert(bytes.end(), {active, 1, 1, 0});
+    word(0);
+    word(0);
+    bytes.resize(bytes.size() + 64, 0); // no driver
+    word(bits);
+    word(0);
+    bytes.resize(bytes.size() + 64, 0);
+    return bytes;
+}
+
+TEST_F(ZovSkarnTest, TheStoredFormKeepsItsLayoutAndPortsOfAnotherDriverSwitchTheLinkOff)
+{
+    ZovSkarn device;
+    device.setSendHookForTest([](ZovSkarn*, uint32_t, const uint8_t*, int32_t, uint32_t, void*) {}, nullptr);
+    device.setTransmitTimeOffset(-300);
+    device.setBandwidthBits(7);
+    FMemoryStream out;
+    FBinaryArchive writing(&out, true);
+    ASSERT_TRUE(device.write(writing));
+    ASSERT_EQ(out.getSize(), 164);
+    out.rewind();
+    std::vector<uint8_t> written(164);
+    ASSERT_TRUE(out.readBytes(written.data(), 164));
+    std::vector<uint8_t> expected = storedForm(ZovSkarn::kStreamTag, 0, 0, 0, 7);
+    expected[17] = 0; // not Online
+    EXPECT_EQ(written, expected);
+
+    struct Case {
+        int32_t tag, bits;
+        bool read;
+        int32_t keptBits;
+    } cases[] = {{ZovSkarn::kStreamTag, 30, true, 24}, {ZovSkarn::kStreamTag, 0, true, 1},
+                 {ZovSkarn::kStreamTag, 12, true, 12}, {0x54617272, 12, false, 5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bits);
+        ZovSkarn reader;
+        reader.setSendHookForTest([](ZovSkarn*, uint32_t, const uint8_t*, int32_t, uint32_t, void*) {}, nullptr);
+        reader.setBandwidthBits(5);
+        std::vector<uint8_t> bytes = storedForm(k.tag, 3, 5, 1, k.bits);
+        FMemoryStream in(bytes.data(), int64_t(bytes.size()));
+        FBinaryArchive reading(&in, false);
+        EXPECT_EQ(reader.read(reading), k.read);
+        EXPECT_EQ(reader.getBandwidthBits(), k.keptBits);
+        // No driver reports the stored channels in use: the ports are cleared, the link off.
+        EXPECT_EQ(reader.getInputPort(), 0);
+        EXPECT_EQ(reader.getOutputPort(), 0);
+        EXPECT_FALSE(reader.isLinkActive());
     }
 }
 
