@@ -134,6 +134,8 @@ lumetra_layer(zovhost_mixer_views             26 app  "the ZOV channel's views: 
 lumetra_layer(mixer_track                    28 app  "the track mixer: its device over the audio and MIDI mixers, its window and strips, the channel settings window")
 lumetra_layer(devices_remote_surfaces        28 app  "the control surfaces' remotes: the page-group remote, the Mackie Control with its banks, the Mackie HUI")
 lumetra_layer(zovhost_deck_views              26 app  "the deck's audio system page with its expert and record file dialogs")
+lumetra_layer(transport_link                  26 app  "the multi-computer link's devices: the link device with its station protocol, the link MIDI ports")
+lumetra_layer(transport_link_views            27 app  "the link device's setup page with its station list and lamps")
 lumetra_layer(zovhost_editors                27 app  "the effect editors: the plug-in's own editor with its header, the generic parameter editor")
 lumetra_layer(zovhost_rewire                 28 app  "the inter-application host devices: channels in the mixer, MIDI ports, event exchange, the panel")
 lumetra_layer(zovhost_views                  25 ui   "the deck's views: the audio device's icon view")

@@ -171,6 +171,9 @@ ChannelPool* pool() { return state().running ? channelPool() : nullptr; }
 // The driver's inputs are opened only while a channel is armed, monitors or meters its input.
 bool inputsNeeded()
 {
+    // The link reads its input channel every block.
+    if (bsioHost().skarnChannel().isActive())
+        return true;
     const CallState& s = state();
     for (int32_t k = 0; k < kMaxChannels; ++k)
         if (s.armed[k] || s.meteredChannels[k])
@@ -1353,11 +1356,48 @@ int32_t engineSetTimeCodeRead(int32_t offset, int32_t flag)
 
 int32_t engineGetTimeCodePosition()
 {
-    const SkarnTap* tap = bsioHost().skarnTap();
-    if (tap && tap->sync)
-        return int32_t(tap->position());
+    BsioHost& host = bsioHost();
+    if (host.skarnChannel().followsSync())
+        return int32_t(host.skarnTap()->getPosition());
     return int32_t(TimeCodeTracker::instance().currentPosition());
 }
+
+void engineSkarnSetDataCallback(SkarnDataCallback callback, void* context)
+{
+    bsioHost().skarnTap()->setDataCallback(callback, context);
+}
+
+void engineSkarnSetMidiCallback(SkarnMidiCallback callback, void* context)
+{
+    bsioHost().skarnTap()->setMidiCallback(callback, context);
+}
+
+int32_t engineSkarnGetStationId() { return bsioHost().skarnChannel().getStationId(); }
+
+bool engineSkarnSendData(const uint8_t* data, int32_t length, uint32_t command, uint32_t sender, int32_t target)
+{
+    return bsioHost().skarnChannel().queueData(data, length, command, sender, target);
+}
+
+bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag)
+{
+    return bsioHost().skarnChannel().queueMidi(time, bytes, 0, flag);
+}
+
+void engineSkarnSetOutputChannel(int32_t index) { bsioHost().skarnSetOutputChannel(index); }
+void engineSkarnSetInputChannel(int32_t index) { bsioHost().skarnSetInputChannel(index); }
+void engineSkarnEnable(bool on)
+{
+    if (bsioHost().skarnChannel().isActive() == on)
+        return;
+    bsioHost().skarnEnable(on);
+    if (state().running)
+        applyInputNeed();
+}
+void engineSkarnSetBandwidth(int32_t bits) { bsioHost().skarnSetBandwidth(bits); }
+void engineSkarnSetFollowSync(bool on) { bsioHost().skarnSetSync(on); }
+void engineSkarnSetTransmitOffset(int32_t samples) { bsioHost().skarnSetTransmitOffset(samples); }
+void engineSkarnSetSyncSending(bool on) { bsioHost().skarnSetSyncSending(on); }
 
 int32_t engineGetDriverNames(char (*names)[33], int32_t maximum)
 {

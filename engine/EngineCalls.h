@@ -9,6 +9,7 @@
 // an out-of-range channel, strip, slot or output. The entries run on the application's
 // threads (main, transport timer), never on the audio thread.
 
+#include "engine/bsio/SkarnTap.h"
 #include "engine/channels/ChannelEventList.h"
 
 #include <atomic>
@@ -243,6 +244,22 @@ int32_t engineGetChannelName(int32_t input, int32_t index, char* name, int32_t* 
 // the link's sync, else the driver's time code; 0 without one.
 int32_t engineSetTimeCodeRead(int32_t offset, int32_t flag);
 int32_t engineGetTimeCodePosition();
+
+// ---- the multi-computer link ----
+// The callbacks run on the audio thread and may only copy what they keep.
+void engineSkarnSetDataCallback(SkarnDataCallback callback, void* context);
+void engineSkarnSetMidiCallback(SkarnMidiCallback callback, void* context);
+int32_t engineSkarnGetStationId();
+// False while the link is off or its queue is full (the packet is dropped and counted).
+bool engineSkarnSendData(const uint8_t* data, int32_t length, uint32_t command, uint32_t sender, int32_t target);
+bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag);
+void engineSkarnSetOutputChannel(int32_t index);
+void engineSkarnSetInputChannel(int32_t index);
+void engineSkarnEnable(bool on);
+void engineSkarnSetBandwidth(int32_t bits);
+void engineSkarnSetFollowSync(bool on);
+void engineSkarnSetTransmitOffset(int32_t samples);
+void engineSkarnSetSyncSending(bool on);
 int32_t engineSetRenderMode(int32_t mode, int32_t flag);
 // The external bus of a client (one each): made on first ask, one block long.
 void* engineCreateExternalBus(const void* client);

@@ -5,6 +5,9 @@
 #include "engine/bsio/BsioHost.h"
 #include "foundation/object/RealTimeGuard.h"
 
+#include <bit>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -217,6 +220,7 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
 
     // 9.
     copyInputs();
+    runSkarnInput();
 
     // 10.
     if (busEngine_) {
@@ -225,6 +229,7 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
         clearOutputs();
         renderWithoutEngine();
     }
+    runSkarnOutput();
 
     // 11.
     blockCounter_.fetch_add(1, kRelaxed);
@@ -260,6 +265,101 @@ void BsioHost::copyInputs()
             std::memcpy(r.inputCopies[h], r.driverBuffers[h], size_t(blockFrames_) * size_t(r.containerBytes()));
         r.converted[h] = 0;
     }
+}
+
+namespace {
+
+constexpr double kFloatScale = 2147483648.0;
+
+// A float link channel's big- or little-endian words as host-order 32-bit integers, and back.
+void floatsToWords(const uint8_t* bytes, int32_t* words, int32_t frames, bool littleEndian)
+{
+    for (int32_t i = 0; i < frames; ++i) {
+        uint32_t raw = 0;
+        std::memcpy(&raw, bytes + 4 * size_t(i), 4);
+        if (littleEndian != (std::endian::native == std::endian::little))
+            raw = __builtin_bswap32(raw);
+        float f = 0;
+        std::memcpy(&f, &raw, 4);
+        const double scaled = std::nearbyint(double(f) * kFloatScale);
+        words[i] = scaled >= kFloatScale ? INT32_MAX : scaled < -kFloatScale ? INT32_MIN : int32_t(scaled);
+    }
+}
+
+void wordsToFloats(const int32_t* words, uint8_t* bytes, int32_t frames, bool littleEndian)
+{
+    for (int32_t i = 0; i < frames; ++i) {
+        const auto f = float(double(words[i]) / kFloatScale);
+        uint32_t raw = 0;
+        std::memcpy(&raw, &f, 4);
+        if (littleEndian != (std::endian::native == std::endian::little))
+            raw = __builtin_bswap32(raw);
+        std::memcpy(bytes + 4 * size_t(i), &raw, 4);
+    }
+}
+
+constexpr bool kHostBigEndian = std::endian::native == std::endian::big;
+
+} // namespace
+
+void BsioHost::runSkarnInput()
+{
+    if (!skarnChannel_.isActive())
+        return;
+    const int32_t channel = skarnInput_.load(kRelaxed);
+    const uint8_t* buffer = nullptr;
+    const BsioChannelRecord* record = nullptr;
+    if (inputsOpen()) {
+        for (int32_t i = 0; i < activeInputs_; ++i)
+            if (inputs_[i].channel == channel) {
+                record = &inputs_[i];
+                buffer = record->inputCopies[currentHalf_];
+                break;
+            }
+    }
+    double time = 0, position = 0;
+    readBlockTime(&time, &position);
+    const auto frames = int32_t(blockFrames_);
+    if (record && buffer && record->sampleBits == 33) {
+        if (frames > kSkarnMaxBlock)
+            return;
+        floatsToWords(buffer, skarnWords_.get(), frames, record->littleEndian);
+        skarnTap_.processInput(reinterpret_cast<const uint8_t*>(skarnWords_.get()), frames, 32, 0, kHostBigEndian,
+                               position, sampleRate(), inputLatency());
+        return;
+    }
+    skarnTap_.processInput(buffer, frames, record ? record->containerBits : 0, record ? record->shift : 0,
+                           record ? !record->littleEndian : false, position, sampleRate(), inputLatency());
+}
+
+void BsioHost::runSkarnOutput()
+{
+    if (!skarnChannel_.isActive())
+        return;
+    const int32_t channel = skarnOutput_.load(kRelaxed);
+    uint8_t* buffer = nullptr;
+    const BsioChannelRecord* record = nullptr;
+    for (int32_t i = 0; i < activeOutputs_; ++i)
+        if (outputs_[i].channel == channel) {
+            record = &outputs_[i];
+            buffer = (bufferCopyMode_.load(kRelaxed) && outputsCopied_) ? record->outputBuffer
+                                                                         : static_cast<uint8_t*>(record->driverBuffers[currentHalf_]);
+            break;
+        }
+    const double position = channelPool_ ? channelPool_->heardPosition() : 0.0;
+    const bool running = channelPool_ && channelPool_->running();
+    const auto frames = int32_t(blockFrames_);
+    if (record && buffer && record->sampleBits == 33) {
+        if (frames > kSkarnMaxBlock)
+            return;
+        floatsToWords(buffer, skarnWords_.get(), frames, record->littleEndian);
+        skarnTap_.processOutput(reinterpret_cast<uint8_t*>(skarnWords_.get()), frames, 32, 0, kHostBigEndian, position,
+                                outputLatency(), running);
+        wordsToFloats(skarnWords_.get(), buffer, frames, record->littleEndian);
+        return;
+    }
+    skarnTap_.processOutput(buffer, frames, record ? record->containerBits : 0, record ? record->shift : 0,
+                            record ? !record->littleEndian : false, position, outputLatency(), running);
 }
 
 void BsioHost::renderWithoutEngine()

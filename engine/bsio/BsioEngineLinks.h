@@ -34,6 +34,8 @@ class BsioChannelPool {
 public:
     virtual bool running() const = 0;
     virtual double position() const = 0;
+    // Where the engine stands as the outputs will play it: once located, the cue position.
+    virtual double heardPosition() const { return position(); }
     virtual void stopAllChannels() = 0;
     // Every playback channel and the metronome click are told the rate changed.
     virtual void sampleRateChanged(double rate) = 0;

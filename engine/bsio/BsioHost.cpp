@@ -77,9 +77,8 @@ bool bsioFillRecordFromSampleType(BsioChannelRecord& record, BsioSampleType type
     return false;
 }
 
-BsioHost::BsioHost()
+BsioHost::BsioHost() : skarnTap_(skarnChannel_, engineErrorFlags()), skarnWords_(new int32_t[kSkarnMaxBlock]())
 {
-    skarnTap_ = new SkarnTap;
     // The strips design for the host's rate from the start.
     setEngineSampleRate(sampleRate());
     driverInfo_.bsioVersion = 3;
@@ -94,7 +93,6 @@ BsioHost::~BsioHost()
 {
     freeInputCopies();
     freeOutputBuffers();
-    delete skarnTap_;
 }
 
 void BsioHost::setDriver(const BsioDriverOps* driver, const BsioDriverList* list)
@@ -802,60 +800,6 @@ void BsioHost::runOutputHook(OutputHook hook, void* context, int32_t output)
         left += step;
         right += step;
     }
-}
-
-// --- Link tap settings --------------------------------------------------------------------
-
-void BsioHost::skarnSetSendCallback(SkarnPacketCallback callback, void* context)
-{
-    if (skarnTap_) {
-        skarnTap_->sendCallback = callback;
-        skarnTap_->sendContext = context;
-    }
-}
-
-void BsioHost::skarnSetReceiveCallback(SkarnPacketCallback callback, void* context)
-{
-    if (skarnTap_) {
-        skarnTap_->receiveCallback = callback;
-        skarnTap_->receiveContext = context;
-    }
-}
-
-void BsioHost::skarnSend(const uint8_t* data, int32_t length)
-{
-    if (skarnChannel_)
-        skarnChannel_->queueData(data, length);
-}
-
-void BsioHost::skarnSendTimed(const uint8_t* data, int32_t length, double time)
-{
-    if (skarnChannel_)
-        skarnChannel_->queueMidi(data, length, time);
-}
-
-void BsioHost::skarnEnable(bool on)
-{
-    if (skarnChannel_)
-        skarnChannel_->setActive(on);
-}
-
-void BsioHost::skarnSetChannels(int32_t count)
-{
-    if (skarnChannel_)
-        skarnChannel_->setBandwidthBits(count - 1);
-}
-
-void BsioHost::skarnSetLatency(int32_t latency)
-{
-    if (skarnTap_)
-        skarnTap_->latency = latency;
-}
-
-void BsioHost::skarnSetSync(bool sync)
-{
-    if (skarnTap_)
-        skarnTap_->sync = sync;
 }
 
 // --- The process-wide host ----------------------------------------------------------------

@@ -19,10 +19,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace lumetra {
 
 constexpr int32_t kBsioMaxChannels = 128;
+// The largest block the link codes on a float channel.
+constexpr int32_t kSkarnMaxBlock = 8192;
 constexpr int32_t kBsioPlaybackChannels = 502;
 constexpr int32_t kBsioMonitorGainUnity = 0x20000000;
 constexpr int32_t kBsioMonitorPanCentre = 0x40000000;
@@ -68,7 +71,6 @@ public:
     void setChannelPool(BsioChannelPool* pool) { channelPool_ = pool; }
     // Read by the audio thread at every block.
     void setTimeCodeReader(BsioTimeCodeReader* reader) { timeCodeReader_.store(reader, std::memory_order_release); }
-    void setSkarnChannel(SkarnChannel* channel) { skarnChannel_ = channel; }
     void setSystemReference(uintptr_t reference) { systemReference_ = reference; }
     void setCallbacksProvidedElsewhere(bool flag) { callbacksElsewhere_ = flag; }
     BsioCallbacks& callbacks() { return callbacks_; }
@@ -151,19 +153,22 @@ public:
     void setInputPluginDelay(int32_t frames) { inputPluginDelay_.store(frames, std::memory_order_relaxed); }
     int32_t channelInput(int32_t channel) const;
 
-    // --- Link tap settings ---
-    void skarnSetSendCallback(SkarnPacketCallback callback, void* context);
-    void skarnSetReceiveCallback(SkarnPacketCallback callback, void* context);
-    int32_t skarnIsActive() const { return 0; }
-    void skarnSend(const uint8_t* data, int32_t length);
-    void skarnSendTimed(const uint8_t* data, int32_t length, double time);
-    void skarnEnable(bool on);
-    void skarnSetChannels(int32_t count);
-    void skarnSetMaster(bool master) { skarnMaster_ = master; }
-    void skarnSetLatency(int32_t latency);
-    void skarnSetSync(bool sync);
-    SkarnTap* skarnTap() const { return skarnTap_; }
-    bool skarnMaster() const { return skarnMaster_; }
+    // --- The link ---
+    // The one data channel and its tap; the audio thread runs them once per block on the
+    // driver channels chosen here (indexes of the driver's channels; -1: none).
+    SkarnChannel& skarnChannel() { return skarnChannel_; }
+    SkarnTap* skarnTap() { return &skarnTap_; }
+    const SkarnTap* skarnTap() const { return &skarnTap_; }
+    void skarnSetInputChannel(int32_t channel) { skarnInput_.store(channel, std::memory_order_relaxed); }
+    void skarnSetOutputChannel(int32_t channel) { skarnOutput_.store(channel, std::memory_order_relaxed); }
+    int32_t skarnInputChannel() const { return skarnInput_.load(std::memory_order_relaxed); }
+    int32_t skarnOutputChannel() const { return skarnOutput_.load(std::memory_order_relaxed); }
+    void skarnEnable(bool on) { skarnChannel_.setActive(on); }
+    // BandwidthBits 1..24: lane 2 takes BandwidthBits - 1 bits.
+    void skarnSetBandwidth(int32_t bandwidthBits) { skarnChannel_.setBandwidthBits(bandwidthBits - 1); }
+    void skarnSetSync(bool follow) { skarnChannel_.setFollowSync(follow); }
+    void skarnSetTransmitOffset(int32_t samples) { skarnTap_.setTransmitOffset(samples); }
+    void skarnSetSyncSending(bool on) { skarnTap_.setSyncSending(on); }
 
     // --- Block path (driver thread) ---
     void bufferSwitch(int32_t half, int32_t directProcess);
@@ -176,6 +181,9 @@ public:
     void requestClearOutputs();
     void copyInputs();
     void renderWithoutEngine();
+    // The link tap on its channels: decode before the block is rendered, encode after.
+    void runSkarnInput();
+    void runSkarnOutput();
     int32_t message(int32_t selector, int32_t value, void* message, double* opt);
     void sampleRateDidChange(double rate);
 
@@ -244,11 +252,15 @@ private:
     BsioChannelPool* channelPool_ = nullptr;
     std::atomic<BsioTimeCodeReader*> timeCodeReader_{nullptr};
     std::atomic<bool> clearRequested_{false};
-    SkarnChannel* skarnChannel_ = nullptr;
+    SkarnChannel skarnChannel_;
     uintptr_t systemReference_ = 0;
 
     // The host record.
-    SkarnTap* skarnTap_ = nullptr;
+    SkarnTap skarnTap_;
+    std::atomic<int32_t> skarnInput_{-1};
+    std::atomic<int32_t> skarnOutput_{-1};
+    // Float link channels are coded as 32-bit integers here.
+    std::unique_ptr<int32_t[]> skarnWords_;
     PeriodTracker timeSmoother_; // real-time side only
     SharedSyncPoint syncPoint_;
     bool resyncPending_ = false; // real-time side: a jump's correction still to publish
@@ -316,7 +328,6 @@ private:
     // Load bookkeeping.
     bool restartAsked_ = false;
     bool busWasOn_ = false;
-    bool skarnMaster_ = false;
     uint64_t inputConversions_ = 0;
 };
 

@@ -477,8 +477,8 @@ void BusEngine::renderBlock(bool direct)
         auto inWindow = [](int32_t d) { return d >= -kChaseWindow && d <= kChaseWindow; };
         if (!externalSync) {
             SkarnTap* tap = host_.skarnTap();
-            if (tap && tap->followsOtherMachine && tap->ownLocatePosition < 0) {
-                pool_->setPosition(int32_t(tap->position()));
+            if (tap && tap->linkRunning() && tap->locateTarget() < 0) {
+                pool_->setPosition(int32_t(tap->getPosition()));
                 const int32_t d = pool_->rawPosition() - cue;
                 if (inWindow(d)) {
                     chaseFrom(d, blockTime, pool_->rawPosition());

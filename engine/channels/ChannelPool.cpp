@@ -642,7 +642,7 @@ int32_t ChannelPool::renderPosition() const
 bool ChannelPool::locate(int32_t position, const EngineBitSet& set)
 {
     if (SkarnTap* tap = engine_ ? engine_->linkTap() : nullptr)
-        tap->locate(position);
+        tap->onEngineLocate(position);
     setAdvancing(false);
     hold();
     awaitStep();
@@ -689,7 +689,7 @@ bool ChannelPool::start(int32_t* outPosition, const EngineBitSet& set, double ho
         if (set.test(i) && !channels_[i]->start(cue))
             all = false;
     if (SkarnTap* tap = engine_ ? engine_->linkTap() : nullptr)
-        tap->start();
+        tap->onEngineStart();
     setRenderPosition(rawPosition());
     setPosition(cue);
     publishPosition();
@@ -717,7 +717,7 @@ bool ChannelPool::stop(const EngineBitSet& set, bool force)
 {
     if (engine_) {
         if (SkarnTap* tap = engine_->linkTap())
-            tap->stop();
+            tap->onEngineStop();
         engine_->setStartTime(0);
     }
     hold();

@@ -229,6 +229,11 @@ public:
     // BsioChannelPool
     bool running() const override { return isRunning(); }
     double position() const override { return double(playPosition()); }
+    // Cued and waiting for its start, the pool is heard from the cue position.
+    double heardPosition() const override
+    {
+        return state() == kPoolCued ? double(cuePosition()) : double(playPosition());
+    }
     void stopAllChannels() override { stopAll(true); }
     void sampleRateChanged(double rate) override;
     int32_t monitorState(int32_t channel) const override;

@@ -11,7 +11,7 @@ struct ZovEffectRecord;
 namespace lumetra {
 
 class EngineBitSet;
-struct SkarnTap;
+class SkarnTap;
 
 // A channel's strip as channel processing drives it, by channel number.
 class PlaybackStrip {

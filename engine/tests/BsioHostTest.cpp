@@ -466,39 +466,6 @@ TEST_F(BsioTest, HostTimeMapsToSamplePositions)
     host().setChannelPool(nullptr);
 }
 
-TEST_F(BsioTest, LinkTapSettingsAreForwarded)
-{
-    FakeSkarnChannel channel;
-    host().skarnSetLatency(77);
-    host().skarnSetSync(true);
-    host().skarnSetMaster(true);
-    static int context;
-    host().skarnSetSendCallback([](void*, const uint8_t*, int32_t) {}, &context);
-    EXPECT_EQ(host().skarnTap()->latency, 77);
-    EXPECT_TRUE(host().skarnTap()->sync);
-    EXPECT_TRUE(host().skarnMaster());
-    EXPECT_EQ(host().skarnTap()->sendContext, &context);
-    EXPECT_EQ(host().skarnIsActive(), 0);
-    EXPECT_EQ(host().skarnTap()->ownLocatePosition, -1.0);
-
-    host().skarnSend(nullptr, 0); // no channel yet: nothing happens
-    host().setSkarnChannel(&channel);
-    const uint8_t bytes[3] = {1, 2, 3};
-    host().skarnSend(bytes, 3);
-    host().skarnSendTimed(bytes, 2, 1.5);
-    host().skarnEnable(true);
-    host().skarnSetChannels(8);
-    ASSERT_EQ(channel.data_.size(), 1u);
-    EXPECT_EQ(channel.data_[0].size(), 3u);
-    ASSERT_EQ(channel.midi_.size(), 1u);
-    EXPECT_EQ(channel.midiTimes_[0], 1.5);
-    EXPECT_TRUE(channel.active);
-    EXPECT_EQ(channel.bandwidthBits, 7);
-    host().skarnTap()->locate(-20);
-    EXPECT_EQ(host().skarnTap()->ownLocatePosition, 0.0);
-    host().setSkarnChannel(nullptr);
-}
-
 }} // namespace
 } // namespace lumetra
 

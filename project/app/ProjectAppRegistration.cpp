@@ -36,6 +36,7 @@
 #include "project/app/SorvaneScheme.h"
 #include "project/browser/ProjectBrowserRegistration.h"
 #include "project/cli/ProgramStart.h"
+#include "transport/link/ZovSkarnSetupView.h"
 #include "project/export/views/ExportViewsRegistration.h"
 #include "project/pool/ProjectPoolRegistration.h"
 #include "project/document/dialogs/ProjectDialogsRegistration.h"
@@ -78,7 +79,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &textEditorRegistrationTable(), &applicationFrameworkRegistrationTable(),
                                     &videoClipsRegistrationTable(), &videoPicturesRegistrationTable(), &devicesMidiViewsRegistrationTable(),
                                     &devicesTransportWindowRegistrationTable(), &midiDevicesRegistrationTable(),
-                                    &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(),
+                                    &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(), &transportLinkViewsRegistrationTable(),
                                     &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(),
                                     &mixerTrackRegistrationTable(), &skinsRegistrationTable(),
                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),

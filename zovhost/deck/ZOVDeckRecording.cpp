@@ -1,5 +1,7 @@
 #include "zovhost/deck/ZOVDeckRecording.h"
 
+#include <atomic>
+
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImageWriter.h"
 #include "devices/audio/RecordChannelSet.h"
@@ -320,6 +322,18 @@ void ZOVDeckRecording::sendPortMessage(int32_t n, const char* message)
 void ZOVDeckRecording::announceChanged() { deck_.deferChanged(1); }
 
 // ---- engine status --------------------------------------------------------------------
+
+namespace {
+std::atomic<ZOVDeckEngineStatus::LinkQuery> gLinkQuery{nullptr};
+} // namespace
+
+void ZOVDeckEngineStatus::setLinkQuery(LinkQuery query) { gLinkQuery.store(query); }
+
+bool ZOVDeckEngineStatus::isLinkActive()
+{
+    const LinkQuery query = gLinkQuery.load();
+    return query && query();
+}
 
 void ZOVDeckEngineStatus::install(ZOVDeck& deck)
 {

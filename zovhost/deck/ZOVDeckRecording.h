@@ -117,6 +117,10 @@ public:
     static void install(ZOVDeck& deck);
     static ZOVDeckEngineStatus* get();
     static void resetForTesting();
+    // Whether the multi-computer link is Active and Online, asked of the link device,
+    // which lives above the deck (none: never).
+    using LinkQuery = bool (*)();
+    static void setLinkQuery(LinkQuery query);
 
     ZOVEngineStatus& status() { return status_; }
 
@@ -145,8 +149,7 @@ private:
     TRefClock* getRefClock() override;
     void* addClockCallback() override;
     void removeClockCallback(void* handle) override;
-    // The multi-computer link is not there yet: never online.
-    bool isLinkActive() override { return false; }
+    bool isLinkActive() override;
     bool changeSampleRate(double rate) override;
     bool reloadDriver() override;
     bool isFirstDriverInputActive() override;

@@ -238,6 +238,22 @@ TEST_F(BusEngineTest, AStartDuringABlockBeginsTheChannelsWithTheBlockThatAlignsI
     pool().stop(set, false);
 }
 
+// The link hears where the engine stands: after a locate the cue, once it plays its position.
+TEST_F(BusEngineTest, TheHeardPositionIsTheCueUntilTheStart)
+{
+    build(2);
+    silentBlocks(5000);
+    const EngineBitSet set = all();
+    ASSERT_TRUE(pool().locate(300000, set));
+    EXPECT_EQ(pool().heardPosition(), 300000.0);
+    ASSERT_TRUE(pool().start(nullptr, set, 0));
+    one.runBlocks(2);
+    EXPECT_EQ(pool().heardPosition(), pool().position());
+    EXPECT_GT(pool().heardPosition(), 300000.0);
+    pool().stop(set, false);
+    EXPECT_EQ(pool().heardPosition(), pool().position());
+}
+
 TEST_F(BusEngineTest, AStartIsChasedWithin200000SamplesOfTheCuePosition)
 {
     build(2);
@@ -261,9 +277,7 @@ TEST_F(BusEngineTest, AStartIsChasedWithin200000SamplesOfTheCuePosition)
         ASSERT_TRUE(pool().locate(cue, set));
         SkarnTap* tap = host().skarnTap();
         ASSERT_NE(tap, nullptr);
-        tap->followsOtherMachine = k.link;
-        tap->ownLocatePosition = -1; // the locate is the link's own
-        tap->linkPosition = cue + k.offset;
+        tap->setLinkStateForTest(k.link, cue + k.offset); // the locate is the link's own
         sync.reference = cue + k.offset;
         bus().setExternalSync(k.link ? nullptr : &sync);
         const int32_t resets = sync.resets;

@@ -255,23 +255,4 @@ public:
     std::vector<int32_t> rearmed;
 };
 
-// The link data channel stand-in: records what the engine forwarded.
-class FakeSkarnChannel : public SkarnChannel {
-public:
-    void queueData(const uint8_t* data, int32_t length) override { data_.emplace_back(data, data + length); }
-    void queueMidi(const uint8_t* data, int32_t length, double time) override
-    {
-        midi_.emplace_back(data, data + length);
-        midiTimes_.push_back(time);
-    }
-    void setActive(bool on) override { active = on; }
-    void setBandwidthBits(int32_t bits) override { bandwidthBits = bits; }
-
-    std::vector<std::vector<uint8_t>> data_;
-    std::vector<std::vector<uint8_t>> midi_;
-    std::vector<double> midiTimes_;
-    bool active = false;
-    int32_t bandwidthBits = -1;
-};
-
 } // namespace lumetra

@@ -447,6 +447,13 @@ raster::Point centreOf(const UView& view)
     return raster::pt(centre.x, centre.y);
 }
 
+raster::Point boxOf(const UView& view)
+{
+    UPoint box(6, view.getHeight() / 2);
+    view.localToGlobal(box);
+    return raster::pt(box.x, box.y);
+}
+
 bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry)
 {
     if (!dynamic_cast<UOptionMenu*>(control) || !value || entry < 0)

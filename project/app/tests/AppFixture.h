@@ -106,6 +106,8 @@ raster::Point centreOf(const UView& view);
 inline raster::Point centreOf(const UView* view) { return centreOf(*view); }
 // The key code of a letter, for the shortcuts.
 uint8_t keyOf(char letter);
+// A check box's box on the desktop, at the left of its label.
+raster::Point boxOf(const UView& view);
 // The control of the tree below `root` (itself included) that drives `value`; none.
 UControl* controlOf(UView* root, const UValue* value);
 // Scripts a press on the option menu `control` (over `value`) and a release over its entry

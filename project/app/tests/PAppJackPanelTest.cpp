@@ -31,14 +31,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-// A check box's box, at the left of its label.
-raster::Point boxOf(const UView& view)
-{
-    UPoint box(6, view.getHeight() / 2);
-    view.localToGlobal(box);
-    return raster::pt(box.x, box.y);
-}
-
 std::string transportText(const char* key)
 {
     auto* text = dynamic_cast<CmString*>(FDefaultPool::getObject(ZOVJackTransport::kSection, key, "CmString", 0));
