@@ -50,7 +50,9 @@ MidiMergeCollector::~MidiMergeCollector()
 
 void MidiMergeCollector::collect(PEvent* event)
 {
-    if (!event)
+    // The range ends before the right locator: the player's last step plays up to it
+    // inclusive, and a note starting there belongs after the merged part.
+    if (!event || event->getTime() >= right_)
         return;
     if (event->getTime() < 0.0) {
         // The present moment of the run is its start.
@@ -71,10 +73,14 @@ void MidiMergeCollector::collect(PEvent* event)
 
 bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain)
 {
+    TGTransport& transport = gTransport();
+    return run(destination, domain, transport.getLeftLocator().getValue(), transport.getRightLocator().getValue());
+}
+
+bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain, double left, double right)
+{
     MMidiPlayer* player = MMidiPlayer::get();
     TGTransport& transport = gTransport();
-    const double left = transport.getLeftLocator().getValue();
-    const double right = transport.getRightLocator().getValue();
     if (!player || !destination || left > right)
         return false;
     domain_ = domain;

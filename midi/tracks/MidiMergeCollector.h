@@ -12,6 +12,7 @@
 #include "transport/TTime.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace lumetra {
 
@@ -33,6 +34,8 @@ public:
     // Plays the locators' range into the destination node in the destination's domain.
     // False when the locators are reversed or no MIDI player exists.
     bool run(MDataNode* destination, const TTimeDomain& domain);
+    // The same over [left, right) in seconds, the range the caller chose.
+    bool run(MDataNode* destination, const TTimeDomain& domain, double left, double right);
     // Retains the event; one of no time (negative) lands at the left locator.
     void collect(PEvent* event) override;
     // Every collected event that carries a MIDI message becomes an event of the
@@ -57,7 +60,7 @@ private:
     bool includeSends_ = false;
     bool includeInserts_ = false;
     double left_ = 0.0;
-    double right_ = 0.0;
+    double right_ = std::numeric_limits<double>::infinity(); // no end before a run
     TTimeDomain domain_;
     bool merging_ = false;
     // The player's note length correction, in seconds.

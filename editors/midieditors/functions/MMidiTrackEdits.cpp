@@ -253,7 +253,7 @@ bool mergeLoop(MRoot* root, MMidiTrackEvent* destination, double left, double ri
     // program without a MIDI player copies what the parts hold.
     if (MMidiPlayer::get() && merged->getNode()) {
         MidiMergeCollector collector(includeInserts, includeSends);
-        collector.run(merged->getNode(), merged->getNode()->getDomain());
+        collector.run(merged->getNode(), merged->getNode()->getDomain(), left, right);
     } else {
         render(tracks, root, *frame, left, right, *merged);
     }
