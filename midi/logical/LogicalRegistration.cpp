@@ -18,6 +18,7 @@ RegistrationTable& logicalRegistrationTable()
                                        &registerLogicalActionClasses,
                                        &registerLogicalPresetClasses,
                                        &leInitTableTexts,
+                                       &registerLogicalPresetFileTypes,
                                    });
     return table;
 }

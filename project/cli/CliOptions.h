@@ -92,6 +92,11 @@ struct CliOptions {
     // score: the tracks (numbers from 1) and the listing asked for.
     std::vector<int32_t> tracks;
     bool dump = false;
+    // logical: the part of the track (from 1), the scripts and the function (0-6).
+    std::optional<int32_t> part;
+    std::optional<std::string> condition;
+    std::optional<std::string> action;
+    std::optional<int32_t> function;
 };
 
 // Fills `options`; false with `error` set on a malformed line (exit 1).
