@@ -38,6 +38,7 @@ namespace {
 PMidiSetup* gSetup = nullptr;
 PMidiSetup::QuantizePanelOpener gQuantizePanelOpener = nullptr;
 PMidiSetup::DrumMapSetupOpener gDrumMapSetupOpener = nullptr;
+PMidiSetup::LogicalEditorOpener gLogicalEditorOpener = nullptr;
 
 constexpr const char* kQuantizeCategory = "MIDI Quantize";
 constexpr const char* kQuantizeCommands[] = {
@@ -466,6 +467,7 @@ bool PMidiSetup::loadAttributes(FAttributes& attributes)
 
 void PMidiSetup::setQuantizePanelOpener(QuantizePanelOpener opener) { gQuantizePanelOpener = opener; }
 void PMidiSetup::setDrumMapSetupOpener(DrumMapSetupOpener opener) { gDrumMapSetupOpener = opener; }
+void PMidiSetup::setLogicalEditorOpener(LogicalEditorOpener opener) { gLogicalEditorOpener = opener; }
 
 void PMidiSetup::openQuantizePanel(MMidiQuantize* quantize)
 {
@@ -519,6 +521,13 @@ int32_t PMidiSetup::performAction(const char* category, const char* name, bool e
                     port->handleMessage(&reset);
                 }
             }
+            return 1;
+        }
+        if (std::strcmp(name, "Logical Editor") == 0) {
+            if (!gLogicalEditorOpener)
+                return 0;
+            if (execute)
+                gLogicalEditorOpener();
             return 1;
         }
         if (std::strcmp(name, "Drummap Setup") == 0) {

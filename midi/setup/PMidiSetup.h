@@ -139,6 +139,9 @@ public:
     using DrumMapSetupOpener = void (*)(CmObject* project);
     static void setQuantizePanelOpener(QuantizePanelOpener opener);
     static void setDrumMapSetupOpener(DrumMapSetupOpener opener);
+    // "Logical Editor": the logical editor's window layer installs it.
+    using LogicalEditorOpener = void (*)();
+    static void setLogicalEditorOpener(LogicalEditorOpener opener);
     // The quantize panel for the quantize, or the current one for none.
     static void openQuantizePanel(MMidiQuantize* quantize);
 

@@ -285,6 +285,7 @@ UMenuBar* PApplication::createMenuBar()
     sep(midi);
     // Filled by the logical editor with its presets.
     addSubMenu(midi, "Logical Presets");
+    cmd(midi, "MIDI", "Logical Editor", "Logical Editor...");
     cmd(midi, "MIDI", "Drummap Setup", "Drummap Setup...");
     sep(midi);
     cmd(midi, "MIDI", "Reset", "Reset");

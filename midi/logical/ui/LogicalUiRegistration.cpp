@@ -4,6 +4,8 @@
 #include "midi/logical/LogicalRegistration.h"
 #include "midi/logical/ui/LeMenuSelector.h"
 #include "midi/logical/ui/LeOperandEditors.h"
+#include "midi/logical/ui/PLogicalEditDialog.h"
+#include "midi/logical/ui/PLogicalEditLists.h"
 #include "ui/controls/ControlsRegistration.h"
 
 namespace lumetra {
@@ -12,7 +14,8 @@ RegistrationTable& logicalUiRegistrationTable()
 {
     static RegistrationTable table(
         "midi_logical_ui", {&logicalRegistrationTable(), &controlsRegistrationTable(), &eventFrameworkRegistrationTable()},
-        {&registerLogicalUiClasses, &registerLogicalOperandEditors});
+        {&registerLogicalUiClasses, &registerLogicalOperandEditors, &registerLogicalEditListClasses,
+         &registerLogicalEditDialogClasses});
     return table;
 }
 
