@@ -7,6 +7,7 @@
 #include "foundation/text/UTranslator.h"
 #include "midi/data/MMidiEvent.h"
 #include "model/MEvent.h"
+#include "foundation/presets/FPresetPool.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -383,10 +384,10 @@ bool leWritePresetData(logicalPreset& preset, FStream& stream)
     return preset.write(archive);
 }
 
-logicalPreset* leReadPresetData(FStream& stream)
+bool leReadPresetDataInto(logicalPreset& preset, FStream& stream)
 {
     if (!stream.isA("FMemoryStream"))
-        return nullptr;
+        return false;
     stream.byteOrder = 0;
     static const FClassAllowList allowed{
         "leToken",          "leConditionTarget",    "lePositionTarget",     "leValue1Target",
@@ -396,14 +397,17 @@ logicalPreset* leReadPresetData(FStream& stream)
         "UIntValue",        "leActionBase",         "leActionTargetStart",  "leActionTargetLength",
         "leActionTargetValue1", "leActionTargetValue2", "leActionTargetValue3", "leActionTargetChannel",
         "leActionTargetTypes",  "leActionTargetFlags"};
+    FBinaryArchive archive(&stream, false);
+    archive.setClassFilter(&allowed);
+    return preset.read(archive);
+}
+
+logicalPreset* leReadPresetData(FStream& stream)
+{
+    if (!stream.isA("FMemoryStream"))
+        return nullptr;
     auto* preset = new logicalPreset;
-    bool ok = false;
-    {
-        FBinaryArchive archive(&stream, false);
-        archive.setClassFilter(&allowed);
-        ok = preset->read(archive);
-    }
-    if (!ok) {
+    if (!leReadPresetDataInto(*preset, stream)) {
         preset->release();
         return nullptr;
     }
@@ -412,6 +416,8 @@ logicalPreset* leReadPresetData(FStream& stream)
 
 void registerLogicalPresetFileTypes()
 {
+    // Stored presets are preset data in a memory stream.
+    FPresetPool::allowPresetClass("FMemoryStream");
     FFileType::registerType(FFileType("Lumetra5 Logical Preset", "blLG", "log"));
     FFileType::registerType(FFileType("Logical Preset", "blLG", "lpr"));
 }

@@ -146,6 +146,9 @@ bool leWritePresetData(logicalPreset& preset, FStream& stream);
 // the data is not a well-formed preset. Only the logical editor's token and value classes
 // are made.
 logicalPreset* leReadPresetData(FStream& stream);
+// The same into an existing preset, its lists replaced; false (the lists as far as read)
+// when the data is not a well-formed preset.
+bool leReadPresetDataInto(logicalPreset& preset, FStream& stream);
 
 void registerLogicalPresetClasses();
 // "Lumetra5 Logical Preset" (log) and "Logical Preset" (lpr), both of type blLG.

@@ -2,10 +2,14 @@
 // selected and edited by a second click, the menus a cell offers (answered as a user would),
 // "Add Line" and "Delete Line", expert mode's brackets, and the window's function menu, info
 // text, comment and "Do It".
+#include "foundation/messaging/FMessage.h"
+#include "foundation/presets/FPresetList.h"
 #include "midi/logical/LeActions.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/ui/PLogicalEditDialog.h"
 #include "midi/logical/ui/PLogicalEditLists.h"
+#include "midi/logical/ui/PLogicalPresetMenu.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixDef.h"
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lumetra::testing {
@@ -41,7 +46,7 @@ protected:
     LogicalWindow()
     {
         leSetCellMenu(&answerMenu);
-        PLogicalEditDialog::setCommandRunner(&recordCommand);
+        leSetCommandRunner(&recordCommand);
         gOffered.clear();
         gCommands.clear();
     }
@@ -53,7 +58,7 @@ protected:
         if (preset)
             preset->release();
         leSetCellMenu(nullptr);
-        PLogicalEditDialog::setCommandRunner(nullptr);
+        leSetCommandRunner(nullptr);
     }
     void openOver(logicalPreset* made)
     {
@@ -260,6 +265,117 @@ TEST_F(LogicalWindow, TheFunctionMenuShowsItsExplanationAndDoItRunsTheCommand)
     host.type("kept").key(ui::kKeyReturn);
     run();
     EXPECT_STREQ(preset->text2.text(), "kept");
+}
+
+}} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+FMemoryStream* dataOf(const char* conditions, int32_t function)
+{
+    auto* preset = new logicalPreset(conditions, nullptr, function, 0);
+    auto* stream = new FMemoryStream;
+    EXPECT_TRUE(leWritePresetData(*preset, *stream));
+    preset->release();
+    return stream;
+}
+
+// What the current preset was while the command ran.
+std::vector<std::string> gRunWith;
+void recordRun(const char*, const char*)
+{
+    CmStr text;
+    if (logicalPreset* current = leCurrentPreset())
+        current->getText(text, true);
+    gRunWith.emplace_back(text.text());
+}
+
+using LogicalPresets = LogicalWindow;
+
+TEST_F(LogicalPresets, TheMenuListsTheStoredPresetsAndRunsOneOnceLeavingTheCurrentPreset)
+{
+    FPresetList* stored = leStoredPresets();
+    ASSERT_NE(stored, nullptr);
+    // A file-backed list writes the data and leaves the object with the caller.
+    for (const auto& [conditions, function, name] :
+         {std::tuple{"Value1 = 60", 0, "Delete 60"}, std::tuple{"Value2 > 5", 6, "Select loud"}}) {
+        FMemoryStream* data = dataOf(conditions, function);
+        EXPECT_GE(stored->addPreset(data, name, true), 0) << name;
+        data->release();
+    }
+    auto* submenu = new UMenu("Logical Presets");
+    PLogicalPresetMenu* menu = PLogicalPresetMenu::install(submenu);
+    ASSERT_EQ(submenu->countItems(), 2);
+    EXPECT_EQ(submenu->getItem(0)->getTitle(), "Delete 60");
+    EXPECT_EQ(submenu->getItem(1)->getTitle(), "Select loud");
+
+    openOver(new logicalPreset("Channel = 3", nullptr, 1, 0));
+    logicalPreset*& current = leCurrentPreset();
+    if (current)
+        current->release();
+    current = preset;
+    current->retain();
+    gRunWith.clear();
+    leSetCommandRunner(&recordRun);
+    for (int32_t tag : {1, 2, -1}) {
+        FMessage chosen(PLogicalPresetMenu::kMenuChosen);
+        chosen.setInt("Tag", tag);
+        EXPECT_TRUE(menu->handleMessage(&chosen));
+    }
+    // The second stored preset ran once; the tag without a preset ran nothing.
+    ASSERT_EQ(gRunWith.size(), 1u);
+    EXPECT_NE(gRunWith[0].find("Value2 > 5"), std::string::npos) << gRunWith[0];
+    EXPECT_EQ(current, preset) << "the current preset is back";
+    EXPECT_EQ(window->getPreset(), preset) << "the open editor keeps its preset";
+    FMessage enable(PLogicalPresetMenu::kMenuEnable);
+    EXPECT_EQ(offerMessage(menu, &enable), 1);
+    // A preset stored later shows once the menu hears of it.
+    FMemoryStream* third = dataOf("Value1 = 1", 0);
+    stored->addPreset(third, "Third", true);
+    third->release();
+    menu->update(stored, 1);
+    EXPECT_EQ(submenu->countItems(), 3);
+    submenu->release();
+    PLogicalPresetMenu::resetForTesting();
+    current->release();
+    current = nullptr;
+}
+
+TEST_F(LogicalPresets, TakingAStoredPresetMakesItCurrentWithTheOldContext)
+{
+    openOver(new logicalPreset("Channel = 3", nullptr, 1, 0));
+    logicalPreset*& current = leCurrentPreset();
+    if (current)
+        current->release();
+    current = preset;
+    current->retain();
+    preset->context.leftLocator = 960.0;
+    FMemoryStream* data = dataOf("Value1 = 60", 0);
+    EXPECT_TRUE(window->applyPresetData(data));
+    data->release();
+    logicalPreset* taken = window->getPreset();
+    EXPECT_NE(taken, preset);
+    EXPECT_EQ(current, taken);
+    EXPECT_EQ(taken->function->getValue(), 0);
+    EXPECT_DOUBLE_EQ(taken->context.leftLocator, 960.0);
+    EXPECT_STREQ(window->getInfoValue()->getText().text(), "All Events matching the filter conditions");
+    EXPECT_EQ(window->getFilterList()->getMatrix()->getRowCount(), 1);
+    // Data that is no memory stream leaves the window as it is.
+    FStreamCounter counter;
+    EXPECT_FALSE(window->applyPresetData(&counter));
+    EXPECT_EQ(window->getPreset(), taken);
+    // The window's own preset data reads back to its preset.
+    FStream* own = window->createPresetData();
+    own->rewind();
+    logicalPreset* back = leReadPresetData(*own);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->function->getValue(), 0);
+    back->release();
+    own->release();
+    current->release();
+    current = nullptr;
 }
 
 }} // namespace

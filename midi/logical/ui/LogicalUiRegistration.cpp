@@ -6,6 +6,7 @@
 #include "midi/logical/ui/LeOperandEditors.h"
 #include "midi/logical/ui/PLogicalEditDialog.h"
 #include "midi/logical/ui/PLogicalEditLists.h"
+#include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "ui/controls/ControlsRegistration.h"
 
 namespace lumetra {
@@ -15,7 +16,7 @@ RegistrationTable& logicalUiRegistrationTable()
     static RegistrationTable table(
         "midi_logical_ui", {&logicalRegistrationTable(), &controlsRegistrationTable(), &eventFrameworkRegistrationTable()},
         {&registerLogicalUiClasses, &registerLogicalOperandEditors, &registerLogicalEditListClasses,
-         &registerLogicalEditDialogClasses});
+         &registerLogicalEditDialogClasses, &registerLogicalPresetMenuClasses});
     return table;
 }
 

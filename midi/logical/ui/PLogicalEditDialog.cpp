@@ -3,7 +3,9 @@
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
-#include "framework/GCommand.h"
+#include "framework/presets/UPresetView.h"
+#include "midi/logical/ui/PLogicalPresetMenu.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/ui/PLogicalEditLists.h"
 #include "midi/setup/PMidiSetup.h"
@@ -50,14 +52,6 @@ constexpr int32_t kListGap = 40;
 
 PLogicalEditDialog* gProgramEditor = nullptr;
 
-void runCommand(const char* category, const char* name)
-{
-    GCommand command(category, name, static_cast<const char*>(nullptr));
-    command.execute(0);
-}
-
-PLogicalEditDialog::CommandRunner gRunner = &runCommand;
-
 int32_t functionCount(const logicalPreset* preset)
 {
     return preset && preset->context.liveInput ? kLiveFunctions : int32_t(std::size(kFunctions));
@@ -89,6 +83,18 @@ PLogicalEditDialog::PLogicalEditDialog(logicalPreset* preset, bool forEffect)
         doIt_->setOwner(this, kDoItTag);
         addChild(doIt_);
     }
+    if (FPresetList* stored = leStoredPresets()) {
+        presetList_ = new UPresetListValue(this, stored, static_cast<UPresetHandler*>(this));
+        presetList_->setOwner(this, kPresetTag);
+        // The MIDI menu's presets follow what is stored here (see update).
+        presetList_->addDependent(this);
+        UScheme& scheme = controlScheme(*this);
+        const UPresetView::Layout layout =
+            UPresetView::layout(scheme.getMetric(0), scheme.getMetric(1), scheme.getMetric(3), true);
+        presetView_ = new UPresetView(URect(500, 350, 500 + layout.width, 350 + layout.height), presetList_, true);
+        presetView_->setSizeMode(int16_t(0xc00));
+        addChild(presetView_);
+    }
     build();
     // The window server keeps a panel on the screen.
     setPosition(UPoint(0, 0));
@@ -101,6 +107,11 @@ PLogicalEditDialog::~PLogicalEditDialog()
     if (gProgramEditor == this)
         gProgramEditor = nullptr;
     removeContents();
+    if (presetList_) {
+        presetList_->removeDependent(this);
+        presetList_->setOwner(nullptr, kPresetTag);
+        presetList_->release();
+    }
     comment_->setOwner(nullptr, kCommentTag);
     comment_->release();
     info_->release();
@@ -162,7 +173,7 @@ void PLogicalEditDialog::build()
     filter_ = new PLogicalEditFilterListView(URect(s, top, kWidth - s, top + filterHeight), preset_);
     addChild(filter_);
     top += filterHeight + s;
-    const int32_t actionHeight = 120 - lists + (expert ? 60 : 0);
+    const int32_t actionHeight = 120 - lists + (expert ? 46 : 0);
     actions_ = new PLogicalEditActionListView(URect(s, top, kWidth - s, top + actionHeight), preset_);
     addChild(actions_);
     top += actionHeight + s;
@@ -176,10 +187,64 @@ void PLogicalEditDialog::build()
     addChild(commentEdit_);
     if (doIt_)
         doIt_->setFrame(URect(kWidth - s - kButtonWidth, height - s - b, kWidth - s, height - s), true);
+    if (presetView_) {
+        const int32_t w = presetView_->getWidth();
+        const int32_t ph = presetView_->getHeight();
+        const int32_t left = kWidth - s - kButtonWidth - s - w;
+        presetView_->setFrame(URect(left, height - s - ph, left + w, height - s), true);
+    }
+}
+
+FStream* PLogicalEditDialog::createPresetData() const
+{
+    auto* stream = new FMemoryStream;
+    if (preset_)
+        leWritePresetData(*preset_, *stream);
+    return stream;
+}
+
+FShared* PLogicalEditDialog::createPreset(CmObject*) { return createPresetData(); }
+
+void PLogicalEditDialog::applyPreset(CmObject*, FShared* object) { applyPresetData(object); }
+
+bool PLogicalEditDialog::applyPresetData(FShared* data)
+{
+    auto* stream = dynamic_cast<FStream*>(data);
+    if (!stream || !stream->isA("FMemoryStream") || !preset_)
+        return false;
+    stream->rewind();
+    if (forEffect_) {
+        preset_->closeEditors();
+        if (!leReadPresetDataInto(*preset_, *stream))
+            return false;
+    } else {
+        logicalPreset* taken = leReadPresetData(*stream);
+        if (!taken)
+            return false;
+        taken->context = preset_->context;
+        logicalPreset*& current = leCurrentPreset();
+        if (current)
+            current->release();
+        current = taken;
+        taken->retain();
+        preset_->closeEditors();
+        preset_->release();
+        preset_ = taken;
+    }
+    preset_->distributeContext();
+    preset_->updateKindHint();
+    build();
+    return true;
 }
 
 void PLogicalEditDialog::update(CmObject* sender, int32_t hint)
 {
+    if (sender && sender == presetList_) {
+        // A preset stored, removed, renamed or taken: the MIDI menu lists what is stored.
+        if (PLogicalPresetMenu* menu = PLogicalPresetMenu::instance())
+            menu->fill();
+        return;
+    }
     auto* value = dynamic_cast<UValue*>(sender);
     if (!value || !preset_)
         return UPanel::update(sender, hint);
@@ -192,8 +257,9 @@ void PLogicalEditDialog::update(CmObject* sender, int32_t hint)
         info_->changed(1);
         return;
     case kDoItTag:
-        gRunner("MIDI", "Logical Preset");
+        leRunCommand("MIDI", "Logical Preset");
         return;
+
     case kCommentTag:
         if (value == comment_)
             preset_->text2 = comment_->getText();
@@ -232,8 +298,6 @@ PLogicalEditDialog* PLogicalEditDialog::openProgramEditor()
     // The window holds its own reference until it closes.
     return window;
 }
-
-void PLogicalEditDialog::setCommandRunner(CommandRunner runner) { gRunner = runner ? runner : &runCommand; }
 
 void installLogicalEditorOpener() { PMidiSetup::setLogicalEditorOpener(&openProgramEditorCommand); }
 

@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "framework/presets/UPresetListValue.h"
 #include "ui/controls/UDialog.h"
 
 #include <cstdint>
@@ -17,14 +18,16 @@ class PLogicalEditActionListView;
 class PLogicalEditFilterListView;
 class UControl;
 class ULabel;
+class FStream;
 class UOptionMenu;
+class UPresetView;
 class UStringValue;
 class UTextDisplay;
 class UTextEdit;
 class UValue;
 class logicalPreset;
 
-class PLogicalEditDialog : public UPanel {
+class PLogicalEditDialog : public UPanel, private UPresetHandler {
     LUMETRA_DECLARE_CLASS(PLogicalEditDialog, UPanel)
 public:
     static constexpr int32_t kWidth = 780;
@@ -64,11 +67,19 @@ public:
     using UPanel::update;
     void update(CmObject* sender, int32_t hint) override;
 
-    // How "Do It" runs the MIDI command; tests replace it.
-    using CommandRunner = void (*)(const char* category, const char* name);
-    static void setCommandRunner(CommandRunner runner);
+    // The stored presets of "Logical Edit" (file-backed), offered by the preset control.
+    UPresetListValue* getPresetListValue() const { return presetList_; }
+    UPresetView* getPresetView() const { return presetView_; }
+    // Takes a stored preset: the program's editor makes it the current preset (keeping the
+    // old one's context), an effect's editor reads it into its own. False for data that is
+    // no memory stream or no preset (the window keeps its preset).
+    bool applyPresetData(FShared* data);
+    // The window's preset as preset data (a new memory stream).
+    FStream* createPresetData() const;
 
 private:
+    FShared* createPreset(CmObject* target) override;
+    void applyPreset(CmObject* target, FShared* object) override;
     void build();
     void removeContents();
 
@@ -83,6 +94,8 @@ private:
     UControl* doIt_ = nullptr;
     UStringValue* info_ = nullptr;
     UStringValue* comment_ = nullptr;
+    UPresetListValue* presetList_ = nullptr;
+    UPresetView* presetView_ = nullptr;
 };
 
 // The MIDI menu's "Logical Editor" opens the program's editor from now on.
