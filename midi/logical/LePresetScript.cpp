@@ -384,12 +384,9 @@ bool leWritePresetData(logicalPreset& preset, FStream& stream)
     return preset.write(archive);
 }
 
-bool leReadPresetDataInto(logicalPreset& preset, FStream& stream)
+const FClassAllowList& leStoredClasses()
 {
-    if (!stream.isA("FMemoryStream"))
-        return false;
-    stream.byteOrder = 0;
-    static const FClassAllowList allowed{
+    static const FClassAllowList classes{
         "leToken",          "leConditionTarget",    "lePositionTarget",     "leValue1Target",
         "leValue2Target",   "leValue3Target",       "leChannelTarget",      "leLengthTarget",
         "leFlagsTarget",    "leTypesTarget",        "LeUIntValue",          "LeUFloatValue",
@@ -397,8 +394,16 @@ bool leReadPresetDataInto(logicalPreset& preset, FStream& stream)
         "UIntValue",        "leActionBase",         "leActionTargetStart",  "leActionTargetLength",
         "leActionTargetValue1", "leActionTargetValue2", "leActionTargetValue3", "leActionTargetChannel",
         "leActionTargetTypes",  "leActionTargetFlags"};
+    return classes;
+}
+
+bool leReadPresetDataInto(logicalPreset& preset, FStream& stream)
+{
+    if (!stream.isA("FMemoryStream"))
+        return false;
+    stream.byteOrder = 0;
     FBinaryArchive archive(&stream, false);
-    archive.setClassFilter(&allowed);
+    archive.setClassFilter(&leStoredClasses());
     return preset.read(archive);
 }
 

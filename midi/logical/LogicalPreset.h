@@ -16,6 +16,7 @@
 
 namespace lumetra {
 
+class FClassAllowList;
 class FStream;
 class MContext;
 class MDataNode;
@@ -149,6 +150,8 @@ logicalPreset* leReadPresetData(FStream& stream);
 // The same into an existing preset, its lists replaced; false (the lists as far as read)
 // when the data is not a well-formed preset.
 bool leReadPresetDataInto(logicalPreset& preset, FStream& stream);
+// The classes stored presets may name: the tokens and their operand values.
+const FClassAllowList& leStoredClasses();
 
 void registerLogicalPresetClasses();
 // "Lumetra5 Logical Preset" (log) and "Logical Preset" (lpr), both of type blLG.

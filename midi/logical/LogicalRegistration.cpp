@@ -3,6 +3,7 @@
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/logical/LeActions.h"
 #include "midi/logical/LeConditions.h"
+#include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LeScript.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/setup/MidiSetupRegistration.h"
@@ -19,6 +20,7 @@ RegistrationTable& logicalRegistrationTable()
                                        &registerLogicalPresetClasses,
                                        &leInitTableTexts,
                                        &registerLogicalPresetFileTypes,
+                                       &LeInputTransformer::install,
                                    });
     return table;
 }

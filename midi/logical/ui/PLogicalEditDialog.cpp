@@ -70,18 +70,9 @@ PLogicalEditDialog::PLogicalEditDialog(logicalPreset* preset, bool forEffect)
     comment_ = new UStringValue;
     comment_->setOwner(this, kCommentTag);
     if (!preset_ || !preset_->context.liveInput) {
-        UScheme& scheme = controlScheme(*this);
-        const int32_t b = scheme.getMetric(1);
-        UView* view = scheme.createControl(0, URect(0, 0, kButtonWidth, b), 0, nullptr, kDoIt.getText());
-        doIt_ = dynamic_cast<UControl*>(view);
-        if (!doIt_) {
-            if (view)
-                view->release();
-            doIt_ = new UControl(URect(0, 0, kButtonWidth, b), kDoIt.getText(), nullptr);
-        }
+        const int32_t b = controlScheme(*this).getMetric(1);
+        doIt_ = leMakeButton(*this, URect(0, 0, kButtonWidth, b), kDoIt.getText(), this, kDoItTag);
         doIt_->setSizeMode(int16_t(0xc00));
-        doIt_->setOwner(this, kDoItTag);
-        addChild(doIt_);
     }
     if (FPresetList* stored = leStoredPresets()) {
         presetList_ = new UPresetListValue(this, stored, static_cast<UPresetHandler*>(this));

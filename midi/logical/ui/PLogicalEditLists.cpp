@@ -88,7 +88,20 @@ std::vector<std::string> textsOf(const std::vector<int32_t>& codes)
     return texts;
 }
 
-UControl* makeButton(UView& parent, const URect& frame, const char* text, CmObject* owner, int32_t tag)
+// The codes of a list ended by `end` (at most `room`), offered as their display texts at the
+// cell; the code chosen, or -1.
+int32_t chooseCode(const int32_t* codes, int32_t room, int32_t end, const URect& cell, UView* in)
+{
+    std::vector<int32_t> offered;
+    for (int32_t i = 0; i < room && codes[i] != end; ++i)
+        offered.push_back(codes[i]);
+    const int32_t chosen = leChooseFromMenu(textsOf(offered), cell, in);
+    return chosen >= 0 && size_t(chosen) < offered.size() ? offered[size_t(chosen)] : -1;
+}
+
+} // namespace
+
+UControl* leMakeButton(UView& parent, const URect& frame, const char* text, CmObject* owner, int32_t tag)
 {
     UView* view = controlScheme(parent).createControl(0, frame, 0, nullptr, text);
     auto* button = dynamic_cast<UControl*>(view);
@@ -101,8 +114,6 @@ UControl* makeButton(UView& parent, const URect& frame, const char* text, CmObje
     parent.addChild(button);
     return button;
 }
-
-} // namespace
 
 void leSetCellMenu(LeCellMenu menu) { gCellMenu = menu ? menu : &popUpMenu; }
 
@@ -266,10 +277,8 @@ bool PLogicalEditFilterListDef::edit(const URect& cell, int32_t column, int32_t 
     case 6: return expert && editBrackets(cell, row, column == 0);
     case 1: {
         const std::vector<int32_t> codes = targets(*preset_, true);
-        const int32_t chosen = leChooseFromMenu(textsOf(codes), cell, getView());
-        if (chosen < 0 || size_t(chosen) >= codes.size())
-            return false;
-        leConditionTarget* made = leCreateConditionToken(preset_, codes[size_t(chosen)], kLeOperatorEnd);
+        const int32_t target = chooseCode(codes.data(), int32_t(codes.size()), 0, cell, getView());
+        leConditionTarget* made = target < 0 ? nullptr : leCreateConditionToken(preset_, target, kLeOperatorEnd);
         if (!made)
             return false;
         preset_->busy = true;
@@ -282,14 +291,11 @@ bool PLogicalEditFilterListDef::edit(const URect& cell, int32_t column, int32_t 
     case 2: {
         int32_t codes[16] = {};
         condition->getOperators(codes);
-        std::vector<int32_t> offered;
-        for (int32_t i = 0; i < 11 && codes[i] != kLeOperatorEnd; ++i)
-            offered.push_back(codes[i]);
-        const int32_t chosen = leChooseFromMenu(textsOf(offered), cell, getView());
-        if (chosen < 0 || size_t(chosen) >= offered.size())
+        const int32_t op = chooseCode(codes, 11, kLeOperatorEnd, cell, getView());
+        if (op < 0)
             return false;
         preset_->busy = true;
-        condition->setOperator(preset_->kindHint, offered[size_t(chosen)]);
+        condition->setOperator(preset_->kindHint, op);
         preset_->busy = false;
         preset_->updateKindHint();
         preset_->changed(1);
@@ -356,11 +362,9 @@ bool PLogicalEditActionListDef::edit(const URect& cell, int32_t column, int32_t 
         return false;
     switch (column) {
     case 0: {
-        std::vector<int32_t> codes = targets(*preset_, false);
-        const int32_t chosen = leChooseFromMenu(textsOf(codes), cell, getView());
-        if (chosen < 0 || size_t(chosen) >= codes.size())
-            return false;
-        leActionBase* made = leCreateActionToken(preset_, codes[size_t(chosen)], kLeOperatorEnd);
+        const std::vector<int32_t> codes = targets(*preset_, false);
+        const int32_t target = chooseCode(codes.data(), int32_t(codes.size()), 0, cell, getView());
+        leActionBase* made = target < 0 ? nullptr : leCreateActionToken(preset_, target, kLeOperatorEnd);
         if (!made)
             return false;
         list.replaceAt(row, made);
@@ -370,13 +374,10 @@ bool PLogicalEditActionListDef::edit(const URect& cell, int32_t column, int32_t 
     case 1: {
         int32_t codes[20] = {};
         action->getActions(codes);
-        std::vector<int32_t> offered;
-        for (int32_t i = 0; i < 16 && codes[i] != kLeActionEnd; ++i)
-            offered.push_back(codes[i]);
-        const int32_t chosen = leChooseFromMenu(textsOf(offered), cell, getView());
-        if (chosen < 0 || size_t(chosen) >= offered.size())
+        const int32_t code = chooseCode(codes, 16, kLeActionEnd, cell, getView());
+        if (code < 0)
             return false;
-        action->setAction(preset_->kindHint, offered[size_t(chosen)]);
+        action->setAction(preset_->kindHint, code);
         action->cacheOperands();
         preset_->changed(1);
         return true;
@@ -441,8 +442,8 @@ void PLogicalEditListView::build(PLogicalEditListDef* definition,
     matrix_ = new UMatrixView(URect(0, 0, width, matrixBottom), int32_t(kMatrixFlags), definition_, list, kMatrixStyle);
     matrix_->setRowHeight(kRowHeight);
     addChild(matrix_);
-    add_ = makeButton(*this, URect(0, buttonsTop, kButtonWidth, buttonsTop + b), kAddLine.getText(), this, kAddTag);
-    delete_ = makeButton(*this, URect(kButtonWidth + s, buttonsTop, 2 * kButtonWidth + s, buttonsTop + b),
+    add_ = leMakeButton(*this, URect(0, buttonsTop, kButtonWidth, buttonsTop + b), kAddLine.getText(), this, kAddTag);
+    delete_ = leMakeButton(*this, URect(kButtonWidth + s, buttonsTop, 2 * kButtonWidth + s, buttonsTop + b),
                          kDeleteLine.getText(), this, kDeleteTag);
     refresh();
 }

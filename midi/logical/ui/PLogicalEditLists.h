@@ -26,6 +26,9 @@ class logicalPreset;
 using LeCellMenu = int32_t (*)(const std::vector<std::string>& texts, const URect& cell, UView* in);
 void leSetCellMenu(LeCellMenu menu);
 int32_t leChooseFromMenu(const std::vector<std::string>& texts, const URect& cell, UView* in);
+// A text button of the scheme (a plain control where the scheme makes none) added to the
+// parent, its value owned by `owner` with the tag.
+UControl* leMakeButton(UView& parent, const URect& frame, const char* text, CmObject* owner, int32_t tag);
 
 class PLogicalEditListDef : public UMatrixDef {
 public:
