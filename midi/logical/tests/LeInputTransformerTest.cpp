@@ -35,8 +35,9 @@ void setModule(LeInputTransformer& transformer, int32_t index, const char* condi
     transformer.getValue(LeInputTransformer::kSelectedTag + index)->changeValue(1);
     logicalPreset* module = transformer.getModule(index);
     ASSERT_TRUE(module->parseConditions(conditions));
-    if (actions)
+    if (actions) {
         ASSERT_TRUE(module->parseActions(actions));
+    }
     module->updateKindHint();
     module->normalizeBrackets();
     transformer.getValue(LeInputTransformer::kModeTag)->changeValue(mode);
