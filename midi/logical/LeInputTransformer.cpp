@@ -56,6 +56,8 @@ logicalPreset* copyOf(logicalPreset& preset)
 
 InputTransformerEngine* makeEngine(CmObject* owner) { return new LeInputTransformer(owner); }
 
+LeInputTransformer::WindowCloser gWindowCloser = nullptr;
+
 } // namespace
 
 LeInputTransformer::Published::~Published()
@@ -91,8 +93,12 @@ LeInputTransformer::LeInputTransformer(CmObject* owner) : owner_(owner)
     publish();
 }
 
+void LeInputTransformer::setWindowCloser(WindowCloser closer) { gWindowCloser = closer; }
+
 LeInputTransformer::~LeInputTransformer()
 {
+    if (gWindowCloser && owner_)
+        gWindowCloser(owner_);
     Published* last = published_.exchange(nullptr);
     while (readers_.load() != 0)
         std::this_thread::yield();

@@ -63,6 +63,9 @@ public:
     void publish();
 
     static void install();
+    // How the window layer closes the window of a transformer that goes (by its owner).
+    using WindowCloser = void (*)(CmObject* owner);
+    static void setWindowCloser(WindowCloser closer);
 
 private:
     struct Module {

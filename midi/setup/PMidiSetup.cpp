@@ -39,6 +39,7 @@ PMidiSetup* gSetup = nullptr;
 PMidiSetup::QuantizePanelOpener gQuantizePanelOpener = nullptr;
 PMidiSetup::DrumMapSetupOpener gDrumMapSetupOpener = nullptr;
 PMidiSetup::LogicalEditorOpener gLogicalEditorOpener = nullptr;
+PMidiSetup::InputTransformerOpener gInputTransformerOpener = nullptr;
 
 constexpr const char* kQuantizeCategory = "MIDI Quantize";
 constexpr const char* kQuantizeCommands[] = {
@@ -468,6 +469,7 @@ bool PMidiSetup::loadAttributes(FAttributes& attributes)
 void PMidiSetup::setQuantizePanelOpener(QuantizePanelOpener opener) { gQuantizePanelOpener = opener; }
 void PMidiSetup::setDrumMapSetupOpener(DrumMapSetupOpener opener) { gDrumMapSetupOpener = opener; }
 void PMidiSetup::setLogicalEditorOpener(LogicalEditorOpener opener) { gLogicalEditorOpener = opener; }
+void PMidiSetup::setInputTransformerOpener(InputTransformerOpener opener) { gInputTransformerOpener = opener; }
 
 void PMidiSetup::openQuantizePanel(MMidiQuantize* quantize)
 {
@@ -529,6 +531,13 @@ int32_t PMidiSetup::performAction(const char* category, const char* name, bool e
             if (execute)
                 gLogicalEditorOpener();
             return 1;
+        }
+        if (std::strcmp(name, "Input Transformer") == 0) {
+            if (!gInputTransformerOpener)
+                return 0;
+            if (!hasActiveProject())
+                return -1;
+            return gInputTransformerOpener(MProject::instance().getActiveRoot(), execute);
         }
         if (std::strcmp(name, "Drummap Setup") == 0) {
             if (!hasActiveProject())

@@ -287,6 +287,7 @@ UMenuBar* PApplication::createMenuBar()
     // The stored logical presets, each run on the selection when chosen.
     PLogicalPresetMenu::install(addSubMenu(midi, "Logical Presets"));
     cmd(midi, "MIDI", "Logical Editor", "Logical Editor...");
+    cmd(midi, "MIDI", "Input Transformer", "Input Transformer...");
     cmd(midi, "MIDI", "Drummap Setup", "Drummap Setup...");
     sep(midi);
     cmd(midi, "MIDI", "Reset", "Reset");

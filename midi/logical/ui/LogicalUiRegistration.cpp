@@ -4,6 +4,7 @@
 #include "midi/logical/LogicalRegistration.h"
 #include "midi/logical/ui/LeMenuSelector.h"
 #include "midi/logical/ui/LeOperandEditors.h"
+#include "midi/logical/ui/PInputTransformerWindow.h"
 #include "midi/logical/ui/PLogicalEditDialog.h"
 #include "midi/logical/ui/PLogicalEditLists.h"
 #include "midi/logical/ui/PLogicalPresetMenu.h"
@@ -16,7 +17,8 @@ RegistrationTable& logicalUiRegistrationTable()
     static RegistrationTable table(
         "midi_logical_ui", {&logicalRegistrationTable(), &controlsRegistrationTable(), &eventFrameworkRegistrationTable()},
         {&registerLogicalUiClasses, &registerLogicalOperandEditors, &registerLogicalEditListClasses,
-         &registerLogicalEditDialogClasses, &registerLogicalPresetMenuClasses});
+         &registerLogicalEditDialogClasses, &registerLogicalPresetMenuClasses,
+         &registerInputTransformerWindowClasses});
     return table;
 }
 
