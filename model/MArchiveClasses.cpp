@@ -46,6 +46,12 @@ const FClassFilter& modelArchiveClasses()
         "PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader", "PDuplicator", "PExtendedDuplicator",
         "PUnitEndPoint", "ThruFilter", "PMidiEffect", "PTestEffect", "ReGroover", "DensityProcessor", "MidiEnveloper",
         "MidiCompressor", "GenericCCPlug", "PMidiEffectPlugin", "FAttributes", "PEchoGenerator", "PAutoPanner", "PMidiArpeggiator", "ChordProcessor", "HmtProcessor",
+        // The input transformer's modules: logical presets' tokens and their operand values.
+        "leToken", "leConditionTarget", "lePositionTarget", "leValue1Target", "leValue2Target", "leValue3Target",
+        "leChannelTarget", "leLengthTarget", "leFlagsTarget", "leTypesTarget", "LeUIntValue", "LeUFloatValue",
+        "LeTTimeValue", "LeTypeValue", "LEMidiChannelValue", "LeFlagsValue", "UIntValue", "leActionBase",
+        "leActionTargetStart", "leActionTargetLength", "leActionTargetValue1", "leActionTargetValue2",
+        "leActionTargetValue3", "leActionTargetChannel", "leActionTargetTypes", "leActionTargetFlags",
         // What their parts hold, so that a reopened project keeps its MIDI.
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",

@@ -164,7 +164,8 @@ FShared* FFilePresetList::readPresetFile(FStream& stream, const char* elementNam
         if (stored && stored->isA("FXmlObject"))
             record = FClassRegistry::getRegistry().findClass(static_cast<FXmlObject*>(stored)->getStoredClassName());
         // An attribute snapshot is a tree of values, made by no class of the file's choice.
-        const bool snapshot = stored && stored->isA("FAttributes");
+        // So is a block of bytes (the preset data of the effects and the logical editor).
+        const bool snapshot = stored && (stored->isA("FAttributes") || stored->isA("FMemoryStream"));
         CmObject* object =
             snapshot || (record && record->inheritsFrom("FShared")) ? tree->getObject("Preset", "FShared") : nullptr;
         if (object) {

@@ -3,6 +3,7 @@
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/logical/LeActions.h"
 #include "midi/logical/LeConditions.h"
+#include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LeScript.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/setup/MidiSetupRegistration.h"
@@ -18,6 +19,8 @@ RegistrationTable& logicalRegistrationTable()
                                        &registerLogicalActionClasses,
                                        &registerLogicalPresetClasses,
                                        &leInitTableTexts,
+                                       &registerLogicalPresetFileTypes,
+                                       &LeInputTransformer::install,
                                    });
     return table;
 }

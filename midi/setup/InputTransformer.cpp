@@ -3,14 +3,59 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 
+#include <atomic>
+
 namespace lumetra {
 
-int32_t InputTransformer::processEvent(const uint8_t*, int32_t) { return 1; }
+namespace {
+std::atomic<InputTransformerMaker> gMaker{nullptr};
+} // namespace
 
-bool InputTransformer::write(FArchive& archive) { return archive.getStream()->writeInt32(0); }
+void InputTransformer::setMaker(InputTransformerMaker maker) { gMaker.store(maker); }
+
+InputTransformer::InputTransformer()
+{
+    if (InputTransformerMaker maker = gMaker.load())
+        engine_ = maker(this);
+}
+
+InputTransformer::InputTransformer(const InputTransformer& other)
+    : CmObject(other), engine_(other.engine_ ? other.engine_->copy(this) : nullptr)
+{
+}
+
+InputTransformer& InputTransformer::operator=(const InputTransformer& other)
+{
+    if (this != &other) {
+        InputTransformerEngine* engine = other.engine_ ? other.engine_->copy(this) : nullptr;
+        delete engine_;
+        engine_ = engine;
+        changed(1);
+    }
+    return *this;
+}
+
+InputTransformer::~InputTransformer() { delete engine_; }
+
+int32_t InputTransformer::processEvent(PMidiEvent& event) { return engine_ ? engine_->process(event) : 1; }
+
+InputTransformerEngine* InputTransformer::ensureEngine()
+{
+    if (!engine_)
+        if (InputTransformerMaker maker = gMaker.load())
+            engine_ = maker(this);
+    return engine_;
+}
+
+bool InputTransformer::write(FArchive& archive)
+{
+    return ensureEngine() ? engine_->write(archive) : archive.getStream()->writeInt32(0);
+}
 
 bool InputTransformer::read(FArchive& archive)
 {
+    if (ensureEngine())
+        return engine_->read(archive);
     int32_t modules = -1;
     return archive.getStream()->readInt32(modules) && modules == 0;
 }

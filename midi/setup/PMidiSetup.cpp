@@ -38,6 +38,8 @@ namespace {
 PMidiSetup* gSetup = nullptr;
 PMidiSetup::QuantizePanelOpener gQuantizePanelOpener = nullptr;
 PMidiSetup::DrumMapSetupOpener gDrumMapSetupOpener = nullptr;
+PMidiSetup::LogicalEditorOpener gLogicalEditorOpener = nullptr;
+PMidiSetup::InputTransformerOpener gInputTransformerOpener = nullptr;
 
 constexpr const char* kQuantizeCategory = "MIDI Quantize";
 constexpr const char* kQuantizeCommands[] = {
@@ -466,6 +468,8 @@ bool PMidiSetup::loadAttributes(FAttributes& attributes)
 
 void PMidiSetup::setQuantizePanelOpener(QuantizePanelOpener opener) { gQuantizePanelOpener = opener; }
 void PMidiSetup::setDrumMapSetupOpener(DrumMapSetupOpener opener) { gDrumMapSetupOpener = opener; }
+void PMidiSetup::setLogicalEditorOpener(LogicalEditorOpener opener) { gLogicalEditorOpener = opener; }
+void PMidiSetup::setInputTransformerOpener(InputTransformerOpener opener) { gInputTransformerOpener = opener; }
 
 void PMidiSetup::openQuantizePanel(MMidiQuantize* quantize)
 {
@@ -520,6 +524,20 @@ int32_t PMidiSetup::performAction(const char* category, const char* name, bool e
                 }
             }
             return 1;
+        }
+        if (std::strcmp(name, "Logical Editor") == 0) {
+            if (!gLogicalEditorOpener)
+                return 0;
+            if (execute)
+                gLogicalEditorOpener();
+            return 1;
+        }
+        if (std::strcmp(name, "Input Transformer") == 0) {
+            if (!gInputTransformerOpener)
+                return 0;
+            if (!hasActiveProject())
+                return -1;
+            return gInputTransformerOpener(MProject::instance().getActiveRoot(), execute);
         }
         if (std::strcmp(name, "Drummap Setup") == 0) {
             if (!hasActiveProject())

@@ -139,6 +139,13 @@ public:
     using DrumMapSetupOpener = void (*)(CmObject* project);
     static void setQuantizePanelOpener(QuantizePanelOpener opener);
     static void setDrumMapSetupOpener(DrumMapSetupOpener opener);
+    // "Logical Editor": the logical editor's window layer installs it.
+    using LogicalEditorOpener = void (*)();
+    static void setLogicalEditorOpener(LogicalEditorOpener opener);
+    // "Input Transformer": 1 (opened when executing) for the project's first selected MIDI
+    // track, -1 without one.
+    using InputTransformerOpener = int32_t (*)(CmObject* project, bool execute);
+    static void setInputTransformerOpener(InputTransformerOpener opener);
     // The quantize panel for the quantize, or the current one for none.
     static void openQuantizePanel(MMidiQuantize* quantize);
 

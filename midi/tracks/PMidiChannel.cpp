@@ -968,8 +968,7 @@ int32_t PMidiChannel::transformInput(PMidiEvent& event) const
 {
     if (!inputTransformer_ || !inputTransformer_->isActive())
         return 0;
-    const uint8_t bytes[3] = {event.getRawStatus(), event.getData1(), event.getData2()};
-    return inputTransformer_->processEvent(bytes, 3) == 1 ? 0 : 2;
+    return inputTransformer_->processEvent(event) == 1 ? 0 : 2;
 }
 
 // ---- Switches

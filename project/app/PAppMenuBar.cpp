@@ -8,6 +8,7 @@
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GCommandManager.h"
+#include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "project/app/PAppMenus.h"
 #include "ui/windows/UMenu.h"
 
@@ -283,8 +284,10 @@ UMenuBar* PApplication::createMenuBar()
         }
     }
     sep(midi);
-    // Filled by the logical editor with its presets.
-    addSubMenu(midi, "Logical Presets");
+    // The stored logical presets, each run on the selection when chosen.
+    PLogicalPresetMenu::install(addSubMenu(midi, "Logical Presets"));
+    cmd(midi, "MIDI", "Logical Editor", "Logical Editor...");
+    cmd(midi, "MIDI", "Input Transformer", "Input Transformer...");
     cmd(midi, "MIDI", "Drummap Setup", "Drummap Setup...");
     sep(midi);
     cmd(midi, "MIDI", "Reset", "Reset");

@@ -1616,6 +1616,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandProcess(options, session);
     if (options.command == "midi")
         return commandMidi(options, session);
+    if (options.command == "logical")
+        return commandLogical(options, session);
     if (options.command == "drummap")
         return commandDrumMap(options, session);
     if (options.command == "grab-cd")

@@ -11,6 +11,7 @@
 #include "foundation/settings/FDefaults.h"
 #include "editors/midieditors/functions/MMidiOperations.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "midi/logical/LogicalPreset.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiLengthSnap.h"
@@ -164,7 +165,8 @@ const std::vector<CliFunction>& functions()
          }},
         {"Dissolve Part", nullptr, {"Separate Pitches"}, nullptr, Whole::kDissolve},
         {"Merge Midi", nullptr, {"Erase Destination"}, nullptr, Whole::kMerge},
-        // Through the logical editor's applier, as the MIDI menu runs it.
+        // The logical editor's current preset (the default one in a fresh program), as the
+        // MIDI menu runs it.
         {"Logical Preset", nullptr, {}, [](MidiFunctionScope& s, const Values&) { applyLogicalPreset(&s); }},
     };
     return table;
@@ -241,6 +243,17 @@ int takeSettings(const CliOptions& options, const CliFunction& function, Values&
     return kExitDone;
 }
 
+// The track's MIDI parts with contents, in track order.
+std::vector<MMidiPartEvent*> midiParts(MMidiTrackEvent* track)
+{
+    std::vector<MMidiPartEvent*> found;
+    MDataNode* node = track->getNode();
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+        if (auto* part = dynamic_cast<MMidiPartEvent*>(node->getEvent(i)); part && part->getNode())
+            found.push_back(part);
+    return found;
+}
+
 // The parts of the tracks that split the chosen way, dissolved as one step.
 bool dissolve(const std::vector<MMidiTrackEvent*>& tracks, bool byPitch, const std::string& name, MRoot* root,
               int32_t& parts)
@@ -278,6 +291,29 @@ int merge(MMidiTrackEvent* destination, double left, double right, bool erase, c
     return kExitDone;
 }
 
+// Runs the function over every MIDI part of the tracks (only the one counted from 1 when
+// given), all events considered, collecting into the transaction; answers the parts run.
+int32_t runOverParts(MRoot* root, const std::vector<MMidiTrackEvent*>& tracks, std::optional<int32_t> only,
+                     MEditTransaction& transaction, const std::function<void(MidiFunctionScope&)>& run)
+{
+    int32_t parts = 0;
+    Held<MEditContext> top(new MEditContext(root, root->getNode()));
+    for (MMidiTrackEvent* track : tracks) {
+        Held<MEditContext> frame(new MEditContext(top.get(), track));
+        // The track's parts as they stand before the run: copies may add new ones.
+        const std::vector<MMidiPartEvent*> found = midiParts(track);
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (only && int32_t(i) + 1 != *only)
+                continue;
+            Held<MEditContext> inside(new MEditContext(frame.get(), found[i]));
+            MidiFunctionScope scope(transaction, *inside, *found[i], false, nullptr);
+            run(scope);
+            ++parts;
+        }
+    }
+    return parts;
+}
+
 } // namespace
 
 int commandMidi(const CliOptions& options, CliSession& session)
@@ -290,9 +326,6 @@ int commandMidi(const CliOptions& options, CliSession& session)
     if (const int taken = takeSettings(options, *function, values); taken != kExitDone)
         return taken;
     const bool logical = name == "Logical Preset";
-    if (logical && !hasLogicalPresetApplier())
-        return failWith(kExitRefused, "\"Logical Preset\" applies the logical editor's current preset, and this "
-                                      "program has no logical editor to give one");
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
@@ -352,20 +385,8 @@ int commandMidi(const CliOptions& options, CliSession& session)
             values.fixedLength = values.snap->apply(0.0, *projectBars(root), 0.0);
         }
         MEditTransaction transaction(root);
-        Held<MEditContext> top(new MEditContext(root, root->getNode()));
-        for (MMidiTrackEvent* track : chosen) {
-            Held<MEditContext> frame(new MEditContext(top.get(), track));
-            MDataNode* node = track->getNode();
-            for (int32_t i = 0; node && i < node->getEventCount(); ++i) {
-                auto* part = dynamic_cast<MMidiPartEvent*>(node->getEvent(i));
-                if (!part || !part->getNode())
-                    continue;
-                Held<MEditContext> inside(new MEditContext(frame.get(), part));
-                MidiFunctionScope scope(transaction, *inside, *part, false, nullptr);
-                function->run(scope, values);
-                ++parts;
-            }
-        }
+        parts = runOverParts(root, chosen, std::nullopt, transaction,
+                             [&](MidiFunctionScope& scope) { function->run(scope, values); });
         if (logical)
             applyLogicalPreset(nullptr);
         changed = !transaction.isEmpty();
@@ -380,6 +401,64 @@ int commandMidi(const CliOptions& options, CliSession& session)
                            (changed ? ", changed" : ", unchanged"));
     printJson(options, "{\"function\":" + jsonString(name) + ",\"parts\":" + std::to_string(parts) +
                            ",\"changed\":" + (changed ? "true" : "false") + "}");
+    return kExitDone;
+}
+
+} // namespace lumetra::cli
+
+namespace lumetra::cli {
+
+int commandLogical(const CliOptions& options, CliSession& session)
+{
+    if (!options.track || !options.condition || !options.function)
+        return failWith(kExitUsage, "logical takes --track N, --condition TEXT and --function F (--part M and "
+                                    "--action TEXT when wanted)");
+    Held<logicalPreset> preset(new logicalPreset);
+    preset->function->setValue(*options.function);
+    if (!preset->parseConditions(options.condition->c_str()))
+        return failWith(kExitUsage, "--condition does not read as a condition script: \"" + *options.condition + "\"");
+    preset->updateKindHint();
+    if (!preset->normalizeBrackets())
+        return failWith(kExitUsage, "--condition opens and closes a different number of brackets: \"" +
+                                        *options.condition + "\"");
+    if (options.action && !preset->parseActions(options.action->c_str()))
+        return failWith(kExitUsage, "--action does not read as an action script (it begins with its first word): \"" +
+                                        *options.action + "\"");
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+    MTrackEvent* found = nullptr;
+    if (const int said = findTrack(root, *options.track, found); said != kExitDone)
+        return said;
+    auto* track = dynamic_cast<MMidiTrackEvent*>(found);
+    if (!track)
+        return failWith(kExitRefused, "track " + std::to_string(*options.track) + " is not a MIDI track");
+    const size_t count = midiParts(track).size();
+    if (options.part && size_t(*options.part) > count)
+        return failWith(kExitUsage, "track " + std::to_string(*options.track) + " has " + std::to_string(count) +
+                                        (count == 1 ? " MIDI part" : " MIDI parts") + ", not " +
+                                        std::to_string(*options.part));
+    // The run is the program's "Logical Preset" over this preset; the current one comes back.
+    logicalPreset*& current = leCurrentPreset();
+    logicalPreset* previous = current;
+    current = preset.get();
+    current->retain();
+    MEditTransaction transaction(root);
+    const int32_t parts = runOverParts(root, {track}, options.part, transaction,
+                                       [](MidiFunctionScope& scope) { applyLogicalPreset(&scope); });
+    applyLogicalPreset(nullptr);
+    if (current)
+        current->release();
+    current = previous;
+    const bool changed = !transaction.isEmpty();
+    if (changed)
+        transaction.commit("Logical Preset");
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    printText(options, "logical: " + std::to_string(parts) + (parts == 1 ? " part" : " parts") +
+                           (changed ? ", changed" : ", unchanged"));
+    printJson(options, "{\"parts\":" + std::to_string(parts) + ",\"changed\":" + (changed ? "true" : "false") + "}");
     return kExitDone;
 }
 

@@ -39,6 +39,7 @@ const CommandForm kCommands[] = {
     {"record", {kProject}},
     {"process", {kProject, {"NAME", false}}},
     {"midi", {kProject, {"NAME", false}}},
+    {"logical", {kProject}},
     {"drummap", {kProject}},
     {"grab-cd", {kProject}},
     {"cleanup", {{"FOLDER", true}}},
@@ -104,6 +105,9 @@ bool takesOption(const std::string& command, const std::string& option)
                option == "--set" || option == "--file";
     if (command == "midi")
         return option == "--track" || option == "--set" || option == "--from" || option == "--to";
+    if (command == "logical")
+        return option == "--track" || option == "--part" || option == "--condition" || option == "--action" ||
+               option == "--function";
     if (command == "drummap")
         return option == "--track" || option == "--load";
     if (command == "web-serve")
@@ -125,7 +129,8 @@ bool isValueOption(const std::string& option)
                                         "--sync",        "--jack-transport", "--send-mtc", "--send-clock",
                                         "--mmc",         "--tracks",        "--load",       "--drive",
                                         "--folder",      "--port",          "--requests",
-                                        "--arrangement"};
+                                        "--arrangement", "--part",     "--condition",  "--action",
+                                        "--function"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -303,6 +308,27 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (!parseWholeNumber(value, whole) || whole < 1 || whole > INT32_MAX)
             return fail(error, "--requests takes a number of requests of at least 1, not \"" + value + "\"");
         options.requests = int32_t(whole);
+    } else if (option == "--part") {
+        if (!parseWholeNumber(value, whole) || whole < 1 || whole > INT32_MAX)
+            return fail(error, "--part takes a part number counted from 1, not \"" + value + "\"");
+        options.part = int32_t(whole);
+    } else if (option == "--condition" || option == "--action") {
+        // The scripts are read by the logical editor, which bounds them itself.
+        (option == "--condition" ? options.condition : options.action) = value;
+    } else if (option == "--function") {
+        static const char* const names[] = {"Delete", "Transform", "Insert", "Insert Exclusive", "Copy", "Extract",
+                                            "Select"};
+        // The last --function counts, as with every option.
+        options.function.reset();
+        for (int32_t i = 0; i < 7; ++i)
+            if (value == names[i])
+                options.function = i;
+        if (!options.function) {
+            if (!parseWholeNumber(value, whole) || whole < 0 || whole > 6)
+                return fail(error, "--function takes 0 to 6 or Delete, Transform, Insert, \"Insert Exclusive\", Copy, "
+                                   "Extract or Select, not \"" + value + "\"");
+            options.function = int32_t(whole);
+        }
     } else if (option == "--instrument") {
         if (!parseWholeNumber(value, whole) || whole < 1 || whole > 1000)
             return fail(error, "--instrument takes an instrument slot number, not \"" + value + "\"");
@@ -340,6 +366,7 @@ const char* usageText()
            "            [--send-clock PORT] [--mmc PORT]\n"
            "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
            "  midi P NAME [--track N] [--from S --to S] [--set \"KEY=VALUE\"]...\n"
+           "  logical P --track N [--part M] --condition TEXT [--action TEXT] --function F\n"
            "  drummap P --track N [--load FILE]  the track's drum map; FILE gives it one\n"
            "  grab-cd P --drive DEV|IMAGE.cue --tracks N[,N]... [--folder F]\n"
            "                               grabs the CD's tracks as Wave files (in F, else the\n"

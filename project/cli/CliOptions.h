@@ -96,6 +96,11 @@ struct CliOptions {
     // web-serve: the port (0: the system picks one) and how many requests are served.
     uint16_t port = 0;
     int32_t requests = 1;
+    // logical: the part of the track (from 1), the scripts and the function (0-6).
+    std::optional<int32_t> part;
+    std::optional<std::string> condition;
+    std::optional<std::string> action;
+    std::optional<int32_t> function;
 };
 
 // Fills `options`; false with `error` set on a malformed line (exit 1).

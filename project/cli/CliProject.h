@@ -105,6 +105,10 @@ int commandProcess(const CliOptions& options, CliSession& session);
 // One MIDI function over the MIDI parts of --track N (every MIDI track without it), its
 // settings from --set KEY=VALUE, as one undoable step; then saved.
 int commandMidi(const CliOptions& options, CliSession& session);
+// The logical editor's preset from --condition, --action and --function over the MIDI parts
+// of one track (one part with --part) as one undoable step; a script that does not read
+// changes nothing (exit 1).
+int commandLogical(const CliOptions& options, CliSession& session);
 // Says the drum map of MIDI track --track; with --load FILE the map of the drum map file
 // joins the project's pool and becomes the track's; then saved.
 int commandDrumMap(const CliOptions& options, CliSession& session);

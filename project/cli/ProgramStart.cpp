@@ -17,6 +17,7 @@
 #include "midi/devices/MidiDevicesRegistration.h"
 #include "midi/effects/builtin/BuiltinEffectsRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
+#include "midi/logical/LogicalRegistration.h"
 #include "model/MModelServices.h"
 #include "network/NetworkRegistration.h"
 #include "project/document/PAddTracks.h"
@@ -76,6 +77,8 @@ void registerProgramLibraries()
     registerAudioSignal();
     registerAudioShaping();
     registerMidiFiles();
+    // The logical editor's tokens and presets, which "Logical Preset" and "logical" run.
+    registerLogical();
     // The sync generators and readers (MTC, MIDI clock, MMC) the runs switch on.
     registerMidiDevices();
     // The timed effects the MIDI slots' menus offer beside the framework's own.

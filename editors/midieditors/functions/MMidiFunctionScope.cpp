@@ -15,7 +15,6 @@
 #include "model/MRoot.h"
 #include "transport/TTimeDomain.h"
 
-#include <atomic>
 
 namespace lumetra {
 
@@ -102,20 +101,6 @@ double ticksInNodeDomain(MRoot* root, double ticks, const MDataNode* node)
         return ticks;
     const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
     return musical.convertValue(ticks, node->getDomain());
-}
-
-namespace {
-std::atomic<LogicalPresetApplier> gLogicalPresetApplier{nullptr};
-} // namespace
-
-void setLogicalPresetApplier(LogicalPresetApplier applier) { gLogicalPresetApplier.store(applier); }
-
-bool hasLogicalPresetApplier() { return gLogicalPresetApplier.load() != nullptr; }
-
-void applyLogicalPreset(MidiFunctionScope* scope)
-{
-    if (LogicalPresetApplier apply = gLogicalPresetApplier.load())
-        apply(scope);
 }
 
 } // namespace lumetra

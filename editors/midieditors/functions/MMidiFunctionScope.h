@@ -84,12 +84,9 @@ const PMidiLengthSnap* projectLengthSnap(MRoot* root);
 // Project ticks as the node's own units (through the tempo map in a linear node).
 double ticksInNodeDomain(MRoot* root, double ticks, const MDataNode* node);
 
-// "Logical Preset": the logical editor installs how its current preset applies to one part
-// (selectedOnly as the scope says); a call without a scope ends the run.
-using LogicalPresetApplier = void (*)(MidiFunctionScope* scope);
-void setLogicalPresetApplier(LogicalPresetApplier applier);
-bool hasLogicalPresetApplier();
-// Hands the scope (null: the run's end) to the installed applier; nothing without one.
+// "Logical Preset": the current logical preset (the default one when there is none) applied
+// to the part's events, selectedOnly as the scope says; a call without a scope ends the run.
+// Copies and moved events go into a new part over the same span of the part's track.
 void applyLogicalPreset(MidiFunctionScope* scope);
 
 } // namespace lumetra

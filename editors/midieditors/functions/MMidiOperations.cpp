@@ -329,8 +329,6 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     FunctionRun run(*holder);
     if (function->setting == Setting::kDissolve)
         return run.inEditor() ? kNotHandled : dissolvePart(*holder, action, query);
-    if (function->setting == Setting::kLogicalPreset && !hasLogicalPresetApplier())
-        return kNotHandled;
     MRoot* root = holder->currentRoot();
 
     if (query) {

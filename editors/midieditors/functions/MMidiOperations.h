@@ -23,8 +23,7 @@ class MEvent;
 int32_t performMidiFunction(CmObject* holder, GAction* action, CmObject* extra);
 // Whether the "MIDI" action names one of the functions built here.
 bool isMidiFunction(const char* name);
-// "Logical Preset" runs through the applier MMidiFunctionScope.h holds; while none is
-// installed the function is not offered (0).
+// "Logical Preset" runs the logical editor's current preset (applyLogicalPreset).
 
 // A new empty MIDI part (the caller owns it) named after the context's track and in the
 // context's time domain, when the context's event holds parts (a track); none otherwise.

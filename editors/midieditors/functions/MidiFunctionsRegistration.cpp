@@ -7,6 +7,7 @@
 #include "editors/midieditors/functions/MMidiOperations.h"
 #include "editors/midieditors/functions/PMidiFunctionDialogs.h"
 #include "midi/data/MidiDataRegistration.h"
+#include "midi/logical/LogicalRegistration.h"
 #include "midi/setup/MidiSetupRegistration.h"
 #include "midi/tracks/MidiTracksRegistration.h"
 
@@ -25,7 +26,8 @@ RegistrationTable& midiFunctionsRegistrationTable()
 {
     static RegistrationTable table("midi_functions", 
                                    {&eventFrameworkRegistrationTable(), &midiSetupRegistrationTable(),
-                                    &midiDataRegistrationTable(), &midiTracksRegistrationTable()},
+                                    &midiDataRegistrationTable(), &midiTracksRegistrationTable(),
+                                    &logicalRegistrationTable()},
                                    {&installMidiOperations, &registerMidiFunctionDialogs, &registerMidiQuantizePanel,
                                     &registerMidiActionInterpreterHook});
     return table;

@@ -110,14 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
     {
         FBinaryArchive archive(stream, false);
-        static const FClassAllowList allowed{
-            "leToken",      "leConditionTarget", "lePositionTarget", "leValue1Target",     "leValue2Target",
-            "leValue3Target", "leChannelTarget", "leLengthTarget",   "leFlagsTarget",      "leTypesTarget",
-            "LeUIntValue",  "LeUFloatValue",     "LeTTimeValue",     "LeTypeValue",        "LEMidiChannelValue",
-            "LeFlagsValue", "leActionBase",      "leActionTargetStart", "leActionTargetLength",
-            "leActionTargetValue1", "leActionTargetValue2", "leActionTargetValue3", "leActionTargetChannel",
-            "leActionTargetTypes",  "leActionTargetFlags"};
-        archive.setClassFilter(&allowed);
+        archive.setClassFilter(&leStoredClasses());
         if (CmObject* object = archive.readObject(nullptr, false)) {
             exercise(object);
             object->release();

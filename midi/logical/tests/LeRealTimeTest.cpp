@@ -7,6 +7,7 @@
 #include "engine/tests/support/RealTimeInterposer.h"
 #include "foundation/object/RealTimeGuard.h"
 #include "midi/logical/LeActions.h"
+#include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LogicalPreset.h"
 
 #include <memory>
@@ -105,4 +106,47 @@ TEST(LeRealTime, LiveConditionsAndActionsAllocateNothing)
     for (leActionBase* token : actions)
         token->release();
     preset->release();
+}
+
+// The input transformer with four active modules on the MIDI input path: no allocation,
+// lock, wait or system call.
+TEST(LeRealTime, TheInputTransformerProcessesLiveEventsWithoutAllocatingOrLocking)
+{
+    InputTransformer owner;
+    auto* transformer = dynamic_cast<LeInputTransformer*>(owner.getEngine());
+    ASSERT_NE(transformer, nullptr);
+    const char* const conditions[4] = {"Type = 144", "Type = 176 AND Value1 = 7", "Channel = 9", "Value2 < 10"};
+    const char* const actions[4] = {"Value1 add 12", "Value2 mult 50", "Channel is 0", "Value2 add 10"};
+    for (int32_t i = 0; i < 4; ++i) {
+        transformer->getValue(LeInputTransformer::kSelectedTag + i)->changeValue(1);
+        logicalPreset* module = transformer->getModule(i);
+        ASSERT_TRUE(module->parseConditions(conditions[i]));
+        ASSERT_TRUE(module->parseActions(actions[i]));
+        module->updateKindHint();
+        module->normalizeBrackets();
+        transformer->getValue(LeInputTransformer::kModeTag)->changeValue(i == 1 ? 0 : 1);
+        transformer->getValue(LeInputTransformer::kActiveTag + i)->changeValue(1);
+    }
+    std::vector<std::unique_ptr<PMidiEvent>> events;
+    for (int32_t i = 0; i < 64; ++i)
+        events.push_back(std::make_unique<PMidiEvent>(uint8_t(i % 3 == 0 ? 0x90 : i % 3 == 1 ? 0xB0 : 0x89),
+                                                      uint8_t(i % 2 ? 7 : i), uint8_t(i % 4 ? 0 : 90)));
+    int32_t dropped = 0;
+    resetRealTimeCounts();
+    resetInterposedCounts();
+    {
+        RealTimeSection section;
+        for (int32_t pass = 0; pass < 20; ++pass)
+            for (auto& event : events)
+                dropped += owner.processEvent(*event) == 2 ? 1 : 0;
+    }
+    const RealTimeCounts counts = realTimeCounts();
+    const InterposedCounts calls = interposedCounts();
+    EXPECT_GT(dropped, 0);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
 }

@@ -4,6 +4,10 @@
 #include "midi/logical/LogicalRegistration.h"
 #include "midi/logical/ui/LeMenuSelector.h"
 #include "midi/logical/ui/LeOperandEditors.h"
+#include "midi/logical/ui/PInputTransformerWindow.h"
+#include "midi/logical/ui/PLogicalEditDialog.h"
+#include "midi/logical/ui/PLogicalEditLists.h"
+#include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "ui/controls/ControlsRegistration.h"
 
 namespace lumetra {
@@ -12,7 +16,9 @@ RegistrationTable& logicalUiRegistrationTable()
 {
     static RegistrationTable table(
         "midi_logical_ui", {&logicalRegistrationTable(), &controlsRegistrationTable(), &eventFrameworkRegistrationTable()},
-        {&registerLogicalUiClasses, &registerLogicalOperandEditors});
+        {&registerLogicalUiClasses, &registerLogicalOperandEditors, &registerLogicalEditListClasses,
+         &registerLogicalEditDialogClasses, &registerLogicalPresetMenuClasses,
+         &registerInputTransformerWindowClasses});
     return table;
 }
 

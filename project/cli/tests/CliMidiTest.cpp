@@ -266,15 +266,77 @@ TEST_F(CliMidiTest, AutoQuantizeSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
     EXPECT_NE(cli({"midi", file, "Quantize", "--set", "Grid=3"}).err.find("has no setting \"Grid\""), std::string::npos);
 }
 
-TEST_F(CliMidiTest, LogicalPresetIsRefusedWithoutALogicalEditorAndLeavesTheProject)
+TEST_F(CliMidiTest, LogicalPresetRunsTheDefaultPresetWhichChangesNoNote)
+{
+    const std::string file = project();
+    const CliRun run = cli({"midi", file, "Logical Preset"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("Logical Preset: 1 part"), std::string::npos) << run.out;
+    EXPECT_EQ(pitches(file), (std::vector<int>{60, 64}));
+}
+
+TEST_F(CliMidiTest, LogicalAppliesItsPresetToTheTracksParts)
+{
+    const std::string file = project();
+    const CliRun transformed = cli({"logical", file, "--track", "1", "--condition", "Value1 = 60", "--action",
+                                    "Value1 add 12", "--function", "Transform"});
+    ASSERT_EQ(transformed.code, 0) << transformed.err;
+    EXPECT_NE(transformed.out.find("logical: 1 part, changed"), std::string::npos) << transformed.out;
+    EXPECT_EQ(pitches(file), (std::vector<int>{72, 64}));
+    ASSERT_EQ(cli({"logical", file, "--track", "1", "--part", "1", "--condition", "Value1 = 64", "--function", "0"}).code,
+              0);
+    EXPECT_EQ(pitches(file), (std::vector<int>{72}));
+    // Nothing matches: the project stays as it was.
+    const std::string before = contents(file);
+    const CliRun none = cli({"logical", file, "--track", "1", "--condition", "Value1 = 1", "--function", "0"});
+    ASSERT_EQ(none.code, 0) << none.err;
+    EXPECT_NE(none.out.find("unchanged"), std::string::npos) << none.out;
+    // A copy goes into a new part over the same span of the track.
+    const CliRun copied = cli({"logical", file, "--track", "1", "--condition", "( Type is 144 ) ", "--action",
+                               "Value1 add 1", "--function", "Copy", "--json"});
+    ASSERT_EQ(copied.code, 0) << copied.err;
+    EXPECT_NE(copied.out.find("\"changed\":true"), std::string::npos) << copied.out;
+    EXPECT_EQ(pitches(file), (std::vector<int>{72, 73}));
+    EXPECT_NE(contents(file), before);
+}
+
+TEST_F(CliMidiTest, LogicalRefusesBadScriptsAndLeavesTheProject)
 {
     const std::string file = project();
     const std::string before = contents(file);
-    const CliRun run = cli({"midi", file, "Logical Preset"});
-    EXPECT_EQ(run.code, 4) << run.err;
-    EXPECT_NE(run.err.find("applies the logical editor's current preset"), std::string::npos) << run.err;
+    const std::vector<std::string> ok{"--track", "1", "--function", "1"};
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"--condition", "Velocity = 3"}, 1, "--condition does not read"},
+        {{"--condition", "Value1 ="}, 1, "--condition does not read"},
+        {{"--condition", "( Value1 = 60"}, 1, "brackets"},
+        {{"--condition", "Value1 = 60", "--action", " Value1 add 1"}, 1, "--action does not read"},
+        {{"--condition", "Value1 = 60", "--action", "Value1 add"}, 1, "--action does not read"},
+        {{"--condition", "Value1 = 60", "--part", "2"}, 1, "has 1 MIDI part, not 2"},
+        {{"--condition", "Value1 = 60", "--part", "0"}, 1, "--part takes a part number"},
+        {{"--condition", "Value1 = 60", "--function", "7"}, 1, "--function takes 0 to 6"},
+        {{"--condition", "Value1 = 60", "--function", "-1"}, 1, "--function takes 0 to 6"},
+        {{"--condition", "Value1 = 60", "--track", "2"}, 1, "there is no track 2"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"logical", file};
+        arguments.insert(arguments.end(), ok.begin(), ok.end());
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, c.code) << c.message << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_NE(cli({"logical", file, "--track", "1", "--function", "1"}).err.find("takes --track N, --condition"),
+              std::string::npos);
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(pitches(file), (std::vector<int>{60, 64}));
+    // The bounds of --function are taken.
+    for (const char* function : {"0", "6", "Select"})
+        EXPECT_EQ(cli({"logical", file, "--track", "1", "--condition", "Value1 = 1", "--function", function}).code, 0)
+            << function;
 }
 
 TEST_F(CliMidiTest, DrumMapLoadsAFileOntoTheTrackAndTheProjectKeepsIt)

@@ -1,6 +1,7 @@
 // The MIDI functions through the MIDI parts' operations, as an editor and the project
 // window reach them: which parts they work on, one undo step per run, and what each
 // function does to the notes.
+#include "midi/logical/LogicalPreset.h"
 #include "editors/eventframework/tests/EventViewFixture.h"
 #include "editors/midi/tests/MidiViewerFixture.h"
 #include "editors/midieditors/functions/MMidiOperations.h"
@@ -347,25 +348,40 @@ TEST_F(MidiFunctionsTest, QueriesAnswerByTheEventsOfTheEditedParts)
     EXPECT_EQ(send(empty, "Drummap Setup"), 0);
 }
 
-std::vector<int32_t> gPresetCalls;
-void countingPreset(MidiFunctionScope* scope) { gPresetCalls.push_back(scope ? int32_t(scope->notes().size()) : -1); }
-
-TEST_F(MidiFunctionsTest, LogicalPresetIsOfferedOnlyWithAnApplierWhichHearsEachPartThenTheEnd)
+TEST_F(MidiFunctionsTest, LogicalPresetRunsTheCurrentPresetOverEachNodeOnceAsOneStep)
 {
     note(0, 10.0);
     note(1, 10.0);
     note(1, 20.0, 60.0, 62);
     PartHolder holder;
     edit(holder, {0, 1, 2});
-    EXPECT_EQ(send(holder, "Logical Preset", true), 0);
-    EXPECT_EQ(send(holder, "Logical Preset"), 0);
-    setLogicalPresetApplier(&countingPreset);
-    gPresetCalls.clear();
+    logicalPreset*& current = leCurrentPreset();
+    // A fresh program has no current preset: the default one (which adds 0) is made.
+    if (current)
+        current->release();
+    current = nullptr;
     EXPECT_EQ(send(holder, "Logical Preset", true), 1);
+    ASSERT_EQ(send(holder, "Logical Preset"), 1);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->function->getValue(), 1);
+    current->release();
+    current = new logicalPreset("Value1 = 62", nullptr, 0, 0);
+    const int32_t before = undoCount();
+    ASSERT_EQ(send(holder, "Logical Preset"), 1);
+    // The shared copy's node is edited once: the note 62 goes, the rest stays.
+    EXPECT_EQ(parts[0]->getNode()->getEventCount(), 1);
+    ASSERT_EQ(parts[1]->getNode()->getEventCount(), 1);
+    EXPECT_EQ(static_cast<MMidiNote*>(parts[1]->getNode()->getEvent(0))->getKey(), 60);
+    EXPECT_EQ(undoCount(), before + 1);
+    undo();
+    EXPECT_EQ(parts[1]->getNode()->getEventCount(), 2);
+    // An unbalanced preset is given up and changes nothing.
+    current->release();
+    current = new logicalPreset("( Value1 = 62", nullptr, 0, 0);
+    EXPECT_FALSE(current->balanced);
     EXPECT_EQ(send(holder, "Logical Preset"), 1);
-    setLogicalPresetApplier(nullptr);
-    // The shared copy's node once, then the call that ends the run.
-    EXPECT_EQ(gPresetCalls, (std::vector<int32_t>{1, 2, -1}));
+    EXPECT_EQ(current, nullptr);
+    EXPECT_EQ(parts[1]->getNode()->getEventCount(), 2);
 }
 
 TEST_F(MidiFunctionsTest, LegatoExtendsToTheNextStartAndNeverShortens)

@@ -1,0 +1,382 @@
+// The logical editor window and its two lists, driven by clicks on the headless server: rows
+// selected and edited by a second click, the menus a cell offers (answered as a user would),
+// "Add Line" and "Delete Line", expert mode's brackets, and the window's function menu, info
+// text, comment and "Do It".
+#include "foundation/messaging/FMessage.h"
+#include "foundation/presets/FPresetList.h"
+#include "midi/logical/LeActions.h"
+#include "midi/logical/LogicalPreset.h"
+#include "midi/logical/ui/PLogicalEditDialog.h"
+#include "midi/logical/ui/PLogicalEditLists.h"
+#include "midi/logical/ui/PLogicalPresetMenu.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "platform/ui/KeyCodes.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixDef.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The menus the cells offered, and the answer each is given.
+std::vector<std::vector<std::string>> gOffered;
+int32_t gAnswer = -1;
+int32_t answerMenu(const std::vector<std::string>& texts, const URect&, UView*)
+{
+    gOffered.push_back(texts);
+    return gAnswer;
+}
+
+std::vector<std::string> gCommands;
+void recordCommand(const char* category, const char* name) { gCommands.push_back(std::string(category) + "/" + name); }
+
+class LogicalWindow : public WindowTest {
+protected:
+    LogicalWindow()
+    {
+        leSetCellMenu(&answerMenu);
+        leSetCommandRunner(&recordCommand);
+        gOffered.clear();
+        gCommands.clear();
+    }
+    ~LogicalWindow() override
+    {
+        if (window)
+            window->close();
+        host.runUntilIdle();
+        if (preset)
+            preset->release();
+        leSetCellMenu(nullptr);
+        leSetCommandRunner(nullptr);
+    }
+    void openOver(logicalPreset* made)
+    {
+        preset = made;
+        window = new PLogicalEditDialog(preset, false);
+        desktop->attachWindow(window);
+        window->show();
+        run();
+    }
+    void click(PLogicalEditListView* list, int32_t column, int32_t row, int32_t answer = -1)
+    {
+        URect cell;
+        ASSERT_TRUE(list->getMatrix()->getCellRect(column, row, cell)) << column << "/" << row;
+        UPoint at(cell.left + cell.getWidth() / 2, cell.top + cell.getHeight() / 2);
+        list->getMatrix()->getMatrixClient()->localToGlobal(at);
+        gAnswer = answer;
+        host.hold(300).click(raster::pt(at.x, at.y)).hold(300);
+        run();
+    }
+    // A click that selects the row, then one that edits the cell.
+    void edit(PLogicalEditListView* list, int32_t column, int32_t row, int32_t answer)
+    {
+        click(list, 0 < column ? 1 : 2, row);
+        click(list, column, row, answer);
+    }
+    void press(UView* button)
+    {
+        UPoint at(button->getWidth() / 2, button->getHeight() / 2);
+        button->localToGlobal(at);
+        host.hold(300).click(raster::pt(at.x, at.y)).hold(300);
+        run();
+    }
+    // The script with its words one blank apart.
+    std::string conditions() const
+    {
+        CmStr text;
+        preset->getText(text, true);
+        std::string words;
+        for (const char* c = text.text(); *c; ++c)
+            if (*c != ' ' || (!words.empty() && words.back() != ' '))
+                words += *c;
+        while (!words.empty() && words.back() == ' ')
+            words.pop_back();
+        return words;
+    }
+    PLogicalEditFilterListView* filter() const { return window->getFilterList(); }
+    PLogicalEditActionListView* actions() const { return window->getActionList(); }
+
+    logicalPreset* preset = nullptr;
+    PLogicalEditDialog* window = nullptr;
+};
+
+TEST_F(LogicalWindow, AddLineAddsATypeConditionAndAnAndOnlyAfterTheFirst)
+{
+    openOver(new logicalPreset);
+    EXPECT_EQ(filter()->getMatrix()->getRowCount(), 0);
+    press(filter()->getAddButton());
+    EXPECT_EQ(filter()->getMatrix()->getRowCount(), 1);
+    EXPECT_EQ(conditions(), "Type = Note");
+    press(filter()->getAddButton());
+    EXPECT_EQ(filter()->getMatrix()->getRowCount(), 2);
+    EXPECT_EQ(conditions(), "Type = Note AND Type = Note");
+    EXPECT_EQ(filter()->getDefinition()->cellText(7, 0), "And");
+    EXPECT_EQ(filter()->getDefinition()->cellText(7, 1), "") << "the last row has no logic word";
+    // The script field follows the list.
+    CmStr script;
+    preset->getText(script, true);
+    EXPECT_STREQ(filter()->getScriptValue()->getText().text(), script.text());
+    // The new row is selected: "Delete Line" takes it with the AND before it.
+    press(filter()->getDeleteButton());
+    EXPECT_EQ(filter()->getMatrix()->getRowCount(), 1);
+    EXPECT_EQ(conditions(), "Type = Note");
+}
+
+TEST_F(LogicalWindow, AFirstClickSelectsTheRowAndASecondEditsTheCell)
+{
+    openOver(new logicalPreset("Value1 = 60 AND Value2 > 10", "Value1 add 12", 1, 0));
+    click(filter(), 1, 0, 2);
+    EXPECT_TRUE(gOffered.empty()) << "the first click only selects";
+    EXPECT_TRUE(filter()->getMatrix()->isRowSelected(0));
+    click(filter(), 1, 0, 2); // Value 1 (after Position and Length)
+    ASSERT_EQ(gOffered.size(), 1u);
+    EXPECT_EQ(gOffered[0], (std::vector<std::string>{"Position", "Length", "Value 1", "Value 2", "Channel", "Type",
+                                                     "Property", "Value 3"}));
+    // The new condition has the target's default operator.
+    EXPECT_EQ(conditions(), "Value1 = 0 AND Value2 > 10");
+    // The operator menu of the row, closed first, then "Bigger" taken from it.
+    click(filter(), 2, 0, -1);
+    ASSERT_EQ(gOffered.size(), 2u);
+    const auto bigger = std::find(gOffered[1].begin(), gOffered[1].end(), "Bigger");
+    ASSERT_NE(bigger, gOffered[1].end());
+    EXPECT_EQ(conditions(), "Value1 = 0 AND Value2 > 10");
+    click(filter(), 2, 0, int32_t(bigger - gOffered[1].begin()));
+    EXPECT_EQ(conditions(), "Value1 > 0 AND Value2 > 10");
+    // The bool cell flips AND and OR; the last row's does nothing.
+    click(filter(), 7, 0);
+    EXPECT_EQ(conditions(), "Value1 > 0 OR Value2 > 10");
+    click(filter(), 7, 1);
+    click(filter(), 7, 1);
+    EXPECT_EQ(conditions(), "Value1 > 0 OR Value2 > 10");
+    // A menu closed without a choice changes nothing.
+    click(filter(), 2, 1);
+    click(filter(), 2, 1, -1);
+    EXPECT_EQ(conditions(), "Value1 > 0 OR Value2 > 10");
+}
+
+TEST_F(LogicalWindow, BracketsAreEditedInExpertModeOnly)
+{
+    auto* made = new logicalPreset("Value1 = 60", nullptr, 1, 0);
+    made->switchValue->setValue(0);
+    openOver(made);
+    URect bracket;
+    ASSERT_TRUE(filter()->getMatrix()->getCellRect(0, 0, bracket));
+    EXPECT_EQ(bracket.getWidth(), 1) << "normal mode hides the bracket columns";
+    window->close();
+    window = nullptr;
+    run();
+    preset->switchValue->setValue(1);
+    window = new PLogicalEditDialog(preset, false);
+    desktop->attachWindow(window);
+    window->show();
+    run();
+    EXPECT_EQ(window->getHeight(), PLogicalEditDialog::kExpertHeight);
+    edit(filter(), 0, 0, 2);
+    ASSERT_EQ(gOffered.size(), 1u);
+    EXPECT_EQ(gOffered[0], (std::vector<std::string>{"All Off", "(", "((", "((("}));
+    EXPECT_FALSE(preset->balanced);
+    click(filter(), 6, 0, 2);
+    EXPECT_TRUE(preset->balanced);
+    EXPECT_EQ(filter()->getDefinition()->cellText(0, 0), "((");
+    EXPECT_EQ(filter()->getDefinition()->cellText(6, 0), "))");
+    // "All Off" on one side leaves the other unbalanced; on both the list is plain again.
+    click(filter(), 0, 0, 0);
+    EXPECT_FALSE(preset->balanced);
+    click(filter(), 6, 0, 0);
+    EXPECT_TRUE(preset->balanced);
+    EXPECT_EQ(conditions(), "Value1 = 60");
+}
+
+TEST_F(LogicalWindow, LivePresetsOfferNoPositionOrLengthAndFourFunctions)
+{
+    auto* made = new logicalPreset("Value1 = 60", "Value1 add 1", 1, 0);
+    made->context.liveInput = 1;
+    openOver(made);
+    EXPECT_EQ(window->getDoItButton(), nullptr) << "live presets are not run from the window";
+    EXPECT_EQ(window->getFunctionMenu()->getMenu()->countItems(), 4);
+    edit(filter(), 1, 0, -1);
+    ASSERT_EQ(gOffered.size(), 1u);
+    EXPECT_EQ(gOffered[0], (std::vector<std::string>{"Value 1", "Value 2", "Channel", "Type", "Property", "Value 3"}));
+    edit(actions(), 0, 0, -1);
+    ASSERT_EQ(gOffered.size(), 2u);
+    EXPECT_EQ(gOffered[1], (std::vector<std::string>{"Value 1", "Value 2", "Channel", "Type", "Value 3"}));
+}
+
+TEST_F(LogicalWindow, ActionLinesAreAddedAfterTheSelectionAndGetTheirOperation)
+{
+    openOver(new logicalPreset(nullptr, "Value2 add 5", 1, 0));
+    EXPECT_EQ(actions()->getDefinition()->cellText(0, 0), "Value 2");
+    EXPECT_EQ(actions()->getDefinition()->cellText(1, 0), "add");
+    EXPECT_EQ(actions()->getDefinition()->cellText(2, 0), "5");
+    // The table starts on its first row: the new line goes after it, and is selected.
+    ASSERT_EQ(actions()->selectedRow(), 0);
+    press(actions()->getAddButton());
+    ASSERT_EQ(preset->actions().getCount(), 2);
+    EXPECT_EQ(actions()->selectedRow(), 1);
+    EXPECT_EQ(static_cast<leActionBase*>(preset->actions().at(1))->getTarget(), kLeTargetValue1);
+    EXPECT_EQ(static_cast<leActionBase*>(preset->actions().at(1))->getAction(), kLeActionEnd);
+    // Its operation from the menu: the first the token offers.
+    click(actions(), 1, 1, 0);
+    ASSERT_EQ(gOffered.size(), 1u);
+    ASSERT_FALSE(gOffered[0].empty());
+    EXPECT_NE(static_cast<leActionBase*>(preset->actions().at(1))->getAction(), kLeActionEnd);
+    EXPECT_EQ(actions()->getDefinition()->cellText(1, 1), gOffered[0][0]);
+    press(actions()->getDeleteButton());
+    ASSERT_EQ(preset->actions().getCount(), 1);
+    EXPECT_EQ(static_cast<leActionBase*>(preset->actions().at(0))->getTarget(), kLeTargetValue2);
+}
+
+TEST_F(LogicalWindow, TheFunctionMenuShowsItsExplanationAndDoItRunsTheCommand)
+{
+    openOver(new logicalPreset("Value1 = 60", nullptr, 1, 0));
+    EXPECT_EQ(window->getHeight(), PLogicalEditDialog::kExpertHeight);
+    EXPECT_EQ(window->getFunctionMenu()->getMenu()->countItems(), 7);
+    EXPECT_STREQ(window->getInfoValue()->getText().text(), "All Events matching Filter Condition using the action list");
+    window->getFunctionMenu()->getValue()->changeValue(6);
+    run();
+    EXPECT_EQ(preset->function->getValue(), 6);
+    EXPECT_STREQ(window->getInfoValue()->getText().text(), "Select Events matching Filter Condition");
+    press(window->getDoItButton());
+    EXPECT_EQ(gCommands, (std::vector<std::string>{"MIDI/Logical Preset"}));
+    EXPECT_STREQ(PLogicalEditDialog::infoText(4, true), "") << "a live preset has four functions";
+    EXPECT_STREQ(PLogicalEditDialog::infoText(3, true), "transform events and delete all events not matching the filter");
+    EXPECT_STREQ(PLogicalEditDialog::infoText(7, false), "");
+    EXPECT_STREQ(PLogicalEditDialog::infoText(-1, false), "");
+    // The comment typed into its field is the preset's comment.
+    UControl* comment = nullptr;
+    std::vector<UView*> children;
+    window->getChildren(children);
+    for (UView* view : children)
+        if (auto* control = dynamic_cast<UControl*>(view); control && control->getValue() == window->getCommentValue())
+            comment = control;
+    ASSERT_NE(comment, nullptr);
+    press(comment);
+    host.type("kept").key(ui::kKeyReturn);
+    run();
+    EXPECT_STREQ(preset->text2.text(), "kept");
+}
+
+}} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+FMemoryStream* dataOf(const char* conditions, int32_t function)
+{
+    auto* preset = new logicalPreset(conditions, nullptr, function, 0);
+    auto* stream = new FMemoryStream;
+    EXPECT_TRUE(leWritePresetData(*preset, *stream));
+    preset->release();
+    return stream;
+}
+
+// What the current preset was while the command ran.
+std::vector<std::string> gRunWith;
+void recordRun(const char*, const char*)
+{
+    CmStr text;
+    if (logicalPreset* current = leCurrentPreset())
+        current->getText(text, true);
+    gRunWith.emplace_back(text.text());
+}
+
+using LogicalPresets = LogicalWindow;
+
+TEST_F(LogicalPresets, TheMenuListsTheStoredPresetsAndRunsOneOnceLeavingTheCurrentPreset)
+{
+    FPresetList* stored = leStoredPresets();
+    ASSERT_NE(stored, nullptr);
+    // A file-backed list writes the data and leaves the object with the caller.
+    for (const auto& [conditions, function, name] :
+         {std::tuple{"Value1 = 60", 0, "Delete 60"}, std::tuple{"Value2 > 5", 6, "Select loud"}}) {
+        FMemoryStream* data = dataOf(conditions, function);
+        EXPECT_GE(stored->addPreset(data, name, true), 0) << name;
+        data->release();
+    }
+    auto* submenu = new UMenu("Logical Presets");
+    PLogicalPresetMenu* menu = PLogicalPresetMenu::install(submenu);
+    ASSERT_EQ(submenu->countItems(), 2);
+    EXPECT_EQ(submenu->getItem(0)->getTitle(), "Delete 60");
+    EXPECT_EQ(submenu->getItem(1)->getTitle(), "Select loud");
+
+    openOver(new logicalPreset("Channel = 3", nullptr, 1, 0));
+    logicalPreset*& current = leCurrentPreset();
+    if (current)
+        current->release();
+    current = preset;
+    current->retain();
+    gRunWith.clear();
+    leSetCommandRunner(&recordRun);
+    for (int32_t tag : {1, 2, -1}) {
+        FMessage chosen(PLogicalPresetMenu::kMenuChosen);
+        chosen.setInt("Tag", tag);
+        EXPECT_TRUE(menu->handleMessage(&chosen));
+    }
+    // The second stored preset ran once; the tag without a preset ran nothing.
+    ASSERT_EQ(gRunWith.size(), 1u);
+    EXPECT_NE(gRunWith[0].find("Value2 > 5"), std::string::npos) << gRunWith[0];
+    EXPECT_EQ(current, preset) << "the current preset is back";
+    EXPECT_EQ(window->getPreset(), preset) << "the open editor keeps its preset";
+    FMessage enable(PLogicalPresetMenu::kMenuEnable);
+    EXPECT_EQ(offerMessage(menu, &enable), 1);
+    // A preset stored later shows once the menu hears of it.
+    FMemoryStream* third = dataOf("Value1 = 1", 0);
+    stored->addPreset(third, "Third", true);
+    third->release();
+    menu->update(stored, 1);
+    EXPECT_EQ(submenu->countItems(), 3);
+    submenu->release();
+    PLogicalPresetMenu::resetForTesting();
+    current->release();
+    current = nullptr;
+}
+
+TEST_F(LogicalPresets, TakingAStoredPresetMakesItCurrentWithTheOldContext)
+{
+    openOver(new logicalPreset("Channel = 3", nullptr, 1, 0));
+    logicalPreset*& current = leCurrentPreset();
+    if (current)
+        current->release();
+    current = preset;
+    current->retain();
+    preset->context.leftLocator = 960.0;
+    FMemoryStream* data = dataOf("Value1 = 60", 0);
+    EXPECT_TRUE(window->applyPresetData(data));
+    data->release();
+    logicalPreset* taken = window->getPreset();
+    EXPECT_NE(taken, preset);
+    EXPECT_EQ(current, taken);
+    EXPECT_EQ(taken->function->getValue(), 0);
+    EXPECT_DOUBLE_EQ(taken->context.leftLocator, 960.0);
+    EXPECT_STREQ(window->getInfoValue()->getText().text(), "All Events matching the filter conditions");
+    EXPECT_EQ(window->getFilterList()->getMatrix()->getRowCount(), 1);
+    // Data that is no memory stream leaves the window as it is.
+    FStreamCounter counter;
+    EXPECT_FALSE(window->applyPresetData(&counter));
+    EXPECT_EQ(window->getPreset(), taken);
+    // The window's own preset data reads back to its preset.
+    FStream* own = window->createPresetData();
+    own->rewind();
+    logicalPreset* back = leReadPresetData(*own);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->function->getValue(), 0);
+    back->release();
+    own->release();
+    current->release();
+    current = nullptr;
+}
+
+}} // namespace
+} // namespace lumetra::testing

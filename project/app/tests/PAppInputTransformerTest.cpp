@@ -1,0 +1,107 @@
+// "Input Transformer..." as a user reaches it in the project window: a click on the name of
+// the demo's imported MIDI track selects it; the MIDI menu opens that track's transformer,
+// whose "Active 1" switch a click turns on.
+#include "project/app/tests/AppFixture.h"
+
+#include "editors/eventframework/MEventController.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/logical/LeInputTransformer.h"
+#include "midi/logical/ui/PInputTransformerWindow.h"
+#include "midi/logical/ui/PLogicalEditLists.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UValue.h"
+#include "ui/controls/tests/BoundControl.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using InputTransformerWindow = AppTest;
+
+
+TEST_F(InputTransformerWindow, TheMidiMenuOpensTheSelectedTracksTransformerWhoseSwitchesTurnItOn)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiTrackEvent* track = nullptr;
+    PInputTransformerWindow* window = nullptr;
+    std::optional<raster::PixelMap> shot;
+    bool selected = false, opened = false, activeBefore = true, activeAfter = false;
+    std::string title;
+    int32_t rows = -1;
+    const auto root = [&] { return activeProjectOf(*application)->getRoot(); };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            PArrangement* document = activeProjectOf(*application);
+            UWindow* projectWindow = projectWindowOf(document);
+            MMidiPartEvent* part = findMidiPart(document);
+            ASSERT_NE(part, nullptr);
+            for (MTrackEvent* each : PAddTracks::listTracks(root()))
+                if (each->getNode() && each->getNode() == part->getParentNode())
+                    track = dynamic_cast<MMidiTrackEvent*>(each);
+            ASSERT_NE(track, nullptr);
+            PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindow);
+            PTrackControlList* list = unit ? unit->getControlList() : nullptr;
+            for (int32_t row = 0; list && row < list->countRows(); ++row)
+                if (PTrackControls* controls = list->getControls(row); controls && controls->getTrackEvent() == track)
+                    host.click(centreOf(controlBoundTo(controls, MEventController::of(track)->findValue("name"))))
+                        .hold(300);
+        },
+        [&] {
+            selected = track->isSelected();
+            opened = host.scriptMenuChoice({"MIDI", "Input Transformer..."});
+        },
+        // The menu's command runs once its release is taken; the window draws after it.
+        [&] { host.hold(500); },
+        [&] {
+            InputTransformer* transformer = track->getMidiTrack()->getChannel()->getInputTransformer();
+            window = PInputTransformerWindow::findFor(transformer);
+            ASSERT_NE(window, nullptr);
+            title = window->getName().text();
+            rows = window->getFilterList()->getMatrix()->getRowCount();
+            activeBefore = transformer->isActive();
+            shot.emplace(cropped(host.server().composite(), onDesktop(*window)));
+            host.click(centreOf(window->controlOf(LeInputTransformer::kActiveTag))).hold(300);
+        },
+        [&] { activeAfter = track->getMidiTrack()->getChannel()->getInputTransformer()->isActive(); },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    EXPECT_TRUE(selected) << "the click did not select the track";
+    EXPECT_TRUE(opened) << "\"Input Transformer...\" was not enabled";
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(title, std::string("Input Transformer: ") + track->getName());
+    EXPECT_EQ(rows, 0) << "a new module has no conditions";
+    EXPECT_FALSE(activeBefore);
+    EXPECT_TRUE(activeAfter);
+    ASSERT_TRUE(shot.has_value());
+    expectGolden(*shot, LUMETRA_APP_TEST_DATA, "input-transformer-window");
+}
+
+}} // namespace ::LUMETRA_UNIT
+} // namespace lumetra::testing

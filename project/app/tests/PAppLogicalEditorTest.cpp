@@ -1,0 +1,145 @@
+// "Logical Editor..." as a user reaches it in the project window: the window opens over the
+// current preset; "Delete" chosen from its function menu, the filter list's condition made
+// anew by clicks ("Delete Line", "Add Line": a Type = Note condition) and "Do It" delete the
+// selected part's notes as one undo step, which Undo takes back.
+#include "project/app/tests/AppFixture.h"
+
+#include "editors/tracklist/PTrackViewList.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/logical/LogicalPreset.h"
+#include "midi/logical/ui/PLogicalEditDialog.h"
+#include "midi/logical/ui/PLogicalEditLists.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UValue.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using LogicalEditorWindow = AppTest;
+
+// A point inside the first row of a list's table, on the desktop.
+raster::Point firstRow(PLogicalEditListView* list)
+{
+    URect data;
+    list->getMatrix()->getDataRect(data);
+    UPoint at(data.left + 150, data.top + PLogicalEditListView::kRowHeight / 2);
+    list->getMatrix()->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+std::string conditionsOf(logicalPreset* preset)
+{
+    CmStr text;
+    if (preset)
+        preset->getText(text, true);
+    return text.text();
+}
+
+TEST_F(LogicalEditorWindow, DoItDeletesTheSelectedPartsNotesAsOneUndoStep)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    PLogicalEditDialog* window = nullptr;
+    std::optional<raster::PixelMap> shot;
+    int32_t eventsBefore = 0, eventsAfter = -1, eventsUndone = -1, undoBefore = 0, undoAfter = 0;
+    size_t notesBefore = 0;
+    bool opened = false, selected = false;
+    std::string described, conditionsBefore, conditionsEmptied, conditionsAfter, info;
+    int32_t rowsEmptied = -1, rowsAfter = -1, function = -1;
+    const auto history = [&] { return activeProjectOf(*application)->getRoot()->getActionProcessor(); };
+    const auto events = [&] { return part && part->getNode() ? part->getNode()->getEventCount() : -1; };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            PArrangement* document = activeProjectOf(*application);
+            auto* controller = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+            // The imported file's part on track 3 (track 2 is empty).
+            part = findMidiPart(document);
+            ASSERT_NE(part, nullptr);
+            const URect shown = onDesktop(controller ? controller->getTrackViewList() : nullptr, part);
+            ASSERT_FALSE(shown.isEmpty());
+            host.click(centreOf(shown)).hold(300);
+        },
+        [&] {
+            selected = part->isSelected();
+            opened = host.scriptMenuChoice({"MIDI", "Logical Editor..."});
+        },
+        [&] {
+            window = PLogicalEditDialog::findProgramEditor();
+            ASSERT_NE(window, nullptr);
+            // As it opens over the default preset (the SDL2 twin shows the same).
+            shot.emplace(cropped(host.server().composite(), onDesktop(*window)));
+            conditionsBefore = conditionsOf(window->getPreset());
+            UOptionMenu* menu = window->getFunctionMenu();
+            ASSERT_TRUE(scriptOptionMenuChoice(host, menu, menu->getValue(), 0));
+        },
+        // The row is selected by a click, then deleted; "Add Line" makes a Type condition.
+        [&] { host.click(firstRow(window->getFilterList())).hold(300); },
+        [&] { host.click(centreOf(window->getFilterList()->getDeleteButton())).hold(300); },
+        [&] {
+            conditionsEmptied = conditionsOf(window->getPreset());
+            rowsEmptied = window->getFilterList()->getMatrix()->getRowCount();
+            host.click(centreOf(window->getFilterList()->getAddButton())).hold(300);
+        },
+        [&] {
+            conditionsAfter = conditionsOf(window->getPreset());
+            rowsAfter = window->getFilterList()->getMatrix()->getRowCount();
+            function = window->getPreset()->function->getValue();
+            info = window->getInfoValue()->getText().text();
+            eventsBefore = events();
+            notesBefore = notesOf(part).size();
+            undoBefore = history()->countUndoActions();
+            host.click(centreOf(window->getDoItButton())).hold(300);
+        },
+        [&] {
+            eventsAfter = events();
+            undoAfter = history()->countUndoActions();
+            GAction* action = history()->getUndoAction();
+            described = action ? action->getDescription().text() : "";
+            history()->undo();
+        },
+        [&] { eventsUndone = events(); },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    EXPECT_TRUE(selected) << "the click did not select the part";
+    EXPECT_TRUE(opened) << "\"Logical Editor...\" was not enabled";
+    EXPECT_EQ(conditionsBefore, " (    Type = Note  )  ");
+    EXPECT_EQ(conditionsEmptied, "");
+    EXPECT_EQ(rowsEmptied, 0);
+    EXPECT_EQ(conditionsAfter, "  Type = Note ");
+    EXPECT_EQ(rowsAfter, 1);
+    EXPECT_EQ(function, 0);
+    EXPECT_EQ(info, "All Events matching the filter conditions");
+    ASSERT_GT(notesBefore, 0u);
+    EXPECT_EQ(eventsAfter, eventsBefore - int32_t(notesBefore)) << "the notes go, nothing else";
+    EXPECT_EQ(undoAfter, undoBefore + 1);
+    EXPECT_EQ(described, "Logical Preset");
+    EXPECT_EQ(eventsUndone, eventsBefore);
+    ASSERT_TRUE(shot.has_value());
+    expectGolden(*shot, LUMETRA_APP_TEST_DATA, "logical-editor-window");
+}
+
+}} // namespace ::LUMETRA_UNIT
+} // namespace lumetra::testing
