@@ -7,12 +7,14 @@
 #include "midi/logical/LeScript.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/setup/MidiSetupRegistration.h"
+#include "transport/values/ValuesRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& logicalRegistrationTable()
 {
-    static RegistrationTable table("midi_logical", {&midiDataRegistrationTable(), &midiSetupRegistrationTable()},
+    static RegistrationTable table("midi_logical", {&midiDataRegistrationTable(), &midiSetupRegistrationTable(),
+                                                    &transportValuesRegistrationTable()},
                                    {
                                        &registerLogicalScriptClasses,
                                        &registerLogicalConditionClasses,
