@@ -117,6 +117,9 @@ void MMidiPlayer::addTrack(MTrack* track)
             midiTracks_.push_back(midi);
     }
     MPlayer::addTrack(track);
+    // A played track's effects run, for its parts and for what is played live through it.
+    if (auto* midi = dynamic_cast<MMidiTrack*>(track))
+        midi->setEffectsRunning(true);
 }
 
 void MMidiPlayer::removeTrack(MTrack* track)
@@ -126,6 +129,8 @@ void MMidiPlayer::removeTrack(MTrack* track)
         midiTracks_.erase(std::remove(midiTracks_.begin(), midiTracks_.end(), track), midiTracks_.end());
     }
     MPlayer::removeTrack(track);
+    if (auto* midi = dynamic_cast<MMidiTrack*>(track))
+        midi->setEffectsRunning(false);
 }
 
 double MMidiPlayer::getLookAhead() { return clientLatency().load() + getMinimumChunk() + kLookAheadMargin; }

@@ -136,6 +136,8 @@ MMidiTrack::~MMidiTrack()
     releasePorts();
     if (channel_) {
         observeChannel(false);
+        if (effectsRunning_ && channel_->isRunning())
+            channel_->stopEffects();
         channel_->attachTrack(nullptr);
         channel_->release();
         channel_ = nullptr;
@@ -192,12 +194,29 @@ void MMidiTrack::setChannel(PMidiChannel* channel)
         observeChannel(false);
         // A channel the track gives up leaves the mixer with it.
         PMidiMixerDevice::instance().removeMidiChannel(channel_);
+        if (effectsRunning_ && channel_->isRunning())
+            channel_->stopEffects();
         channel_->attachTrack(nullptr);
         channel_->release();
     }
     channel_ = channel;
     linkChannel();
     observeChannel(true);
+    if (effectsRunning_ && channel_ && !channel_->isRunning())
+        channel_->startEffects();
+}
+
+void MMidiTrack::setEffectsRunning(bool on)
+{
+    if (effectsRunning_ == on)
+        return;
+    effectsRunning_ = on;
+    if (!channel_ || channel_->isRunning() == on)
+        return;
+    if (on)
+        channel_->startEffects();
+    else
+        channel_->stopEffects();
 }
 
 void MMidiTrack::observeChannel(bool on)

@@ -117,6 +117,10 @@ public:
     PMidiChannel* getChannel() const { return channel_; }
     // Takes over the caller's reference; the output port feeds its input.
     void setChannel(PMidiChannel* channel);
+    // While the track is played (the MIDI player holds it) its channel's effects run, a
+    // channel given to it later too; stopped, they pass what comes unprocessed.
+    void setEffectsRunning(bool on);
+    bool areEffectsRunning() const { return effectsRunning_; }
     const char* getDrumMapName() const { return drumMapName_.text(); }
 
     // ---- Drum map
@@ -321,6 +325,7 @@ private:
     PMidiInput* input_ = nullptr;   // owned
     PMidiOutput* output_ = nullptr; // owned
     PMidiChannel* channel_ = nullptr; // counted
+    bool effectsRunning_ = false;
     UIntValue activity_{0, 127};
     std::vector<PMidiEvent*> sent_; // counted; under the playback lock
     std::atomic<double> hold_{-1.0};

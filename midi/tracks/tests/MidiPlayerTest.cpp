@@ -250,6 +250,34 @@ TEST_F(MidiPlayerTest, PlayerServesMidiAndFolderTracksOnly)
     EXPECT_EQ(MMidiTrack::getPlayer(), player);
 }
 
+// A track the player holds runs its channel's effects: a switched-on insert processes what
+// the track plays and what is played live through it; a track the player lets go passes its
+// events unprocessed, and one it takes back runs them again.
+TEST_F(MidiPlayerTest, APlayedTracksChannelRunsItsEffectsUntilThePlayerLetsItGo)
+{
+    Ear* ear = nullptr;
+    MMidiTrack* midi = addTrack(ear)->getMidiTrack();
+    PMidiChannel* channel = midi->getChannel();
+    ASSERT_NE(channel, nullptr);
+    channel->replaceInsert(new PMidiEffectBase(PMidiEffectBase::kNoEffect, nullptr, 0, false, false), 1);
+    channel->getInsertOnValue(1).changeValue(1);
+    PMidiEffectBase* insert = channel->getInsert(1);
+    ASSERT_NE(insert, nullptr);
+    EXPECT_TRUE(midi->areEffectsRunning());
+    EXPECT_TRUE(channel->isRunning());
+    EXPECT_TRUE(insert->isStarted()) << "an insert put in while running starts";
+    EXPECT_FALSE(insert->isBypassed());
+    EXPECT_FALSE(channel->getInsert(0)->isBypassed()) << "the track parameters' slot";
+    player->removeTrack(midi);
+    EXPECT_FALSE(channel->isRunning());
+    EXPECT_FALSE(insert->isStarted());
+    EXPECT_TRUE(insert->isBypassed());
+    player->addTrack(midi);
+    EXPECT_TRUE(channel->isRunning());
+    EXPECT_TRUE(insert->isStarted());
+    EXPECT_FALSE(insert->isBypassed());
+}
+
 TEST_F(MidiPlayerTest, WindowsComeInChunksAndKeepTheLookAhead)
 {
     Ear* ear = nullptr;
