@@ -587,7 +587,8 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
         if (building && p == 0) {
             // The parent: one folder closes when the depth falls.
             const int32_t depth = version >= 40 ? int8_t(extension[66]) : 0;
-            if (depth < int32_t(reader.folders.size()))
+            // A negative depth (a damaged record) closes nothing that is not open.
+            if (depth < int32_t(reader.folders.size()) && !reader.folders.empty())
                 reader.folders.pop_back();
             MDataNode* parent = reader.folders.empty() ? top : reader.folders.back()->getNode();
             trackTable_[slot] = {nullptr, channel, kind};

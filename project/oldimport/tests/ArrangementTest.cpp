@@ -417,6 +417,20 @@ TEST_F(ArrangementTest, TracksNestInFoldersByDepth)
     EXPECT_EQ(events(top[0]->getNode()).size(), 2u) << "a part on a folder makes nothing";
 }
 
+// A damaged depth byte (negative, with no folder open) closes nothing: the track lands at
+// the top.
+TEST_F(ArrangementTest, ANegativeDepthWithNoFolderOpenLeavesTheTrackAtTheTop)
+{
+    ArrangementLayout a;
+    RecordLayout lost = midiTrack(1, "Lost");
+    lost.depth = -1;
+    a.records = {lost};
+    ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+    const auto top = tracks();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_STREQ(top[0]->getName(), "Lost");
+}
+
 TEST_F(ArrangementTest, MidiTracksAndPartsTakeTheirRecordSettings)
 {
     ArrangementLayout a;
