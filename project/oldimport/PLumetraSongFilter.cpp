@@ -507,6 +507,9 @@ void PLumetraSongFilter::readAudioFiles()
     // reading anything.
     if (fileLength < 4 || segmentLength < PLumetraAudioSegment::kRecordFields)
         return;
+    // Nor can a record be longer than what the stream still holds: its buffer is not made.
+    if (int64_t(fileLength) > remaining() || int64_t(segmentLength) > remaining())
+        return;
     std::vector<uint8_t> file(size_t(std::max(fileLength, 51)), 0);
     std::vector<uint8_t> segment(size_t(std::max(segmentLength, PLumetraAudioSegment::kRecordFields)), 0);
     for (int32_t i = 0; i < files; ++i) {

@@ -434,6 +434,7 @@ TEST_F(SongFrontTest, AudioBlocksAreBoundedByTheirRecordsAndTheStream)
         int32_t segmentLength;
         int32_t claimed; // segments the file record claims; -1: as many as written
         size_t kept;
+        int32_t statedFileLength = 0; // the file records' stated length; 0: as written
     };
     const Case cases[] = {
         {"records of 64 bytes", 64, -1, 2},
@@ -441,18 +442,22 @@ TEST_F(SongFrontTest, AudioBlocksAreBoundedByTheirRecordsAndTheStream)
         {"records of 63 bytes cannot hold their fields", 63, -1, 0},
         {"records of 0 bytes would let the count run", 0, 0x7FFFFFFF, 0},
         {"more segments than the stream holds", 64, 0x7FFFFFFF, 0},
+        // A length past the stream's end makes no buffer of it (it once asked for 2 GB).
+        {"segment records longer than the stream", 0x7FFFFFF0, -1, 0},
+        {"file records longer than the stream", 64, -1, 0, 0x7FFFFFF0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<AudioFileLayout> files = {{"Loop", {{1, 0, 10, 0, 0, "A"}, {2, 10, 20, 0, 0, "B"}}}};
-        Bytes block = audioBlock(files, 64, std::max(c.segmentLength, 64));
-        if (c.segmentLength < 64) {
-            // The stated length is less than what the writer laid out.
-            block.data[12] = 0;
-            block.data[13] = 0;
-            block.data[14] = 0;
-            block.data[15] = uint8_t(c.segmentLength);
+        Bytes block = audioBlock(files, 64, std::clamp(c.segmentLength, 64, 65));
+        if (c.segmentLength < 64 || c.segmentLength > 65) {
+            // The stated length differs from what the writer laid out.
+            for (int32_t k = 0; k < 4; ++k)
+                block.data[size_t(12 + k)] = uint8_t(uint32_t(c.segmentLength) >> (24 - 8 * k));
         }
+        if (c.statedFileLength > 0)
+            for (int32_t k = 0; k < 4; ++k)
+                block.data[size_t(4 + k)] = uint8_t(uint32_t(c.statedFileLength) >> (24 - 8 * k));
         if (c.claimed >= 0) {
             block.data[16] = uint8_t(c.claimed >> 24);
             block.data[17] = uint8_t(c.claimed >> 16);
