@@ -389,32 +389,15 @@ void PKestraneRemote::clearRow(int32_t row) { writeText(" ", row, 0, kRowWidth);
 
 void PKestraneRemote::writeText(const char* text, int32_t row, int32_t column, int32_t length)
 {
-    if (row < 0 || row >= kRowCount || column < 0 || column >= kRowWidth)
-        return;
-    length = std::min(length, kRowWidth - column);
-    if (length <= 0)
-        return;
-    const char* source = text ? text : "";
-    bool ended = false;
-    for (int32_t i = 0; i < length; ++i) {
-        if (!ended && source[i] == 0)
-            ended = true;
-        rows_[size_t(row)][size_t(column + i)] = ended ? ' ' : surface::printable(source[i]);
-    }
-    if (row == line0Row_ || row == line1Row_)
+    if (surface::writeRowText(rows_, text, row, column, length) && (row == line0Row_ || row == line1Row_))
         changed_ = true;
 }
 
 void PKestraneRemote::setRowShown(int32_t line, int32_t row)
 {
     // Modes 0-3 are rows; 4 and above are not shown by this surface.
-    if (row < 0 || row >= kRowCount || (line != 0 && line != 1))
-        return;
-    int16_t& shown = line == 0 ? line0Row_ : line1Row_;
-    if (shown != row) {
-        shown = int16_t(row);
+    if (surface::showRow(line0Row_, line1Row_, line, row, kRowCount))
         changed_ = true;
-    }
 }
 
 void PKestraneRemote::setCellLayout(const uint8_t* layout) { cellLayout_ = layout ? layout : kUniformCellLayout; }
