@@ -3,6 +3,7 @@
 // against the peer: building the same 200 panels once each from the program's own skin, with
 // nothing shown before them. "switch_over_build" is what the switching adds to the panels'
 // own making (the old panel's sections saved, its controller let go, the new one placed).
+#include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/PInspectorInfoView.h"
 #include "devices/core/PStudio.h"
 #include "foundation/misc/FComponentManager.h"
@@ -12,8 +13,10 @@
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
+#include "model/MTrackList.h"
 #include "model/PMarkerDevice.h"
 #include "persistence/files/FPath.h"
+#include "project/trackpanels/TrackPanelsRegistration.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "transport/TGTransport.h"
 #include "ui/draw/UScheme.h"
@@ -36,6 +39,7 @@ constexpr int32_t kTracks = 200;
 struct Tracks {
     Tracks()
     {
+        registerTrackPanels();
         FInitializer::runAll();
         if (!UScheme::getCurrentScheme()) {
             auto* scheme = new UScheme;
@@ -88,6 +92,16 @@ struct Tracks {
     std::vector<MTrackEvent*> tracks;
 };
 
+// A panel goes as the inspector lets it go: its controller forgets its views first.
+void letGo(MTrackEvent* track, CmObject* panel)
+{
+    if (!panel)
+        return;
+    if (MEventController* controller = track->hasController() ? MEventController::of(track) : nullptr)
+        controller->resetState(panel);
+    panel->release();
+}
+
 void BM_InspectorSwitchAgainstBuildingThePanels(benchmark::State& state)
 {
     Tracks scene;
@@ -98,14 +112,23 @@ void BM_InspectorSwitchAgainstBuildingThePanels(benchmark::State& state)
     auto* inspector = new PInspectorInfoView(URect(0, 20, 160, 900), nullptr);
     double switchSeconds = 0.0, buildSeconds = 0.0;
     int64_t panels = 0;
+    // Every track has a panel to show, or the figures would time nothing.
+    for (MTrackEvent* track : scene.tracks) {
+        CmObject* made = FComponentManager::createView(track, inspector, PInspectorInfoView::kCategory, 0);
+        if (!made) {
+            inspector->release();
+            state.SkipWithError("a track has no inspector panel");
+            return;
+        }
+        letGo(track, made);
+    }
     for (auto _ : state) {
         // The peer: each track's panel made and let go, with no inspector around it.
         const auto builtFrom = Clock::now();
         for (MTrackEvent* track : scene.tracks) {
             CmObject* made = FComponentManager::createView(track, inspector, PInspectorInfoView::kCategory, 0);
             benchmark::DoNotOptimize(made);
-            if (made)
-                made->release();
+            letGo(track, made);
         }
         buildSeconds += std::chrono::duration<double>(Clock::now() - builtFrom).count();
         // The inspector moved from each track to the next, as a click on each row does.
