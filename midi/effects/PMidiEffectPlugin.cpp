@@ -5,6 +5,7 @@
 #include "foundation/components/FComponentScanner.h"
 #include "foundation/misc/CmUnknown.h"
 #include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "midi/effects/PBuiltinEffects.h"
 #include "model/playback/PParamEvent.h"
