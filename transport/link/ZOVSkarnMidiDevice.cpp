@@ -53,7 +53,7 @@ ZOVSkarnMidiDevice::Services gServices = defaultServices();
 
 bool isNoteOff(const PMidiEvent& e) { return e.getStatus() == 0x80 || (e.getStatus() == 0x90 && e.getData2() == 0); }
 
-void portName(char (&text)[16], int32_t number) { std::snprintf(text, sizeof text, ZOVSkarnMidiDevice::kPortFormat, int(number)); }
+void portName(char (&text)[24], int32_t number) { std::snprintf(text, sizeof text, ZOVSkarnMidiDevice::kPortFormat, int(number)); }
 
 void linkMidiSink(double time, const uint8_t bytes[4], bool flag)
 {
@@ -182,7 +182,7 @@ int32_t ZOVSkarnMidiDevice::resizePorts(bool inputs, int32_t from, int32_t count
     count = std::clamp(count, 0, kMaxPorts);
     PStudio* studio = PStudio::getStudio();
     for (int32_t number = kMaxPorts; number > count; --number) {
-        char name[16];
+        char name[24];
         portName(name, number);
         if (PPort* port = inputs ? findInput(name) : findOutput(name)) {
             port->disconnectAll();
@@ -195,7 +195,7 @@ int32_t ZOVSkarnMidiDevice::resizePorts(bool inputs, int32_t from, int32_t count
         }
     }
     for (int32_t k = from; k < count; ++k) {
-        char name[16];
+        char name[24];
         portName(name, k + 1);
         if (inputs && !findInput(name))
             addInput(new ZOVSkarnMidiInput(this, name, k), true);

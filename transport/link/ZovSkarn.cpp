@@ -427,7 +427,8 @@ void ZovSkarn::sendStationInfo()
     putLittle32(info + 24, uint32_t(in));
     putLittle32(info + 28, uint32_t(out));
     info[47] = uint8_t(bandwidthBits_);
-    std::strncpy(reinterpret_cast<char*>(info + 48), stationName_, 31);
+    // At most 31 bytes of the name; the zero-filled record ends it.
+    std::memcpy(info + 48, stationName_, strnlen(stationName_, 31));
     nameChanged_ = false;
     send(kStationInfo, info, kInfoBytes, stationWord_);
 }

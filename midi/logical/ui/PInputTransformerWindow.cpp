@@ -73,7 +73,8 @@ PInputTransformerWindow::PInputTransformerWindow(InputTransformer* transformer, 
     // A row of "Module n" switches, a row of their "Active" switches.
     for (int32_t i = 0; i < LeInputTransformer::kModules; ++i) {
         const int32_t left = s + i * (kSwitchWidth + s);
-        const std::string number = " " + std::to_string(i + 1);
+        std::string number(" ");
+        number += std::to_string(i + 1);
         UValue* selected = engine->getValue(LeInputTransformer::kSelectedTag + i);
         UValue* active = engine->getValue(LeInputTransformer::kActiveTag + i);
         auto* show = new UCheckBox(URect(left, s, left + kSwitchWidth, s + h), selected,
