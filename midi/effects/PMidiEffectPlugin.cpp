@@ -608,8 +608,8 @@ std::vector<std::string> midiModuleFolders()
     }
     std::string folder = programFolder();
     for (int depth = 0; depth < 4 && !folder.empty(); ++depth, folder = parentOf(folder))
-        if (isFolder(folder + "/plugins/midi")) {
-            folders.push_back(folder + "/plugins/midi");
+        if (isFolder(folder + "/midi-modules")) {
+            folders.push_back(folder + "/midi-modules");
             break;
         }
     const char* data = std::getenv("XDG_DATA_HOME");

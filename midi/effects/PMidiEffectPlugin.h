@@ -141,7 +141,7 @@ private:
 };
 
 // The folders MIDI modules are looked for in: those of LUMETRA_MIDI_MODULE_PATH (a colon
-// list) when it is set, else the build tree's "plugins/midi" beside the program or up to
+// list) when it is set, else the build tree's "midi-modules" beside the program or up to
 // three folders above it, then $XDG_DATA_HOME/Lumetra/MidiModules.
 std::vector<std::string> midiModuleFolders();
 // Adds them to the component scanner's further folders (the start-up hook "MModulBase").
