@@ -5,12 +5,21 @@
 // of it in proportion, through benchScaled.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace lumetra::bench {
+
+// The wall-clock seconds the work takes.
+inline double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 inline double benchSeconds() {
     const char* text = std::getenv("LUMETRA_BENCH_SECONDS");

@@ -77,12 +77,7 @@ PArrangement* makeProject()
     return document;
 }
 
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using lumetra::bench::secondsOf;
 
 void BM_SaveToNewFolderAgainstCp(benchmark::State& state)
 {

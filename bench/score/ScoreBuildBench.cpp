@@ -18,6 +18,8 @@
 #include "score/model/tests/ScoreTestSupport.h"
 #include "score/settings/ScMeasureGrid.h"
 
+#include "bench/BenchSeconds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -104,12 +106,7 @@ struct SixteenthsScore {
     Voice* staff = nullptr;
 };
 
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using lumetra::bench::secondsOf;
 
 void BM_PartialRebuildAgainstFullBuild(benchmark::State& state)
 {

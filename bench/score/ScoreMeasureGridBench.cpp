@@ -8,6 +8,8 @@
 #include "score/model/tests/ScoreTestSupport.h"
 #include "score/settings/ScMeasureGrid.h"
 
+#include "bench/BenchSeconds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,12 +51,7 @@ struct GridScore {
     int32_t end = 0;
 };
 
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using lumetra::bench::secondsOf;
 
 void BM_GridAscendingAgainstCold(benchmark::State& state)
 {

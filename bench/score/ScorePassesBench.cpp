@@ -19,6 +19,8 @@
 #include "score/model/tests/ScoreTestSupport.h"
 #include "score/settings/ScMeasureGrid.h"
 
+#include "bench/BenchSeconds.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -113,12 +115,7 @@ struct FourStaves {
     Score* score = nullptr;
 };
 
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using lumetra::bench::secondsOf;
 
 void BM_PassesAgainstTheBuild(benchmark::State& state)
 {
