@@ -197,6 +197,14 @@ El* Clef::advance()
     return El::advance();
 }
 
+void registerClefAndKeySymbols()
+{
+    registerClass<ScClefSymbol>(ScSymbol::classRecord(), &createDefaultInstance<ScClefSymbol>);
+    registerClass<ScKeySymbol>(ScSymbol::classRecord(), &createDefaultInstance<ScKeySymbol>);
+    registerClass<MultiInsertClef>(FShared::classRecord(), &createDefaultInstance<MultiInsertClef>);
+    registerClass<MultiInsertKeyParameter>(FShared::classRecord(), &createDefaultInstance<MultiInsertKeyParameter>);
+}
+
 bool spacerToolIsCurrent(El& element)
 {
     Score* score = element.getScore();
