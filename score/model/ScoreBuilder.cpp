@@ -186,11 +186,15 @@ bool ScoreBuilder::readEvents()
                 ref.setFlag(kFlagRemoved | kFlagRemovedContinuation, false);
         }
     }
+    const bool showsMarked = score->mode && (score->mode->statusFlags() & ScoreFrameState::kStatusShowsMarked);
     for (ScoreEventIterator it(score, firstVoice->trackIndex, from, to); it.isValid(); it.next()) {
         if (it.eventTick() < from || it.eventTick() >= to)
             continue;
         ScEventRef ref(it.event(), it.currentPart());
         if (ref.getKind() != kElNote)
+            continue;
+        // A marked note stays out of the score unless the status lets marked notes in.
+        if (!showsMarked && ref.getFlag1())
             continue;
         voiceSlot = voiceSlotOf(ref);
         pendingRef = &ref;

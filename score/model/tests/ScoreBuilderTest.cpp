@@ -2,7 +2,9 @@
 // ties and rests, and the cutting into bars and note values, each against values worked out
 // by hand.
 
+#include "foundation/containers/CmContainer.h"
 #include "score/data/MScoreEvent.h"
+#include "score/data/ScNoteAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/ScMarkRecords.h"
 #include "score/data/StaffSettings.h"
@@ -670,6 +672,36 @@ TEST_F(ScoreBuilding, BuildingReadsTheEventsWithoutChangingThem)
         EXPECT_EQ(part->getNode()->getEvent(i)->getLength(), before[size_t(i)].second);
     }
     EXPECT_TRUE(frame.commandNames.empty());
+}
+
+TEST_F(ScoreBuilding, AMarkedNoteIsLeftOutUntilTheStatusLetsMarkedNotesIn)
+{
+    open({{0, 480, 60}, {480, 480, 62}, {960, 480, 64}}, 1920);
+    ScNoteAttrib marked;
+    marked.flags[1] = true;
+    part->getNode()->getEvent(1)->getAttributes().setObject(ScNoteAttrib::kAttributeId, marked.clone(),
+                                                            CmContainer::kModeOwned);
+    ScNoteAttrib grace;
+    grace.flags[0] = true; // another byte of the record: the note stays
+    part->getNode()->getEvent(2)->getAttributes().setObject(ScNoteAttrib::kAttributeId, grace.clone(),
+                                                            CmContainer::kModeOwned);
+    struct Case {
+        int16_t status;
+        std::vector<int32_t> pitches;
+    } cases[] = {{0, {60, 64}}, {0x0200, {60, 64}}, {0x0800, {60, 62, 64}}, {0x0A00, {60, 62, 64}}};
+    for (const Case& c : cases) {
+        frame.status = c.status;
+        Voice* staff = build();
+        std::vector<int32_t> pitches;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote)
+                pitches.push_back(static_cast<Note*>(e)->pitch());
+        EXPECT_EQ(pitches, c.pitches) << c.status;
+        builder.reset();
+        score->release();
+        score = nullptr;
+    }
+    frame.status = 0;
 }
 
 TEST_F(ScoreBuilding, AnInsertedEventsElementStandsAtItsTimeInsideTheShownRange)
