@@ -138,11 +138,7 @@ uint16_t Tuplet::getBounds(ScRect& out, int16_t mode)
         out = ScRect{start.x, std::min(start.y, end.y) - gTupletHalfHeight, end.x,
                      std::max(start.y, end.y) + gTupletHalfHeight};
     }
-    const auto dx = int32_t(symbolRecord.x), dy = int32_t(symbolRecord.y);
-    out.left += dx;
-    out.right += dx;
-    out.top += dy;
-    out.bottom += dy;
+    out.offset(int32_t(symbolRecord.x), int32_t(symbolRecord.y));
     return 1;
 }
 
@@ -167,11 +163,7 @@ int16_t Tuplet::getSelectionRects(const ScRect&, ScRect out[])
     const CmStr measured = markText(true);
     if (!painter || !painter->tupletNumberBox(scoreOf(*this), out[0], points, measured.text(), number))
         out[0] = ScRect{start.x, start.y, start.x, start.y};
-    const auto dx = int32_t(symbolRecord.x), dy = int32_t(symbolRecord.y);
-    out[0].left += dx;
-    out[0].right += dx;
-    out[0].top += dy;
-    out[0].bottom += dy;
+    out[0].offset(int32_t(symbolRecord.x), int32_t(symbolRecord.y));
     return 1;
 }
 

@@ -860,7 +860,7 @@ TEST_F(ElementDrawing, ClefsAndKeysOnTheStaff)
 
 // Three chords from `x` 100 apart under a triplet, laid out by the tuplet from their stems and
 // heads; a rest chord where `rests` has a bit for it.
-Tuplet* tripletOver(ElementDrawing& test, Voice* staff, int32_t time, int32_t x, bool up, const int8_t steps[3],
+Tuplet* tripletOver(Voice* staff, int32_t time, int32_t x, bool up, const int8_t steps[3],
                     uint8_t rests = 0)
 {
     auto* tuplet = new Tuplet;
@@ -893,7 +893,6 @@ Tuplet* tripletOver(ElementDrawing& test, Voice* staff, int32_t time, int32_t x,
         c->stemOffset = c->headWidthUnits();
         computeStems(*c, 0, false);
     }
-    (void)test;
     return tuplet;
 }
 
@@ -916,7 +915,7 @@ TEST_F(ElementDrawing, ATupletDrawsItsNumberInItsBracketWithHooksTowardTheNotes)
     ElementDrawScope measuring(ctx);
     for (const Case& c : cases) {
         frame.switches = c.switches;
-        Tuplet* tuplet = tripletOver(*this, staff, 0, 100, c.up, steps);
+        Tuplet* tuplet = tripletOver(staff, 0, 100, c.up, steps);
         ScRect bounds;
         ASSERT_EQ(tuplet->getBounds(bounds, 1), 1);
         EXPECT_EQ((tuplet->flags & Tuplet::kBelow) != 0, c.below);
@@ -960,7 +959,7 @@ TEST_F(ElementDrawing, ATupletDrawsItsNumberInItsBracketWithHooksTowardTheNotes)
     auto* page = new UOffscreen(bitmap);
     ScoreGraphics onPage(score, page);
     ElementDrawScope measuringText(onPage);
-    Tuplet* tuplet = tripletOver(*this, staff, 0, 100, true, steps);
+    Tuplet* tuplet = tripletOver(staff, 0, 100, true, steps);
     tuplet->text = CmStr("triplets");
     ScRect bounds;
     ASSERT_EQ(tuplet->getBounds(bounds, 1), 1);
@@ -992,11 +991,10 @@ TEST_F(ElementDrawing, TupletsOnTheStaff)
     // rest, and with its text.
     const int8_t rising[3] = {8, 6, 4};
     const int8_t falling[3] = {0, 2, 4};
-    tripletOver(*this, staff, 0, 60, true, rising);
-    Tuplet* under = tripletOver(*this, staff, 480, 360, false, falling);
-    (void)under;
-    tripletOver(*this, staff, 960, 660, true, rising, 0x1);
-    Tuplet* named = tripletOver(*this, staff, 1440, 900, true, rising);
+    tripletOver(staff, 0, 60, true, rising);
+    tripletOver(staff, 480, 360, false, falling);
+    tripletOver(staff, 960, 660, true, rising, 0x1);
+    Tuplet* named = tripletOver(staff, 1440, 900, true, rising);
     named->text = CmStr("3:2");
     auto* final = add(new Measure);
     final->time = staff->end;
