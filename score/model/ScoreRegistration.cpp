@@ -6,6 +6,7 @@
 #include "score/elements/Note.h"
 #include "score/model/El.h"
 #include "score/model/VoiceInfo.h"
+#include "score/spacing/SyncGroup.h"
 #include "score/symbols/LayoutValues.h"
 #include "transport/values/ValuesRegistration.h"
 
@@ -15,7 +16,7 @@ RegistrationTable& scoreRegistrationTable()
 {
     static RegistrationTable table(
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
-        {&registerScoreElementClasses, &registerNoteSymbol, &registerVoiceInfoClasses, &registerLayoutValueClasses});
+        {&registerScoreElementClasses, &registerNoteSymbol, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass});
     return table;
 }
 

@@ -14,8 +14,12 @@ enum : int32_t {
     kDimLineDistance = 0,
     kDimStepHeight = 1,
     kDimColumnWidth = 2,
+    kDimStaffHeight = 3,
+    kDimBeamStemLength = 4,
     kDimStemLength = 5,
+    kDimMinColumnDistance = 6,
     kDimGraceColumnWidth = 10,
+    kDimSmallBeamStemLength = 11,
     kDimSmallStemLength = 12,
 };
 // Chord flags of stems.
