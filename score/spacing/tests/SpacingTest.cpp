@@ -19,13 +19,13 @@
 #include "score/model/Stems.h"
 #include "score/model/TickMapping.h"
 #include "score/model/VoiceAssignment.h"
-#include "score/model/tests/ScoreProjectFixture.h"
 #include "score/settings/ScMeasureGrid.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/BarSpacer.h"
 #include "score/spacing/ScoreEngraving.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/SyncGroup.h"
+#include "score/spacing/tests/BuiltScoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +35,6 @@
 
 namespace lumetra::test {
 namespace {
-
-struct Played {
-    int32_t at;
-    int32_t length;
-    int32_t pitch;
-};
 
 // Fixed boxes for the header symbols, the dot and rests, so that widths are known.
 class BoxPainter : public ScorePainter {
@@ -99,54 +93,12 @@ private:
     }
 };
 
-class Spacing : public ScoreProject {
+class Spacing : public BuiltScore {
 protected:
-    void SetUp() override
-    {
-        ScoreProject::SetUp();
-        ScSpacingSet::global().initDefaults();
-        ScBeamSet::global().initDefaults();
-    }
     void TearDown() override
     {
         setScorePainter(nullptr);
-        if (score)
-            score->release();
-        ScoreProject::TearDown();
-    }
-    // One staff per list of notes, built in numerator/4 and laid out as after a rebuild.
-    Voice* build(const std::vector<std::vector<Played>>& tracks, int16_t numerator = 4, int32_t bars = 2)
-    {
-        const int32_t length = bars * numerator * 480;
-        std::vector<MContext*> contexts;
-        for (const auto& notes : tracks) {
-            MMidiTrackEvent* track = addTrack("Staff");
-            MMidiPartEvent* part = addPart(track, 0, length);
-            for (const Played& n : notes)
-                addNote(part, n.at, n.length, n.pitch);
-            contexts.push_back(contextOf(track, part));
-        }
-        ScoreProject::open(contexts);
-        score = new Score(&frame, context);
-        score->init(0);
-        score->createStaves(score->shownStart);
-        signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{{0, numerator, 4}});
-        ScTimeMapSource source;
-        source.signatures = signatures.get();
-        source.startTick = score->rangeStart;
-        source.endTick = score->rangeEnd;
-        score->barMap.rebuild(source);
-        ScMeasureGrid::instance().reset();
-        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
-            if (!(staff->flags & Voice::kMainHeader))
-                continue;
-            ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd,
-                               ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
-            EXPECT_TRUE(whole.build()) << "Score Error " << whole.errorCode;
-        }
-        runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true);
-        layOutChords(*score, nullptr);
-        return score->firstStaff;
+        BuiltScore::TearDown();
     }
     // The bar of the first system from `start`, `width` wide at x 0.
     Xmarker barAt(int32_t start, float width, int16_t numerator = 4)
@@ -156,21 +108,6 @@ protected:
         bar.length = numerator * 480;
         bar.width = width;
         return bar;
-    }
-    static std::vector<Chord*> chordsOf(Voice* staff)
-    {
-        std::vector<Chord*> chords;
-        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
-            if (isPlainChord(e))
-                chords.push_back(static_cast<Chord*>(e));
-        return chords;
-    }
-    static Chord* chordAt(Voice* staff, int32_t tick)
-    {
-        for (Chord* c : chordsOf(staff))
-            if (c->time == tick)
-                return c;
-        return nullptr;
     }
     static std::vector<SyncGroup*> groupsOf(BarSpacer& spacer)
     {
@@ -186,8 +123,6 @@ protected:
         return staffDim(score->firstStaff, kDimColumnWidth) + ScSpacingSet::global().distances[kSpChord];
     }
 
-    Score* score = nullptr;
-    std::unique_ptr<FakeSignatures> signatures;
     BoxPainter painter;
 };
 
