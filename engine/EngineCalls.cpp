@@ -1271,13 +1271,13 @@ void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames)
         RenderSplit::noteAloneWork(renderSplit().strips, RenderSplit::clockNs() - from);
 }
 
-int32_t engineAddBusClient(void (*client)(void*), void* context)
+int32_t engineAddBusClient(void (*client)(void*, bool), void* context)
 {
     BusEngine* engine = state().running ? busEngine() : nullptr;
     return engine && client && engine->addClient(client, context) ? 1 : 0;
 }
 
-int32_t engineRemoveBusClient(void (*client)(void*), void* context)
+int32_t engineRemoveBusClient(void (*client)(void*, bool), void* context)
 {
     BusEngine* engine = state().running ? busEngine() : nullptr;
     return engine && engine->removeClient(client, context) ? 1 : 0;

@@ -208,8 +208,9 @@ void engineResetBusStripBus(int32_t strip);
 int32_t engineLinkBusStripPair(int32_t strip, int32_t flag);
 int32_t engineGetBusStripBusIndex(int32_t strip);
 void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames);
-int32_t engineAddBusClient(void (*client)(void*), void* context);
-int32_t engineRemoveBusClient(void (*client)(void*), void* context);
+// A client called once every engine block, stopped or playing, with whether playback runs.
+int32_t engineAddBusClient(void (*client)(void*, bool running), void* context);
+int32_t engineRemoveBusClient(void (*client)(void*, bool running), void* context);
 int32_t engineGetExternalBusIndex(const void* bus);
 int32_t engineSetBufferCopyMode(int32_t flag);
 void engineGetChannelCounts(int32_t* inputs, int32_t* outputs);

@@ -33,7 +33,7 @@ using namespace interapp;
 
 std::atomic<int64_t> gBlocks{0};
 
-void countBlock(void*)
+void countBlock(void*, bool)
 {
     if (gBlocks.fetch_add(1, std::memory_order_relaxed) == 0)
         watchCallingThread();
