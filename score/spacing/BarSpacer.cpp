@@ -70,9 +70,9 @@ constexpr int16_t kSlotKinds[HeaderRecord::kSlots] = {kElChangeClef, kElMeasure,
 
 // The first header element at `t`: from the start of the staff's list, or from before its
 // end. ScoreError 6 when there is none.
-El* headerElementsAt(Voice* staff, int32_t t, bool fromEnd)
+El* headerElementsAt(Voice* staff, int32_t t, bool fromEnd, El* near = nullptr)
 {
-    El* e = staff->next;
+    El* e = near ? near : staff->next;
     if (fromEnd) {
         El* end = staff->lastElement();
         e = end && end->prev ? end->prev : staff->next;
@@ -130,9 +130,10 @@ int32_t upperRestLimit(int32_t index)
 
 // ---- the spacer -----------------------------------------------------------------------------
 
-BarSpacer::BarSpacer(Score& s, Voice* firstStaff, Xmarker& b, int16_t layoutMethod)
+BarSpacer::BarSpacer(Score& s, Voice* firstStaff, Xmarker& b, int16_t layoutMethod, El* from)
     : score(s), staff(firstStaff), bar(b), x(b.x), width(b.width)
 {
+    searchFrom_ = from && from->time <= b.start ? from : nullptr;
     method = layoutMethod == 1 ? kSettling : (layoutMethod == 2 && score.pageMode()) ? kByDuration : kByWeight;
     clefToMeasure = setting(kSpClefToMeas);
     measureToClef = setting(kSpMeasToClef);
@@ -210,7 +211,7 @@ bool BarSpacer::buildGroups()
     const int32_t start = bar.start;
     const int32_t end = bar.start + bar.length;
     firstColumn = nullptr;
-    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+    for (El* e = searchFrom_ ? searchFrom_ : staff->next; e && !e->isListEnd(); e = e->next)
         if (e->time >= start && isPlainChord(e) && !(e->flags & El::kPurge)) {
             firstColumn = static_cast<Chord*>(e);
             break;
@@ -532,9 +533,10 @@ double BarSpacer::requiredX(Chord* c)
         // The staff's end: past the reach of every staff's last chord of the bar.
         const int32_t end = bar.start + bar.length;
         forEachStaffOfGrandStaff(staff, [&](Voice* s) {
+            // From the list's end back: this is the staff's last bar.
             const Chord* last = nullptr;
-            for (El* e = s->next; e && !e->isListEnd() && e->time < end; e = e->next)
-                if (isPlainChord(e))
+            for (El* e = s->lastElement(); e && e != s && !last; e = e->prev)
+                if (isPlainChord(e) && e->time < end)
                     last = static_cast<Chord*>(e);
             if (last)
                 required = std::max(required, double(last->x) + last->graceOffset + last->rightExtent);
@@ -606,6 +608,25 @@ Chord* BarSpacer::previousColumn(Chord* c)
 
 // ---- header ---------------------------------------------------------------------------------
 
+Chord* BarSpacer::closingColumn() const
+{
+    SyncGroup* g = firstGroup;
+    while (g && g->nextGroup())
+        g = g->nextGroup();
+    return g ? g->firstColumn : nullptr;
+}
+
+El* BarSpacer::headerElements(Voice* s, int32_t t, bool fromEnd) const
+{
+    El* near = nullptr;
+    if (!fromEnd && firstColumn && firstColumn->time == t)
+        forEachInColumn(firstColumn, [&](Chord& c) {
+            if (!near && c.staff == s)
+                near = &c;
+        });
+    return headerElementsAt(s, t, fromEnd, near);
+}
+
 int16_t BarSpacer::measureHeader(HeaderRecord& record)
 {
     const int16_t distance[HeaderRecord::kSlots] = {clefToMeasure, measureToClef, clefToKey,
@@ -615,7 +636,7 @@ int16_t BarSpacer::measureHeader(HeaderRecord& record)
     bool hasClef = false;
     forEachStaffOfGrandStaff(record.staff, [&](Voice* s) {
         DimScope dims(s, false);
-        El* e = headerElementsAt(s, record.time, record.fromEnd != 0);
+        El* e = headerElements(s, record.time, record.fromEnd != 0);
         int32_t i = 0, run = 0, previousSlot = -1;
         while (e && e->next && e->isMeasureSymbol() && e->time == record.time) {
             if (i >= HeaderRecord::kSlots)
@@ -659,7 +680,7 @@ void BarSpacer::placeHeader(HeaderRecord& record, double x0)
                                                     keyToTime,     timeToMeasure, 0};
     forEachStaffOfGrandStaff(record.staff, [&](Voice* s) {
         DimScope dims(s, false);
-        El* e = headerElementsAt(s, record.time, record.fromEnd != 0);
+        El* e = headerElements(s, record.time, record.fromEnd != 0);
         double at = x0;
         for (int32_t i = 0; i < HeaderRecord::kSlots; ++i) {
             const bool header = e && e->next && e->isMeasureSymbol() && e->time == record.time;
@@ -743,8 +764,17 @@ void BarSpacer::prepareExtents()
 {
     const int32_t start = bar.start, end = bar.start + bar.length;
     forEachStaffOfGrandStaff(staff, [&](Voice* s) {
-        for (El* e = s->next; e && !e->isListEnd(); e = e->next) {
-            if (e->time < start || e->time >= end || !isAnyChord(e))
+        // From the staff's chord of the first column, back over what shares its tick.
+        El* from = nullptr;
+        if (firstColumn && firstColumn->time == start)
+            forEachInColumn(firstColumn, [&](Chord& c) {
+                if (!from && c.staff == s)
+                    from = &c;
+            });
+        while (from && from->prev && from->prev != s && from->prev->time >= start)
+            from = from->prev;
+        for (El* e = from ? from : s->next; e && !e->isListEnd() && e->time < end; e = e->next) {
+            if (e->time < start || !isAnyChord(e))
                 continue;
             auto* chord = static_cast<Chord*>(e);
             chord->staff = s;

@@ -53,7 +53,9 @@ public:
 
     // Builds the bar's groups; ScoreError 5 (nothing moved) when a group cannot be made.
     // `layoutMethod` is the layout's spacing method (2 counts in page mode only).
-    BarSpacer(Score& score, Voice* staff, Xmarker& bar, int16_t layoutMethod = 0);
+    // `from`, when given, is an element of the first staff at or before the bar's start
+    // where the search for the bar's first column begins (the previous bar's closing column).
+    BarSpacer(Score& score, Voice* staff, Xmarker& bar, int16_t layoutMethod = 0, El* from = nullptr);
     BarSpacer(const BarSpacer&) = delete;
     BarSpacer& operator=(const BarSpacer&) = delete;
     ~BarSpacer();
@@ -70,6 +72,9 @@ public:
     static int32_t shortestDuration(const Chord* column);
     // The groups before the closing one; null when there are none.
     SyncGroup* groups() const { return firstGroup; }
+    // The first column at or after the bar's end: the next bar's first column (null at the
+    // staff's end).
+    Chord* closingColumn() const;
 
     // ---- widths
     struct Minimum {
@@ -120,6 +125,10 @@ public:
 
 private:
     void deleteGroups();
+    // The first header element at `t` on staff `s`, found from the column's chord of that
+    // staff when it has one.
+    El* headerElements(Voice* s, int32_t t, bool fromEnd) const;
+    El* searchFrom_ = nullptr;
     void setColumnX(Chord* column, double value);
     int32_t columnWidthOf(const Chord* chord) const;
 };

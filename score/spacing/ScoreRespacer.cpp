@@ -28,11 +28,13 @@ bool inSystem(const Voice* staff, const Voice* first)
 bool ScoreRespacer::spaceBars(Voice* staff, Xmarker* firstBar, int32_t count, bool firstIsStart)
 {
     Xmarker* bar = firstBar;
+    El* from = nullptr;
     for (int32_t i = 0; i < count && bar; ++i, bar = bar->next) {
-        BarSpacer spacer(score, staff, *bar, method);
+        BarSpacer spacer(score, staff, *bar, method, from);
         if (score.pageMode())
             spacer.prepareExtents();
         spacer.spaceBar(i == 0 && firstIsStart);
+        from = spacer.closingColumn();
     }
     return true;
 }
@@ -44,12 +46,14 @@ void ScoreRespacer::spaceAllSystems(std::vector<GrandStaff>& systems)
             spaceBars(system.firstStaff, system.firstBar(), int32_t(system.bars.size()), true);
 }
 
-bool ScoreRespacer::measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar)
+bool ScoreRespacer::measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from)
 {
     resetChordExtents(staff, nullptr, bar.start, bar.start + bar.length);
-    BarSpacer spacer(score, staff, bar, method);
+    BarSpacer spacer(score, staff, bar, method, from ? *from : nullptr);
     spacer.prepareExtents();
     spacer.measureBar(isFirstBar, mode);
+    if (from)
+        *from = spacer.closingColumn();
     return true;
 }
 
@@ -73,8 +77,8 @@ void ScoreRespacer::resetChordExtents(Voice* staff, const uint32_t* staffMask, i
         const int32_t number = s->trackIndex;
         if (staffMask && !(staffMask[(number / 32) & 3] & (1u << (number % 32))))
             continue;
-        for (El* e = s->next; e && !e->isListEnd(); e = e->next) {
-            if (e->time < from || e->time >= to || !e->isKindOf(kElChord) || e->getKind() == kElGraphicNoteChord ||
+        for (El* e = s->next; e && !e->isListEnd() && e->time < to; e = e->next) {
+            if (e->time < from || !e->isKindOf(kElChord) || e->getKind() == kElGraphicNoteChord ||
                 (e->flags & Chord::kPlaceholder))
                 continue;
             auto* c = static_cast<Chord*>(e);
@@ -251,9 +255,10 @@ void spaceAtNaturalWidths(Score& score, std::vector<GrandStaff>& systems)
     for (GrandStaff& system : systems) {
         Voice* first = system.firstStaff;
         float x = 0.0f;
+        El* from = nullptr;
         for (Xmarker& bar : system.bars) {
             bar.x = x;
-            respacer.measureBar(first, bar, 0, &bar == &system.bars.front());
+            respacer.measureBar(first, bar, 0, &bar == &system.bars.front(), &from);
             bar.width = bar.naturalWidth;
             x += bar.width;
         }

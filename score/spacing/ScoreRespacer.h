@@ -26,7 +26,9 @@ public:
     // Every system's bars: `systems` holds one grand staff per system (its first staff and
     // its bars), as the layout keeps them.
     void spaceAllSystems(std::vector<GrandStaff>& systems);
-    bool measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar);
+    // `from`, when given, holds where the search for the bar's first column starts and
+    // receives the next bar's first column.
+    bool measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from = nullptr);
     // Respaces the bars of `system` that `from` to `to` touch, then the extents.
     void respaceRange(GrandStaff& system, int32_t from, int32_t to);
     // The extents over the score's range, then the staves stacked (not in page mode with
