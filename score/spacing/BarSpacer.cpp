@@ -919,7 +919,7 @@ void BarSpacer::chordExtents(Chord& k)
                 k.rightExtent = int16_t(k.rightExtent + dotRoom);
         } else if ((k.chordFlags & Chord::kStemUp) && getNoteValueDenominator(k.duration) > 4 &&
                    !(k.chordFlags & kChordHeadsBothSides) && (k.chordFlags & Chord::kBeamGroupHead) && !k.isBeamed() &&
-                   !((ScHWHStyleSet::global().flags & kStyleFlagStrokes) && (k.flags & 0x100))) {
+                   !(score.mode && (score.mode->styleSwitches() & kStyleFlagStrokes) && (k.flags & 0x100))) {
             flagRoom = base;
             k.rightExtent = int16_t(k.rightExtent + base);
         }

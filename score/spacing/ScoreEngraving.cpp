@@ -54,7 +54,8 @@ int32_t extremeY(const Chord& chord, bool highest)
 
 ScoreEngraving::ScoreEngraving(Score* owner) : score(owner) {}
 
-uint16_t ScoreEngraving::styleSwitches() const { return uint16_t(ScHWHStyleSet::global().flags); }
+// The window's chord style switches, as the passes read them.
+uint16_t ScoreEngraving::styleSwitches() const { return score && score->mode ? score->mode->styleSwitches() : 0; }
 
 int32_t ScoreEngraving::lineYAt(int32_t x) const
 {

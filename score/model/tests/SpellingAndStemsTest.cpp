@@ -551,6 +551,42 @@ TEST_F(StackedAccidentals, TheGlyphBoxesAreMeasuredOncePerPercentAndUnit)
 
 // --- beam groups -------------------------------------------------------------------------------
 
+// A sixteenth rest inside a beat breaks its beam; with rests in beams (style switch 0x40) the
+// beam runs over it, unless the rest is hidden.
+TEST_F(ScorePasses, ARestBreaksTheBeamUnlessRestsAreBeamed)
+{
+    struct Case {
+        uint16_t style;
+        bool hidden;
+        int32_t chained;
+    };
+    // A hidden rest still ends the chain it joins: the next note starts a group.
+    const Case cases[] = {{0, false, 1}, {kStyleRestsInBeams, false, 4}, {kStyleRestsInBeams, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << (c.hidden ? " hidden" : ""));
+        freshTrack();
+        frame.style = c.style;
+        Voice* staff = build({{0, 120, 60}, {240, 120, 62}, {360, 120, 64}});
+        if (c.hidden)
+            for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElRest && e->time == 120)
+                    e->flags |= El::kHidden;
+        passes();
+        std::vector<Chord*> chords;
+        for (Chord* k = nextBeamChord(staff); k; k = nextBeamChord(k))
+            chords.push_back(k);
+        ASSERT_GE(chords.size(), 4u);
+        ASSERT_EQ(chords[1]->time, 120);
+        ASSERT_FALSE(chords[1]->chordFlags & Chord::kNoteChord);
+        int32_t chained = 1;
+        for (Chord* k = chords[0]->nextInBeam; k; k = k->nextInBeam)
+            ++chained;
+        EXPECT_EQ(chained, c.chained);
+        EXPECT_EQ((chords[2]->chordFlags & Chord::kBeamGroupHead) != 0, c.chained != 4);
+    }
+    frame.style = 0;
+}
+
 TEST_F(ScorePasses, EighthsAreBeamedByBeatAQuarterBreaksTheBeamAndTripletsGetABracket)
 {
     // Eighths, a quarter, eighths; then three triplet eighths and a quarter.
