@@ -6,6 +6,7 @@
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
+#include "score/model/ChordLayout.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
@@ -147,7 +148,55 @@ void computeStems(Chord& chord, uint16_t styleSwitches, bool dragging)
         c->stem.y = up ? y - length : y + length;
         if (!dragging)
             c->stem.y = up ? std::min(c->stem.y, middle) : std::max(c->stem.y, middle);
+        // In page mode a stored stem end replaces the computed one.
+        int32_t stored = 0;
+        if (!dragging && staff && staff->score && staff->score->pageMode() && storedStemEnd(*c, stored))
+            c->stem.y = stored;
     }
+    if (!dragging)
+        turnCollidingStems(chord);
+}
+
+bool storedStemEnd(const Chord& chord, int32_t& y)
+{
+    const Voice* staff = chord.staff;
+    const bool grace = chord.getKind() == kElGraceChord;
+    const int16_t kind = grace ? kElGraceNecklen : kElNecklen;
+    for (El* e = chord.next; e && !e->isListEnd() && e->time == chord.time; e = e->next)
+        if (e->isKind(kind) && !(e->flags & El::kDeleted)) {
+            y = static_cast<const Necklen*>(e)->value * unitOf(staff);
+            return true;
+        }
+    return false;
+}
+
+bool turnCollidingStems(Chord& head)
+{
+    bool turned = false, moved = false;
+    for (Chord* c = &head; c; c = c->nextInBeam) {
+        if (!(c->chordFlags & Chord::kNoteChord) || !(c->chordFlags & Chord::kStemDraggable))
+            continue;
+        bool beyond = false;
+        for (El* e = c->next; e && e->isKindOf(kElNote); e = e->next) {
+            const auto* n = static_cast<const Note*>(e);
+            moved = moved || n->staffMove != 0;
+            const int32_t y = noteY(*n, c->staff);
+            beyond = beyond || (stemUp(*c) ? y <= c->stem.y : y >= c->stem.y);
+        }
+        if (!beyond)
+            continue;
+        c->chordFlags ^= Chord::kStemUp;
+        c->chordFlags |= kChordStemTurned;
+        c->stemOffset = c->headWidthUnits();
+        displaceSeconds(*c);
+        stackAccidentals(*c);
+        c->stem.x = int32_t(std::trunc(c->x + float(c->stemOffset * unitOf(c->staff))));
+        turned = true;
+    }
+    if (moved)
+        for (Chord* c = &head; c; c = c->nextInBeam)
+            c->flags |= Chord::kCrossStaffBeam;
+    return turned;
 }
 
 SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, uint32_t switches)

@@ -70,6 +70,16 @@ int32_t extremeNoteY(const Chord& chord, bool nearEnd);
 int32_t stemBase(const Chord& chord, uint16_t styleSwitches);
 // Stem x, end and the draggable flag 0x8000 for each chord of the chain from `chord`.
 void computeStems(Chord& chord, uint16_t styleSwitches, bool dragging);
+// Chord flag of a stem the collision check turned.
+enum : uint16_t { kChordStemTurned = 0x4000 };
+// The y (staff units) stored for the chord's stem end by its stem-length element at its tick
+// (Necklen for a plain chord, GraceNecklen for a grace chord); false without one.
+bool storedStemEnd(const Chord& chord, int32_t& y);
+// Turns the stem of each chord of the chain whose notes lie beyond its stem end (toggles
+// its direction, sets flag 0x4000, lays its heads and accidentals out again and moves its
+// stem); a group with a note moved to another staff marks every chord cross-staff. Whether
+// any stem turned.
+bool turnCollidingStems(Chord& head);
 // The flag glyph of the chord's value and direction; -1 for a quarter or longer.
 int16_t flagGlyph(const Chord& chord);
 // The number of flags (one for an eighth ... five for a 128th); 0 for a quarter or longer.

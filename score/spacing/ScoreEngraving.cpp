@@ -419,6 +419,17 @@ void ScoreEngraving::layoutGroup(Chord& head)
         line[0].y = line[1].y = ((first->chordFlags & Chord::kStemUp) ? drum.fixedUp : drum.fixedDown) * u;
     }
     const int32_t u = unitOf(staff);
+    // In page mode a stored stem end at either end chord replaces that end.
+    if (score && score->pageMode()) {
+        int32_t stored = 0;
+        if (storedStemEnd(*first, stored))
+            line[0].y = stored;
+        if (storedStemEnd(*last, stored))
+            line[1].y = stored;
+    }
+    // A group ending on another staff: the line's end follows that staff's position.
+    if (last->staff && staff && last->staff != staff)
+        line[1].y += int32_t(last->staff->y - staff->y);
     const int32_t step = staff ? staff->stepHeight : 1;
     for (Chord* c = &head; c; c = c->nextInBeam) {
         c->stem.x = int32_t(std::trunc(c->x + float(c->stemOffset * u)));
@@ -456,6 +467,7 @@ void ScoreEngraving::layoutGroup(Chord& head)
             rest->position = int8_t(rest->position - evenUp((d + step - 1) / step));
         }
     }
+    turnCollidingStems(head);
 }
 
 void ScoreEngraving::drawBeams(BeamSink& sink, ScPoint from, ScPoint to)

@@ -1060,6 +1060,46 @@ TEST_F(ScorePasses, StemLengthsGrowForShortValuesAndReachTheMiddleLine)
     EXPECT_EQ(whole->chordFlags & Chord::kStemDraggable, 0);
 }
 
+// In page mode a stem-length element at the chord's tick gives the stem's end; outside page
+// mode the computed end stands. A stem whose end falls behind its notes turns.
+TEST_F(ScorePasses, AStoredStemEndCountsInPageModeAndAStemBehindItsNotesTurns)
+{
+    Voice* staff = build({{0, 480, 60}});
+    passes();
+    Chord* chord = chordsOf(staff)[0];
+    const int32_t u = staff->scaledUnit();
+    auto* stored = new Necklen;
+    stored->time = chord->time;
+    stored->value = -20;
+    stored->insertAfter(chord->next);
+    struct Case {
+        bool pageMode;
+        int32_t value;
+        bool turned;
+    };
+    // -20 units lies above the note: kept. 30 units (below the note on step 10) turns the
+    // stem down; outside page mode the element is not read.
+    const Case cases[] = {{false, -20, false}, {true, -20, false}, {true, 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pageMode << " " << c.value);
+        chord->chordFlags = uint16_t((chord->chordFlags | Chord::kStemUp) & ~kChordStemTurned);
+        stored->value = c.value;
+        frame.viewFlags = c.pageMode ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+        computeStems(*chord, 0, false);
+        if (c.pageMode)
+            EXPECT_EQ(chord->stem.y, c.value * u);
+        else
+            EXPECT_NE(chord->stem.y, c.value * u);
+        EXPECT_EQ((chord->chordFlags & kChordStemTurned) != 0, c.turned);
+        EXPECT_EQ((chord->chordFlags & Chord::kStemUp) == 0, c.turned);
+    }
+    frame.viewFlags = 0;
+    // A stem-length element marked deleted is not read.
+    stored->flags |= El::kDeleted;
+    int32_t y = 0;
+    EXPECT_FALSE(storedStemEnd(*chord, y));
+}
+
 TEST_F(ScorePasses, ADraggedStemIsStoredAsAStemLengthElementAndThenEditedAsOneEditStem)
 {
     Voice* staff = build({{0, 480, 60}});
