@@ -484,6 +484,65 @@ TEST_F(Spacing, DotsAndAnUnbeamedFlagWidenAChordToTheRight)
     }
 }
 
+TEST_F(Spacing, GraceChordsStackLeftOfTheirMainChord)
+{
+    Voice* staff = build({quarters(4)}, 4, 1);
+    Chord* main = chordAt(staff, 480);
+    ASSERT_NE(main, nullptr);
+    // Two grace eighths before the second quarter, the farther one first in the list.
+    std::vector<Chord*> graces;
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* g = new GraceChord;
+        g->time = main->time;
+        g->duration = 240;
+        g->chordFlags = Chord::kNoteChord;
+        g->staff = staff;
+        auto* n = new Note;
+        n->time = main->time;
+        n->step = 6;
+        g->insertAfter(main->prev);
+        n->insertAfter(g);
+        graces.push_back(g);
+    }
+    Chord* farther = graces[0];
+    Chord* nearer = graces[1];
+    ASSERT_EQ(nearer->next->next, main);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    main->leftExtent = main->rightExtent = 0;
+    spacer.chordExtents(*main);
+    ASSERT_EQ(main->leftExtent, 0);
+    spacer.graceExtents(*main);
+    const int32_t extra = spacer.setting(kSpGraceExtraDst);
+    const int32_t grace = staffDim(staff, kDimGraceColumnWidth);
+    EXPECT_EQ(nearer->rightExtent, grace);
+    // The nearer: its own reach, the main chord's left extent (none yet) and the distance;
+    // the farther one also the nearer one's whole width.
+    EXPECT_EQ(nearer->graceOffset, extra + grace);
+    EXPECT_EQ(farther->graceOffset, extra + grace + (extra + grace));
+    EXPECT_EQ(main->leftExtent, 2 * (extra + grace));
+}
+
+TEST_F(Spacing, RespacingARangeSpacesOnlyTheBarsItTouches)
+{
+    Voice* staff = build({quarters(8)}, 4, 2);
+    std::vector<GrandStaff> systems = systemBars(*score);
+    ASSERT_EQ(systems.size(), 1u);
+    ASSERT_EQ(systems[0].bars.size(), 2u);
+    spaceAtNaturalWidths(*score, systems);
+    const float secondBar = systems[0].bars[1].x;
+    for (Chord* c : chordsOf(staff))
+        c->x = -1.0f;
+    ScoreRespacer respacer(*score);
+    respacer.respaceRange(systems[0], 1920 + 480, 1920 + 960);
+    for (Chord* c : chordsOf(staff)) {
+        if (c->time < 1920)
+            EXPECT_EQ(c->x, -1.0f) << c->time;
+        else
+            EXPECT_GT(c->x, secondBar) << c->time;
+    }
+}
+
 TEST_F(Spacing, RestsOfAVoicePairMoveApartUnlessShared)
 {
     setScorePainter(&painter);
