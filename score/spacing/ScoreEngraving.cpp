@@ -431,19 +431,24 @@ void ScoreEngraving::layoutGroup(Chord& head)
     if (last->staff && staff && last->staff != staff)
         line[1].y += int32_t(last->staff->y - staff->y);
     const int32_t step = staff ? staff->stepHeight : 1;
+    const Chord* lastNote = nullptr;
     for (Chord* c = &head; c; c = c->nextInBeam) {
         c->stem.x = int32_t(std::trunc(c->x + float(c->stemOffset * u)));
         c->stem.y = lineYAt(c->stem.x);
         c->chordFlags |= Chord::kStemDraggable;
+        if (isNoteChord(*c))
+            lastNote = c;
         auto* rest = static_cast<Rest*>(c->restMember());
-        if (!rest || (style & kStyleRestsInBeams))
+        if (!rest)
             continue;
-        // A rest under the beam moves clear of it by whole, even note steps.
+        // A rest under the beam moves clear of it by whole, even note steps, by as many beams
+        // as its value (with rests beamed) or its neighbours' would carry.
+        const bool restsBeamed = (style & kStyleRestsInBeams) != 0;
         int32_t value = c->duration;
-        if (c->nextInBeam)
-            value = c->nextInBeam->duration;
+        if (!restsBeamed && c->nextInBeam)
+            value = lastNote ? std::min(c->nextInBeam->duration, lastNote->duration) : c->nextInBeam->duration;
         const int32_t t = beamThickness(thicknessFactor);
-        int32_t clearance = 3 * u + t;
+        int32_t clearance = 3 * u + t + (restsBeamed ? 2 * u : 0);
         for (int32_t v = getNoteValueDenominator(value); v > 8; v /= 2)
             clearance += t + beamThickness(1.0f);
         const int16_t shift = rest->verticalShift;

@@ -779,6 +779,47 @@ TEST_F(Spacing, EighthsOfABeatShareOneBeamAndTheirStemsMeetIt)
         EXPECT_GE(std::min(head->stem.y, head->nextInBeam->stem.y), gap);
 }
 
+// With rests in beams a sixteenth rest between beamed notes moves away from the beam by an
+// even number of steps; a rest that breaks the beam stays where rests stand.
+TEST_F(Spacing, ARestUnderABeamMovesClearOfItInEvenSteps)
+{
+    setScorePainter(&painter);
+    for (const uint16_t style : {uint16_t(0), uint16_t(kStyleRestsInBeams)}) {
+        SCOPED_TRACE(style);
+        if (score)
+            score->release();
+        score = nullptr;
+        frame.style = style;
+        Voice* staff = build({{{0, 120, 60}, {240, 120, 60}, {360, 120, 60}}}, 4, 1);
+        std::vector<GrandStaff> systems = systemBars(*score);
+        spaceAtNaturalWidths(*score, systems);
+        Chord* restChord = nullptr;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElChord && e->time == 120)
+                restChord = static_cast<Chord*>(e);
+        ASSERT_NE(restChord, nullptr);
+        auto* rest = static_cast<Rest*>(restChord->restMember());
+        ASSERT_NE(rest, nullptr);
+        if (!style) {
+            EXPECT_EQ(rest->position, 4);
+            continue;
+        }
+        ASSERT_TRUE(restChord->inDrawnBeam);
+        // The box stands 30 below the top line; the stems' end plus the clearance of a
+        // sixteenth (3u, a beam, a beam and a gap, 2u more for a beamed rest) is below it.
+        const int32_t u = staff->scaledUnit();
+        ScoreEngraving& e = engravingOf(*score);
+        const int32_t t = e.beamThickness(e.thicknessFactor);
+        const int32_t clearance = 3 * u + t + 2 * u + t + e.beamThickness(1.0f);
+        const int32_t d = restChord->stem.y + clearance - 30;
+        ASSERT_GT(d, 0);
+        int32_t steps = (d + staff->stepHeight - 1) / staff->stepHeight;
+        steps += steps % 2;
+        EXPECT_EQ(rest->position, 4 + steps);
+    }
+    frame.style = 0;
+}
+
 TEST_F(Spacing, TremoloBeamsStopShortOfTheStemsAndMixedStemsMoveTheEnd)
 {
     Voice* staff = build({quarters(2)}, 4, 1);
