@@ -244,6 +244,43 @@ SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, ui
     return p;
 }
 
+int32_t symbolAnchorY(const Chord& chord, const StemSymbol& symbol, const SymbolPlacement& p, const ScRect& box,
+                      const ScRect* other)
+{
+    const Voice* staff = chord.staff;
+    const int32_t s = std::max<int32_t>(staff ? staff->stepHeight : 1, 1);
+    const int32_t u = unitOf(staff);
+    const auto first = chord.next && chord.next->isKindOf(kElNote) ? static_cast<const Note*>(chord.next) : nullptr;
+    if (symbol.code >= 'u' && symbol.code <= 'y')
+        return first ? first->step * s : 0;
+    const bool below = !p.above;
+    if (other)
+        return below ? other->bottom + 2 * u - box.top : other->top - 2 * u - box.bottom;
+    const int32_t lineDistance = 2 * s;
+    int32_t bottomLine = 4 * lineDistance;
+    if (staff)
+        staff->staffTop(bottomLine);
+    const bool inside = chord.stem.y > 0 && chord.stem.y < bottomLine;
+    const auto floorTo = [s](int32_t v) { return (v >= 0 ? v / s : -((-v + s - 1) / s)) * s; };
+    int32_t anchor = 0;
+    if (!p.onStemSide) {
+        // Off the extreme note on the head side, and at least a step and 2 units beyond the
+        // symbol's box from it.
+        const int32_t noteY = extremeNoteY(chord, (chord.chordFlags & Chord::kStemUp) ? !below : below);
+        anchor = below ? noteY + 2 * s : noteY - 2 * s;
+        const int32_t limit = below ? noteY + s + 2 * u - box.top : noteY - s - 2 * u - box.bottom;
+        anchor = below ? std::max(anchor, limit) : std::min(anchor, limit);
+    } else {
+        anchor = below ? chord.stem.y + 2 * u : chord.stem.y - 2 * u;
+        // Out to a whole note step when the stem ends inside the staff.
+        if (inside)
+            anchor = below ? -floorTo(-anchor) : floorTo(anchor);
+    }
+    if (p.avoidLines && anchor >= 0 && anchor <= bottomLine && anchor % lineDistance == 0)
+        anchor += below ? s : -s;
+    return anchor + int32_t(p.offset * float(below ? s : -s));
+}
+
 // --- the stem-length element -----------------------------------------------------------------
 
 bool Chord::setStemLength(int32_t y)

@@ -2,6 +2,8 @@
 // The stem of a chord drawn without a beam: where it meets the heads, how long it is, which
 // flag glyphs or strokes it carries, and the stem-length element that stores a dragged end.
 
+#include "score/model/El.h"
+
 #include <cstdint>
 
 namespace lumetra {
@@ -61,6 +63,14 @@ struct SymbolPlacement {
 };
 // `switches` is the score switches' "Flags".
 SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, uint32_t switches);
+// The y of an articulation's origin at the chord (staff units, down from the top line):
+// `box` is the symbol's box about its origin, `other` the bounds of a symbol already at the
+// chord on the same side (null: none). Codes 'u' to 'y' sit at the first note; another
+// symbol stacks it 2 units beyond; otherwise it stands off the extreme note (head side) or
+// the stem's end (stem side), off the staff lines when it avoids them, never nearer the
+// note than a step and 2 units beyond its box, moved a step further when centred.
+int32_t symbolAnchorY(const Chord& chord, const StemSymbol& symbol, const SymbolPlacement& placement,
+                      const ScRect& box, const ScRect* other);
 
 int32_t staffDim(const Voice* staff, int32_t index);
 // The y of the note nearest the stem's end (the highest for an up stem), or of the one

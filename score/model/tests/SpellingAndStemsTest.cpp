@@ -1168,6 +1168,68 @@ TEST_F(ScorePasses, ADraggedStemIsStoredAsAStemLengthElementAndThenEditedAsOneEd
     EXPECT_FALSE(rest->setStemLength(40));
 }
 
+TEST_F(ScorePasses, AnArticulationsAnchorStandsOffTheNoteOrTheStemEnd)
+{
+    Voice* staff = build({{0, 480, 60}});
+    passes();
+    const int32_t s = staff->stepHeight, u = staff->scaledUnit();
+    ASSERT_EQ(s, 12);
+    ASSERT_EQ(u, 4);
+    // C4 below the staff (y 120), its stem up to 40; a symbol 12 high about its origin.
+    Chord up;
+    Note low;
+    low.step = 10;
+    up.next = &low;
+    up.staff = staff;
+    up.duration = 480;
+    up.chordFlags = Chord::kNoteChord | Chord::kStemUp;
+    up.stem = ScPoint{0, 40};
+    // A4 on the top line's space (y 24), its stem down to 104, below the staff.
+    Chord down = up;
+    Note high;
+    high.step = 2;
+    down.next = &high;
+    down.chordFlags = Chord::kNoteChord;
+    down.stem = ScPoint{0, 104};
+    const ScRect box{0, -6, 20, 6};
+    const ScRect above{0, -30, 20, -10};
+    struct Case {
+        Chord* chord;
+        char code;
+        SymbolPlacement placement;
+        const ScRect* other;
+        int32_t y;
+    };
+    SymbolPlacement headBelow, stemAbove, centred, stemBelow;
+    headBelow.above = false, headBelow.onStemSide = false;
+    stemAbove.above = true, stemAbove.onStemSide = true;
+    centred = headBelow;
+    centred.offset = 1.0f, centred.avoidLines = false;
+    stemBelow.above = false, stemBelow.onStemSide = true;
+    const Case cases[] = {
+        // Below the note: 2 steps (144), but not nearer than a step and 2 units beyond the box.
+        {&up, '.', headBelow, nullptr, 120 + s + 2 * u + 6},
+        // Above the stem's end inside the staff: 32 out to a step (24), off its line (12).
+        {&up, '.', stemAbove, nullptr, 12},
+        // 'u' to 'y' sit at the first note.
+        {&up, 'u', headBelow, nullptr, 120},
+        {&up, 'y', stemAbove, nullptr, 120},
+        // Stacked 2 units beyond the symbol already there.
+        {&up, '.', stemAbove, &above, -30 - 2 * u - 6},
+        // A centred symbol a step further.
+        {&up, '.', centred, nullptr, 120 + s + 2 * u + 6 + s},
+        // Below a stem ending below the staff: 2 units beyond it, not rounded.
+        {&down, '.', stemBelow, nullptr, 104 + 2 * u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.y);
+        StemSymbol symbol;
+        symbol.code = c.code;
+        EXPECT_EQ(symbolAnchorY(*c.chord, symbol, c.placement, box, c.other), c.y);
+    }
+    up.next = down.next = nullptr;
+}
+
 TEST_F(ScorePasses, ArticulationsGoOnTheStemOrTheHeadSide)
 {
     struct Case {
