@@ -644,6 +644,33 @@ TEST_F(Spacing, TicksAndXMapBetweenTheNeighbouringColumns)
     EXPECT_EQ(findSyncBracket(ref, 0, staff, bracket, 0), 1);
 }
 
+// A column of whole-bar rests maps 2 units right of the bar line before it, not at the rest
+// centred in its bar.
+TEST_F(Spacing, AColumnOfBarRestsTakesItsXBesideTheBarLine)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4), quarters(4, 60)}, 4, 2);
+    Chord* rest = chordAt(staff, 1920);
+    ASSERT_NE(rest, nullptr);
+    ASSERT_TRUE(rest->restMember() && (rest->restMember()->flags & Rest::kWholeBar));
+    rest->x = 900;
+    // The bar lines stand at one x on both staves, as the spacing puts them.
+    for (Voice* s : {staff, staff->nextStaff})
+        for (El* e = s->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElMeasure && e->time == 1920)
+                e->x = 650;
+    int32_t x = 0;
+    const Chord* used = columnX(ScoreRef(staff), rest, x);
+    EXPECT_EQ(x, 650 + BoxPainter::kBarLine + 2 * int32_t(scoreUnit()));
+    // The last chord of the column on a visible staff answers: the second staff's.
+    EXPECT_EQ(used, rest->nextSimultaneous);
+    // A column with a note answers its own x.
+    Chord* note = chordAt(staff, 480);
+    note->x = 321;
+    EXPECT_EQ(columnX(ScoreRef(staff), note, x), note);
+    EXPECT_EQ(x, 321);
+}
+
 // ---- beams ----------------------------------------------------------------------------------
 
 // The beam segments and stems a group hands to its drawing.
