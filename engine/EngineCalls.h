@@ -254,6 +254,8 @@ int32_t engineSkarnGetStationId();
 // False while the link is off or its queue is full (the packet is dropped and counted).
 bool engineSkarnSendData(const uint8_t* data, int32_t length, uint32_t command, uint32_t sender, int32_t target);
 bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag);
+// A data packet queued for the link has not been sent whole yet.
+bool engineSkarnDataPending();
 void engineSkarnSetOutputChannel(int32_t index);
 void engineSkarnSetInputChannel(int32_t index);
 void engineSkarnEnable(bool on);

@@ -221,15 +221,6 @@ int commandScore(const CliOptions& options, CliSession& session)
         ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
     score->init(firstStart);
     score->createStaves(score->shownStart);
-    // Every staff's voice, key and clef from its track's settings, then its start elements.
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
-        // n counts the track's headers before this one in its system.
-        int16_t n = 0;
-        for (Voice* before = staff->systemFirst; before && before != staff; before = before->nextStaff)
-            if (before->trackIndex == staff->trackIndex)
-                ++n;
-        assignVoice(staff, n);
-    }
     // Each track's staff built from its notes over the whole range; a row that no voice of
     // the track fills still shows its start.
     std::vector<std::string> buildErrors;

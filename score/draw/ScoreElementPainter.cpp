@@ -12,6 +12,7 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
+#include "score/elements/Tuplet.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
@@ -206,6 +207,16 @@ void measureText(const ScTextStyle& style, const char* text, URect& box, Score* 
     }
     ScoreGraphics probe(score, nullptr);
     measureScoreText(probe, style, text, box);
+}
+
+// Tuplet numbers: text style 3 of the score text settings, measured without its descent.
+constexpr int16_t kTupletFont = 3;
+bool tupletStyle(ScTextStyle& style)
+{
+    if (!textKindStyle(kTupletFont, style))
+        return false;
+    style.flags = int16_t(style.flags | kTextNoDescent);
+    return true;
 }
 
 bool fretStyle(ScTextStyle& style)
@@ -928,6 +939,63 @@ public:
         }
         offsetRect(out, int32_t(measure.x), 0);
         return 2;
+    }
+
+    bool tupletNumberBox(const Score* score, ScRect& out, const ScPoint points[2], const char* text,
+                         int16_t number) override
+    {
+        ScTextStyle style;
+        if (!tupletStyle(style))
+            return false;
+        const std::string shown = text && *text ? std::string(text) : std::to_string(number);
+        URect box;
+        measureText(style, shown.c_str(), box, const_cast<Score*>(score));
+        const int32_t width = box.right - box.left + unitOf(nullptr), height = -box.top;
+        const int32_t left = points[0].x + (points[1].x - points[0].x) / 2 - width / 2;
+        const int32_t top = lineYAt(points[0], points[1], left) - height / 2;
+        out = {left, top, left + width, top + height};
+        return true;
+    }
+
+    void drawTupletMark(const Score* score, const char* text, const ScPoint points[2], int16_t number, bool bracket,
+                        bool below) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        if (!ctx)
+            return;
+        ScRect box;
+        const bool numbered = text && tupletNumberBox(score, box, points, text, number);
+        const ScPoint& a = points[0];
+        const ScPoint& b = points[1];
+        if (bracket) {
+            ctx->applyPen(false, spacing().widths[kLinewDefault]);
+            if (numbered) {
+                drawLine(*ctx, a.x, a.y, box.left, lineYAt(a, b, box.left));
+                drawLine(*ctx, box.right, lineYAt(a, b, box.right), b.x, b.y);
+            } else {
+                drawLine(*ctx, a.x, a.y, b.x, b.y);
+            }
+            // The hooks point to the notes.
+            const int32_t hook = 4 * unitOf(nullptr);
+            for (const ScPoint& p : {a, b})
+                drawVLine(*ctx, p.x, below ? p.y - hook : p.y, below ? p.y : p.y + hook, 0, false);
+        }
+        if (numbered) {
+            ScTextStyle style;
+            tupletStyle(style);
+            const std::string shown = *text ? std::string(text) : std::to_string(number);
+            drawTextAt(*ctx, style, shown.c_str(), box.left, box.bottom);
+        }
+    }
+
+    int16_t tupletHalfHeight(const Score* score) override
+    {
+        ScTextStyle style;
+        if (!tupletStyle(style))
+            return 0;
+        URect box;
+        measureText(style, "3", box, const_cast<Score*>(score));
+        return int16_t(-box.top / 2);
     }
 
     bool symbolBox(int16_t symbol, ScRect& out) override

@@ -84,8 +84,11 @@ public:
     void clearStaff(Voice* staff);
     int32_t countStaves() const;
     int32_t countUsedStaves() const;
-    // Staff rows of a track (two for a split staff); 1 until staff settings say otherwise.
+    // Staff rows of a track: the count set for it, else two when its staff settings split
+    // it at a note (a polyphonic staff keeps one row: its further voices have no headers).
     int16_t stavesOfTrack(int16_t index) const;
+    // Forces a track's row count (1 or 2, more count as 2) whatever its settings say; 0 or
+    // less gives it back to the settings.
     void setStavesOfTrack(int16_t index, int16_t count);
     void deleteStaves();
 

@@ -9,6 +9,7 @@
 #include "score/data/StaffAttributeAccess.h"
 #include "score/data/StaffSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -565,6 +566,65 @@ TEST_F(CliScoreTest, TracksThatHoldNoScoreAreRefused)
         EXPECT_NE(run.err.find(c.says), std::string::npos) << joined(c.arguments) << "\n" << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
+}
+
+TEST_F(CliScoreTest, ATrackSplitByItsSettingsShowsItsLowNotesOnALowerStaffWithTheLowerClef)
+{
+    // A piano playing C5 over C3, then E5 over G2; its stored settings split it at middle C
+    // with the bass clef below. The flute is not split.
+    const std::string csv = folder / "split.csv";
+    std::ofstream(csv) << "0, 0, Header, 1, 3, 480\n"
+                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                          "1, 1920, End_track\n"
+                          "2, 0, Start_track\n2, 0, Title_t, \"Piano\"\n"
+                          "2, 0, Note_on_c, 0, 72, 90\n2, 0, Note_on_c, 0, 48, 90\n"
+                          "2, 960, Note_off_c, 0, 72, 0\n2, 960, Note_off_c, 0, 48, 0\n"
+                          "2, 960, Note_on_c, 0, 76, 90\n2, 960, Note_on_c, 0, 43, 90\n"
+                          "2, 1920, Note_off_c, 0, 76, 0\n2, 1920, Note_off_c, 0, 43, 0\n2, 1920, End_track\n"
+                          "3, 0, Start_track\n3, 0, Title_t, \"Flute\"\n"
+                          "3, 0, Note_on_c, 1, 59, 90\n3, 1920, Note_off_c, 1, 59, 0\n3, 1920, End_track\n"
+                          "0, 0, End_of_file\n";
+    const std::string project = importedFrom("Split", csv);
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 2u);
+        Polyphonic split;
+        split.setMode(Polyphonic::kSplit);
+        split.splitNote = 60;
+        StaffKeyClefAttrib keyClef;
+        keyClef.lowerClef = 1;
+        for (MSetStaffParam* command :
+             {StaffAttributeAccess(tracks[0]).setPolyphonic(split), StaffAttributeAccess(tracks[0]).setKeyClef(keyClef)}) {
+            ASSERT_NE(command, nullptr);
+            command->execute();
+            command->release();
+        }
+        ASSERT_TRUE(open.save());
+    }
+    const CliRun run = cli({"score", project, "--tracks", "1,2", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    for (const char* line : {"Staff 1: track index 0, rows 2, system 1", "Staff 2: track index 0, rows 2, system 1",
+                             "Staff 3: track index 1, rows 1, system 1"})
+        EXPECT_TRUE(has(line)) << line << "\n" << run.out;
+    // The notes by the split, each staff with its own clef; the flute's B3 stays on its one staff.
+    std::map<int, std::vector<std::string>> byStaff;
+    for (const std::string& line : lines)
+        for (int staff = 1; staff <= 3; ++staff) {
+            const std::string prefix = "Staff " + std::to_string(staff) + " ";
+            if (line.rfind(prefix, 0) == 0 && (line.find(" clef: ") != std::string::npos ||
+                                               line.find(" note: ") != std::string::npos))
+                byStaff[staff].push_back(line.substr(prefix.size(), line.find(", head") - prefix.size()));
+        }
+    const std::map<int, std::vector<std::string>> expected = {
+        {1, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 72", "note: tick 960, pitch 76"}},
+        {2, {"clef: tick 0, kind 1 \"Bass\"", "note: tick 0, pitch 48", "note: tick 960, pitch 43"}},
+        {3, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 59"}},
+    };
+    EXPECT_EQ(byStaff, expected) << run.out;
 }
 
 } // namespace
