@@ -855,7 +855,7 @@ void BarSpacer::voicePairAdjust(Chord& k, Chord& d)
             k.graceOffset = int16_t(k.graceOffset + 2 * u);
         else if (cLow > dHigh && !shifted)
             voiceShift();
-        const int16_t accidentals = stackAccidentals(k, &d);
+        const int16_t accidentals = stackAccidentals(k, &d, ScSpacingSet::global().distances[kSpAccToAcc]);
         k.accidentalWidth = d.accidentalWidth = accidentals;
         k.chordFlags |= kChordAccidentalsMeasured;
         d.chordFlags |= kChordAccidentalsMeasured;
@@ -906,7 +906,7 @@ void BarSpacer::chordExtents(Chord& k)
     k.rightExtent = int16_t(k.rightExtent + base);
     first->rightExtent = k.rightExtent;
     if (!(k.chordFlags & kChordAccidentalsMeasured)) {
-        k.accidentalWidth = stackAccidentals(k);
+        k.accidentalWidth = stackAccidentals(k, nullptr, ScSpacingSet::global().distances[kSpAccToAcc]);
         k.chordFlags |= kChordAccidentalsMeasured;
     }
     int32_t flagRoom = 0;

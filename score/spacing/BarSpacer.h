@@ -27,6 +27,7 @@ enum : int32_t {
     kSpChord = 5,
     kSpDot = 6,
     kSpNoteToAcc = 7,
+    kSpAccToAcc = 8,
     kSpAddEditmode = 9,
     kSpAddPagemode = 10,
     kSpSpaceAtBegin = 11,

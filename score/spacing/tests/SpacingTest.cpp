@@ -590,6 +590,61 @@ TEST_F(Spacing, RestsOfAVoicePairMoveApartUnlessShared)
     staff->voiceFlags = 0;
 }
 
+// Two voices on one staff: a second apart the lower chord stands a column right (3 units
+// more after a dotted upper chord); a unison of like values shares its head, of unlike values
+// shifts the lower chord; an upper voice a third below the lower moves 2 units right.
+TEST_F(Spacing, TheVoicesOfAPairMakeRoomForEachOther)
+{
+    Voice* staff = build({quarters(1)}, 4, 1);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    const int32_t w = staffDim(staff, kDimColumnWidth), u = staff->scaledUnit();
+    struct Case {
+        std::vector<int8_t> upper, lower; // steps, lowest first
+        int32_t upperLength, lowerLength;
+        int16_t lowerOffset, upperOffset, upperGrowth;
+    };
+    const Case cases[] = {
+        {{6}, {7}, 480, 480, int16_t(w), 0, int16_t(w)},
+        {{6}, {7}, 720, 480, int16_t(w + 3 * u), 0, int16_t(w + 3 * u)},
+        {{6}, {6}, 480, 480, 0, 0, 0},
+        {{6}, {6}, 960, 480, int16_t(w + 2 * u), 0, int16_t(w + 2 * u)},
+        {{10}, {6}, 480, 480, 0, int16_t(2 * u), 0},
+        {{9, 5}, {7}, 480, 480, int16_t(w + 2 * u), 0, int16_t(w + 2 * u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.upper.front()) << " " << int(c.lower.front()) << " " << c.upperLength);
+        Chord upper, lower;
+        std::vector<std::unique_ptr<Note>> notes;
+        auto fill = [&](Chord& chord, const std::vector<int8_t>& steps, int32_t length) {
+            chord.staff = staff;
+            chord.duration = length;
+            chord.chordFlags = Chord::kNoteChord | Chord::kStemUp;
+            El* last = &chord;
+            for (const int8_t step : steps) {
+                notes.push_back(std::make_unique<Note>());
+                Note* n = notes.back().get();
+                n->step = step;
+                last->next = n;
+                n->prev = last;
+                last = n;
+            }
+        };
+        fill(upper, c.upper, c.upperLength);
+        fill(lower, c.lower, c.lowerLength);
+        spacer.voicePairAdjust(upper, lower);
+        EXPECT_EQ(lower.graceOffset, c.lowerOffset);
+        EXPECT_EQ(upper.graceOffset, c.upperOffset);
+        EXPECT_EQ(upper.rightExtent, c.upperGrowth);
+        EXPECT_TRUE(upper.chordFlags & kChordAccidentalsMeasured);
+        for (auto& n : notes)
+            n->next = n->prev = nullptr;
+        upper.next = lower.next = nullptr;
+        for (auto& n : notes)
+            (void)n.release()->release();
+    }
+}
+
 TEST_F(Spacing, AWholeBarRestIsCentredBetweenTheHeaderAndTheBarsEnd)
 {
     setScorePainter(&painter);
