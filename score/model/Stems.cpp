@@ -10,6 +10,7 @@
 #include "score/model/ScDimInfo.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreTime.h"
 #include "score/model/StemPass.h"
@@ -56,6 +57,15 @@ private:
 
 } // namespace
 
+const NoteHeadRow& noteHeadRow(int32_t shape)
+{
+    static constexpr NoteHeadRow kTable[kNoteHeadShapes] = {
+        {7, 0},    {8, 9},    {9, 9},    {75, 34},  {163, 9},  {77, 34},  {76, 9},   {79, 9},   {86, 36},  {81, 18},  {82, 9},
+        {83, 9},   {93, 34},  {94, 34},  {135, 34}, {85, 34},  {162, 34}, {87, 36},  {80, 18},  {104, 0},  {105, 9},  {106, 9},
+        {84, 34},  {128, 9},  {164, 10}, {165, 10}, {166, 17}, {167, 17}, {168, 34}, {185, 9},  {186, 9}};
+    return kTable[std::clamp(shape, 0, kNoteHeadShapes - 1)];
+}
+
 int32_t staffDim(const Voice* staff, int32_t index)
 {
     const ScDimInfo* dims = staff && staff->dims ? staff->dims : ScDimInfo::defaults();
@@ -85,6 +95,23 @@ int32_t stemBase(const Chord& chord, uint16_t styleSwitches)
     const int32_t u = unitOf(chord.staff);
     const int32_t y = extremeNoteY(chord, false);
     const bool grace = chord.getKind() == kElGraceChord;
+    // A head whose table row says where the stem attaches: at the top or bottom of its box.
+    const Note* far = nullptr;
+    for (El* e = chord.next; e && e->isKindOf(kElNote); e = e->next) {
+        const auto* n = static_cast<const Note*>(e);
+        if (!far || (stemUp(chord) ? n->step > far->step : n->step < far->step))
+            far = n;
+    }
+    const int32_t shape = far ? far->getHeadSymbol() : -1;
+    const int16_t bits = shape >= 0 && shape < 100 ? noteHeadRow(shape).widthClass : 0;
+    ScRect box;
+    ScorePainter* painter = scorePainter();
+    if ((bits & (kAttachUpTop | kAttachUpBottom)) && painter && painter->symbolBox(noteHeadRow(shape).symbol, box)) {
+        if (stemUp(chord))
+            return y + ((bits & kAttachUpTop) ? box.top : box.bottom);
+        if (bits & (kAttachDownTop | kAttachDownBottom))
+            return y + ((bits & kAttachDownTop) ? box.top : box.bottom);
+    }
     if (stemUp(chord))
         return (styleSwitches & kStyleStemGap) ? y - (grace ? u : 3 * u) : y - u;
     return (styleSwitches & kStyleStemGap) ? y + (grace ? u : 3 * u) : y;

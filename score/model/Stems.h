@@ -72,6 +72,18 @@ SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, ui
 int32_t symbolAnchorY(const Chord& chord, const StemSymbol& symbol, const SymbolPlacement& placement,
                       const ScRect& box, const ScRect* other);
 
+// The note-head table: each head shape's symbol and width class; the class's bits 0x2 and
+// 0x4 attach an up stem at the top or the bottom of the head's box, 0x10 and 0x20 a down
+// stem (those two only with 0x2 or 0x4).
+struct NoteHeadRow {
+    int16_t symbol;
+    int16_t widthClass;
+};
+enum : int16_t { kAttachUpTop = 0x2, kAttachUpBottom = 0x4, kAttachDownTop = 0x10, kAttachDownBottom = 0x20 };
+constexpr int32_t kNoteHeadShapes = 31;
+// The row of a head shape, limited to the table.
+const NoteHeadRow& noteHeadRow(int32_t shape);
+
 int32_t staffDim(const Voice* staff, int32_t index);
 // The y of the note nearest the stem's end (the highest for an up stem), or of the one
 // farthest from it.

@@ -24,6 +24,9 @@ namespace lumetra {
 
 namespace {
 
+// The normal black head, whose tremolo beams stop short of the stems.
+constexpr int16_t kBlackHeadSymbol = 9;
+
 int32_t unitOf(const Voice* staff) { return staff ? std::max<int32_t>(staff->scaledUnit(), 1) : 1; }
 
 bool isNoteChord(const Chord& c) { return (c.chordFlags & Chord::kNoteChord) != 0; }
@@ -541,7 +544,7 @@ void ScoreEngraving::drawGroup(Chord& head, BeamSink& sink)
     ScPoint to{end.stem.x, end.stem.y};
     const int32_t u = unitOf(staff);
     if (tremolo && count == 2 && first.next && first.next->getKind() == kElNote &&
-        static_cast<const Note*>(first.next)->getHeadSymbol() == 9) {
+        noteHeadRow(static_cast<const Note*>(first.next)->getHeadSymbol()).symbol == kBlackHeadSymbol) {
         from.x += 5 * u;
         to.x -= 5 * u;
     }

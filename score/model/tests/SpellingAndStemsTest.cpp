@@ -1062,6 +1062,44 @@ TEST_F(ScorePasses, StemLengthsGrowForShortValuesAndReachTheMiddleLine)
 
 // In page mode a stem-length element at the chord's tick gives the stem's end; outside page
 // mode the computed end stands. A stem whose end falls behind its notes turns.
+// A head shape whose table row says so attaches its stem at the top or the bottom of the
+// head's box (box -16 ... 16 here); the others start an up stem a unit above the head.
+TEST_F(ScorePasses, StemsAttachWhereTheHeadTableSays)
+{
+    Voice* staff = build({{0, 480, 60}});
+    passes();
+    BoxPainter painter;
+    setScorePainter(&painter);
+    const int32_t u = staff->scaledUnit();
+    Chord chord;
+    Note head;
+    head.step = 6;
+    chord.next = &head;
+    chord.staff = staff;
+    chord.duration = 480;
+    const int32_t y = 6 * staff->stepHeight;
+    struct Case {
+        int8_t shape;
+        bool up;
+        int32_t base;
+    };
+    // 2: class 9, no bits; 3: 34 (up top, down bottom); 8: 36 (up bottom, down bottom); 9: 18
+    // (up top, down top); 26: 17 (down top alone is not honoured).
+    const Case cases[] = {{2, true, y - u},  {2, false, y},       {3, true, y - 16},   {3, false, y + 16},
+                          {8, true, y + 16}, {9, false, y - 16},  {26, false, y},      {26, true, y - u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.shape) << (c.up ? " up" : " down"));
+        head.head = c.shape;
+        chord.chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
+        EXPECT_EQ(stemBase(chord, 0), c.base);
+    }
+    EXPECT_EQ(noteHeadRow(2).symbol, 9);
+    EXPECT_EQ(noteHeadRow(-1).symbol, noteHeadRow(0).symbol);
+    EXPECT_EQ(noteHeadRow(31).symbol, noteHeadRow(30).symbol);
+    setScorePainter(nullptr);
+    chord.next = nullptr;
+}
+
 TEST_F(ScorePasses, AStoredStemEndCountsInPageModeAndAStemBehindItsNotesTurns)
 {
     Voice* staff = build({{0, 480, 60}});

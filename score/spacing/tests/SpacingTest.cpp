@@ -910,7 +910,7 @@ TEST_F(Spacing, TremoloBeamsStopShortOfTheStemsAndMixedStemsMoveTheEnd)
     a->nextInBeam = b;
     b->nextInBeam = nullptr;
     a->flags |= kChordTremolo;
-    static_cast<Note*>(a->next)->head = 9;
+    static_cast<Note*>(a->next)->head = 2; // the black head
     a->stem = ScPoint{100, 0};
     b->stem = ScPoint{300, 0};
     ScoreEngraving& e = engravingOf(*score);
