@@ -332,6 +332,37 @@ TEST_F(Spacing, AColumnPushedByItsNeighboursReachIsFixedAndTheFreeColumnsGiveUpT
         EXPECT_FLOAT_EQ(chordAt(staff, tick)->x, float(tick / 120 * 30)) << tick;
 }
 
+// Proportional placement steps by the onset distance in grid steps; a placeholder column
+// steps by the previous column's duration instead.
+TEST_F(Spacing, AProportionalGroupStepsByDistanceAndAPlaceholderByThePreviousDuration)
+{
+    // Eighths on one staff, sixteenths on the other: columns 0, 120, 240, 360 (grid 120).
+    Voice* staff = build({{{0, 240, 67}, {240, 240, 69}, {480, 1440, 71}},
+                          {{0, 120, 60}, {120, 120, 62}, {240, 120, 64}, {360, 120, 65}, {480, 1440, 67}}},
+                         4, 1);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    SyncGroup& group = *spacer.groups();
+    ASSERT_EQ(group.grid, 120);
+    Chord* second = static_cast<Chord*>(group.firstColumn->nextColumn);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->time, 120);
+    auto xs = [&] {
+        std::vector<float> out;
+        for (Chord* c = group.firstColumn; c && c->time < 480; c = static_cast<Chord*>(c->nextColumn))
+            out.push_back(c->x);
+        return out;
+    };
+    // 400 over 480 / 120 = 4 steps of 100.
+    spacer.proportional(group, 0, 400);
+    EXPECT_EQ(xs(), (std::vector<float>{0, 100, 200, 300}));
+    // The column at 120 as a placeholder: the eighth before it lasts two grid steps.
+    second->flags |= Chord::kPlaceholder;
+    spacer.proportional(group, 0, 400);
+    EXPECT_EQ(xs(), (std::vector<float>{0, 200, 300, 400}));
+    second->flags &= ~uint32_t(Chord::kPlaceholder);
+}
+
 TEST_F(Spacing, TheTrailingBarLineTakesRoomOnlyInTheBarWhereTheStaffEnds)
 {
     setScorePainter(&painter);
