@@ -1,6 +1,7 @@
 #include "score/spacing/BarSpacer.h"
 
 #include "score/elements/Key.h"
+#include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/model/ChordLayout.h"
@@ -652,9 +653,30 @@ int16_t BarSpacer::measureHeader(HeaderRecord& record)
                 ++i;
                 continue;
             }
+            // A line's first bar line that splits at a line break: its start part (slot 5)
+            // and its end part are measured apart.
+            Measure* barLine = e->getKind() == kElMeasure ? static_cast<Measure*>(e) : nullptr;
+            const int16_t savedKind = barLine ? barLine->barline : 0;
+            if (barLine && record.isFirstBar) {
+                int16_t kind = barLine->barline, endPart = 0, startPart = 0;
+                if (!Measure::splitKind(kind, endPart, startPart) && e->next && e->next->getKind() == kElMeasure &&
+                    e->next->time == e->time)
+                    kind = static_cast<Measure*>(e->next)->barline;
+                if (Measure::splitKind(kind, endPart, startPart)) {
+                    barLine->barline = startPart;
+                    ScRect start;
+                    if (e->getBounds(start, 0) && !start.isEmpty())
+                        record.slotWidth[5] =
+                            int16_t(std::max<int32_t>(record.slotWidth[5], start.right - start.left));
+                    barLine->barline = endPart;
+                }
+            }
             ScRect box;
             const bool flaggedKey = e->getKind() == kElKey && (e->flags & 0x1000);
-            if (e->getBounds(box, 0) && !box.isEmpty() && !flaggedKey) {
+            const bool measured = e->getBounds(box, 0) && !box.isEmpty();
+            if (barLine)
+                barLine->barline = savedKind;
+            if (measured && !flaggedKey) {
                 record.slotWidth[i] = int16_t(std::max<int32_t>(record.slotWidth[i], box.right - box.left));
                 if (previousSlot >= 0) {
                     run += distance[previousSlot];

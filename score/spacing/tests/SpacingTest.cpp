@@ -437,6 +437,34 @@ TEST_F(Spacing, HeaderSlotsLineUpAcrossStavesAndAMissingElementKeepsTheDistanceB
               BoxPainter::kBarLine + spacer.measureToClef + spacer.clefToKey + 15 * score->unitCopy);
 }
 
+// A repeat bar line at a line's start splits: its start part takes the last slot's room, its
+// end part its own; elsewhere it is one bar line.
+TEST_F(Spacing, ASplittingBarLineAtALinesStartTakesTheLastSlotToo)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 1);
+    int16_t splitting = -1, endPart = 0, startPart = 0;
+    for (int16_t kind = 0; kind < Measure::kKindCount && splitting < 0; ++kind)
+        if (Measure::splitKind(kind, endPart, startPart))
+            splitting = kind;
+    ASSERT_GE(splitting, 0);
+    Measure* opening = nullptr;
+    for (El* e = staff->next; e && !opening; e = e->next)
+        if (e->getKind() == kElMeasure)
+            opening = static_cast<Measure*>(e);
+    ASSERT_NE(opening, nullptr);
+    opening->barline = splitting;
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    HeaderRecord inner, first;
+    inner.staff = first.staff = staff;
+    first.isFirstBar = 1;
+    const int16_t plain = spacer.measureHeader(inner);
+    EXPECT_EQ(spacer.measureHeader(first), plain + BoxPainter::kBarLine);
+    EXPECT_EQ(first.slotWidth[5], BoxPainter::kBarLine);
+    EXPECT_EQ(opening->barline, splitting);
+}
+
 TEST_F(Spacing, AHeaderWithoutElementsOrWithMoreThanSixRaisesScoreError6)
 {
     setScorePainter(&painter);
