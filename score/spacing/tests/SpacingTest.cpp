@@ -617,7 +617,12 @@ TEST_F(Spacing, RestsOfAVoicePairMoveApartUnlessShared)
     };
     // A quarter rest sits at 4; the upper voice of a pair 4 higher, the lower 4 lower; a
     // lower voice that shares its rests stays.
-    const Case cases[] = {{0, 4}, {kVoicePairUpper, 0}, {kVoiceFurther, 8}, {kVoiceFurther | kVoiceSharesRests, 4}};
+    // An upper voice that shares its rests with no partner staff below keeps them shared.
+    const Case cases[] = {{0, 4},
+                          {kVoicePairUpper, 0},
+                          {kVoiceFurther, 8},
+                          {kVoiceFurther | kVoiceSharesRests, 4},
+                          {kVoicePairUpper | kVoiceSharesRests, 4}};
     for (const Case& c : cases) {
         staff->voiceFlags = c.voiceFlags;
         restPosition(*r, *restChord);
