@@ -237,8 +237,10 @@ std::vector<GrandStaff> systemBars(Score& score)
             score.barMap.getBarInfo(info, t);
             if (info.length <= 0 || info.start + info.length <= t)
                 break;
+            // A signature change inside a bar starts the map's next bar before this one
+            // ends: the line's bar starts where the last one ended, as the bar lines do.
             Xmarker bar;
-            bar.start = std::max(info.start, staff->time);
+            bar.start = std::max(info.start, t);
             bar.length = std::min(info.start + info.length, staff->end) - bar.start;
             system.bars.push_back(bar);
             t = info.start + info.length;

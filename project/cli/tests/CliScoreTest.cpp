@@ -542,6 +542,37 @@ TEST_F(CliScoreTest, TheDumpShowsTheXOfEveryColumnAndBarLine)
     }
 }
 
+// A signature change inside a bar (7/8 from bar 5, 3/4 at tick 9000, 480 into a bar): the map's
+// bar of the new signature starts before the running bar ends, and the line's bars follow
+// the bar lines, so every bar is spaced.
+TEST_F(CliScoreTest, ASignatureChangeInsideABarStillSpacesEveryBar)
+{
+    const std::string csv = folder / "changes.csv";
+    std::ofstream out(csv);
+    out << "0, 0, Header, 1, 2, 480\n"
+           "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+           "1, 7680, Time_signature, 7, 3, 24, 8\n1, 9000, Time_signature, 3, 2, 24, 8\n1, 14400, End_track\n"
+           "2, 0, Start_track\n";
+    for (int32_t t = 0; t < 14400; t += 480)
+        out << "2, " << t << ", Note_on_c, 0, 67, 90\n2, " << t + 480 << ", Note_off_c, 0, 67, 0\n";
+    out << "2, 14400, End_track\n0, 0, End_of_file\n";
+    out.close();
+    const std::string project = importedFrom("Changes", csv);
+    const CliRun run = cli({"score", project, "--tracks", "1", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.find("Score Error"), std::string::npos) << run.out;
+    int32_t previous = -1, lines = 0;
+    for (const std::string& line : linesOf(run.out, true)) {
+        int staff = 0, tick = 0, barline = 0, x = 0;
+        if (std::sscanf(line.c_str(), "Staff %d measure: tick %d, barline %d, x %d", &staff, &tick, &barline, &x) != 4)
+            continue;
+        ++lines;
+        EXPECT_GT(x, previous) << line;
+        previous = x;
+    }
+    EXPECT_GT(lines, 8);
+}
+
 TEST_F(CliScoreTest, TracksThatHoldNoScoreAreRefused)
 {
     const std::string project = importedProject();
