@@ -506,23 +506,41 @@ void ScoreEngraving::drawBeams(BeamSink& sink, ScPoint from, ScPoint to)
     int32_t maxBeams = 1;
     for (int32_t i = 0; i < count; ++i)
         maxBeams = std::max<int32_t>(maxBeams, std::max(chords[i].leftBeams, chords[i].rightBeams));
+    // Further beams stack from the main beam toward the heads of the chord they start on:
+    // each direction counts its own levels, a new one each time a level starts on it.
+    upLevel = downLevel = 0;
+    upLevelKey = downLevelKey = 0;
+    auto levelFor = [this](int32_t i, int32_t v, int32_t& dir) {
+        const bool upward = chords[i].stemUp != 0;
+        dir = upward ? 1 : -1;
+        int16_t& level = upward ? upLevel : downLevel;
+        int16_t& key = upward ? upLevelKey : downLevelKey;
+        if (key != v) {
+            key = int16_t(v);
+            ++level;
+        }
+        return int32_t(level);
+    };
     for (int32_t v = 2; v <= maxBeams; ++v) {
-        const int32_t level = v - 1;
         for (int32_t i = 0; i < count; ++i) {
             const Record& r = chords[i];
             const int32_t x = stemBase[i].x + stemShift[i];
             const bool joinsNext = i + 1 < count && chords[i + 1].leftBeams >= v;
+            int32_t dir = direction;
             if (r.rightBeams >= v && joinsNext) {
+                const int32_t level = levelFor(i, v, dir);
                 const int32_t x2 = stemBase[i + 1].x + stemShift[i + 1];
-                sink.beamSegment(ScPoint{x, yAt(x)}, ScPoint{x2, yAt(x2)}, direction, level, t, gap);
+                sink.beamSegment(ScPoint{x, yAt(x)}, ScPoint{x2, yAt(x2)}, dir, level, t, gap);
             } else if (r.rightBeams >= v) {
                 // A stub to the right; the last chord's reaches the line's end.
+                const int32_t level = levelFor(i, v, dir);
                 const int32_t x2 = i + 1 < count || b.x <= x ? x + k : b.x;
-                sink.beamSegment(ScPoint{x, yAt(x)}, ScPoint{x2, yAt(x2)}, direction, level, t, gap);
+                sink.beamSegment(ScPoint{x, yAt(x)}, ScPoint{x2, yAt(x2)}, dir, level, t, gap);
             }
             if (r.leftBeams >= v && (i == 0 || chords[i - 1].rightBeams < v)) {
+                const int32_t level = levelFor(i, v, dir);
                 const int32_t x0 = x - k;
-                sink.beamSegment(ScPoint{x0, yAt(x0)}, ScPoint{x, yAt(x)}, direction, level, t, gap);
+                sink.beamSegment(ScPoint{x0, yAt(x0)}, ScPoint{x, yAt(x)}, dir, level, t, gap);
             }
         }
     }

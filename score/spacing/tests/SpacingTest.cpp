@@ -882,6 +882,27 @@ TEST_F(Spacing, AnEighthSixteenthEighthGivesTheSixteenthAStubAndBeatBreaksKeepTh
         EXPECT_EQ(sink.segments[1].from.x, c.toTheLeft ? 100 - k : 100);
         EXPECT_EQ(sink.segments[1].to.x, c.toTheLeft ? 100 : 100 + k);
     }
+    // Sixteenths with stems up, then down: the second beam of the up chords stacks below the
+    // main beam (+1), that of the down chords above it (-1).
+    e.count = 4;
+    e.shapeFlags = ScoreEngraving::kStemsUp | ScoreEngraving::kSecondBeam;
+    for (int32_t i = 0; i < 4; ++i) {
+        e.chords[i] = ScoreEngraving::Record();
+        e.chords[i].ownBeams = e.chords[i].leftBeams = e.chords[i].rightBeams = 2;
+        e.chords[i].stemUp = i < 2;
+        e.stemBase[i] = ScPoint{100 * i, 80};
+    }
+    e.limitBeamCounts(false);
+    RecordingSink mixed;
+    e.drawBeams(mixed, ScPoint{0, 0}, ScPoint{300, 0});
+    ASSERT_EQ(mixed.segments.size(), 4u);
+    EXPECT_EQ(mixed.segments[0].direction, 1); // the main beam, by the first stem
+    const RecordingSink::Segment expected[] = {{{0, 0}, {100, 0}, 1, 1}, {{100, 0}, {200, 0}, 1, 1}, {{200, 0}, {300, 0}, -1, 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(mixed.segments[i + 1].from, expected[i].from) << i;
+        EXPECT_EQ(mixed.segments[i + 1].direction, expected[i].direction) << i;
+        EXPECT_EQ(mixed.segments[i + 1].level, expected[i].level) << i;
+    }
     // Sixteenths over two beats broken at the beat: the second beam breaks, the main runs on.
     e.count = 8;
     for (int32_t i = 0; i < 8; ++i) {
