@@ -24,6 +24,7 @@
 #include "score/model/Voice.h"
 #include "score/data/StaffSettings.h"
 #include "score/settings/ScSettingsSets.h"
+#include "score/spacing/ScoreEngraving.h"
 #include "ui/draw/UGeometry.h"
 
 #include <algorithm>
@@ -92,6 +93,27 @@ void drawStemStroke(ScoreGraphics& ctx, const Chord& chord, int32_t u)
     drawBeam(ctx, segment, int16_t(2 * unitCopy), false);
 }
 
+// A stem from its base at the heads to its end, in the stems' pen, with the slash of a
+// slashed chord.
+void drawStemLine(ScoreGraphics& ctx, const Chord& chord, int32_t base, int32_t end)
+{
+    const uint16_t style = uint16_t(styleSwitches());
+    const bool up = (chord.chordFlags & Chord::kStemUp) != 0;
+    const int32_t u = std::max<int32_t>(chord.staff ? chord.staff->scaledUnit() : 1, 1);
+    const auto x = int32_t(chord.x);
+    const int32_t dx = chord.stemOffset * u;
+    ctx.applyPen(false, spacing().widths[kLinewStems]);
+    if (up)
+        drawVLine(ctx, x, end, base, dx, !(style & kStyleStemGap));
+    else
+        drawVLine(ctx, x, base, end, dx, false);
+    if (chord.flags & 0x0200) {
+        URect box;
+        const int32_t w = symbolBounds(kSlashSymbol, box);
+        drawSymbol(ctx, kSlashSymbol, x + dx - w / 2 - box.left, up ? base - 4 * u - box.bottom : base + 5 * u - box.top);
+    }
+}
+
 // An unbeamed stem with its flag glyph, the slash of a slashed chord and the stem stroke, from
 // the stem the stems pass computed.
 void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
@@ -127,19 +149,28 @@ void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
             drawBeam(ctx, segment, int16_t(direction * thickness), true);
         }
     }
-    ctx.applyPen(false, spacing().widths[kLinewStems]);
-    if (up)
-        drawVLine(ctx, x, end, base, dx, !(style & kStyleStemGap));
-    else
-        drawVLine(ctx, x, base, end, dx, false);
-    if (chord.flags & 0x0200) {
-        URect box;
-        const int32_t w = symbolBounds(kSlashSymbol, box);
-        drawSymbol(ctx, kSlashSymbol, x + dx - w / 2 - box.left, up ? base - 4 * u - box.bottom : base + 5 * u - box.top);
-    }
+    drawStemLine(ctx, chord, base, end);
     if (chord.chordFlags & kChordNoteFlag200)
         drawStemStroke(ctx, chord, u);
 }
+// Beam segments and stems of a beamed group into the element's drawing context.
+class BeamDrawing : public BeamSink {
+public:
+    BeamDrawing(ScoreGraphics& ctx, const Voice* staff) : ctx_(ctx), u_(std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1)) {}
+    void beamSegment(ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t thickness, int32_t) override
+    {
+        // Further beams stack from the main beam toward the heads.
+        const int32_t shift = level * direction * (thickness + 2 * u_);
+        const UPoint segment[2] = {UPoint(from.x, from.y + shift), UPoint(to.x, to.y + shift)};
+        drawBeam(ctx_, segment, int16_t(direction * thickness), true);
+    }
+    void stem(const Chord& chord, int32_t, int32_t base, int32_t end) override { drawStemLine(ctx_, chord, base, end); }
+
+private:
+    ScoreGraphics& ctx_;
+    int32_t u_;
+};
+
 int32_t scoreSwitches() { return ScSetSwitches::global().flags; }
 
 ScDimInfo* dimsOf(const Voice* staff)
@@ -672,6 +703,11 @@ public:
         auto shown = [](const El* e) {
             return !e->isHidden() && !(ScoreTransform::state().dragState == kDrawingDragCopy && e->isSelected());
         };
+        // A beamed group's head draws the group's beams and stems.
+        if (chord.inDrawnBeam && (chord.chordFlags & Chord::kBeamGroupHead) && chord.staff && chord.staff->score) {
+            BeamDrawing sink(*ctx, chord.staff);
+            engravingOf(*chord.staff->score).drawGroup(const_cast<Chord&>(chord), sink);
+        }
         if (El* rest = chord.restMember()) {
             ScRect bounds;
             if (shown(rest) && rest->getBounds(bounds, 1))
@@ -713,7 +749,7 @@ public:
                 row.displacedY = y;
             }
         });
-        if ((chord.chordFlags & Chord::kStemDraggable) && !(chord.chordFlags & Chord::kNoStem))
+        if ((chord.chordFlags & Chord::kStemDraggable) && !(chord.chordFlags & Chord::kNoStem) && !chord.inDrawnBeam)
             drawStemAndFlags(*ctx, chord);
         if (chord.chordFlags & Chord::kNoLedgerLines)
             return;

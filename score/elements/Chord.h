@@ -140,6 +140,8 @@ public:
     El* nextSimultaneous = nullptr;
     Voice* staff = nullptr;
     Chord* nextInBeam = nullptr;
+    // Set by the beam layout: the chord's stem is drawn with its group's beams.
+    bool inDrawnBeam = false;
 };
 
 // Grace notes drawn small before their main chord.

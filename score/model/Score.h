@@ -7,6 +7,7 @@
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class MContext;
 class MDataNode;
 class Voice;
 class ScMeasureGrid;
+class ScoreEngraving;
 
 // Where pages and screens end; the layout engine answers, and a score without one shows all
 // of its range as one page of its staff rows.
@@ -204,6 +206,8 @@ public:
     int16_t zoomDen = 16;
     int16_t sizePercent = 100;
     uint16_t unitCopy = 4;
+    // The beams' state, one per score, made by the spacing on first use.
+    std::shared_ptr<ScoreEngraving> engraving;
     uint8_t inEdit = 0;
     int32_t cursorTick = 0;
     ScoreEditState* editState = nullptr;

@@ -7,6 +7,7 @@
 #include "score/elements/Note.h"
 #include "score/model/El.h"
 #include "score/model/VoiceInfo.h"
+#include "score/spacing/SyncGroup.h"
 #include "score/symbols/LayoutValues.h"
 #include "transport/values/ValuesRegistration.h"
 
@@ -16,7 +17,7 @@ RegistrationTable& scoreRegistrationTable()
 {
     static RegistrationTable table(
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
-        {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses});
+        {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass});
     return table;
 }
 
