@@ -106,15 +106,6 @@ TEST_F(FinishingTest, GhostPartsKeepTheirEventsWhereTheSourceHasThem)
     EXPECT_DOUBLE_EQ(events(list[0]->getNode())[0]->getStart(), 22.0) << "moved once, by the source's delay";
 }
 
-Bytes embeddedAudio(const std::vector<std::string>& paths, const std::vector<AudioFileLayout>& files)
-{
-    Bytes b;
-    const Bytes list = pathList(paths);
-    b.id("B100").be16(int32_t(paths.size())).be32(int32_t(list.size())).append(list);
-    b.id("blPL").be32(0).be32(0).be32(0).append(audioBlock(files));
-    return b;
-}
-
 TEST_F(FinishingTest, AudioEventsFindTheirSegmentsWhereverTheyCome)
 {
     const std::vector<AudioFileLayout> files = {{"", {{3, 100, 900, 0, 0, "Three"}}}};
