@@ -294,10 +294,6 @@ TEST_F(FinishingTest, TheFixtureSongImportsSavesAndReopensWhole)
 TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
 {
     // The fuzz target starts from the files the tests build.
-    struct Seed {
-        const char* name;
-        Bytes bytes;
-    };
     ArrangementLayout arrangement;
     arrangement.version = 46;
     arrangement.records.push_back(trackRecord(4, 0, "Voice"));
@@ -308,20 +304,8 @@ TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
     old.version = 30;
     old.records.push_back(trackRecord(1, 0, "Keys"));
     old.records.push_back(partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96), event6(20, 0xB0, 7, 99)}, 10));
-    const Seed seeds[] = {{"fixture-song", fixtureSong()}, {"arrangement-audio", arrangement.build()},
-                          {"arrangement-old", old.build()}};
-    const std::filesystem::path folder = LUMETRA_OLDIMPORT_CORPUS;
-    for (const Seed& seed : seeds) {
-        SCOPED_TRACE(seed.name);
-        const auto path = folder / seed.name;
-        if (const char* update = std::getenv("LUMETRA_UPDATE_GOLDEN"); update && *update == '1')
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data.data()), std::streamsize(seed.bytes.size()));
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in) << path << " is missing (LUMETRA_UPDATE_GOLDEN=1 writes it)";
-        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(stored, seed.bytes.data);
-    }
+    expectSeeds(LUMETRA_OLDIMPORT_CORPUS, {{"fixture-song", fixtureSong()}, {"arrangement-audio", arrangement.build()},
+                                           {"arrangement-old", old.build()}});
 }
 
 } // namespace

@@ -309,5 +309,14 @@ TEST_F(PartFileTest, WithoutAnActiveProjectNothingIsRead)
     EXPECT_EQ(tracks().size(), 1u);
 }
 
+TEST_F(PartFileTest, TheFuzzSeedsAreTheFixtures)
+{
+    PartFileLayout effects;
+    PartRecordLayout withEffects = partRecord(2, 255, "Drums", {note8(0, 0x99, 36, 100, 100)});
+    withEffects.effects = 2;
+    effects.records = {withEffects, partRecord(6, 255, "Skipped", {note8(0, 0x90, 60, 1, 1)})};
+    expectSeeds(LUMETRA_OLDIMPORT_PART_CORPUS, {{"fixture-part", fixturePart()}, {"effects-and-skips", effects.build()}});
+}
+
 } // namespace
 } // namespace lumetra
