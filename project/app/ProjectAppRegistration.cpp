@@ -47,6 +47,7 @@
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "project/cleanup/views/CleanupViewsRegistration.h"
+#include "project/oldimport/views/OldImportViewsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "ui/print/PrintRegistration.h"
 #include "ui/texteditor/TextEditorRegistration.h"
@@ -92,7 +93,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
-                                    &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
+                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
                                     &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {
