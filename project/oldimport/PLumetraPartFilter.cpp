@@ -117,12 +117,7 @@ bool PLumetraPartFilter::importTo(CmObject*)
     setTicksPerQuarter(kFileTicks);
     stream->byteOrder = 1;
 
-    dialogs::ProgressBackend& progress = dialogs::progressBackend();
-    dialogs::ProgressRequest request;
-    request.title = tr("Import Lumetra Part");
-    progress.begin(request);
-    progress.setText(tr("Import Parts"));
-    setProgress(&progress);
+    dialogs::ProgressBackend& progress = beginImportProgress(*this, "Import Lumetra Part", "Import Parts");
 
     TGTransport& transport = gTransport();
     TTime position(transport.getMusicalDomain(), 0.0);
@@ -149,11 +144,7 @@ bool PLumetraPartFilter::readPartFile(double origin)
         return false;
     const int16_t format = readBE16(header + 4);
     if (format != kFormat && format != kFormatNext) {
-        dialogs::AlertRequest alert;
-        alert.kind = dialogs::AlertKind::note;
-        alert.message = tr(kUnsupportedFormat);
-        alert.buttons.emplace_back(tr("OK"));
-        dialogs::alertBackend().run(alert);
+        showRefusal(kUnsupportedFormat);
         return false;
     }
     const int32_t records = readBE16(header);

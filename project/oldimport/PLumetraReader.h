@@ -7,12 +7,38 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text/UTranslator.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/Progress.h"
 #include "project/oldimport/PLumetraSongFilter.h"
 
 namespace lumetra {
 
 class MFolderTrack;
 class PAudioClip;
+
+// The import's progress display under its title with its first text; the filter moves
+// its bar until setProgress(nullptr).
+inline dialogs::ProgressBackend& beginImportProgress(PLumetraFileFilter& filter, const char* title, const char* text)
+{
+    dialogs::ProgressBackend& progress = dialogs::progressBackend();
+    dialogs::ProgressRequest request;
+    request.title = tr(title);
+    progress.begin(request);
+    progress.setText(tr(text));
+    filter.setProgress(&progress);
+    return progress;
+}
+
+// The note alert of a file the import refuses, with its OK button.
+inline void showRefusal(const char* message)
+{
+    dialogs::AlertRequest alert;
+    alert.kind = dialogs::AlertKind::note;
+    alert.message = tr(message);
+    alert.buttons.emplace_back(tr("OK"));
+    dialogs::alertBackend().run(alert);
+}
 
 // A record's name: up to its first zero byte, at most `length` bytes.
 inline std::string recordName(const uint8_t* bytes, size_t length)

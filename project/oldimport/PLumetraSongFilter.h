@@ -232,6 +232,7 @@ private:
     std::array<SlotStats, kSlots> slotStats_;
     int32_t rangeMarkers_ = 0;
     int32_t slotChoice_ = -1;
+    bool deviceChunk_ = false; // the song carried its device data chunk
 };
 
 void registerOldImportClasses();

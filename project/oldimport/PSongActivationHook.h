@@ -1,0 +1,48 @@
+#pragma once
+// What an old song sets up once its project is the active one: the MIDI tracks' output ports
+// by the names the song stored, and the drum-map tracks' maps from the project's pool. The
+// song filter leaves one hook on the new project's root; the first activation applies it,
+// and the hook leaves the root and is destroyed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/MModelServices.h"
+#include "project/oldimport/PLumetraSongFilter.h"
+
+namespace lumetra {
+
+class PPort;
+
+class PSongActivationHook : public MActivationHook {
+public:
+    // Holds a reference to each track of the table, so that one removed before the
+    // activation is never met dangling.
+    PSongActivationHook(std::vector<uint8_t> data, const std::vector<PLumetraSongFilter::TrackEntry>& table);
+    // A song without its device data chunk: the activation only cleans up.
+    PSongActivationHook() = default;
+    ~PSongActivationHook() override;
+    PSongActivationHook(const PSongActivationHook&) = delete;
+    PSongActivationHook& operator=(const PSongActivationHook&) = delete;
+
+    // Applies the setup, then leaves the root, which destroys the hook.
+    void activated(MRoot* root) override;
+    void deactivated(MRoot*) override {}
+
+    bool hasTrackTable() const { return hasTable_; }
+    // The first of the ports that the stored output name names (case ignored): by the
+    // port's model name (cut to 23 characters when the stored name is that long) or by
+    // its port name, which is never cut; none.
+    static PPort* findOutput(const std::string& stored, const std::vector<PPort*>& ports);
+
+private:
+    void applyOutputs();
+    void applyDrumMaps(MRoot* root);
+
+    std::vector<uint8_t> data_;
+    std::vector<PLumetraSongFilter::TrackEntry> table_;
+    bool hasTable_ = false;
+};
+
+} // namespace lumetra
