@@ -175,9 +175,7 @@ bool PLumetraPartFilter::readPartFile(double origin)
             if (trackOfKind(kind) == Made::midi) {
                 track = makeMidiTrack(name, channel);
             } else if (trackOfKind(kind) == Made::audio) {
-                auto* audio = makeAudioTrack(name, (r[77] & 0x10) != 0);
-                audio->setDomain(musical);
-                track = audio;
+                track = makeAudioTrack(name, (r[77] & 0x10) != 0);
             }
             if (track && !addTrack(root, track)) {
                 track->release();
