@@ -56,32 +56,17 @@ Made partOfKind(int32_t kind)
     }
 }
 
-// The list takes over the caller's reference. The track's new node holds nothing yet; its place in the project comes first, so that the
-// players never meet a part before its track.
-bool addTrack(MRoot* root, MTrackEvent* track)
+// Under the node's write accessor, activated in an active project; the node takes over the
+// caller's reference. A new track joins the project empty and a part joins its track
+// filled, so the players never meet a part before its track nor a part half read.
+bool insertInto(MDataNode* node, MEvent* event)
 {
-    MDataNode* list = root->getNode();
-    MAccessor* accessor = commands::writeAccessor(list);
-    const bool added = accessor && accessor->insert(track);
-    if (accessor)
-        accessor->release();
-    if (!added)
-        return false;
-    if (commands::isActiveNode(list))
-        track->activate();
-    return true;
-}
-
-// A part is filled before it joins its track, under the track node's write accessor.
-bool addPart(MTrackEvent* track, MPartEvent* part)
-{
-    MDataNode* node = track->getNode();
     MAccessor* accessor = commands::writeAccessor(node);
-    const bool added = accessor && accessor->insert(part);
+    const bool added = accessor && accessor->insert(event);
     if (accessor)
         accessor->release();
     if (added && commands::isActiveNode(node))
-        part->activate();
+        event->activate();
     return added;
 }
 
@@ -177,7 +162,7 @@ bool PLumetraPartFilter::readPartFile(double origin)
             } else if (trackOfKind(kind) == Made::audio) {
                 track = makeAudioTrack(name, (r[77] & 0x10) != 0);
             }
-            if (track && !addTrack(root, track)) {
+            if (track && !insertInto(root->getNode(), track)) {
                 track->release();
                 track = nullptr;
             }
@@ -214,8 +199,7 @@ bool PLumetraPartFilter::readPartFile(double origin)
             part->setMuted((flags & 0x20) != 0);
         }
         const int32_t events = reader.readEvents(part, eventKind, channel, flags2, 0);
-        // The track's node takes over the part.
-        if (part && !addPart(track, part)) {
+        if (part && !insertInto(track->getNode(), part)) {
             part->release();
             return false;
         }

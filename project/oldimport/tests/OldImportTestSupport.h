@@ -152,13 +152,20 @@ protected:
             filter->release();
         document = makeDocument();
         root = document->getRoot();
+        filter = new PLumetraSongFilter(kind);
+        return run(*filter, file, root);
+    }
+
+    // The filter's import of the bytes into the target; the stream's position after it is
+    // kept in `position`.
+    bool run(PLumetraSongFilter& importer, const Bytes& file, CmObject* target)
+    {
         bytes = file.data;
         auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
-        filter = new PLumetraSongFilter(kind);
-        filter->setStream(stream);
-        const bool ok = filter->importTo(root);
+        importer.setStream(stream);
+        const bool ok = importer.importTo(target);
         position = stream->tell();
-        filter->setStream(nullptr);
+        importer.setStream(nullptr);
         stream->release();
         return ok;
     }

@@ -61,15 +61,8 @@ protected:
     {
         if (partFilter)
             partFilter->release();
-        bytes = file.data;
-        auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
         partFilter = new PLumetraPartFilter();
-        partFilter->setStream(stream);
-        const bool ok = partFilter->importTo(nullptr);
-        position = stream->tell();
-        partFilter->setStream(nullptr);
-        stream->release();
-        return ok;
+        return run(*partFilter, file, nullptr);
     }
 
     // The tracks after the project's own.
