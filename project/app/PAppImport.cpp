@@ -17,10 +17,13 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "project/oldimport/PLumetraPartFilter.h"
 #include "project/oldimport/PLumetraSongFilter.h"
+#include "project/oldimport/PSongActivationHook.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "ui/windows/UWindow.h"
+#include "zovhost/instruments/ZOVSynthDevice.h"
+#include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
 
@@ -52,7 +55,18 @@ std::string chooseImportFile(const char* command, const FFileType* type, const c
     return answer.paths.front();
 }
 
+// The rack slot of the ZOV instrument whose MIDI input the port is, for the output names an
+// old song stored.
+int32_t zovInstrumentSlot(const PPort* port)
+{
+    const auto* input = dynamic_cast<const ZOVSynthInput*>(port);
+    const ANEffect* effect = input ? input->getEffect() : nullptr;
+    return effect ? effect->getSlot() : -1;
+}
+
 } // namespace
+
+void registerOldSongHooks() { PSongActivationHook::setInstrumentSlot(&zovInstrumentSlot); }
 
 bool PApplication::openFileAsProject(const std::string& file, UFileFilter& filter)
 {

@@ -69,6 +69,7 @@ void registerProjectWindowDialogs();
 void registerPoolWindowHooks();
 void registerSampleEditorStyleHook();
 void registerAudioCDHooks();
+void registerOldSongHooks();
 
 namespace {
 
@@ -108,6 +109,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerPoolWindowHooks,
                                        &registerSampleEditorStyleHook,
                                        &registerAudioCDHooks,
+                                       &registerOldSongHooks,
                                    });
     return table;
 }

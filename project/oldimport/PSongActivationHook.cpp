@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <climits>
+#include <cstdio>
 
 #include "devices/core/PPort.h"
 #include "devices/core/PStudio.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr uint32_t kOutputId = eventAttributeId("outp");
 constexpr uint32_t kDrumMapId = eventAttributeId("drmp");
 constexpr size_t kModelNameCut = 23;
+constexpr size_t kLongModelName = 20;
+constexpr int32_t kInstrumentSlots = 32;
 
 bool sameText(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
 
@@ -44,14 +47,36 @@ PSongActivationHook::~PSongActivationHook()
         entry.track->release();
 }
 
+namespace {
+PSongActivationHook::InstrumentSlot gInstrumentSlot = nullptr;
+} // namespace
+
+void PSongActivationHook::setInstrumentSlot(InstrumentSlot slotOf) { gInstrumentSlot = slotOf; }
+
 PPort* PSongActivationHook::findOutput(const std::string& stored, const std::vector<PPort*>& ports)
 {
+    return findOutput(stored, ports, gInstrumentSlot);
+}
+
+PPort* PSongActivationHook::findOutput(const std::string& stored, const std::vector<PPort*>& ports,
+                                       InstrumentSlot slotOf)
+{
+    const size_t at = stored.find("(V");
+    const bool bySlot = at != std::string::npos && at > 0;
     for (PPort* port : ports) {
         if (!port)
             continue;
         std::string model = port->getName().text() ? port->getName().text() : "";
-        if (stored.size() >= kModelNameCut && model.size() > kModelNameCut)
+        const int32_t slot = bySlot && slotOf ? slotOf(port) : -1;
+        if (slot >= 0 && slot < kInstrumentSlots) {
+            if (model.size() > kLongModelName || model.size() <= at + 1) {
+                char suffix[16];
+                std::snprintf(suffix, sizeof suffix, " (V%d)", slot + 1);
+                model = model.substr(0, at - 1) + suffix;
+            }
+        } else if (!bySlot && stored.size() >= kModelNameCut && model.size() > kModelNameCut) {
             model.resize(kModelNameCut);
+        }
         if (sameText(stored, model.c_str()) || sameText(stored, port->getPortName().text()))
             return port;
     }

@@ -31,9 +31,18 @@ public:
     void deactivated(MRoot*) override {}
 
     bool hasTrackTable() const { return hasTable_; }
+    // The slot (0 to 31) of the ZOV instrument whose MIDI input the port is; -1 for other
+    // ports. The program installs it where the plug-in host is known.
+    using InstrumentSlot = int32_t (*)(const PPort* port);
+    static void setInstrumentSlot(InstrumentSlot slotOf);
+
     // The first of the ports that the stored output name names (case ignored): by the
-    // port's model name (cut to 23 characters when the stored name is that long) or by
-    // its port name, which is never cut; none.
+    // port's model name or by its port name, which is never cut; none. A name holding
+    // "(V" after its first character names an instrument's input by its slot: such an
+    // input is compared as its model name cut before that place and " (V<slot + 1>)"
+    // when the model name is longer than 20 characters or too short to hold the cut;
+    // otherwise a stored name of 23 characters or more compares with model names cut to 23.
+    static PPort* findOutput(const std::string& stored, const std::vector<PPort*>& ports, InstrumentSlot slotOf);
     static PPort* findOutput(const std::string& stored, const std::vector<PPort*>& ports);
 
 private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "devices/core/PPort.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -156,6 +158,50 @@ TEST_F(ActivationHookTest, AnOutputNameFindsItsPortByModelOrPortName)
         PPort* found = PSongActivationHook::findOutput(c.stored, ports);
         EXPECT_EQ(found, c.port < 0 ? nullptr : ports[size_t(c.port)]);
     }
+    for (PPort* p : ports)
+        p->release();
+}
+
+// The instrument slots of the test's ports.
+std::map<const PPort*, int32_t> gSlots;
+int32_t slotOf(const PPort* port)
+{
+    const auto found = gSlots.find(port);
+    return found == gSlots.end() ? -1 : found->second;
+}
+
+TEST_F(ActivationHookTest, AnInstrumentsInputIsNamedByItsSlot)
+{
+    const struct {
+        const char* model;
+        int32_t slot; // -1: no instrument's input
+    } made[] = {
+        {"Synth 1 Input, first of two", 1}, // longer than 20: cut, then its slot
+        {"Syn", 6},                         // too short for the cut: cut (to what it has), then its slot
+        {"Piano (V4)", 2},                  // 20 or shorter and long enough: its whole model name
+        {"Organ (V1)", -1},                 // no instrument: its whole model name
+        {"Strings Section Input Left", 32}, // a slot past 31 is no instrument slot
+    };
+    std::vector<PPort*> ports;
+    for (const auto& m : made) {
+        ports.push_back(new PPort(nullptr, m.model));
+        ports.back()->setPortName("port");
+        if (m.slot >= 0)
+            gSlots[ports.back()] = m.slot;
+    }
+    const struct {
+        const char* stored;
+        int32_t port;
+    } cases[] = {
+        {"Synth (V2)", 0}, {"SYNTH (V2)", 0}, {"Synth (V3)", -1}, {"Sy (V7)", 1},   {"Piano (V4)", 2},
+        {"Piano (V3)", -1}, {"Organ (V1)", 3}, {"Strings (V33)", -1}, {"(V2)", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(PSongActivationHook::findOutput(c.stored, ports, &slotOf),
+                  c.port < 0 ? nullptr : ports[size_t(c.port)]);
+    }
+    gSlots.clear();
     for (PPort* p : ports)
         p->release();
 }
