@@ -247,8 +247,10 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
         if (same(name, "Import Lumetra Arrangement"))
             return perform ? importOldSong(1) : 1;
         if (same(name, "Import Lumetra Part")) {
-            // The part filter is not there yet: the command is disabled.
-            return -1;
+            // Parts go into the project that is active.
+            if (!MProject::instance().getActiveRoot())
+                return -1;
+            return perform ? importOldPart() : 1;
         }
         if (same(name, "Save As Template")) {
             if (!perform)

@@ -806,6 +806,9 @@ PLumetraSongFilter* songFilterFor(const FNPath& path)
 bool PApplication::openFile(FNPath& path)
 {
     if (PLumetraSongFilter* listed = songFilterFor(path)) {
+        // A part file goes into the active project; without one there is nowhere to put it.
+        if (listed->getKind() == PLumetraSongFilter::kPart)
+            return MProject::instance().getActiveRoot() && importPartFile(path.nativePath());
         // A filter of its own for each import: the listed ones stay as they are.
         auto* filter = new PLumetraSongFilter(listed->getKind());
         const bool opened = openFileAsProject(path.nativePath(), *filter);
@@ -817,8 +820,8 @@ bool PApplication::openFile(FNPath& path)
 
 bool PApplication::canOpenFile(const FNPath& path)
 {
-    if (songFilterFor(path))
-        return true;
+    if (const PLumetraSongFilter* listed = songFilterFor(path))
+        return listed->getKind() != PLumetraSongFilter::kPart || MProject::instance().getActiveRoot();
     FNPath copy(path);
     return PProjectFiles::instance().canOpenFile(&copy);
 }

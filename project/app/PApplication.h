@@ -136,6 +136,10 @@ private:
     // The file read into a new project by the filter, in a project folder the user
     // chooses; false when the file cannot be opened.
     bool openFileAsProject(const std::string& file, class UFileFilter& filter);
+    // "Import Lumetra Part": a part file chosen by the user read into the active project.
+    int32_t importOldPart();
+    // The part file read into the active project; false when it cannot be opened.
+    bool importPartFile(const std::string& file);
     int32_t cleanup();
     void openStartupProjects();
     void takeScreenshotWhenDrawn();

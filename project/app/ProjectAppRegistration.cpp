@@ -47,6 +47,7 @@
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "project/cleanup/views/CleanupViewsRegistration.h"
+#include "project/oldimport/views/OldImportViewsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "ui/print/PrintRegistration.h"
 #include "ui/texteditor/TextEditorRegistration.h"
@@ -68,6 +69,7 @@ void registerProjectWindowDialogs();
 void registerPoolWindowHooks();
 void registerSampleEditorStyleHook();
 void registerAudioCDHooks();
+void registerOldSongHooks();
 
 namespace {
 
@@ -92,7 +94,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
-                                    &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
+                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
                                     &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
                                    {
@@ -107,6 +109,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerPoolWindowHooks,
                                        &registerSampleEditorStyleHook,
                                        &registerAudioCDHooks,
+                                       &registerOldSongHooks,
                                    });
     return table;
 }
