@@ -4,6 +4,7 @@
 // project's window when that window was not asked already.
 
 #include "project/app/PApplication.h"
+#include "project/projectfilter/PProjectFilterHandler.h"
 #include "project/cleanup/views/PCleanupDialog.h"
 
 #include "devices/core/PDeviceTree.h"
@@ -270,8 +271,13 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
             return result;
         return forwardToProjectWindow(message);
     }
-    if (same(category, "Import"))
-        return -1; // no import filters exist yet
+    if (same(category, "Import")) {
+        if (!filterHandler_)
+            return -1;
+        if (perform)
+            filterHandler_->importFile(name.text() ? name.text() : "", nullptr);
+        return 1;
+    }
     if (same(category, "Project")) {
         if (same(name, "Beat Calculator")) {
             if (!getActiveDocument())

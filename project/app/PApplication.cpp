@@ -12,6 +12,8 @@
 #include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/rewire/ZOVReWireDevice.h"
 #include "foundation/components/FComponentScanner.h"
+#include "framework/skins/GPlugHostContext.h"
+#include "project/projectfilter/PProjectFilterHandler.h"
 #include "foundation/containers/CmContainer.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -98,6 +100,13 @@ UTranslatedString kSplashTitle{"Initializing Lumetra Kiv..."};
 UTranslatedString kAboutTitle{"About Lumetra Kiv"};
 UTranslatedString kBuild{" Build "};
 UTranslatedString kBuiltOn{" - Built on "};
+
+// The project window's "Export" commands: the filter of that name exports the document.
+bool exportThroughFilter(PArrangement* document, const char* filterName)
+{
+    PProjectFilterHandler* handler = PProjectFilterHandler::getInstance();
+    return handler && handler->exportProject(filterName, document);
+}
 
 // The project window of a document; none.
 UWindow* projectWindowOf(PArrangement* document)
@@ -322,10 +331,19 @@ PApplication::PApplication() : GApplication(0, kName)
     installAppPoolHooks(true);
     PModifierSource::set(&gModifiers);
     installDeckTrackLimits(true);
+    // The one broker of project filters; its start-up hook lets it hear of the components.
+    filterHandler_ = new PProjectFilterHandler;
+    PProjectFilterHandler::setInstance(filterHandler_);
+    setProjectFilterSettingsFace([]() -> void* { return GPlugSettings::instance().getInterface(); });
+    PArrangeController::setProjectFilterHandler(&exportThroughFilter);
 }
 
 PApplication::~PApplication()
 {
+    PArrangeController::setProjectFilterHandler(nullptr);
+    setProjectFilterSettingsFace(nullptr);
+    delete filterHandler_;
+    filterHandler_ = nullptr;
     UController::setBusyHook(nullptr);
     // Nothing listens for peers once the program goes; the messenger itself lives on until
     // the shut-down hooks.
@@ -514,6 +532,7 @@ void PApplication::processStartupEvents()
 
     showStartupMessage(kComponents.getText());
     FComponentScanner::instance().scan();
+    addProjectFilterItems();
 
     showStartupMessage(kDevices.getText());
     studio_->addDependent(this);
@@ -812,6 +831,15 @@ bool PApplication::openFile(FNPath& path)
         filter->release();
         return opened;
     }
+    FNPath copy(path);
+    if (PProjectFiles::instance().canOpenFile(&copy))
+        return PProjectFiles::instance().openFile(&path);
+    // The project filters after the document types: the first whose type matches.
+    if (filterHandler_) {
+        const int32_t index = filterHandler_->findImportFor(path);
+        if (index >= 0)
+            return filterHandler_->importFile(filterHandler_->getImportNames()[size_t(index)].c_str(), &path);
+    }
     return PProjectFiles::instance().openFile(&path);
 }
 
@@ -820,7 +848,9 @@ bool PApplication::canOpenFile(const FNPath& path)
     if (songFilterFor(path))
         return true;
     FNPath copy(path);
-    return PProjectFiles::instance().canOpenFile(&copy);
+    if (PProjectFiles::instance().canOpenFile(&copy))
+        return true;
+    return filterHandler_ && filterHandler_->findImportFor(path) >= 0;
 }
 
 GDocument* PApplication::newDocument(CmObject*) { return newProject(false); }
