@@ -225,6 +225,7 @@ int32_t PFilterEvent::createEvent(int32_t kind, void** event)
     }
     if (!made)
         return kCmResultFalse;
+    filterFreeObjects::adopt(made);
     *event = handOut(made);
     return kCmResultOk;
 }
@@ -284,7 +285,11 @@ int32_t PFilterEvent::removeEvent(void* event)
     MEvent* e = eventOf(event);
     if (!e || !accessor_ || !accessor_->contains(e))
         return kCmResultFalse;
-    return accessor_->remove(e) ? kCmResultOk : kCmResultFalse;
+    if (!accessor_->remove(e))
+        return kCmResultFalse;
+    // Free again: the component may place it elsewhere before its run ends.
+    filterFreeObjects::adopt(e);
+    return kCmResultOk;
 }
 
 // ---- names, times, mute and value words

@@ -134,6 +134,8 @@ bool removeAt(MDataNode* node, int32_t index)
     MEvent* event = index < accessor->count() ? accessor->at(index) : nullptr;
     const bool removed = event && accessor->remove(event);
     accessor->release();
+    if (removed)
+        event->release();
     return removed;
 }
 
@@ -143,6 +145,7 @@ PFilterProject::PFilterProject(PArrangement* document) : document_(document) {}
 
 PFilterProject::~PFilterProject()
 {
+    filterFreeObjects::releaseUnplaced();
     if (MRoot* r = root())
         r->updateTracks();
     if (rootContext_)
@@ -721,6 +724,7 @@ int32_t PFilterProject::createTrack(int32_t kind, void** track)
     }
     if (!made)
         return kCmResultFalse;
+    filterFreeObjects::adopt(made);
     *track = handOut(made);
     return kCmResultOk;
 }
@@ -756,7 +760,13 @@ int32_t PFilterProject::removeTrack(void* track)
         return kCmResultFalse;
     const bool removed = accessor->contains(t) && accessor->remove(t);
     accessor->release();
-    return removed ? kCmResultOk : kCmResultFalse;
+    if (!removed)
+        return kCmResultFalse;
+    if (t->isA("MMarkerTrackEvent"))
+        t->release(); // the list's reference; the marker device keeps its own
+    else
+        filterFreeObjects::adopt(t);
+    return kCmResultOk;
 }
 
 int32_t PFilterProject::getTrackKind(void* track, int32_t* kind)

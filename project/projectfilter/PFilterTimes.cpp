@@ -3,13 +3,39 @@
 #include <atomic>
 #include <cstring>
 
+#include "model/MEvent.h"
 #include "model/MRoot.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace lumetra {
 
 namespace {
 std::atomic<int32_t> gLive{0};
+std::vector<MEvent*>& freeObjects()
+{
+    static std::vector<MEvent*> objects;
+    return objects;
 }
+} // namespace
+
+namespace filterFreeObjects {
+void adopt(MEvent* event)
+{
+    if (event && std::find(freeObjects().begin(), freeObjects().end(), event) == freeObjects().end())
+        freeObjects().push_back(event);
+}
+void releaseUnplaced()
+{
+    std::vector<MEvent*> objects;
+    objects.swap(freeObjects());
+    for (MEvent* event : objects)
+        if (!event->getParentNode())
+            event->release();
+}
+int32_t count() { return int32_t(freeObjects().size()); }
+} // namespace filterFreeObjects
 
 namespace filtertime {
 

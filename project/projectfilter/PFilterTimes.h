@@ -46,4 +46,14 @@ void destroyed();
 int32_t liveCount();
 } // namespace filterInterfaces
 
+// Events and tracks a component made or took out and may still place: the run holds them
+// (taking over the reference given) and, when the run ends, releases those that are in no
+// container then.
+class MEvent;
+namespace filterFreeObjects {
+void adopt(MEvent* event);
+void releaseUnplaced();
+int32_t count();
+} // namespace filterFreeObjects
+
 } // namespace lumetra
