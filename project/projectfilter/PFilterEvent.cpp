@@ -275,9 +275,15 @@ int32_t PFilterEvent::insertEvent(void* event)
     MEvent* e = eventOf(event);
     if (!e || !accessor_)
         return kCmResultFalse;
-    if (MEventOperations* operations = context_->getEventOperations(); operations && !operations->accepts(e))
+    // The container's content filter; the default operations (a kind without its own)
+    // hold no filter of their own.
+    MEventOperations* operations = context_->getEventOperations();
+    if (operations && operations != &MEventOperations::getDefault() && !operations->accepts(e))
         return kCmResultFalse;
-    return accessor_->insert(e) ? kCmResultOk : kCmResultFalse;
+    if (!accessor_->insert(e))
+        return kCmResultFalse;
+    filterFreeObjects::placed(e);
+    return kCmResultOk;
 }
 
 int32_t PFilterEvent::removeEvent(void* event)

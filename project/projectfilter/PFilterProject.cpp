@@ -745,6 +745,8 @@ int32_t PFilterProject::insertTrack(void* track)
     const bool inserted = accessor->insert(t);
     if (!inserted && shared)
         t->release();
+    if (inserted)
+        filterFreeObjects::placed(t);
     accessor->release();
     return inserted ? kCmResultOk : kCmResultFalse;
 }

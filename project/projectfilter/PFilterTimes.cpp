@@ -26,13 +26,17 @@ void adopt(MEvent* event)
     if (event && std::find(freeObjects().begin(), freeObjects().end(), event) == freeObjects().end())
         freeObjects().push_back(event);
 }
+void placed(MEvent* event)
+{
+    auto& objects = freeObjects();
+    objects.erase(std::remove(objects.begin(), objects.end(), event), objects.end());
+}
 void releaseUnplaced()
 {
     std::vector<MEvent*> objects;
     objects.swap(freeObjects());
     for (MEvent* event : objects)
-        if (!event->getParentNode())
-            event->release();
+        event->release();
 }
 int32_t count() { return int32_t(freeObjects().size()); }
 } // namespace filterFreeObjects

@@ -47,11 +47,13 @@ int32_t liveCount();
 } // namespace filterInterfaces
 
 // Events and tracks a component made or took out and may still place: the run holds them
-// (taking over the reference given) and, when the run ends, releases those that are in no
-// container then.
+// (taking over the reference given) until they are placed, and releases the rest when the
+// run ends.
 class MEvent;
 namespace filterFreeObjects {
 void adopt(MEvent* event);
+// Placed: its container holds it now.
+void placed(MEvent* event);
 void releaseUnplaced();
 int32_t count();
 } // namespace filterFreeObjects

@@ -41,6 +41,7 @@ TEST_F(ProjectFilterMenus, TheDemoExportsAsTextAndComesBackAsANewProject)
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const fs::path described = folders.root() / "Demo.ltp";
+    const fs::path again = folders.root() / "Again.ltp";
     const fs::path projectFolder = folders.root() / "Imported";
     fs::create_directories(projectFolder);
     dialogs::ScriptedDialogs files;
@@ -77,6 +78,10 @@ TEST_F(ProjectFilterMenus, TheDemoExportsAsTextAndComesBackAsANewProject)
         ASSERT_TRUE(host.runUntilIdle());
         host.server().flush();
         expectGolden(demoTrackRows(host.server().composite()), LUMETRA_APP_TEST_DATA, "demo-track-rows");
+        // The new project exported again describes what the demo's description does.
+        files.choose({again.string()});
+        ASSERT_TRUE(host.chooseMenuItem({"File", "Export", "Text Project..."}));
+        ASSERT_TRUE(host.runUntilIdle());
     });
     host.setStep([] {});
     application->release();
@@ -86,7 +91,7 @@ TEST_F(ProjectFilterMenus, TheDemoExportsAsTextAndComesBackAsANewProject)
     EXPECT_EQ(liveAfterExport, 0) << "the export left a cursor alive";
     EXPECT_EQ(filterInterfaces::liveCount(), 0) << "the import left a cursor alive";
     EXPECT_TRUE(alerts.records().empty());
-    ASSERT_EQ(files.requests().size(), 3u);
+    ASSERT_EQ(files.requests().size(), 4u);
     EXPECT_EQ(files.requests()[0].title, "Export Text Project Description");
     EXPECT_EQ(files.requests()[0].mode, dialogs::DialogMode::saveFile);
     ASSERT_FALSE(files.requests()[0].filters.empty());
@@ -98,6 +103,13 @@ TEST_F(ProjectFilterMenus, TheDemoExportsAsTextAndComesBackAsANewProject)
     std::ifstream golden(fs::path(LUMETRA_APP_TEST_DATA) / kTextProjectGolden, std::ios::binary);
     const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, expected);
+
+    // Only the name differs: the demo's is its file's, the new project has none yet.
+    std::string second = readWithPlaceholder(again, folders.root().string());
+    const std::string demoName = "name \"Demo.lpr\"\n", newName = "name \"Demo\"\n";
+    ASSERT_NE(second.find(newName), std::string::npos) << second;
+    second.replace(second.find(newName), newName.size(), demoName);
+    EXPECT_EQ(second, text);
 
     EXPECT_TRUE(newDocument);
     EXPECT_EQ(name, "Demo");
