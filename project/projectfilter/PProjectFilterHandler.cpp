@@ -11,6 +11,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GHostCallbacks.h"
+#include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
 #include "persistence/files/FNFileSystem.h"
@@ -244,13 +245,18 @@ void PProjectFilterHandler::classScanned(FModule* module, const FClassInfo* info
     classFound(module, info, index, section);
 }
 
+namespace {
+bool isProjectFilter(const FClassInfo& info)
+{
+    char category[sizeof info.category + 1] = {};
+    std::memcpy(category, info.category, sizeof info.category);
+    return std::strcmp(category, kProjectFilterCategory) == 0;
+}
+} // namespace
+
 void PProjectFilterHandler::classFound(FModule* module, const FClassInfo* info, int32_t, FDefaults*)
 {
-    if (!module || !info)
-        return;
-    char category[sizeof info->category + 1] = {};
-    std::memcpy(category, info->category, sizeof info->category);
-    if (std::strcmp(category, kProjectFilterCategory) != 0)
+    if (!module || !info || !isProjectFilter(*info))
         return;
     if (FPluginFactoryInterface* factory = module->getPluginFactory())
         discover(factory, *info);
@@ -258,7 +264,7 @@ void PProjectFilterHandler::classFound(FModule* module, const FClassInfo* info, 
 
 void PProjectFilterHandler::discover(FPluginFactoryInterface* factory, const FClassInfo& info)
 {
-    if (!factory)
+    if (!factory || !isProjectFilter(info))
         return;
     void* face = nullptr;
     bool returned = false;
@@ -371,7 +377,7 @@ bool PProjectFilterHandler::importFile(const char* filterName, const FNPath* pat
     }
     if (PArrangeSetup* setup = document->getSetup())
         setup->length = TTime(TTimeDomain(kDomainSeconds), root->getEnd() - root->getStart());
-    document->activate();
+    MProject::instance().activateRoot(root);
     document->changed(1);
     delete project;
     return true;
