@@ -223,6 +223,11 @@ bool readRecord(Line& line, const std::string& keyword, Project& project, std::s
         project.tracks.push_back(std::move(made));
         return true;
     }
+    if (keyword != "part" && keyword != "note" && keyword != "controller" && keyword != "event" &&
+        keyword != "marker") {
+        why = "an unknown record \"" + keyword + "\"";
+        return false;
+    }
     if (!track) {
         why = "a " + keyword + " outside a track";
         return false;
@@ -263,7 +268,6 @@ bool readRecord(Line& line, const std::string& keyword, Project& project, std::s
         if (!line.time(event.start) || !line.text(event.name))
             return false;
     } else {
-        why = "an unknown record \"" + keyword + "\"";
         return false;
     }
     const bool inPart = part && event.kind != EventKind::marker;
