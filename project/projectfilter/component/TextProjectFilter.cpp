@@ -436,10 +436,46 @@ private:
         }
     }
 
+    // The markers a container holds already (a new project's marker track holds its
+    // locators), by name and start.
+    static std::vector<std::pair<std::string, double>> markersIn(PFilterEventInterface* cursor)
+    {
+        std::vector<std::pair<std::string, double>> markers;
+        std::vector<char> buffer(kFilterTextSize, 0);
+        void* event = nullptr;
+        cursor->reset();
+        while (cursor->next(&event) == 0) {
+            int32_t kind = -1;
+            if (cursor->getEventKind(event, &kind) != 0 || kind != kFilterMarker)
+                continue;
+            PFilterTime start{0.0, double(kTicks), kFilterTicks};
+            cursor->getStart(event, &start);
+            cursor->getName(event, buffer.data());
+            markers.emplace_back(text(buffer), start.value);
+        }
+        return markers;
+    }
+
     bool fill(PFilterEventInterface* cursor, const std::vector<tp::Event>& events)
     {
         std::vector<void*> audio;
+        const auto present = markersIn(cursor);
         for (const tp::Event& e : events) {
+            if (e.kind == tp::EventKind::marker) {
+                PFilterTime probe = fromText(e.start);
+                bool there = false;
+                for (const auto& [name, start] : present) {
+                    if (name != e.name)
+                        continue;
+                    // The record's start in the host's ticks, as the present ones are read.
+                    const double ticks = probe.format == kFilterTicks && probe.rate > 0.0
+                                             ? probe.value * kTicks / probe.rate
+                                             : probe.value;
+                    there = there || (probe.format == kFilterTicks && ticks == start);
+                }
+                if (there)
+                    continue; // the project's own, already there
+            }
             void* event = nullptr;
             const int32_t kind = e.kind == tp::EventKind::note         ? kFilterNote
                                  : e.kind == tp::EventKind::controller ? kFilterController
