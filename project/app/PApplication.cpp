@@ -12,6 +12,7 @@
 #include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/rewire/ZOVReWireDevice.h"
 #include "foundation/components/FComponentScanner.h"
+#include "framework/GHostCallbacks.h"
 #include "framework/skins/GPlugHostContext.h"
 #include "project/projectfilter/PProjectFilterHandler.h"
 #include "foundation/containers/CmContainer.h"
@@ -334,14 +335,20 @@ PApplication::PApplication() : GApplication(0, kName)
     // The one broker of project filters; its start-up hook lets it hear of the components.
     filterHandler_ = new PProjectFilterHandler;
     PProjectFilterHandler::setInstance(filterHandler_);
-    setProjectFilterSettingsFace([]() -> void* { return GPlugSettings::instance().getInterface(); });
+    PProjectFilterHostServices services;
+    services.applicationName = &hostGetApplicationName;
+    services.applicationVersion = &hostGetApplicationVersion;
+    services.applicationVersionInfo = &hostGetApplicationVersionInfo;
+    services.applicationFolder = &hostGetApplicationFolderSized;
+    services.settings = []() -> void* { return GPlugSettings::instance().getInterface(); };
+    setProjectFilterHostServices(services);
     PArrangeController::setProjectFilterHandler(&exportThroughFilter);
 }
 
 PApplication::~PApplication()
 {
     PArrangeController::setProjectFilterHandler(nullptr);
-    setProjectFilterSettingsFace(nullptr);
+    setProjectFilterHostServices(PProjectFilterHostServices());
     delete filterHandler_;
     filterHandler_ = nullptr;
     UController::setBusyHook(nullptr);

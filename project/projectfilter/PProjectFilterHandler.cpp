@@ -10,7 +10,6 @@
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
-#include "framework/GHostCallbacks.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
@@ -130,36 +129,66 @@ dialogs::TypeFilter typeFilterOf(const FFileType& type)
 
 bool exists(FNPath& path) { return FNFileSystem::getNativeFileSystem().exists(&path); }
 
+// initialize, the import over a project interface, terminate; the interface is dropped
+// without bringing a failed run's document up to date.
+bool runImport(ComponentRun& run, CmUnknownInterface* host, const FNPath& source, PArrangement* document)
+{
+    if (!document->getRoot() || !run.initialize(host))
+        return false;
+    auto* project = new PFilterProject(document);
+    FNPath sourcePath(source);
+    FPathInterface* sourceFace = pathInterfaceFor(&sourcePath);
+    const int32_t result = run.run([&] { return run.filter()->importProject(sourceFace, project); });
+    if (sourceFace)
+        sourceFace->release();
+    PFilterEvent::releaseAll();
+    if (result != kCmResultOk || !document->getRoot()) {
+        // The document is thrown away: nothing of it is brought up to date first.
+        project->detach();
+        delete project;
+        return false;
+    }
+    delete project;
+    return true;
+}
+
 } // namespace
 
 // ---- the host context
+
+namespace {
+PProjectFilterHostServices& hostServices()
+{
+    static PProjectFilterHostServices services;
+    return services;
+}
+const char* textOf(const char* (*text)()) { return text && text() ? text() : ""; }
+} // namespace
+
+void setProjectFilterHostServices(const PProjectFilterHostServices& services) { hostServices() = services; }
 
 class PProjectFilterHost final : public CmInterfaceFaceOf<FHostApplicationInterface>,
                                  public CmInterfaceFaceOf<FHostClassFactoryInterface>,
                                  public CmInterfaceFaceOf<FHostUserInterfaceInterface> {
 public:
-    using SettingsFace = void* (*)();
-    static SettingsFace& settingsFace()
-    {
-        static SettingsFace face = nullptr;
-        return face;
-    }
-
     CmUnknownInterface* base() { return static_cast<CmInterfaceFaceOf<FHostApplicationInterface>*>(this); }
 
-    const char* getApplicationName() override { return hostGetApplicationName(); }
-    const char* getApplicationVersion() override { return hostGetApplicationVersion(); }
-    const char* getApplicationVersionInfo() override { return hostGetApplicationVersionInfo(); }
+    const char* getApplicationName() override { return textOf(hostServices().applicationName); }
+    const char* getApplicationVersion() override { return textOf(hostServices().applicationVersion); }
+    const char* getApplicationVersionInfo() override { return textOf(hostServices().applicationVersionInfo); }
     int32_t getApplicationFolder(char** handle) override
     {
         if (!handle || !*handle)
             return kCmResultFalse;
-        hostGetApplicationFolderSized(*handle, size_t(kFilterTextSize));
+        **handle = 0;
+        if (hostServices().applicationFolder)
+            hostServices().applicationFolder(*handle, size_t(kFilterTextSize));
         return kCmResultOk;
     }
     int32_t resetHandle(char** handle) override
     {
-        hostResetHandle(reinterpret_cast<void**>(handle));
+        if (handle)
+            *handle = nullptr;
         return kCmResultOk;
     }
 
@@ -174,7 +203,7 @@ public:
     // Windows built from a component's own view are not offered to project filters.
     int32_t openWindow(const char*, const char*, void*, void*) override { return kCmResultFalse; }
     void* createViewHost() override { return nullptr; }
-    void* getSettings() override { return settingsFace() ? settingsFace()() : nullptr; }
+    void* getSettings() override { return hostServices().settings ? hostServices().settings() : nullptr; }
 
 private:
     int32_t faceQuery(const uint8_t* iid, void** object) override
@@ -194,8 +223,6 @@ private:
     uint32_t faceAddRef() override { return 1; }
     uint32_t faceRelease() override { return 1; }
 };
-
-void setProjectFilterSettingsFace(void* (*face)()) { PProjectFilterHost::settingsFace() = face; }
 
 // ---- the handler
 
@@ -341,27 +368,13 @@ bool PProjectFilterHandler::importFile(const char* filterName, const FNPath* pat
     if (!folder)
         return false;
 
-    if (!run.initialize(getHostContext())) {
-        folder->release();
-        return false;
-    }
     auto* document = new PArrangement(folder);
     folder->release();
-    auto* project = new PFilterProject(document);
-    FPathInterface* sourceFace = pathInterfaceFor(&source);
-    const int32_t result =
-        document->getRoot() ? run.run([&] { return run.filter()->importProject(sourceFace, project); }) : kCmResultFalse;
-    if (sourceFace)
-        sourceFace->release();
-    PFilterEvent::releaseAll();
-    MRoot* root = document->getRoot();
-    if (result != kCmResultOk || !root) {
-        project->detach();
-        delete project;
+    if (!runImport(run, getHostContext(), source, document)) {
         document->release();
         return false;
     }
-
+    MRoot* root = document->getRoot();
     CmStr base;
     source.getBaseName(base);
     document->setName(base.text());
@@ -379,8 +392,48 @@ bool PProjectFilterHandler::importFile(const char* filterName, const FNPath* pat
         setup->length = TTime(TTimeDomain(kDomainSeconds), root->getEnd() - root->getStart());
     MProject::instance().activateRoot(root);
     document->changed(1);
-    delete project;
+    // The project interface's end brings the root's track bookkeeping up to date again.
+    root->updateTracks();
     return true;
+}
+
+namespace {
+// The export over a project interface, then terminate; the target's interface when there
+// is a target. True when the component exported.
+bool runExport(ComponentRun& run, PArrangement* document, FNPath* target)
+{
+    FPathInterface* targetFace = target ? pathInterfaceFor(target) : nullptr;
+    auto* project = new PFilterProject(document);
+    const int32_t result = run.run([&] { return run.filter()->exportProject(targetFace, project); });
+    PFilterEvent::releaseAll();
+    delete project;
+    if (targetFace)
+        targetFace->release();
+    return result == kCmResultOk;
+}
+} // namespace
+
+bool PProjectFilterHandler::importInto(const char* filterName, const FNPath& source, PArrangement* document)
+{
+    ComponentRun run(filterName);
+    return run.filter() && document && runImport(run, getHostContext(), source, document);
+}
+
+bool PProjectFilterHandler::exportTo(const char* filterName, PArrangement* document, const FNPath& target)
+{
+    if (!document || !document->getRoot())
+        return false;
+    ComponentRun run(filterName);
+    if (!run.filter() || !run.initialize(getHostContext()))
+        return false;
+    const bool withoutFile = (run.info().flags & PProjectFilterInfo::kExportsWithoutFile) != 0;
+    FNPath path(target);
+    const bool existed = exists(path);
+    if (runExport(run, document, withoutFile ? nullptr : &path))
+        return true;
+    if (!withoutFile && !existed && exists(path))
+        FNFileSystem::getNativeFileSystem().removeFile(&path);
+    return false;
 }
 
 bool PProjectFilterHandler::exportProject(const char* filterName, PArrangement* document)
@@ -392,10 +445,8 @@ bool PProjectFilterHandler::exportProject(const char* filterName, PArrangement* 
         return false;
     const FFileType type = filterFileType(run.info());
     const bool withoutFile = (run.info().flags & PProjectFilterInfo::kExportsWithoutFile) != 0;
-
     FNPath target(kPathFile);
     bool existed = false;
-    FPathInterface* targetFace = nullptr;
     if (!withoutFile) {
         dialogs::DialogRequest request;
         request.mode = dialogs::DialogMode::saveFile;
@@ -406,16 +457,8 @@ bool PProjectFilterHandler::exportProject(const char* filterName, PArrangement* 
             return false;
         target = FNPath(answer.paths.front().c_str(), kPathFile);
         existed = exists(target);
-        targetFace = pathInterfaceFor(&target);
     }
-
-    auto* project = new PFilterProject(document);
-    const int32_t result = run.run([&] { return run.filter()->exportProject(targetFace, project); });
-    PFilterEvent::releaseAll();
-    delete project;
-    if (targetFace)
-        targetFace->release();
-    if (result == kCmResultOk)
+    if (runExport(run, document, withoutFile ? nullptr : &target))
         return true;
     if (!withoutFile) {
         dialogs::AlertRequest alert;

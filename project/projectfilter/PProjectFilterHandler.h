@@ -53,6 +53,14 @@ public:
     // Runs the filter's import into a new project; without a path the user chooses the
     // file. False on any failure or cancel, with no message.
     bool importFile(const char* filterName, const FNPath* path);
+    // The component's import of the file into a document made for it, without a dialog or
+    // a window: what the command line runs. False when the component is missing, refuses or
+    // fails; the document is then as the failed run left it.
+    bool importInto(const char* filterName, const FNPath& source, PArrangement* document);
+    // The component's export of the document into the file, without a dialog or alert; a
+    // filter that takes no host file gets none. A failure removes the file when the run made
+    // it.
+    bool exportTo(const char* filterName, PArrangement* document, const FNPath& target);
     // Runs the filter's export of the document. False on failure; a failure after the
     // user chose a target file shows "Could not export" and removes that file when the
     // run made it.
@@ -70,9 +78,17 @@ private:
     PProjectFilterHost* host_;
 };
 
-// The settings object the host context's user-interface face answers (installed by the
-// application; none without one).
-void setProjectFilterSettingsFace(void* (*face)());
+// What the host context answers of the program: its texts, its bundle's folder and the
+// settings object (installed by the application; without them "", nothing and none).
+struct PProjectFilterHostServices {
+    const char* (*applicationName)() = nullptr;
+    const char* (*applicationVersion)() = nullptr;
+    const char* (*applicationVersionInfo)() = nullptr;
+    // The Contents folder's native path into a buffer of the size, terminated.
+    int32_t (*applicationFolder)(char* buffer, size_t size) = nullptr;
+    void* (*settings)() = nullptr;
+};
+void setProjectFilterHostServices(const PProjectFilterHostServices& services);
 
 // The file type a filter's information record describes.
 FFileType filterFileType(const PProjectFilterInfo& info);
