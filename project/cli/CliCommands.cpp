@@ -1056,6 +1056,23 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
 
 // An older generation's song or arrangement read into a new project DIR/NAME.lpr. Nothing
 // stays behind when the file cannot be read: the folder goes again when it was made here.
+// The project an import made and its tracks, as text and JSON.
+void printImportedProject(const CliOptions& options, const std::string& name, OpenProject& project,
+                          const std::string& file)
+{
+    MRoot* root = project.root();
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    printText(options, "Project \"" + name + "\" (" + project.file + ") from \"" + file + "\"");
+    std::string json = "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
+                       ",\"tracks\":[";
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const std::string kind = trackKind(root, tracks[i]);
+        printText(options, trackLine(i + 1, kind, nameOf(tracks[i])));
+        json += std::string(i > 0 ? "," : "") + "{" + trackFields(i + 1, kind, nameOf(tracks[i])) + "}";
+    }
+    printJson(options, json + "]}}");
+}
+
 int commandImportSong(const CliOptions& options, CliSession& session)
 {
     const std::string& file = options.operands[0];
@@ -1116,16 +1133,7 @@ int commandImportSong(const CliOptions& options, CliSession& session)
     project.document->activate();
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
-    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
-    printText(options, "Project \"" + name + "\" (" + project.file + ") from \"" + file + "\"");
-    std::string json = "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
-                       ",\"tracks\":[";
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        const std::string kind = trackKind(root, tracks[i]);
-        printText(options, trackLine(i + 1, kind, nameOf(tracks[i])));
-        json += std::string(i > 0 ? "," : "") + "{" + trackFields(i + 1, kind, nameOf(tracks[i])) + "}";
-    }
-    printJson(options, json + "]}}");
+    printImportedProject(options, name, project, file);
     return kExitDone;
 }
 
@@ -1181,16 +1189,7 @@ int commandImportFilter(const CliOptions& options, CliSession& session)
     project.document->activate();
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
-    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
-    printText(options, "Project \"" + name + "\" (" + project.file + ") from \"" + file + "\"");
-    std::string json = "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
-                       ",\"tracks\":[";
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        const std::string kind = trackKind(root, tracks[i]);
-        printText(options, trackLine(i + 1, kind, nameOf(tracks[i])));
-        json += std::string(i > 0 ? "," : "") + "{" + trackFields(i + 1, kind, nameOf(tracks[i])) + "}";
-    }
-    printJson(options, json + "]}}");
+    printImportedProject(options, name, project, file);
     return kExitDone;
 }
 

@@ -30,28 +30,41 @@ protected:
     {
         folders.installProgramSkin();
         installed = installTextProjectFilter(folders.contents());
+        dialogs::setBackend(&files);
+        dialogs::setAlertBackend(&alerts);
     }
-    ~ProjectFilterMenus() override { removeTextProjectFilter(); }
+    ~ProjectFilterMenus() override
+    {
+        dialogs::setBackend(nullptr);
+        dialogs::setAlertBackend(nullptr);
+        removeTextProjectFilter();
+    }
+    // The program on the demo project, with the text project filter in its Components
+    // folder; none when the demo could not be made.
+    PApplication* startWithTheFilter()
+    {
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        if (!installed || project.empty())
+            return nullptr;
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        startOwnDeck();
+        stepThroughTheProgramsLoop();
+        return application;
+    }
     bool installed = false;
+    dialogs::ScriptedDialogs files;
+    dialogs::ScriptedAlerts alerts;
 };
 
 TEST_F(ProjectFilterMenus, TheDemoExportsAsTextAndComesBackAsANewProject)
 {
-    ASSERT_TRUE(installed);
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
+    PApplication* application = startWithTheFilter();
+    ASSERT_NE(application, nullptr);
     const fs::path described = folders.root() / "Demo.ltp";
     const fs::path again = folders.root() / "Again.ltp";
     const fs::path projectFolder = folders.root() / "Imported";
     fs::create_directories(projectFolder);
-    dialogs::ScriptedDialogs files;
-    dialogs::setBackend(&files);
-    dialogs::ScriptedAlerts alerts;
-    dialogs::setAlertBackend(&alerts);
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    startOwnDeck();
-    stepThroughTheProgramsLoop();
     std::vector<std::string> demoRows, importedRows;
     std::string name;
     bool newDocument = false;
@@ -85,8 +98,6 @@ TEST_F(ProjectFilterMenus, TheDemoExportsAsTextAndComesBackAsANewProject)
     });
     host.setStep([] {});
     application->release();
-    dialogs::setBackend(nullptr);
-    dialogs::setAlertBackend(nullptr);
 
     EXPECT_EQ(liveAfterExport, 0) << "the export left a cursor alive";
     EXPECT_EQ(filterInterfaces::liveCount(), 0) << "the import left a cursor alive";
@@ -120,18 +131,9 @@ TEST_F(ProjectFilterMenus, TheDemoExportsAsTextAndComesBackAsANewProject)
 // file type opens through the first matching filter.
 TEST_F(ProjectFilterMenus, ACancelledWorkingFolderLeavesNoProjectAndOpeningTheTypeImports)
 {
-    ASSERT_TRUE(installed);
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
+    PApplication* application = startWithTheFilter();
+    ASSERT_NE(application, nullptr);
     const fs::path described = folders.root() / "Demo.ltp";
-    dialogs::ScriptedDialogs files;
-    dialogs::setBackend(&files);
-    dialogs::ScriptedAlerts alerts;
-    dialogs::setAlertBackend(&alerts);
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    startOwnDeck();
-    stepThroughTheProgramsLoop();
     PArrangement* demo = nullptr;
     PArrangement* afterCancel = nullptr;
     PArrangement* opened = nullptr;
@@ -157,8 +159,6 @@ TEST_F(ProjectFilterMenus, ACancelledWorkingFolderLeavesNoProjectAndOpeningTheTy
     });
     host.setStep([] {});
     application->release();
-    dialogs::setBackend(nullptr);
-    dialogs::setAlertBackend(nullptr);
     EXPECT_EQ(afterCancel, demo) << "the cancelled import made a project";
     EXPECT_TRUE(alerts.records().empty());
     EXPECT_TRUE(canOpen);
