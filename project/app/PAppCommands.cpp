@@ -272,10 +272,14 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
         return forwardToProjectWindow(message);
     }
     if (same(category, "Import")) {
-        if (!filterHandler_)
+        // Enabled for the filters the handler lists: a name no component has opens nothing.
+        const std::string filter = name.text() ? name.text() : "";
+        const std::vector<std::string> none;
+        const std::vector<std::string>& names = filterHandler_ ? filterHandler_->getImportNames() : none;
+        if (std::find(names.begin(), names.end(), filter) == names.end())
             return -1;
         if (perform)
-            filterHandler_->importFile(name.text() ? name.text() : "", nullptr);
+            filterHandler_->importFile(filter.c_str(), nullptr);
         return 1;
     }
     if (same(category, "Project")) {

@@ -1,8 +1,11 @@
 #include "project/projectfilter/PProjectFilterHandler.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/components/FModule.h"
+#include "foundation/components/FPluginComponent.h"
 #include "foundation/components/FPluginFactory.h"
 #include "foundation/misc/CmUnknown.h"
 #include "foundation/misc/FComponentManager.h"
@@ -252,10 +255,29 @@ void PProjectFilterHandler::setInstance(PProjectFilterHandler* handler) { gHandl
 
 bool PProjectFilterHandler::registerHandler()
 {
-    if (gHandler) {
-        // Once: a second start-up in the same process keeps the one registration.
-        FComponentManager::removeListener(gHandler);
-        FComponentManager::addListener(gHandler);
+    if (!gHandler)
+        return true;
+    // Once: a second registration in the same process keeps the one listener.
+    FComponentManager::removeListener(gHandler);
+    FComponentManager::addListener(gHandler);
+    // The classes registered before it listened (a program started again in one process
+    // finds its modules registered already).
+    const int32_t count = FComponentManager::countComponents(kProjectFilterCategory);
+    for (int32_t i = 0; i < count; ++i) {
+        auto* component = dynamic_cast<FPluginComponent*>(FComponentManager::findComponent(kProjectFilterCategory, i));
+        FModule* module = component ? component->getModule() : nullptr;
+        const std::string name = component ? component->getName().text() : "";
+        const auto& listed = gHandler->importNames_;
+        const auto& exported = gHandler->exportNames_;
+        if (!module || std::find(listed.begin(), listed.end(), name) != listed.end() ||
+            std::find(exported.begin(), exported.end(), name) != exported.end())
+            continue;
+        FClassInfo info{};
+        std::memcpy(info.cid, component->getClassId().getBytes(), 16);
+        std::snprintf(info.category, sizeof info.category, "%s", kProjectFilterCategory);
+        std::snprintf(info.name, sizeof info.name, "%s", name.c_str());
+        if (FPluginFactoryInterface* factory = module->getPluginFactory())
+            gHandler->discover(factory, info);
     }
     return true;
 }

@@ -33,7 +33,7 @@ public:
     static PProjectFilterHandler* getInstance();
     static void setInstance(PProjectFilterHandler* handler);
     // The start-up hook "PProjectFilterHandler": the instance listens to the component
-    // manager. True.
+    // manager, and takes the project filters registered already. True.
     static bool registerHandler();
 
     void classRestored(FModule* module, const FClassInfo* info, int32_t index, FDefaults* section) override;

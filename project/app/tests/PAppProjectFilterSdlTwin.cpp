@@ -11,6 +11,7 @@
 #include "platform/ui/WindowServer.h"
 #include "framework/GApplicationHooks.h"
 #include "project/app/PApplication.h"
+#include "project/projectfilter/PProjectFilterHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,10 @@ raster::PixelMap exportAndImport(ui::WindowServer& server, const SdlTwin::Screen
     dialogs::setBackend(&files);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    // Audio tracks are made on the deck's device: the second program needs its own.
+    // Audio tracks are made on the deck's device, and the filters heard of by the handler:
+    // the start-up hooks ran for the first program of the process only.
     startOwnDeck();
+    PProjectFilterHandler::registerHandler();
     std::optional<raster::PixelMap> shown;
     GDocument* demo = nullptr;
     runStages(*application, [] { return true; },
