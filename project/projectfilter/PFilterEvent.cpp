@@ -775,23 +775,21 @@ int32_t PFilterEvent::setMidiByte(void* event, int32_t which, int16_t value)
 
 int32_t PFilterEvent::getMidiByte(void* event, int32_t which, int16_t* value)
 {
+    // Model and playback events keep the same four fields.
+    const auto byteOf = [which](const auto* midi) {
+        return int16_t(which == 0   ? midi->getChannel()
+                       : which == 1 ? midi->getData1()
+                       : which == 2 ? midi->getData2()
+                                    : midi->getData3());
+    };
     CmObject* o = objectOf(event);
     int16_t read = 0;
-    if (o && o->isA("MMidiEvent")) {
-        auto* midi = static_cast<MMidiEvent*>(o);
-        read = int16_t(which == 0 ? midi->getChannel()
-                       : which == 1 ? midi->getData1()
-                       : which == 2 ? midi->getData2()
-                                    : midi->getData3());
-    } else if (o && o->isA("PMidiEvent")) {
-        auto* midi = static_cast<PMidiEvent*>(o);
-        read = int16_t(which == 0 ? midi->getChannel()
-                       : which == 1 ? midi->getData1()
-                       : which == 2 ? midi->getData2()
-                                    : midi->getData3());
-    } else {
+    if (o && o->isA("MMidiEvent"))
+        read = byteOf(static_cast<MMidiEvent*>(o));
+    else if (o && o->isA("PMidiEvent"))
+        read = byteOf(static_cast<PMidiEvent*>(o));
+    else
         return kCmResultInvalidArgument;
-    }
     if (value)
         *value = read;
     return kCmResultOk;
