@@ -208,6 +208,25 @@ TEST_F(FilterHandler, AnImportRunsItsStepsInOrderAndNamesTheProjectAfterTheFile)
     EXPECT_EQ(filterInterfaces::liveCount(), 0);
 }
 
+TEST_F(FilterHandler, TheOpenDialogIsTitledAfterTheFilterAndRemembersItsFolder)
+{
+    const fs::path song = source();
+    fs::create_directories(folder / "Work");
+    files.choose({song.string()});
+    files.cancel(); // the working folder
+    EXPECT_FALSE(handler.importFile("Scripted", nullptr));
+    files.cancel();
+    EXPECT_FALSE(handler.importFile("Scripted", nullptr));
+    ASSERT_EQ(files.requests().size(), 3u);
+    EXPECT_EQ(files.requests()[0].title, "Import Scripted");
+    ASSERT_EQ(files.requests()[0].filters.size(), 1u);
+    EXPECT_EQ(files.requests()[0].filters[0].extensions, std::vector<std::string>{"scr"});
+    EXPECT_EQ(files.requests()[0].filters[0].description, "Scripted Format");
+    // The working folder's choice starts in the file's folder, the next open dialog there.
+    EXPECT_EQ(fs::path(files.requests()[1].startFolder).lexically_normal(), fs::path(folder).lexically_normal());
+    EXPECT_EQ(fs::path(files.requests()[2].startFolder).lexically_normal(), fs::path(folder).lexically_normal());
+}
+
 TEST_F(FilterHandler, FailedAndCancelledImportsLeaveNoProjectAndNoMessage)
 {
     const FNPath path(source().c_str(), kPathFile);
