@@ -1,4 +1,5 @@
 #include "project/app/ProjectAppRegistration.h"
+#include "project/projectfilter/ProjectFilterRegistration.h"
 
 #include "audio/clips/video/VideoClipsRegistration.h"
 #include "audio/files/video/pictures/VideoPictures.h"
@@ -96,7 +97,8 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
                                     &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
-                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
+                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable(),
+                                    &projectFilterRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
