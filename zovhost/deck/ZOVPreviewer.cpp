@@ -8,6 +8,7 @@
 #include "foundation/object/FClass.h"
 #include "zovhost/deck/ZOVDeck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -162,15 +163,8 @@ bool ZOVPreviewer::playClip(PMediaDescriptor* media, int32_t start, int32_t leng
     return true;
 }
 
-bool ZOVPreviewer::playSegments(CmContainer& list, CmObject* context)
+bool ZOVPreviewer::takeSegments(CmContainer& list, double& total)
 {
-    if (!canStart())
-        return false;
-    if (list.isEmpty())
-        return true;
-    if (!stopAndWait(kStopTimeoutMs))
-        return false;
-    double total = 0.0;
     int32_t channels = 0;
     if (!collectSegments(list, total, channels))
         return false;
@@ -182,6 +176,20 @@ bool ZOVPreviewer::playSegments(CmContainer& list, CmObject* context)
     deck_->stop();
     prepareOutput(channels == 2);
     loopOffset_ = 0.0;
+    return true;
+}
+
+bool ZOVPreviewer::playSegments(CmContainer& list, CmObject* context)
+{
+    if (!canStart())
+        return false;
+    if (list.isEmpty())
+        return true;
+    if (!stopAndWait(kStopTimeoutMs))
+        return false;
+    double total = 0.0;
+    if (!takeSegments(list, total))
+        return false;
     loopLength_ = isLooping() && total > kShortestLoopSeconds ? total : 0.0;
     deck_->startPreview();
     PPreviewer::startRange(nullptr, 0, 0, context);
@@ -242,23 +250,48 @@ bool ZOVPreviewer::renderSegments(CmContainer& list, int32_t renderStart)
         return false;
     setStateBits(kLooping, false);
     double total = 0.0;
-    int32_t channels = 0;
-    if (!collectSegments(list, total, channels))
+    if (!takeSegments(list, total))
         return false;
-    {
-        std::lock_guard<FRecursiveLock> hold(deck_->getTableLock());
-        next_ = 0;
-        fedPosition_ = 0;
-    }
-    deck_->stop();
-    prepareOutput(channels == 2);
     loopLength_ = 0.0;
-    loopOffset_ = 0.0;
     if (!beginRender(renderStart))
         return false;
     PPreviewer::startRenderAt(nullptr, 0);
     return true;
 }
+
+bool ZOVPreviewer::startScrub(CmContainer& list, double position, CmObject* context)
+{
+    if (!canStart() || list.isEmpty())
+        return false;
+    if (!stopAndWait(kStopTimeoutMs))
+        return false;
+    // A scrub goes back and forth over the material once; it never loops.
+    setStateBits(kLooping, false);
+    double total = 0.0;
+    if (!takeSegments(list, total))
+        return false;
+    loopLength_ = 0.0;
+    const int32_t start = int32_t(std::lround(std::clamp(position, 0.0, total) * deckRate()));
+    if (!deck_->beginPreviewScrub(start)) {
+        std::lock_guard<FRecursiveLock> hold(deck_->getTableLock());
+        clearSegments();
+        return false;
+    }
+    scrubHeard_ = start;
+    PPreviewer::startRange(nullptr, 0, 0, context);
+    return true;
+}
+
+void ZOVPreviewer::setScrubPosition(double position)
+{
+    if (!isScrubbing())
+        return;
+    // The scrub player loads its window here, on the caller's thread; the audio thread
+    // only follows the target it publishes.
+    scrubHeard_ = engineScrubTo(std::max(position, 0.0) * deckRate());
+}
+
+bool ZOVPreviewer::isScrubbing() const { return deck_ && deck_->getPreviewState() == ZOVDeck::kPreviewScrub; }
 
 void ZOVPreviewer::renderStep(double position)
 {
@@ -352,6 +385,8 @@ double ZOVPreviewer::getPosition() const
 {
     if (getState() & kRendering)
         return renderPosition_;
+    if (isScrubbing())
+        return scrubHeard_ / deckRate();
     const int32_t play = engineGetPlayPosition();
     if (isLooping() && loopLength_ > 0.0)
         return loopedPosition(play, loopLength_, deckRate());
