@@ -91,6 +91,8 @@ public:
     void setFirstColumn(int64_t column);
     // The first frame of a view x (truncated), and the x of a frame.
     int64_t frameAtX(int32_t x) const;
+    // A clip frame on the project's timeline.
+    double frameToProjectSeconds(double frame) const;
     int32_t xOfFrame(int64_t frame) const;
 
     // --- Peak cache -------------------------------------------------------------------------
@@ -341,8 +343,6 @@ private:
     // The shown range's width moved so that the frame's column lies in its middle (unless
     // it is shown already and onlyWhenHidden); false when nothing is shown.
     bool centreOnFrame(int64_t frame, bool onlyWhenHidden);
-    // A clip frame on the project's timeline.
-    double frameToProjectSeconds(double frame) const;
     // A clip position made a whole frame at the finer zooms, never negative.
     void snapFrame(double& frame) const;
 

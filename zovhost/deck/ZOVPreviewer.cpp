@@ -2,7 +2,6 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/PAudioSegment.h"
-#include "audio/files/streams/AudioCluster.h"
 #include "engine/EngineCalls.h"
 #include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/object/FClass.h"
@@ -59,23 +58,13 @@ bool ZOVPreviewer::collectClip(PMediaDescriptor* media, int32_t start, int32_t& 
     if (length == 0)
         length = int32_t(std::max<int64_t>(stream->getLength() - start, 0));
     clearSegments();
-    if (stream->isA("AudioCluster")) {
-        CmIDLinkedList events;
-        static_cast<AudioCluster*>(stream)->collectEvents(events, start, length);
-        for (int32_t i = 0; i < events.getCount(); ++i)
-            if (auto* segment = dynamic_cast<PAudioSegment*>(events.at(i))) {
-                segment->retain();
-                segments_.push_back(segment);
-            }
-    } else if (length > 0) {
-        // A plain stream is one piece: the frames from start on, at the stream's rate.
-        const double streamRate = stream->getSampleRate();
-        auto* segment = new PAudioSegment(stream);
-        segment->setStart(0.0);
-        segment->setLength(length / streamRate);
-        segment->setOffset(start / streamRate);
-        segments_.push_back(segment);
-    }
+    CmIDLinkedList pieces;
+    collectStreamSegments(*stream, start, length, pieces);
+    for (int32_t i = 0; i < pieces.getCount(); ++i)
+        if (auto* segment = dynamic_cast<PAudioSegment*>(pieces.at(i))) {
+            segment->retain();
+            segments_.push_back(segment);
+        }
     const double clipRate = clip->getSampleRate();
     if (clipRate != rate && !segments_.empty() && rate > 0.0) {
         // Played one for one at the deck's rate: the material's times shrink or grow.
