@@ -273,9 +273,15 @@ public:
     int32_t syncPointToCursor(GAction* action, bool query);
     // The command performed as one undo step of that name (taken over).
     bool performElementCommand(MCommand* command, const char* description);
-    // The region chosen in the region list (retained), none to clear; with reveal a region
-    // starting outside the shown range is centred.
+    // The region chosen in the region list (retained), none to clear; a preview of the
+    // previous one goes on with it; with reveal its frames are scrolled into view.
     void setCurrentRegion(MRegionMarker* region, bool reveal);
+    // The region's frames through the previewer, the region its client; false when they
+    // cannot play.
+    bool previewRegion(MRegionMarker* region);
+    // Scrolled into view unless all shown: frames wider than the shown range become the
+    // shown range, narrower ones its middle.
+    void revealFrames(int64_t start, int64_t end);
     MRegionMarker* getCurrentRegion() const { return currentRegion_; }
     // After a change of the clip's events: a current region the clip no longer holds is
     // cleared.

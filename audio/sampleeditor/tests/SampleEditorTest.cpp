@@ -1428,6 +1428,76 @@ TEST_F(SampleEditorTest, SelectAndNavigateFollowTheClipAndTheSelection)
     root->release();
 }
 
+// The region made current is scrolled into view: one shown whole stays, a narrower one is
+// centred at the same width, a wider one becomes the shown range. A preview of the previous
+// region goes on with the new one; another preview is left alone.
+TEST_F(SampleEditorTest, ACurrentRegionIsRevealedAndTakesOverThePreviousRegionsPreview)
+{
+    EditedEvent edited = editEventOf("revealed", ramp(88200), 1, true);
+    ASSERT_NE(edited.editor.unit, nullptr);
+    PSampleViewer* viewer = edited.editor.unit->getViewer();
+    auto* frame = dynamic_cast<MTimeEditController*>(edited.editor.unit->getController());
+    ASSERT_NE(frame, nullptr);
+    const auto shown = [&] {
+        TTime a(gSecondsDomain, 0.0), b(gSecondsDomain, 0.0);
+        EXPECT_TRUE(frame->getVisibleRange(a, b));
+        return std::pair<double, double>(a.convertInto(gSecondsDomain), b.convertInto(gSecondsDomain));
+    };
+    const double origin = viewer->frameToProjectSeconds(0.0);
+    struct Case {
+        const char* what;
+        double start, length; // seconds into the clip
+        double left, right;   // the shown range after, seconds into the clip
+    } const cases[] = {
+        {"shown whole", 0.1, 0.2, 0.0, 0.5},
+        {"ending at the shown end", 0.3, 0.2, 0.0, 0.5},
+        {"ending past it", 0.3, 0.25, 0.175, 0.675},
+        {"narrower, further on", 1.0, 0.2, 0.85, 1.35},
+        {"as wide as shown, further on", 1.0, 0.5, 1.0, 1.5},
+        {"wider", 0.2, 1.2, 0.2, 1.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->setCurrentRegion(nullptr, false);
+        ASSERT_TRUE(frame->setVisibleRange(TTime(gSecondsDomain, origin), TTime(gSecondsDomain, origin + 0.5), true, false));
+        run();
+        const double tolerance = (shown().second - shown().first) / 50;
+        test::Ref<MRegionMarker> region(new MRegionMarker(c.start * 44100, c.length * 44100, "R"));
+        viewer->setCurrentRegion(region.get(), true);
+        run();
+        EXPECT_EQ(viewer->getCurrentRegion(), region.get());
+        EXPECT_NEAR(shown().first - origin, c.left, tolerance);
+        EXPECT_NEAR(shown().second - origin, c.right, tolerance);
+    }
+    viewer->setCurrentRegion(nullptr, false);
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    edited.editor.unit->setPreviewer(previewer.get());
+    test::Ref<MRegionMarker> a(new MRegionMarker(100, 400, "A")), b(new MRegionMarker(2000, 300, "B"));
+    viewer->setCurrentRegion(a.get(), false);
+    ASSERT_TRUE(viewer->previewRegion(a.get()));
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->getClient(), a.get());
+    viewer->setCurrentRegion(b.get(), false);
+    ASSERT_EQ(previewer->plays.size(), 2u) << "the preview stayed with the previous region";
+    EXPECT_EQ(previewer->plays[1].start, 2000);
+    EXPECT_EQ(previewer->plays[1].count, 300);
+    EXPECT_EQ(previewer->getClient(), b.get());
+    // An audition is not the region's preview: choosing another region leaves it.
+    ASSERT_TRUE(edited.editor.unit->audition(0, 50));
+    viewer->setCurrentRegion(a.get(), false);
+    EXPECT_EQ(previewer->plays.size(), 3u);
+    EXPECT_EQ(previewer->getClient(), nullptr);
+    // Nor does a stopped preview of the previous region start again.
+    ASSERT_TRUE(viewer->previewRegion(a.get()));
+    previewer->stop();
+    viewer->setCurrentRegion(b.get(), false);
+    EXPECT_EQ(previewer->plays.size(), 4u);
+    EXPECT_FALSE(previewer->isPlaying());
+    viewer->setCurrentRegion(nullptr, false);
+    edited.editor.unit->setPreviewer(nullptr);
+    closeEdited(edited);
+}
+
 // A clip two events share: the question (or the preference that answers it) decides whether
 // the edit changes the shared clip or a new version that only the edited event uses.
 TEST_F(SampleEditorTest, AnEditOfASharedClipFollowsTheQuestionOrTheNewVersionMode)
