@@ -253,8 +253,11 @@ bool LinuxAudioCDGrabber::startRun(bool playing)
         const int32_t start = first + getGrabStart(i) / unit * unit;
         const int32_t length = getGrabLength(i);
         int32_t end = trackEnd;
-        if (record(i).grabLength != -1 && length > 0)
-            end = std::min(start + length / unit * unit, trackEnd);
+        if (record(i).grabLength != -1)
+            end = std::min(start + std::max(length, 0) / unit * unit, trackEnd);
+        // An empty range has nothing to read or to make a file of.
+        if (end <= start)
+            continue;
         CmStr name;
         getTrackName(i, name);
         tracks.push_back({i, std::clamp(start, first, trackEnd), std::max(end, first), safeFileName(name.text())});

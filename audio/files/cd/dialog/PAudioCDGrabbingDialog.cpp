@@ -711,12 +711,21 @@ int32_t PAudioCDGrabbingDialog::restart(const FMessage& message)
             waitFor([](void*) { return finishedSeen_; }, nullptr, kStopWaitMs);
         }
         chooseTracks();
-        started = grabber_->startPlaying() &&
-                  waitFor([](void* g) { return static_cast<AudioCDGrabber*>(g)->hasFlag(AudioCDGrabber::kPlaying); },
-                          grabber_, kStartWaitMs);
+        finishedSeen_ = false;
+        // Running, or already through a short range.
+        started = grabber_->startPlaying() && waitFor(
+                                                  [](void* g) {
+                                                      auto* grabber = static_cast<AudioCDGrabber*>(g);
+                                                      return grabber->hasFlag(AudioCDGrabber::kPlaying) ||
+                                                             !grabber->isBusy();
+                                                  },
+                                                  grabber_, kStartWaitMs);
         grabber_->setGrabStart(track, keptStart);
         grabber_->setGrabLength(track, keptLength);
         restarting_ = false;
+        // A range played through while this waited: its end came and was held back.
+        if (finishedSeen_ && !grabber_->isBusy())
+            started = false;
     }
     if (!started)
         setBusy(false, false);
