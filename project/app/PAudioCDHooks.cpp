@@ -32,12 +32,14 @@ public:
                 const uint8_t* at = bytes + (f * 2 + c) * 2;
                 planar_[size_t(c * frames + f)] = float(int16_t(uint16_t(at[0] << 8 | at[1]))) / 32768.0f;
             }
-        return !player_->isStopped() && player_->writeFrames(frames, planar_.data()) >= 0;
+        failed_ = failed_ || player_->isStopped() || player_->writeFrames(frames, planar_.data()) < 0;
+        return !failed_;
     }
     int64_t playedFrames() override { return std::max<int64_t>(player_->getPosition() - player_->getLatency(), 0); }
     void stop(bool immediately) override
     {
-        if (immediately)
+        // A player that took no more (the output stood still) has nothing to play out.
+        if (immediately || failed_)
             player_->stop();
         else
             player_->drain();
@@ -46,6 +48,7 @@ public:
 private:
     AudioStreamPlayer* player_; // one reference
     std::vector<float> planar_;
+    bool failed_ = false;
 };
 
 std::unique_ptr<AudioCDPreviewPlayer> makeStreamCDPlayer()
