@@ -384,11 +384,11 @@ bool LinuxAudioCDGrabber::readTrack(AudioCDDisc& disc, const RunTrack& track, Au
         if (player) {
             ok = player->play(frames, buffer.data());
             handedOn_.fetch_add(frames, std::memory_order_acq_rel);
-        }
-        else if (sink)
+        } else if (sink) {
             ok = sink->writeFrames(frames, buffer.data());
-        else if (writer)
+        } else if (writer) {
             ok = writer->writeFrames(frames, buffer.data(), false) == frames;
+        }
         done += int64_t(bytes);
         std::memmove(buffer.data(), buffer.data() + bytes, held - bytes);
         held -= bytes;
