@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 
 namespace lumetra {
@@ -48,6 +49,26 @@ int64_t nowMilliseconds()
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// The watch while a stop or a restart waits for the grabber.
+class BusyCursor {
+public:
+    BusyCursor() : controller_(UController::getController())
+    {
+        if (controller_)
+            controller_->setBusyCursor(true);
+    }
+    ~BusyCursor()
+    {
+        if (controller_)
+            controller_->setBusyCursor(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    UController* controller_;
+};
 
 // The dialog's listener on the grabber: what comes on the worker thread reaches the dialog's
 // controls through the dialog's notes, which post to it.
@@ -695,8 +716,10 @@ int32_t PAudioCDGrabbingDialog::restart(const FMessage& message)
             grabber_->setTrackSelected(track, true);
     };
     bool started = false;
+    auto watch = std::make_unique<BusyCursor>();
     if (!onePlayer) {
         chooseTracks();
+        watch.reset();
         restarting_ = false;
         rangeTrack_ = -1;
         started = grabber_->startPlaying();
@@ -720,6 +743,7 @@ int32_t PAudioCDGrabbingDialog::restart(const FMessage& message)
                                                              !grabber->isBusy();
                                                   },
                                                   grabber_, kStartWaitMs);
+        watch.reset();
         grabber_->setGrabStart(track, keptStart);
         grabber_->setGrabLength(track, keptLength);
         restarting_ = false;
@@ -836,7 +860,10 @@ void PAudioCDGrabbingDialog::update(CmObject* sender, int32_t hint)
             break;
         if (grabber_->hasFlag(AudioCDGrabber::kOnePlayer)) {
             if (busy_) {
-                grabber_->stop();
+                {
+                    BusyCursor watch;
+                    grabber_->stop();
+                }
                 setBusy(false, false);
             } else if (copySelection() && selectedTrack_ >= 0 && grabber_->startPlaying()) {
                 shownTrack_ = selectedTrack_;
