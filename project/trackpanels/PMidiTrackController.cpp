@@ -643,8 +643,10 @@ void PMidiTrackController::update(CmObject* sender, int32_t hint)
             return;
         }
         if (value == inputTransformer_) {
-            // No transformer window exists: the switch shows whether the transformer acts.
+            // A push opens the transformer's window; the switch then shows whether it acts.
             InputTransformer* transformer = channel_ ? channel_->getInputTransformer() : nullptr;
+            if (transformer && inputTransformer_->getValue() != 0)
+                transformer->openWindow(channel_->getName().text());
             inputTransformer_->setValue(transformer && transformer->isActive() ? 1 : 0);
             return;
         }

@@ -203,6 +203,8 @@ PInputTransformerWindow* PInputTransformerWindow::open(InputTransformer* transfo
 void installInputTransformerOpener()
 {
     PMidiSetup::setInputTransformerOpener(&openForSelection);
+    InputTransformer::setWindowOpener(
+        [](InputTransformer* transformer, const char* text) { return PInputTransformerWindow::open(transformer, text) != nullptr; });
     // A transformer that goes takes its window with it.
     LeInputTransformer::setWindowCloser([](CmObject* owner) {
         if (PInputTransformerWindow* window = PInputTransformerWindow::findFor(dynamic_cast<InputTransformer*>(owner)))

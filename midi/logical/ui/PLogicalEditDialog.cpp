@@ -254,11 +254,13 @@ bool PLogicalEditDialog::handleMessage(FMessage* message)
 
 void PLogicalEditDialog::close()
 {
+    // Closing may release the window: what it tells is taken first.
     CmObject* model = model_;
+    const ModelCloser closer = modelCloser_;
     model_ = nullptr;
     UPanel::close();
-    if (model && modelCloser_)
-        modelCloser_(model);
+    if (model && closer)
+        closer(model);
 }
 
 PLogicalEditDialog* PLogicalEditDialog::findForModel(const CmObject* model)

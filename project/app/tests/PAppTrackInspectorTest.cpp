@@ -13,6 +13,13 @@
 #include "framework/UValueProxy.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/logical/LogicalPreset.h"
+#include "midi/logical/PTransformEffect.h"
+#include "midi/logical/ui/PInputTransformerWindow.h"
+#include "midi/logical/ui/PLogicalEditDialog.h"
+#include "midi/logical/ui/PLogicalEditLists.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UDesktop.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -258,6 +265,166 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
     expectGolden(*shown, LUMETRA_APP_TEST_DATA, "midi-track-inspector");
     ASSERT_TRUE(audioShown.has_value());
     expectGolden(*audioShown, LUMETRA_APP_TEST_DATA, "audio-track-inspector");
+}
+
+// The inspector's input transformer button opens the track's transformer; "Transformer"
+// chosen in an insert slot's menu opens the logical editor over the effect's own preset,
+// where "Add Line" and "Delete" make it drop the notes the track monitors; the slot's edit
+// switch closes and opens that window.
+TEST_F(AppTrackInspector, TheInspectorOpensTheTransformerWindowAndATransformerInASlotDropsWhatItsEditorSays)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    stepThroughTheProgramsLoop();
+    std::vector<std::vector<uint8_t>> heardBefore, heardAfter;
+    std::optional<raster::PixelMap> shown;
+    // A key played on the keyboard, and the notes the track's port then sent.
+    const auto playKey = [&](std::vector<std::vector<uint8_t>>& heard) {
+        midi.pump();
+        midi.clearCaptures();
+        const uint8_t key[] = {0x90, 60, 100};
+        midi.inject(keyboard.source, midi::currentHostTime(), key, sizeof key);
+        midi.pump();
+        ASSERT_TRUE(host.runUntilIdle());
+        midi.pump();
+        for (const auto& capture : midi.captured(hardware.destination))
+            if (!capture.bytes.empty() && (capture.bytes[0] & 0xE0) == 0x80)
+                heard.push_back(capture.bytes);
+    };
+    runApplication(*application, 5, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        PMidiChannel* channel = midiChannelOf(document);
+        ASSERT_NE(channel, nullptr);
+        MMidiTrackEvent* track = nullptr;
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (auto* candidate = dynamic_cast<MMidiTrackEvent*>(each);
+                candidate && candidate->getMidiTrack() && candidate->getMidiTrack()->getChannel() == channel)
+                track = candidate;
+        ASSERT_NE(track, nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+        UWindow* window = projectWindowOf(document);
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
+        ASSERT_NE(unit, nullptr);
+        PTrackControlList* rows = unit->getControlList();
+        ASSERT_NE(rows, nullptr);
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
+                host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.key(keyOf('i'), ui::kOption).hold(200);
+        ASSERT_TRUE(host.runUntilIdle());
+        PInspectorInfoView* inspector = unit->getInspector();
+        ASSERT_NE(inspector, nullptr) << "Alt+I shows the inspector";
+        auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(track));
+        ASSERT_NE(controller, nullptr);
+        UView* panel = inspector;
+
+        // The input transformer's button: its window, titled after the channel; the button
+        // shows that no module acts.
+        UValue* transformerButton = controller->getValue("inputTransformer");
+        UControl* button = controlOf(panel, transformerButton);
+        ASSERT_NE(button, nullptr) << "the inspector's input transformer button";
+        host.click(centreOf(button));
+        ASSERT_TRUE(host.runUntilIdle());
+        PInputTransformerWindow* transformerWindow =
+            PInputTransformerWindow::findFor(channel->getInputTransformer());
+        ASSERT_NE(transformerWindow, nullptr) << "the button opened no transformer window";
+        EXPECT_EQ(std::string(transformerWindow->getName().text()),
+                  std::string("Input Transformer: ") + channel->getName().text());
+        EXPECT_EQ(transformerButton->getValue(), 0);
+        transformerWindow->close();
+        ASSERT_TRUE(host.runUntilIdle());
+
+        // The track on "Loop 1", monitored: a key goes through.
+        auto* ports = dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget());
+        ASSERT_NE(ports, nullptr);
+        UControl* outputMenu = controlOf(panel, controller->getValue("output"));
+        ASSERT_NE(outputMenu, nullptr);
+        const int32_t loop = portEntry(ports, "Loop 1");
+        ASSERT_GE(loop, 0);
+        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller->getValue("output"), loop));
+        ASSERT_TRUE(host.runUntilIdle());
+        UControl* monitor = controlOf(panel, controller->getValue("monitor"));
+        ASSERT_NE(monitor, nullptr);
+        host.click(centreOf(monitor));
+        ASSERT_TRUE(host.runUntilIdle());
+
+        // "Transformer" in the second insert slot: made by its class, switched on, its
+        // editor a window of its own over the effect's preset.
+        URowColumn* inserts = controller->getRow(0);
+        ASSERT_NE(inserts, nullptr);
+        std::vector<UView*> slots;
+        inserts->getChildren(slots);
+        ASSERT_EQ(slots.size(), 5u);
+        PEffectListValue* slot2 = controller->getChoice(0, 2);
+        UControl* slotMenu = controlOf(slots[1], slot2);
+        ASSERT_NE(slotMenu, nullptr);
+        const int32_t entry = entryShowing(slot2, PTransformEffect::kMenuName);
+        ASSERT_GT(entry, 0) << "the slot menu offers the transformer";
+        ASSERT_TRUE(scriptOptionMenuChoice(host, slotMenu, slot2, entry));
+        ASSERT_TRUE(host.runUntilIdle());
+        FDependencies::getTable().flushDeferred(nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+        auto* effect = dynamic_cast<PTransformEffect*>(channel->getInsert(2));
+        ASSERT_NE(effect, nullptr) << "the slot holds no transformer";
+        EXPECT_EQ(channel->getValue("insertOn2")->getValue(), 1);
+        PLogicalEditDialog* editor = PLogicalEditDialog::findForModel(effect);
+        ASSERT_NE(editor, nullptr) << "choosing the transformer opened no editor";
+        EXPECT_EQ(editor->getPreset(), effect->getPreset());
+        EXPECT_EQ(std::string(editor->getName().text()),
+                  std::string("Transformer ") + channel->getName().text() + " Insert 2");
+        EXPECT_EQ(editor->getDoItButton(), nullptr) << "an effect's editor runs nothing on the project";
+        UValue* edit = controller->getEditSwitch(0, 2);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->getValue(), 1);
+        ASSERT_NO_FATAL_FAILURE(playKey(heardBefore));
+
+        // "Add Line" gives the filter "Type = Note", the function menu "Delete": the played
+        // key no longer leaves the track.
+        host.click(centreOf(editor->getFilterList()->getAddButton())).hold(300);
+        ASSERT_TRUE(host.runUntilIdle());
+        UOptionMenu* function = editor->getFunctionMenu();
+        ASSERT_TRUE(scriptOptionMenuChoice(host, function, function->getValue(), 0));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(effect->getPreset()->function->getValue(), 0);
+        EXPECT_TRUE(effect->isPublished());
+        ASSERT_NO_FATAL_FAILURE(playKey(heardAfter));
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        UPoint corner(0, 0);
+        editor->localToGlobal(corner);
+        shown = croppedPicture(host.server().composite(), corner.x, corner.y, editor->getWidth(), editor->getHeight());
+
+        // The slot's edit switch closes the window and opens it again.
+        UControl* editButton = controlOf(slots[1], edit);
+        ASSERT_NE(editButton, nullptr) << "the slot's edit switch";
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(PLogicalEditDialog::findForModel(effect), nullptr) << "the edit switch left the editor open";
+        EXPECT_EQ(edit->getValue(), 0);
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_NE(PLogicalEditDialog::findForModel(effect), nullptr) << "the edit switch opened no editor";
+        EXPECT_EQ(edit->getValue(), 1);
+        // Closed by its own close box, the window turns the switch off.
+        if (PLogicalEditDialog* again = PLogicalEditDialog::findForModel(effect))
+            again->close();
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(edit->getValue(), 0);
+    });
+    application->release();
+    EXPECT_EQ(heardBefore, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}}));
+    EXPECT_TRUE(heardAfter.empty()) << "the transformer let the note through";
+    ASSERT_TRUE(shown.has_value());
+    expectGolden(*shown, LUMETRA_APP_TEST_DATA, "transformer-effect-window");
 }
 
 TEST_F(AppTrackInspector, AMarkerTrackAddedFromTheProjectMenuShowsItsInspectorWhoseButtonInsertsAMarker)
