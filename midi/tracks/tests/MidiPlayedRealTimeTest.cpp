@@ -42,6 +42,8 @@
 #include "midi/effects/builtin/ChordProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
+#include "midi/logical/LogicalPreset.h"
+#include "midi/logical/PTransformEffect.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiPlayer.h"
@@ -693,6 +695,97 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].timeStamp, 0u);
     EXPECT_LE(double(rows[0].deliveryTime) / 1e9 - origin, 0.001);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+
+    stopPlaying();
+}
+
+// The transformer played by the transport's "Timer" thread over two passes of the cycle from
+// 1 s to 3 s, event by event: in the first track's insert it sends each note as it came and
+// an octave higher (function 2, "Value1 add 12"); in the second's it lets only note 64 out
+// (function 3); in the third track's send, on send channel 2, both copies go to "Loop 2" in
+// that channel; the fourth track's preset is busy, so its note never leaves. Nothing
+// allocates, frees, locks or waits on that thread.
+TEST_F(MidiPlayedTest, TheTransformerPlaysItsPresetEventByEventOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    auto* second = new ChainExit(sockets[1]);
+    probes.push_back(first);
+    probes.push_back(second);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 4; ++t) {
+        strips.push_back(addTrack(3 + t, first));
+        fillWithNoEffect(*strips.back());
+    }
+    const auto program = [](PTransformEffect& effect, int32_t function, const char* conditions, const char* actions) {
+        logicalPreset* preset = effect.getPreset();
+        preset->function->setValue(function);
+        ASSERT_TRUE(preset->parseConditions(conditions));
+        ASSERT_TRUE(preset->parseActions(actions));
+        preset->changed(1);
+    };
+    for (int32_t t : {0, 1, 3}) {
+        ASSERT_TRUE(strips[size_t(t)]->setEffect(true, 1, PTransformEffect::kMenuName));
+        strips[size_t(t)]->getInsertOnValue(1).changeValue(1);
+    }
+    auto* octaves = dynamic_cast<PTransformEffect*>(strips[0]->getInsert(1));
+    auto* only64 = dynamic_cast<PTransformEffect*>(strips[1]->getInsert(1));
+    auto* busy = dynamic_cast<PTransformEffect*>(strips[3]->getInsert(1));
+    ASSERT_NE(octaves, nullptr);
+    ASSERT_NE(only64, nullptr);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(program(*octaves, 2, "Type = 144", "Value1 add 12"));
+    ASSERT_NO_FATAL_FAILURE(program(*only64, 3, "Type = 144 AND Value1 = 64", "Value2 add 0"));
+    ASSERT_NO_FATAL_FAILURE(program(*busy, 1, "Type = 144", "Value1 add 12"));
+    busy->getPreset()->busy = true;
+    busy->getPreset()->changed(1);
+    ASSERT_FALSE(busy->isPublished());
+    ASSERT_TRUE(strips[2]->setEffect(false, 0, PTransformEffect::kMenuName));
+    auto* sent = dynamic_cast<PTransformEffect*>(strips[2]->getSend(0));
+    ASSERT_NE(sent, nullptr);
+    ASSERT_NO_FATAL_FAILURE(program(*sent, 2, "Type = 144", "Value1 add 12"));
+    sent->getEffectOutput()->connect(second);
+    strips[2]->getSendOnValue(0).changeValue(1);
+    strips[2]->getSendChannelValue(0).setValue(1);
+    addNote(tracks[0], 1.0, 0.25, 60);
+    addNote(tracks[1], 1.0, 0.5, 64);
+    addNote(tracks[1], 1.0, 0.75, 65);
+    addNote(tracks[2], 1.0, 1.0, 67);
+    addNote(tracks[3], 1.0, 1.25, 69);
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        const double at = 2.0 * k;
+        for (const uint8_t key : {60, 72}) {
+            wanted[0].push_back({at + 0.25, 0x93, key, 100});
+            wanted[0].push_back({at + 0.25 + kPlayed, 0x83, key, 64});
+        }
+        wanted[0].push_back({at + 0.5, 0x94, 64, 100});
+        wanted[0].push_back({at + 0.5 + kPlayed, 0x84, 64, 64});
+        wanted[0].push_back({at + 1.0, 0x95, 67, 100});
+        wanted[0].push_back({at + 1.0 + kPlayed, 0x85, 67, 64});
+        for (const uint8_t key : {67, 79}) {
+            wanted[1].push_back({at + 1.0, 0x91, key, 100});
+            wanted[1].push_back({at + 1.0 + kPlayed, 0x81, key, 64});
+        }
+    }
+    for (size_t port = 0; port < 2; ++port) {
+        SCOPED_TRACE(port);
+        expectTable(received(port, 0.0, 4.0, origin), wanted[port], 0.001);
+    }
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
     EXPECT_EQ(counts.violations, 0u);
