@@ -6,6 +6,7 @@
 #include "devices/core/PPort.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
+#include "engine/tests/support/RealTimeExpectations.h"
 #include "foundation/object/RealTimeGuard.h"
 #include "midi/logical/LeActions.h"
 #include "midi/logical/LeInputTransformer.h"
@@ -100,12 +101,7 @@ TEST(LeRealTime, LiveConditionsAndActionsAllocateNothing)
     const RealTimeCounts counts = realTimeCounts();
     const InterposedCounts calls = interposedCounts();
     EXPECT_GT(matched, 0);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     for (leActionBase* token : actions)
         token->release();
     preset->release();
@@ -146,12 +142,7 @@ TEST(LeRealTime, TheInputTransformerProcessesLiveEventsWithoutAllocatingOrLockin
     const RealTimeCounts counts = realTimeCounts();
     const InterposedCounts calls = interposedCounts();
     EXPECT_GT(dropped, 0);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
 }
 
 // The transformer in an insert slot: matching, changing, copying and dropping events on the
@@ -190,12 +181,7 @@ TEST(LeRealTime, TheTransformerPlaysItsPresetWithoutAllocatingOrLocking)
         const InterposedCounts calls = interposedCounts();
         SCOPED_TRACE(function);
         sent += ear.heard.size();
-        EXPECT_EQ(counts.allocations, 0u);
-        EXPECT_EQ(counts.frees, 0u);
-        EXPECT_EQ(counts.violations, 0u);
-        EXPECT_EQ(calls.locks, 0u);
-        EXPECT_EQ(calls.waits, 0u);
-        EXPECT_EQ(calls.systemCalls, 0u);
+        expectNothingTakenInTheSection(counts, calls);
     }
     EXPECT_GT(sent, 0u);
     ear.disconnectAll();

@@ -22,6 +22,7 @@
 #include "devices/midi/POSXMidi.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
+#include "engine/tests/support/RealTimeExpectations.h"
 #include "foundation/object/RealTimeGuard.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "midi/data/MMidiEvent.h"
@@ -786,12 +787,7 @@ TEST_F(MidiPlayedTest, TheTransformerPlaysItsPresetEventByEventOnTheTimerThread)
         SCOPED_TRACE(port);
         expectTable(received(port, 0.0, 4.0, origin), wanted[port], 0.001);
     }
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
 
     stopPlaying();
 }

@@ -95,6 +95,50 @@ protected:
         host.type(text).hold(300);
         ASSERT_TRUE(host.runUntilIdle());
     }
+
+    // The document's MIDI track whose channel is the first MIDI channel; none.
+    static MMidiTrackEvent* midiTrackOf(PArrangement* document, PMidiChannel* channel)
+    {
+        MMidiTrackEvent* track = nullptr;
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (auto* candidate = dynamic_cast<MMidiTrackEvent*>(each);
+                candidate && candidate->getMidiTrack() && candidate->getMidiTrack()->getChannel() == channel)
+                track = candidate;
+        return track;
+    }
+
+    // A click on the track's name in its row selects it; Alt+I shows its inspector.
+    PInspectorInfoView* inspect(PArrangeController& unit, MTrackEvent* track)
+    {
+        PTrackControlList* rows = unit.getControlList();
+        if (!rows)
+            return nullptr;
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
+                host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
+        EXPECT_TRUE(host.runUntilIdle());
+        EXPECT_TRUE(track->isSelected());
+        host.key(keyOf('i'), ui::kOption).hold(200);
+        EXPECT_TRUE(host.runUntilIdle());
+        return unit.getInspector();
+    }
+
+    // The track's output menu chooses the port named, its monitor switch is clicked on.
+    void routeAndMonitor(UView* panel, PMidiChannel& channel, PMidiTrackController& controller, const char* port)
+    {
+        auto* ports = dynamic_cast<PPortValue*>(channel.getOutputValue().getTarget());
+        ASSERT_NE(ports, nullptr);
+        UControl* outputMenu = controlOf(panel, controller.getValue("output"));
+        ASSERT_NE(outputMenu, nullptr) << "the inspector's output menu";
+        const int32_t entry = portEntry(ports, port);
+        ASSERT_GE(entry, 0);
+        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller.getValue("output"), entry));
+        ASSERT_TRUE(host.runUntilIdle());
+        UControl* monitor = controlOf(panel, controller.getValue("monitor"));
+        ASSERT_NE(monitor, nullptr);
+        host.click(centreOf(monitor));
+        ASSERT_TRUE(host.runUntilIdle());
+    }
 };
 
 TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRouteItAndChooseAnEffect)
@@ -115,28 +159,16 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         ASSERT_NE(document, nullptr);
         PMidiChannel* channel = midiChannelOf(document);
         ASSERT_NE(channel, nullptr);
-        MMidiTrackEvent* track = nullptr;
-        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
-            if (auto* candidate = dynamic_cast<MMidiTrackEvent*>(each);
-                candidate && candidate->getMidiTrack() && candidate->getMidiTrack()->getChannel() == channel)
-                track = candidate;
+        MMidiTrackEvent* track = midiTrackOf(document, channel);
         ASSERT_NE(track, nullptr);
         ASSERT_TRUE(host.runUntilIdle());
 
         // A click on the track's name in its row selects it; Alt+I shows its inspector.
-        UWindow* window = projectWindowOf(document);
-        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
         ASSERT_NE(unit, nullptr);
         PTrackControlList* rows = unit->getControlList();
         ASSERT_NE(rows, nullptr);
-        for (int32_t row = 0; row < rows->countRows(); ++row)
-            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
-                host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
-        ASSERT_TRUE(host.runUntilIdle());
-        ASSERT_TRUE(track->isSelected());
-        host.key(keyOf('i'), ui::kOption).hold(200);
-        ASSERT_TRUE(host.runUntilIdle());
-        PInspectorInfoView* inspector = unit->getInspector();
+        PInspectorInfoView* inspector = inspect(*unit, track);
         ASSERT_NE(inspector, nullptr) << "Alt+I shows the inspector";
         EXPECT_EQ(inspector->getObject(), track);
         auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(track));
@@ -302,25 +334,12 @@ TEST_F(AppTrackInspector, TheInspectorOpensTheTransformerWindowAndATransformerIn
         ASSERT_NE(document, nullptr);
         PMidiChannel* channel = midiChannelOf(document);
         ASSERT_NE(channel, nullptr);
-        MMidiTrackEvent* track = nullptr;
-        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
-            if (auto* candidate = dynamic_cast<MMidiTrackEvent*>(each);
-                candidate && candidate->getMidiTrack() && candidate->getMidiTrack()->getChannel() == channel)
-                track = candidate;
+        MMidiTrackEvent* track = midiTrackOf(document, channel);
         ASSERT_NE(track, nullptr);
         ASSERT_TRUE(host.runUntilIdle());
-        UWindow* window = projectWindowOf(document);
-        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
         ASSERT_NE(unit, nullptr);
-        PTrackControlList* rows = unit->getControlList();
-        ASSERT_NE(rows, nullptr);
-        for (int32_t row = 0; row < rows->countRows(); ++row)
-            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
-                host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
-        ASSERT_TRUE(host.runUntilIdle());
-        host.key(keyOf('i'), ui::kOption).hold(200);
-        ASSERT_TRUE(host.runUntilIdle());
-        PInspectorInfoView* inspector = unit->getInspector();
+        PInspectorInfoView* inspector = inspect(*unit, track);
         ASSERT_NE(inspector, nullptr) << "Alt+I shows the inspector";
         auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(track));
         ASSERT_NE(controller, nullptr);
@@ -343,18 +362,7 @@ TEST_F(AppTrackInspector, TheInspectorOpensTheTransformerWindowAndATransformerIn
         ASSERT_TRUE(host.runUntilIdle());
 
         // The track on "Loop 1", monitored: a key goes through.
-        auto* ports = dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget());
-        ASSERT_NE(ports, nullptr);
-        UControl* outputMenu = controlOf(panel, controller->getValue("output"));
-        ASSERT_NE(outputMenu, nullptr);
-        const int32_t loop = portEntry(ports, "Loop 1");
-        ASSERT_GE(loop, 0);
-        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller->getValue("output"), loop));
-        ASSERT_TRUE(host.runUntilIdle());
-        UControl* monitor = controlOf(panel, controller->getValue("monitor"));
-        ASSERT_NE(monitor, nullptr);
-        host.click(centreOf(monitor));
-        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_NO_FATAL_FAILURE(routeAndMonitor(panel, *channel, *controller, "Loop 1"));
 
         // "Transformer" in the second insert slot: made by its class, switched on, its
         // editor a window of its own over the effect's preset.
