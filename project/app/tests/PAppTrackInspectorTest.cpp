@@ -20,6 +20,8 @@
 #include "midi/logical/ui/PLogicalEditLists.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindowLayout.h"
+#include "ui/windows/UWindowManager.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -30,6 +32,7 @@
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "model/MDataNode.h"
+#include "model/MRoot.h"
 #include "model/MMarkerTrackEvent.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PMidiPresetChoice.h"
@@ -302,7 +305,7 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
 // The inspector's input transformer button opens the track's transformer; "Transformer"
 // chosen in an insert slot's menu opens the logical editor over the effect's own preset,
 // where "Add Line" and "Delete" make it drop the notes the track monitors; the slot's edit
-// switch closes and opens that window.
+// switch closes and opens that window, and the project's layout keeps that switch.
 TEST_F(AppTrackInspector, TheInspectorOpensTheTransformerWindowAndATransformerInASlotDropsWhatItsEditorSays)
 {
     const std::string project = makeDemoProject(folders.root() / "demo");
@@ -427,6 +430,25 @@ TEST_F(AppTrackInspector, TheInspectorOpensTheTransformerWindowAndATransformerIn
             again->close();
         ASSERT_TRUE(host.runUntilIdle());
         EXPECT_EQ(edit->getValue(), 0);
+
+        // The project's window layout keeps the shown track's edit switches: captured with
+        // the switch on and applied after it went off, the switch is on again; restoring
+        // opens no editor.
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_EQ(edit->getValue(), 1);
+        UWindowManager* layouts = UWindowManager::getInstance();
+        ASSERT_NE(layouts, nullptr);
+        CmObject* layout = layouts->captureCurrentLayout(document->getRoot());
+        ASSERT_NE(layout, nullptr);
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(edit->getValue(), 0);
+        EXPECT_TRUE(layouts->applyStoredLayout(document->getRoot(), layout));
+        ASSERT_TRUE(host.runUntilIdle());
+        layout->release();
+        EXPECT_EQ(edit->getValue(), 1) << "the layout did not bring the edit switch back";
+        EXPECT_EQ(PLogicalEditDialog::findForModel(effect), nullptr) << "restoring opened the editor";
     });
     application->release();
     EXPECT_EQ(heardBefore, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}}));
