@@ -106,10 +106,6 @@ PMidiTrackController::~PMidiTrackController()
             observedTransformer_->removeDependent(this);
         channel_->release();
     }
-    if (observedAutomation_) {
-        observedAutomation_->removeDependent(this);
-        observedAutomation_->release();
-    }
     for (UValue*& edit : insertEdits_)
         dropValue(edit);
     for (UValue*& edit : sendEdits_)
@@ -122,7 +118,7 @@ PMidiTrackController::~PMidiTrackController()
         UValue* value = choice;
         dropValue(value);
     }
-    for (UValue** value : {&showAutomation_, &timeType_, &drumMap_, &inputTransformer_, &panels_})
+    for (UValue** value : {&drumMap_, &inputTransformer_, &panels_})
         dropValue(*value);
 }
 
@@ -224,31 +220,15 @@ UValue* PMidiTrackController::getValue(const char* name)
         return PTrackController::getValue(name);
     if (named(name, "delay"))
         return delayValue();
-    if (named(name, "showAutomation")) {
-        if (!showAutomation_) {
-            showAutomation_ = makeSwitch(this, kShowAutomationTag);
-            if (MAutomationNode* automation = track ? track->getAutomation() : nullptr) {
-                showAutomation_->setValue(automation->isExpanded() ? 1 : 0);
-                observedAutomation_ = automation;
-                automation->retain();
-                automation->addDependent(this);
-            }
-        }
-        return showAutomation_;
-    }
+    if (named(name, "showAutomation"))
+        return showAutomationValue(kShowAutomationTag);
     if (named(name, "panels")) {
         if (!panels_)
             panels_ = makeSwitch(this, 0);
         return panels_;
     }
-    if (named(name, "timeType")) {
-        if (!timeType_) {
-            timeType_ = makeSwitch(this, kTimeTypeTag);
-            MDataNode* node = track ? track->getNode() : nullptr;
-            timeType_->setValue(node && node->getDomain().getId() == kDomainMusical ? 1 : 0);
-        }
-        return timeType_;
-    }
+    if (named(name, "timeType"))
+        return timeTypeValue(kTimeTypeTag);
     if (named(name, "drumMap")) {
         MRoot* root = track ? track->getRoot() : nullptr;
         auto* pool = root ? dynamic_cast<PDrumMapLookup*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey))
@@ -548,13 +528,7 @@ bool PMidiTrackController::slotNotice(UValue* value)
 
 void PMidiTrackController::refreshFromNode()
 {
-    MMidiTrackEvent* track = getMidiTrackEvent();
-    MDataNode* node = track ? track->getNode() : nullptr;
-    if (timeType_ && node) {
-        const int32_t musical = node->getDomain().getId() == kDomainMusical ? 1 : 0;
-        if (timeType_->getValue() != musical)
-            timeType_->setValue(musical);
-    }
+    refreshTimeType();
 }
 
 void PMidiTrackController::refreshFromTrack()
@@ -604,17 +578,8 @@ void PMidiTrackController::update(CmObject* sender, int32_t hint)
         refreshFromTrack();
         return;
     }
-    if (sender == showAutomation_) {
-        MMidiTrackEvent* track = getMidiTrackEvent();
-        if (MAutomationNode* automation = track ? track->getAutomation() : nullptr)
-            automation->setExpanded(showAutomation_->getValue() != 0);
+    if (followShownSwitches(sender))
         return;
-    }
-    if (sender == observedAutomation_) {
-        if (showAutomation_)
-            showAutomation_->setValue(static_cast<MAutomationNode*>(sender)->isExpanded() ? 1 : 0);
-        return;
-    }
     if (sender == observedTransformer_) {
         if (inputTransformer_)
             inputTransformer_->setValue(static_cast<InputTransformer*>(sender)->isActive() ? 1 : 0);

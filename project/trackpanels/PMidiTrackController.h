@@ -138,10 +138,7 @@ private:
     PMidiChannel* channel_ = nullptr;  // as at construction; the track keeps it
     CmObject* observedTrack_ = nullptr; // counted while observed
     CmObject* observedNode_ = nullptr;  // counted while observed
-    CmObject* observedAutomation_ = nullptr; // counted while observed
     CmObject* observedTransformer_ = nullptr; // not counted: the channel owns it
-    UValue* showAutomation_ = nullptr;
-    UValue* timeType_ = nullptr;
     UValue* drumMap_ = nullptr;
     UValue* inputTransformer_ = nullptr;
     UValue* panels_ = nullptr;

@@ -32,6 +32,8 @@
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "model/MDataNode.h"
+#include "model/automation/MAutomationNode.h"
+#include "mixer/model/PMixerChannel.h"
 #include "model/MRoot.h"
 #include "model/MMarkerTrackEvent.h"
 #include "project/trackpanels/PMarkerTrackController.h"
@@ -44,6 +46,7 @@
 #include "model/MTrack.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "transport/TTimeDomain.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UValue.h"
@@ -290,7 +293,37 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         host.moveTo(raster::pt(1200, 780));
         ASSERT_TRUE(host.runUntilIdle());
         host.server().flush();
-        audioShown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(), 160);
+        audioShown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(), 172);
+
+        // The time base shows the track's; "Fades" stays off (an audio track
+        // answers no automatic fades); "Auto" shows the track's lanes; "Edit" opens the
+        // channel's settings window and springs back.
+        EXPECT_EQ(audioController->getValue("timeType")->getValue(),
+                  audio->getNode()->getDomain().getId() == kDomainMusical ? 1 : 0);
+        UValue* fades = audioController->getValue("autofades");
+        UControl* fadesBox = controlOf(panel, fades);
+        ASSERT_NE(fadesBox, nullptr) << "the audio inspector's fades switch";
+        host.click(centreOf(fadesBox));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(fades->getValue(), 0);
+        if (MAutomationNode* lanes = audio->getAutomation()) {
+            const bool before = lanes->isExpanded();
+            UControl* autoBox = controlOf(panel, audioController->getValue("showAutomation"));
+            ASSERT_NE(autoBox, nullptr) << "the audio inspector's automation switch";
+            host.click(centreOf(autoBox));
+            ASSERT_TRUE(host.runUntilIdle());
+            EXPECT_NE(lanes->isExpanded(), before) << "the switch did not show or hide the lanes";
+        }
+        auto* mixerChannel = dynamic_cast<PMixerChannel*>(audioChannel);
+        ASSERT_NE(mixerChannel, nullptr);
+        EXPECT_EQ(mixerChannel->getSettingsWindow(), nullptr);
+        UValue* edit = audioController->getValue("panels");
+        UControl* editButton = controlOf(panel, edit);
+        ASSERT_NE(editButton, nullptr) << "the audio inspector's settings button";
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_NE(mixerChannel->getSettingsWindow(), nullptr) << "\"Edit\" opened no settings window";
+        EXPECT_EQ(edit->getValue(), 0) << "the button springs back";
     });
     application->release();
     ASSERT_FALSE(programSent.empty());
