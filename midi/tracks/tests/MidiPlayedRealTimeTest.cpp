@@ -43,6 +43,7 @@
 #include "midi/effects/builtin/ChordProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
+#include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/PTransformEffect.h"
 #include "midi/setup/PMidiSetup.h"
@@ -1038,6 +1039,65 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
     }
     // A repeat's start is the note's tick, whole: up to a tick (about 1 ms) before it.
     expectTable(got, wanted, 0.0025);
+    keys->disconnect(track->getInputPort());
+    gTransport().stopClock();
+}
+
+// Keys played on "Loop 2" into the first track, monitored to "Loop 1", pass its input
+// transformer on the MIDI input thread: module 1 transposes notes up an octave, their
+// note-offs with them (still note-offs), module 2 filters controllers; a module switched
+// off changes nothing.
+TEST_F(MidiPlayedTest, TheInputTransformerChangesAndFiltersLiveKeysOnTheInputThread)
+{
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    addTrack(3, first);
+    MMidiTrack* track = tracks[0]->getMidiTrack();
+    track->setMonitor(true);
+    auto* modules = dynamic_cast<LeInputTransformer*>(track->getChannel()->getInputTransformer()->getEngine());
+    ASSERT_NE(modules, nullptr);
+    const char* const conditions[3] = {"Type = 144", "Type = 176", "Type = 144"};
+    const char* const actions[3] = {"Value1 add 12", "Value2 add 0", "Value2 add 27"};
+    // Module 3 would make every velocity 127, but stays off.
+    for (int32_t i = 0; i < 3; ++i) {
+        modules->getValue(LeInputTransformer::kSelectedTag + i)->changeValue(1);
+        logicalPreset* module = modules->getModule(i);
+        ASSERT_TRUE(module->parseConditions(conditions[i]));
+        ASSERT_TRUE(module->parseActions(actions[i]));
+        module->updateKindHint();
+        modules->getValue(LeInputTransformer::kModeTag)->changeValue(i == 1 ? 0 : 1);
+        if (i < 2)
+            modules->getValue(LeInputTransformer::kActiveTag + i)->changeValue(1);
+    }
+    modules->publish();
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    track->getInputPort()->disconnectAll();
+    keys->connect(track->getInputPort());
+    ASSERT_TRUE(gTransport().startClock());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<std::vector<uint8_t>> played = {{0x90, 60, 100}, {0xB0, 7, 90}, {0x80, 60, 64}, {0x90, 62, 0}};
+    for (const std::vector<uint8_t>& bytes : played) {
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, bytes.data(), 3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // What reached the port, waited for until the three are there (or 10 s went by), then
+    // for a little longer, so that a controller that slipped through would show.
+    std::vector<std::vector<uint8_t>> got;
+    const auto collect = [&] {
+        got.clear();
+        for (const midi::Capture& capture : backend.captured(ports[0].destination))
+            if (capture.bytes.size() == 3)
+                got.push_back(capture.bytes);
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (collect(); got.size() < 3 && std::chrono::steady_clock::now() < until; collect())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    collect();
+    // A matched note-on of velocity 0 leaves as the note-off it stands for, transposed.
+    const std::vector<std::vector<uint8_t>> wanted = {{0x93, 72, 100}, {0x83, 72, 64}, {0x83, 74, 0}};
+    EXPECT_EQ(got, wanted);
     keys->disconnect(track->getInputPort());
     gTransport().stopClock();
 }
