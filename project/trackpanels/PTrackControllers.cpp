@@ -31,6 +31,11 @@
 #include "model/commands/MAttributeCommand.h"
 #include "project/trackpanels/TrackFollowing.h"
 #include "project/trackpanels/TrackRename.h"
+#include "transport/TGTransport.h"
+#include "foundation/text/UTranslatedString.h"
+#include "model/commands/MCommand.h"
+#include "model/MRoot.h"
+#include "model/MContext.h"
 #include "ui/windows/UWindow.h"
 #include "transport/TTimeDomain.h"
 #include "model/automation/MAutomationNode.h"
@@ -168,6 +173,15 @@ void PTrackController::refreshTimeType()
         timeType_->setValue(musical);
 }
 
+void PTrackController::toggleTimeBase()
+{
+    static UTranslatedString toggleTimebase{"Toggle Timebase"};
+    if (MTrackEvent* track = getTrackEvent(); track && timeType_)
+        track->performDomainChange(timeType_->getValue() != 0, toggleTimebase.getText());
+    // The switch shows what the node has now (also when nothing changed).
+    refreshTimeType();
+}
+
 bool PTrackController::followShownSwitches(CmObject* sender)
 {
     if (!sender)
@@ -183,9 +197,8 @@ bool PTrackController::followShownSwitches(CmObject* sender)
             showAutomation_->setValue(observedAutomation_->isExpanded() ? 1 : 0);
         return true;
     }
-    // Toggling the time base is not built: the switch shows the node's.
     if (sender == timeType_) {
-        refreshTimeType();
+        toggleTimeBase();
         return true;
     }
     return false;

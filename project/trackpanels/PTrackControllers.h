@@ -97,6 +97,9 @@ protected:
     UValue* timeTypeValue(int32_t tag);
     // timeType brought in line with the node, when it exists.
     void refreshTimeType();
+    // The track's node (and its lanes) given the time base timeType asks for, as one undo
+    // step "Toggle Timebase"; none when nothing changes.
+    void toggleTimeBase();
     // The notices of those two values and of the automation node; true when the sender was
     // one of them.
     bool followShownSwitches(CmObject* sender);
