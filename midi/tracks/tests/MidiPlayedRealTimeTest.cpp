@@ -521,12 +521,7 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
         EXPECT_EQ(got.size(), port.events.size());
     }
     // The effects on the "Timer" thread: the chain, the copies for the send, the pattern's steps.
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(clock.getWraps(), 2) << "the transport told the pattern of both wraps";
     auto* pattern = dynamic_cast<PMidiEffect*>(strips[0]->getInsert(1));
     ASSERT_NE(pattern, nullptr);
@@ -597,12 +592,7 @@ TEST_F(MidiPlayedTest, AnExternalModuleTransposesAndEchoesOnTheTimerThreadWithou
     expectTable(got, wanted, 1e-5);
     EXPECT_EQ(got.size(), wanted.size());
     // The wrapper and the module on the "Timer" thread: their steps, the events in and out.
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(plugin->getLostEventCount(), 0);
 
     stopPlaying();
@@ -697,12 +687,7 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].timeStamp, 0u);
     EXPECT_LE(double(rows[0].deliveryTime) / 1e9 - origin, 0.001);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
 
     stopPlaying();
 }
@@ -839,12 +824,7 @@ TEST_F(MidiPlayedTest, TheEchoAndTheAutoPanPlayTheirTablesOnTheTimerThread)
         }
     }
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     for (PMidiChannel* strip : strips)
         EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
 
@@ -883,12 +863,7 @@ TEST_F(MidiPlayedTest, TheArpeggiatorPlaysAHeldChordInEachPassOnTheTimerThread)
         }
     }
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
 
     stopPlaying();
@@ -926,12 +901,7 @@ TEST_F(MidiPlayedTest, TheChorderPlaysEachNotesChordOnTheTimerThread)
             wanted.push_back({2.0 * k + 1.25 + kPlayed, 0x83, key, 64});
         }
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
 
     stopPlaying();
 }
@@ -986,12 +956,7 @@ TEST_F(MidiPlayedTest, TheMicroTunerSendsTheTuningBeforeEachNoteOnTheTimerThread
     ASSERT_EQ(tunings.size(), 2u);
     for (int32_t k = 0; k < 2; ++k)
         EXPECT_NEAR(tunings[size_t(k)], 2.0 * k + 1.25, 0.001) << k;
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(static_cast<PMidiEffect*>(tuner)->getLostEventCount(), 0);
 
     stopPlaying();

@@ -129,8 +129,8 @@ protected:
         return unit.getInspector();
     }
 
-    // The track's output menu chooses the port named, its monitor switch is clicked on.
-    void routeAndMonitor(UView* panel, PMidiChannel& channel, PMidiTrackController& controller, const char* port)
+    // The track's output menu chooses the port named.
+    void chooseOutput(UView* panel, PMidiChannel& channel, PMidiTrackController& controller, const char* port)
     {
         auto* ports = dynamic_cast<PPortValue*>(channel.getOutputValue().getTarget());
         ASSERT_NE(ports, nullptr);
@@ -140,6 +140,10 @@ protected:
         ASSERT_GE(entry, 0);
         ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller.getValue("output"), entry));
         ASSERT_TRUE(host.runUntilIdle());
+    }
+    // A click on the track's monitor switch.
+    void clickMonitor(UView* panel, PMidiTrackController& controller)
+    {
         UControl* monitor = controlOf(panel, controller.getValue("monitor"));
         ASSERT_NE(monitor, nullptr);
         host.click(centreOf(monitor));
@@ -182,14 +186,7 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         UView* panel = inspector;
 
         // The output menu sends the track to the hardware's port, the channel menu on channel 3.
-        auto* ports = dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget());
-        ASSERT_NE(ports, nullptr);
-        UControl* outputMenu = controlOf(panel, controller->getValue("output"));
-        ASSERT_NE(outputMenu, nullptr) << "the inspector's output menu";
-        const int32_t loop = portEntry(ports, "Loop 1");
-        ASSERT_GE(loop, 0);
-        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller->getValue("output"), loop));
-        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_NO_FATAL_FAILURE(chooseOutput(panel, *channel, *controller, "Loop 1"));
         UValue* channels = controller->getValue("channel");
         UControl* channelMenu = controlOf(panel, channels);
         ASSERT_NE(channelMenu, nullptr) << "the inspector's channel menu";
@@ -208,10 +205,7 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
             programSent.push_back(capture.bytes);
 
         // With the monitor on, a key played goes through the track on its channel.
-        UControl* monitor = controlOf(panel, controller->getValue("monitor"));
-        ASSERT_NE(monitor, nullptr);
-        host.click(centreOf(monitor));
-        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_NO_FATAL_FAILURE(clickMonitor(panel, *controller));
         // What the switch itself sent (the track's program for the monitored instrument).
         midi.pump();
         midi.clearCaptures();
@@ -398,7 +392,8 @@ TEST_F(AppTrackInspector, TheInspectorOpensTheTransformerWindowAndATransformerIn
         ASSERT_TRUE(host.runUntilIdle());
 
         // The track on "Loop 1", monitored: a key goes through.
-        ASSERT_NO_FATAL_FAILURE(routeAndMonitor(panel, *channel, *controller, "Loop 1"));
+        ASSERT_NO_FATAL_FAILURE(chooseOutput(panel, *channel, *controller, "Loop 1"));
+        ASSERT_NO_FATAL_FAILURE(clickMonitor(panel, *controller));
 
         // "Transformer" in the second insert slot: made by its class, switched on, its
         // editor a window of its own over the effect's preset.
