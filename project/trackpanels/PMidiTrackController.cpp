@@ -1,6 +1,7 @@
 #include "project/trackpanels/PMidiTrackController.h"
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "devices/core/PDeviceNode.h"
@@ -27,6 +28,8 @@
 #include "model/automation/MAutomationNode.h"
 #include "persistence/attributes/FAttributes.h"
 #include "project/trackpanels/PMidiPresetChoice.h"
+#include "ui/windows/UWindow.h"
+#include "midi/io/PMidiDeviceManager.h"
 #include "transport/TTimeDomain.h"
 #include "ui/controls/UBitmapScale.h"
 #include "ui/controls/URowColumn.h"
@@ -591,9 +594,10 @@ void PMidiTrackController::update(CmObject* sender, int32_t hint)
     }
     auto* value = static_cast<UValue*>(sender);
     if (value == panels_) {
-        // The device panels are not opened from here yet: the switch only springs back.
-        if (panels_->getValue() != 0)
+        if (panels_->getValue() != 0) {
+            openSoundSourcePanel();
             panels_->setValue(panels_->getMin());
+        }
         return;
     }
     if (slotNotice(value))
@@ -617,6 +621,54 @@ void PMidiTrackController::update(CmObject* sender, int32_t hint)
         }
     }
     PTrackController::update(sender, hint);
+}
+
+namespace {
+
+// A device whose panel is the track's sound source: a ZOV instrument or its MIDI channel, or
+// an installed MIDI device that has message filters or nodes.
+bool isSoundSource(PDeviceNode* device)
+{
+    if (!device)
+        return false;
+    if (device->isA("ZovSynth") || device->isA("ZovSynthMidiChannel"))
+        return true;
+    auto* midi = dynamic_cast<PMidiDeviceNode*>(device);
+    return midi && (midi->getFilterCount() > 0 || midi->getChildCount() > 0);
+}
+
+} // namespace
+
+void PMidiTrackController::openSoundSourcePanel()
+{
+    MMidiTrackEvent* track = getMidiTrackEvent();
+    MMidiTrack* midi = track ? track->getMidiTrack() : nullptr;
+    std::vector<PDeviceNode*> list;
+    list.push_back(channel_);
+    // With Option held the channel's own settings; else the first sound source the track's
+    // output reaches goes first.
+    if (midi && (PModifierSource::last() & kOptionKey) == 0) {
+        std::vector<PDeviceNode*> devices;
+        for (int32_t i = 0; i < midi->countLinkedInstruments(); ++i)
+            if (auto* instrument = dynamic_cast<PDeviceNode*>(midi->getLinkedInstrument(i)))
+                devices.push_back(instrument);
+        if (PDeviceNode* destination = channel_ ? channel_->findDestination() : nullptr)
+            devices.push_back(destination);
+        bool found = false;
+        for (PDeviceNode* device : devices) {
+            if (!found && isSoundSource(device)) {
+                list.insert(list.begin(), device);
+                found = true;
+            } else {
+                list.push_back(device);
+            }
+        }
+    }
+    PDeviceNode* shown = list.front();
+    if (auto* window = dynamic_cast<UWindow*>(shown ? shown->createView(0) : nullptr)) {
+        window->show();
+        window->bringToFront();
+    }
 }
 
 bool PMidiTrackController::handleMessage(FMessage* message)

@@ -106,6 +106,9 @@ protected:
     PDeviceNode* getChannel() const override;
 
 private:
+    // The panel of the track's sound source (its channel's settings with Option held or
+    // when the output reaches none).
+    void openSoundSourcePanel();
     MMidiTrack* midiTrack() const;
     void subscribe();
     UValue* slotValue(const char* name);

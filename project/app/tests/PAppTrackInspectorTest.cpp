@@ -391,6 +391,20 @@ TEST_F(AppTrackInspector, TheInspectorOpensTheTransformerWindowAndATransformerIn
         transformerWindow->close();
         ASSERT_TRUE(host.runUntilIdle());
 
+        // "Edit" opens the panel of the track's sound source: its output reaches no
+        // instrument, so the channel's own settings window; the button springs back.
+        EXPECT_EQ(channel->getSettingsWindow(), nullptr);
+        UValue* panels = controller->getValue("panels");
+        UControl* source = controlOf(panel, panels);
+        ASSERT_NE(source, nullptr) << "the inspector's sound source button";
+        host.click(centreOf(source));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_NE(channel->getSettingsWindow(), nullptr) << "\"Edit\" opened no settings window";
+        EXPECT_EQ(panels->getValue(), 0);
+        if (auto* settings = dynamic_cast<UWindow*>(channel->getSettingsWindow()))
+            settings->close();
+        ASSERT_TRUE(host.runUntilIdle());
+
         // The track on "Loop 1", monitored: a key goes through.
         ASSERT_NO_FATAL_FAILURE(chooseOutput(panel, *channel, *controller, "Loop 1"));
         ASSERT_NO_FATAL_FAILURE(clickMonitor(panel, *controller));
