@@ -1415,9 +1415,16 @@ int commandSetMidiEffect(const CliOptions& options, CliSession& session)
     const std::string& slotName = options.operands[1];
     if (!parseMidiEffectSlot(slotName, isInsert, number, slot, error))
         return failWith(kExitRefused, error);
-    if (options.program || !options.parameters.empty())
+    // A value named by its tag reads like a plug-in's INDEX=VALUE when VALUE is 0 or 1.
+    std::vector<std::pair<std::string, int32_t>> named = options.namedParameters;
+    for (const auto& [index, value] : options.parameters) {
+        if (value != std::floor(value))
+            return failWith(kExitUsage, "a MIDI effect slot takes --param as NAME=VALUE with a whole VALUE");
+        named.emplace_back(std::to_string(index), int32_t(value));
+    }
+    if (options.program)
         return failWith(kExitUsage, "a MIDI effect slot takes no --program, and --param as NAME=VALUE");
-    if (options.operands[2] == "none" && !options.namedParameters.empty())
+    if (options.operands[2] == "none" && !named.empty())
         return failWith(kExitUsage, "an emptied slot takes no --param");
     const std::string wanted = options.operands[2] == "none" ? PMidiEffectBase::kNoEffect : options.operands[2];
     OpenProject project;
@@ -1445,7 +1452,7 @@ int commandSetMidiEffect(const CliOptions& options, CliSession& session)
     PMidiEffectBase* effect = isInsert ? channel->getInsert(slot) : channel->getSend(slot);
     if (!effect || wanted != effect->getName().text())
         return failWith(kExitRefused, "\"" + wanted + "\" cannot go into " + slotName);
-    for (const auto& [name, number] : options.namedParameters) {
+    for (const auto& [name, number] : named) {
         UValue* value = effect->getParameterTag(name.c_str());
         if (!value || name == "readEnable" || name == "writeEnable")
             return failWith(kExitUsage, "\"" + wanted + "\" has no value \"" + name + "\"");

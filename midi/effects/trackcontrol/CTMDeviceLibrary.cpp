@@ -120,11 +120,11 @@ bool CTMValueDef::convertValue(int32_t value, uint8_t* buffer, int32_t channel) 
     case 2: return nibbles(int32_t((uint32_t(value) << 7) | 0x8000));
     case 3: return nibbles(int32_t((uint32_t(value) << 8) + 0x4000));
     case 4: return splitByte(value);
-    case 5: return splitByte(value * 2);
+    case 5: return splitByte(int32_t(uint32_t(value) * 2u));
     case 6: {
         if (!fits(1))
             return false;
-        const int32_t doubled = 2 * (value - 64);
+        const int64_t doubled = 2 * (int64_t(value) - 64);
         p[0] = uint8_t(doubled & 0x7E);
         p[1] = (doubled & 0x80) ? 0x7F : 0;
         return true;
@@ -132,8 +132,8 @@ bool CTMValueDef::convertValue(int32_t value, uint8_t* buffer, int32_t channel) 
     case 7:
         if (!fits(1))
             return false;
-        p[0] = uint8_t((2 * value) >> 7);
-        p[1] = uint8_t((2 * value) & 0x7E);
+        p[0] = uint8_t((uint32_t(value) * 2u) >> 7);
+        p[1] = uint8_t((uint32_t(value) * 2u) & 0x7E);
         return true;
     case 16:
         if (!fits(1))
@@ -438,6 +438,10 @@ public:
             size_t at = line;
             skipBlanks(at);
             const std::string keyword = wordAt(at);
+            if (keyword.empty()) {
+                line = nextLine(line);
+                continue;
+            }
             const int file = indexOf(kFileKeywords, keyword);
             const int value = indexOf(kValueKeywords, keyword);
             size_t next = nextLine(line);
@@ -909,8 +913,20 @@ bool CTMDeviceLibrary::installScripts()
     if (contents.empty()) {
         if (const char* text = std::getenv("LUMETRA_CONTENTS"); text && *text)
             contents = text;
-        else if (const std::string program = fsmeta::executableFolder(); !program.empty())
-            contents = (fs::path(program).parent_path() / "share" / "lumetra" / "Contents").string();
+        else if (const std::string program = fsmeta::executableFolder(); !program.empty()) {
+            // The share folder beside the program's folder; in the build tree the command-line
+            // tool sits one folder deeper than the program.
+            fs::path above = fs::path(program).lexically_normal();
+            if (!above.has_filename())
+                above = above.parent_path();
+            for (int level = 0; level < 2 && contents.empty(); ++level) {
+                above = above.parent_path();
+                const fs::path candidate = above / "share" / "lumetra" / "Contents";
+                std::error_code error;
+                if (fs::is_directory(candidate, error))
+                    contents = candidate.string();
+            }
+        }
     }
     return installScripts(support, contents);
 }

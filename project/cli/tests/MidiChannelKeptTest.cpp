@@ -15,6 +15,8 @@
 #include "midi/effects/builtin/HmtProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
+#include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
+#include "midi/effects/trackcontrol/CtmEffect.h"
 #include "ui/controls/UValue.h"
 #include "midi/setup/PMidiValues.h"
 #include "model/MTrackEvent.h"
@@ -178,6 +180,56 @@ TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOff
     const CliRun after = cli({"info", project});
     EXPECT_EQ(after.out.find("insert 2 \"Thru\""), std::string::npos) << after.out;
     EXPECT_NE(after.out.find("send 2 to \"Synth\" \"In 2\""), std::string::npos) << after.out;
+}
+
+TEST_F(MidiChannelKeptTest, SetEffectPutsTrackControlInASlotWithItsControlsByTag)
+{
+    const std::string dir = folder / "Control";
+    const std::string project = dir + "/Control.lpr";
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    struct Case {
+        std::vector<std::string> parameters;
+        int code;
+        const char* message;
+    };
+    // Control 2 of the default instrument (the shipped synthesizer's reverb) goes 0-127.
+    const Case cases[] = {
+        {{"--param", "5002=128"}, 1, "\"5002\" of \"Track Control\" goes from 0 to 127, not 128"},
+        {{"--param", "5128=1"}, 1, "\"Track Control\" has no value \"5128\""},
+        {{"--param", "5002=127"}, 0, ""},
+        {{"--param", "5002=1"}, 0, ""},
+        {{"--param", "5002=0.5"}, 1, "a MIDI effect slot takes --param as NAME=VALUE with a whole VALUE"},
+        {{"--param", "5002=0"}, 0, ""},
+        {{"--param", "5002=64"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"set-effect", project, "midi-insert:1:2", "Track Control"};
+        arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, c.code) << c.parameters[1] << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.code == 0) {
+            EXPECT_NE(run.out.find("midi-insert:1:2: Track Control"), std::string::npos) << run.out;
+        }
+    }
+    // The program's own scripts: the bundle's samples, copied into the run's data folder.
+    EXPECT_TRUE(fs::exists(fs::path(folder.path()) / "data" / "Lumetra" / "Scripts" / "Trackmixer" / "General Synth.txt"));
+    ::setenv("LUMETRA_CONTENTS", LUMETRA_BUILD_CONTENTS, 1);
+    test::ProjectInSession opened(folder.path(), project);
+    ::unsetenv("LUMETRA_CONTENTS");
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
+    std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+    ASSERT_EQ(channels.size(), 1u);
+    auto* effect = dynamic_cast<CtmEffect*>(channels[0]->getInsert(2));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(CTMDeviceLibrary::instance().getUniqueId(effect->deviceSelector().getValue()),
+              CTMDeviceLibrary::kDefaultUniqueId);
+    EXPECT_EQ(effect->control(2).getValue(), 64);
+    EXPECT_TRUE(effect->control(2).isSet());
 }
 
 TEST_F(MidiChannelKeptTest, ATimedPatternInsertAndASendRouteSurviveASaveAndANewProcess)
