@@ -391,8 +391,8 @@ TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
     const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        // "Track FX" is the last of the eleven below "No Effect".
-        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 11).has_value());
+        // "Track FX" is the last of the twelve below "No Effect".
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entryOf(*channel, "Track FX")).has_value());
         auto* effect = dynamic_cast<TrackParaEffect*>(channel->getInsert(1));
         ASSERT_NE(effect, nullptr) << "slot 1 holds Track FX";
         EXPECT_STREQ(effect->getName().text(), "Track FX");
