@@ -70,29 +70,29 @@ void CtmEffectView::rebuild()
 
 void CtmEffectView::buildDeviceMenu()
 {
-    if (deviceMenu_) {
-        removeChild(deviceMenu_);
-        deviceMenu_->release();
-        deviceMenu_ = nullptr;
-    }
-    if (deviceChoice_) {
-        deviceChoice_->setOwner(nullptr, 0);
-        deviceChoice_->release();
+    // The menu and its value stay while the view lives and only their items change: the
+    // menu's own choice is what rebuilds the view.
+    if (!deviceChoice_) {
+        auto* menu = new UMenu();
+        deviceChoice_ = new UMenuValue(menu, false);
+        menu->release();
+        deviceMenu_ = new UOptionMenu(URect(3, 12, 143, 25), 0, deviceChoice_, "device", 0);
+        addChild(deviceMenu_);
     }
     const CTMDeviceLibrary& library = CTMDeviceLibrary::instance();
-    auto* menu = new UMenu();
+    UMenu* menu = deviceChoice_->getMenu();
+    menu->removeAllItems();
     int32_t count = 0;
     for (; count < library.getCount(); ++count)
         menu->appendItem(library.getDevice(count)->name.c_str(), count);
     menu->appendItem("Off", count);
+    deviceChoice_->syncWithMenu();
     effect_->deviceSelector().setMax(count + 1);
-    deviceChoice_ = new UMenuValue(menu, false);
-    menu->release();
     const int32_t chosen = effect_->deviceSelector().getValue();
+    deviceChoice_->setOwner(nullptr, 0);
     deviceChoice_->setValue(chosen >= 0 && chosen < count ? chosen : count);
     deviceChoice_->setOwner(this, CtmEffect::kDeviceTag);
-    deviceMenu_ = new UOptionMenu(URect(3, 12, 143, 25), 0, deviceChoice_, "device", 0);
-    addChild(deviceMenu_);
+    deviceMenu_->invalidate(deviceMenu_->getBounds());
 }
 
 void CtmEffectView::buildPanel()

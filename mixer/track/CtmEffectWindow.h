@@ -27,6 +27,7 @@ public:
     void rebuild();
     UView* getPanel() const { return panel_; }
     UMenuValue* getDeviceChoice() const { return deviceChoice_; }
+    UView* getDeviceMenu() const { return deviceMenu_; }
     // The device menu's choice: the effect takes the device, then every control goes to
     // its default and is sent.
     void update(CmObject* sender, int32_t hint) override;

@@ -1036,27 +1036,9 @@ PMidiEvent* CTMDeviceLibrary::makeEvent(int32_t value, const CTMValueDef& defini
 
 void splitMessageString(const uint8_t* bytes, int32_t length, std::vector<PMidiEvent*>& events)
 {
-    uint8_t status = 0xB0;
-    int32_t dataBytes = 2;
-    int32_t at = 0;
-    while (at < length) {
-        const uint8_t byte = bytes[at];
-        if (byte >= 0xF7)
-            break;
-        if (byte >= 0x80) {
-            status = byte;
-            dataBytes = (byte & 0xF0) == 0xC0 || (byte & 0xF0) == 0xD0 ? 1 : 2;
-            ++at;
-            continue;
-        }
-        if (at + dataBytes > length || (dataBytes == 2 && bytes[at + 1] >= 0x80)) {
-            // An unfinished message: the status byte that cut it short starts the next.
-            ++at;
-            continue;
-        }
-        events.push_back(new PMidiEvent(status, byte, dataBytes == 2 ? bytes[at + 1] : 0));
-        at += dataBytes;
-    }
+    forEachChannelMessage(bytes, length, [&](uint8_t status, uint8_t data1, uint8_t data2) {
+        events.push_back(new PMidiEvent(status, data1, data2));
+    });
 }
 
 } // namespace lumetra

@@ -222,8 +222,37 @@ private:
     std::vector<std::shared_ptr<CTMDevice>> devices_;
 };
 
-// One PMidiEvent per channel message of `bytes` (running status from 0xB0), appended to
-// `events`, which takes the references.
+// `emit(status, data1, data2)` for each channel message of `bytes`, running status from
+// 0xB0: a byte of 0xF7 or above ends them, a status byte starts a message of one data byte
+// (0xC0-0xDF) or two, and data bytes that follow make further messages of that status.
+template <class Emit>
+void forEachChannelMessage(const uint8_t* bytes, int32_t length, Emit&& emit)
+{
+    uint8_t status = 0xB0;
+    int32_t dataBytes = 2;
+    int32_t at = 0;
+    while (at < length) {
+        const uint8_t byte = bytes[at];
+        if (byte >= 0xF7)
+            break;
+        if (byte >= 0x80) {
+            status = byte;
+            dataBytes = (byte & 0xF0) == 0xC0 || (byte & 0xF0) == 0xD0 ? 1 : 2;
+            ++at;
+            continue;
+        }
+        if (at + dataBytes > length || (dataBytes == 2 && bytes[at + 1] >= 0x80)) {
+            // An unfinished message: the status byte that cut it short starts the next.
+            ++at;
+            continue;
+        }
+        emit(status, byte, dataBytes == 2 ? bytes[at + 1] : uint8_t(0));
+        at += dataBytes;
+    }
+}
+
+// One PMidiEvent per channel message of `bytes`, appended to `events`, which takes the
+// references.
 void splitMessageString(const uint8_t* bytes, int32_t length, std::vector<PMidiEvent*>& events);
 
 } // namespace lumetra

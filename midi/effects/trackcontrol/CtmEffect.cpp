@@ -156,21 +156,36 @@ void CtmEffect::sendEvent(PMidiEvent* event, double time)
 void CtmEffect::sendControl(int32_t index, int32_t value, double time)
 {
     const CTMValueDef* definition = CTMDeviceLibrary::instance().getControl(selector_.getValue(), index);
-    if (!definition)
+    if (!definition || value < 0)
         return;
+    // Channel messages come from the event pool's reserve, so that a locate or automation on
+    // the transport's thread takes nothing from the heap; a system exclusive message is made
+    // by the library, on the heap.
+    const auto sendPlain = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+        PMidiEvent* event = PMidiEvent::fromReserve();
+        if (!event) {
+            lost_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        PEventStore::copyPlain(*event, PMidiEvent(status, data1, data2));
+        sendEvent(event, time);
+    };
     uint8_t buffer[CTMValueDef::kMessageSize] = {};
+    const int32_t channel = getMidiChannel();
+    const bool longMessage =
+        definition->getMidiString()[0] == 0xF0 || (definition->getFlags() & CTMValueDef::kMultiMessage);
+    if (!longMessage) {
+        if (definition->buildMessage(value, buffer, channel) != CTMValueDef::kRefused)
+            sendPlain(buffer[0], buffer[1], buffer[2]);
+        return;
+    }
     int32_t built = 0;
-    PMidiEvent* event = CTMDeviceLibrary::makeEvent(value, *definition, buffer, getMidiChannel(), &built);
-    if (event) {
+    if (PMidiEvent* event = CTMDeviceLibrary::makeEvent(value, *definition, buffer, channel, &built)) {
         sendEvent(event, time);
         return;
     }
-    if (buffer[0] == 0)
-        return;
-    std::vector<PMidiEvent*> events;
-    splitMessageString(buffer, built, events);
-    for (PMidiEvent* part : events)
-        sendEvent(part, time);
+    if (buffer[0] != 0)
+        forEachChannelMessage(buffer, built, sendPlain);
 }
 
 void CtmEffect::sendSettings(double)
@@ -357,10 +372,16 @@ bool CtmEffect::read(FArchive& archive)
     // A device whose script is gone leaves the effect "Off".
     selector_.setValue(uniqueId == 0 ? -1 : CTMDeviceLibrary::instance().findByUniqueId(uniqueId));
     rebuildValues(false);
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < kControls; ++i) {
         CTMGenericValue& control = controls_[size_t(i)];
-        control.setValue(stored[size_t(i)].first);
-        control.setSet(stored[size_t(i)].second);
+        if (i < count) {
+            control.setValue(stored[size_t(i)].first);
+            control.setSet(stored[size_t(i)].second);
+        } else if (const CTMValueDef* definition = control.getDefinition()) {
+            // A control the script added since the effect was stored starts from its default.
+            control.assign(definition->getDefaultValue());
+            control.setSet(false);
+        }
     }
     return true;
 }

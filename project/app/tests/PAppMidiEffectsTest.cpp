@@ -330,8 +330,22 @@ TEST_F(AppMidiEffects, TrackControlFromTheSlotMenuShowsTheShippedInstrumentInIts
         // The drum module, chosen in the window's device menu: its three controls replace
         // the synthesizer's.
         ASSERT_NE(window->getView(), nullptr);
-        // The files are read by name: the drum module's comes first.
-        window->getView()->getDeviceChoice()->changeValue(0);
+        // The files are read by name: the drum module's comes first, a row above the chosen
+        // synthesizer, where the menu opens under the pointer.
+        UView* deviceMenu = window->getView()->getDeviceMenu();
+        ASSERT_NE(deviceMenu, nullptr);
+        UPoint origin(0, 0);
+        deviceMenu->localToGlobal(origin);
+        UPoint row(0, ui::kMenuItemHeight);
+        if (UScheme* scheme = UScheme::getCurrentScheme()) {
+            USchemeMenuItem item;
+            item.title = "General Synth";
+            scheme->measureMenuItem(item, row);
+        }
+        host.press(raster::pt(origin.x + 2, origin.y + 2))
+            .moveTo(raster::pt(origin.x + 20, origin.y + deviceMenu->getHeight() - row.y / 2), 100)
+            .hold(50)
+            .release();
         ASSERT_TRUE(host.runUntilIdle());
         EXPECT_EQ(effect->deviceSelector().getValue(), 0);
         EXPECT_EQ(effect->getControlCount(), 3);
