@@ -5,7 +5,9 @@
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DemoTwin.h"
 
+#include "foundation/object/FInitializer.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
@@ -170,6 +172,11 @@ TEST(PAppMidiEffectsSdlTwin, TheTrackControlWindowShowsInTheHostWindowAsTheGolde
             // The demo's earlier runs found no scripts in the bundle and left their user an
             // empty folder; a user without one gets the bundle's.
             fs::remove_all(folder / "data" / "Lumetra" / "Scripts" / "Trackmixer");
+            // The start-up hooks run once a process: after an earlier scene's program the
+            // library is read here, from the folders this program starts with.
+            if (FInitializer::getHookCount() == 0 && CTMDeviceLibrary::instance().getCount() == 0)
+                CTMDeviceLibrary::installScripts((folder.parent_path() / "data" / "Lumetra").string(),
+                                                 (folder.parent_path() / "bundle" / "lumetra" / "Contents").string());
             return runCommand(demoCliCommand(folder) + "set-effect " + quoted(fs::path(project)) +
                               " midi-insert:2:1 'Track Control' >/dev/null 2>&1") == 0;
         });
