@@ -604,7 +604,17 @@ void describeMidiEffects(PMidiChannel& channel, MidiChannelInfo& info)
     std::string inserts;
     std::string sends;
     std::string shown;
-    const auto add = [&shown](const std::string& slot, PMidiEffectBase* effect, std::string& json) {
+    const auto add = [&shown](const std::string& slot, PMidiEffectBase* effect, std::string& json,
+                              const std::string& unknown) {
+        if (!unknown.empty()) {
+            // The effect's class is not this program's: the slot reads empty.
+            if (!shown.empty())
+                shown += ", ";
+            shown += slot;
+            shown += " held \"";
+            shown += unknown;
+            shown += "\", which this program does not know (the slot is empty; saving drops it)";
+        }
         const std::string name = effect ? effect->getName().text() : PMidiEffectBase::kNoEffect;
         // Appended piece by piece: the optimiser warns of a temporary's bound in a chain of +.
         if (!json.empty())
@@ -620,11 +630,11 @@ void describeMidiEffects(PMidiChannel& channel, MidiChannelInfo& info)
         }
     };
     for (int32_t s = 1; s < PMidiChannel::kInsertSlots; ++s)
-        add("insert " + std::to_string(s), channel.getInsert(s), inserts);
+        add("insert " + std::to_string(s), channel.getInsert(s), inserts, channel.getUnknownEffectClass(true, s));
     std::string routes;
     for (int32_t i = 0; i < PMidiChannel::kSends; ++i) {
         PMidiEffectBase* send = channel.getSend(i);
-        add("send " + std::to_string(i + 1), send, sends);
+        add("send " + std::to_string(i + 1), send, sends, channel.getUnknownEffectClass(false, i));
         auto* output = send ? dynamic_cast<PExtendedDuplicator*>(send->getEffectOutput()) : nullptr;
         const bool routed = output && output->isRouted();
         routes += std::string(i ? "," : "") +

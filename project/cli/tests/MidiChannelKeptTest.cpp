@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,51 @@ TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOff
     const CliRun after = cli({"info", project});
     EXPECT_EQ(after.out.find("insert 2 \"Thru\""), std::string::npos) << after.out;
     EXPECT_NE(after.out.find("send 2 to \"Synth\" \"In 2\""), std::string::npos) << after.out;
+}
+
+TEST_F(MidiChannelKeptTest, AnEffectOfAClassTheProgramDoesNotKnowIsNamedWhereItsSlotReadsEmpty)
+{
+    const std::string dir = folder / "Gone";
+    const std::string project = dir + "/Gone.lpr";
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    {
+        test::ProjectInSession opened(folder.path(), project);
+        ASSERT_NE(opened.document(), nullptr) << opened.error;
+        std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+        ASSERT_EQ(channels.size(), 1u);
+        PMidiEffectBase::registerEffect("Thru", [](CmObject*) -> CmObject* {
+            return new ThruFilter("Thru", nullptr, 0, false, false);
+        });
+        ASSERT_TRUE(channels[0]->setEffect(true, 2, "Thru"));
+        ASSERT_TRUE(opened.save());
+    }
+    // The class's name in the file becomes one no program knows (of the same length).
+    std::string bytes = testing::readFile(project);
+    size_t renamed = 0;
+    for (size_t at = bytes.find("ThruFilter"); at != std::string::npos; at = bytes.find("ThruFilter", at)) {
+        bytes.replace(at, 10, "GoneFilter");
+        ++renamed;
+    }
+    ASSERT_GT(renamed, 0u);
+    {
+        std::ofstream out(project, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    const CliRun listed = cli({"info", project});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("MIDI effects: insert 2 held \"GoneFilter\", which this program does not know (the slot "
+                              "is empty; saving drops it)"),
+              std::string::npos)
+        << listed.out;
+    // Another effect in that slot: the note goes with the old block.
+    const CliRun replaced = cli({"set-effect", project, "midi-insert:1:2", "none"});
+    ASSERT_EQ(replaced.code, 0) << replaced.err;
+    const CliRun after = cli({"info", project});
+    EXPECT_EQ(after.out.find("GoneFilter"), std::string::npos) << after.out;
 }
 
 TEST_F(MidiChannelKeptTest, SetEffectPutsTrackControlInASlotWithItsControlsByTag)
