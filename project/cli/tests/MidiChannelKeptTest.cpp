@@ -36,7 +36,23 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using test::CliRun;
 
-class MidiChannelKeptTest : public test::CliFixture {};
+class MidiChannelKeptTest : public test::CliFixture {
+protected:
+    // A new project NAME/NAME.lpr with one MIDI track; "" when a step fails.
+    std::string newMidiProject(const std::string& name)
+    {
+        const std::string dir = folder / name;
+        const std::string project = dir + "/" + name + ".lpr";
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
+            const CliRun run = cli(step);
+            EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+            if (run.code != 0)
+                return {};
+        }
+        return project;
+    }
+};
 
 std::vector<PMidiChannel*> midiChannels(PArrangement* document)
 {
@@ -185,13 +201,8 @@ TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOff
 
 TEST_F(MidiChannelKeptTest, AnEffectOfAClassTheProgramDoesNotKnowIsNamedWhereItsSlotReadsEmpty)
 {
-    const std::string dir = folder / "Gone";
-    const std::string project = dir + "/Gone.lpr";
-    for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    const std::string project = newMidiProject("Gone");
+    ASSERT_FALSE(project.empty());
     {
         test::ProjectInSession opened(folder.path(), project);
         ASSERT_NE(opened.document(), nullptr) << opened.error;
@@ -230,13 +241,8 @@ TEST_F(MidiChannelKeptTest, AnEffectOfAClassTheProgramDoesNotKnowIsNamedWhereIts
 
 TEST_F(MidiChannelKeptTest, SetEffectPutsTrackControlInASlotWithItsControlsByTag)
 {
-    const std::string dir = folder / "Control";
-    const std::string project = dir + "/Control.lpr";
-    for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    const std::string project = newMidiProject("Control");
+    ASSERT_FALSE(project.empty());
     struct Case {
         std::vector<std::string> parameters;
         int code;
@@ -280,13 +286,8 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsTrackControlInASlotWithItsControlsByTag
 
 TEST_F(MidiChannelKeptTest, ATimedPatternInsertAndASendRouteSurviveASaveAndANewProcess)
 {
-    const std::string dir = folder / "Pattern";
-    const std::string project = dir + "/Pattern.lpr";
-    for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    const std::string project = newMidiProject("Pattern");
+    ASSERT_FALSE(project.empty());
     {
         test::ProjectInSession opened(folder.path(), project);
         ASSERT_NE(opened.document(), nullptr) << opened.error;
