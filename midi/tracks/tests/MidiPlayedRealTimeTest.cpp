@@ -43,6 +43,8 @@
 #include "midi/effects/builtin/ChordProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
+#include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
+#include "midi/effects/trackcontrol/CtmEffect.h"
 #include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/PTransformEffect.h"
@@ -776,6 +778,76 @@ TEST_F(MidiPlayedTest, TheTransformerPlaysItsPresetEventByEventOnTheTimerThread)
     expectNothingTakenInTheSection(counts, calls);
 
     stopPlaying();
+}
+
+// Track Control on the second of three tracks, over an instrument of two controllers: the
+// control that was set goes out once as the transport locates, on that track's channel; the
+// tracks play their notes; nothing on the "Timer" thread allocates, locks or waits.
+TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedTracks)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    std::string script = "DEVICENAME: Synth\rUNIQID: x41012245\r"
+                         "EFFECTVALUE: Volume\rMAXVALUE: 127\rDEFAULTVALUE: 100\rDISABLEDVALUE: -1\r"
+                         "MIDISTRING: B0, 07, xx, 00\r"
+                         "EFFECTVALUE: Cutoff\rMAXVALUE: 127\rDEFAULTVALUE: 64\rDISABLEDVALUE: -1\r"
+                         "MIDISTRING: B0, 4A, xx, 00\r"
+                         "MAPARRAY: Map, Volume, Cutoff\r";
+    CTMScriptParser::instance().parseText(reinterpret_cast<const uint8_t*>(script.data()), script.size());
+    CTMDeviceLibrary::instance().takeDevices(CTMScriptParser::instance());
+    auto* exit = new ChainExit(sockets[0]);
+    probes.push_back(exit);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 3; ++t) {
+        strips.push_back(addTrack(3 + t, exit));
+        fillWithNoEffect(*strips.back());
+    }
+    auto* control = new CtmEffect();
+    control->deviceSelector().changeValue(0); // the device anew: no control set
+    control->control(1).setValue(90);         // no edit: only the locate sends it
+    strips[1]->replaceInsert(control, 1);
+    strips[1]->getInsertOnValue(1).changeValue(1);
+    addNote(tracks[0], 1.0, 0.25, 60);
+    addNote(tracks[1], 1.0, 0.5, 62);
+    addNote(tracks[2], 1.0, 1.25, 64);
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k) {
+        const double at = 2.0 * k;
+        for (const auto& [time, status, key] : {std::tuple<double, uint8_t, uint8_t>{0.25, 0x93, 60},
+                                                {0.5, 0x94, 62}, {1.25, 0x95, 64}}) {
+            wanted.push_back({at + time, status, key, 100});
+            wanted.push_back({at + time + kPlayed, uint8_t(status - 0x10), key, 64});
+        }
+    }
+    std::vector<Received> got = received(0, 0.0, 4.0, origin);
+    expectTable(got, wanted, 1e-5);
+    // The set control once, unstamped, on the second track's channel (4); the unset one never.
+    std::vector<midi::Capture> sent;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination))
+        if (!capture.bytes.empty() && capture.bytes[0] == 0xB4)
+            sent.push_back(capture);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{0xB4, 0x4A, 90}));
+    EXPECT_EQ(sent[0].timeStamp, 0u);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    EXPECT_EQ(control->getLostEventCount(), 0);
+
+    stopPlaying();
+    ASSERT_TRUE(strips[1]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+    CTMDeviceLibrary::instance().clear();
+    CTMScriptParser::instance().clear();
 }
 
 // The echo (its defaults) on the first track and the auto-pan ("Sawtooth") on the second,
