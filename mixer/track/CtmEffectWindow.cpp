@@ -11,7 +11,6 @@
 #include "ui/controls/UTextSwitch.h"
 #include "ui/controls/UTextView.h"
 #include "ui/controls/UValueBox.h"
-#include "ui/skin/UIWizard.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UMenu.h"
@@ -161,9 +160,8 @@ void CtmEffectView::update(CmObject* sender, int32_t hint)
 CtmEffectWindow::CtmEffectWindow(CtmEffect* effect, const char* title)
     : UDocWindow(URect(20, 44, 210, 433), kStyle, title), effect_(effect)
 {
-    if (UIWizard::exists())
-        if (UView* generic = UIWizard::instance().createView("Generic Control", effect))
-            addChild(generic);
+    // The program's skin defines no generic control strip for effect windows: the view
+    // alone fills the window.
     view_ = new CtmEffectView(effect, UPoint(20, 30));
     addChild(view_);
     effect->addDependent(this);

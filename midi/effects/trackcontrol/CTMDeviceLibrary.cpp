@@ -428,7 +428,8 @@ public:
 
     Reader(CTMScriptParser& parser, const uint8_t* bytes, size_t length) : parser_(parser), text_(kBufferSize, kLineEnd)
     {
-        std::memcpy(text_.data(), bytes, std::min(length, kBufferSize));
+        if (bytes && length > 0)
+            std::memcpy(text_.data(), bytes, std::min(length, kBufferSize));
     }
 
     bool run()
