@@ -28,6 +28,7 @@
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "score/model/WholeScoreBuild.h"
 #include "score/settings/ScMeasureGrid.h"
 
 #include <algorithm>
@@ -216,43 +217,7 @@ int commandScore(const CliOptions& options, CliSession& session)
     if (!context.contexts().empty())
         ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
     score->init(firstStart);
-    score->createStaves(score->shownStart);
-    // Every staff's voice, key and clef from its track's settings, then its start elements.
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
-        // n counts the track's headers before this one in its system.
-        int16_t n = 0;
-        for (Voice* before = staff->systemFirst; before && before != staff; before = before->nextStaff)
-            if (before->trackIndex == staff->trackIndex)
-                ++n;
-        assignVoice(staff, n);
-    }
-    // Each track's staff built from its notes over the whole range; a row that no voice of
-    // the track fills still shows its start.
-    std::vector<std::string> buildErrors;
-    int32_t builtNumber = 0;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
-        ++builtNumber;
-        if (!(staff->flags & Voice::kMainHeader))
-            continue;
-        ScoreBuilder builder(score, staff, score->shownStart, score->rangeEnd,
-                             ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
-        if (!builder.build())
-            buildErrors.push_back("Staff " + std::to_string(builtNumber) + ": Score Error " +
-                                  std::to_string(builder.errorCode));
-    }
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        if (!staff->next || staff->next->isListEnd()) {
-            ScoreStaffAccess(*staff).applyKeyAndClef(staff);
-            makeStaffStart(staff);
-        }
-    // The passes that follow a rebuild, then what bar spacing will run: heads, accidental
-    // columns and the stems without beams.
-    try {
-        runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true);
-        layOutChords(*score, nullptr);
-    } catch (const ScoreError& error) {
-        buildErrors.push_back("Score Error " + std::to_string(error.code));
-    }
+    const std::vector<std::string> buildErrors = buildWholeScore(*score);
 
     auto numberOf = [&tracks](const MTrackEvent* track) {
         for (size_t i = 0; i < tracks.size(); ++i)

@@ -1,0 +1,151 @@
+#include "score/editor/ScoreFrame.h"
+
+#include <algorithm>
+
+#include "foundation/object/FClass.h"
+#include "score/editor/ScoreEditorRegistration.h"
+#include "model/MContext.h"
+#include "model/MRoot.h"
+#include "model/commands/MCommand.h"
+#include "score/draw/ScoreSymbols.h"
+#include "score/editor/ScorePlacement.h"
+#include "score/editor/UScoreView.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
+#include "score/model/WholeScoreBuild.h"
+#include "ui/windows/UController.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr int16_t kEditUnit = 4;
+constexpr int16_t kPageUnit = 16;
+
+} // namespace
+
+ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4), view_(view)
+{
+    parts_.setOwnershipMode(CmContainer::kModeShared);
+    for (int32_t i = 0; i < items.getCount(); ++i)
+        if (auto* context = dynamic_cast<MContext*>(items.at(i))) {
+            parts_.add(context);
+            context->addDependent(this);
+        }
+    rebuild();
+}
+
+ScoreFrame::~ScoreFrame()
+{
+    for (int32_t i = 0; i < parts_.getCount(); ++i)
+        parts_.at(i)->removeDependent(this);
+    releaseScore();
+}
+
+MRoot* ScoreFrame::currentRoot() const
+{
+    auto* first = parts_.getCount() > 0 ? dynamic_cast<MContext*>(parts_.at(0)) : nullptr;
+    return first ? first->getRoot() : nullptr;
+}
+
+void ScoreFrame::detach()
+{
+    view_ = nullptr;
+    rebuildPending_ = false;
+}
+
+void ScoreFrame::releaseScore()
+{
+    if (score_)
+        score_->release();
+    score_ = nullptr;
+    delete context_;
+    context_ = nullptr;
+}
+
+void ScoreFrame::rebuild()
+{
+    rebuildPending_ = false;
+    std::vector<MContext*> contexts;
+    for (int32_t i = 0; i < parts_.getCount(); ++i)
+        contexts.push_back(static_cast<MContext*>(parts_.at(i)));
+    // The old score goes first: its staves hear the parts as the new one does.
+    releaseScore();
+    // The drawing unit of the mode (its symbol table and spacing follow it) before the score
+    // measures anything.
+    setUnit((viewFlags & kPageMode) ? kPageUnit : kEditUnit);
+    context_ = new ScoreContext(contexts, this);
+    score_ = new Score(this, context_, this);
+    int32_t firstStart = 0, firstEnd = 0;
+    if (!context_->contexts().empty())
+        ScoreContext::partRange(*context_->contexts().front(), firstStart, firstEnd);
+    score_->init(firstStart);
+    buildWholeScore(*score_);
+    placeScore(*score_);
+    score_->setCurrentStaff(score_->firstStaff, false);
+    if (view_)
+        view_->scoreRebuilt();
+}
+
+void ScoreFrame::requestRebuild()
+{
+    if (view_)
+        rebuildPending_ = true;
+}
+
+void ScoreFrame::runPendingRebuild()
+{
+    if (rebuildPending_)
+        rebuild();
+}
+
+void ScoreFrame::update(CmObject* sender, int32_t hint)
+{
+    // An edited part changed (its events, its place): the score is made anew on the next
+    // idle pass, once the change is complete.
+    for (int32_t i = 0; i < parts_.getCount(); ++i)
+        if (parts_.at(i) == sender) {
+            requestRebuild();
+            return;
+        }
+    FShared::update(sender, hint);
+}
+
+bool ScoreFrame::performCommand(MCommand* command, const char* name)
+{
+    if (!command)
+        return false;
+    const bool done = command->perform(name, currentRoot());
+    command->release();
+    return done;
+}
+
+void ScoreFrame::postUpdate(const ScMask&) { requestRebuild(); }
+
+void ScoreFrame::applyUpdate(const ScMask&, bool) { requestRebuild(); }
+
+void ScoreFrame::rebuildScore(const ScMask*) { requestRebuild(); }
+
+void ScoreFrame::rebuildRange(const ScMask&) { requestRebuild(); }
+
+void ScoreFrame::invalidate(const ScRect& rect)
+{
+    if (view_)
+        view_->invalidate(URect(rect.left, rect.top, rect.right, rect.bottom));
+}
+
+bool ScoreFrame::hasWindow() const { return view_ && view_->getWindow(); }
+
+void ScoreFrame::releaseLater(FShared* object)
+{
+    if (!object)
+        return;
+    if (UController* controller = UController::getController())
+        controller->releaseLater(object);
+    else
+        object->release();
+}
+
+void registerScoreFrameClasses() { registerClass<ScoreFrame>(FShared::classRecord(), nullptr); }
+
+} // namespace lumetra
