@@ -10,7 +10,12 @@
 #include "score/draw/ScoreSymbols.h"
 #include "score/editor/ScorePlacement.h"
 #include "score/editor/UScoreView.h"
+#include "model/MDataNode.h"
+#include "model/MEvent.h"
+#include "score/model/El.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/WholeScoreBuild.h"
 #include "ui/windows/UController.h"
@@ -63,9 +68,36 @@ void ScoreFrame::releaseScore()
     context_ = nullptr;
 }
 
+uint64_t ScoreFrame::partsSignature() const
+{
+    // FNV-1a over each event's start, length and key, part by part.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](uint64_t value) {
+        for (int byte = 0; byte < 8; ++byte) {
+            hash ^= (value >> (8 * byte)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (int32_t i = 0; i < parts_.getCount(); ++i) {
+        auto* context = static_cast<MContext*>(parts_.at(i));
+        MEvent* part = context->getEvent();
+        MDataNode* node = context->getNode();
+        mix(part ? uint64_t(int64_t(part->getStart() * 16.0)) : 0);
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e) {
+            MEvent* event = node->getEvent(e);
+            mix(uint64_t(int64_t(event->getStart() * 16.0)));
+            mix(uint64_t(int64_t(event->getLength() * 16.0)));
+            mix(uint64_t(uint32_t(event->getKey())));
+        }
+        mix(uint64_t(node ? node->getEventCount() : -1));
+    }
+    return hash;
+}
+
 void ScoreFrame::rebuild()
 {
     rebuildPending_ = false;
+    signature_ = partsSignature();
     std::vector<MContext*> contexts;
     for (int32_t i = 0; i < parts_.getCount(); ++i)
         contexts.push_back(static_cast<MContext*>(parts_.at(i)));
@@ -82,6 +114,13 @@ void ScoreFrame::rebuild()
     score_->init(firstStart);
     buildWholeScore(*score_);
     placeScore(*score_);
+    // A note whose event is selected in the project (selected here before, or elsewhere)
+    // shows selected.
+    for (Voice* staff = score_->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr;
+                ref && ref->getEvent() && ref->getEvent()->isSelected())
+                score_->setSelected(e, staff, true, false, false);
     score_->setCurrentStaff(score_->firstStaff, false);
     if (view_)
         view_->scoreRebuilt();
@@ -95,8 +134,14 @@ void ScoreFrame::requestRebuild()
 
 void ScoreFrame::runPendingRebuild()
 {
-    if (rebuildPending_)
+    if (!rebuildPending_)
+        return;
+    rebuildPending_ = false;
+    if (partsSignature() != signature_)
         rebuild();
+    else if (view_)
+        // Only the selection or the events' marks changed: the picture follows.
+        view_->invalidate(view_->getBounds());
 }
 
 void ScoreFrame::update(CmObject* sender, int32_t hint)
@@ -130,7 +175,7 @@ void ScoreFrame::rebuildRange(const ScMask&) { requestRebuild(); }
 
 void ScoreFrame::invalidate(const ScRect& rect)
 {
-    if (view_)
+    if (view_ && !view_->isDrawing())
         view_->invalidate(URect(rect.left, rect.top, rect.right, rect.bottom));
 }
 

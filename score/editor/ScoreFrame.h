@@ -67,12 +67,17 @@ public:
 private:
     void releaseScore();
     void requestRebuild();
+    // What the score is made of: the parts' events' places, lengths and keys. A build marks
+    // the events' score flags, which the parts announce as changes; only a change of this
+    // makes the score anew.
+    uint64_t partsSignature() const;
 
     CmArray parts_;
     UScoreView* view_ = nullptr; // not owned
     ScoreContext* context_ = nullptr;
     Score* score_ = nullptr;
     bool rebuildPending_ = false;
+    uint64_t signature_ = 0;
 };
 
 } // namespace lumetra

@@ -6,9 +6,12 @@
 #include "score/draw/ScoreGeometry.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScorePlacement.h"
+#include "score/model/El.h"
 #include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
 
@@ -56,8 +59,50 @@ void UScoreView::draw(const URect& update)
     UDrawPort port(this);
     port.setBrushColor(UColor::kWhite);
     port.fillRect(update);
-    if (score)
+    if (score) {
+        drawing_ = true;
         drawRect(*score, &port, update);
+        drawing_ = false;
+    }
+}
+
+URect UScoreView::noteRect(El* note)
+{
+    Voice* staff = note ? note->getStaff() : nullptr;
+    ScRect r;
+    if (!staff || !note->getBounds(r, 1))
+        return URect();
+    const ScRect d = staff->rectToDevice(r);
+    return URect(d.left, d.top, d.right, d.bottom);
+}
+
+El* UScoreView::noteAt(const UPoint& where) const
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && !e->isHidden() && noteRect(e).pointInside(where))
+                return e;
+    return nullptr;
+}
+
+bool UScoreView::onMouseDown(const UPoint& where)
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score)
+        return false;
+    El* note = noteAt(where);
+    UController* controller = UController::getController();
+    const bool extend = controller && (controller->getModifiers() & UKeyCode::kShift);
+    if (!extend) {
+        score->deselectAll(false);
+        invalidate(getBounds());
+    }
+    if (note) {
+        score->setSelected(note, note->getStaff(), extend ? !note->isSelected() : true);
+        invalidate(getBounds());
+    }
+    return true;
 }
 
 bool UScoreView::onIdle()

@@ -7,6 +7,7 @@
 namespace lumetra {
 
 class CmContainer;
+class El;
 class ScStatusValues;
 class ScoreFrame;
 
@@ -24,13 +25,23 @@ public:
     ScStatusValues* getStatusValues() const { return status_; }
 
     void draw(const URect& update) override;
+    // A click on a note selects it alone (with Shift it joins the selection); a click beside
+    // the notes clears the selection.
+    bool onMouseDown(const UPoint& where) override;
+    // The note whose head lies under the point (view pixels); none.
+    El* noteAt(const UPoint& where) const;
+    // A note's head on the view, in view pixels; empty for an element of no staff.
+    static URect noteRect(El* note);
     bool onIdle() override;
     // The frame made the score anew: the view takes its size and is redrawn whole.
     void scoreRebuilt();
+    // While the view draws, the score's own requests to redraw what it draws are already met.
+    bool isDrawing() const { return drawing_; }
 
 private:
     ScoreFrame* frame_ = nullptr; // counted
     ScStatusValues* status_ = nullptr;
+    bool drawing_ = false;
 };
 
 } // namespace lumetra

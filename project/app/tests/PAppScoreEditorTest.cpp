@@ -8,6 +8,7 @@
 
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
@@ -57,7 +58,7 @@ std::vector<StaffShown> stavesOf(Score* score)
     return staves;
 }
 
-[[maybe_unused]] std::vector<int32_t> pitchesIn(MMidiPartEvent* part)
+std::vector<int32_t> pitchesIn(MMidiPartEvent* part)
 {
     std::vector<int32_t> pitches;
     MDataNode* node = part ? part->getNode() : nullptr;
@@ -140,6 +141,76 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
                      return true;
                  },
              });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
+// The first note element of the staff of the melody's track; none.
+Note* firstMelodyNote(ScoreFrame* frame, MMidiPartEvent* melody)
+{
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->getEventRef() && e->getEventRef()->getContext() &&
+                e->getEventRef()->getContext()->getEvent() == melody)
+                return static_cast<Note*>(e);
+    return nullptr;
+}
+
+TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndTheScoreFollows)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    std::vector<int32_t> expected = melodyPitches();
+    expected.front() += 12;
+    std::vector<AppStep> steps = {
+                 [&] {
+                     document = activeProjectOf(*application);
+                     parts = threeTrackParts(document);
+                     return scriptSelectThreeParts(host, document);
+                 },
+                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     UScoreView* view = windows.front().unit->getScoreView();
+                     frame = view ? view->getScoreFrame() : nullptr;
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     EXPECT_NE(note, nullptr);
+                     if (!note)
+                         return true;
+                     const URect head = UScoreView::noteRect(note);
+                     UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+                     EXPECT_EQ(view->noteAt(at), note);
+                     view->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     // The click selected the note and its event, and nothing else.
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     EXPECT_TRUE(note && note->isSelected());
+                     EXPECT_TRUE(note && note->getEventRef() && note->getEventRef()->getEvent()->isSelected());
+                     host.key(ui::kKeyUp, ui::kShift).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && pitchesIn(parts.front()) == expected; },
+                 // The score is made anew from the edited part, the moved note still selected.
+                 [&] {
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     return note && note->pitch() == expected.front() && note->isSelected();
+                 },
+             };
+    runSteps(*application, steps);
+    EXPECT_EQ(pitchesIn(parts.front()), expected);
+    EXPECT_EQ(pitchesIn(parts[1]).size(), 12u) << "the other parts keep their notes";
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
