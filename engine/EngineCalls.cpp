@@ -1271,13 +1271,13 @@ void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames)
         RenderSplit::noteAloneWork(renderSplit().strips, RenderSplit::clockNs() - from);
 }
 
-int32_t engineAddBusClient(void (*client)(void*), void* context)
+int32_t engineAddBusClient(void (*client)(void*, bool), void* context)
 {
     BusEngine* engine = state().running ? busEngine() : nullptr;
     return engine && client && engine->addClient(client, context) ? 1 : 0;
 }
 
-int32_t engineRemoveBusClient(void (*client)(void*), void* context)
+int32_t engineRemoveBusClient(void (*client)(void*, bool), void* context)
 {
     BusEngine* engine = state().running ? busEngine() : nullptr;
     return engine && engine->removeClient(client, context) ? 1 : 0;
@@ -1386,6 +1386,8 @@ bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag)
 
 void engineSkarnSetOutputChannel(int32_t index) { bsioHost().skarnSetOutputChannel(index); }
 void engineSkarnSetInputChannel(int32_t index) { bsioHost().skarnSetInputChannel(index); }
+bool engineSkarnDataPending() { return bsioHost().skarnChannel().dataPending(); }
+
 void engineSkarnEnable(bool on)
 {
     if (bsioHost().skarnChannel().isActive() == on)

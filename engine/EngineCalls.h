@@ -208,8 +208,9 @@ void engineResetBusStripBus(int32_t strip);
 int32_t engineLinkBusStripPair(int32_t strip, int32_t flag);
 int32_t engineGetBusStripBusIndex(int32_t strip);
 void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames);
-int32_t engineAddBusClient(void (*client)(void*), void* context);
-int32_t engineRemoveBusClient(void (*client)(void*), void* context);
+// A client called once every engine block, stopped or playing, with whether playback runs.
+int32_t engineAddBusClient(void (*client)(void*, bool running), void* context);
+int32_t engineRemoveBusClient(void (*client)(void*, bool running), void* context);
 int32_t engineGetExternalBusIndex(const void* bus);
 int32_t engineSetBufferCopyMode(int32_t flag);
 void engineGetChannelCounts(int32_t* inputs, int32_t* outputs);
@@ -253,6 +254,8 @@ int32_t engineSkarnGetStationId();
 // False while the link is off or its queue is full (the packet is dropped and counted).
 bool engineSkarnSendData(const uint8_t* data, int32_t length, uint32_t command, uint32_t sender, int32_t target);
 bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag);
+// A data packet queued for the link has not been sent whole yet.
+bool engineSkarnDataPending();
 void engineSkarnSetOutputChannel(int32_t index);
 void engineSkarnSetInputChannel(int32_t index);
 void engineSkarnEnable(bool on);

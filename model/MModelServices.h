@@ -48,6 +48,13 @@ protected:
     ~MActivationListener() = default;
 };
 
+// An activation listener the root owns (MRoot::addActivationHook): destroyed when it leaves
+// the root (MRoot::removeActivationHook, also from inside its own activated) or with the root.
+class MActivationHook : public MActivationListener {
+public:
+    virtual ~MActivationHook() = default;
+};
+
 // Told, through its first operation, about a root that leaves the list of open projects.
 class MRootRemovalListener {
 public:

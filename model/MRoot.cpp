@@ -145,6 +145,13 @@ void MRoot::constructCommon()
 
 MRoot::~MRoot()
 {
+    // Hooks that never saw an activation go with the root.
+    const std::vector<MActivationHook*> hooks = std::move(activationHooks_);
+    activationHooks_.clear();
+    for (MActivationHook* hook : hooks) {
+        removeActivationListener(hook);
+        delete hook;
+    }
     // Before the pool goes: its last release asks the project for every listed root's pool.
     MProject::rootDestroyed(this);
     if (updater_) {
@@ -829,6 +836,29 @@ void MRoot::removeActivationListener(MActivationListener* listener)
 {
     activationListeners_.erase(std::remove(activationListeners_.begin(), activationListeners_.end(), listener),
                                activationListeners_.end());
+}
+
+void MRoot::addActivationHook(MActivationHook* hook)
+{
+    if (!hook || hasActivationHook(hook))
+        return;
+    activationHooks_.push_back(hook);
+    addActivationListener(hook);
+}
+
+void MRoot::removeActivationHook(MActivationHook* hook)
+{
+    const auto found = std::find(activationHooks_.begin(), activationHooks_.end(), hook);
+    if (found == activationHooks_.end())
+        return;
+    activationHooks_.erase(found);
+    removeActivationListener(hook);
+    delete hook;
+}
+
+bool MRoot::hasActivationHook(const MActivationHook* hook) const
+{
+    return std::find(activationHooks_.begin(), activationHooks_.end(), hook) != activationHooks_.end();
 }
 
 // --- Archives --------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ namespace lumetra {
 class FMemoryStream;
 class FNPath;
 class GActionProcessor;
+class MActivationHook;
 class MActivationListener;
 class MAutoFadeSetting;
 class MContext;
@@ -176,6 +177,11 @@ public:
     bool isPlayContextReceiver(const CmObject* receiver) const;
     void addActivationListener(MActivationListener* listener);
     void removeActivationListener(MActivationListener* listener);
+    // Takes the hook over and lists it as an activation listener.
+    void addActivationHook(MActivationHook* hook);
+    // Unlists the hook and destroys it.
+    void removeActivationHook(MActivationHook* hook);
+    bool hasActivationHook(const MActivationHook* hook) const;
 
     // Down the whole tree, with a context on the root.
     void broadcastMessage(FMessage* message);
@@ -237,6 +243,7 @@ private:
     FMemoryStream* deviceSetup_ = nullptr; // owned
     FRwLock lock_{"FRwLock"};
     std::vector<MActivationListener*> activationListeners_; // not counted
+    std::vector<MActivationHook*> activationHooks_;         // owned
     MDataNode* parentNode_ = nullptr; // not counted
     mutable CmStr displayName_;
 };

@@ -149,7 +149,8 @@ CmStr FUrlHttpHandler::buildRequest(bool throughProxy, const CmStr& proxyUser, c
     request += " HTTP/1.0\r\nHost: ";
     request += url_->getHost();
     request += "\r\n";
-    if (proxyCredentialsDue_ == 1)
+    // The proxy's name and password go to the proxy alone, never through a tunnel.
+    if (throughProxy && proxyCredentialsDue_ == 1)
         request += basicLine("Proxy-Authorization: Basic ", proxyUser, proxyPassword);
     if (serverCredentialsDue_ == 1)
         request += basicLine("Authorization: Basic ", user_, password_);
@@ -188,7 +189,8 @@ FUrlHttpHandler::Step FUrlHttpHandler::exchange(Rounds& rounds)
     dropStream();
     contentLength_ = 0;
     status_ = 0;
-    auto* stream = new NStream(secure_);
+    // Through the proxy a secure session starts once the proxy's tunnel stands.
+    auto* stream = new NStream(secure_ && !proxy.use);
     stream_ = stream;
     setActive(stream);
     if (aborted_.load()) {
@@ -196,10 +198,10 @@ FUrlHttpHandler::Step FUrlHttpHandler::exchange(Rounds& rounds)
         return Step::failed;
     }
     if (proxy.use && secure_) {
-        // A proxy would need a tunnel for the secure session, which this handler does not
-        // open; the session is never run with the proxy in its place.
-        setErrorText("A secure URL cannot be fetched through the proxy of the settings.");
-        return Step::failed;
+        // Through the proxy a secure session runs in a tunnel the proxy opens to the server:
+        // the proxy sees the host and port, never the request, and the server's certificate
+        // is checked as without a proxy.
+        return tunnel(*stream, rounds);
     }
     const bool ok = proxy.use ? stream->connect(proxy.host.text(), proxy.port, 6)
                               : stream->connect(url_->getHost().text(), url_->getPort(), 6);
@@ -217,6 +219,80 @@ FUrlHttpHandler::Step FUrlHttpHandler::exchange(Rounds& rounds)
     }
 
     return readReply(*stream, rounds);
+}
+
+FUrlHttpHandler::Step FUrlHttpHandler::tunnel(NStream& stream, Rounds& rounds)
+{
+    const ProxySettings& proxy = proxy_;
+    if (!stream.connect(proxy.host.text(), proxy.port, 6)) {
+        CmStr text;
+        text.format("Through the proxy, %s.", stream.getErrorText());
+        setErrorText(text.text());
+        return Step::failed;
+    }
+    CmStr target;
+    target.format("%s:%u", url_->getHost().text(), unsigned(url_->getPort()));
+    CmStr request("CONNECT ");
+    request += target;
+    request += " HTTP/1.0\r\nHost: ";
+    request += target;
+    request += "\r\n";
+    if (proxyCredentialsDue_ == 1)
+        request += basicLine("Proxy-Authorization: Basic ", proxy.user, proxy.password);
+    request += "User-Agent: Brevant HTTP URL Handler\r\n\r\n";
+    if (stream.write(request.text(), request.length()) < request.length()) {
+        setErrorText("The request could not be sent.");
+        return Step::failed;
+    }
+    int32_t status = 0;
+    bool challenged = false;
+    CmStr line;
+    for (int32_t index = 0;; ++index) {
+        if (index >= kMaxHeaderLines) {
+            setErrorText("The proxy's reply has more header lines than are read.");
+            return Step::failed;
+        }
+        if (stream.readTextLine(line, kMaxHeaderLine) < 0)
+            line = "";
+        if (stream.isAborted()) {
+            setErrorText("The transfer was broken off.");
+            return Step::failed;
+        }
+        if (line.isEmpty())
+            break;
+        if (index == 0)
+            status = parseStatus(line);
+        else if (status == 407 && startsWith(line, "Proxy-Authenticate:") && line.length() > 20 &&
+                 std::strncmp(line.text() + 20, "Basic", 5) == 0)
+            challenged = true;
+    }
+    if (status == 407 && challenged) {
+        if (++rounds.proxy > 1) {
+            setErrorText("The proxy refuses the name and password of the settings.");
+            return Step::failed;
+        }
+        proxyCredentialsDue_ = 1;
+        return Step::again;
+    }
+    if (status < 200 || status > 299) {
+        CmStr text;
+        text.format("The proxy does not open a connection to the server (its answer: %d).", int(status));
+        setErrorText(text.text());
+        return Step::failed;
+    }
+    if (!stream.startSecure(url_->getHost().text())) {
+        CmStr text;
+        text.format("%s.", stream.getErrorText());
+        text.replace(0, 1, char(std::toupper(static_cast<unsigned char>(text[0]))), 1);
+        setErrorText(text.text());
+        return Step::failed;
+    }
+    const CmStr inner = buildRequest(false, proxy.user, proxy.password);
+    if (stream.write(inner.text(), inner.length()) < inner.length()) {
+        setErrorText("The request could not be sent.");
+        return Step::failed;
+    }
+    return readReply(stream, rounds);
 }
 
 FUrlHttpHandler::Step FUrlHttpHandler::readReply(NStream& replyStream, Rounds& rounds)

@@ -81,6 +81,8 @@ private:
     };
     Step exchange(Rounds& rounds);
     Step readReply(NStream& stream, Rounds& rounds);
+    // A secure URL through the proxy: CONNECT, the proxy's answer, then the session.
+    Step tunnel(NStream& stream, Rounds& rounds);
     bool askCredentials();
     void dropStream();
     void setActive(NStream* stream);

@@ -173,18 +173,27 @@ bool NStream::connect(const char* host, uint16_t port, int32_t protocol)
         releaseSocket();
         return false;
     }
-    if (secure_) {
-        tls_ = std::make_unique<net::TlsClient>();
-        if (!tls_->start(socket_->getDescriptor(), host, &reason)) {
-            errorText_ = reason.c_str();
-            releaseSocket();
-            return false;
-        }
-    }
+    if (secure_ && !startSecure(host))
+        return false;
     socket_->getLocalAddress(localNumeric_, localPort_);
     localHost_ = "";
     localAddress_ = "";
     localLookedUp_ = false;
+    return true;
+}
+
+bool NStream::startSecure(const char* host)
+{
+    if (!socket_)
+        return false;
+    std::string reason;
+    secure_ = true;
+    tls_ = std::make_unique<net::TlsClient>();
+    if (!tls_->start(socket_->getDescriptor(), host, &reason)) {
+        errorText_ = reason.c_str();
+        releaseSocket();
+        return false;
+    }
     return true;
 }
 

@@ -90,6 +90,9 @@ public:
     // Resolves the host (a dotted address is not looked up), connects, and with the secure
     // flag runs the TLS handshake with the certificate checked against the host name.
     virtual bool connect(const char* host, uint16_t port, int32_t protocol);
+    // Runs the TLS handshake over the connected socket (a tunnel a proxy opened), the
+    // certificate checked against the host name; the stream is secure from then on.
+    bool startSecure(const char* host);
     // Releases the socket without a shutdown; true.
     virtual bool disconnect();
     // One line without its LF (or CR LF) or its final zero byte; at most maxLength

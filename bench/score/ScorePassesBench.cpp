@@ -2,124 +2,26 @@
 // chords, stem and tie directions, and the heads, accidental columns and stems of every
 // chord) over 1,000 bars of four staves, against the build of those staves alone: the ratio
 // is what the passes add to a full rebuild. Figures are counters of one run.
-#include "midi/data/MMidiEvent.h"
-#include "midi/data/MMidiPartEvent.h"
-#include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiTracksRegistration.h"
-#include "model/MContext.h"
-#include "model/MDataNode.h"
-#include "model/MProject.h"
-#include "model/MRoot.h"
-#include "score/model/Score.h"
-#include "score/model/ScoreBuilder.h"
-#include "score/model/ScoreContext.h"
-#include "score/model/ScorePasses.h"
 #include "score/model/ScoreRegistration.h"
-#include "score/model/Voice.h"
-#include "score/model/tests/ScoreTestSupport.h"
-#include "score/settings/ScMeasureGrid.h"
 
 #include "bench/BenchSeconds.h"
+#include "bench/score/BenchStaves.h"
 
 #include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace {
 
 using namespace lumetra;
 
-constexpr int32_t kBar = 1920;
 constexpr int32_t kStaves = 4;
-constexpr uint16_t kWhole = ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild;
 
-// One bar of a staff: four chromatic eighths, a triplet run of three and a chord of four.
-void addBar(MMidiPartEvent* part, int32_t bar, int32_t staff)
-{
-    const int32_t at = bar * kBar;
-    const int32_t base = 48 + 7 * staff;
-    const auto note = [part](int32_t start, int32_t length, int32_t pitch) {
-        auto* n = new MMidiNote(pitch, 100);
-        n->setStart(start);
-        n->setLength(length);
-        part->getNode()->addEvent(n);
-    };
-    for (int32_t i = 0; i < 4; ++i)
-        note(at + i * 240, 240, base + (bar + i) % 12);
-    for (int32_t i = 0; i < 3; ++i)
-        note(at + 960 + i * 160, 160, base + 2 * i + 1);
-    for (const int32_t p : {0, 2, 4, 5})
-        note(at + 1440, 480, base + p);
-}
-
-struct FourStaves {
-    explicit FourStaves(int32_t bars)
-    {
-        root = new MRoot(nullptr, "Bench");
-        root->setFlag(MRoot::kUnattached, false);
-        root->setLength(bars * 4.0);
-        MContext top(root);
-        for (int32_t s = 0; s < kStaves; ++s) {
-            MMidiTrackEvent* track = MMidiTrackEvent::create(root);
-            root->getNode()->addEvent(track);
-            auto* part = new MMidiPartEvent("Part", track->getDomain());
-            part->setStart(0);
-            part->setLength(double(bars) * kBar);
-            track->getNode()->addEvent(part);
-            for (int32_t b = 0; b < bars; ++b)
-                addBar(part, b, s);
-            MContext onTrack(top, track);
-            parts.push_back(new MContext(onTrack, part));
-        }
-        context = std::make_unique<ScoreContext>(parts, &frame);
-        score = new Score(&frame, context.get());
-        score->init(0);
-        score->createStaves(score->shownStart);
-        signatures = std::make_unique<test::FakeSignatures>(std::vector<test::FakeSignatures::Change>{{0, 4, 4}});
-        ScTimeMapSource source;
-        source.signatures = signatures.get();
-        source.startTick = score->rangeStart;
-        source.endTick = score->rangeEnd;
-        score->barMap.rebuild(source);
-        ScMeasureGrid::instance().reset();
-    }
-    ~FourStaves()
-    {
-        score->release();
-        context.reset();
-        for (MContext* part : parts)
-            part->release();
-        MProject::resetForTesting();
-        root->release();
-    }
-    void buildAll()
-    {
-        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
-            staff->clearElements();
-            ScoreBuilder(score, staff, score->shownStart, score->rangeEnd, kWhole).build();
-        }
-    }
-    void passes()
-    {
-        runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true);
-        layOutChords(*score, nullptr);
-    }
-    test::RecordingFrame frame;
-    MRoot* root = nullptr;
-    std::vector<MContext*> parts;
-    std::unique_ptr<ScoreContext> context;
-    std::unique_ptr<test::FakeSignatures> signatures;
-    Score* score = nullptr;
-};
-
+using lumetra::bench::BenchStaves;
 using lumetra::bench::secondsOf;
 
 void BM_PassesAgainstTheBuild(benchmark::State& state)
 {
-    FourStaves s(1000);
+    BenchStaves s(1000, kStaves);
     double build = 0.0, passes = 0.0;
     for (auto _ : state) {
         build += secondsOf([&] { s.buildAll(); });

@@ -98,6 +98,8 @@ public:
     bool queueMidi(double time, const uint8_t bytes[4], int32_t station, bool flag);
 
     uint32_t recordsSent() const { return recordsSent_.load(std::memory_order_relaxed); }
+    // A data packet queued has not gone out whole yet.
+    bool dataPending() const { return !dataQueue_.drained(); }
     uint32_t packetsReceived() const { return packetsReceived_.load(std::memory_order_relaxed); }
     // Records refused because their queue was full, over the three queues.
     uint32_t droppedRecords() const;

@@ -62,6 +62,13 @@ public:
     // The slot of a taken record may be written again.
     void release(size_t ticket) { cells_[ticket & (Count - 1)].sequence.store(ticket + Count, std::memory_order_release); }
 
+    // Every record pushed has been taken and given back (asked on any thread).
+    bool drained() const
+    {
+        const size_t written = writeIndex_.load(std::memory_order_acquire);
+        return written == 0 ||
+               cells_[(written - 1) & (Count - 1)].sequence.load(std::memory_order_acquire) == written - 1 + Count;
+    }
     uint32_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
     static constexpr size_t capacity() { return Count; }
 

@@ -686,11 +686,14 @@ void BusEngine::mixChannels()
         if (pool_)
             pool_->processChannels(int32_t(blockLength_));
         renderedPosition_ += int32_t(blockLength_);
-        if (pool_ && pool_->isRunning() && clientsBusy_.load(std::memory_order_seq_cst) == 0) {
+        // Every block, so that a client feeding a bus strip replaces its last block's audio
+        // after a stop instead of leaving it to be mixed again and again.
+        if (pool_ && clientsBusy_.load(std::memory_order_seq_cst) == 0) {
+            const bool running = pool_->isRunning();
             const int32_t n = clientCount_.load(std::memory_order_acquire);
             for (int32_t i = 0; i < n; ++i)
                 if (Client call = clients_[i].call.load(kRelaxed))
-                    call(clients_[i].context.load(kRelaxed));
+                    call(clients_[i].context.load(kRelaxed), running);
         }
         if (pool_ && !renderHook_.load(std::memory_order_acquire))
             pool_->mixBusStrips(int32_t(blockLength_));

@@ -80,7 +80,8 @@ public:
     static constexpr int32_t kMaxClients = 31;
     static constexpr int32_t kChaseWindow = 200000;
 
-    using Client = void (*)(void* context);
+    // Called once a block, while the transport stands too; `running` tells whether playback runs.
+    using Client = void (*)(void* context, bool running);
     using Hook = void (*)(BusEngine* engine, int32_t frames);
     using InstrumentHook = void (*)(BusEngine* engine);
     using OutputHook = BsioHost::OutputHook;

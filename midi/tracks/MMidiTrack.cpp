@@ -1172,6 +1172,13 @@ void MMidiTrack::sendNoteOffNow(const MMidiNote& note, int32_t channel)
     off->release();
 }
 
+void MMidiTrack::sendPendingNoteOffs()
+{
+    OuterHold record(&recordLock_);
+    for (MMidiNote* note : recordState_.pendingNotes)
+        sendNoteOffNow(*note, midiChannel_);
+}
+
 void MMidiTrack::releaseHangingNotes()
 {
     OuterHold record(&recordLock_);

@@ -252,6 +252,9 @@ public:
     void processRecordInput(PMidiEvent* event);
     // A note-off now for every pending note, then no pending and no held notes.
     void releaseHangingNotes();
+    // A note-off now for every pending note; the notes stay pending (their keys are still
+    // down and end the take's notes when let go).
+    void sendPendingNoteOffs();
 
     // The take's fields, under the record lock. The setters keep one reference of their
     // own (the context: takes it over) and release the one they replace.

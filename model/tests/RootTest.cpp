@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace lumetra {
@@ -148,6 +149,49 @@ TEST_F(RootTest, ActivationAttachesAndKeepsTheModifiedState)
         EXPECT_EQ(project->isModified(), modified);
         project->release();
     }
+}
+
+// Records what it was told; a hook that leaves at its first activation, as one-time setups do.
+class CountingHook : public MActivationHook {
+public:
+    CountingHook(std::vector<std::string>& log, const char* name, bool leaves) : log_(log), name_(name), leaves_(leaves)
+    {
+    }
+    ~CountingHook() override { log_.push_back(name_ + " destroyed"); }
+    void activated(MRoot* root) override
+    {
+        log_.push_back(name_ + " activated");
+        if (leaves_)
+            root->removeActivationHook(this);
+    }
+    void deactivated(MRoot*) override { log_.push_back(name_ + " deactivated"); }
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+    bool leaves_;
+};
+
+TEST_F(RootTest, TheRootOwnsItsActivationHooks)
+{
+    std::vector<std::string> log;
+    auto* project = new MRoot(nullptr, "Hooked");
+    auto* once = new CountingHook(log, "once", true);
+    auto* stays = new CountingHook(log, "stays", false);
+    project->addActivationHook(once);
+    project->addActivationHook(stays);
+    project->addActivationHook(once); // listed once
+    MProject::instance().addRoot(project);
+    ASSERT_TRUE(MProject::instance().activateRoot(project));
+    EXPECT_FALSE(project->hasActivationHook(once));
+    EXPECT_TRUE(project->hasActivationHook(stays));
+    MProject::instance().removeRoot(project);
+    ASSERT_TRUE(MProject::instance().activateRoot(project));
+    MProject::instance().removeRoot(project);
+    // The hook that stayed goes with the root.
+    project->release();
+    EXPECT_EQ(log, (std::vector<std::string>{"once activated", "once destroyed", "stays activated", "stays deactivated",
+                                             "stays activated", "stays deactivated", "stays destroyed"}));
 }
 
 TEST_F(RootTest, EventIdentifiersArePurgedAndReused)

@@ -4,6 +4,7 @@
 // project's window when that window was not asked already.
 
 #include "project/app/PApplication.h"
+#include "project/projectfilter/PProjectFilterHandler.h"
 #include "project/cleanup/views/PCleanupDialog.h"
 
 #include "devices/core/PDeviceTree.h"
@@ -247,8 +248,10 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
         if (same(name, "Import Lumetra Arrangement"))
             return perform ? importOldSong(1) : 1;
         if (same(name, "Import Lumetra Part")) {
-            // The part filter is not there yet: the command is disabled.
-            return -1;
+            // Parts go into the project that is active.
+            if (!MProject::instance().getActiveRoot())
+                return -1;
+            return perform ? importOldPart() : 1;
         }
         if (same(name, "Save As Template")) {
             if (!perform)
@@ -270,8 +273,17 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
             return result;
         return forwardToProjectWindow(message);
     }
-    if (same(category, "Import"))
-        return -1; // no import filters exist yet
+    if (same(category, "Import")) {
+        // Enabled for the filters the handler lists: a name no component has opens nothing.
+        const std::string filter = name.text() ? name.text() : "";
+        const std::vector<std::string> none;
+        const std::vector<std::string>& names = filterHandler_ ? filterHandler_->getImportNames() : none;
+        if (std::find(names.begin(), names.end(), filter) == names.end())
+            return -1;
+        if (perform)
+            filterHandler_->importFile(filter.c_str(), nullptr);
+        return 1;
+    }
     if (same(category, "Project")) {
         if (same(name, "Beat Calculator")) {
             if (!getActiveDocument())

@@ -1,6 +1,7 @@
 // "Import MIDI File", "Import Lumetra Song" and "Import Lumetra Arrangement": a Standard
 // MIDI File or an older generation's song or arrangement opened as a new project, in a
-// project folder the user chooses, with the file's name.
+// project folder the user chooses, with the file's name. "Import Lumetra Part": an older
+// generation's part file read into the active project.
 
 #include "project/app/PApplication.h"
 
@@ -14,11 +15,15 @@
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FFileStream.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "project/oldimport/PLumetraPartFilter.h"
 #include "project/oldimport/PLumetraSongFilter.h"
+#include "project/oldimport/PSongActivationHook.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "ui/windows/UWindow.h"
+#include "zovhost/instruments/ZOVSynthDevice.h"
+#include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
 
@@ -50,7 +55,18 @@ std::string chooseImportFile(const char* command, const FFileType* type, const c
     return answer.paths.front();
 }
 
+// The rack slot of the ZOV instrument whose MIDI input the port is, for the output names an
+// old song stored.
+int32_t zovInstrumentSlot(const PPort* port)
+{
+    const auto* input = dynamic_cast<const ZOVSynthInput*>(port);
+    const ANEffect* effect = input ? input->getEffect() : nullptr;
+    return effect ? effect->getSlot() : -1;
+}
+
 } // namespace
+
+void registerOldSongHooks() { PSongActivationHook::setInstrumentSlot(&zovInstrumentSlot); }
 
 bool PApplication::openFileAsProject(const std::string& file, UFileFilter& filter)
 {
@@ -105,6 +121,32 @@ int32_t PApplication::importOldSong(int32_t kind)
     auto* filter = new PLumetraSongFilter(kind);
     openFileAsProject(file, *filter);
     filter->release();
+    return 1;
+}
+
+bool PApplication::importPartFile(const std::string& file)
+{
+    auto* stream = new FFileStream(1);
+    if (!stream->openNative(file.c_str(), "rb")) {
+        stream->release();
+        return false;
+    }
+    auto* filter = new PLumetraPartFilter();
+    filter->setStream(stream);
+    filter->importTo(nullptr);
+    filter->setStream(nullptr);
+    filter->release();
+    stream->close();
+    stream->release();
+    return true;
+}
+
+int32_t PApplication::importOldPart()
+{
+    const std::string file =
+        chooseImportFile("Import Lumetra Part", PLumetraSongFilter::fileType(PLumetraSongFilter::kPart), kSongFolderKey);
+    if (!file.empty())
+        importPartFile(file);
     return 1;
 }
 

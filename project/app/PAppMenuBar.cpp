@@ -3,6 +3,7 @@
 // command of the command manager; the Transport, Help and Upgrades items carry tags.
 
 #include "project/app/PApplication.h"
+#include "project/projectfilter/PProjectFilterHandler.h"
 
 #include "devices/core/PStudio.h"
 #include "foundation/misc/FComponentManager.h"
@@ -70,6 +71,33 @@ void addComponentItems(PApplication& app, UMenu* menu, const char* componentCate
 } // namespace
 
 void setAppMenuSources(const PAppMenuSources& sources) { gSources = sources; }
+
+void PApplication::addProjectFilterItems()
+{
+    UMenu* file = getFirstStandardMenu();
+    const int32_t importAt = file ? findTitle(file, menuText("Import")) : -1;
+    const int32_t exportAt = file ? findTitle(file, menuText("Export")) : -1;
+    if (importAt < 0 || exportAt < 0 || !filterHandler_)
+        return;
+    // One item per filter (command name the filter's, title the name and "..."), imports
+    // behind the built-in audio, audio CD and video items, exports before MIDI and mixdown;
+    // an item already there stays the one.
+    // Insertion numbers count from 1.
+    const auto addItems = [this](UMenu* menu, const char* category, const std::vector<std::string>& names,
+                                 int32_t insertAt) {
+        for (const std::string& name : names) {
+            const std::string title = name + "...";
+            if (findTitle(menu, title.c_str()) >= 0)
+                continue;
+            appendCommandItem(menu, category, name.c_str(), title.c_str(), insertAt++);
+        }
+    };
+    if (UMenu* import = file->getItem(importAt)->getSubMenu())
+        addItems(import, "Import", filterHandler_->getImportNames(),
+                 behind(findTitle(import, menuText("Videofile..."))));
+    if (UMenu* exportMenu = file->getItem(exportAt)->getSubMenu())
+        addItems(exportMenu, "Export", filterHandler_->getExportNames(), 1);
+}
 const PAppMenuSources& appMenuSources() { return gSources; }
 
 UMenuBar* PApplication::createMenuBar()
@@ -111,7 +139,6 @@ UMenuBar* PApplication::createMenuBar()
         if (gSources.hasAudioCDGrabber && gSources.hasAudioCDGrabber())
             cmd(import, "File", "Import from Audio CD", "Audio CD...");
         cmd(import, "File", "Import Videofile", "Videofile...");
-        // Then one item per import filter of the older-generation filters (none exist yet).
         cmd(import, "File", "Import Lumetra Song", "Lumetra Song...");
         cmd(import, "File", "Import Lumetra Arrangement", "Lumetra Arrangement...");
         cmd(import, "File", "Import Lumetra Part", "Lumetra Part...");
@@ -119,6 +146,7 @@ UMenuBar* PApplication::createMenuBar()
         UMenu* exportMenu = addSubMenu(file, "Export", findTitle(file, menuText("Import")));
         cmd(exportMenu, "File", "Export MIDI File", "MIDI File...");
         cmd(exportMenu, "File", "Export Audio Mixdown", "Audio Mixdown...");
+        addProjectFilterItems();
     }
     sep(file, findTag(file, kRevert));
     cmd(file, "File", "PageSetup", "Page Setup...", behind(findTag(file, kRevert)));

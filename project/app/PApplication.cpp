@@ -12,6 +12,9 @@
 #include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/rewire/ZOVReWireDevice.h"
 #include "foundation/components/FComponentScanner.h"
+#include "framework/GHostCallbacks.h"
+#include "framework/skins/GPlugHostContext.h"
+#include "project/projectfilter/PProjectFilterHandler.h"
 #include "foundation/containers/CmContainer.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -98,6 +101,13 @@ UTranslatedString kSplashTitle{"Initializing Lumetra Kiv..."};
 UTranslatedString kAboutTitle{"About Lumetra Kiv"};
 UTranslatedString kBuild{" Build "};
 UTranslatedString kBuiltOn{" - Built on "};
+
+// The project window's "Export" commands: the filter of that name exports the document.
+bool exportThroughFilter(PArrangement* document, const char* filterName)
+{
+    PProjectFilterHandler* handler = PProjectFilterHandler::getInstance();
+    return handler && handler->exportProject(filterName, document);
+}
 
 // The project window of a document; none.
 UWindow* projectWindowOf(PArrangement* document)
@@ -322,10 +332,25 @@ PApplication::PApplication() : GApplication(0, kName)
     installAppPoolHooks(true);
     PModifierSource::set(&gModifiers);
     installDeckTrackLimits(true);
+    // The one broker of project filters; its start-up hook lets it hear of the components.
+    filterHandler_ = new PProjectFilterHandler;
+    PProjectFilterHandler::setInstance(filterHandler_);
+    PProjectFilterHostServices services;
+    services.applicationName = &hostGetApplicationName;
+    services.applicationVersion = &hostGetApplicationVersion;
+    services.applicationVersionInfo = &hostGetApplicationVersionInfo;
+    services.applicationFolder = &hostGetApplicationFolderSized;
+    services.settings = []() -> void* { return GPlugSettings::instance().getInterface(); };
+    setProjectFilterHostServices(services);
+    PArrangeController::setProjectFilterHandler(&exportThroughFilter);
 }
 
 PApplication::~PApplication()
 {
+    PArrangeController::setProjectFilterHandler(nullptr);
+    setProjectFilterHostServices(PProjectFilterHostServices());
+    delete filterHandler_;
+    filterHandler_ = nullptr;
     UController::setBusyHook(nullptr);
     // Nothing listens for peers once the program goes; the messenger itself lives on until
     // the shut-down hooks.
@@ -514,6 +539,7 @@ void PApplication::processStartupEvents()
 
     showStartupMessage(kComponents.getText());
     FComponentScanner::instance().scan();
+    addProjectFilterItems();
 
     showStartupMessage(kDevices.getText());
     studio_->addDependent(this);
@@ -806,21 +832,35 @@ PLumetraSongFilter* songFilterFor(const FNPath& path)
 bool PApplication::openFile(FNPath& path)
 {
     if (PLumetraSongFilter* listed = songFilterFor(path)) {
+        // A part file goes into the active project; without one there is nowhere to put it.
+        if (listed->getKind() == PLumetraSongFilter::kPart)
+            return MProject::instance().getActiveRoot() && importPartFile(path.nativePath());
         // A filter of its own for each import: the listed ones stay as they are.
         auto* filter = new PLumetraSongFilter(listed->getKind());
         const bool opened = openFileAsProject(path.nativePath(), *filter);
         filter->release();
         return opened;
     }
+    FNPath copy(path);
+    if (PProjectFiles::instance().canOpenFile(&copy))
+        return PProjectFiles::instance().openFile(&path);
+    // The project filters after the document types: the first whose type matches.
+    if (filterHandler_) {
+        const int32_t index = filterHandler_->findImportFor(path);
+        if (index >= 0)
+            return filterHandler_->importFile(filterHandler_->getImportNames()[size_t(index)].c_str(), &path);
+    }
     return PProjectFiles::instance().openFile(&path);
 }
 
 bool PApplication::canOpenFile(const FNPath& path)
 {
-    if (songFilterFor(path))
-        return true;
+    if (const PLumetraSongFilter* listed = songFilterFor(path))
+        return listed->getKind() != PLumetraSongFilter::kPart || MProject::instance().getActiveRoot();
     FNPath copy(path);
-    return PProjectFiles::instance().canOpenFile(&copy);
+    if (PProjectFiles::instance().canOpenFile(&copy))
+        return true;
+    return filterHandler_ && filterHandler_->findImportFor(path) >= 0;
 }
 
 GDocument* PApplication::newDocument(CmObject*) { return newProject(false); }

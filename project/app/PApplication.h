@@ -20,6 +20,7 @@ namespace lumetra {
 
 class FWorkerThread;
 class PArrangement;
+class PProjectFilterHandler;
 class PStudio;
 class ScoreMenu;
 class UWindow;
@@ -75,6 +76,8 @@ public:
     bool initialize() override;
     void setActive(bool active) override;
     UMenuBar* createMenuBar() override;
+    // The project filters' items in the File menu's Import and Export submenus.
+    void addProjectFilterItems();
     bool createScheme() override;
     bool canQuit() override;
     // A termination signal arrived.
@@ -136,6 +139,10 @@ private:
     // The file read into a new project by the filter, in a project folder the user
     // chooses; false when the file cannot be opened.
     bool openFileAsProject(const std::string& file, class UFileFilter& filter);
+    // "Import Lumetra Part": a part file chosen by the user read into the active project.
+    int32_t importOldPart();
+    // The part file read into the active project; false when it cannot be opened.
+    bool importPartFile(const std::string& file);
     int32_t cleanup();
     void openStartupProjects();
     void takeScreenshotWhenDrawn();
@@ -144,6 +151,7 @@ private:
 
     PStudio* studio_ = nullptr;
     FWorkerThread* worker_ = nullptr;
+    PProjectFilterHandler* filterHandler_ = nullptr;
     UMenu* devicesMenu_ = nullptr;
     // The receiver of the score editor's menu actions, a command target from start-up on.
     ScoreMenu* scoreMenu_ = nullptr;

@@ -1,4 +1,5 @@
 #include "project/app/ProjectAppRegistration.h"
+#include "project/projectfilter/ProjectFilterRegistration.h"
 
 #include "audio/clips/video/VideoClipsRegistration.h"
 #include "audio/files/video/pictures/VideoPictures.h"
@@ -48,6 +49,7 @@
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "project/cleanup/views/CleanupViewsRegistration.h"
+#include "project/oldimport/views/OldImportViewsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "ui/print/PrintRegistration.h"
 #include "ui/texteditor/TextEditorRegistration.h"
@@ -69,6 +71,7 @@ void registerProjectWindowDialogs();
 void registerPoolWindowHooks();
 void registerSampleEditorStyleHook();
 void registerAudioCDHooks();
+void registerOldSongHooks();
 
 namespace {
 
@@ -93,9 +96,10 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
-                                    &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
+                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
                                     &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
-                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable()},
+                                    &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable(),
+                                    &projectFilterRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
@@ -108,6 +112,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerPoolWindowHooks,
                                        &registerSampleEditorStyleHook,
                                        &registerAudioCDHooks,
+                                       &registerOldSongHooks,
                                    });
     return table;
 }

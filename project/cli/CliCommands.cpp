@@ -1,3 +1,6 @@
+#include "project/projectfilter/PProjectFilterHandler.h"
+#include "foundation/components/FComponentScanner.h"
+#include "foundation/misc/FComponentManager.h"
 #include "project/cli/CliCommands.h"
 #include "ui/controls/UValue.h"
 
@@ -1053,6 +1056,23 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
 
 // An older generation's song or arrangement read into a new project DIR/NAME.lpr. Nothing
 // stays behind when the file cannot be read: the folder goes again when it was made here.
+// The project an import made and its tracks, as text and JSON.
+void printImportedProject(const CliOptions& options, const std::string& name, OpenProject& project,
+                          const std::string& file)
+{
+    MRoot* root = project.root();
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    printText(options, "Project \"" + name + "\" (" + project.file + ") from \"" + file + "\"");
+    std::string json = "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
+                       ",\"tracks\":[";
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const std::string kind = trackKind(root, tracks[i]);
+        printText(options, trackLine(i + 1, kind, nameOf(tracks[i])));
+        json += std::string(i > 0 ? "," : "") + "{" + trackFields(i + 1, kind, nameOf(tracks[i])) + "}";
+    }
+    printJson(options, json + "]}}");
+}
+
 int commandImportSong(const CliOptions& options, CliSession& session)
 {
     const std::string& file = options.operands[0];
@@ -1113,16 +1133,88 @@ int commandImportSong(const CliOptions& options, CliSession& session)
     project.document->activate();
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
-    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
-    printText(options, "Project \"" + name + "\" (" + project.file + ") from \"" + file + "\"");
-    std::string json = "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
-                       ",\"tracks\":[";
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        const std::string kind = trackKind(root, tracks[i]);
-        printText(options, trackLine(i + 1, kind, nameOf(tracks[i])));
-        json += std::string(i > 0 ? "," : "") + "{" + trackFields(i + 1, kind, nameOf(tracks[i])) + "}";
+    printImportedProject(options, name, project, file);
+    return kExitDone;
+}
+
+// The project filters of the Components folders: the install's, and the bundle's when
+// LUMETRA_CONTENTS names one.
+void scanProjectFilters()
+{
+    if (const char* contents = std::getenv("LUMETRA_CONTENTS"); contents && *contents)
+        FComponentScanner::instance().addFolder((fs::path(contents) / "Components").string());
+    FComponentScanner::instance().scan();
+}
+
+int refuseUnknownFilter(const std::string& name)
+{
+    return failWith(kExitUsage, "no project filter is named \"" + name + "\"");
+}
+
+int commandImportFilter(const CliOptions& options, CliSession& session)
+{
+    const std::string& filterName = options.operands[0];
+    const std::string& file = options.operands[1];
+    std::string absolute;
+    if (const int refused = checkInputFile(file, "file", absolute); refused != kExitDone)
+        return refused;
+    std::string folderText;
+    if (const int refused = absoluteOperand(options.operands[2], "DIR", folderText); refused != kExitDone)
+        return refused;
+    scanProjectFilters();
+    if (!FComponentManager::findComponent(kProjectFilterCategory, filterName.c_str()))
+        return refuseUnknownFilter(filterName);
+    const fs::path folder = folderText;
+    std::string name;
+    std::string error;
+    if (!checkProjectName(fs::path(absolute).stem().string(), name, error))
+        return failWith(kExitUsage, "the file's name cannot name the project: " + error);
+    OpenProject project;
+    bool madeFolder = false;
+    if (const int made = createProject(folder, name, options, session, project, madeFolder); made != kExitDone)
+        return made;
+    PProjectFilterHandler handler;
+    const FNPath source(absolute.c_str(), kPathFile);
+    if (!handler.importInto(filterName.c_str(), source, project.document)) {
+        project.document->release();
+        project.document = nullptr;
+        std::error_code ignored;
+        if (madeFolder)
+            fs::remove_all(folder, ignored);
+        return failWith(kExitBadInput, "the filter \"" + filterName + "\" could not import \"" + file + "\"");
     }
-    printJson(options, json + "]}}");
+    MRoot* root = project.root();
+    if (PArrangeSetup* setup = project.document->getSetup())
+        setup->length.setValue(root->getLength());
+    project.document->activate();
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    printImportedProject(options, name, project, file);
+    return kExitDone;
+}
+
+int commandExportFilter(const CliOptions& options, CliSession& session)
+{
+    const std::string& filterName = options.operands[1];
+    std::string absolute;
+    if (const int refused = absoluteOperand(options.operands[2], "OUT", absolute); refused != kExitDone)
+        return refused;
+    const fs::path out = absolute;
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    if (const int refused = checkExportTarget(out, project); refused != kExitDone)
+        return refused;
+    scanProjectFilters();
+    if (!FComponentManager::findComponent(kProjectFilterCategory, filterName.c_str()))
+        return refuseUnknownFilter(filterName);
+    PProjectFilterHandler handler;
+    const FNPath target(absolute.c_str(), kPathFile);
+    if (!handler.exportTo(filterName.c_str(), project.document, target))
+        return failWith(kExitExportFailed, "the filter \"" + filterName + "\" could not export to \"" + out.string() + "\"");
+    CliSession::noteWritten();
+    printText(options, "Exported through \"" + filterName + "\": " + out.string());
+    printJson(options, "{\"export\":{\"filter\":" + jsonString(filterName) + ",\"file\":" + jsonString(out.string()) + "}}");
     return kExitDone;
 }
 
@@ -1604,6 +1696,10 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandImportMidi(options, session);
     if (options.command == "import-song")
         return commandImportSong(options, session);
+    if (options.command == "import-filter")
+        return commandImportFilter(options, session);
+    if (options.command == "export-filter")
+        return commandExportFilter(options, session);
     if (options.command == "export-midi")
         return commandExportMidi(options, session);
     if (options.command == "export-mixdown")

@@ -31,6 +31,8 @@ const CommandForm kCommands[] = {
     {"import-video", {kProject, {"FILE", true}}},
     {"import-midi", {kProject, {"FILE", true}}},
     {"import-song", {{"FILE", true}, {"DIR", true}}},
+    {"import-filter", {{"NAME", false}, {"FILE", true}, {"DIR", true}}},
+    {"export-filter", {kProject, {"NAME", false}, {"OUT", true}}},
     {"export-mixdown", {kProject, {"OUT", true}}},
     {"export-midi", {kProject, {"OUT", true}}},
     {"set-effect", {kProject, {"SLOT", false}, {"PLUGIN", false}}},
@@ -353,6 +355,9 @@ const char* usageText()
            "                               an older generation's song (.all) or arrangement (.arr)\n"
            "                               as the new project DIR/NAME.lpr, NAME the file's; N the\n"
            "                               song's arrangement slot, 1 to 16\n"
+           "  import-filter NAME FILE DIR  FILE read by the project filter NAME of the Components\n"
+           "                               folder as the new project DIR/BASE.lpr, BASE the file's\n"
+           "  export-filter P NAME OUT     the project written by the project filter NAME\n"
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing] [--float]\n"
            "      [--set \"OPTION=VALUE\"]...  the format's options, e.g. \"Bit Rate=192\"\n"
            "      [--tag KEY=VALUE]...  title, artist, album, year, comment; a file gets no other tag\n"

@@ -30,6 +30,7 @@
 #include "score/model/VoiceAssignment.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/settings/ScMeasureGrid.h"
+#include "score/spacing/ScoreRespacer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,6 +115,9 @@ std::string notePassText(const Note& note)
     return text;
 }
 
+// Where the spacing put the element on its staff line, in score units.
+std::string xText(const El& element) { return ", x " + std::to_string(int32_t(element.x)); }
+
 std::string ticksText(int32_t from, int32_t to)
 {
     return "ticks " + std::to_string(from) + " to " + std::to_string(to);
@@ -140,13 +144,13 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
             const char* name = keyName(key->usableKey());
             line = "key: " + tick + ", code " + std::to_string(key->key) + " \"" + (name ? name : "") + "\"";
         } else if (auto* measure = dynamic_cast<Measure*>(e)) {
-            line = "measure: " + tick + ", barline " + std::to_string(measure->barline);
+            line = "measure: " + tick + ", barline " + std::to_string(measure->barline) + xText(*e);
         } else if (e->getKind() == kElChord) {
             const auto* chord = static_cast<Chord*>(e);
             if (chord->isPlaceholder())
                 continue;
             line = std::string(chord->chordFlags & Chord::kNoteChord ? "chord: " : "rest chord: ") + tick +
-                   ", length " + std::to_string(chord->duration);
+                   ", length " + std::to_string(chord->duration) + xText(*e);
             if (chord->chordFlags & Chord::kNoteChord)
                 line += chordPassText(*chord);
         } else if (auto* note = dynamic_cast<Note*>(e)) {
@@ -217,7 +221,16 @@ int commandScore(const CliOptions& options, CliSession& session)
     if (!context.contexts().empty())
         ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
     score->init(firstStart);
-    const std::vector<std::string> buildErrors = buildWholeScore(*score);
+    std::vector<std::string> buildErrors;
+    // What bar spacing runs after a build: every system's bars at their natural widths.
+    if (buildWholeScore(*score, buildErrors)) {
+        try {
+            std::vector<GrandStaff> systems = systemBars(*score);
+            spaceAtNaturalWidths(*score, systems);
+        } catch (const ScoreError& error) {
+            buildErrors.push_back("Score Error " + std::to_string(error.code));
+        }
+    }
 
     auto numberOf = [&tracks](const MTrackEvent* track) {
         for (size_t i = 0; i < tracks.size(); ++i)

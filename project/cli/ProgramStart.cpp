@@ -23,6 +23,7 @@
 #include "project/document/PAddTracks.h"
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/oldimport/OldImportRegistration.h"
+#include "project/projectfilter/ProjectFilterRegistration.h"
 #include "project/export/ProjectExportRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
 #include "score/model/ScoreRegistration.h"
@@ -88,6 +89,8 @@ void registerProgramLibraries()
     registerProjectDocument();
     // Songs and arrangements of the older generation open as projects.
     registerOldImport();
+    // Project filter components, which import-filter and export-filter run.
+    registerProjectFilter();
     registerProjectExport();
     // The score model that `score` opens.
     registerScore();

@@ -3,6 +3,7 @@
 #include "audio/editing/EditingRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
 #include "project/document/ProjectDocumentRegistration.h"
+#include "project/oldimport/PLumetraPartFilter.h"
 #include "project/oldimport/PLumetraSongFilter.h"
 
 namespace lumetra {
@@ -12,7 +13,7 @@ RegistrationTable& oldImportRegistrationTable()
     static RegistrationTable table("oldimport",
                                    {&projectDocumentRegistrationTable(), &audioEditingRegistrationTable(),
                                     &midiFilesRegistrationTable()},
-                                   {&registerOldImportClasses});
+                                   {&registerOldImportClasses, &registerPartFilterClasses});
     return table;
 }
 

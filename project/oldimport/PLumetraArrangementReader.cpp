@@ -28,6 +28,7 @@
 #include "model/PMarkerDevice.h"
 #include "persistence/streams/FStream.h"
 #include "platform/dialogs/Progress.h"
+#include "project/oldimport/PLumetraReader.h"
 #include "project/oldimport/PLumetraSongFilter.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
@@ -47,103 +48,13 @@ constexpr uint32_t kDrumMapId = eventAttributeId("drmp");
 constexpr uint16_t kMultiplier[8] = {0, 1, 1, 6, 10, 3, 7, 2};
 constexpr uint16_t kShift[8] = {0, 2, 1, 3, 3, 1, 2, 0};
 
-std::string recordName(const uint8_t* bytes, size_t length)
-{
-    std::string name;
-    for (size_t i = 0; i < length && bytes[i]; ++i)
-        name += char(bytes[i]);
-    return name;
-}
-
 } // namespace
 
-// One arrangement while it is walked.
-struct PLumetraSongFilter::Reader {
-    PLumetraSongFilter& filter;
-    SlotStats* stats; // counting only: nothing is built
-    int32_t version = 0;
-    int32_t eventSize = 6;
-    uint8_t block[202] = {};
-    int32_t offset = 0;
-    int32_t blocksRead = 0;
-    int32_t blockLimit = 0; // 0: until the end record
-    uint8_t context[200] = {};
-
-    struct Decoded {
-        int32_t position = 0;
-        int32_t length = 0;
-        uint8_t status = 0;
-        uint8_t data1 = 0;
-        uint8_t data2 = 0;
-        uint8_t data3 = 0;
-        uint16_t flags = 0;
-        bool extended = false;
-        uint16_t flags2 = 0;
-        bool muted = false;
-        int16_t second = 0;
-        int32_t value = 0;
-        std::vector<uint8_t> data;
-    } event;
-
-    std::vector<MPartEvent*> partMap;
-    struct Ghost {
-        int32_t flags;
-        int32_t source;
-        MPartEvent* part;
-    };
-    std::vector<Ghost> ghosts;
-    std::vector<MFolderTrack*> folders;
-    PAudioClip* notFound = nullptr; // shared by the audio events whose segment is missing
-
-    Reader(PLumetraSongFilter& owner, SlotStats* counting) : filter(owner), stats(counting) {}
-    ~Reader()
-    {
-        if (notFound)
-            notFound->release();
-    }
-
-    bool building() const { return stats == nullptr; }
-    const uint8_t* record() const { return block + offset; }
-
-    bool readBlock()
-    {
-        if (!filter.readBytes(block, kBlock))
-            return false;
-        offset = 0;
-        ++blocksRead;
-        return true;
-    }
-    // One record on; past the block's end the next block is read. 1 on, 0 the part's blocks
-    // are used up, -1 the read failed.
-    int32_t advance()
-    {
-        offset += eventSize;
-        if (offset + eventSize <= kBlock)
-            return 1;
-        if (blockLimit > 0 && blocksRead >= blockLimit)
-            return 0;
-        return readBlock() ? 1 : -1;
-    }
-
-    // One record on, and one more first when every event carries an extra record.
-    int32_t advanceOverExtra(uint8_t flags2)
-    {
-        if (flags2 & 0x80)
-            if (const int32_t moved = advance(); moved <= 0)
-                return moved;
-        return advance();
-    }
-    int32_t gather(uint8_t status, int32_t first, int32_t last);
-    int32_t decodeOld(uint8_t flags2);
-    int32_t decodeRecordGroup(uint8_t flags2);
-    void applyPartSettings();
-    // Into the part, or with kind 3 and no part into the filter's automation list.
-    int32_t readEvents(MPartEvent* part, int32_t kind, int32_t channel, uint8_t flags2, int32_t blocks);
-    void take(MDataNode* node, MEvent* made);
-    MEvent* convert(int32_t kind, int32_t channel);
-    int32_t readSections(const uint8_t* header, int32_t mode, int32_t groups, int32_t tempos, int32_t extra,
-                         int32_t trailing);
-};
+PLumetraSongFilter::Reader::~Reader()
+{
+    if (notFound)
+        notFound->release();
+}
 
 // Data bytes of the records under the cursor (bytes first to last of each) up to and
 // including the terminator; the cursor stays on the terminator's record.
@@ -488,6 +399,29 @@ int32_t PLumetraSongFilter::Reader::readSections(const uint8_t* header, int32_t 
     return 1;
 }
 
+MMidiTrackEvent* PLumetraSongFilter::makeMidiTrack(const std::string& name, int32_t channel)
+{
+    MMidiTrackEvent* track = MMidiTrackEvent::create(root_);
+    if (track) {
+        track->setName(name.c_str());
+        track->setMidiChannel(channel);
+    }
+    return track;
+}
+
+MAudioTrackEvent* PLumetraSongFilter::makeAudioTrack(const std::string& name, bool stereo)
+{
+    // On the first input of the studio's audio device, counting in the project's bars.
+    PStudio* studio = PStudio::getStudio();
+    PDevice* device = studio ? studio->findDeviceOfClass("PAudioDevice") : nullptr;
+    PortReference connection;
+    connection.initNamedIndex(device ? device->getName().text() : "", 1);
+    auto* track = new MAudioTrackEvent(root_, connection, name.c_str());
+    track->setDomain(TTimeDomain(root_->getTempoMap(), root_->getSignatureMap()));
+    track->setStereo(stereo);
+    return track;
+}
+
 int32_t PLumetraSongFilter::readArrangement(int32_t index, int32_t mode) { return walkArrangement(index, mode, nullptr); }
 
 int32_t PLumetraSongFilter::scanArrangement(int32_t index, int32_t mode, SlotStats& stats)
@@ -595,10 +529,8 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
             if (kind == 0 || kind > 15)
                 return -1;
             if (kind == 1 || kind == 2 || kind == 14) {
-                MMidiTrackEvent* track = MMidiTrackEvent::create(root_);
+                MMidiTrackEvent* track = makeMidiTrack(name, channel);
                 if (track) {
-                    track->setName(name.c_str());
-                    track->setMidiChannel(channel);
                     MMidiTrack* midi = track->getMidiTrack();
                     PMidiChannel* mixer = midi ? midi->getChannel() : nullptr;
                     // The channel's track parameters (random and range modifiers) from the
@@ -635,15 +567,9 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                 }
                 trackTable_[slot].track = track;
             } else if (kind == 4) {
-                PStudio* studio = PStudio::getStudio();
-                PDevice* device = studio ? studio->findDeviceOfClass("PAudioDevice") : nullptr;
-                PortReference connection;
-                connection.initNamedIndex(device ? device->getName().text() : "", 1);
-                auto* track = new MAudioTrackEvent(root_, connection, name.c_str());
+                MAudioTrackEvent* track = makeAudioTrack(name, (r[75] & 0x10) != 0);
                 if (readBE32(r + 84) & 1)
                     track->setMuted(true);
-                track->setDomain(musical);
-                track->setStereo((r[75] & 0x10) != 0);
                 if (!parent) {
                     track->release();
                     track = nullptr;
@@ -780,22 +706,40 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
     return 1;
 }
 
+namespace {
+PLumetraSongFilter::SlotChooser& slotChooser()
+{
+    static PLumetraSongFilter::SlotChooser chooser = nullptr;
+    return chooser;
+}
+} // namespace
+
+void PLumetraSongFilter::setSlotChooser(SlotChooser chooser) { slotChooser() = chooser; }
+
+PLumetraSongFilter::SlotChooser PLumetraSongFilter::getSlotChooser() { return slotChooser(); }
+
 int32_t PLumetraSongFilter::readArrangementSlots()
 {
     FStream* stream = getStream();
     const int64_t first = stream->tell();
     int32_t choice = -1;
+    int32_t candidates = 0;
     for (int32_t slot = 0; slot < kSlots; ++slot) {
         slotStats_[size_t(slot)] = SlotStats();
         if (scanArrangement(slot, 0, slotStats_[size_t(slot)]) < 0)
             break;
-        // Until the selection panel exists, several candidates give the first of them.
-        if (slotStats_[size_t(slot)].tracks > 0 && choice < 0)
-            choice = slot;
+        if (slotStats_[size_t(slot)].tracks > 0) {
+            ++candidates;
+            if (choice < 0)
+                choice = slot;
+        }
     }
     if (slotChoice_ >= 0)
-        choice = slotChoice_ < kSlots && slotStats_[size_t(slotChoice_)].tracks > 0 ? slotChoice_ : -1;
-    if (choice < 0)
+        choice = slotChoice_;
+    else if (candidates > 1 && slotChooser())
+        choice = slotChooser()(slotStats_);
+    // A slot without track records has nothing to read.
+    if (choice < 0 || choice >= kSlots || slotStats_[size_t(choice)].tracks <= 0)
         return 0;
     stream->seek(first, kSeekFromStart);
     for (int32_t slot = 0; slot < kSlots; ++slot) {

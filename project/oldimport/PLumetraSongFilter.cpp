@@ -17,6 +17,8 @@
 #include "platform/dialogs/Progress.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
+#include "project/oldimport/PLumetraReader.h"
+#include "project/oldimport/PSongActivationHook.h"
 #include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
 
@@ -165,18 +167,19 @@ bool PLumetraSongFilter::importTo(CmObject* target)
     FStream* stream = getStream();
     stream->byteOrder = 1;
 
-    dialogs::ProgressBackend& progress = dialogs::progressBackend();
-    dialogs::ProgressRequest request;
-    request.title = tr("Import Lumetra Song");
-    progress.begin(request);
-    progress.setText(tr("Song Header"));
-    setProgress(&progress);
+    dialogs::ProgressBackend& progress = beginImportProgress(*this, "Import Lumetra Song", "Song Header");
 
+    deviceChunk_ = false;
+    activationSetup_.clear();
     bool ok;
     if (kind_ == kArrangement)
         ok = readArrangement(0, 1) > 0; // a refused arrangement is no import
     else
         ok = readSongHeader() && readArrangementSlots() > 0;
+    // The song's setup waits for the project's first activation.
+    if (ok && kind_ == kSong)
+        root_->addActivationHook(deviceChunk_ ? new PSongActivationHook(activationSetup_, trackTable_)
+                                              : new PSongActivationHook());
 
     root_->updateTracks();
     root_->fitLength();
@@ -197,11 +200,7 @@ bool PLumetraSongFilter::readSongHeader()
         return false;
     songVersion_ = int8_t(header[74]);
     if (songVersion_ > kMaxSongVersion) {
-        dialogs::AlertRequest alert;
-        alert.kind = dialogs::AlertKind::note;
-        alert.message = tr(kUnsupportedVersion);
-        alert.buttons.emplace_back(tr("OK"));
-        dialogs::alertBackend().run(alert);
+        showRefusal(kUnsupportedVersion);
         return false;
     }
 
@@ -287,8 +286,10 @@ bool PLumetraSongFilter::readChunk(uint32_t id, int32_t version, int16_t count, 
         return size <= 0 || skip(size);
     if (id == chunkId("FX00"))
         return size <= 0 || readEffectBlock(size);
-    if (id == 0x04003030u)
+    if (id == 0x04003030u) {
+        deviceChunk_ = true;
         return size <= 0 || copyChunk(activationSetup_, size, size);
+    }
     // Mixer maps go to the device manager's filter; until there is one they are skipped.
     UFileFilter* mixer = UConverter::getConverter().findFileFilterForClass("PMidiDeviceManager");
     auto* forward = dynamic_cast<PLumetraFileFilter*>(mixer);

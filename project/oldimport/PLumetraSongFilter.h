@@ -21,9 +21,11 @@
 namespace lumetra {
 
 class MAudioEvent;
+class MAudioTrackEvent;
 class MDataNode;
 class MEvent;
 class MMidiNote;
+class MMidiTrackEvent;
 class MPartEvent;
 class MRoot;
 class MTrackEvent;
@@ -143,8 +145,15 @@ public:
     int32_t scanArrangement(int32_t index, int32_t mode, SlotStats& stats);
 
     // The slot a song's import reads (0 to 15), as the selection would answer; -1 (the
-    // default) takes the first slot that holds tracks.
+    // default) leaves it to the song: its one slot with tracks, or the chooser's answer
+    // when several hold tracks.
     void setSlotChoice(int32_t slot) { slotChoice_ = slot; }
+
+    // Asks the user which of several slots with tracks to read: 0 to 15, or -1 for none.
+    // The program installs its panel; without a chooser the first such slot is read.
+    using SlotChooser = int32_t (*)(const std::array<SlotStats, kSlots>& stats);
+    static void setSlotChooser(SlotChooser chooser);
+    static SlotChooser getSlotChooser();
 
     // The passes after the reading.
     void resolveAudioEvents(MDataNode* node);
@@ -182,10 +191,18 @@ public:
     };
     const std::vector<TrackEntry>& getTrackTable() const { return trackTable_; }
 
-private:
+protected:
     struct Reader;
     friend struct Reader;
 
+    // A new track of the root, not yet in its track list.
+    MMidiTrackEvent* makeMidiTrack(const std::string& name, int32_t channel);
+    MAudioTrackEvent* makeAudioTrack(const std::string& name, bool stereo);
+    void setTicksPerQuarter(int32_t tpq) { tpq_ = tpq; }
+    void setRoot(MRoot* root) { root_ = root; }
+    void clearImportState();
+
+private:
     double toProjectTicks(double fileTicks) const { return fileTicks * kProjectTicks / double(tpq_); }
     int32_t walkArrangement(int32_t index, int32_t mode, SlotStats* stats);
     void readPortNames(int32_t version, int32_t size);
@@ -193,7 +210,6 @@ private:
     bool copyChunk(std::vector<uint8_t>& into, int64_t bytes, int64_t limit);
     PAudioClip* addClip(const std::string& path, bool placeholder);
     PLumetraAudioSegment* findSegment(int32_t id) const;
-    void clearImportState();
 
     int32_t kind_ = kSong;
     MRoot* root_ = nullptr;
@@ -216,6 +232,7 @@ private:
     std::array<SlotStats, kSlots> slotStats_;
     int32_t rangeMarkers_ = 0;
     int32_t slotChoice_ = -1;
+    bool deviceChunk_ = false; // the song carried its device data chunk
 };
 
 void registerOldImportClasses();

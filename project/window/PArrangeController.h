@@ -46,7 +46,7 @@ using PToolWindowMaker = CmObject* (*)(class PArrangeController* controller, boo
 // export through a "Project Filter" of that name. None installed: the command is refused.
 using PSetupDialogRunner = bool (*)(PArrangement* document, bool captureFromTransport);
 using PSaveToNewFolder = bool (*)(class PArrangeController* controller);
-using PProjectFilterHandler = bool (*)(PArrangement* document, const char* filterName);
+using PProjectFilterExport = bool (*)(PArrangement* document, const char* filterName);
 
 class PArrangeController : public MEditUnitController {
     LUMETRA_DECLARE_CLASS(PArrangeController, MEditUnitController)
@@ -139,7 +139,7 @@ public:
     static void setSaveToNewFolder(PSaveToNewFolder save);
     static PSetupDialogRunner getSetupDialogRunner();
     static PSaveToNewFolder getSaveToNewFolder();
-    static void setProjectFilterHandler(PProjectFilterHandler handler);
+    static void setProjectFilterHandler(PProjectFilterExport handler);
     // The close request: stops the transport, asks to save a changed project (or one
     // whose backup is newer), removes the older backup ("#" name) and a newer backup.
     bool canClose() override;

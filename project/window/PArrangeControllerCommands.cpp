@@ -79,7 +79,7 @@ constexpr int32_t kTransportDisplaySetupTag = 3;
 
 PSetupDialogRunner gSetupRunner = nullptr;
 PSaveToNewFolder gSaveToNewFolder = nullptr;
-PProjectFilterHandler gProjectFilterHandler = nullptr;
+PProjectFilterExport gProjectFilterHandler = nullptr;
 
 bool same(const CmStr& text, const char* name) { return text.text() && std::strcmp(text.text(), name) == 0; }
 
@@ -163,7 +163,7 @@ void PArrangeController::setSetupDialogRunner(PSetupDialogRunner runner) { gSetu
 void PArrangeController::setSaveToNewFolder(PSaveToNewFolder save) { gSaveToNewFolder = save; }
 PSetupDialogRunner PArrangeController::getSetupDialogRunner() { return gSetupRunner; }
 PSaveToNewFolder PArrangeController::getSaveToNewFolder() { return gSaveToNewFolder; }
-void PArrangeController::setProjectFilterHandler(PProjectFilterHandler handler) { gProjectFilterHandler = handler; }
+void PArrangeController::setProjectFilterHandler(PProjectFilterExport handler) { gProjectFilterHandler = handler; }
 
 bool PArrangeController::saveToNewFolder() { return gSaveToNewFolder && gSaveToNewFolder(this); }
 

@@ -1,6 +1,8 @@
 #include "score/data/StaffAttributeAccess.h"
 
 #include "foundation/text/CmString.h"
+#include "foundation/text/UTranslator.h"
+#include "model/commands/MAttributeCommand.h"
 #include "score/data/ScAttribCommands.h"
 
 namespace lumetra {
@@ -128,6 +130,15 @@ const char* StaffAttributeAccess::trackName() const
     MEvent* track = owner();
     const char* text = track ? track->getName() : nullptr;
     return text ? text : "";
+}
+
+MRenameCommand* StaffAttributeAccess::setTrackName(const char* text) const
+{
+    MEvent* track = owner();
+    if (!track)
+        return nullptr;
+    const char* name = text && *text ? text : tr("Track");
+    return MRenameCommand::undoable(track, name, track->getParentNode());
 }
 
 } // namespace lumetra

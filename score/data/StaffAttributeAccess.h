@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class CmStr;
+class MRenameCommand;
 class MSetStaffParam;
 
 class StaffAttributeAccess {
@@ -59,6 +60,9 @@ public:
     bool longName(CmStr& text, bool fallback) const;
     // The track's own name; empty without a track.
     const char* trackName() const;
+    // Renames the track, as an undoable step the caller performs (and owns); an empty text
+    // names it "Track". None without a track.
+    MRenameCommand* setTrackName(const char* text) const;
 
 private:
     const CmObject* stored(uint32_t id, const char* className) const;

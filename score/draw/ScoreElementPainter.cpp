@@ -12,6 +12,7 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
+#include "score/elements/Tuplet.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
@@ -23,6 +24,7 @@
 #include "score/model/Voice.h"
 #include "score/data/StaffSettings.h"
 #include "score/settings/ScSettingsSets.h"
+#include "score/spacing/ScoreEngraving.h"
 #include "ui/draw/UGeometry.h"
 
 #include <algorithm>
@@ -91,6 +93,27 @@ void drawStemStroke(ScoreGraphics& ctx, const Chord& chord, int32_t u)
     drawBeam(ctx, segment, int16_t(2 * unitCopy), false);
 }
 
+// A stem from its base at the heads to its end, in the stems' pen, with the slash of a
+// slashed chord.
+void drawStemLine(ScoreGraphics& ctx, const Chord& chord, int32_t base, int32_t end)
+{
+    const uint16_t style = uint16_t(styleSwitches());
+    const bool up = (chord.chordFlags & Chord::kStemUp) != 0;
+    const int32_t u = std::max<int32_t>(chord.staff ? chord.staff->scaledUnit() : 1, 1);
+    const auto x = int32_t(chord.x);
+    const int32_t dx = chord.stemOffset * u;
+    ctx.applyPen(false, spacing().widths[kLinewStems]);
+    if (up)
+        drawVLine(ctx, x, end, base, dx, !(style & kStyleStemGap));
+    else
+        drawVLine(ctx, x, base, end, dx, false);
+    if (chord.flags & 0x0200) {
+        URect box;
+        const int32_t w = symbolBounds(kSlashSymbol, box);
+        drawSymbol(ctx, kSlashSymbol, x + dx - w / 2 - box.left, up ? base - 4 * u - box.bottom : base + 5 * u - box.top);
+    }
+}
+
 // An unbeamed stem with its flag glyph, the slash of a slashed chord and the stem stroke, from
 // the stem the stems pass computed.
 void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
@@ -126,19 +149,28 @@ void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
             drawBeam(ctx, segment, int16_t(direction * thickness), true);
         }
     }
-    ctx.applyPen(false, spacing().widths[kLinewStems]);
-    if (up)
-        drawVLine(ctx, x, end, base, dx, !(style & kStyleStemGap));
-    else
-        drawVLine(ctx, x, base, end, dx, false);
-    if (chord.flags & 0x0200) {
-        URect box;
-        const int32_t w = symbolBounds(kSlashSymbol, box);
-        drawSymbol(ctx, kSlashSymbol, x + dx - w / 2 - box.left, up ? base - 4 * u - box.bottom : base + 5 * u - box.top);
-    }
+    drawStemLine(ctx, chord, base, end);
     if (chord.chordFlags & kChordNoteFlag200)
         drawStemStroke(ctx, chord, u);
 }
+// Beam segments and stems of a beamed group into the element's drawing context.
+class BeamDrawing : public BeamSink {
+public:
+    BeamDrawing(ScoreGraphics& ctx, const Voice* staff) : ctx_(ctx), u_(std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1)) {}
+    void beamSegment(ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t thickness, int32_t) override
+    {
+        // Further beams stack from the main beam toward the heads.
+        const int32_t shift = level * direction * (thickness + 2 * u_);
+        const UPoint segment[2] = {UPoint(from.x, from.y + shift), UPoint(to.x, to.y + shift)};
+        drawBeam(ctx_, segment, int16_t(direction * thickness), true);
+    }
+    void stem(const Chord& chord, int32_t, int32_t base, int32_t end) override { drawStemLine(ctx_, chord, base, end); }
+
+private:
+    ScoreGraphics& ctx_;
+    int32_t u_;
+};
+
 int32_t scoreSwitches() { return ScSetSwitches::global().flags; }
 
 ScDimInfo* dimsOf(const Voice* staff)
@@ -175,6 +207,16 @@ void measureText(const ScTextStyle& style, const char* text, URect& box, Score* 
     }
     ScoreGraphics probe(score, nullptr);
     measureScoreText(probe, style, text, box);
+}
+
+// Tuplet numbers: text style 3 of the score text settings, measured without its descent.
+constexpr int16_t kTupletFont = 3;
+bool tupletStyle(ScTextStyle& style)
+{
+    if (!textKindStyle(kTupletFont, style))
+        return false;
+    style.flags = int16_t(style.flags | kTextNoDescent);
+    return true;
 }
 
 bool fretStyle(ScTextStyle& style)
@@ -661,6 +703,11 @@ public:
         auto shown = [](const El* e) {
             return !e->isHidden() && !(ScoreTransform::state().dragState == kDrawingDragCopy && e->isSelected());
         };
+        // A beamed group's head draws the group's beams and stems.
+        if (chord.inDrawnBeam && (chord.chordFlags & Chord::kBeamGroupHead) && chord.staff && chord.staff->score) {
+            BeamDrawing sink(*ctx, chord.staff);
+            engravingOf(*chord.staff->score).drawGroup(const_cast<Chord&>(chord), sink);
+        }
         if (El* rest = chord.restMember()) {
             ScRect bounds;
             if (shown(rest) && rest->getBounds(bounds, 1))
@@ -702,7 +749,7 @@ public:
                 row.displacedY = y;
             }
         });
-        if ((chord.chordFlags & Chord::kStemDraggable) && !(chord.chordFlags & Chord::kNoStem))
+        if ((chord.chordFlags & Chord::kStemDraggable) && !(chord.chordFlags & Chord::kNoStem) && !chord.inDrawnBeam)
             drawStemAndFlags(*ctx, chord);
         if (chord.chordFlags & Chord::kNoLedgerLines)
             return;
@@ -892,6 +939,63 @@ public:
         }
         offsetRect(out, int32_t(measure.x), 0);
         return 2;
+    }
+
+    bool tupletNumberBox(const Score* score, ScRect& out, const ScPoint points[2], const char* text,
+                         int16_t number) override
+    {
+        ScTextStyle style;
+        if (!tupletStyle(style))
+            return false;
+        const std::string shown = text && *text ? std::string(text) : std::to_string(number);
+        URect box;
+        measureText(style, shown.c_str(), box, const_cast<Score*>(score));
+        const int32_t width = box.right - box.left + unitOf(nullptr), height = -box.top;
+        const int32_t left = points[0].x + (points[1].x - points[0].x) / 2 - width / 2;
+        const int32_t top = lineYAt(points[0], points[1], left) - height / 2;
+        out = {left, top, left + width, top + height};
+        return true;
+    }
+
+    void drawTupletMark(const Score* score, const char* text, const ScPoint points[2], int16_t number, bool bracket,
+                        bool below) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        if (!ctx)
+            return;
+        ScRect box;
+        const bool numbered = text && tupletNumberBox(score, box, points, text, number);
+        const ScPoint& a = points[0];
+        const ScPoint& b = points[1];
+        if (bracket) {
+            ctx->applyPen(false, spacing().widths[kLinewDefault]);
+            if (numbered) {
+                drawLine(*ctx, a.x, a.y, box.left, lineYAt(a, b, box.left));
+                drawLine(*ctx, box.right, lineYAt(a, b, box.right), b.x, b.y);
+            } else {
+                drawLine(*ctx, a.x, a.y, b.x, b.y);
+            }
+            // The hooks point to the notes.
+            const int32_t hook = 4 * unitOf(nullptr);
+            for (const ScPoint& p : {a, b})
+                drawVLine(*ctx, p.x, below ? p.y - hook : p.y, below ? p.y : p.y + hook, 0, false);
+        }
+        if (numbered) {
+            ScTextStyle style;
+            tupletStyle(style);
+            const std::string shown = *text ? std::string(text) : std::to_string(number);
+            drawTextAt(*ctx, style, shown.c_str(), box.left, box.bottom);
+        }
+    }
+
+    int16_t tupletHalfHeight(const Score* score) override
+    {
+        ScTextStyle style;
+        if (!tupletStyle(style))
+            return 0;
+        URect box;
+        measureText(style, "3", box, const_cast<Score*>(score));
+        return int16_t(-box.top / 2);
     }
 
     bool symbolBox(int16_t symbol, ScRect& out) override

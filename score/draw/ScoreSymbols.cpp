@@ -2,6 +2,7 @@
 
 #include "score/draw/ScoreGraphics.h"
 #include "score/model/Score.h"
+#include "score/model/Stems.h"
 #include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawDevice.h"
@@ -75,10 +76,6 @@ constexpr ScSymbolEntry kBuiltIn[ScoreSymbols::kCount] = {
     {246, 0, -316, 187, -1}, {247, 0, -128, 101, 0}, {248, 0, -128, 101, 0}, {249, 0, -174, 252, 74}, // 212
 };
 
-// The head symbol of each note-head shape.
-constexpr int16_t kHeadSymbols[ScoreSymbols::kHeadShapes] = {7,   8,  9,   75,  163, 77,  76,  79,  86,  81, 82,
-                                                             83,  93, 94,  135, 85,  162, 87,  80,  104, 105, 106,
-                                                             84,  128, 164, 165, 166, 167, 168, 185, 186};
 
 // The table after the start-up rounding, at unit 16: every switch of the unit scales from it.
 ScSymbolEntry gBase[ScoreSymbols::kCount];
@@ -126,7 +123,7 @@ bool ScoreSymbols::prepare()
     gBase[kInvisibleHead].right = int16_t(gBase[kInvisibleHead].left + blackHeadWidth * unit);
     headWidthDelta[0] = headWidthDelta[1] = 0;
     for (int16_t i = 2; i < kHeadShapes; ++i)
-        headWidthDelta[i] = int16_t(width(gBase[kHeadSymbols[i]]) / unit - blackHeadWidth);
+        headWidthDelta[i] = int16_t(width(gBase[noteHeadRow(i).symbol]) / unit - blackHeadWidth);
     buildScoreGlyphs(gBase);
     const int16_t current = ScoreTransform::state().unit;
     SymbolSizeRecord::base().rescaleFromBase(current);
@@ -146,7 +143,7 @@ const ScSymbolEntry& ScoreSymbols::entry(int16_t symbol)
     return gTable[std::clamp<int16_t>(symbol, 0, kCount - 1)];
 }
 
-int16_t ScoreSymbols::headSymbol(int16_t shape) { return kHeadSymbols[std::clamp<int16_t>(shape, 0, kHeadShapes - 1)]; }
+int16_t ScoreSymbols::headSymbol(int16_t shape) { return noteHeadRow(shape).symbol; }
 
 int16_t symbolCode(int16_t symbol)
 {

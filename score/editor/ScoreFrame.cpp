@@ -8,7 +8,6 @@
 #include "model/MRoot.h"
 #include "model/commands/MCommand.h"
 #include "score/draw/ScoreSymbols.h"
-#include "score/editor/ScorePlacement.h"
 #include "score/editor/UScoreView.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
@@ -18,6 +17,7 @@
 #include "score/model/Voice.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/WholeScoreBuild.h"
+#include "score/spacing/ScoreRespacer.h"
 #include "ui/windows/UController.h"
 
 namespace lumetra {
@@ -112,8 +112,16 @@ void ScoreFrame::rebuild()
     if (!context_->contexts().empty())
         ScoreContext::partRange(*context_->contexts().front(), firstStart, firstEnd);
     score_->init(firstStart);
-    buildWholeScore(*score_);
-    placeScore(*score_);
+    // Every system's bars spaced at their natural widths and the staves stacked; a score the
+    // passes gave up on is shown unspaced.
+    std::vector<std::string> errors;
+    if (buildWholeScore(*score_, errors)) {
+        try {
+            std::vector<GrandStaff> systems = systemBars(*score_);
+            spaceAtNaturalWidths(*score_, systems);
+        } catch (const ScoreError&) {
+        }
+    }
     // A note whose event is selected in the project (selected here before, or elsewhere)
     // shows selected.
     for (Voice* staff = score_->firstStaff; staff; staff = staff->nextStaff)

@@ -1,19 +1,28 @@
 #include "score/editor/UScoreView.h"
 
+#include <algorithm>
+
 #include "foundation/object/FClass.h"
 #include "score/editor/ScoreEditorRegistration.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/editor/ScoreFrame.h"
-#include "score/editor/ScorePlacement.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
+
+namespace {
+
+// Score units beyond the last staff and its longest bar.
+constexpr int32_t kMargin = 160;
+
+} // namespace
 
 UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusValues* status, bool)
     : UView(frame, nullptr), status_(status)
@@ -39,9 +48,13 @@ void UScoreView::scoreRebuilt()
     Score* score = frame_ ? frame_->getScore() : nullptr;
     if (!score)
         return;
+    // The stacked staves' reach, with a staff's gap below the last.
     int32_t right = 0, bottom = 0;
-    placedExtent(*score, right, bottom);
-    URect extent(0, 0, right, bottom);
+    for (const Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        right = std::max({right, int32_t(staff->x) + staff->length, staff->bounds.isEmpty() ? 0 : staff->bounds.right});
+        bottom = std::max(bottom, int32_t(staff->y) + staff->extentBottom);
+    }
+    URect extent(0, 0, right + kMargin, bottom + kMargin);
     toScreen(*score, extent);
     // The view covers the placed score, never less than what its scroll view shows.
     const URect f = getFrame();

@@ -95,6 +95,11 @@ public:
     uint8_t headWidthUnits() const;
     // The rest after a rest chord; null for a note chord.
     El* restMember() const;
+    // Where a tuplet's number line (or a slur) meets the chord on a side (set: above): mode 0
+    // at the stem's end on the stem side, else by the notes; mode 1 right of the stem, mode 2
+    // left of it or of the heads.
+    int32_t attachX(bool side, int16_t mode) const;
+    int32_t attachY(bool side, int16_t mode) const;
     // Ends the chord's beam when the chord reaches the end of its staff line: beams never
     // run past it, so the next chord heads a group of its own.
     void breakBeamAtStaffEnd(int32_t staffEnd);
@@ -135,6 +140,8 @@ public:
     El* nextSimultaneous = nullptr;
     Voice* staff = nullptr;
     Chord* nextInBeam = nullptr;
+    // Set by the beam layout: the chord's stem is drawn with its group's beams.
+    bool inDrawnBeam = false;
 };
 
 // Grace notes drawn small before their main chord.

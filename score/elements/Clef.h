@@ -3,7 +3,9 @@
 // the order the staff settings list them in, and the clef elements: the full-size clef at a
 // staff or system start and the clef change inside a staff.
 
+#include "foundation/object/FShared.h"
 #include "score/data/ScAttrib.h"
+#include "score/data/ScSymbolPalette.h"
 #include "score/model/El.h"
 
 #include <cstdint>
@@ -102,6 +104,57 @@ public:
     int16_t getOrder() const override { return 2; }
     uint16_t supports(int16_t operation) override;
 };
+
+// The palette symbols of clefs and keys: a click on a staff inserts their element's event
+// (kind 34 for a clef, 33 for a key).
+class ScClefSymbol : public ScSymbol {
+    LUMETRA_DECLARE_CLASS(ScClefSymbol, ScSymbol)
+public:
+    static constexpr int16_t kCode = 8416;
+    ScClefSymbol() : ScSymbol(kCode, 0, 0, 0) {}
+    ScClefSymbol(const ScClefSymbol& other) = default;
+    CmObject* clone() const override { return new ScClefSymbol(*this); }
+    const char* getElementClass() const override { return "Clef"; }
+    int16_t getEventKind() const override { return 34; }
+    int16_t getInsertMode() const override { return 2; }
+};
+
+class ScKeySymbol : public ScSymbol {
+    LUMETRA_DECLARE_CLASS(ScKeySymbol, ScSymbol)
+public:
+    static constexpr int16_t kCode = 8417;
+    ScKeySymbol() : ScSymbol(kCode, 0, 0, 0) {}
+    ScKeySymbol(const ScKeySymbol& other) = default;
+    CmObject* clone() const override { return new ScKeySymbol(*this); }
+    const char* getElementClass() const override { return "Key"; }
+    int16_t getEventKind() const override { return 33; }
+    int16_t getInsertMode() const override { return 2; }
+};
+
+// What the insertion of a clef into several staves carries: the clef chosen.
+class MultiInsertClef : public FShared {
+    LUMETRA_DECLARE_CLASS(MultiInsertClef, FShared)
+public:
+    MultiInsertClef() = default;
+    MultiInsertClef(const MultiInsertClef& other) = default;
+    CmObject* clone() const override { return new MultiInsertClef(*this); }
+
+    int16_t value = 0;
+};
+
+// The same for a key: its two values.
+class MultiInsertKeyParameter : public FShared {
+    LUMETRA_DECLARE_CLASS(MultiInsertKeyParameter, FShared)
+public:
+    MultiInsertKeyParameter() = default;
+    MultiInsertKeyParameter(const MultiInsertKeyParameter& other) = default;
+    CmObject* clone() const override { return new MultiInsertKeyParameter(*this); }
+
+    int16_t values[2] = {0, 0};
+};
+
+// Registers the clef and key palette symbols and their insertion records by name.
+void registerClefAndKeySymbols();
 
 // The delete of a clef or key that shows an event: the action's staff and every staff
 // holding a note moved to another staff are rebuilt, then the event is deleted. Answers the

@@ -57,6 +57,14 @@ public:
     // line removes itself and its event (an undoable step of the current edit) and answers
     // nothing: use attachTuplet for the element that stands in its place.
     void attach(Voice* staff) override;
+    // Lays the tuplet out first; none for a tuplet hidden as a repeat. Mode 2 without a
+    // bracket gives the box of a "3".
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    void draw(const ScRect& bounds) override;
+    // The box of the mark's text (at most its first characters).
+    int16_t getSelectionRects(const ScRect& bounds, ScRect out[]) override;
+    // A new layout walk lays the tuplet out again.
+    El* advance() override;
 
     // The text of the mark: the record's text, else the number; `measured` cuts it to what
     // the selection measures.
@@ -85,5 +93,13 @@ bool hideRepeatedTuplet(Tuplet* tuplet, uint16_t switches);
 void flattenTupletLine(ScPoint& start, ScPoint& end, bool above, bool flatter);
 // The bracket after the score switches: never with 0x0002.
 bool tupletHasBracket(const TupletChords& chords, uint16_t switches);
+// Places the number line's points over (or under) the chords the tuplet spans and sets its
+// side and bracket flags; false when it is hidden as a repeat. Once a layout walk.
+bool layoutTuplet(Tuplet* tuplet);
+// The y of the line through two points at x (the first point's y on a vertical line).
+int32_t lineYAt(const ScPoint& a, const ScPoint& b, int32_t x);
+// Half the height of a tuplet number, measured for the score's current dimensions.
+void prepareTupletMetrics(const Score* score);
+int16_t tupletHalfHeight();
 
 } // namespace lumetra

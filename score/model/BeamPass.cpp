@@ -1,4 +1,5 @@
 #include "score/model/BeamPass.h"
+#include "score/model/Stems.h"
 
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
@@ -186,6 +187,9 @@ void BeamGrouping::cutBeams(Voice* staff)
     Chord* prev = nullptr;
     Chord* before = nullptr;
     bool startNext = false;
+    // With rests in beams a rest breaks the beam only when it is hidden.
+    const Score* score = staff ? staff->score : nullptr;
+    const bool restsInBeams = score && score->mode && (score->mode->styleSwitches() & kStyleRestsInBeams);
     for (Chord* c = nextBeamChord(staff); c;) {
         if ((c->chordFlags & Chord::kBeamGroupHead) || startNext) {
             c->chordFlags |= Chord::kBeamGroupHead;
@@ -193,12 +197,12 @@ void BeamGrouping::cutBeams(Voice* staff)
                 prev->nextInBeam = nullptr;
             startNext = false;
         }
-        if (!isNoteChord(c)) {
+        if (!isNoteChord(c) && (!restsInBeams || (c->next && c->next->isHidden()))) {
             c->nextInBeam = nullptr;
             startNext = true;
-        } else {
-            prev = c;
         }
+        if (isNoteChord(c) || restsInBeams)
+            prev = c;
         if (c->getKind() == kElGraceChord) {
             Chord* first = c;
             Chord* last = c;

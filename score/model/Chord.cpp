@@ -2,11 +2,13 @@
 
 #include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/ScRelink.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreTime.h"
+#include "score/model/Stems.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
@@ -271,6 +273,37 @@ void Chord::relink(ScRelinkContext& context)
             if (candidate && candidate != before && candidate->isKind(kElChord))
                 static_cast<Chord*>(candidate)->nextSimultaneous = placeholder;
         }
+}
+
+int32_t Chord::attachX(bool side, int16_t mode) const
+{
+    const int32_t u = staff ? staff->scaledUnit() : ScDimInfo::current()->scaledUnit;
+    const auto left = int32_t(x);
+    if (!(chordFlags & kNoteChord) || getNoteValueDenominator(duration) < 2)
+        return left + 3 * u;
+    if (mode == 1)
+        return stem.x + 2 * u;
+    if (mode == 2)
+        return std::min(stem.x - 2 * u, left + 3 * u);
+    const bool up = (chordFlags & kStemUp) != 0;
+    return side == up ? stem.x : left + 3 * u;
+}
+
+int32_t Chord::attachY(bool side, int16_t mode) const
+{
+    if (!(chordFlags & kNoteChord)) {
+        ScRect bounds;
+        El* rest = restMember();
+        if (!rest || !rest->getBounds(bounds, 1))
+            return 0;
+        return side ? bounds.top : bounds.bottom;
+    }
+    const bool up = (chordFlags & kStemUp) != 0;
+    const bool stemSide = side == up;
+    if (stemSide && mode == 0 && getNoteValueDenominator(duration) > 1)
+        return stem.y;
+    const int32_t step = staff ? staff->stepHeight : ScDimInfo::current()->stepHeight;
+    return extremeNoteY(*this, stemSide) + (side ? -step : step);
 }
 
 } // namespace lumetra

@@ -178,10 +178,7 @@ uint16_t Clef::getBounds(ScRect& out, int16_t mode)
         const int32_t top = staff ? staff->staffTop(bottom) : 0;
         dy = top - out.top + ((bottom - top + 2) - (out.bottom - out.top)) / 2;
     }
-    out.left += dx;
-    out.right += dx;
-    out.top += dy;
-    out.bottom += dy;
+    out.offset(dx, dy);
     return 1;
 }
 
@@ -195,6 +192,14 @@ El* Clef::advance()
 {
     flags &= ~kBoundsCached;
     return El::advance();
+}
+
+void registerClefAndKeySymbols()
+{
+    registerClass<ScClefSymbol>(ScSymbol::classRecord(), &createDefaultInstance<ScClefSymbol>);
+    registerClass<ScKeySymbol>(ScSymbol::classRecord(), &createDefaultInstance<ScKeySymbol>);
+    registerClass<MultiInsertClef>(FShared::classRecord(), &createDefaultInstance<MultiInsertClef>);
+    registerClass<MultiInsertKeyParameter>(FShared::classRecord(), &createDefaultInstance<MultiInsertKeyParameter>);
 }
 
 bool spacerToolIsCurrent(El& element)

@@ -46,6 +46,13 @@ struct ScRect {
         return !isEmpty() && !o.isEmpty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
     }
     bool contains(int32_t px, int32_t py) const { return px >= left && px < right && py >= top && py < bottom; }
+    void offset(int32_t dx, int32_t dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     void inset(int32_t dx, int32_t dy)
     {
         left += dx;

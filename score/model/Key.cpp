@@ -171,13 +171,8 @@ uint16_t Key::getBounds(ScRect& out, int16_t mode)
         flags |= kBoundsCached;
     }
     out = cachedBounds;
-    if (mode != 0) {
-        const int32_t dx = int32_t(x + symbolRecord.x), dy = int32_t(symbolRecord.y);
-        out.left += dx;
-        out.right += dx;
-        out.top += dy;
-        out.bottom += dy;
-    }
+    if (mode != 0)
+        out.offset(int32_t(x + symbolRecord.x), int32_t(symbolRecord.y));
     return out.right > out.left ? 1 : 0;
 }
 

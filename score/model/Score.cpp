@@ -18,7 +18,9 @@
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/ScorePainter.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
@@ -255,7 +257,12 @@ int16_t Score::countPages(int16_t max, int32_t& from, int32_t& to)
 
 int16_t Score::stavesOfTrack(int16_t index) const
 {
-    return index >= 0 && size_t(index) < trackStaves_.size() ? trackStaves_[size_t(index)] : int16_t(1);
+    if (index < 0)
+        return 1;
+    if (size_t(index) < trackStaves_.size() && trackStaves_[size_t(index)] > 0)
+        return trackStaves_[size_t(index)];
+    const Polyphonic& settings = ScoreStaffAccess(context, index).polyphonic();
+    return !settings.on && settings.splitNote > 0 ? int16_t(2) : int16_t(1);
 }
 
 void Score::setStavesOfTrack(int16_t index, int16_t count)
@@ -263,8 +270,8 @@ void Score::setStavesOfTrack(int16_t index, int16_t count)
     if (index < 0)
         return;
     if (trackStaves_.size() <= size_t(index))
-        trackStaves_.resize(size_t(index) + 1, 1);
-    trackStaves_[size_t(index)] = std::clamp<int16_t>(count, 1, 2);
+        trackStaves_.resize(size_t(index) + 1, 0); // 0: as the settings say
+    trackStaves_[size_t(index)] = count <= 0 ? int16_t(0) : std::min<int16_t>(count, 2);
 }
 
 int32_t Score::countStaves() const
@@ -415,15 +422,18 @@ void Score::assignStaffSizes()
     // Until a track's staff settings exist: the system size 100 % and a line space of 3.
     constexpr int16_t kSystemPercent = 100;
     constexpr int16_t kLinespace = 3;
-    int16_t g = -1;
+    int16_t g = -1, n = 0;
     for (Voice* s = firstStaff; s; s = s->nextStaff) {
         s->dims = ScDimInfo::forPercent(pageMode() ? kSystemPercent : int16_t(100));
         s->stepHeight = int16_t(scoreUnit() * kLinespace);
         s->dims->stepHeight = s->stepHeight;
         if (s == s->systemFirst)
             g = -1;
-        if (s->flags & Voice::kMainHeader)
+        if (s->flags & Voice::kMainHeader) {
             ++g;
+            n = 0;
+        }
+        assignVoice(s, n++);
         s->verticalSlot = int16_t(2 * std::max<int16_t>(g, 0) +
                                   ((!(s->flags & Voice::kMainHeader) && s->voiceIndex >= 4) ? 1 : 0));
     }
@@ -661,7 +671,7 @@ void Score::setCurrentStaff(Voice* staff, bool)
     if (mode)
         mode->setTitle(title_);
     if (mode) {
-        // Without a track's voice settings: the lower staff of a split track is its own voice.
+        // The lower staff of a split track lights its own voice button.
         const bool split = stavesOfTrack(staff->trackIndex) > 1;
         mode->setVoiceButtons(split && staff->voiceIndex >= 4 ? 16 : 1);
     }

@@ -7,6 +7,7 @@
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class MContext;
 class MDataNode;
 class Voice;
 class ScMeasureGrid;
+class ScoreEngraving;
 
 // Where pages and screens end; the layout engine answers, and a score without one shows all
 // of its range as one page of its staff rows.
@@ -82,8 +84,11 @@ public:
     void clearStaff(Voice* staff);
     int32_t countStaves() const;
     int32_t countUsedStaves() const;
-    // Staff rows of a track (two for a split staff); 1 until staff settings say otherwise.
+    // Staff rows of a track: the count set for it, else two when its staff settings split
+    // it at a note (a polyphonic staff keeps one row: its further voices have no headers).
     int16_t stavesOfTrack(int16_t index) const;
+    // Forces a track's row count (1 or 2, more count as 2) whatever its settings say; 0 or
+    // less gives it back to the settings.
     void setStavesOfTrack(int16_t index, int16_t count);
     void deleteStaves();
 
@@ -201,6 +206,8 @@ public:
     int16_t zoomDen = 16;
     int16_t sizePercent = 100;
     uint16_t unitCopy = 4;
+    // The beams' state, one per score, made by the spacing on first use.
+    std::shared_ptr<ScoreEngraving> engraving;
     uint8_t inEdit = 0;
     int32_t cursorTick = 0;
     ScoreEditState* editState = nullptr;

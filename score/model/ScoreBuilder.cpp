@@ -3,6 +3,8 @@
 
 #include "score/model/ScoreBuilder.h"
 
+#include "foundation/containers/CmContainer.h"
+#include "score/data/ScAttrib.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
@@ -11,6 +13,7 @@
 #include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
 #include "score/elements/Tuplet.h"
+#include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
@@ -20,6 +23,7 @@
 #include "score/settings/ScMeasureGrid.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
@@ -182,11 +186,15 @@ bool ScoreBuilder::readEvents()
                 ref.setFlag(kFlagRemoved | kFlagRemovedContinuation, false);
         }
     }
+    const bool showsMarked = score->mode && (score->mode->statusFlags() & ScoreFrameState::kStatusShowsMarked);
     for (ScoreEventIterator it(score, firstVoice->trackIndex, from, to); it.isValid(); it.next()) {
         if (it.eventTick() < from || it.eventTick() >= to)
             continue;
         ScEventRef ref(it.event(), it.currentPart());
         if (ref.getKind() != kElNote)
+            continue;
+        // A marked note stays out of the score unless the status lets marked notes in.
+        if (!showsMarked && ref.getFlag1())
             continue;
         voiceSlot = voiceSlotOf(ref);
         pendingRef = &ref;
@@ -196,8 +204,88 @@ bool ScoreBuilder::readEvents()
         if (!note)
             return false;
         currentElement[voiceSlot] = note;
+        // The note's attached records (a text, once texts have elements) follow it in its voice.
+        if (std::unique_ptr<CmIterator> records{ref.newAttachedIterator()}) {
+            for (records->first(); !records->isDone();)
+                if (auto* record = dynamic_cast<ScAttrib*>(records->next())) {
+                    ref.setAttached(record);
+                    currentElement[voiceSlot] = insertEventElement(score, &ref, voiceHead[voiceSlot], currentElement[voiceSlot],
+                                                                   true, &voiceTranspose[voiceSlot]);
+                }
+            ref.setAttached(nullptr);
+        }
     }
     return true;
+}
+
+El* ScoreBuilder::placeAtEventTime(El* el, ScEventRef* ref, El* after, Voice* voice)
+{
+    const Score* score = voice ? voice->score : nullptr;
+    int32_t time = ref->getStartTicks();
+    if (score) {
+        time = std::max(time, score->shownStart);
+        if (time >= score->shownEnd)
+            time = std::max(score->shownStart, score->shownEnd - 1);
+    }
+    el->time = time;
+    // From `after` when it lies in the voice's list; a broken score finds the system's staff
+    // that holds the time.
+    if (after && voice && score && (score->unbroken || (time >= voice->time && time < voice->end)))
+        el->insertAt(after, time, false);
+    else
+        el->moveToStaff(voice, time);
+    return el;
+}
+
+namespace {
+
+// The element made and placed for the event, or none.
+El* makeEventElement(ScEventRef* ref, Voice* voice, El* after, const int16_t* transpose)
+{
+    El* el = ref->createElement();
+    if (!el)
+        return nullptr;
+    if (ref->getAttached())
+        el->flags |= El::kVoiceBound;
+    ScoreBuilder::placeAtEventTime(el, ref, after, voice);
+    if (auto* note = dynamic_cast<Note*>(el)) {
+        const int32_t shift = transpose ? *transpose : voice ? transpositionAt(*voice, staffStateAt(voice, el->time)) : 0;
+        note->displayPitch = uint8_t(std::clamp(ref->getPitch() + shift, 0, 127));
+    }
+    el->attach(voice);
+    if (ref->isSelected() && !el->isHidden())
+        el->flags |= El::kSelected;
+    return el;
+}
+
+} // namespace
+
+El* ScoreBuilder::insertEventElement(Score*, ScEventRef* ref, Voice* voice, El* after, bool, int16_t* transpose)
+{
+    El* made = makeEventElement(ref, voice, after, transpose);
+    return made ? made : after;
+}
+
+El* insertEvent(Score* score, Voice* voice, ScEventRef* ref)
+{
+    if (!score || !voice || !ref)
+        return nullptr;
+    El* made = makeEventElement(ref, voice, voice->next, nullptr);
+    if (!made)
+        return nullptr;
+    if (made->hasVoiceBoundFlag()) {
+        // A record's element stands at the element that shows its note.
+        ScEventRef noteRef(ref->getEvent(), ref->getContext());
+        EventSearchVisitor search(score, noteRef);
+        traverse(*score, search);
+        if (search.found && search.found != made) {
+            made->time = search.found->time;
+            made->unlink();
+            made->insertAt(voice->next, made->time, false);
+        }
+    }
+    made->markMoving();
+    return made;
 }
 
 Note* ScoreBuilder::makeNote()

@@ -109,6 +109,16 @@ public:
     void fillRests();
     void closeGap(int32_t t, Chord* prev, int32_t restQuant);
 
+    // One event's element in one voice: made (none for an event that has no element, when
+    // `after` is answered), marked voice-bound when made from a note's attached record,
+    // placed at the event's time, attached and selected with its event. Answers the element
+    // the voice continues after. A note shows its pitch moved by `transpose` when given,
+    // else by the transposition in force at its time.
+    static El* insertEventElement(Score* score, ScEventRef* ref, Voice* voice, El* after, bool isNew,
+                                  int16_t* transpose);
+    // The element at the event's start, kept inside the score's shown range.
+    static El* placeAtEventTime(El* el, ScEventRef* ref, El* after, Voice* voice);
+
     // Where a voice slot's note goes: slot 1 (below the split note) only on a staff with a
     // second header; a one-header staff shows it in slot 0.
     int16_t voiceSlotOf(const ScEventRef& ref) const;
@@ -136,6 +146,11 @@ private:
     Quantize* findQuantizeElement() const;
     bool fedFromTrack() const;
 };
+
+// An edit's entry: the element of one event made, inserted into the voice's list and marked
+// moving for the next layout; null when the event has no element. (No layout runs here: the
+// score has no respacer yet.)
+El* insertEvent(Score* score, Voice* voice, ScEventRef* ref);
 
 // The pass that cuts the first voice's chords at bar lines and into note values, inserting
 // the bar lines on the way.

@@ -1,9 +1,12 @@
 #include "score/model/ScoreContext.h"
 
+#include "model/MListNode.h"
+
 #include "foundation/containers/CmLinkedList.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MGroupEvent.h"
+#include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "score/model/Score.h"
@@ -245,6 +248,7 @@ bool ScoreEventIterator::partOfStaff(size_t index) const
 void ScoreEventIterator::restart()
 {
     part_ = nullptr;
+    list_ = nullptr;
     event_ = nullptr;
     eventIndex_ = -1;
     if (context_)
@@ -255,7 +259,7 @@ void ScoreEventIterator::next()
 {
     if (!isValid())
         return;
-    ++eventIndex_;
+    event_ = eventAfter(event_);
     if (!advanceEvent())
         enterPartsFrom(partIndex_ + 1);
 }
@@ -270,28 +274,65 @@ void ScoreEventIterator::enterPartsFrom(size_t index)
         part_ = context_->contexts()[partIndex_];
         if (!partOverlaps())
             continue;
-        eventIndex_ = 0;
+        event_ = seekRangeStart();
         if (advanceEvent())
             return;
     }
     part_ = nullptr;
+    list_ = nullptr;
     eventIndex_ = -1;
     event_ = nullptr;
 }
 
+int32_t ScoreEventIterator::tickOf(MEvent* event) const { return ScoreContext::eventStart(*part_, event); }
+
+MEvent* ScoreEventIterator::seekRangeStart()
+{
+    MDataNode* node = part_->getNode();
+    list_ = dynamic_cast<MListNode*>(node);
+    eventIndex_ = -1;
+    if (!list_)
+        return eventAfter(nullptr);
+    MEvent* event = list_->getEventList().firstEvent();
+    if (from_ > 0 && event) {
+        MListAccessor seek(list_, MDataNode::kUnlocked);
+        seek.seekTime(part_->globalToLocal(part_->ppqToSeconds(double(from_))));
+        if (MEvent* found = seek.current())
+            event = found;
+        // The seek comes near the range's start; earlier events that still start in it
+        // (equal starts, rounding) are taken back.
+        while (MEvent* before = event->previousEvent()) {
+            if (tickOf(before) < from_)
+                break;
+            event = before;
+        }
+    }
+    return event;
+}
+
+MEvent* ScoreEventIterator::eventAfter(MEvent* event)
+{
+    if (list_)
+        return event ? event->nextEvent() : list_->getEventList().firstEvent();
+    MDataNode* node = part_ ? part_->getNode() : nullptr;
+    while (node && ++eventIndex_ < node->getEventCount())
+        if (MEvent* following = node->getEvent(eventIndex_))
+            return following;
+    return nullptr;
+}
+
 bool ScoreEventIterator::advanceEvent()
 {
-    MDataNode* node = part_ ? part_->getNode() : nullptr;
-    for (; node && eventIndex_ < node->getEventCount(); ++eventIndex_) {
-        MEvent* event = node->getEvent(eventIndex_);
-        if (!event)
-            continue;
-        const int32_t tick = ScoreContext::eventStart(*part_, event);
+    for (MEvent* event = event_; event; event = eventAfter(event)) {
+        const int32_t tick = tickOf(event);
         if (from_ < 0 || (tick >= from_ && tick < to_)) {
             event_ = event;
             tick_ = tick;
             return true;
         }
+        // A list holds its events in start order: none after this one starts in the range.
+        if (list_ && tick >= to_)
+            break;
     }
     event_ = nullptr;
     eventIndex_ = -1;

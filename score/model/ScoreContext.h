@@ -11,6 +11,7 @@ namespace lumetra {
 
 class MContext;
 class MEvent;
+class MListNode;
 class MRoot;
 class MTrackEvent;
 
@@ -71,7 +72,7 @@ public:
 
     void restart();
     void next();
-    bool isValid() const { return part_ != nullptr && eventIndex_ >= 0; }
+    bool isValid() const { return part_ != nullptr && event_ != nullptr; }
     MEvent* event() const { return event_; }
     // The event's start in score ticks.
     int32_t eventTick() const { return tick_; }
@@ -85,11 +86,17 @@ private:
     void enterPartsFrom(size_t index);
     bool partOverlaps() const;
     bool partOfStaff(size_t index) const;
+    // The part's first event that may start in the range: a list node is sought by time and
+    // walked by its links, other nodes by index.
+    MEvent* seekRangeStart();
+    MEvent* eventAfter(MEvent* event);
+    int32_t tickOf(MEvent* event) const;
 
     ScoreContext* context_;
     size_t partIndex_ = 0;
     int32_t eventIndex_ = -1;
     MContext* part_ = nullptr;
+    MListNode* list_ = nullptr;
     MEvent* event_ = nullptr;
     int32_t tick_ = 0;
     int16_t staffIndex_;

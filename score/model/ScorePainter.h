@@ -14,6 +14,8 @@ class Key;
 class Measure;
 class Note;
 class Rest;
+class Score;
+struct ScPoint;
 struct ScRect;
 
 class ScorePainter {
@@ -39,6 +41,14 @@ public:
     virtual void drawKey(const Key&, const ScRect&) {}
     // A score symbol's box at the current dimensions, relative to its origin; false: none.
     virtual bool symbolBox(int16_t, ScRect&) { return false; }
+    // A tuplet's number or text (the number when the text is empty) in the tuplet text
+    // style: its box centred on the line between the two points. False without the style.
+    virtual bool tupletNumberBox(const Score*, ScRect&, const ScPoint[2], const char*, int16_t) { return false; }
+    // The number (none when `text` is null) and, with `bracket`, the bracket with its hooks
+    // toward the notes (down for a mark above them).
+    virtual void drawTupletMark(const Score*, const char*, const ScPoint[2], int16_t, bool, bool) {}
+    // Half the height above the baseline of "3" in the tuplet text style.
+    virtual int16_t tupletHalfHeight(const Score*) { return 0; }
 };
 
 // The installed painter, null without the drawing layer.

@@ -3,9 +3,11 @@
 #include "foundation/messaging/MessagingRegistration.h"
 #include "midi/data/MidiDataRegistration.h"
 #include "score/data/ScoreDataRegistration.h"
+#include "score/elements/Clef.h"
 #include "score/elements/Note.h"
 #include "score/model/El.h"
 #include "score/model/VoiceInfo.h"
+#include "score/spacing/SyncGroup.h"
 #include "score/symbols/LayoutValues.h"
 #include "transport/values/ValuesRegistration.h"
 
@@ -15,7 +17,7 @@ RegistrationTable& scoreRegistrationTable()
 {
     static RegistrationTable table(
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
-        {&registerScoreElementClasses, &registerNoteSymbol, &registerVoiceInfoClasses, &registerLayoutValueClasses});
+        {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass});
     return table;
 }
 

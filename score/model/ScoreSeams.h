@@ -177,6 +177,13 @@ public:
     // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.
     virtual uint16_t scoreSwitches() const { return 0; }
     enum : uint16_t { kSwitchOpenAtDisplayStart = 0x0080 };
+    // The score status settings' flag word; bit 0x0800 lets marked notes into the score (the
+    // settings' default leaves them out).
+    virtual int16_t statusFlags() const { return 0; }
+    enum : int16_t { kStatusShowsMarked = 0x0800 };
+    // The beam settings' "Flags"; bit 0x0020 flattens tuplet brackets.
+    virtual uint16_t beamSetFlags() const { return 0; }
+    enum : uint16_t { kBeamSetFlatterBrackets = 0x0020 };
     // The accidental settings' "Mode" (2: an accidental holds to the end of its bar) and the
     // chord style switches (bit 0x0010 shows every written accidental).
     virtual int8_t accidentalMode() const { return 2; }

@@ -6,9 +6,11 @@
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
+#include "score/model/ChordLayout.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreTime.h"
 #include "score/model/StemPass.h"
@@ -55,6 +57,15 @@ private:
 
 } // namespace
 
+const NoteHeadRow& noteHeadRow(int32_t shape)
+{
+    static constexpr NoteHeadRow kTable[kNoteHeadShapes] = {
+        {7, 0},    {8, 9},    {9, 9},    {75, 34},  {163, 9},  {77, 34},  {76, 9},   {79, 9},   {86, 36},  {81, 18},  {82, 9},
+        {83, 9},   {93, 34},  {94, 34},  {135, 34}, {85, 34},  {162, 34}, {87, 36},  {80, 18},  {104, 0},  {105, 9},  {106, 9},
+        {84, 34},  {128, 9},  {164, 10}, {165, 10}, {166, 17}, {167, 17}, {168, 34}, {185, 9},  {186, 9}};
+    return kTable[std::clamp(shape, 0, kNoteHeadShapes - 1)];
+}
+
 int32_t staffDim(const Voice* staff, int32_t index)
 {
     const ScDimInfo* dims = staff && staff->dims ? staff->dims : ScDimInfo::defaults();
@@ -84,6 +95,23 @@ int32_t stemBase(const Chord& chord, uint16_t styleSwitches)
     const int32_t u = unitOf(chord.staff);
     const int32_t y = extremeNoteY(chord, false);
     const bool grace = chord.getKind() == kElGraceChord;
+    // A head whose table row says where the stem attaches: at the top or bottom of its box.
+    const Note* far = nullptr;
+    for (El* e = chord.next; e && e->isKindOf(kElNote); e = e->next) {
+        const auto* n = static_cast<const Note*>(e);
+        if (!far || (stemUp(chord) ? n->step > far->step : n->step < far->step))
+            far = n;
+    }
+    const int32_t shape = far ? far->getHeadSymbol() : -1;
+    const int16_t bits = shape >= 0 && shape < 100 ? noteHeadRow(shape).widthClass : 0;
+    ScRect box;
+    ScorePainter* painter = scorePainter();
+    if ((bits & (kAttachUpTop | kAttachUpBottom)) && painter && painter->symbolBox(noteHeadRow(shape).symbol, box)) {
+        if (stemUp(chord))
+            return y + ((bits & kAttachUpTop) ? box.top : box.bottom);
+        if (bits & (kAttachDownTop | kAttachDownBottom))
+            return y + ((bits & kAttachDownTop) ? box.top : box.bottom);
+    }
     if (stemUp(chord))
         return (styleSwitches & kStyleStemGap) ? y - (grace ? u : 3 * u) : y - u;
     return (styleSwitches & kStyleStemGap) ? y + (grace ? u : 3 * u) : y;
@@ -147,7 +175,55 @@ void computeStems(Chord& chord, uint16_t styleSwitches, bool dragging)
         c->stem.y = up ? y - length : y + length;
         if (!dragging)
             c->stem.y = up ? std::min(c->stem.y, middle) : std::max(c->stem.y, middle);
+        // In page mode a stored stem end replaces the computed one.
+        int32_t stored = 0;
+        if (!dragging && staff && staff->score && staff->score->pageMode() && storedStemEnd(*c, stored))
+            c->stem.y = stored;
     }
+    if (!dragging)
+        turnCollidingStems(chord);
+}
+
+bool storedStemEnd(const Chord& chord, int32_t& y)
+{
+    const Voice* staff = chord.staff;
+    const bool grace = chord.getKind() == kElGraceChord;
+    const int16_t kind = grace ? kElGraceNecklen : kElNecklen;
+    for (El* e = chord.next; e && !e->isListEnd() && e->time == chord.time; e = e->next)
+        if (e->isKind(kind) && !(e->flags & El::kDeleted)) {
+            y = static_cast<const Necklen*>(e)->value * unitOf(staff);
+            return true;
+        }
+    return false;
+}
+
+bool turnCollidingStems(Chord& head)
+{
+    bool turned = false, moved = false;
+    for (Chord* c = &head; c; c = c->nextInBeam) {
+        if (!(c->chordFlags & Chord::kNoteChord) || !(c->chordFlags & Chord::kStemDraggable))
+            continue;
+        bool beyond = false;
+        for (El* e = c->next; e && e->isKindOf(kElNote); e = e->next) {
+            const auto* n = static_cast<const Note*>(e);
+            moved = moved || n->staffMove != 0;
+            const int32_t y = noteY(*n, c->staff);
+            beyond = beyond || (stemUp(*c) ? y <= c->stem.y : y >= c->stem.y);
+        }
+        if (!beyond)
+            continue;
+        c->chordFlags ^= Chord::kStemUp;
+        c->chordFlags |= kChordStemTurned;
+        c->stemOffset = c->headWidthUnits();
+        displaceSeconds(*c);
+        stackAccidentals(*c);
+        c->stem.x = int32_t(std::trunc(c->x + float(c->stemOffset * unitOf(c->staff))));
+        turned = true;
+    }
+    if (moved)
+        for (Chord* c = &head; c; c = c->nextInBeam)
+            c->flags |= Chord::kCrossStaffBeam;
+    return turned;
 }
 
 SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, uint32_t switches)
@@ -193,6 +269,43 @@ SymbolPlacement symbolPlacement(const Chord& chord, const StemSymbol& symbol, ui
         p.onStemSide = false;
     }
     return p;
+}
+
+int32_t symbolAnchorY(const Chord& chord, const StemSymbol& symbol, const SymbolPlacement& p, const ScRect& box,
+                      const ScRect* other)
+{
+    const Voice* staff = chord.staff;
+    const int32_t s = std::max<int32_t>(staff ? staff->stepHeight : 1, 1);
+    const int32_t u = unitOf(staff);
+    const auto first = chord.next && chord.next->isKindOf(kElNote) ? static_cast<const Note*>(chord.next) : nullptr;
+    if (symbol.code >= 'u' && symbol.code <= 'y')
+        return first ? first->step * s : 0;
+    const bool below = !p.above;
+    if (other)
+        return below ? other->bottom + 2 * u - box.top : other->top - 2 * u - box.bottom;
+    const int32_t lineDistance = 2 * s;
+    int32_t bottomLine = 4 * lineDistance;
+    if (staff)
+        staff->staffTop(bottomLine);
+    const bool inside = chord.stem.y > 0 && chord.stem.y < bottomLine;
+    const auto floorTo = [s](int32_t v) { return (v >= 0 ? v / s : -((-v + s - 1) / s)) * s; };
+    int32_t anchor = 0;
+    if (!p.onStemSide) {
+        // Off the extreme note on the head side, and at least a step and 2 units beyond the
+        // symbol's box from it.
+        const int32_t noteY = extremeNoteY(chord, (chord.chordFlags & Chord::kStemUp) ? !below : below);
+        anchor = below ? noteY + 2 * s : noteY - 2 * s;
+        const int32_t limit = below ? noteY + s + 2 * u - box.top : noteY - s - 2 * u - box.bottom;
+        anchor = below ? std::max(anchor, limit) : std::min(anchor, limit);
+    } else {
+        anchor = below ? chord.stem.y + 2 * u : chord.stem.y - 2 * u;
+        // Out to a whole note step when the stem ends inside the staff.
+        if (inside)
+            anchor = below ? -floorTo(-anchor) : floorTo(anchor);
+    }
+    if (p.avoidLines && anchor >= 0 && anchor <= bottomLine && anchor % lineDistance == 0)
+        anchor += below ? s : -s;
+    return anchor + int32_t(p.offset * float(below ? s : -s));
 }
 
 // --- the stem-length element -----------------------------------------------------------------

@@ -8,12 +8,16 @@
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScDimInfo.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace lumetra {
@@ -23,7 +27,151 @@ namespace {
 constexpr uint32_t kNoteStemFlip = 0x0100;
 constexpr uint16_t kChordOwnDisplay = 0x0004;
 
+int16_t gTupletHalfHeight = 0;
+
+int32_t unitOf(Tuplet& tuplet)
+{
+    const Voice* staff = tuplet.getStaff();
+    return staff ? staff->scaledUnit() : ScDimInfo::current()->scaledUnit;
+}
+
+const Score* scoreOf(Tuplet& tuplet) { return tuplet.getScore(); }
+
+uint16_t switchesOf(const Score* score) { return score && score->mode ? score->mode->scoreSwitches() : 0; }
+
 } // namespace
+
+void prepareTupletMetrics(const Score* score)
+{
+    ScorePainter* painter = scorePainter();
+    gTupletHalfHeight = painter ? painter->tupletHalfHeight(score) : int16_t(0);
+}
+
+int16_t tupletHalfHeight() { return gTupletHalfHeight; }
+
+int32_t lineYAt(const ScPoint& a, const ScPoint& b, int32_t x)
+{
+    if (a.x == b.x)
+        return a.y;
+    return a.y + int32_t(int64_t(b.y - a.y) * (x - a.x) / (b.x - a.x));
+}
+
+bool layoutTuplet(Tuplet* tuplet)
+{
+    if (tuplet->flags & Tuplet::kLaidOut)
+        return true;
+    const Score* score = scoreOf(*tuplet);
+    const uint16_t switches = switchesOf(score);
+    if (hideRepeatedTuplet(tuplet, switches))
+        return false;
+    tuplet->flags |= Tuplet::kLaidOut;
+    TupletChords chords;
+    Chord* first = tupletChords(tuplet, chords, switches);
+    const bool above = chords.above != 0;
+    const int32_t end = tuplet->time + tuplet->length;
+    int32_t extreme = above ? 32767 : -32768;
+    const Chord* extremeChord = nullptr;
+    bool started = false;
+    for (El* e = first; e && !e->isListEnd(); e = e->next) {
+        if (e->getKind() != kElChord && e->getKind() != kElGraceChord)
+            continue;
+        const auto* chord = static_cast<const Chord*>(e);
+        if (chord->flags & Chord::kPlaceholder)
+            continue;
+        if (chord->time >= end)
+            break;
+        const ScPoint at{chord->attachX(above, 0), chord->attachY(above, 0)};
+        if (!started) {
+            // A tuplet over one chord has its line there.
+            tuplet->start = tuplet->end = at;
+            started = true;
+            continue;
+        }
+        tuplet->end = at;
+        if (chord->time + chord->duration < end && (above ? at.y < extreme : at.y > extreme)) {
+            extremeChord = chord;
+            extreme = at.y;
+        }
+    }
+    ScPoint& a = tuplet->start;
+    ScPoint& b = tuplet->end;
+    auto outer = [above](int32_t p, int32_t q) { return above ? std::min(p, q) : std::max(p, q); };
+    if (chords.startsWithRest || chords.endsWithRest)
+        a.y = b.y = outer(a.y, b.y);
+    if (chords.restAtEdge || !chords.stemSide) {
+        const bool flatter = score && score->mode && (score->mode->beamSetFlags() & ScoreFrameState::kBeamSetFlatterBrackets);
+        flattenTupletLine(a, b, above, flatter);
+        if (extremeChord) {
+            // An inner chord reaching past the line pushes the whole line clear of it.
+            const int32_t lineY = lineYAt(a, b, int32_t(extremeChord->x));
+            if (above ? lineY > extreme : lineY < extreme)
+                a.y = b.y = outer(extreme, outer(a.y, b.y));
+        }
+    }
+    const bool bracket = tupletHasBracket(chords, switches);
+    tuplet->flags = (tuplet->flags & ~(Tuplet::kBelow | Tuplet::kBracket)) | (above ? 0u : uint32_t(Tuplet::kBelow)) |
+                    (bracket ? uint32_t(Tuplet::kBracket) : 0u);
+    const int32_t u = unitOf(*tuplet);
+    a.y += above ? -8 * u : 8 * u;
+    b.y += above ? -8 * u : 8 * u;
+    if (bracket) {
+        if (chords.startsOnStemSide)
+            a.x -= 2 * u;
+        if (chords.endsOnStemSide)
+            b.x += 2 * u;
+    }
+    return true;
+}
+
+uint16_t Tuplet::getBounds(ScRect& out, int16_t mode)
+{
+    if (!layoutTuplet(this))
+        return 0;
+    const Score* score = scoreOf(*this);
+    prepareTupletMetrics(score);
+    const ScPoint points[2] = {start, end};
+    if (mode == 2 && !(flags & kBracket)) {
+        ScorePainter* painter = scorePainter();
+        if (!painter || !painter->tupletNumberBox(score, out, points, "3", 0))
+            out = ScRect{start.x, start.y, start.x, start.y};
+    } else {
+        out = ScRect{start.x, std::min(start.y, end.y) - gTupletHalfHeight, end.x,
+                     std::max(start.y, end.y) + gTupletHalfHeight};
+    }
+    out.offset(int32_t(symbolRecord.x), int32_t(symbolRecord.y));
+    return 1;
+}
+
+void Tuplet::draw(const ScRect& bounds)
+{
+    ScorePainter* painter = scorePainter();
+    if (!painter)
+        return;
+    const int32_t dx = bounds.left - start.x;
+    const int32_t dy = gTupletHalfHeight + bounds.top - std::min(start.y, end.y);
+    const ScPoint points[2] = {{start.x + dx, start.y + dy}, {end.x + dx, end.y + dy}};
+    // Up to 127 characters of the text; an empty one shows the number.
+    const std::string shown(text.text(), std::min<size_t>(std::strlen(text.text()), 127));
+    painter->drawTupletMark(scoreOf(*this), shown.c_str(), points, number, (flags & kBracket) != 0,
+                            (flags & kBelow) != 0);
+}
+
+int16_t Tuplet::getSelectionRects(const ScRect&, ScRect out[])
+{
+    ScorePainter* painter = scorePainter();
+    const ScPoint points[2] = {start, end};
+    const CmStr measured = markText(true);
+    if (!painter || !painter->tupletNumberBox(scoreOf(*this), out[0], points, measured.text(), number))
+        out[0] = ScRect{start.x, start.y, start.x, start.y};
+    out[0].offset(int32_t(symbolRecord.x), int32_t(symbolRecord.y));
+    return 1;
+}
+
+El* Tuplet::advance()
+{
+    flags &= ~kLaidOut;
+    return El::advance();
+}
 
 bool Tuplet::accept(ElVisitor& visitor) { return visitor.visitTuplet(this); }
 

@@ -88,7 +88,9 @@ int32_t assignVoice(Voice* header, int16_t n)
     } else {
         header->channel = -1;
         header->voiceFlags = kVoiceOwnStems | kVoiceShowsRests;
-        header->voiceIndex = settings.splitNote != 0 && !(header->flags & Voice::kMainHeader) ? 4 : 0;
+        // A track's second row is its lower staff, also where the row count was set without
+        // a split note: voice 0 there would show the upper staff's notes twice.
+        header->voiceIndex = !(header->flags & Voice::kMainHeader) ? 4 : 0;
     }
     header->transpose = int8_t(displayTranspose(*header));
     return header->transpose;

@@ -7,25 +7,15 @@
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
-#include "score/model/VoiceAssignment.h"
 
 namespace lumetra {
 
-std::vector<std::string> buildWholeScore(Score& score)
+bool buildWholeScore(Score& score, std::vector<std::string>& errors)
 {
+    // The staves take their voices, keys and clefs from their tracks' settings as they are made.
     score.createStaves(score.shownStart);
-    // Every staff's voice, key and clef from its track's settings, then its start elements.
-    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
-        // n counts the track's headers before this one in its system.
-        int16_t n = 0;
-        for (Voice* before = staff->systemFirst; before && before != staff; before = before->nextStaff)
-            if (before->trackIndex == staff->trackIndex)
-                ++n;
-        assignVoice(staff, n);
-    }
     // Each track's staff built from its notes over the whole range; a row that no voice of
     // the track fills still shows its start.
-    std::vector<std::string> errors;
     int32_t number = 0;
     for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
         ++number;
@@ -48,8 +38,9 @@ std::vector<std::string> buildWholeScore(Score& score)
         layOutChords(score, nullptr);
     } catch (const ScoreError& error) {
         errors.push_back("Score Error " + std::to_string(error.code));
+        return false;
     }
-    return errors;
+    return true;
 }
 
 } // namespace lumetra

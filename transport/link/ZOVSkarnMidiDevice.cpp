@@ -6,6 +6,9 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "midi/effects/PMidiEffectBase.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/PMidiChannel.h"
 #include "model/MModelServices.h"
 #include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
@@ -323,25 +326,36 @@ bool ZOVSkarnMidiDevice::locate(const TTime& position)
     takeIncoming();
     transportRunning_.store(false);
     const double from = position.convertInto(gSecondsDomain);
-    std::lock_guard<std::mutex> hold(pendingLock_);
-    const double rate = gServices.sampleRate();
-    std::vector<PMidiEvent*> kept;
-    for (PMidiEvent* event : pending_) {
-        const double t = event->getTime() / rate;
-        if (t >= from && t <= from + kLocateWindow) {
-            kept.push_back(event);
-            continue;
+    {
+        std::lock_guard<std::mutex> hold(pendingLock_);
+        const double rate = gServices.sampleRate();
+        std::vector<PMidiEvent*> kept;
+        for (PMidiEvent* event : pending_) {
+            const double t = event->getTime() / rate;
+            if (t >= from && t <= from + kLocateWindow) {
+                kept.push_back(event);
+                continue;
+            }
+            // A note-off is played at once, so that no note hangs; the rest is dropped.
+            if (isNoteOff(*event) && outputFor(event->getData3())) {
+                event->setFlag(kNoTimeFlag, true);
+                event->setTime(gServices.currentTime());
+                play(event, event->getData3());
+            } else {
+                event->release();
+            }
         }
-        // A note-off is played at once, so that no note hangs; the rest is dropped.
-        if (isNoteOff(*event) && outputFor(event->getData3())) {
-            event->setFlag(kNoTimeFlag, true);
-            event->setTime(gServices.currentTime());
-            play(event, event->getData3());
-        } else {
-            event->release();
-        }
+        pending_.swap(kept);
     }
-    pending_.swap(kept);
+    // While the transport stands, the tracks sent to the link end the notes they hold open,
+    // so that none hangs on the other station.
+    if (!gServices.running())
+        for (int32_t i = 0; i < getNumInputs(); ++i)
+            if (auto* source = dynamic_cast<PDuplicator*>(getInput(i)->getConnection(0)))
+                if (PMidiEffectBase* owner = source->getOwnerEffect())
+                    if (auto* channel = dynamic_cast<PMidiChannel*>(owner->getHost()))
+                        if (MMidiTrack* track = channel->getTrack())
+                            track->sendPendingNoteOffs();
     return true;
 }
 

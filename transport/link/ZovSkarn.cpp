@@ -19,6 +19,7 @@
 #include "ui/windows/UController.h"
 #include "zovhost/ZovHostRegistration.h"
 #include "zovhost/busses/AHostBusses.h"
+#include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVDeckRecording.h"
 
 #include <algorithm>
@@ -130,6 +131,10 @@ int32_t ZovSkarn::startup()
         return 1;
     auto* device = new ZovSkarn();
     gDevice.store(device, std::memory_order_release);
+    ZOVDeck::neighbours().shutdownLink = &ZovSkarn::engineClosingHook;
+    AHostBussesHooks hooks = AHostBusses::hooks();
+    hooks.prepareLinkChannels = &ZovSkarn::busChannelsHook;
+    AHostBusses::setHooks(hooks);
     if (PStudio* studio = PStudio::getStudio()) {
         device->retain();
         studio->addDevice(device, kStudioFlags);
@@ -478,6 +483,29 @@ void ZovSkarn::leave()
     send(kLeave, nullptr, 0, stationWord_);
     leaving_ = true;
     leavingDeadline_ = now() + kLeaveMs;
+}
+
+void ZovSkarn::engineClosing()
+{
+    if (!active_)
+        return;
+    leave();
+    for (int32_t waited = 0; waited < kLeaveMs && !sendHook_ && engineSkarnDataPending(); waited += 5)
+        UController::delayMilliseconds(5);
+    leaving_ = false;
+    active_ = true;
+}
+
+void ZovSkarn::engineClosingHook()
+{
+    if (ZovSkarn* device = get())
+        device->engineClosing();
+}
+
+void ZovSkarn::busChannelsHook()
+{
+    if (ZovSkarn* device = get())
+        device->reservePorts();
 }
 
 bool ZovSkarn::sendMidi(double time, const uint8_t bytes[4], bool flag)

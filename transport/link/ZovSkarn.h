@@ -125,6 +125,14 @@ public:
     // Tells the others this station goes: they forget it. The link is switched off by the
     // first idle pass 250 ms later, when the goodbye has gone out; nothing waits here.
     void leave();
+    // The deck closes the engine: the goodbye goes out in the blocks the engine still runs
+    // (waiting at most the goodbye's 250 ms), so that the other stations forget this one.
+    // The device stays Active for the engine opened next.
+    void engineClosing();
+    // The neighbours' calls, on the program's device: the deck closes the engine, and the
+    // bus configuration rebuilt its channels (the link's pairs stay active).
+    static void engineClosingHook();
+    static void busChannelsHook();
     // MIDI from the link ports (any thread).
     bool sendMidi(double time, const uint8_t bytes[4], bool flag);
 

@@ -753,16 +753,14 @@ bool ZOVReWireDevice::locate(const TTime&)
 
 // --- The block ------------------------------------------------------------------------------------------
 
-void ZOVReWireDevice::engineBlock(void*)
+void ZOVReWireDevice::engineBlock(void*, bool running)
 {
-
-    // The bus engine calls its clients while its channels run.
     if (ZOVDeck* deck = ZOVDeck::get(); deck && deck->getTransportState() == ZOVDeck::kStateOffline)
         return;
     const int32_t n = gOpenCount.load(std::memory_order_acquire);
     for (int32_t i = 0; i < n; ++i)
         if (ZOVReWireDevice* d = gOpen[size_t(i)].load(std::memory_order_acquire))
-            d->driveBlock(true);
+            d->driveBlock(running);
 }
 
 void ZOVReWireDevice::driveBlock(bool running)

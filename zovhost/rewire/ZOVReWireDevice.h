@@ -53,7 +53,7 @@ public:
     static bool channelSoloChangedAll(ZOVChannel* channel, bool solo);
     static void audioSettingsChangedAll();
     // The bus engine's client: every open device, once a block (audio thread).
-    static void engineBlock(void* context);
+    static void engineBlock(void* context, bool running);
     static bool isConnectionOpen();
     static InterAppLibrary& library();
     static int32_t getOpenDeviceCount();

@@ -66,7 +66,10 @@ int32_t feedFromDisk(int32_t, int32_t, uint32_t channel) {
 
 // A bus client: runs on the audio thread once per block; from its first block on the
 // thread's every allocation counts.
-void countBlock(void*) {
+// Counts the blocks that play.
+void countBlock(void*, bool running) {
+    if (!running)
+        return;
     if (gBlocks.fetch_add(1, std::memory_order_relaxed) == 0) watchCallingThread();
 }
 

@@ -296,32 +296,42 @@ TEST_F(BusEngineTest, AStartIsChasedWithin200000SamplesOfTheCuePosition)
     }
 }
 
-TEST_F(BusEngineTest, ClientsAreCalledEveryBlockWhileRunningUpTo31)
+// Each client is called once every block, stopped or playing, and told which.
+TEST_F(BusEngineTest, ClientsAreCalledEveryBlockUpTo31AndToldWhetherPlaybackRuns)
 {
     build(1);
     bus().setRenderMode(-1);
     silentBlocks(5000);
     static int32_t calls[32];
+    static int32_t playing[32];
     std::fill(std::begin(calls), std::end(calls), 0);
-    auto client = [](void* context) { ++calls[reinterpret_cast<intptr_t>(context)]; };
+    std::fill(std::begin(playing), std::end(playing), 0);
+    auto client = [](void* context, bool running) {
+        ++calls[reinterpret_cast<intptr_t>(context)];
+        playing[reinterpret_cast<intptr_t>(context)] += running ? 1 : 0;
+    };
     for (intptr_t i = 0; i < 31; ++i)
         ASSERT_TRUE(bus().addClient(client, reinterpret_cast<void*>(i)));
     EXPECT_FALSE(bus().addClient(client, reinterpret_cast<void*>(31)));
     EXPECT_EQ(bus().clientCount(), 31);
     one.runBlocks(1);
-    EXPECT_EQ(calls[0], 0); // not running
+    EXPECT_EQ(calls[0], 1) << "stopped";
+    EXPECT_EQ(playing[0], 0);
     pool().locate(0, all());
     pool().start(nullptr, all(), 0);
     one.runBlocks(2);
-    EXPECT_EQ(calls[0], 2);
-    EXPECT_EQ(calls[30], 2);
+    EXPECT_EQ(calls[0], 3);
+    EXPECT_EQ(playing[0], 2);
+    EXPECT_EQ(calls[30], 3);
+    EXPECT_EQ(playing[30], 2);
     EXPECT_FALSE(bus().removeClient(client, reinterpret_cast<void*>(40)));
     EXPECT_TRUE(bus().removeClient(client, reinterpret_cast<void*>(3)));
     EXPECT_EQ(bus().clientCount(), 30);
     one.runBlocks(1);
-    EXPECT_EQ(calls[3], 2);
-    EXPECT_EQ(calls[4], 3);
-    EXPECT_EQ(calls[30], 3);
+    EXPECT_EQ(calls[3], 3);
+    EXPECT_EQ(calls[4], 4);
+    EXPECT_EQ(calls[30], 4);
+    EXPECT_EQ(calls[31], 0);
     EXPECT_TRUE(bus().addClient(client, reinterpret_cast<void*>(31)));
 }
 

@@ -1453,6 +1453,17 @@ TEST_F(MidiTrackRecordTest, DomainChangeRenewsTheContextOrRestartsTheTake)
     EXPECT_EQ(MidiLockOrder::getViolations(), 0);
 }
 
+TEST_F(MidiTrackRecordTest, PendingNoteOffsGoOutNowAndTheNotesStayPending)
+{
+    addNote(true, 60, 3);
+    addNote(true, 64, 3);
+    addNote(false, 67, 3);
+    track->sendPendingNoteOffs();
+    EXPECT_EQ(listener.heard, (std::vector<Heard>{{-1.0, 0x83, 60, 0, 0}, {-1.0, 0x83, 64, 0, 0}}));
+    EXPECT_EQ(track->getRecordState().pendingNotes.size(), 2u);
+    EXPECT_EQ(track->getRecordState().heldNotes.size(), 1u);
+}
+
 TEST_F(MidiTrackRecordTest, HangingNotesEndNowOnTheTrackChannelAndMonitorOffReleasesThem)
 {
     addNote(true, 60, 3);

@@ -10,15 +10,54 @@
 namespace lumetra::testing {
 
 inline constexpr const char* kOldSongGolden = "old-song-imported-as-a-new-project";
+inline constexpr const char* kArrangementPanelGolden = "arrangement-selection-panel";
+
+inline std::string writeBytes(const std::filesystem::path& path, const oldtest::Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data.data()), std::streamsize(bytes.size()));
+    return path.string();
+}
+
+// A song with arrangements in slots 2 and 5 (counted from 0): a sketch of one track, and
+// the full arrangement of two tracks and three parts.
+inline std::string writeTwoArrangementSong(const std::filesystem::path& folder)
+{
+    using namespace oldtest;
+    constexpr int32_t q = 384;
+    auto track = [](int32_t number, const char* name, int32_t channel) {
+        RecordLayout r;
+        r.trackNumber = number;
+        r.name = name;
+        r.channel = channel;
+        return r;
+    };
+    auto part = [](int32_t number, const char* name, int32_t start, std::vector<EventRecords> events) {
+        RecordLayout r;
+        r.track = false;
+        r.trackNumber = number;
+        r.name = name;
+        r.start = start;
+        r.length = 4 * q;
+        r.events = std::move(events);
+        return r;
+    };
+    ArrangementLayout sketch;
+    sketch.records = {track(0, "Sketch", 0), part(0, "Idea", 0, {note8(0, 0x90, 60, 100, q)})};
+    ArrangementLayout full;
+    full.records = {track(0, "Lead", 0), part(0, "Intro", 0, {note8(0, 0x90, 72, 100, q)}),
+                    part(0, "Verse", 4 * q, {note8(0, 0x90, 74, 100, q)}), track(1, "Low", 1),
+                    part(1, "Chorus", 0, {note8(0, 0x91, 36, 100, 2 * q)})};
+    SongLayout song;
+    song.slots = {Bytes().zeros(24), Bytes().zeros(24), sketch.build(), Bytes().zeros(24), Bytes().zeros(24),
+                  full.build()};
+    return writeBytes(folder / "Two Arrangements.all", song.build());
+}
 
 // The fixture song as "Old Song.all" in the folder; its path.
 inline std::string writeOldSong(const std::filesystem::path& folder)
 {
-    const oldtest::Bytes song = oldtest::fixtureSong();
-    const std::filesystem::path path = folder / "Old Song.all";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(song.data.data()), std::streamsize(song.size()));
-    return path.string();
+    return writeBytes(folder / "Old Song.all", oldtest::fixtureSong());
 }
 
 } // namespace lumetra::testing

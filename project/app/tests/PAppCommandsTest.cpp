@@ -155,7 +155,7 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
         {"File", "Import MIDI File", 1},
         {"File", "Import Lumetra Song", 1},
         {"File", "Import Lumetra Arrangement", 1},
-        {"File", "Import Lumetra Part", -1},
+        {"File", "Import Lumetra Part", -1}, // no active project to import into
         {"Import", "Any Filter", -1},
         {"Project", "Beat Calculator", -1}, // no project open
         {"Project", "Open Pool", 0},        // no project window to forward to

@@ -5,11 +5,23 @@
 #include "project/app/tests/OldSongImportScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
 
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
+#include "project/oldimport/views/LumetraArrangeSelectPanel.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +82,131 @@ TEST_F(OldSongImport, TheMenuOpensASongAsANewProjectNamedAfterIt)
                                               "Track 5: Audio \"Vocals\""}));
 }
 
+// The tracks of the project's list: name and the starts of their parts, in order.
+std::vector<std::string> tracksWithPartStarts(MRoot* root)
+{
+    std::vector<std::string> out;
+    MDataNode* list = root ? root->getNode() : nullptr;
+    for (int32_t i = 0; list && i < list->getEventCount(); ++i) {
+        auto* track = dynamic_cast<MTrackEvent*>(list->getEvent(i));
+        if (!track)
+            continue;
+        std::string line = track->getName();
+        for (int32_t p = 0; track->getNode() && p < track->getNode()->getEventCount(); ++p)
+            line += " @" + std::to_string(int64_t(track->getNode()->getEvent(p)->getStart()));
+        out.push_back(line);
+    }
+    return out;
+}
+
+// File > Import > "Lumetra Part..." reads a part file into the project that is open: its
+// track numbers become new tracks, their parts at the left locator (bar 5).
+TEST_F(OldSongImport, APartFileGoesIntoTheActiveProjectAtTheLeftLocator)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const std::string part = writeBytes(folders.root() / "Riffs.prt", oldtest::fixturePart());
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    std::vector<std::string> before, after;
+    runSteps(*application,
+             {[&] {
+                  MRoot* root = MProject::instance().getActiveRoot();
+                  if (!root)
+                      return false;
+                  before = tracksWithPartStarts(root);
+                  // The locators as the transport panel sets them: bar 5 to bar 6 in 4/4.
+                  TGTransport& transport = gTransport();
+                  transport.setLocators(TTime(transport.getMusicalDomain(), 7680.0),
+                                        TTime(transport.getMusicalDomain(), 9600.0));
+                  files.choose({part});
+                  return host.scriptMenuChoice({"File", "Import", "Lumetra Part..."});
+              },
+              [&] {
+                  MRoot* root = MProject::instance().getActiveRoot();
+                  after = tracksWithPartStarts(root);
+                  return after.size() > before.size();
+              }});
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    ASSERT_FALSE(files.requests().empty());
+    EXPECT_EQ(files.requests()[0].title, "Import Lumetra Part");
+    EXPECT_EQ(files.requests()[0].filters[0].extensions, std::vector<std::string>{"prt"});
+    ASSERT_EQ(after.size(), before.size() + 2);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the project's tracks stay as they were";
+    EXPECT_EQ(after[before.size()], "Riff @7680 @9600");
+    EXPECT_EQ(after[before.size() + 1], "Takes @7680");
+}
+
+// File > Import > "Lumetra Song..." of a song whose slots 2 and 5 hold arrangements asks
+// which one: the panel lists the sixteen slots, a click on row 5 and OK import that one.
+TEST_F(OldSongImport, ASongWithTwoArrangementsAsksWhichOneToImport)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const std::string song = writeTwoArrangementSong(folders.root());
+    const fs::path projectFolder = folders.root() / "Chosen";
+    fs::create_directories(projectFolder);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    std::string title;
+    raster::PixelMap picture;
+    std::vector<int32_t> selected;
+    std::vector<std::string> rows;
+    runSteps(*application,
+             {[&] {
+                  files.choose({song});
+                  files.choose({projectFolder.string()});
+                  return host.scriptMenuChoice({"File", "Import", "Lumetra Song..."});
+              },
+              [&] {
+                  auto* panel = dynamic_cast<LumetraArrangeSelectPanel*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!panel || !panel->isShown() || !panel->getInvalidArea().isEmpty() || !scriptPlayed(host))
+                      return false;
+                  title = panel->getName().text();
+                  host.server().flush();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(panel->getWindowRef()));
+                  UMatrixView* table = panel->getMatrixView();
+                  URect cell;
+                  if (!table->getCellRect(2, 5, cell))
+                      return true;
+                  UPoint at(cell.left + cell.getWidth() / 2, cell.top + cell.getHeight() / 2);
+                  table->getMatrixClient()->localToGlobal(at);
+                  host.click(raster::pt(at.x, at.y)).hold(100);
+                  return true;
+              },
+              [&] {
+                  auto* panel = dynamic_cast<LumetraArrangeSelectPanel*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!panel || !scriptPlayed(host))
+                      return false;
+                  for (int32_t row = 0; row < 16; ++row)
+                      if (panel->getMatrixView()->isRowSelected(row))
+                          selected.push_back(row);
+                  host.click(centreOf(*panel->getDefaultButton())).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  if (!document || std::string(document->getName().text()) != "Two Arrangements")
+                      return false;
+                  rows = projectWindowRows(document);
+                  return true;
+              }});
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    EXPECT_EQ(title, "Select From Arrangement List");
+    ASSERT_GT(picture.width(), 0) << "the panel was never drawn";
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, kArrangementPanelGolden);
+    EXPECT_EQ(selected, std::vector<int32_t>{5});
+    EXPECT_EQ(rows, (std::vector<std::string>{"Track 1: MIDI \"Lead\"", "Track 2: MIDI \"Low\""}));
+}
+
 // A song or an arrangement opened as a file goes the way of the menu command, through the
-// filter the converter lists for its type; a part file has no filter yet.
+// filter the converter lists for its type; a part file needs a project to go into.
 TEST_F(OldSongImport, OpeningSongsAndArrangementsImportsThem)
 {
     const std::string song = writeOldSong(folders.root());

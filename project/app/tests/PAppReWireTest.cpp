@@ -5,6 +5,7 @@
 // channels; the device's inputs are offered as MIDI outputs under their channel names, and
 // the demo's MIDI track is sent to one of them.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/core/PPanelMaker.h"
 #include "devices/core/PStudio.h"
@@ -39,7 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,104 @@ TEST_F(AppReWire, TheDevicesWindowPutsAPairIntoTheMixerAndTheDemosMidiTrackSends
     EXPECT_TRUE(routed) << "the track sends to the device's input";
     EXPECT_EQ(shownPort, "Test Synth Voice 1");
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "rewire-window");
+}
+
+// Space plays the demo with its MIDI track sent to the device: the program's audio device
+// runs the engine's blocks, each block drives the device, and the device's voice sounds in
+// the pair's mixer channel; a second Space stops it and the channel falls silent.
+class AppReWirePlaying : public AppReWire {
+protected:
+    // Moves the audio device's frames on with the program's clock on each pass until the
+    // condition holds.
+    AppStep stepUntil(std::function<bool()> condition)
+    {
+        return [this, condition] {
+            EXPECT_TRUE(clock.follow()) << "the audio device runs no engine";
+            if (condition())
+                return true;
+            host.hold(int(TGTransport::kStep * 1000));
+            return false;
+        };
+    }
+    VirtualDeviceDriver audio;
+    DeviceClockFollower clock{audio};
+};
+
+TEST_F(AppReWirePlaying, TheDemosMidiTrackPlaysTheDevicesVoiceIntoItsMixerChannel)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    ZOVReWireDevice* device = nullptr;
+    ZOVChannel* channel = nullptr;
+    float before = -1.0f, sounding = 0.0f, afterStop = -1.0f;
+    double soundedAt = 0.0;
+    int32_t modeWhilePlaying = -1, modeAfterStop = -1;
+    // The play mode of the last block the device was driven with.
+    auto deviceMode = [] {
+        auto* lastInput = reinterpret_cast<int32_t (*)(int32_t, uint8_t*)>(
+            ZOVReWireDevice::library().getSymbol("InterAppTestLastInput"));
+        std::vector<uint8_t> seen(drive_input::kSize);
+        return lastInput && lastInput(0, seen.data()) > 0 ? getI32(seen.data(), drive_input::kPlayMode) : -1;
+    };
+    auto level = [&] { return channel ? engineGetBusStripLevel(channel->getNumber() - ZOVChannel::kFirstBusStrip) : 0.0f; };
+    runSteps(*application,
+             {[&] {
+                  device = ZOVReWireDevice::findScanned(0);
+                  if (!device || !PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                      return false;
+                  return host.scriptMenuChoice({"Devices", "Test Synth"});
+              },
+              [&] {
+                  SvRewireWindow* window = openPanel("Test Synth");
+                  if (!window || !window->isShown() || !window->getRow(0))
+                      return false;
+                  host.click(onDesktop(*window->getRow(0), 156, 9)).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (!device->isChannelActive(0) || !(channel = device->getMixerChannel(0)))
+                      return false;
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  PMidiChannel* midi = document ? notesChannelOf(document) : nullptr;
+                  auto* ports = midi ? dynamic_cast<PPortValue*>(midi->getOutputValue().getTarget()) : nullptr;
+                  EXPECT_TRUE(ports && choosePort(ports, "Test Synth Voice 1"));
+                  FDependencies::getTable().flushDeferred(nullptr);
+                  engineClearMeters();
+                  before = level();
+                  host.key(ui::kKeySpace);
+                  return true;
+              },
+              stepUntil([&] { return TGTransport::instance().getPlayState() == TGTransport::kRunning; }),
+              stepUntil([&] {
+                  const float now = level();
+                  if (now > 0.0f && sounding == 0.0f)
+                      soundedAt = audio.seconds();
+                  sounding = std::max(sounding, now);
+                  // A few blocks on: past the block that started playback.
+                  return (sounding > 0.01f && audio.seconds() > soundedAt + 0.2) || audio.seconds() > 8.0;
+              }),
+              [&] {
+                  modeWhilePlaying = deviceMode();
+                  host.key(ui::kKeySpace);
+                  return true;
+              },
+              stepUntil([&] { return TGTransport::instance().getPlayState() < TGTransport::kStarting; }),
+              [&] {
+                  engineClearMeters();
+                  return true;
+              },
+              stepUntil([&] {
+                  afterStop = level();
+                  modeAfterStop = deviceMode();
+                  return afterStop == 0.0f || audio.seconds() > 12.0;
+              })});
+    application->release();
+    EXPECT_EQ(before, 0.0f) << "silent before the transport runs";
+    EXPECT_GT(sounding, 0.01f) << "the voice reaches the pair's channel while the demo plays";
+    EXPECT_GT(soundedAt, 0.0);
+    EXPECT_EQ(afterStop, 0.0f) << "silent after the stop";
+    EXPECT_EQ(modeWhilePlaying, ZOVReWireDevice::kPlayRunning);
+    EXPECT_EQ(modeAfterStop, ZOVReWireDevice::kPlayStopped) << "the device is driven while the transport stands";
 }
 
 // Ctrl+Q while the device's own program runs: the note once, and the program goes on; once

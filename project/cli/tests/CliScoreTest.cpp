@@ -9,6 +9,7 @@
 #include "score/data/StaffAttributeAccess.h"
 #include "score/data/StaffSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,12 +19,19 @@
 namespace lumetra::test {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text)
+// The dump's lines, without the x the spacing gave each chord and bar line (`keepX` keeps it).
+std::vector<std::string> linesOf(const std::string& text, bool keepX = false)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (!keepX)
+            if (const size_t at = line.find(", x "); at != std::string::npos) {
+                const size_t end = line.find(',', at + 4);
+                line.erase(at, end == std::string::npos ? std::string::npos : end - at);
+            }
         lines.push_back(line);
+    }
     return lines;
 }
 
@@ -47,6 +55,69 @@ protected:
                               "4, 960, Note_on_c, 2, 48, 90\n4, 1440, Note_off_c, 2, 48, 0\n4, 1440, End_track\n"
                               "0, 0, End_of_file\n";
         return importedFrom("Song", csv);
+    }
+    // A chromatic melody in D major, a cluster and a triplet run, and a bass line in the bass
+    // clef; the key and the clef are stored on the tracks as the staff settings store them.
+    // The melody's part ends on the bar line after its last note, so the score has three bars.
+    std::string spelledProject()
+    {
+        const std::string csv = folder / "spelled.csv";
+        std::ofstream(csv) << "0, 0, Header, 1, 4, 480\n"
+                              "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                              "1, 3840, End_track\n"
+                              "2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n"
+                              "2, 0, Note_on_c, 0, 62, 90\n2, 240, Note_off_c, 0, 62, 0\n"
+                              "2, 240, Note_on_c, 0, 63, 90\n2, 480, Note_off_c, 0, 63, 0\n"
+                              "2, 480, Note_on_c, 0, 64, 90\n2, 720, Note_off_c, 0, 64, 0\n"
+                              "2, 720, Note_on_c, 0, 65, 90\n2, 960, Note_off_c, 0, 65, 0\n"
+                              "2, 960, Note_on_c, 0, 66, 90\n2, 1200, Note_off_c, 0, 66, 0\n"
+                              "2, 1200, Note_on_c, 0, 67, 90\n2, 1440, Note_off_c, 0, 67, 0\n"
+                              "2, 1440, Note_on_c, 0, 68, 90\n2, 1680, Note_off_c, 0, 68, 0\n"
+                              "2, 1680, Note_on_c, 0, 69, 90\n2, 1920, Note_off_c, 0, 69, 0\n"
+                              "2, 1920, Note_on_c, 0, 72, 90\n2, 2400, Note_off_c, 0, 72, 0\n"
+                              "2, 2400, Note_on_c, 0, 73, 90\n2, 2880, Note_off_c, 0, 73, 0\n"
+                              "2, 2880, Note_on_c, 0, 74, 90\n2, 3840, Note_off_c, 0, 74, 0\n2, 3840, End_track\n"
+                              "3, 0, Start_track\n3, 0, Title_t, \"Piano\"\n"
+                              "3, 0, Note_on_c, 1, 60, 90\n3, 0, Note_on_c, 1, 62, 90\n"
+                              "3, 0, Note_on_c, 1, 64, 90\n3, 0, Note_on_c, 1, 65, 90\n"
+                              "3, 960, Note_off_c, 1, 60, 0\n3, 960, Note_off_c, 1, 62, 0\n"
+                              "3, 960, Note_off_c, 1, 64, 0\n3, 960, Note_off_c, 1, 65, 0\n"
+                              "3, 960, Note_on_c, 1, 67, 90\n3, 1120, Note_off_c, 1, 67, 0\n"
+                              "3, 1120, Note_on_c, 1, 69, 90\n3, 1280, Note_off_c, 1, 69, 0\n"
+                              "3, 1280, Note_on_c, 1, 71, 90\n3, 1440, Note_off_c, 1, 71, 0\n"
+                              "3, 1440, Note_on_c, 1, 72, 90\n3, 1920, Note_off_c, 1, 72, 0\n3, 1920, End_track\n"
+                              "4, 0, Start_track\n4, 0, Title_t, \"Bass\"\n"
+                              "4, 0, Note_on_c, 2, 36, 90\n4, 480, Note_off_c, 2, 36, 0\n"
+                              "4, 480, Note_on_c, 2, 43, 90\n4, 960, Note_off_c, 2, 43, 0\n"
+                              "4, 960, Note_on_c, 2, 48, 90\n4, 1440, Note_off_c, 2, 48, 0\n"
+                              "4, 1440, Note_on_c, 2, 50, 90\n4, 1920, Note_off_c, 2, 50, 0\n4, 1920, End_track\n"
+                              "0, 0, End_of_file\n";
+        const std::string project = importedFrom("Spelled", csv);
+        {
+            ProjectInSession open(folder.path(), project);
+            EXPECT_NE(open.document(), nullptr) << open.error;
+            if (!open.document())
+                return project;
+            const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+            EXPECT_EQ(tracks.size(), 3u);
+            if (tracks.size() != 3)
+                return project;
+            const auto store = [](MTrackEvent* track, int16_t key, int16_t clef) {
+                StaffKeyClefAttrib keyClef;
+                keyClef.upperKey = key;
+                keyClef.upperClef = clef;
+                MSetStaffParam* command = StaffAttributeAccess(track).setKeyClef(keyClef);
+                EXPECT_NE(command, nullptr);
+                if (!command)
+                    return;
+                command->execute();
+                command->release();
+            };
+            store(tracks[0], 2, 0);
+            store(tracks[2], 0, 1);
+            EXPECT_TRUE(open.save());
+        }
+        return project;
     }
     // A new project named `name` with the MIDI file that csvmidi makes of `csv`.
     std::string importedFrom(const std::string& name, const std::string& csv)
@@ -308,18 +379,18 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
         "chord: tick 2400, length 480, group head, stem up 80", "note: tick 2400, pitch 60, head 2, length 480, step 10",
         "note: tick 2400, pitch 64, head 2, length 480, step 8", "note: tick 2400, pitch 67, head 2, length 480, step 6",
         // The sixteenths of a beat are one beam group.
-        "chord: tick 2880, length 120, group head, stem up 80", "note: tick 2880, pitch 65, head 2, length 120, step 7",
-        "chord: tick 3000, length 120, stem up 80", "note: tick 3000, pitch 67, head 2, length 120, step 6",
-        "chord: tick 3120, length 120, stem up 80", "note: tick 3120, pitch 69, head 2, length 120, step 5",
-        "chord: tick 3240, length 120, stem up 80", "note: tick 3240, pitch 71, head 2, length 120, step 4",
+        "chord: tick 2880, length 120, group head, stem up 108", "note: tick 2880, pitch 65, head 2, length 120, step 7",
+        "chord: tick 3000, length 120, stem up 100", "note: tick 3000, pitch 67, head 2, length 120, step 6",
+        "chord: tick 3120, length 120, stem up 92", "note: tick 3120, pitch 69, head 2, length 120, step 5",
+        "chord: tick 3240, length 120, stem up 84", "note: tick 3240, pitch 71, head 2, length 120, step 4",
         "rest chord: tick 3360, length 480", "rest: tick 3360",
         // The triplet eighths switch the display quantize to triplets from their beat on.
         // and get a bracket of their own.
         "quantize: tick 3840, notes 80, rests 80, flags 0x400F", "measure: tick 3840, barline 0",
         "tuplet: tick 3840, length 480, number 3, automatic",
-        "chord: tick 3840, length 160, group head, stem down 80", "note: tick 3840, pitch 72, head 2, length 160, step 3",
-        "chord: tick 4000, length 160, stem down 80", "note: tick 4000, pitch 74, head 2, length 160, step 2",
-        "chord: tick 4160, length 160, stem down 80", "note: tick 4160, pitch 76, head 2, length 160, step 1",
+        "chord: tick 3840, length 160, group head, stem down 84", "note: tick 3840, pitch 72, head 2, length 160, step 3",
+        "chord: tick 4000, length 160, stem down 91", "note: tick 4000, pitch 74, head 2, length 160, step 2",
+        "chord: tick 4160, length 160, stem down 99", "note: tick 4160, pitch 76, head 2, length 160, step 1",
         "rest chord: tick 4320, length 480", "rest: tick 4320", "rest chord: tick 4800, length 480", "rest: tick 4800",
         "measure: tick 5280, barline 0", "rest chord: tick 5280, length 1440", "rest: tick 5280, whole bar",
         "measure: tick 6720, barline 2"});
@@ -348,59 +419,7 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
 
 TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
 {
-    // A chromatic melody in D major, a cluster and a triplet run, and a bass line in the bass
-    // clef; the key and the clef are stored on the tracks as the staff settings store them.
-    // The melody's part ends on the bar line after its last note, so the score has three bars.
-    const std::string csv = folder / "spelled.csv";
-    std::ofstream(csv) << "0, 0, Header, 1, 4, 480\n"
-                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
-                          "1, 3840, End_track\n"
-                          "2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n"
-                          "2, 0, Note_on_c, 0, 62, 90\n2, 240, Note_off_c, 0, 62, 0\n"
-                          "2, 240, Note_on_c, 0, 63, 90\n2, 480, Note_off_c, 0, 63, 0\n"
-                          "2, 480, Note_on_c, 0, 64, 90\n2, 720, Note_off_c, 0, 64, 0\n"
-                          "2, 720, Note_on_c, 0, 65, 90\n2, 960, Note_off_c, 0, 65, 0\n"
-                          "2, 960, Note_on_c, 0, 66, 90\n2, 1200, Note_off_c, 0, 66, 0\n"
-                          "2, 1200, Note_on_c, 0, 67, 90\n2, 1440, Note_off_c, 0, 67, 0\n"
-                          "2, 1440, Note_on_c, 0, 68, 90\n2, 1680, Note_off_c, 0, 68, 0\n"
-                          "2, 1680, Note_on_c, 0, 69, 90\n2, 1920, Note_off_c, 0, 69, 0\n"
-                          "2, 1920, Note_on_c, 0, 72, 90\n2, 2400, Note_off_c, 0, 72, 0\n"
-                          "2, 2400, Note_on_c, 0, 73, 90\n2, 2880, Note_off_c, 0, 73, 0\n"
-                          "2, 2880, Note_on_c, 0, 74, 90\n2, 3840, Note_off_c, 0, 74, 0\n2, 3840, End_track\n"
-                          "3, 0, Start_track\n3, 0, Title_t, \"Piano\"\n"
-                          "3, 0, Note_on_c, 1, 60, 90\n3, 0, Note_on_c, 1, 62, 90\n"
-                          "3, 0, Note_on_c, 1, 64, 90\n3, 0, Note_on_c, 1, 65, 90\n"
-                          "3, 960, Note_off_c, 1, 60, 0\n3, 960, Note_off_c, 1, 62, 0\n"
-                          "3, 960, Note_off_c, 1, 64, 0\n3, 960, Note_off_c, 1, 65, 0\n"
-                          "3, 960, Note_on_c, 1, 67, 90\n3, 1120, Note_off_c, 1, 67, 0\n"
-                          "3, 1120, Note_on_c, 1, 69, 90\n3, 1280, Note_off_c, 1, 69, 0\n"
-                          "3, 1280, Note_on_c, 1, 71, 90\n3, 1440, Note_off_c, 1, 71, 0\n"
-                          "3, 1440, Note_on_c, 1, 72, 90\n3, 1920, Note_off_c, 1, 72, 0\n3, 1920, End_track\n"
-                          "4, 0, Start_track\n4, 0, Title_t, \"Bass\"\n"
-                          "4, 0, Note_on_c, 2, 36, 90\n4, 480, Note_off_c, 2, 36, 0\n"
-                          "4, 480, Note_on_c, 2, 43, 90\n4, 960, Note_off_c, 2, 43, 0\n"
-                          "4, 960, Note_on_c, 2, 48, 90\n4, 1440, Note_off_c, 2, 48, 0\n"
-                          "4, 1440, Note_on_c, 2, 50, 90\n4, 1920, Note_off_c, 2, 50, 0\n4, 1920, End_track\n"
-                          "0, 0, End_of_file\n";
-    const std::string project = importedFrom("Spelled", csv);
-    {
-        ProjectInSession open(folder.path(), project);
-        ASSERT_NE(open.document(), nullptr) << open.error;
-        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
-        ASSERT_EQ(tracks.size(), 3u);
-        const auto store = [](MTrackEvent* track, int16_t key, int16_t clef) {
-            StaffKeyClefAttrib keyClef;
-            keyClef.upperKey = key;
-            keyClef.upperClef = clef;
-            MSetStaffParam* command = StaffAttributeAccess(track).setKeyClef(keyClef);
-            ASSERT_NE(command, nullptr);
-            command->execute();
-            command->release();
-        };
-        store(tracks[0], 2, 0);
-        store(tracks[2], 0, 1);
-        ASSERT_TRUE(open.save());
-    }
+    const std::string project = spelledProject();
     const CliRun run = cli({"score", project, "--tracks", "1,2,3", "--dump"});
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> melody = {
@@ -408,14 +427,14 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
         "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 2 \"D maj/B min\"",
         // Eighths beamed by beat; D sharp and G sharp take sharps, F its natural, and the F
         // sharp of the key after it a sharp again.
-        "chord: tick 0, length 240, group head, stem up 80", "note: tick 0, pitch 62, head 2, length 240, step 9",
-        "chord: tick 240, length 240, stem up 80", "note: tick 240, pitch 63, head 2, length 240, step 9, sharp",
-        "chord: tick 480, length 240, group head, stem up 80", "note: tick 480, pitch 64, head 2, length 240, step 8",
-        "chord: tick 720, length 240, stem up 80", "note: tick 720, pitch 65, head 2, length 240, step 7, natural",
-        "chord: tick 960, length 240, group head, stem up 80", "note: tick 960, pitch 66, head 2, length 240, step 7, sharp",
-        "chord: tick 1200, length 240, stem up 80", "note: tick 1200, pitch 67, head 2, length 240, step 6",
-        "chord: tick 1440, length 240, group head, stem up 80",
-        "note: tick 1440, pitch 68, head 2, length 240, step 6, sharp", "chord: tick 1680, length 240, stem up 80",
+        "chord: tick 0, length 240, group head, stem up 84", "note: tick 0, pitch 62, head 2, length 240, step 9",
+        "chord: tick 240, length 240, stem up 84", "note: tick 240, pitch 63, head 2, length 240, step 9, sharp",
+        "chord: tick 480, length 240, group head, stem up 91", "note: tick 480, pitch 64, head 2, length 240, step 8",
+        "chord: tick 720, length 240, stem up 84", "note: tick 720, pitch 65, head 2, length 240, step 7, natural",
+        "chord: tick 960, length 240, group head, stem up 90", "note: tick 960, pitch 66, head 2, length 240, step 7, sharp",
+        "chord: tick 1200, length 240, stem up 84", "note: tick 1200, pitch 67, head 2, length 240, step 6",
+        "chord: tick 1440, length 240, group head, stem up 92",
+        "note: tick 1440, pitch 68, head 2, length 240, step 6, sharp", "chord: tick 1680, length 240, stem up 84",
         "note: tick 1680, pitch 69, head 2, length 240, step 5",
         // A new bar: C natural, then the key's C sharp shown again, D; stems down from the top.
         "measure: tick 1920, barline 0", "chord: tick 1920, length 480, group head, stem down 80",
@@ -435,9 +454,9 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
         "note: tick 0, pitch 65, head 1, length 960, step 7, displaced",
         // The triplet run is one group under a bracket of a quarter's length.
         "quantize: tick 960, notes 80, rests 80, flags 0x400F", "tuplet: tick 960, length 480, number 3, automatic",
-        "chord: tick 960, length 160, group head, stem up 80", "note: tick 960, pitch 67, head 2, length 160, step 6",
-        "chord: tick 1120, length 160, stem up 80", "note: tick 1120, pitch 69, head 2, length 160, step 5",
-        "chord: tick 1280, length 160, stem up 80", "note: tick 1280, pitch 71, head 2, length 160, step 4",
+        "chord: tick 960, length 160, group head, stem up 100", "note: tick 960, pitch 67, head 2, length 160, step 6",
+        "chord: tick 1120, length 160, stem up 92", "note: tick 1120, pitch 69, head 2, length 160, step 5",
+        "chord: tick 1280, length 160, stem up 84", "note: tick 1280, pitch 71, head 2, length 160, step 4",
         "chord: tick 1440, length 480, group head, stem down 80", "note: tick 1440, pitch 72, head 2, length 480, step 3",
         "measure: tick 1920, barline 0", "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar",
         "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920", "rest: tick 3840, whole bar",
@@ -466,6 +485,94 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
         EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
 }
 
+// The spacing puts the chords of one tick at one x on every staff, in the order of their
+// ticks, each bar line where its bar ends, and a whole-bar rest between its bar's lines.
+TEST_F(CliScoreTest, TheDumpShowsTheXOfEveryColumnAndBarLine)
+{
+    const std::string project = spelledProject();
+    const CliRun run = cli({"score", project, "--tracks", "1,2,3", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // Per tick, the x of each staff's chord; per staff, its bar lines and whole-bar rests.
+    std::map<int32_t, std::map<int32_t, int32_t>> columns;
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> barLines, barRests;
+    for (const std::string& line : linesOf(run.out, true)) {
+        int staff = 0, tick = 0, x = 0, length = 0, barline = 0;
+        if (std::sscanf(line.c_str(), "Staff %d chord: tick %d, length %d, x %d", &staff, &tick, &length, &x) == 4)
+            columns[tick][staff] = x;
+        else if (std::sscanf(line.c_str(), "Staff %d rest chord: tick %d, length %d, x %d", &staff, &tick, &length,
+                             &x) == 4)
+            barRests[staff].push_back({tick, x});
+        else if (std::sscanf(line.c_str(), "Staff %d measure: tick %d, barline %d, x %d", &staff, &tick, &barline, &x) == 4)
+            barLines[staff].push_back({tick, x});
+    }
+    ASSERT_EQ(columns.size(), 13u) << run.out;
+    int32_t previous = 0;
+    for (const auto& [tick, staves] : columns) {
+        const int32_t x = staves.begin()->second;
+        for (const auto& [staff, at] : staves)
+            EXPECT_EQ(at, x) << "tick " << tick << ", staff " << staff;
+        EXPECT_GT(x, previous) << "tick " << tick;
+        previous = x;
+    }
+    // The melody's eighths split each beat in two, evenly.
+    const int32_t first = columns.at(0).at(1), second = columns.at(240).at(1), third = columns.at(480).at(1);
+    EXPECT_EQ(second - first, third - second);
+    ASSERT_EQ(barLines[1].size(), 4u);
+    for (int32_t staff = 2; staff <= 3; ++staff)
+        EXPECT_EQ(barLines[staff], barLines[1]) << staff;
+    for (size_t bar = 1; bar < barLines[1].size(); ++bar) {
+        const auto [tick, x] = barLines[1][bar];
+        EXPECT_EQ(tick, int32_t(bar) * 1920);
+        // The last chord before the bar line stands left of it, the first after it right.
+        auto after = columns.lower_bound(tick);
+        if (after != columns.begin()) {
+            EXPECT_LT(std::prev(after)->second.begin()->second, x) << tick;
+        }
+        if (after != columns.end()) {
+            EXPECT_GT(after->second.begin()->second, x) << tick;
+        }
+    }
+    // The piano's and the bass's second and third bars are whole-bar rests.
+    for (int32_t staff = 2; staff <= 3; ++staff) {
+        ASSERT_EQ(barRests[staff].size(), 2u) << staff;
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_GT(barRests[staff][i].second, barLines[1][i + 1].second) << staff;
+            EXPECT_LT(barRests[staff][i].second, barLines[1][i + 2].second) << staff;
+        }
+    }
+}
+
+// A signature change inside a bar (7/8 from bar 5, 3/4 at tick 9000, 480 into a bar): the map's
+// bar of the new signature starts before the running bar ends, and the line's bars follow
+// the bar lines, so every bar is spaced.
+TEST_F(CliScoreTest, ASignatureChangeInsideABarStillSpacesEveryBar)
+{
+    const std::string csv = folder / "changes.csv";
+    std::ofstream out(csv);
+    out << "0, 0, Header, 1, 2, 480\n"
+           "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+           "1, 7680, Time_signature, 7, 3, 24, 8\n1, 9000, Time_signature, 3, 2, 24, 8\n1, 14400, End_track\n"
+           "2, 0, Start_track\n";
+    for (int32_t t = 0; t < 14400; t += 480)
+        out << "2, " << t << ", Note_on_c, 0, 67, 90\n2, " << t + 480 << ", Note_off_c, 0, 67, 0\n";
+    out << "2, 14400, End_track\n0, 0, End_of_file\n";
+    out.close();
+    const std::string project = importedFrom("Changes", csv);
+    const CliRun run = cli({"score", project, "--tracks", "1", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.find("Score Error"), std::string::npos) << run.out;
+    int32_t previous = -1, lines = 0;
+    for (const std::string& line : linesOf(run.out, true)) {
+        int staff = 0, tick = 0, barline = 0, x = 0;
+        if (std::sscanf(line.c_str(), "Staff %d measure: tick %d, barline %d, x %d", &staff, &tick, &barline, &x) != 4)
+            continue;
+        ++lines;
+        EXPECT_GT(x, previous) << line;
+        previous = x;
+    }
+    EXPECT_GT(lines, 8);
+}
+
 TEST_F(CliScoreTest, TracksThatHoldNoScoreAreRefused)
 {
     const std::string project = importedProject();
@@ -490,6 +597,65 @@ TEST_F(CliScoreTest, TracksThatHoldNoScoreAreRefused)
         EXPECT_NE(run.err.find(c.says), std::string::npos) << joined(c.arguments) << "\n" << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
+}
+
+TEST_F(CliScoreTest, ATrackSplitByItsSettingsShowsItsLowNotesOnALowerStaffWithTheLowerClef)
+{
+    // A piano playing C5 over C3, then E5 over G2; its stored settings split it at middle C
+    // with the bass clef below. The flute is not split.
+    const std::string csv = folder / "split.csv";
+    std::ofstream(csv) << "0, 0, Header, 1, 3, 480\n"
+                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                          "1, 1920, End_track\n"
+                          "2, 0, Start_track\n2, 0, Title_t, \"Piano\"\n"
+                          "2, 0, Note_on_c, 0, 72, 90\n2, 0, Note_on_c, 0, 48, 90\n"
+                          "2, 960, Note_off_c, 0, 72, 0\n2, 960, Note_off_c, 0, 48, 0\n"
+                          "2, 960, Note_on_c, 0, 76, 90\n2, 960, Note_on_c, 0, 43, 90\n"
+                          "2, 1920, Note_off_c, 0, 76, 0\n2, 1920, Note_off_c, 0, 43, 0\n2, 1920, End_track\n"
+                          "3, 0, Start_track\n3, 0, Title_t, \"Flute\"\n"
+                          "3, 0, Note_on_c, 1, 59, 90\n3, 1920, Note_off_c, 1, 59, 0\n3, 1920, End_track\n"
+                          "0, 0, End_of_file\n";
+    const std::string project = importedFrom("Split", csv);
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 2u);
+        Polyphonic split;
+        split.setMode(Polyphonic::kSplit);
+        split.splitNote = 60;
+        StaffKeyClefAttrib keyClef;
+        keyClef.lowerClef = 1;
+        for (MSetStaffParam* command :
+             {StaffAttributeAccess(tracks[0]).setPolyphonic(split), StaffAttributeAccess(tracks[0]).setKeyClef(keyClef)}) {
+            ASSERT_NE(command, nullptr);
+            command->execute();
+            command->release();
+        }
+        ASSERT_TRUE(open.save());
+    }
+    const CliRun run = cli({"score", project, "--tracks", "1,2", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    for (const char* line : {"Staff 1: track index 0, rows 2, system 1", "Staff 2: track index 0, rows 2, system 1",
+                             "Staff 3: track index 1, rows 1, system 1"})
+        EXPECT_TRUE(has(line)) << line << "\n" << run.out;
+    // The notes by the split, each staff with its own clef; the flute's B3 stays on its one staff.
+    std::map<int, std::vector<std::string>> byStaff;
+    for (const std::string& line : lines)
+        for (int staff = 1; staff <= 3; ++staff) {
+            const std::string prefix = "Staff " + std::to_string(staff) + " ";
+            if (line.rfind(prefix, 0) == 0 && (line.find(" clef: ") != std::string::npos ||
+                                               line.find(" note: ") != std::string::npos))
+                byStaff[staff].push_back(line.substr(prefix.size(), line.find(", head") - prefix.size()));
+        }
+    const std::map<int, std::vector<std::string>> expected = {
+        {1, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 72", "note: tick 960, pitch 76"}},
+        {2, {"clef: tick 0, kind 1 \"Bass\"", "note: tick 0, pitch 48", "note: tick 960, pitch 43"}},
+        {3, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 59"}},
+    };
+    EXPECT_EQ(byStaff, expected) << run.out;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 
 #include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -342,7 +344,7 @@ TEST_F(ArrangementTest, SlotsWithTracksAreTheCandidates)
     const std::vector<Case> cases = {
         {"one slot with tracks among empty ones", {{}, {}, {midiTrack(0, "Third")}}, true, "Third"},
         {"a slot of part records only is no candidate", {{partOn(0, {})}, {midiTrack(0, "Second")}}, true, "Second"},
-        {"two candidates: the first, until the selection panel", {{midiTrack(0, "A")}, {midiTrack(0, "B")}}, true, "A"},
+        {"two candidates without a chooser: the first", {{midiTrack(0, "A")}, {midiTrack(0, "B")}}, true, "A"},
         {"no slot with tracks", {{}, {partOn(0, {})}}, false, nullptr},
     };
     for (const Case& c : cases) {
@@ -364,6 +366,70 @@ TEST_F(ArrangementTest, SlotsWithTracksAreTheCandidates)
             EXPECT_TRUE(tracks().empty());
         }
     }
+}
+
+// What the chooser was shown, and what it answers.
+int32_t gChooserAnswer = -1;
+int32_t gChooserCalls = 0;
+std::array<PLumetraSongFilter::SlotStats, PLumetraSongFilter::kSlots> gChooserShown;
+
+int32_t answerChooser(const std::array<PLumetraSongFilter::SlotStats, PLumetraSongFilter::kSlots>& stats)
+{
+    ++gChooserCalls;
+    gChooserShown = stats;
+    return gChooserAnswer;
+}
+
+TEST_F(ArrangementTest, SeveralCandidatesAskTheChooser)
+{
+    // Tracks in slots 2 and 5; slot 0 holds only a part record.
+    SongLayout song;
+    ArrangementLayout partsOnly;
+    partsOnly.records = {partOn(0, {})};
+    ArrangementLayout second;
+    second.records = {midiTrack(0, "Second")};
+    ArrangementLayout fifth;
+    fifth.records = {midiTrack(0, "Fifth"), midiTrack(1, "Fifth Too")};
+    song.slots = {partsOnly.build(), Bytes().zeros(24), second.build(), Bytes().zeros(24), Bytes().zeros(24),
+                  fifth.build()};
+    const Bytes file = song.build();
+    struct Case {
+        int32_t answer;
+        bool imports;
+        const char* track;
+    };
+    const Case cases[] = {
+        {5, true, "Fifth"}, {2, true, "Second"},
+        {-1, false, nullptr}, // cancelled
+        {0, false, nullptr},  // a slot of part records only
+        {1, false, nullptr},  // an empty slot
+        {15, false, nullptr}, {16, false, nullptr},
+    };
+    PLumetraSongFilter::setSlotChooser(&answerChooser);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        gChooserAnswer = c.answer;
+        gChooserCalls = 0;
+        EXPECT_EQ(import(file), c.imports);
+        EXPECT_EQ(gChooserCalls, 1);
+        if (c.track) {
+            ASSERT_FALSE(tracks().empty());
+            EXPECT_STREQ(tracks()[0]->getName(), c.track);
+        } else {
+            EXPECT_TRUE(tracks().empty());
+        }
+    }
+    EXPECT_EQ(gChooserShown[2].tracks, 1);
+    EXPECT_EQ(gChooserShown[5].tracks, 2);
+    EXPECT_EQ(gChooserShown[0].parts, 1);
+
+    // One candidate is read without asking.
+    gChooserCalls = 0;
+    SongLayout alone;
+    alone.slots = {Bytes().zeros(24), second.build()};
+    EXPECT_TRUE(import(alone.build()));
+    EXPECT_EQ(gChooserCalls, 0);
+    PLumetraSongFilter::setSlotChooser(nullptr);
 }
 
 TEST_F(ArrangementTest, TheScanCountsEachSlotsRecordsAndNamesItsParts)

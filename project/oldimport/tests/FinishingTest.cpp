@@ -106,15 +106,6 @@ TEST_F(FinishingTest, GhostPartsKeepTheirEventsWhereTheSourceHasThem)
     EXPECT_DOUBLE_EQ(events(list[0]->getNode())[0]->getStart(), 22.0) << "moved once, by the source's delay";
 }
 
-Bytes embeddedAudio(const std::vector<std::string>& paths, const std::vector<AudioFileLayout>& files)
-{
-    Bytes b;
-    const Bytes list = pathList(paths);
-    b.id("B100").be16(int32_t(paths.size())).be32(int32_t(list.size())).append(list);
-    b.id("blPL").be32(0).be32(0).be32(0).append(audioBlock(files));
-    return b;
-}
-
 TEST_F(FinishingTest, AudioEventsFindTheirSegmentsWhereverTheyCome)
 {
     const std::vector<AudioFileLayout> files = {{"", {{3, 100, 900, 0, 0, "Three"}}}};
@@ -303,10 +294,6 @@ TEST_F(FinishingTest, TheFixtureSongImportsSavesAndReopensWhole)
 TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
 {
     // The fuzz target starts from the files the tests build.
-    struct Seed {
-        const char* name;
-        Bytes bytes;
-    };
     ArrangementLayout arrangement;
     arrangement.version = 46;
     arrangement.records.push_back(trackRecord(4, 0, "Voice"));
@@ -317,20 +304,8 @@ TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
     old.version = 30;
     old.records.push_back(trackRecord(1, 0, "Keys"));
     old.records.push_back(partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96), event6(20, 0xB0, 7, 99)}, 10));
-    const Seed seeds[] = {{"fixture-song", fixtureSong()}, {"arrangement-audio", arrangement.build()},
-                          {"arrangement-old", old.build()}};
-    const std::filesystem::path folder = LUMETRA_OLDIMPORT_CORPUS;
-    for (const Seed& seed : seeds) {
-        SCOPED_TRACE(seed.name);
-        const auto path = folder / seed.name;
-        if (const char* update = std::getenv("LUMETRA_UPDATE_GOLDEN"); update && *update == '1')
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data.data()), std::streamsize(seed.bytes.size()));
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in) << path << " is missing (LUMETRA_UPDATE_GOLDEN=1 writes it)";
-        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(stored, seed.bytes.data);
-    }
+    expectSeeds(LUMETRA_OLDIMPORT_CORPUS, {{"fixture-song", fixtureSong()}, {"arrangement-audio", arrangement.build()},
+                                           {"arrangement-old", old.build()}});
 }
 
 } // namespace

@@ -3,10 +3,16 @@
 // what the import built (tracks, parts, events, tempo, signatures, pool).
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "audio/clips/PAudioClip.h"
 #include "midi/data/MMidiEvent.h"
@@ -146,13 +152,20 @@ protected:
             filter->release();
         document = makeDocument();
         root = document->getRoot();
+        filter = new PLumetraSongFilter(kind);
+        return run(*filter, file, root);
+    }
+
+    // The filter's import of the bytes into the target; the stream's position after it is
+    // kept in `position`.
+    bool run(PLumetraSongFilter& importer, const Bytes& file, CmObject* target)
+    {
         bytes = file.data;
         auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
-        filter = new PLumetraSongFilter(kind);
-        filter->setStream(stream);
-        const bool ok = filter->importTo(root);
+        importer.setStream(stream);
+        const bool ok = importer.importTo(target);
         position = stream->tell();
-        filter->setStream(nullptr);
+        importer.setStream(nullptr);
         stream->release();
         return ok;
     }
@@ -181,6 +194,30 @@ protected:
     std::vector<uint8_t> bytes;
     int64_t position = 0;
 };
+
+// A fuzz target's seeds are the files the tests build: each stored seed equals its bytes
+// (LUMETRA_UPDATE_GOLDEN=1 writes them).
+struct Seed {
+    const char* name;
+    Bytes bytes;
+};
+
+inline void expectSeeds(const std::filesystem::path& folder, const std::vector<Seed>& seeds)
+{
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        const auto path = folder / seed.name;
+        if (const char* update = std::getenv("LUMETRA_UPDATE_GOLDEN"); update && *update == '1') {
+            std::filesystem::create_directories(folder);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed.bytes.data.data()), std::streamsize(seed.bytes.size()));
+        }
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path << " is missing (LUMETRA_UPDATE_GOLDEN=1 writes it)";
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, seed.bytes.data);
+    }
+}
 
 // A song whose one slot holds the arrangement.
 inline Bytes songWith(const ArrangementLayout& arrangement, int32_t songVersion = 14, Bytes chunks = Bytes())

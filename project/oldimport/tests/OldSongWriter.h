@@ -2,6 +2,7 @@
 // Builds old songs, arrangements and chunk lists byte by byte, big-endian, as the older
 // generation wrote them, so that every test states the bytes it reads.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -117,6 +118,29 @@ inline EventRecords event6(int32_t position, int32_t status, int32_t data1, int3
               uint8_t(data2)}}};
 }
 
+// The 192-byte blocks of one record's events (records of `size` bytes) and end record.
+inline std::vector<uint8_t> writeEventBlocks(const std::vector<EventRecords>& events, size_t size, bool writeEnd,
+                                             int32_t& blocks)
+{
+    std::vector<std::vector<uint8_t>> records;
+    for (const EventRecords& e : events)
+        for (const auto& one : e.records) {
+            std::vector<uint8_t> padded = one;
+            padded.resize(size, 0);
+            records.push_back(padded);
+        }
+    if (writeEnd)
+        records.push_back(size == 8 ? std::vector<uint8_t>{0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}
+                                    : std::vector<uint8_t>{0, 0xFF, 0xFF, 0xFF, 0, 0});
+    std::vector<uint8_t> out;
+    for (const auto& one : records)
+        out.insert(out.end(), one.begin(), one.end());
+    const size_t whole = (out.size() + 191) / 192 * 192;
+    out.resize(std::max<size_t>(whole, 192), 0);
+    blocks = int32_t(out.size() / 192);
+    return out;
+}
+
 struct RecordLayout {
     bool track = true;
     int32_t kind = 1;        // KIND (byte 89)
@@ -168,27 +192,9 @@ struct ArrangementLayout {
     int32_t recordSize() const { return version < 10 ? 70 : 96; }
     int32_t eventSize() const { return version < 40 ? 6 : 8; }
 
-    // The blocks of one record's events and end record.
     std::vector<uint8_t> eventBlocks(const RecordLayout& r, int32_t& blocks) const
     {
-        const size_t size = size_t(eventSize());
-        std::vector<std::vector<uint8_t>> records;
-        for (const EventRecords& e : r.events)
-            for (const auto& one : e.records) {
-                std::vector<uint8_t> padded = one;
-                padded.resize(size, 0);
-                records.push_back(padded);
-            }
-        if (r.writeEnd)
-            records.push_back(size == 8 ? std::vector<uint8_t>{0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}
-                                        : std::vector<uint8_t>{0, 0xFF, 0xFF, 0xFF, 0, 0});
-        std::vector<uint8_t> out;
-        for (const auto& one : records)
-            out.insert(out.end(), one.begin(), one.end());
-        const size_t whole = (out.size() + 191) / 192 * 192;
-        out.resize(std::max<size_t>(whole, 192), 0);
-        blocks = int32_t(out.size() / 192);
-        return out;
+        return writeEventBlocks(r.events, size_t(eventSize()), r.writeEnd, blocks);
     }
 
     Bytes build() const
@@ -377,6 +383,96 @@ struct SongLayout {
         return b;
     }
 };
+
+// The audio chunks behind an arrangement or part file: the "B100" path list, then the
+// "blPL" audio file chunk.
+inline Bytes embeddedAudio(const std::vector<std::string>& paths, const std::vector<AudioFileLayout>& files)
+{
+    Bytes b;
+    const Bytes list = pathList(paths);
+    b.id("B100").be16(int32_t(paths.size())).be32(int32_t(list.size())).append(list);
+    b.id("blPL").be32(0).be32(0).be32(0).append(audioBlock(files));
+    return b;
+}
+
+// One part record of a part file: 200 bytes whose numeric fields of the swapped groups are
+// little-endian (start, length and track number among them), then its effect blocks and
+// its 8-byte event records.
+struct PartRecordLayout {
+    int32_t kind = 1;
+    int32_t trackNumber = 0;
+    int32_t channel = 0;
+    std::string name;
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t flags = 0; // byte 53
+    int32_t flags2 = 0;
+    bool stereo = false;
+    int32_t effects = 0; // effect blocks that follow
+    std::vector<EventRecords> events;
+    bool writeEnd = true;
+};
+
+struct PartFileLayout {
+    int32_t format = 0x1269;
+    int32_t offset = 0; // file ticks added to every start
+    std::vector<PartRecordLayout> records;
+    int32_t count = -1; // the header's record count; -1: the records'
+    Bytes audio;        // the audio chunks behind the records
+
+    static Bytes le32(int32_t value)
+    {
+        Bytes b;
+        return b.u8(value).u8(value >> 8).u8(value >> 16).u8(value >> 24);
+    }
+
+    Bytes build() const
+    {
+        Bytes b;
+        b.be16(count >= 0 ? count : int32_t(records.size())).be16(0).be16(format).be32(offset);
+        for (const PartRecordLayout& r : records) {
+            Bytes rec;
+            rec.zeros(20).append(le32(r.start)).append(le32(r.length)).zeros(10);
+            rec.u8(r.trackNumber).u8(r.trackNumber >> 8).zeros(9).u8(r.channel).zeros(3).u8(r.flags);
+            rec.text(r.name, 10).zeros(13).u8(r.stereo ? 0x10 : 0).zeros(6).be32(r.effects).zeros(4);
+            rec.u8(r.flags2).u8(r.kind).zeros(6).text(r.name.size() > 10 ? r.name.substr(10) : "", 16).zeros(84);
+            b.append(rec);
+            for (int32_t e = 0; e < r.effects; ++e)
+                b.be32(e + 1 < r.effects ? 1 : 0).zeros(188);
+            int32_t blocks = 0;
+            const std::vector<uint8_t> events = writeEventBlocks(r.events, 8, r.writeEnd, blocks);
+            b.data.insert(b.data.end(), events.begin(), events.end());
+        }
+        return b.append(audio);
+    }
+};
+
+// The part file a user would bring: two MIDI parts on track number 3 and an audio part on
+// track number 5 whose notes name two segments of the file's audio chunk.
+inline Bytes fixturePart()
+{
+    constexpr int32_t q = 15360; // a quarter in a part file's ticks
+    PartFileLayout file;
+    PartRecordLayout first;
+    first.trackNumber = 3;
+    first.name = "Riff";
+    first.length = 4 * q;
+    first.events = {note8(0, 0x90, 60, 100, q), note8(q, 0x90, 67, 90, q), event8(2 * q, 0xB0, 7, 100)};
+    PartRecordLayout second = first;
+    second.name = "Riff Answer";
+    second.start = 4 * q;
+    second.events = {note8(0, 0x90, 62, 80, 2 * q)};
+    PartRecordLayout audio;
+    audio.kind = 4;
+    audio.trackNumber = 5;
+    audio.name = "Takes";
+    audio.stereo = true;
+    audio.length = 8 * q;
+    audio.events = {note8(0, 0x90, 0, 0, 0, 1), note8(4 * q, 0x90, 0, 0, 0, 2)};
+    file.records = {first, second, audio};
+    file.audio = embeddedAudio({"Loop.wav"}, {{"Loop.wav", {{1, 0, 44100, 0, 0, "Half"}, {2, 44100, 132300, 0, 0, "Rest"}}}});
+    return file.build();
+}
 
 // The song a user would bring: one arrangement with two MIDI tracks and their parts, a
 // folder holding an audio track whose events name segments of two audio files, a marker

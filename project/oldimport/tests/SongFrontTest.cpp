@@ -59,7 +59,7 @@ TEST_F(SongFrontTest, TheFiltersStandForTheirFileTypesAndClasses)
         {PLumetraSongFilter::kSong, "Lumetra Song", "blSG", "all", "application/x-vnd.brevant-lumetra-song", true},
         {PLumetraSongFilter::kArrangement, "Lumetra ARR", "blAR", "arr",
          "application/x-vnd.brevant-lumetra-arrangement", true},
-        {PLumetraSongFilter::kPart, "Lumetra Part", "blPR", "prt", "application/x-vnd.brevant-lumetra-part", false},
+        {PLumetraSongFilter::kPart, "Lumetra Part", "blPR", "prt", "application/x-vnd.brevant-lumetra-part", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -81,6 +81,8 @@ TEST_F(SongFrontTest, TheFiltersStandForTheirFileTypesAndClasses)
         EXPECT_EQ(song != nullptr, c.listed);
         if (song) {
             EXPECT_EQ(song->getKind(), c.kind);
+            // Parts go into the active project through a filter of their own.
+            EXPECT_EQ(song->isA("PLumetraPartFilter"), c.kind == PLumetraSongFilter::kPart);
         }
         made->release();
     }

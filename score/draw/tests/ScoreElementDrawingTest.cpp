@@ -11,6 +11,7 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
+#include "score/elements/Tuplet.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/settings/ScSettingsSets.h"
@@ -855,6 +856,155 @@ TEST_F(ElementDrawing, ClefsAndKeysOnTheStaff)
     testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-clefs-and-keys");
     page->release();
     bitmap->release();
+}
+
+// Three chords from `x` 100 apart under a triplet, laid out by the tuplet from their stems and
+// heads; a rest chord where `rests` has a bit for it.
+Tuplet* tripletOver(Voice* staff, int32_t time, int32_t x, bool up, const int8_t steps[3],
+                    uint8_t rests = 0)
+{
+    auto* tuplet = new Tuplet;
+    tuplet->time = time;
+    tuplet->length = 480;
+    tuplet->number = 3;
+    tuplet->insertBefore(staff->lastElement());
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* c = new Chord;
+        c->insertBefore(staff->lastElement());
+        c->time = time + 160 * i;
+        c->x = float(x + 100 * i);
+        c->duration = 160;
+        c->staff = staff;
+        if (rests & (1 << i)) {
+            auto* r = new Rest;
+            r->insertBefore(staff->lastElement());
+            r->position = 3;
+            c->attachAnchor = r;
+            continue;
+        }
+        c->chordFlags = uint16_t(Chord::kNoteChord | (up ? Chord::kStemUp : 0));
+        auto* n = new Note;
+        n->insertBefore(staff->lastElement());
+        n->time = c->time;
+        n->step = steps[i];
+        n->displayLength = 160;
+        n->staff = staff;
+        c->attachAnchor = n;
+        c->stemOffset = c->headWidthUnits();
+        computeStems(*c, 0, false);
+    }
+    return tuplet;
+}
+
+TEST_F(ElementDrawing, ATupletDrawsItsNumberInItsBracketWithHooksTowardTheNotes)
+{
+    const int32_t u = 4;
+    const int8_t steps[3] = {6, 6, 6};
+    struct Case {
+        uint16_t switches;
+        bool up, below, bracket;
+    } cases[] = {
+        {Tuplet::kSwitchStemSide, true, false, true},  // over the stems' ends
+        {0, true, true, true},                         // under the heads
+        {Tuplet::kSwitchStemSide | Tuplet::kSwitchNeverBracket, true, false, false},
+    };
+    // Texts are measured on the device the elements draw on.
+    ScoreGraphics ctx(score, device);
+    const ScoreZoom one{1, 1};
+    ScoreTransformSaver saver(&one);
+    ElementDrawScope measuring(ctx);
+    for (const Case& c : cases) {
+        frame.switches = c.switches;
+        Tuplet* tuplet = tripletOver(staff, 0, 100, c.up, steps);
+        ScRect bounds;
+        ASSERT_EQ(tuplet->getBounds(bounds, 1), 1);
+        EXPECT_EQ((tuplet->flags & Tuplet::kBelow) != 0, c.below);
+        EXPECT_EQ((tuplet->flags & Tuplet::kBracket) != 0, c.bracket);
+        // The number's box sits on the line's middle, as high as a "3" above its baseline.
+        const int16_t half = tupletHalfHeight();
+        EXPECT_GT(half, 0);
+        EXPECT_EQ(bounds.top, std::min(tuplet->start.y, tuplet->end.y) - half);
+        EXPECT_EQ(bounds.bottom, std::max(tuplet->start.y, tuplet->end.y) + half);
+        ScRect box;
+        const ScPoint points[2] = {tuplet->start, tuplet->end};
+        ASSERT_TRUE(scorePainter()->tupletNumberBox(score, box, points, "3", 0));
+        EXPECT_EQ((box.left + box.right) / 2 - (tuplet->start.x + tuplet->end.x) / 2, 0);
+        EXPECT_EQ(box.bottom - box.top, 2 * half + (box.bottom - box.top) % 2);
+        const std::vector<std::string> calls = draw(tuplet);
+        // The transform rounds staff coordinates by adding a half and truncating.
+        auto device = [](int32_t v) { return int32_t(double(v) + 0.4999999); };
+        const int32_t x0 = 40 + tuplet->start.x, x1 = 40 + tuplet->end.x, y = 200 + device(tuplet->start.y);
+        const int32_t hookFrom = c.below ? y - 4 * u : y, hookTo = c.below ? y : y + 4 * u;
+        std::vector<std::string> expected;
+        if (c.bracket) {
+            // The line breaks for the number: from the left end to the box, from the box on.
+            expected = {at("moveTo", x0, y), at("lineTo", 40 + box.left, y), at("moveTo", 40 + box.right, y),
+                        at("lineTo", x1, y),
+                        "stroke " + std::to_string(x0) + "-" + std::to_string(x0) + " " + std::to_string(hookFrom) +
+                            "-" + std::to_string(hookTo),
+                        "stroke " + std::to_string(x1) + "-" + std::to_string(x1) + " " + std::to_string(hookFrom) +
+                            "-" + std::to_string(hookTo)};
+        }
+        ASSERT_GE(calls.size(), expected.size() + 1) << c.switches;
+        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + std::ptrdiff_t(expected.size())), expected)
+            << c.switches;
+        EXPECT_EQ(calls.back().rfind("drawText", 0), 0u) << calls.back();
+        EXPECT_NE(calls.back().find("3"), std::string::npos) << calls.back();
+        staff->clearElements();
+    }
+    frame.switches = 0;
+    // A text takes the number's place; the selection measures its first six characters (on a
+    // device that measures real text).
+    auto* bitmap = new UBitmap(UPoint(100, 100));
+    auto* page = new UOffscreen(bitmap);
+    ScoreGraphics onPage(score, page);
+    ElementDrawScope measuringText(onPage);
+    Tuplet* tuplet = tripletOver(staff, 0, 100, true, steps);
+    tuplet->text = CmStr("triplets");
+    ScRect bounds;
+    ASSERT_EQ(tuplet->getBounds(bounds, 1), 1);
+    ScRect selection[1], six, whole;
+    const ScPoint points[2] = {tuplet->start, tuplet->end};
+    ASSERT_EQ(tuplet->getSelectionRects(bounds, selection), 1);
+    scorePainter()->tupletNumberBox(score, six, points, "triple", 0);
+    scorePainter()->tupletNumberBox(score, whole, points, "triplets", 0);
+    EXPECT_EQ(selection[0], six);
+    EXPECT_LT(six.right - six.left, whole.right - whole.left);
+    page->release();
+    bitmap->release();
+    const std::vector<std::string> calls = draw(tuplet);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_NE(calls.back().find("triplets"), std::string::npos) << calls.back();
+}
+
+TEST_F(ElementDrawing, TupletsOnTheStaff)
+{
+    zoom(1, 2);
+    auto* bitmap = new UBitmap(UPoint(640, 240));
+    bitmap->fillColor(UColor(UColor::kWhite));
+    auto* page = new UOffscreen(bitmap);
+    auto* opening = add(new Measure);
+    opening->time = staff->time;
+    opening->x = 0;
+    frame.switches = Tuplet::kSwitchStemSide;
+    // Over rising stems, under the heads of falling notes (the line flattened), starting with a
+    // rest, and with its text.
+    const int8_t rising[3] = {8, 6, 4};
+    const int8_t falling[3] = {0, 2, 4};
+    tripletOver(staff, 0, 60, true, rising);
+    tripletOver(staff, 480, 360, false, falling);
+    tripletOver(staff, 960, 660, true, rising, 0x1);
+    Tuplet* named = tripletOver(staff, 1440, 900, true, rising);
+    named->text = CmStr("3:2");
+    auto* final = add(new Measure);
+    final->time = staff->end;
+    final->x = 1200;
+    final->barline = Measure::kFinalBar;
+    drawRect(*score, page, URect(0, 0, 640, 240));
+    testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-tuplets");
+    page->release();
+    bitmap->release();
+    frame.switches = 0;
 }
 
 TEST_F(ElementDrawing, ABarOnTheStaff)

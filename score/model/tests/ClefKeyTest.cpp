@@ -1,5 +1,6 @@
 // Clef kinds, key codes and their transposition, and the clef and key elements.
 
+#include "foundation/object/FClassRegistry.h"
 #include "midi/data/MMidiEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -64,6 +65,55 @@ TEST(ScoreClefs, TheTableTheNamesAndTheMenuOrder)
     EXPECT_EQ(clefKindAt(16), 15);
     EXPECT_EQ(clefKindAt(17), 0);
     EXPECT_EQ(clefKindAt(-1), 0);
+}
+
+TEST(ScoreClefs, TheClefAndKeySymbolsAndTheirInsertRecordsAreMadeByName)
+{
+    FClassRegistry& registry = FClassRegistry::getRegistry();
+    struct Case {
+        const char* name;
+        const char* element;
+        int16_t eventKind;
+        int16_t code;
+    } cases[] = {{"ScClefSymbol", "Clef", 34, 8416}, {"ScKeySymbol", "Key", 33, 8417}};
+    for (const Case& c : cases) {
+        auto* symbol = dynamic_cast<ScSymbol*>(registry.createObject(c.name));
+        ASSERT_NE(symbol, nullptr) << c.name;
+        EXPECT_STREQ(symbol->getElementClass(), c.element);
+        EXPECT_EQ(symbol->getEventKind(), c.eventKind) << c.name;
+        EXPECT_EQ(symbol->getInsertMode(), 2) << c.name;   // a click on a staff
+        EXPECT_EQ(symbol->getInsertStyle(), -1) << c.name; // an event of its own
+        EXPECT_EQ(symbol->glyph, c.code) << c.name;
+        EXPECT_EQ(symbol->group, 0) << c.name;
+        EXPECT_EQ(symbol->placementCode, 0) << c.name;
+        EXPECT_EQ(symbol->id, 0) << c.name;
+        symbol->group = 5;
+        auto* copy = static_cast<ScSymbol*>(symbol->clone());
+        EXPECT_TRUE(copy->isA(c.name));
+        EXPECT_EQ(copy->group, 5);
+        EXPECT_EQ(copy->glyph, c.code);
+        delete copy;
+        delete symbol;
+    }
+    auto* clef = dynamic_cast<MultiInsertClef*>(registry.createObject("MultiInsertClef"));
+    ASSERT_NE(clef, nullptr);
+    EXPECT_EQ(clef->value, 0);
+    clef->value = 7;
+    auto* clefCopy = static_cast<MultiInsertClef*>(clef->clone());
+    EXPECT_EQ(clefCopy->value, 7);
+    clefCopy->release();
+    clef->release();
+    auto* key = dynamic_cast<MultiInsertKeyParameter*>(registry.createObject("MultiInsertKeyParameter"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->values[0], 0);
+    EXPECT_EQ(key->values[1], 0);
+    key->values[0] = 3;
+    key->values[1] = -2;
+    auto* keyCopy = static_cast<MultiInsertKeyParameter*>(key->clone());
+    EXPECT_EQ(keyCopy->values[0], 3);
+    EXPECT_EQ(keyCopy->values[1], -2);
+    keyCopy->release();
+    key->release();
 }
 
 TEST(ScoreKeys, CodesSignedFormsAndMenuOrder)

@@ -2,7 +2,9 @@
 // ties and rests, and the cutting into bars and note values, each against values worked out
 // by hand.
 
+#include "foundation/containers/CmContainer.h"
 #include "score/data/MScoreEvent.h"
+#include "score/data/ScNoteAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/ScMarkRecords.h"
 #include "score/data/StaffSettings.h"
@@ -670,6 +672,89 @@ TEST_F(ScoreBuilding, BuildingReadsTheEventsWithoutChangingThem)
         EXPECT_EQ(part->getNode()->getEvent(i)->getLength(), before[size_t(i)].second);
     }
     EXPECT_TRUE(frame.commandNames.empty());
+}
+
+TEST_F(ScoreBuilding, AMarkedNoteIsLeftOutUntilTheStatusLetsMarkedNotesIn)
+{
+    open({{0, 480, 60}, {480, 480, 62}, {960, 480, 64}}, 1920);
+    ScNoteAttrib marked;
+    marked.flags[1] = true;
+    part->getNode()->getEvent(1)->getAttributes().setObject(ScNoteAttrib::kAttributeId, marked.clone(),
+                                                            CmContainer::kModeOwned);
+    ScNoteAttrib grace;
+    grace.flags[0] = true; // another byte of the record: the note stays
+    part->getNode()->getEvent(2)->getAttributes().setObject(ScNoteAttrib::kAttributeId, grace.clone(),
+                                                            CmContainer::kModeOwned);
+    struct Case {
+        int16_t status;
+        std::vector<int32_t> pitches;
+    } cases[] = {{0, {60, 64}}, {0x0200, {60, 64}}, {0x0800, {60, 62, 64}}, {0x0A00, {60, 62, 64}}};
+    for (const Case& c : cases) {
+        frame.status = c.status;
+        Voice* staff = build();
+        std::vector<int32_t> pitches;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote)
+                pitches.push_back(static_cast<Note*>(e)->pitch());
+        EXPECT_EQ(pitches, c.pitches) << c.status;
+        builder.reset();
+        score->release();
+        score = nullptr;
+    }
+    frame.status = 0;
+}
+
+TEST_F(ScoreBuilding, AnInsertedEventsElementStandsAtItsTimeInsideTheShownRange)
+{
+    open({{0, 480, 60}}, 3840);
+    Voice* staff = build();
+    const int32_t shownStart = score->shownStart, shownEnd = score->shownEnd;
+    ASSERT_LT(shownStart, shownEnd);
+    struct Case {
+        int32_t at;
+        bool selected;
+        int32_t expected;
+    } cases[] = {
+        {960, false, 960},
+        {shownEnd - 1, true, shownEnd - 1},
+        {shownEnd, false, shownEnd - 1},  // at the end: on its last tick
+        {shownEnd + 480, false, shownEnd - 1},
+    };
+    for (const Case& c : cases) {
+        MEvent* event = addNote(part, c.at, 120, 64);
+        event->setSelected(c.selected);
+        ScEventRef ref(event, parts[0]);
+        El* made = insertEvent(score, staff, &ref);
+        ASSERT_NE(made, nullptr) << c.at;
+        auto* note = dynamic_cast<Note*>(made);
+        ASSERT_NE(note, nullptr) << c.at;
+        EXPECT_EQ(made->time, c.expected) << c.at;
+        EXPECT_EQ(made->isSelected(), c.selected) << c.at;
+        EXPECT_NE(made->flags & El::kMoving, 0u) << c.at; // for the next layout
+        EXPECT_EQ(note->displayPitch, 64) << c.at;
+        EXPECT_EQ(note->staff, staff) << c.at;
+        // In time order in the staff's list.
+        ASSERT_NE(made->prev, nullptr);
+        EXPECT_LE(made->prev->time, made->time) << c.at;
+        if (made->next && !made->next->isListEnd()) {
+            EXPECT_GE(made->next->time, made->time) << c.at;
+        }
+        bool listed = false;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            listed = listed || e == made;
+        EXPECT_TRUE(listed) << c.at;
+    }
+    // An event without an element of its own is left out, and the list stays as it was.
+    const std::string before = listing(staff);
+    auto* event = new MScoreEvent();
+    event->setKind(ScTupletAttrib::kKind);
+    event->setStart(480);
+    part->getNode()->addEvent(event);
+    ScEventRef ref(event, parts[0]);
+    EXPECT_EQ(insertEvent(score, staff, &ref), nullptr);
+    El* after = staff->next;
+    EXPECT_EQ(ScoreBuilder::insertEventElement(score, &ref, staff, after, true, nullptr), after);
+    EXPECT_EQ(listing(staff), before);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MListNode.h"
 #include "model/MMarkerTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "model/MProject.h"
@@ -340,6 +341,42 @@ TEST_F(ScoreProject, BarsBetweenTwoPartsYieldNoEvent)
     EXPECT_NE(parts.firstPart(), nullptr);
     EXPECT_NE(parts.nextPart(), nullptr);
     EXPECT_EQ(parts.nextPart(), nullptr);
+}
+
+TEST_F(ScoreProject, ALongPartIsReadFromItsRangesStartToItsEnd)
+{
+    // More events than the list's position index starts at, in a part that does not start at
+    // the song's start, three of them at each bar line.
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 2 * kBar, 40 * kBar);
+    std::vector<int32_t> all;
+    for (int32_t at = 0; at < 40 * kBar; at += 120)
+        for (int32_t n = 0; n < (at % kBar == 0 ? 3 : 1); ++n) {
+            addNote(part, at, 60, 60 + n);
+            all.push_back(2 * kBar + at);
+        }
+    ASSERT_GT(int32_t(all.size()), MListNode::kIndexStep);
+    open({contextOf(track, part)});
+    struct Case {
+        int32_t from, to;
+    } cases[] = {
+        {20 * kBar, 21 * kBar},           // starts on three equal starts, ends before three
+        {20 * kBar - 1, 21 * kBar + 1},   // one tick either side takes them in
+        {20 * kBar + 1, 21 * kBar - 1},   // and one tick inside leaves them out
+        {2 * kBar + 60, 2 * kBar + 181},  // between two events near the part's start
+        {0, 2 * kBar + 1},                // the part's first bar line only
+        {41 * kBar, 50 * kBar},           // the part's last bar and beyond
+        {42 * kBar, 50 * kBar},           // past the part
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> expected, ticks;
+        for (int32_t tick : all)
+            if (tick >= c.from && tick < c.to)
+                expected.push_back(tick);
+        for (ScoreEventIterator it(context, 0, c.from, c.to); it.isValid(); it.next())
+            ticks.push_back(it.eventTick());
+        EXPECT_EQ(ticks, expected) << c.from << ".." << c.to;
+    }
 }
 
 TEST_F(ScoreProject, StavesOfSplitTracksCountTwiceAndTheirSlotsFollow)
@@ -1206,7 +1243,6 @@ TEST(ScoreUpdates, SelectingCountsOnTheStaffAndLeavesHiddenElementsAlone)
 } // namespace
 } // namespace lumetra::test
 
-#include "model/MListNode.h"
 
 #include <cmath>
 

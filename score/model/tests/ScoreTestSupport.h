@@ -116,6 +116,8 @@ public:
     uint16_t scoreSwitches() const override { return switches; }
     int8_t accidentalMode() const override { return accidentals; }
     uint16_t styleSwitches() const override { return style; }
+    uint16_t beamSetFlags() const override { return beamFlags; }
+    int16_t statusFlags() const override { return status; }
     int32_t scoreSetupOptions() const override { return setupOptions; }
     void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
     void updateInfoView(CmObject*) override { ++infoUpdates; }
@@ -148,6 +150,8 @@ public:
     uint16_t switches = 0;
     int8_t accidentals = 2;
     uint16_t style = 0;
+    uint16_t beamFlags = 0;
+    int16_t status = 0;
     int32_t setupOptions = 0;
     std::vector<uint16_t> voiceButtons;
     int32_t infoUpdates = 0;

@@ -551,6 +551,42 @@ TEST_F(StackedAccidentals, TheGlyphBoxesAreMeasuredOncePerPercentAndUnit)
 
 // --- beam groups -------------------------------------------------------------------------------
 
+// A sixteenth rest inside a beat breaks its beam; with rests in beams (style switch 0x40) the
+// beam runs over it, unless the rest is hidden.
+TEST_F(ScorePasses, ARestBreaksTheBeamUnlessRestsAreBeamed)
+{
+    struct Case {
+        uint16_t style;
+        bool hidden;
+        int32_t chained;
+    };
+    // A hidden rest still ends the chain it joins: the next note starts a group.
+    const Case cases[] = {{0, false, 1}, {kStyleRestsInBeams, false, 4}, {kStyleRestsInBeams, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << (c.hidden ? " hidden" : ""));
+        freshTrack();
+        frame.style = c.style;
+        Voice* staff = build({{0, 120, 60}, {240, 120, 62}, {360, 120, 64}});
+        if (c.hidden)
+            for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElRest && e->time == 120)
+                    e->flags |= El::kHidden;
+        passes();
+        std::vector<Chord*> chords;
+        for (Chord* k = nextBeamChord(staff); k; k = nextBeamChord(k))
+            chords.push_back(k);
+        ASSERT_GE(chords.size(), 4u);
+        ASSERT_EQ(chords[1]->time, 120);
+        ASSERT_FALSE(chords[1]->chordFlags & Chord::kNoteChord);
+        int32_t chained = 1;
+        for (Chord* k = chords[0]->nextInBeam; k; k = k->nextInBeam)
+            ++chained;
+        EXPECT_EQ(chained, c.chained);
+        EXPECT_EQ((chords[2]->chordFlags & Chord::kBeamGroupHead) != 0, c.chained != 4);
+    }
+    frame.style = 0;
+}
+
 TEST_F(ScorePasses, EighthsAreBeamedByBeatAQuarterBreaksTheBeamAndTripletsGetABracket)
 {
     // Eighths, a quarter, eighths; then three triplet eighths and a quarter.
@@ -1024,6 +1060,84 @@ TEST_F(ScorePasses, StemLengthsGrowForShortValuesAndReachTheMiddleLine)
     EXPECT_EQ(whole->chordFlags & Chord::kStemDraggable, 0);
 }
 
+// In page mode a stem-length element at the chord's tick gives the stem's end; outside page
+// mode the computed end stands. A stem whose end falls behind its notes turns.
+// A head shape whose table row says so attaches its stem at the top or the bottom of the
+// head's box (box -16 ... 16 here); the others start an up stem a unit above the head.
+TEST_F(ScorePasses, StemsAttachWhereTheHeadTableSays)
+{
+    Voice* staff = build({{0, 480, 60}});
+    passes();
+    BoxPainter painter;
+    setScorePainter(&painter);
+    const int32_t u = staff->scaledUnit();
+    Chord chord;
+    Note head;
+    head.step = 6;
+    chord.next = &head;
+    chord.staff = staff;
+    chord.duration = 480;
+    const int32_t y = 6 * staff->stepHeight;
+    struct Case {
+        int8_t shape;
+        bool up;
+        int32_t base;
+    };
+    // 2: class 9, no bits; 3: 34 (up top, down bottom); 8: 36 (up bottom, down bottom); 9: 18
+    // (up top, down top); 26: 17 (down top alone is not honoured).
+    const Case cases[] = {{2, true, y - u},  {2, false, y},       {3, true, y - 16},   {3, false, y + 16},
+                          {8, true, y + 16}, {9, false, y - 16},  {26, false, y},      {26, true, y - u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.shape) << (c.up ? " up" : " down"));
+        head.head = c.shape;
+        chord.chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
+        EXPECT_EQ(stemBase(chord, 0), c.base);
+    }
+    EXPECT_EQ(noteHeadRow(2).symbol, 9);
+    EXPECT_EQ(noteHeadRow(-1).symbol, noteHeadRow(0).symbol);
+    EXPECT_EQ(noteHeadRow(31).symbol, noteHeadRow(30).symbol);
+    setScorePainter(nullptr);
+    chord.next = nullptr;
+}
+
+TEST_F(ScorePasses, AStoredStemEndCountsInPageModeAndAStemBehindItsNotesTurns)
+{
+    Voice* staff = build({{0, 480, 60}});
+    passes();
+    Chord* chord = chordsOf(staff)[0];
+    const int32_t u = staff->scaledUnit();
+    auto* stored = new Necklen;
+    stored->time = chord->time;
+    stored->value = -20;
+    stored->insertAfter(chord->next);
+    struct Case {
+        bool pageMode;
+        int32_t value;
+        bool turned;
+    };
+    // -20 units lies above the note: kept. 30 units (below the note on step 10) turns the
+    // stem down; outside page mode the element is not read.
+    const Case cases[] = {{false, -20, false}, {true, -20, false}, {true, 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pageMode << " " << c.value);
+        chord->chordFlags = uint16_t((chord->chordFlags | Chord::kStemUp) & ~kChordStemTurned);
+        stored->value = c.value;
+        frame.viewFlags = c.pageMode ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+        computeStems(*chord, 0, false);
+        if (c.pageMode)
+            EXPECT_EQ(chord->stem.y, c.value * u);
+        else
+            EXPECT_NE(chord->stem.y, c.value * u);
+        EXPECT_EQ((chord->chordFlags & kChordStemTurned) != 0, c.turned);
+        EXPECT_EQ((chord->chordFlags & Chord::kStemUp) == 0, c.turned);
+    }
+    frame.viewFlags = 0;
+    // A stem-length element marked deleted is not read.
+    stored->flags |= El::kDeleted;
+    int32_t y = 0;
+    EXPECT_FALSE(storedStemEnd(*chord, y));
+}
+
 TEST_F(ScorePasses, ADraggedStemIsStoredAsAStemLengthElementAndThenEditedAsOneEditStem)
 {
     Voice* staff = build({{0, 480, 60}});
@@ -1090,6 +1204,68 @@ TEST_F(ScorePasses, ADraggedStemIsStoredAsAStemLengthElementAndThenEditedAsOneEd
     Chord* rest = nextBeamChord(staff);
     ASSERT_EQ(rest->chordFlags & Chord::kNoteChord, 0);
     EXPECT_FALSE(rest->setStemLength(40));
+}
+
+TEST_F(ScorePasses, AnArticulationsAnchorStandsOffTheNoteOrTheStemEnd)
+{
+    Voice* staff = build({{0, 480, 60}});
+    passes();
+    const int32_t s = staff->stepHeight, u = staff->scaledUnit();
+    ASSERT_EQ(s, 12);
+    ASSERT_EQ(u, 4);
+    // C4 below the staff (y 120), its stem up to 40; a symbol 12 high about its origin.
+    Chord up;
+    Note low;
+    low.step = 10;
+    up.next = &low;
+    up.staff = staff;
+    up.duration = 480;
+    up.chordFlags = Chord::kNoteChord | Chord::kStemUp;
+    up.stem = ScPoint{0, 40};
+    // A4 on the top line's space (y 24), its stem down to 104, below the staff.
+    Chord down = up;
+    Note high;
+    high.step = 2;
+    down.next = &high;
+    down.chordFlags = Chord::kNoteChord;
+    down.stem = ScPoint{0, 104};
+    const ScRect box{0, -6, 20, 6};
+    const ScRect above{0, -30, 20, -10};
+    struct Case {
+        Chord* chord;
+        char code;
+        SymbolPlacement placement;
+        const ScRect* other;
+        int32_t y;
+    };
+    SymbolPlacement headBelow, stemAbove, centred, stemBelow;
+    headBelow.above = false, headBelow.onStemSide = false;
+    stemAbove.above = true, stemAbove.onStemSide = true;
+    centred = headBelow;
+    centred.offset = 1.0f, centred.avoidLines = false;
+    stemBelow.above = false, stemBelow.onStemSide = true;
+    const Case cases[] = {
+        // Below the note: 2 steps (144), but not nearer than a step and 2 units beyond the box.
+        {&up, '.', headBelow, nullptr, 120 + s + 2 * u + 6},
+        // Above the stem's end inside the staff: 32 out to a step (24), off its line (12).
+        {&up, '.', stemAbove, nullptr, 12},
+        // 'u' to 'y' sit at the first note.
+        {&up, 'u', headBelow, nullptr, 120},
+        {&up, 'y', stemAbove, nullptr, 120},
+        // Stacked 2 units beyond the symbol already there.
+        {&up, '.', stemAbove, &above, -30 - 2 * u - 6},
+        // A centred symbol a step further.
+        {&up, '.', centred, nullptr, 120 + s + 2 * u + 6 + s},
+        // Below a stem ending below the staff: 2 units beyond it, not rounded.
+        {&down, '.', stemBelow, nullptr, 104 + 2 * u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.y);
+        StemSymbol symbol;
+        symbol.code = c.code;
+        EXPECT_EQ(symbolAnchorY(*c.chord, symbol, c.placement, box, c.other), c.y);
+    }
+    up.next = down.next = nullptr;
 }
 
 TEST_F(ScorePasses, ArticulationsGoOnTheStemOrTheHeadSide)

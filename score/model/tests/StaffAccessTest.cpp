@@ -8,6 +8,7 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MArchiveClasses.h"
+#include "model/commands/MAttributeCommand.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "score/data/ScAttribCommands.h"
@@ -93,6 +94,23 @@ TEST_F(ScoreProject, AStaffsNamesFallBackToItsTracksNameOnlyWhenAsked)
     EXPECT_TRUE(staff.longName(text, true));
     EXPECT_STREQ(text.text(), "") << "a stored empty name is the name";
     EXPECT_STREQ(staff.trackName(), "Violin");
+    // Renaming the track is an undoable step; an empty or missing name gives the default.
+    struct Rename {
+        const char* text;
+        const char* named;
+    } renames[] = {{"Viola", "Viola"}, {"", "Track"}, {nullptr, "Track"}};
+    for (const Rename& r : renames) {
+        MRenameCommand* rename = staff.setTrackName(r.text);
+        ASSERT_NE(rename, nullptr);
+        EXPECT_STREQ(staff.trackName(), "Violin") << "nothing changes before the command runs";
+        rename->execute();
+        EXPECT_STREQ(staff.trackName(), r.named);
+        EXPECT_STREQ(track->getName(), r.named);
+        rename->undo();
+        EXPECT_STREQ(staff.trackName(), "Violin");
+        rename->release();
+    }
+    EXPECT_EQ(ScoreStaffAccess(context, 5).setTrackName("None"), nullptr) << "no such track";
 }
 
 TEST_F(ScoreProject, SettingsAppliedToAStaffComeBackFromItPartByPart)

@@ -198,6 +198,107 @@ TEST_F(ScoreTuplets, TheNumberLineFlattensToItsSlope)
     }
 }
 
+TEST_F(ScoreTuplets, TheNumberLineLiesClearOfTheChordsItSpans)
+{
+    staff->stepHeight = 10;
+    const int32_t u = staff->scaledUnit();
+    const uint16_t note = Chord::kNoteChord, up = Chord::kStemUp;
+    struct Spanned {
+        uint16_t flags;
+        int32_t stemY;
+        int16_t step; // of the chord's one note
+    };
+    struct Case {
+        const char* what;
+        uint16_t switches, beamFlags;
+        Spanned chords[3];
+        ScPoint start, end;
+        bool below;
+    } cases[] = {
+        // On the stem side (stems up): at the stems' ends, 8u above them; the bracket (no beam
+        // shows the group) reaches 2u past the outer stems.
+        {"stem side", Tuplet::kSwitchStemSide, 0, {{note | up, -30, 4}, {note | up, -50, 4}, {note | up, -20, 4}},
+         {110 - 2 * u, -30 - 8 * u}, {310 + 2 * u, -20 - 8 * u}, false},
+        // On the head side: a step below the lowest heads; the inner chord reaching lower pushes
+        // the whole line under it.
+        {"head side", 0, 0, {{note | up, -30, 8}, {note | up, -50, 12}, {note | up, -20, 6}},
+         {100 + 3 * u, 130 + 8 * u}, {300 + 3 * u, 130 + 8 * u}, true},
+        // A steep line is flattened to a slope of 300 (1000 with the beam settings' flag).
+        {"flattened", 0, 0, {{note | up, -30, 8}, {note | up, -50, 2}, {note | up, -20, -1}},
+         {100 + 3 * u, 90 + 8 * u}, {300 + 3 * u, 90 - 20000 / 300 + 8 * u}, true},
+        {"flatter", 0, ScoreFrameState::kBeamSetFlatterBrackets,
+         {{note | up, -30, 8}, {note | up, -50, 2}, {note | up, -20, -1}},
+         {100 + 3 * u, 90 + 8 * u}, {300 + 3 * u, 90 - 20000 / 1000 + 8 * u}, true},
+        // A rest first (no drawing layer: its edge at 0): level with the higher end, then clear
+        // of the inner chord; only the end on the stem side widens.
+        {"rest first", Tuplet::kSwitchStemSide, 0, {{0, 0, 0}, {note | up, -50, 4}, {note | up, -20, 4}},
+         {100 + 3 * u, -50 - 8 * u}, {310 + 2 * u, -50 - 8 * u}, false},
+    };
+    for (const Case& c : cases) {
+        staff->clearElements();
+        frame.switches = c.switches;
+        frame.beamFlags = c.beamFlags;
+        Tuplet* tuplet = place(480);
+        for (int32_t i = 0; i < 3; ++i) {
+            Chord* made = chord(480 + 160 * i, 160, c.chords[i].flags);
+            made->staff = staff;
+            made->x = float(100 + 100 * i);
+            made->stem = {110 + 100 * i, c.chords[i].stemY};
+            if (c.chords[i].flags & note) {
+                auto* head = new Note();
+                head->step = c.chords[i].step;
+                head->insertAfter(made);
+            }
+        }
+        ASSERT_TRUE(layoutTuplet(tuplet)) << c.what;
+        EXPECT_EQ(tuplet->start, c.start) << c.what << " " << tuplet->start.x << "," << tuplet->start.y;
+        EXPECT_EQ(tuplet->end, c.end) << c.what << " " << tuplet->end.x << "," << tuplet->end.y;
+        EXPECT_EQ((tuplet->flags & Tuplet::kBelow) != 0, c.below) << c.what;
+        EXPECT_NE(tuplet->flags & Tuplet::kBracket, 0u) << c.what;
+        // Without the drawing layer the number has no height: the bounds are the line's,
+        // moved by the user's offset.
+        tuplet->symbolRecord.x = 5.7f;
+        tuplet->symbolRecord.y = -3.2f;
+        ScRect bounds;
+        EXPECT_EQ(tuplet->getBounds(bounds, 1), 1) << c.what;
+        EXPECT_EQ(bounds, (ScRect{c.start.x + 5, std::min(c.start.y, c.end.y) - 3, c.end.x + 5,
+                                  std::max(c.start.y, c.end.y) - 3}))
+            << c.what;
+    }
+    frame.beamFlags = 0;
+    // Laid out once a walk: a moved chord counts from the next walk on.
+    staff->clearElements();
+    frame.switches = Tuplet::kSwitchStemSide;
+    Tuplet* tuplet = place(480);
+    Chord* only = chord(480, 480, note | up);
+    only->staff = staff;
+    only->stem = {50, -40};
+    ASSERT_TRUE(layoutTuplet(tuplet));
+    EXPECT_EQ(tuplet->start, (ScPoint{50 - 2 * u, -40 - 8 * u}));
+    only->stem = {50, -60};
+    ASSERT_TRUE(layoutTuplet(tuplet));
+    EXPECT_EQ(tuplet->start.y, -40 - 8 * u);
+    tuplet->advance();
+    ASSERT_TRUE(layoutTuplet(tuplet));
+    EXPECT_EQ(tuplet->start.y, -60 - 8 * u);
+    // With the bracket switched off by the score, none.
+    frame.switches = Tuplet::kSwitchStemSide | Tuplet::kSwitchNeverBracket;
+    tuplet->advance();
+    ASSERT_TRUE(layoutTuplet(tuplet));
+    EXPECT_EQ(tuplet->flags & Tuplet::kBracket, 0u);
+    EXPECT_EQ(tuplet->start.x, 50); // no widening without a bracket
+    // A repeat hidden by its switch has no layout and no bounds.
+    frame.switches = Tuplet::kSwitchHideRepeats;
+    Tuplet* repeat = place(960);
+    Chord* next = chord(960, 480, note | up);
+    next->staff = staff;
+    tuplet->advance();
+    ScRect bounds;
+    EXPECT_FALSE(layoutTuplet(repeat));
+    EXPECT_EQ(repeat->getBounds(bounds, 1), 0);
+    EXPECT_TRUE(repeat->isHidden());
+}
+
 TEST_F(ScoreTuplets, ASecondEqualTupletHidesWithItsSwitch)
 {
     Tuplet* first = place(0);

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace lumetra::test {
 namespace {
 
@@ -127,11 +130,57 @@ TEST_F(ScoreVoices, ASplitStaffsHeadersTakeVoicesZeroAndFourOnEveryChannel)
     EXPECT_EQ(lower->voiceIndex, 4);
     EXPECT_EQ(voiceCountOf(*header), 2);
     EXPECT_EQ(staffCountOf(*header), 2);
-    // Without a split, one voice on one staff.
+    // Without a split, one voice on one staff; a second row made all the same (its count
+    // set for the track) is still the lower staff, never a copy of the upper one.
     setVoices({}, 0);
-    assignVoice(lower, 0);
-    EXPECT_EQ(lower->voiceIndex, 0);
+    assignVoice(header, 0);
+    assignVoice(lower, 1);
+    EXPECT_EQ(header->voiceIndex, 0);
+    EXPECT_EQ(lower->voiceIndex, 4);
     EXPECT_EQ(voiceCountOf(*header), 1);
+}
+
+TEST_F(ScoreVoices, TheScoresStavesTakeTheirVoicesFromTheirTracksSettings)
+{
+    struct Row {
+        int8_t channel;
+        int8_t voice;
+        uint8_t flags;
+        int16_t slot;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> settings;
+        int16_t forcedRows; // 0: as the settings say
+        std::vector<Row> rows;
+    };
+    const uint8_t plain = kVoiceOwnStems | kVoiceShowsRests;
+    const Case cases[] = {
+        {"one voice", [&] { setVoices({}, 0); }, 0, {{-1, 0, plain, 0}}},
+        {"split at 60", [&] { setVoices({}, 60); }, 0, {{-1, 0, plain, 0}, {-1, 4, plain, 1}}},
+        {"split at 1", [&] { setVoices({}, 1); }, 0, {{-1, 0, plain, 0}, {-1, 4, plain, 1}}},
+        // Two rows without a split note: the second is still the lower staff.
+        {"two rows, no split", [&] { setVoices({}, 0); }, 2, {{-1, 0, plain, 0}, {-1, 4, plain, 1}}},
+        {"one row of a split", [&] { setVoices({}, 60); }, 1, {{-1, 0, plain, 0}}},
+        // A polyphonic staff keeps one row: its first used voice.
+        {"voices 0 and 2", [&] { setVoices({{0, {1, 0x20}}, {2, {2, 0}}}); }, 0,
+         {{1, 0, kVoiceShowsRests | kVoicePairUpper, 0}}},
+    };
+    for (const Case& c : cases) {
+        c.settings();
+        score->setStavesOfTrack(0, c.forcedRows);
+        score->init(0);
+        Voice* staff = score->createStaves(0);
+        for (const Row& row : c.rows) {
+            ASSERT_NE(staff, nullptr) << c.what;
+            EXPECT_EQ(staff->channel, row.channel) << c.what;
+            EXPECT_EQ(staff->voiceIndex, row.voice) << c.what;
+            EXPECT_EQ(staff->voiceFlags, row.flags) << c.what;
+            EXPECT_EQ(staff->verticalSlot, row.slot) << c.what;
+            staff = staff->nextStaff;
+        }
+        EXPECT_EQ(staff, nullptr) << c.what;
+    }
 }
 
 TEST_F(ScoreVoices, TheTracksPartsAndRange)

@@ -1,6 +1,9 @@
 #include "transport/link/ZOVSkarnMidiDevice.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MidiTrackLocks.h"
 #include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
 
@@ -253,6 +256,38 @@ TEST_F(SkarnMidiTest, ALocateKeepsTheNextTwoSecondsAndPlaysTheNoteOffsItDrops)
     for (const Played& p : recorders[0]->played) {
         EXPECT_TRUE(p.flags & ZOVSkarnMidiDevice::kNoTimeFlag);
         EXPECT_EQ(p.time, 7.0);
+    }
+}
+
+// A track sent to the link whose key is still held through (a pending note): a locate
+// while the transport stands ends the note on the other station; while it runs, the
+// track's own playback ends its notes and the locate sends nothing.
+TEST_F(SkarnMidiTest, ALocateWhileStoppedEndsTheNotesATrackSentToTheLinkHoldsOpen)
+{
+    for (const bool running : {false, true}) {
+        auto* track = new MMidiTrack(nullptr, PortReference());
+        ASSERT_TRUE(device->getInput(0)->connect(track->getOutputPort()));
+        auto* note = new MMidiNote(62, 100);
+        note->setChannel(0);
+        {
+            OuterHold hold(&track->getRecordLock());
+            track->addPendingNote(note);
+        }
+        note->release();
+        world.running = running;
+        world.sent.clear();
+        device->locate(TTime(gSecondsDomain, 3.0));
+        std::vector<std::array<uint8_t, 4>> sent;
+        for (const Sent& s : world.sent)
+            sent.push_back(s.bytes);
+        using Bytes = std::vector<std::array<uint8_t, 4>>;
+        const Bytes expected = running ? Bytes{} : Bytes{{0x80, 62, 0, 0}};
+        EXPECT_EQ(sent, expected) << running;
+        EXPECT_EQ(track->getRecordState().pendingNotes.size(), 1u) << "the key is still down";
+        device->getInput(0)->disconnectAll();
+        track->releaseHangingNotes();
+        track->flushQueue();
+        track->release();
     }
 }
 

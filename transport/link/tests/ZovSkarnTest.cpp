@@ -381,6 +381,35 @@ TEST_F(ZovSkarnTest, LeavingSaysGoodbyeAndSwitchesTheLinkOffOnceItHasGoneWithout
     }
 }
 
+// The deck closing the engine: the goodbye goes out at once and the others forget this
+// station, which stays Active for the engine opened next (a driver change keeps the link).
+TEST_F(ZovSkarnTest, ClosingTheEngineSaysGoodbyeAndKeepsTheDeviceActive)
+{
+    for (const bool active : {true, false}) {
+        ZovSkarn device;
+        device.setStationWordForTest(0xFFFFFF0A);
+        std::vector<uint32_t> commands;
+        device.setSendHookForTest([](ZovSkarn*, uint32_t command, const uint8_t*, int32_t, uint32_t, void* c) {
+            static_cast<std::vector<uint32_t>*>(c)->push_back(command);
+        }, &commands);
+        device.setActive(active);
+        commands.clear();
+        const int32_t start = gNow;
+        device.engineClosing();
+        EXPECT_EQ(commands, active ? std::vector<uint32_t>{uint32_t(ZovSkarn::kLeave)} : std::vector<uint32_t>{})
+            << active;
+        EXPECT_EQ(device.isLinkActive(), active);
+        EXPECT_EQ(device.getStationCount(), 0) << active;
+        // No later idle pass switches the link off as a goodbye's end would.
+        gNow = start + 1000;
+        device.idle();
+        EXPECT_EQ(bsioHost().skarnChannel().isActive(), active) << active;
+        device.setActive(false);
+        gNow = start + 2000;
+        device.idle();
+    }
+}
+
 }} // namespace
 } // namespace lumetra
 

@@ -9,6 +9,7 @@
 #include "zovhost/busses/AHostBusses.h"
 #include "engine/EngineCalls.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "transport/TGTransport.h"
@@ -350,6 +351,37 @@ TEST_F(ReWireDevices, QuittingIsRefusedOnceWhileAPanelApplicationRuns)
               "Can not quit because Test Synth is still open. Close Test Synth and try again.");
     lib.set(0, 0, 0);
     lib.set(1, 0, 0);
+}
+
+// Without the variable the program's setting names the library; the variable, when set,
+// goes before it.
+TEST_F(ReWireDevices, TheSettingNamesTheLibraryWhenTheVariableDoesNot)
+{
+    struct Case {
+        const char* variable;
+        const char* setting;
+        bool open;
+    };
+    const Case cases[] = {
+        {nullptr, INTERAPP_TEST_LIBRARY, true},
+        {nullptr, "", false},
+        {nullptr, "/nonexistent/exchange.so", false},
+        {"/nonexistent/exchange.so", INTERAPP_TEST_LIBRARY, false},
+        {INTERAPP_TEST_LIBRARY, "/nonexistent/exchange.so", true},
+    };
+    for (const Case& c : cases) {
+        ZOVReWireDevice::resetForTesting();
+        if (c.variable)
+            ::setenv(InterAppLibrary::kEnvironmentVariable, c.variable, 1);
+        else
+            ::unsetenv(InterAppLibrary::kEnvironmentVariable);
+        FDefaultPool::setString(InterAppLibrary::kSettingsSection, InterAppLibrary::kSettingsKey, c.setting);
+        const std::string label = std::string(c.variable ? c.variable : "(unset)") + " / " + c.setting;
+        EXPECT_TRUE(ZOVReWireDevice::scanDevices()) << label;
+        EXPECT_EQ(ZOVReWireDevice::isConnectionOpen(), c.open) << label;
+        EXPECT_EQ(ZOVReWireDevice::findScanned(0) != nullptr, c.open) << label;
+    }
+    FDefaultPool::setString(InterAppLibrary::kSettingsSection, InterAppLibrary::kSettingsKey, "");
 }
 
 // --- Blocks on the engine ----------------------------------------------------------------------------

@@ -33,8 +33,11 @@ using namespace interapp;
 
 std::atomic<int64_t> gBlocks{0};
 
-void countBlock(void*)
+// Counts the blocks that play.
+void countBlock(void*, bool running)
 {
+    if (!running)
+        return;
     if (gBlocks.fetch_add(1, std::memory_order_relaxed) == 0)
         watchCallingThread();
 }

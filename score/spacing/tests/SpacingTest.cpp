@@ -1,0 +1,1093 @@
+// Bar spacing over built staves: synchronous groups, the widths of the three methods and
+// their compression, columns inside a group, bar headers, chord extents and rests of voice
+// pairs; the tick and x mapping; beams; and the staves' extents and stacking.
+
+#include "score/data/StaffSettings.h"
+#include "score/elements/Chord.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
+#include "score/elements/Measure.h"
+#include "score/elements/Note.h"
+#include "score/elements/Rest.h"
+#include "score/model/BeamPass.h"
+#include "score/model/ChordLayout.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreBuilder.h"
+#include "score/model/ScorePainter.h"
+#include "score/model/ScorePasses.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/model/Stems.h"
+#include "score/model/TickMapping.h"
+#include "score/model/VoiceAssignment.h"
+#include "score/settings/ScMeasureGrid.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/spacing/BarSpacer.h"
+#include "score/spacing/ScoreEngraving.h"
+#include "score/spacing/ScoreRespacer.h"
+#include "score/spacing/SyncGroup.h"
+#include "score/spacing/tests/BuiltScoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumetra::test {
+namespace {
+
+// Fixed boxes for the header symbols, the dot and rests, so that widths are known.
+class BoxPainter : public ScorePainter {
+public:
+    static constexpr int32_t kBarLine = 4, kClef = 40, kKey = 20, kDot = 8, kRest = 12;
+    uint16_t noteBounds(const Note& note, ScRect& out, int16_t mode) override
+    {
+        // A head on its step (12 units a step).
+        out = ScRect{0, note.step * 12 - 12, 28, note.step * 12 + 12};
+        if (mode > 0)
+            shift(out, int32_t(note.x), 0);
+        return 1;
+    }
+    void drawNote(const Note&) override {}
+    void drawChord(const Chord&, const ScRect&) override {}
+    uint8_t headWidthUnits(const Chord&) override { return 7; }
+    uint16_t restBounds(const Rest&, ScRect& out, int16_t) override
+    {
+        out = ScRect{0, 30, kRest, 66};
+        return 1;
+    }
+    void drawRest(const Rest&, const ScRect&) override {}
+    uint16_t measureBounds(const Measure& measure, ScRect& out, int16_t mode) override
+    {
+        out = ScRect{0, 0, kBarLine, 96};
+        if (mode > 0)
+            shift(out, int32_t(measure.x), 0);
+        return 1;
+    }
+    void drawMeasure(const Measure&, const ScRect&) override {}
+    bool clefBounds(const Clef&, ScRect& out) override
+    {
+        out = ScRect{0, -20, kClef, 110};
+        return true;
+    }
+    bool keyBounds(Key&, ScRect& out) override
+    {
+        out = ScRect{0, -10, kKey, 60};
+        return true;
+    }
+    bool symbolBox(int16_t symbol, ScRect& out) override
+    {
+        if (symbol != Rest::kDot)
+            return false;
+        out = ScRect{0, -4, kDot, 4};
+        return true;
+    }
+
+private:
+    static void shift(ScRect& r, int32_t dx, int32_t dy)
+    {
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+    }
+};
+
+class Spacing : public BuiltScore {
+protected:
+    void TearDown() override
+    {
+        setScorePainter(nullptr);
+        BuiltScore::TearDown();
+    }
+    // The bar of the first system from `start`, `width` wide at x 0.
+    Xmarker barAt(int32_t start, float width, int16_t numerator = 4)
+    {
+        Xmarker bar;
+        bar.start = start;
+        bar.length = numerator * 480;
+        bar.width = width;
+        return bar;
+    }
+    static std::vector<SyncGroup*> groupsOf(BarSpacer& spacer)
+    {
+        std::vector<SyncGroup*> groups;
+        for (SyncGroup* g = spacer.groups(); g; g = g->nextGroup())
+            groups.push_back(g);
+        return groups;
+    }
+    // The minimum step between two columns of single quarters without accidentals: the
+    // previous chord's reach (a column's width) plus "Chord".
+    int32_t minimumStep() const
+    {
+        return staffDim(score->firstStaff, kDimColumnWidth) + ScSpacingSet::global().distances[kSpChord];
+    }
+
+    BoxPainter painter;
+};
+
+std::vector<Played> quarters(int32_t count, int32_t pitch = 67)
+{
+    std::vector<Played> notes;
+    for (int32_t i = 0; i < count; ++i)
+        notes.push_back({i * 480, 480, pitch});
+    return notes;
+}
+
+// ---- synchronous groups ---------------------------------------------------------------------
+
+TEST_F(Spacing, AGroupPerBeatWithItsColumnsItsGridAndTheStaffEndClosingTheLastBar)
+{
+    // Eighths in beat 1, a quarter in beat 2, a half over beats 3 and 4.
+    Voice* staff = build({{{0, 240, 67}, {240, 240, 69}, {480, 480, 71}, {960, 960, 72}}}, 4, 1);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    const std::vector<SyncGroup*> groups = groupsOf(spacer);
+    ASSERT_EQ(groups.size(), 4u); // three beats' groups and the closing group
+    struct Expected {
+        int32_t tick, duration, grid;
+        int16_t columns;
+    };
+    const Expected expected[] = {{0, 480, 240, 2}, {480, 480, 480, 1}, {960, 960, 960, 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(groups[i]->firstColumn, nullptr);
+        EXPECT_EQ(groups[i]->firstColumn->time, expected[i].tick);
+        EXPECT_EQ(groups[i]->duration, expected[i].duration);
+        EXPECT_EQ(groups[i]->grid, expected[i].grid);
+        EXPECT_EQ(groups[i]->columnCount, expected[i].columns);
+        EXPECT_FALSE(groups[i]->isIrregular());
+    }
+    // The last group ends at the staff's end, not at the open end of the column chain.
+    EXPECT_EQ(groups[2]->firstColumn->time + groups[2]->duration, staff->end);
+    EXPECT_EQ(groups[0]->getKind(), kElSyncGroup);
+    EXPECT_TRUE(groups[0]->isKindOf(kElSyncGroup));
+    EXPECT_FALSE(groups[0]->isKindOf(kElChord));
+}
+
+TEST_F(Spacing, ATripletOnsetAmongEighthsMakesItsBeatIrregularAndCountsGridSteps)
+{
+    // Eighths on one staff, triplet eighths on the other: onsets 0, 160, 240, 320.
+    Voice* staff = build({{{0, 240, 67}, {240, 240, 69}, {480, 1440, 71}},
+                          {{0, 160, 60}, {160, 160, 62}, {320, 160, 64}, {480, 1440, 65}}},
+                         4, 1);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    const std::vector<SyncGroup*> groups = groupsOf(spacer);
+    ASSERT_GE(groups.size(), 2u);
+    EXPECT_TRUE(groups[0]->isIrregular());
+    // The shortest onset distance is 80 (160 to 240): six grid steps, whatever the columns.
+    EXPECT_EQ(groups[0]->grid, 80);
+    EXPECT_EQ(groups[0]->columnCount, 480 / 80);
+}
+
+// ---- widths ---------------------------------------------------------------------------------
+
+TEST_F(Spacing, MethodZeroSharesTheSpareSpaceInWholeUnitsPerWeight)
+{
+    // Ten quarters in 10/4: ten groups of weight 3, each as wide as one minimum step.
+    Voice* staff = build({quarters(10)}, 10, 1);
+    Xmarker bar = barAt(0, 0, 10);
+    BarSpacer spacer(*score, staff, bar);
+    spacer.prepareExtents();
+    const BarSpacer::Minimum m = spacer.minimumWidths();
+    const int32_t step = minimumStep();
+    EXPECT_EQ(m.total, 10 * step);
+    EXPECT_EQ(m.weightSum, 30.0);
+    // 100 spare: 3 per weight (9 per group), 10 left over.
+    spacer.editWidths(m.total + 100);
+    double used = 0.0;
+    for (SyncGroup* g = spacer.groups(); g && g->nextGroup(); g = g->nextGroup()) {
+        EXPECT_EQ(g->width, step + 9.0);
+        used += g->width;
+    }
+    EXPECT_EQ(m.total + 100 - used, 10.0);
+}
+
+TEST_F(Spacing, MethodOneKeepsAGroupsMinimumAndSharesTheRestByWeight)
+{
+    // Four sixteenths in beat 1 (four columns), quarters after: 4 groups of weight 3.
+    Voice* staff = build({{{0, 120, 67}, {120, 120, 69}, {240, 120, 71}, {360, 120, 72}, {480, 480, 67},
+                           {960, 480, 69}, {1440, 480, 71}}},
+                         4, 1);
+    Xmarker bar = barAt(0, 0);
+    BarSpacer spacer(*score, staff, bar, 1);
+    ASSERT_EQ(spacer.method, BarSpacer::kSettling);
+    spacer.prepareExtents();
+    const int32_t step = minimumStep();
+    const BarSpacer::Minimum m = spacer.minimumWidths();
+    ASSERT_EQ(m.total, 7 * step);
+    // A share of 3 / 12 of the available width is less than the first group's minimum.
+    const double available = 3.5 * step * 4;
+    ASSERT_LT(available / 12 * 3, 4 * step);
+    spacer.editWidths(available);
+    const std::vector<SyncGroup*> groups = groupsOf(spacer);
+    EXPECT_EQ(groups[0]->width, 4.0 * step);
+    EXPECT_TRUE(groups[0]->flags & SyncGroup::kSettled);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(groups[i]->width, (available - 4 * step) / 9 * 3) << i;
+}
+
+TEST_F(Spacing, ANarrowBarShrinksByWeightAndFallsBackToColumnCounts)
+{
+    Voice* staff = build({{{0, 120, 67}, {120, 120, 69}, {240, 120, 71}, {360, 120, 72}, {480, 480, 67},
+                           {960, 480, 69}, {1440, 480, 71}}},
+                         4, 1);
+    const int32_t step = minimumStep();
+    const int32_t column = staffDim(staff, kDimColumnWidth);
+    struct Case {
+        double available;
+        bool byCounts;
+    };
+    // 12 below the minimum: every group loses 1 per weight and none falls below a column;
+    // far below it the quarters' groups would, so all are sized by their column counts.
+    const Case cases[] = {{7.0 * step - 12, false}, {100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.available);
+        Xmarker bar = barAt(0, 0);
+        BarSpacer spacer(*score, staff, bar);
+        spacer.prepareExtents();
+        spacer.editWidths(c.available);
+        const std::vector<SyncGroup*> groups = groupsOf(spacer);
+        if (!c.byCounts) {
+            EXPECT_DOUBLE_EQ(groups[0]->width, 4.0 * step - 3);
+            EXPECT_DOUBLE_EQ(groups[1]->width, double(step) - 3);
+            EXPECT_GE(groups[1]->width, column);
+        } else {
+            EXPECT_DOUBLE_EQ(groups[0]->width, c.available / 7 * 4);
+            EXPECT_DOUBLE_EQ(groups[1]->width, c.available / 7);
+        }
+    }
+}
+
+TEST_F(Spacing, PageWidthsFollowTheDurationsAndGiveNothingWhenNoGroupReachesEightTicks)
+{
+    Voice* staff = build({quarters(4)}, 4, 1);
+    Xmarker bar = barAt(0, 0);
+    BarSpacer spacer(*score, staff, bar);
+    // Four quarters: shares of 60, ratio 300 × 100 / 240 = 125, 75 each.
+    spacer.pageWidths(300);
+    for (SyncGroup* g = spacer.groups(); g && g->nextGroup(); g = g->nextGroup())
+        EXPECT_EQ(g->width, 75.0);
+    // Groups shorter than 8 ticks add up to a total of 0: every width is 0, nothing divides.
+    for (SyncGroup* g = spacer.groups(); g && g->nextGroup(); g = g->nextGroup())
+        g->duration = 7;
+    spacer.pageWidths(300);
+    for (SyncGroup* g = spacer.groups(); g && g->nextGroup(); g = g->nextGroup())
+        EXPECT_EQ(g->width, 0.0);
+}
+
+// ---- columns --------------------------------------------------------------------------------
+
+TEST_F(Spacing, ColumnsOfOneTickShareTheirXAndAGroupSpreadsItsColumnsEvenly)
+{
+    Voice* staff = build({{{0, 240, 67}, {240, 240, 69}, {480, 480, 71}, {960, 960, 72}}, quarters(4, 60)}, 4, 1);
+    Xmarker bar = barAt(0, 800);
+    BarSpacer spacer(*score, staff, bar);
+    spacer.prepareExtents();
+    spacer.spaceBar(true);
+    Voice* second = staff->nextStaff;
+    ASSERT_NE(second, nullptr);
+    for (const int32_t tick : {0, 480, 960})
+        EXPECT_EQ(chordAt(staff, tick)->x, chordAt(second, tick)->x) << tick;
+    // The first group's two columns split its width in two.
+    const std::vector<SyncGroup*> groups = groupsOf(spacer);
+    const float first = chordAt(staff, 0)->x, half = chordAt(staff, 240)->x, beat = chordAt(staff, 480)->x;
+    EXPECT_FLOAT_EQ(beat - first, float(groups[0]->width));
+    EXPECT_NEAR(half - first, (beat - first) / 2, 1.0);
+}
+
+TEST_F(Spacing, AColumnPushedByItsNeighboursReachIsFixedAndTheFreeColumnsGiveUpTheirSlack)
+{
+    Voice* staff = build({{{0, 120, 67}, {120, 120, 69}, {240, 120, 71}, {360, 120, 72}, {480, 1440, 67}}}, 4, 1);
+    Xmarker bar = barAt(0, 0);
+    BarSpacer spacer(*score, staff, bar);
+    spacer.prepareExtents();
+    SyncGroup& group = *spacer.groups();
+    ASSERT_EQ(group.columnCount, 4);
+    const int32_t reach = chordAt(staff, 0)->rightExtent; // a column's width
+    const int32_t chord = ScSpacingSet::global().distances[kSpChord];
+    ASSERT_EQ(reach, staffDim(staff, kDimColumnWidth));
+    // The second sixteenth needs 90 more on its left: it is pushed to 126 (28 + 90 + 8),
+    // past its even step of 100, and keeps that offset from the first.
+    Chord* pushed = chordAt(staff, 120);
+    pushed->leftExtent = 90;
+    const double at = reach + 90 + chord;
+    spacer.placeGroup(group, 0, 400);
+    EXPECT_EQ(pushed->fixedOffset, int16_t(at));
+    // The others step by 100 from it and run 26 past the group's end; the three free columns
+    // after it (and the next group's) had 64 of slack each, the first none: each free column
+    // gives up its slack above the average (192 − 26) / 4.
+    const double average = (3 * 64.0 - (at + 300 - 400)) / 4;
+    ASSERT_EQ(64, 100 - reach - chord);
+    EXPECT_FLOAT_EQ(chordAt(staff, 0)->x, 0.0f);
+    EXPECT_FLOAT_EQ(pushed->x, float(at));
+    EXPECT_FLOAT_EQ(chordAt(staff, 240)->x, float(at + 100 - (64 - average)));
+    EXPECT_FLOAT_EQ(chordAt(staff, 360)->x, float(at + 200 - 2 * (64 - average)));
+    // Too little room for the push: the group falls back to its plain even steps.
+    for (Chord* c : chordsOf(staff))
+        c->fixedOffset = 0;
+    spacer.placeGroup(group, 0, 120);
+    for (const int32_t tick : {0, 120, 240, 360})
+        EXPECT_FLOAT_EQ(chordAt(staff, tick)->x, float(tick / 120 * 30)) << tick;
+}
+
+// Proportional placement steps by the onset distance in grid steps; a placeholder column
+// steps by the previous column's duration instead.
+TEST_F(Spacing, AProportionalGroupStepsByDistanceAndAPlaceholderByThePreviousDuration)
+{
+    // Eighths on one staff, sixteenths on the other: columns 0, 120, 240, 360 (grid 120).
+    Voice* staff = build({{{0, 240, 67}, {240, 240, 69}, {480, 1440, 71}},
+                          {{0, 120, 60}, {120, 120, 62}, {240, 120, 64}, {360, 120, 65}, {480, 1440, 67}}},
+                         4, 1);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    SyncGroup& group = *spacer.groups();
+    ASSERT_EQ(group.grid, 120);
+    Chord* second = static_cast<Chord*>(group.firstColumn->nextColumn);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->time, 120);
+    auto xs = [&] {
+        std::vector<float> out;
+        for (Chord* c = group.firstColumn; c && c->time < 480; c = static_cast<Chord*>(c->nextColumn))
+            out.push_back(c->x);
+        return out;
+    };
+    // 400 over 480 / 120 = 4 steps of 100.
+    spacer.proportional(group, 0, 400);
+    EXPECT_EQ(xs(), (std::vector<float>{0, 100, 200, 300}));
+    // The column at 120 as a placeholder: the eighth before it lasts two grid steps.
+    second->flags |= Chord::kPlaceholder;
+    spacer.proportional(group, 0, 400);
+    EXPECT_EQ(xs(), (std::vector<float>{0, 200, 300, 400}));
+    second->flags &= ~uint32_t(Chord::kPlaceholder);
+}
+
+TEST_F(Spacing, TheTrailingBarLineTakesRoomOnlyInTheBarWhereTheStaffEnds)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(8)}, 4, 2);
+    staff->length = 1200;
+    Xmarker first = barAt(0, 600), last = barAt(1920, 600);
+    last.x = 600;
+    BarSpacer inner(*score, staff, first);
+    EXPECT_EQ(inner.trailingWidth(false, staff->length), BoxPainter::kBarLine);
+    inner.spaceBar(true);
+    EXPECT_EQ(inner.width, 600.0);
+    BarSpacer closing(*score, staff, last);
+    closing.spaceBar(false);
+    EXPECT_EQ(closing.width, 600.0 - BoxPainter::kBarLine);
+    // The final bar line stands right-aligned at the end of the staff's lines.
+    El* end = staff->lastElement()->prev;
+    while (end && end->getKind() != kElMeasure)
+        end = end->prev;
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->time, staff->end);
+    EXPECT_EQ(end->x, float(staff->length - BoxPainter::kBarLine));
+}
+
+// ---- headers and extents --------------------------------------------------------------------
+
+TEST_F(Spacing, HeaderSlotsLineUpAcrossStavesAndAMissingElementKeepsTheDistanceBeforeIt)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4), quarters(4, 60)}, 4, 1);
+    Voice* second = staff->nextStaff;
+    auto find = [](Voice* s, int16_t kind) -> El* {
+        for (El* e = s->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kind)
+                return e;
+        return nullptr;
+    };
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    HeaderRecord full;
+    full.staff = staff;
+    const int16_t withAll = spacer.measureHeader(full);
+    EXPECT_EQ(withAll, BoxPainter::kBarLine + BoxPainter::kClef + BoxPainter::kKey + spacer.measureToClef +
+                           spacer.clefToKey);
+    // The second staff shows no clef: the clef's slot keeps its width, the keys line up.
+    El* clef = find(second, kElClef);
+    ASSERT_NE(clef, nullptr);
+    clef->flags |= El::kHidden;
+    HeaderRecord record;
+    record.staff = staff;
+    EXPECT_EQ(spacer.measureHeader(record), withAll);
+    spacer.placeHeader(record, 10);
+    EXPECT_EQ(find(staff, kElKey)->x, find(second, kElKey)->x);
+    EXPECT_EQ(find(staff, kElKey)->x,
+              float(10 + BoxPainter::kBarLine + spacer.measureToClef + BoxPainter::kClef + spacer.clefToKey));
+    // Without keys the run ends at the clef: no key width and no distance after the clef.
+    find(staff, kElKey)->flags |= El::kHidden;
+    find(second, kElKey)->flags |= El::kHidden;
+    HeaderRecord noKey;
+    noKey.staff = staff;
+    EXPECT_EQ(spacer.measureHeader(noKey), withAll - BoxPainter::kKey - spacer.clefToKey);
+    // A line's first bar with no clef on any staff keeps room for one (a hidden clef is
+    // still a clef).
+    for (Voice* s : {staff, second}) {
+        El* c = find(s, kElClef);
+        c->unlink();
+        c->release();
+    }
+    HeaderRecord opening;
+    opening.staff = staff;
+    opening.isFirstBar = 1;
+    EXPECT_EQ(spacer.measureHeader(opening),
+              BoxPainter::kBarLine + spacer.measureToClef + spacer.clefToKey + 15 * score->unitCopy);
+}
+
+// A repeat bar line at a line's start splits: its start part takes the last slot's room, its
+// end part its own; elsewhere it is one bar line.
+TEST_F(Spacing, ASplittingBarLineAtALinesStartTakesTheLastSlotToo)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 1);
+    int16_t splitting = -1, endPart = 0, startPart = 0;
+    for (int16_t kind = 0; kind < Measure::kKindCount && splitting < 0; ++kind)
+        if (Measure::splitKind(kind, endPart, startPart))
+            splitting = kind;
+    ASSERT_GE(splitting, 0);
+    Measure* opening = nullptr;
+    for (El* e = staff->next; e && !opening; e = e->next)
+        if (e->getKind() == kElMeasure)
+            opening = static_cast<Measure*>(e);
+    ASSERT_NE(opening, nullptr);
+    opening->barline = splitting;
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    HeaderRecord inner, first;
+    inner.staff = first.staff = staff;
+    first.isFirstBar = 1;
+    const int16_t plain = spacer.measureHeader(inner);
+    EXPECT_EQ(spacer.measureHeader(first), plain + BoxPainter::kBarLine);
+    EXPECT_EQ(first.slotWidth[5], BoxPainter::kBarLine);
+    EXPECT_EQ(opening->barline, splitting);
+}
+
+TEST_F(Spacing, AHeaderWithoutElementsOrWithMoreThanSixRaisesScoreError6)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 1);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    HeaderRecord record;
+    record.staff = staff;
+    record.time = 480; // a chord's tick: no header element
+    try {
+        spacer.measureHeader(record);
+        ADD_FAILURE() << "no error";
+    } catch (const ScoreError& error) {
+        EXPECT_EQ(error.code, ScoreError::kBarHeader);
+    }
+    // Six header elements are the most: a bar line in every slot position after the clef's
+    // change slot still fits up to six, a seventh does not.
+    El* opening = staff->next;
+    while (opening->getKind() != kElMeasure)
+        opening = opening->next;
+    for (const int32_t extra : {4, 5}) {
+        SCOPED_TRACE(extra);
+        std::vector<Measure*> added;
+        for (int32_t i = 0; i < extra; ++i) {
+            auto* m = new Measure;
+            m->time = 0;
+            m->insertAfter(opening);
+            added.push_back(m);
+        }
+        HeaderRecord many;
+        many.staff = staff;
+        bool raised = false;
+        try {
+            spacer.measureHeader(many);
+        } catch (const ScoreError& error) {
+            raised = error.code == ScoreError::kBarHeader;
+        }
+        // The bar line, the added ones, the clef and the key: 6 or 7 elements.
+        EXPECT_EQ(raised, 3 + extra > 6);
+        for (Measure* m : added) {
+            m->unlink();
+            m->release();
+        }
+    }
+}
+
+TEST_F(Spacing, DotsAndAnUnbeamedFlagWidenAChordToTheRight)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 1);
+    const int32_t dot = ScSpacingSet::global().distances[kSpDot] + BoxPainter::kDot;
+    const int32_t column = staffDim(staff, kDimColumnWidth);
+    struct Case {
+        int32_t length;
+        bool up;
+        int32_t extra;
+        int32_t noteExtra;
+    };
+    // A dotted quarter one dot's room, a double-dotted quarter two; a single eighth with its
+    // stem up a flag's room (a column width, not the note's own); down, or a quarter: none.
+    const Case cases[] = {{720, true, dot, dot},  {840, true, 2 * dot, 2 * dot}, {240, true, column, 0},
+                          {240, false, 0, 0},     {480, true, 0, 0},             {1680, true, 2 * dot, 2 * dot}};
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    Chord* chord = chordAt(staff, 0);
+    ASSERT_NE(chord, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << (c.up ? " up" : " down"));
+        chord->duration = c.length;
+        chord->chordFlags = uint16_t(Chord::kNoteChord | Chord::kBeamGroupHead | (c.up ? Chord::kStemUp : 0));
+        chord->nextInBeam = nullptr;
+        chord->rightExtent = chord->leftExtent = 0;
+        spacer.chordExtents(*chord);
+        EXPECT_EQ(chord->rightExtent, column + c.extra);
+        EXPECT_EQ(static_cast<Note*>(chord->next)->rightExtent, column + c.noteExtra);
+    }
+}
+
+TEST_F(Spacing, GraceChordsStackLeftOfTheirMainChord)
+{
+    Voice* staff = build({quarters(4)}, 4, 1);
+    Chord* main = chordAt(staff, 480);
+    ASSERT_NE(main, nullptr);
+    // Two grace eighths before the second quarter, the farther one first in the list.
+    std::vector<Chord*> graces;
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* g = new GraceChord;
+        g->time = main->time;
+        g->duration = 240;
+        g->chordFlags = Chord::kNoteChord;
+        g->staff = staff;
+        auto* n = new Note;
+        n->time = main->time;
+        n->step = 6;
+        g->insertAfter(main->prev);
+        n->insertAfter(g);
+        graces.push_back(g);
+    }
+    Chord* farther = graces[0];
+    Chord* nearer = graces[1];
+    ASSERT_EQ(nearer->next->next, main);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    main->leftExtent = main->rightExtent = 0;
+    spacer.chordExtents(*main);
+    ASSERT_EQ(main->leftExtent, 0);
+    spacer.graceExtents(*main);
+    const int32_t extra = spacer.setting(kSpGraceExtraDst);
+    const int32_t grace = staffDim(staff, kDimGraceColumnWidth);
+    EXPECT_EQ(nearer->rightExtent, grace);
+    // The nearer: its own reach, the main chord's left extent (none yet) and the distance;
+    // the farther one also the nearer one's whole width.
+    EXPECT_EQ(nearer->graceOffset, extra + grace);
+    EXPECT_EQ(farther->graceOffset, extra + grace + (extra + grace));
+    EXPECT_EQ(main->leftExtent, 2 * (extra + grace));
+}
+
+TEST_F(Spacing, RespacingARangeSpacesOnlyTheBarsItTouches)
+{
+    Voice* staff = build({quarters(8)}, 4, 2);
+    std::vector<GrandStaff> systems = systemBars(*score);
+    ASSERT_EQ(systems.size(), 1u);
+    ASSERT_EQ(systems[0].bars.size(), 2u);
+    spaceAtNaturalWidths(*score, systems);
+    const float secondBar = systems[0].bars[1].x;
+    for (Chord* c : chordsOf(staff))
+        c->x = -1.0f;
+    ScoreRespacer respacer(*score);
+    respacer.respaceRange(systems[0], 1920 + 480, 1920 + 960);
+    for (Chord* c : chordsOf(staff)) {
+        if (c->time < 1920)
+            EXPECT_EQ(c->x, -1.0f) << c->time;
+        else
+            EXPECT_GT(c->x, secondBar) << c->time;
+    }
+}
+
+TEST_F(Spacing, RestsOfAVoicePairMoveApartUnlessShared)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 1);
+    auto* restChord = new Chord;
+    restChord->duration = 480;
+    restChord->staff = staff;
+    auto* r = new Rest;
+    r->time = restChord->time = 0;
+    struct Case {
+        uint8_t voiceFlags;
+        int8_t position;
+    };
+    // A quarter rest sits at 4; the upper voice of a pair 4 higher, the lower 4 lower; a
+    // lower voice that shares its rests stays.
+    // An upper voice that shares its rests with no partner staff below keeps them shared.
+    const Case cases[] = {{0, 4},
+                          {kVoicePairUpper, 0},
+                          {kVoiceFurther, 8},
+                          {kVoiceFurther | kVoiceSharesRests, 4},
+                          {kVoicePairUpper | kVoiceSharesRests, 4}};
+    for (const Case& c : cases) {
+        staff->voiceFlags = c.voiceFlags;
+        restPosition(*r, *restChord);
+        EXPECT_EQ(r->position, c.position) << int(c.voiceFlags);
+    }
+    // Under an upper-voice note on step 6 a lower voice's quarter rest takes the offset 4
+    // (6 − 3 rounded to an even number), then its 4 lower.
+    Chord* upper = chordAt(staff, 0);
+    ASSERT_NE(upper, nullptr);
+    static_cast<Note*>(upper->next)->step = 6;
+    restChord->insertAfter(upper->attachAnchor ? upper->attachAnchor : upper->next);
+    r->insertAfter(restChord);
+    staff->voiceFlags = kVoiceFurther;
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    spacer.voicePairAdjust(*upper, *restChord);
+    EXPECT_EQ(r->position, 4);
+    EXPECT_TRUE(r->flags & 0x4000);
+    restPosition(*r, *restChord);
+    EXPECT_EQ(r->position, 4 + 4 + 4);
+    EXPECT_FALSE(r->flags & 0x4000);
+    // Rest rows past a whole note use the whole note's row.
+    EXPECT_EQ(lowerRestLimit(0), lowerRestLimit(1));
+    EXPECT_EQ(upperRestLimit(0), upperRestLimit(1));
+    r->unlink();
+    restChord->unlink();
+    r->release();
+    restChord->release();
+    staff->voiceFlags = 0;
+}
+
+// Two voices on one staff: a second apart the lower chord stands a column right (3 units
+// more after a dotted upper chord); a unison of like values shares its head, of unlike values
+// shifts the lower chord; an upper voice a third below the lower moves 2 units right.
+TEST_F(Spacing, TheVoicesOfAPairMakeRoomForEachOther)
+{
+    Voice* staff = build({quarters(1)}, 4, 1);
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    const int32_t w = staffDim(staff, kDimColumnWidth), u = staff->scaledUnit();
+    struct Case {
+        std::vector<int8_t> upper, lower; // steps, lowest first
+        int32_t upperLength, lowerLength;
+        int16_t lowerOffset, upperOffset, upperGrowth;
+    };
+    const Case cases[] = {
+        {{6}, {7}, 480, 480, int16_t(w), 0, int16_t(w)},
+        {{6}, {7}, 720, 480, int16_t(w + 3 * u), 0, int16_t(w + 3 * u)},
+        {{6}, {6}, 480, 480, 0, 0, 0},
+        {{6}, {6}, 960, 480, int16_t(w + 2 * u), 0, int16_t(w + 2 * u)},
+        {{10}, {6}, 480, 480, 0, int16_t(2 * u), 0},
+        {{9, 5}, {7}, 480, 480, int16_t(w + 2 * u), 0, int16_t(w + 2 * u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.upper.front()) << " " << int(c.lower.front()) << " " << c.upperLength);
+        Chord upper, lower;
+        std::vector<std::unique_ptr<Note>> notes;
+        auto fill = [&](Chord& chord, const std::vector<int8_t>& steps, int32_t length) {
+            chord.staff = staff;
+            chord.duration = length;
+            chord.chordFlags = Chord::kNoteChord | Chord::kStemUp;
+            El* last = &chord;
+            for (const int8_t step : steps) {
+                notes.push_back(std::make_unique<Note>());
+                Note* n = notes.back().get();
+                n->step = step;
+                last->next = n;
+                n->prev = last;
+                last = n;
+            }
+        };
+        fill(upper, c.upper, c.upperLength);
+        fill(lower, c.lower, c.lowerLength);
+        spacer.voicePairAdjust(upper, lower);
+        EXPECT_EQ(lower.graceOffset, c.lowerOffset);
+        EXPECT_EQ(upper.graceOffset, c.upperOffset);
+        EXPECT_EQ(upper.rightExtent, c.upperGrowth);
+        EXPECT_TRUE(upper.chordFlags & kChordAccidentalsMeasured);
+        for (auto& n : notes)
+            n->next = n->prev = nullptr;
+        upper.next = lower.next = nullptr;
+        for (auto& n : notes)
+            (void)n.release()->release();
+    }
+}
+
+TEST_F(Spacing, AWholeBarRestIsCentredBetweenTheHeaderAndTheBarsEnd)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 2);
+    staff->length = 2000;
+    Xmarker bar = barAt(1920, 500);
+    bar.x = 700;
+    BarSpacer spacer(*score, staff, bar);
+    spacer.spaceBar(false);
+    Chord* rest = chordAt(staff, 1920);
+    ASSERT_NE(rest, nullptr);
+    ASSERT_TRUE(rest->restMember() && (rest->restMember()->flags & Rest::kWholeBar));
+    const double s = std::trunc(spacer.headerWidthValue - spacer.setting(kSpSpaceAtBegin));
+    EXPECT_EQ(rest->x, float(700 + s + (500 - s) * 0.5 - BoxPainter::kRest / 2));
+}
+
+// ---- tick and x mapping ---------------------------------------------------------------------
+
+TEST_F(Spacing, TicksAndXMapBetweenTheNeighbouringColumns)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 1);
+    chordAt(staff, 0)->x = 100;
+    chordAt(staff, 480)->x = 300;
+    chordAt(staff, 960)->x = 400;
+    chordAt(staff, 1440)->x = 500;
+    El* barLine = staff->lastElement()->prev;
+    while (barLine->getKind() != kElMeasure)
+        barLine = barLine->prev;
+    barLine->x = 700;
+    const ScoreRef ref(staff);
+    struct Case {
+        int32_t tick;
+        int32_t x;
+    };
+    // On a column, between two, and after the last: up to the bar line that follows it.
+    const Case ticks[] = {{0, 100}, {480, 300}, {240, 200}, {1440, 500}, {1680, 600}};
+    for (const Case& c : ticks)
+        EXPECT_EQ(mapTickToX(ref, c.tick, staff), c.x) << c.tick;
+    EXPECT_EQ(mapXToTick(ref, 150, staff), 120);
+    EXPECT_EQ(mapXToTick(ref, 300, staff), 480);
+    EXPECT_EQ(xAtTick(ref, staff, 240, false), 200.0);
+    EXPECT_EQ(xAtTick(ref, staff, 240, true), 0.0);
+    // tickAtX never answers the staff's end or later; from an element it answers none.
+    EXPECT_EQ(tickAtX(ref, staff, 699, false), 1440 + (699 - 500) * 480 / 200);
+    EXPECT_EQ(tickAtX(ref, staff, 5000, false), staff->end - 1);
+    EXPECT_EQ(tickAtX(ref, staff, 150, true), kScoreNoTime);
+    SyncBracket bracket;
+    EXPECT_EQ(findSyncBracket(ref, 240, staff, bracket, 0), 3);
+    EXPECT_EQ(bracket.t0, 0);
+    EXPECT_EQ(bracket.t1, 480);
+    EXPECT_EQ(findSyncBracket(ref, 0, staff, bracket, 0), 1);
+}
+
+// A column of whole-bar rests maps 2 units right of the bar line before it, not at the rest
+// centred in its bar.
+TEST_F(Spacing, AColumnOfBarRestsTakesItsXBesideTheBarLine)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4), quarters(4, 60)}, 4, 2);
+    Chord* rest = chordAt(staff, 1920);
+    ASSERT_NE(rest, nullptr);
+    ASSERT_TRUE(rest->restMember() && (rest->restMember()->flags & Rest::kWholeBar));
+    rest->x = 900;
+    // The bar lines stand at one x on both staves, as the spacing puts them.
+    for (Voice* s : {staff, staff->nextStaff})
+        for (El* e = s->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElMeasure && e->time == 1920)
+                e->x = 650;
+    int32_t x = 0;
+    const Chord* used = columnX(ScoreRef(staff), rest, x);
+    EXPECT_EQ(x, 650 + BoxPainter::kBarLine + 2 * int32_t(scoreUnit()));
+    // The last chord of the column on a visible staff answers: the second staff's.
+    EXPECT_EQ(used, rest->nextSimultaneous);
+    // A column with a note answers its own x.
+    Chord* note = chordAt(staff, 480);
+    note->x = 321;
+    EXPECT_EQ(columnX(ScoreRef(staff), note, x), note);
+    EXPECT_EQ(x, 321);
+}
+
+// ---- beams ----------------------------------------------------------------------------------
+
+// The beam segments and stems a group hands to its drawing.
+class RecordingSink : public BeamSink {
+public:
+    struct Segment {
+        ScPoint from, to;
+        int32_t direction, level;
+    };
+    void beamSegment(ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t, int32_t) override
+    {
+        segments.push_back({from, to, direction, level});
+    }
+    void stem(const Chord&, int32_t, int32_t base, int32_t end) override { stems.push_back({base, end}); }
+    std::vector<Segment> segments;
+    std::vector<std::pair<int32_t, int32_t>> stems;
+};
+
+TEST_F(Spacing, ABeamsSlopeIsFlattenedOrLimitedByTheSlopeRatios)
+{
+    build({quarters(1)}, 4, 1);
+    ScoreEngraving& e = engravingOf(*score);
+    struct Case {
+        ScPoint a, b;
+        int16_t flags;
+        int32_t a2, b2;
+        bool flat;
+    };
+    // Ratio 5000 is flatter than 800: horizontal at the higher end (stems up) unless slight
+    // slants are kept; a rise of 200 over 300 (ratio 150) is limited to 100 (ratio 300), or
+    // to 30 with the flatter slopes (ratio 1000); level ends stay (nothing divides by 0).
+    const int16_t keep = ScoreEngraving::kKeepSlanted, flatter = ScoreEngraving::kFlatterSlopes;
+    const Case cases[] = {{{0, 40}, {500, 30}, 0, 30, 30, true},
+                          {{0, 40}, {500, 30}, keep, 40, 30, false},
+                          {{0, 300}, {300, 100}, keep, 200, 100, false},
+                          {{0, 300}, {300, 100}, 0, 200, 100, false},
+                          {{0, 300}, {300, 100}, int16_t(keep | flatter), 130, 100, false},
+                          {{0, 50}, {300, 50}, 0, 50, 50, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.y << " " << c.b.y << " flags " << c.flags);
+        e.beamFlags = c.flags;
+        e.minSlopeRatio = (c.flags & flatter) ? 1000 : 300;
+        e.flatSlopeRatio = 800;
+        e.shapeFlags = ScoreEngraving::kStemsUp;
+        e.line[0] = c.a;
+        e.line[1] = c.b;
+        EXPECT_EQ(e.limitSlope(false), c.flat);
+        EXPECT_EQ(e.line[0].y, c.a2);
+        EXPECT_EQ(e.line[1].y, c.b2);
+    }
+    // A flat-beam staff flattens even a kept slant.
+    e.beamFlags = keep;
+    e.minSlopeRatio = 300;
+    e.line[0] = {0, 40};
+    e.line[1] = {500, 30};
+    e.flatSlopeRatio = 0;
+    EXPECT_TRUE(e.limitSlope(true));
+    EXPECT_EQ(e.line[0].y, 30);
+}
+
+TEST_F(Spacing, AnEighthSixteenthEighthGivesTheSixteenthAStubAndBeatBreaksKeepTheMainBeam)
+{
+    build({quarters(1)}, 4, 1);
+    ScoreEngraving& e = engravingOf(*score);
+    const int32_t k = 7 * score->unitCopy;
+    struct Case {
+        bool offBeat;
+        bool toTheLeft;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.offBeat);
+        e.count = 3;
+        e.tremolo = 0;
+        e.isGrace = 0;
+        e.shapeFlags = ScoreEngraving::kStemsUp | ScoreEngraving::kSecondBeam;
+        const uint8_t own[] = {1, 2, 1};
+        for (int32_t i = 0; i < 3; ++i) {
+            e.chords[i] = ScoreEngraving::Record();
+            e.chords[i].ownBeams = e.chords[i].leftBeams = e.chords[i].rightBeams = own[i];
+            e.chords[i].offBeat = i == 1 && c.offBeat;
+            e.stemBase[i] = ScPoint{100 * i, 80};
+            e.stemShift[i] = 0;
+        }
+        e.limitBeamCounts(false);
+        RecordingSink sink;
+        e.drawBeams(sink, ScPoint{0, 0}, ScPoint{200, 0});
+        ASSERT_EQ(sink.segments.size(), 2u);
+        EXPECT_EQ(sink.segments[0].level, 0);
+        EXPECT_EQ(sink.segments[1].level, 1);
+        EXPECT_EQ(sink.segments[1].from.x, c.toTheLeft ? 100 - k : 100);
+        EXPECT_EQ(sink.segments[1].to.x, c.toTheLeft ? 100 : 100 + k);
+    }
+    // Sixteenths with stems up, then down: the second beam of the up chords stacks below the
+    // main beam (+1), that of the down chords above it (-1).
+    e.count = 4;
+    e.shapeFlags = ScoreEngraving::kStemsUp | ScoreEngraving::kSecondBeam;
+    for (int32_t i = 0; i < 4; ++i) {
+        e.chords[i] = ScoreEngraving::Record();
+        e.chords[i].ownBeams = e.chords[i].leftBeams = e.chords[i].rightBeams = 2;
+        e.chords[i].stemUp = i < 2;
+        e.stemBase[i] = ScPoint{100 * i, 80};
+    }
+    e.limitBeamCounts(false);
+    RecordingSink mixed;
+    e.drawBeams(mixed, ScPoint{0, 0}, ScPoint{300, 0});
+    ASSERT_EQ(mixed.segments.size(), 4u);
+    EXPECT_EQ(mixed.segments[0].direction, 1); // the main beam, by the first stem
+    const RecordingSink::Segment expected[] = {{{0, 0}, {100, 0}, 1, 1}, {{100, 0}, {200, 0}, 1, 1}, {{200, 0}, {300, 0}, -1, 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(mixed.segments[i + 1].from, expected[i].from) << i;
+        EXPECT_EQ(mixed.segments[i + 1].direction, expected[i].direction) << i;
+        EXPECT_EQ(mixed.segments[i + 1].level, expected[i].level) << i;
+    }
+    // Sixteenths over two beats broken at the beat: the second beam breaks, the main runs on.
+    e.count = 8;
+    for (int32_t i = 0; i < 8; ++i) {
+        e.chords[i] = ScoreEngraving::Record();
+        e.chords[i].ownBeams = e.chords[i].leftBeams = e.chords[i].rightBeams = 2;
+        e.chords[i].breakAfter = i == 3;
+    }
+    e.limitBeamCounts(true);
+    EXPECT_EQ(e.chords[3].rightBeams, 1);
+    EXPECT_EQ(e.chords[4].leftBeams, 1);
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_GE(std::min(e.chords[i].rightBeams, e.chords[i + 1].leftBeams), 1) << i;
+    EXPECT_EQ(e.chords[2].rightBeams, 2);
+}
+
+TEST_F(Spacing, EighthsOfABeatShareOneBeamAndTheirStemsMeetIt)
+{
+    Voice* staff = build({{{0, 240, 60}, {240, 240, 64}, {480, 240, 62}, {720, 240, 60}, {960, 960, 60}}}, 4, 1);
+    std::vector<GrandStaff> systems = systemBars(*score);
+    spaceAtNaturalWidths(*score, systems);
+    Chord* head = chordAt(staff, 0);
+    ASSERT_TRUE(head->chordFlags & Chord::kBeamGroupHead);
+    ASSERT_EQ(head->nextInBeam, chordAt(staff, 240));
+    EXPECT_TRUE(head->inDrawnBeam);
+    EXPECT_TRUE(head->nextInBeam->inDrawnBeam);
+    EXPECT_FALSE(chordAt(staff, 960)->inDrawnBeam);
+    ScoreEngraving& e = engravingOf(*score);
+    RecordingSink sink;
+    e.drawGroup(*head, sink);
+    ASSERT_EQ(sink.segments.size(), 1u);
+    ASSERT_EQ(sink.stems.size(), 2u);
+    // Rising notes: the beam does not fall; each stem ends on the beam.
+    EXPECT_LE(sink.segments[0].to.y, sink.segments[0].from.y);
+    EXPECT_EQ(sink.stems[0].second, head->stem.y);
+    EXPECT_EQ(sink.stems[1].second, head->nextInBeam->stem.y);
+    // Beams keep their gap from the middle line: up beams above, down beams below.
+    const int32_t gap = 2 * staffDim(staff, kDimLineDistance);
+    if (head->chordFlags & Chord::kStemUp)
+        EXPECT_LE(std::max(head->stem.y, head->nextInBeam->stem.y), staffDim(staff, kDimStaffHeight) - gap);
+    else
+        EXPECT_GE(std::min(head->stem.y, head->nextInBeam->stem.y), gap);
+}
+
+// With rests in beams a sixteenth rest between beamed notes moves away from the beam by an
+// even number of steps; a rest that breaks the beam stays where rests stand.
+TEST_F(Spacing, ARestUnderABeamMovesClearOfItInEvenSteps)
+{
+    setScorePainter(&painter);
+    for (const uint16_t style : {uint16_t(0), uint16_t(kStyleRestsInBeams)}) {
+        SCOPED_TRACE(style);
+        if (score)
+            score->release();
+        score = nullptr;
+        frame.style = style;
+        Voice* staff = build({{{0, 120, 60}, {240, 120, 60}, {360, 120, 60}}}, 4, 1);
+        std::vector<GrandStaff> systems = systemBars(*score);
+        spaceAtNaturalWidths(*score, systems);
+        Chord* restChord = nullptr;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElChord && e->time == 120)
+                restChord = static_cast<Chord*>(e);
+        ASSERT_NE(restChord, nullptr);
+        auto* rest = static_cast<Rest*>(restChord->restMember());
+        ASSERT_NE(rest, nullptr);
+        if (!style) {
+            EXPECT_EQ(rest->position, 4);
+            continue;
+        }
+        ASSERT_TRUE(restChord->inDrawnBeam);
+        // The box stands 30 below the top line; the stems' end plus the clearance of a
+        // sixteenth (3u, a beam, a beam and a gap, 2u more for a beamed rest) is below it.
+        const int32_t u = staff->scaledUnit();
+        ScoreEngraving& e = engravingOf(*score);
+        const int32_t t = e.beamThickness(e.thicknessFactor);
+        const int32_t clearance = 3 * u + t + 2 * u + t + e.beamThickness(1.0f);
+        const int32_t d = restChord->stem.y + clearance - 30;
+        ASSERT_GT(d, 0);
+        int32_t steps = (d + staff->stepHeight - 1) / staff->stepHeight;
+        steps += steps % 2;
+        EXPECT_EQ(rest->position, 4 + steps);
+    }
+    frame.style = 0;
+}
+
+TEST_F(Spacing, TremoloBeamsStopShortOfTheStemsAndMixedStemsMoveTheEnd)
+{
+    Voice* staff = build({quarters(2)}, 4, 1);
+    Chord* a = chordAt(staff, 0);
+    Chord* b = chordAt(staff, 480);
+    a->nextInBeam = b;
+    b->nextInBeam = nullptr;
+    a->flags |= kChordTremolo;
+    static_cast<Note*>(a->next)->head = 2; // the black head
+    a->stem = ScPoint{100, 0};
+    b->stem = ScPoint{300, 0};
+    ScoreEngraving& e = engravingOf(*score);
+    const int32_t u = staff->scaledUnit();
+    RecordingSink sink;
+    e.drawGroup(*a, sink);
+    ASSERT_FALSE(sink.segments.empty());
+    EXPECT_EQ(sink.segments[0].from.x, 100 + 5 * u);
+    EXPECT_EQ(sink.segments[0].to.x, 300 - 5 * u);
+    // Without the tremolo, stems up then down: the end moves by one beam thickness.
+    a->flags &= ~uint32_t(kChordTremolo);
+    a->duration = b->duration = 240;
+    a->chordFlags |= Chord::kStemUp;
+    b->chordFlags &= uint16_t(~Chord::kStemUp);
+    RecordingSink mixed;
+    e.drawGroup(*a, mixed);
+    ASSERT_FALSE(mixed.segments.empty());
+    EXPECT_EQ(mixed.segments[0].to.y, 0 - e.beamThickness(e.thicknessFactor));
+    EXPECT_EQ(mixed.stems.size(), 2u);
+}
+
+TEST_F(Spacing, AGroupOf1024ChordsIsNotDrawnAndOneOf1023Is)
+{
+    Voice* staff = build({quarters(1)}, 4, 1);
+    ScoreEngraving& e = engravingOf(*score);
+    for (const int32_t n : {1023, 1024, 1025}) {
+        SCOPED_TRACE(n);
+        std::vector<Chord*> chain;
+        for (int32_t i = 0; i < n; ++i) {
+            auto* c = new Chord;
+            c->chordFlags = Chord::kNoteChord | Chord::kStemUp;
+            c->duration = 240;
+            c->staff = staff;
+            c->x = float(i * 10);
+            if (!chain.empty())
+                chain.back()->nextInBeam = c;
+            chain.push_back(c);
+        }
+        chain.front()->chordFlags |= Chord::kBeamGroupHead;
+        RecordingSink sink;
+        e.drawGroup(*chain.front(), sink);
+        EXPECT_EQ(sink.segments.empty(), n >= 1024);
+        EXPECT_EQ(e.count, std::min(n, 1024));
+        for (Chord* c : chain)
+            c->release();
+    }
+}
+
+// ---- extents and stacking -------------------------------------------------------------------
+
+TEST_F(Spacing, StavesStackBelowTheirExtentsAtLeastTheGapBelowTheBottomLine)
+{
+    setScorePainter(&painter);
+    build({quarters(4), quarters(4, 60), {}}, 4, 1);
+    Voice* first = score->firstStaff;
+    Voice* second = first->nextStaff;
+    Voice* third = second->nextStaff;
+    ASSERT_NE(third, nullptr);
+    ScoreRespacer respacer(*score);
+    respacer.measureStaffExtents(score->rangeStart, score->rangeEnd);
+    // The notes' bounds, not the lines; a staff of rests only keeps its rests'.
+    EXPECT_NE(first->extentTop, ScoreRespacer::kExtentTop);
+    EXPECT_LT(first->extentTop, first->extentBottom);
+    respacer.stackStaves();
+    int32_t bottomLine = 0;
+    first->staffTop(bottomLine);
+    EXPECT_GE(second->y, first->y + bottomLine + 40 * int32_t(scoreUnit()));
+    EXPECT_GE(third->y, second->y + bottomLine + 40 * int32_t(scoreUnit()));
+    EXPECT_EQ(first->y, float(40 - first->extentTop));
+}
+
+TEST_F(Spacing, AStaffWithoutBoundsKeepsItsOpenExtentsAndAVoicePairSharesOne)
+{
+    // The second staff holds only whole-bar rests, which have no bounds without the drawing
+    // layer's symbols: it stays open.
+    Voice* staff = build({quarters(4), {}}, 4, 1);
+    Voice* second = staff->nextStaff;
+    ScoreRespacer respacer(*score);
+    respacer.measureStaffExtents(score->rangeStart, score->rangeEnd);
+    EXPECT_EQ(second->extentTop, ScoreRespacer::kExtentTop);
+    EXPECT_EQ(second->extentBottom, ScoreRespacer::kExtentBottom);
+    // The notes' bounds make the first staff's extents, not its lines.
+    EXPECT_NE(staff->extentTop, ScoreRespacer::kExtentTop);
+    setScorePainter(&painter);
+    // The second staff as the first's lower voice: their extents become one.
+    second->voiceFlags |= kVoiceFurther;
+    respacer.measureStaffExtents(score->rangeStart, score->rangeEnd);
+    EXPECT_EQ(staff->extentTop, second->extentTop);
+    EXPECT_EQ(staff->extentBottom, second->extentBottom);
+    EXPECT_NE(second->extentTop, ScoreRespacer::kExtentTop);
+    second->voiceFlags &= uint8_t(~kVoiceFurther);
+}
+
+} // namespace
+} // namespace lumetra::test
