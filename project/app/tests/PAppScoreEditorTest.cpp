@@ -158,7 +158,7 @@ Note* firstMelodyNote(ScoreFrame* frame, MMidiPartEvent* melody)
     return nullptr;
 }
 
-TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndTheScoreFollows)
+TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZTakesItBack)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
@@ -205,11 +205,20 @@ TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndTheSc
                  // The score is made anew from the edited part, the moved note still selected.
                  [&] {
                      Note* note = firstMelodyNote(frame, parts.front());
-                     return note && note->pitch() == expected.front() && note->isSelected();
+                     if (!note || note->pitch() != expected.front() || !note->isSelected())
+                         return false;
+                     // The move is one step of the window's history: Ctrl+Z takes it back.
+                     host.key(keyOf('z'), ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && pitchesIn(parts.front()) == melodyPitches(); },
+                 [&] {
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     return note && note->pitch() == melodyPitches().front();
                  },
              };
     runSteps(*application, steps);
-    EXPECT_EQ(pitchesIn(parts.front()), expected);
+    EXPECT_EQ(pitchesIn(parts.front()), melodyPitches());
     EXPECT_EQ(pitchesIn(parts[1]).size(), 12u) << "the other parts keep their notes";
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
