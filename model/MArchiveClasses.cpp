@@ -45,7 +45,7 @@ const FClassFilter& modelArchiveClasses()
         // The MIDI track's mixer channel and its effect nodes.
         "PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader", "PDuplicator", "PExtendedDuplicator",
         "PUnitEndPoint", "ThruFilter", "PMidiEffect", "PTestEffect", "ReGroover", "DensityProcessor", "MidiEnveloper",
-        "MidiCompressor", "GenericCCPlug", "PMidiEffectPlugin", "FAttributes", "PEchoGenerator", "PAutoPanner", "PMidiArpeggiator", "ChordProcessor", "HmtProcessor",
+        "MidiCompressor", "GenericCCPlug", "PTransformEffect", "PMidiEffectPlugin", "CtmEffect", "FAttributes", "PEchoGenerator", "PAutoPanner", "PMidiArpeggiator", "ChordProcessor", "HmtProcessor",
         // The input transformer's modules: logical presets' tokens and their operand values.
         "leToken", "leConditionTarget", "lePositionTarget", "leValue1Target", "leValue2Target", "leValue3Target",
         "leChannelTarget", "leLengthTarget", "leFlagsTarget", "leTypesTarget", "LeUIntValue", "LeUFloatValue",

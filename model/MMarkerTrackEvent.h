@@ -49,7 +49,7 @@ public:
     // a domain command for each locator marker, a size command for each marker, and the
     // node's domain command last. Nothing when the node already has the domain. The
     // context is the frame of the node that holds the track.
-    void collectDomainChange(const MContext& context, MMacroCommand* macro, const TTimeDomain& domain);
+    void collectDomainChange(const MContext& context, MMacroCommand* macro, const TTimeDomain& domain) override;
 
     PMarkerDevice* getDevice() const { return device_; }
     void setDevice(PMarkerDevice* device) { device_ = device; }

@@ -11,6 +11,10 @@
 #include "foundation/object/FClass.h"
 #include "model/MAccessor.h"
 #include "model/automation/MAutomationNode.h"
+#include "model/commands/MAttributeCommand.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MMoveCommand.h"
+#include "transport/TTimeDomain.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
@@ -516,6 +520,79 @@ void MTrackEvent::offerNameToChannel(UValue* name, const char* text) const
     name->getString(current);
     if (std::strcmp(current.text() ? current.text() : "", text ? text : "") != 0)
         name->setString(text);
+}
+
+namespace {
+
+// The commands that give the node of `owner` (a track or an automation track) the domain:
+// every event at the project time and over the project span it has now.
+void collectNodeDomainChange(const MContext& context, MTrackEvent* owner, MMacroCommand* macro,
+                             const TTimeDomain& domain)
+{
+    MDataNode* node = owner ? owner->getNode() : nullptr;
+    if (!node || node->getDomain().isSameDomain(domain))
+        return;
+    const MContext old(context, owner);
+    MContext renewed(old);
+    renewed.setDomain(domain);
+    MAccessor* accessor = node->createAccessor(MAccessor::kWrite);
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next()) {
+        const double start = renewed.globalToLocalAt(event, old.eventStartToGlobal(event));
+        double length = 0.0;
+        const bool spans = event->getLength() > 0.0;
+        if (spans) {
+            // The span is laid from the new start, where it will begin.
+            const double global = old.eventLengthToGlobal(event);
+            const double kept = event->getStart();
+            event->setStart(start);
+            length = renewed.durationFromGlobal(event, global);
+            event->setStart(kept);
+        }
+        auto* command = new MSizeCommand(event, node, start, length, 0.0);
+        command->setFlag(MSizeCommand::kApplyOffset, false);
+        command->setFlag(MSizeCommand::kApplyStart, true);
+        command->setFlag(MSizeCommand::kApplyLength, spans);
+        macro->addCommand(command);
+    }
+    accessor->release();
+    macro->addCommand(new MNodeDomainCommand(node, domain));
+}
+
+} // namespace
+
+bool MTrackEvent::performDomainChange(bool musical, const char* description)
+{
+    MRoot* root = getRoot();
+    if (!root)
+        return false;
+    const TTimeDomain target =
+        musical ? TTimeDomain(root->getTempoMap(), root->getSignatureMap()) : TTimeDomain(gSecondsDomain);
+    auto* macro = new MMacroCommand;
+    collectDomainChange(MContext(root), macro, target);
+    // An empty macro is not performed: no empty undo step.
+    const bool done = macro->perform(description, root);
+    macro->release();
+    return done;
+}
+
+void MTrackEvent::collectDomainChange(const MContext& context, MMacroCommand* macro, const TTimeDomain& domain)
+{
+    if (!macro)
+        return;
+    collectNodeDomainChange(context, this, macro, domain);
+    MAutomationNode* automation = getAutomation();
+    MAccessor* lanes = automation ? automation->createAccessor(MAccessor::kRead) : nullptr;
+    if (!lanes)
+        return;
+    std::vector<MTrackEvent*> tracks;
+    while (MEvent* event = lanes->next())
+        if (auto* lane = dynamic_cast<MTrackEvent*>(event))
+            tracks.push_back(lane);
+    lanes->release();
+    for (MTrackEvent* lane : tracks)
+        collectNodeDomainChange(context, lane, macro, domain);
 }
 
 } // namespace lumetra

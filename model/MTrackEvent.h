@@ -11,7 +11,9 @@ namespace lumetra {
 
 class MAutomationNode;
 class MContext;
+class MMacroCommand;
 class MTrack;
+class TTimeDomain;
 class UValue;
 
 // One registered track kind.
@@ -126,6 +128,13 @@ public:
     virtual MTrack* getTrack() const { return track_; }
     // Inside the cycle: the start moves to the left locator when it lies after it; the
     // end to the right locator unless it is on it. True when inside the cycle.
+    // Adds to the macro the commands that give the track's node, and the tracks of its
+    // automation node, the domain: each event keeps its place and span in the project. Adds
+    // nothing for a node that has the domain already.
+    virtual void collectDomainChange(const MContext& context, MMacroCommand* macro, const TTimeDomain& domain);
+    // The root's musical time base (or Seconds) given to the track as one undo step with
+    // the description; false when nothing changes or the track has no root.
+    bool performDomainChange(bool musical, const char* description);
     virtual bool alignStartToCycle(const MContext& context);
     virtual bool alignEndToCycle(const MContext& context);
 

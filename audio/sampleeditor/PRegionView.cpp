@@ -462,11 +462,8 @@ void PRegionView::selectSelected()
 
 void PRegionView::playSelected()
 {
-    MRegionMarker* region = getSelectedRegion();
-    PSampleEditController* editor = viewer_ ? viewer_->getEditor() : nullptr;
-    if (!region || !editor)
-        return;
-    editor->playFrames(int64_t(region->getStart()), int64_t(region->getLength()), region);
+    if (viewer_)
+        viewer_->previewRegion(getSelectedRegion());
 }
 
 void PRegionView::update(CmObject* sender, int32_t hint)

@@ -8,6 +8,8 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioStream.h"
+#include "audio/files/streams/PAudioSegment.h"
+#include "foundation/containers/CmIDLinkedList.h"
 #include "audio/sampleeditor/MSEFactory.h"
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleInformation.h"
@@ -1252,6 +1254,50 @@ bool PSampleEditController::audition(int64_t start, int64_t count)
         return false;
     previewer_->setLooping(false);
     return playFrames(start, count, nullptr);
+}
+
+bool PSampleEditController::beginScrub(int64_t frame)
+{
+    AudioStream* stream = clip_ ? clip_->getAudioStream() : nullptr;
+    if (!previewer_ || !stream || stream->getSampleRate() <= 0.0)
+        return false;
+    previewer_->setLooping(false);
+    CmIDLinkedList segments;
+    collectStreamSegments(*stream, 0, clip_->getLength(), segments);
+    // No client: the scrub moves the cursor itself, the preview's following stays out.
+    if (!previewer_->startScrub(segments, double(frame) / stream->getSampleRate(), nullptr))
+        return false;
+    scrubbing_ = true;
+    scrubFrame_ = frame;
+    if (MTimeEditController* controller = getTimeController())
+        controller->setPreviewing(true);
+    moveCursorToFrame(frame);
+    return true;
+}
+
+void PSampleEditController::scrubTo(int64_t frame)
+{
+    AudioStream* stream = clip_ ? clip_->getAudioStream() : nullptr;
+    if (!scrubbing_ || !previewer_ || !stream)
+        return;
+    previewer_->setScrubPosition(double(frame) / stream->getSampleRate());
+    scrubFrame_ = frame;
+    moveCursorToFrame(frame);
+}
+
+void PSampleEditController::endScrub()
+{
+    if (!scrubbing_)
+        return;
+    scrubbing_ = false;
+    if (MTimeEditController* controller = getTimeController())
+        controller->setPreviewing(false);
+    if (previewer_ && previewer_->isPlaying())
+        previewer_->stop();
+    if (!isLocalPlayMode())
+        TGTransport::instance().locate(TTime(gSecondsDomain, clipOrigin() + double(scrubFrame_) / sampleRate()));
+    else if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
 }
 
 bool PSampleEditController::startPreview()

@@ -211,6 +211,14 @@ public:
     // The speaker tool's audition: the frames once, at the preview's gain, without the
     // controller following the playback; false when the previewer cannot play them.
     bool audition(int64_t start, int64_t count);
+    // The scrub tool's press: the whole clip scrubbed from the frame, the editor's cursor
+    // following; false when the previewer cannot scrub it. scrubTo moves it while it lasts;
+    // endScrub stops it and leaves the transport where the scrub ended (in local play mode
+    // the editor's pending posted messages are dropped instead).
+    bool beginScrub(int64_t frame);
+    void scrubTo(int64_t frame);
+    void endScrub();
+    bool isScrubbing() const { return scrubbing_; }
     // The transport's locators as frames of the clip (not limited to it).
     bool getLoopFrames(int64_t& start, int64_t& end) const;
     // The preview switch turned on: what the rules choose to play.
@@ -343,6 +351,8 @@ private:
     int64_t previewStart_ = 0;
     double verticalZoom_ = kMinVerticalZoom;
     bool previewDeferred_ = true;
+    bool scrubbing_ = false;
+    int64_t scrubFrame_ = 0;
     bool restarting_ = false;
     bool idleReceiver_ = false;
     bool infoShown_ = true;

@@ -91,6 +91,8 @@ public:
     void setFirstColumn(int64_t column);
     // The first frame of a view x (truncated), and the x of a frame.
     int64_t frameAtX(int32_t x) const;
+    // A clip frame on the project's timeline.
+    double frameToProjectSeconds(double frame) const;
     int32_t xOfFrame(int64_t frame) const;
 
     // --- Peak cache -------------------------------------------------------------------------
@@ -271,9 +273,15 @@ public:
     int32_t syncPointToCursor(GAction* action, bool query);
     // The command performed as one undo step of that name (taken over).
     bool performElementCommand(MCommand* command, const char* description);
-    // The region chosen in the region list (retained), none to clear; with reveal a region
-    // starting outside the shown range is centred.
+    // The region chosen in the region list (retained), none to clear; a preview of the
+    // previous one goes on with it; with reveal its frames are scrolled into view.
     void setCurrentRegion(MRegionMarker* region, bool reveal);
+    // The region's frames through the previewer, the region its client; false when they
+    // cannot play.
+    bool previewRegion(MRegionMarker* region);
+    // Scrolled into view unless all shown: frames wider than the shown range become the
+    // shown range, narrower ones its middle.
+    void revealFrames(int64_t start, int64_t end);
     MRegionMarker* getCurrentRegion() const { return currentRegion_; }
     // After a change of the clip's events: a current region the clip no longer holds is
     // cleared.
@@ -341,8 +349,6 @@ private:
     // The shown range's width moved so that the frame's column lies in its middle (unless
     // it is shown already and onlyWhenHidden); false when nothing is shown.
     bool centreOnFrame(int64_t frame, bool onlyWhenHidden);
-    // A clip frame on the project's timeline.
-    double frameToProjectSeconds(double frame) const;
     // A clip position made a whole frame at the finer zooms, never negative.
     void snapFrame(double& frame) const;
 

@@ -14,6 +14,8 @@
 #include "audio/processing/hitpoints/PHitpoint.h"
 #include "audio/sampleeditor/PHitpointControls.h"
 #include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleOverview.h"
+#include "model/PPreviewer.h"
 #include "foundation/misc/UClipboard.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/text/UTranslator.h"
@@ -449,15 +451,51 @@ bool PSampleViewer::centreOnFrame(int64_t frame, bool onlyWhenHidden)
 void PSampleViewer::setCurrentRegion(MRegionMarker* region, bool reveal)
 {
     if (region != currentRegion_) {
+        MRegionMarker* previous = currentRegion_;
         if (region)
             region->retain();
-        if (currentRegion_)
-            currentRegion_->release();
         currentRegion_ = region;
+        // A region being heard hands the preview on to the new one.
+        PPreviewer* previewer = controller_ ? controller_->getPreviewer() : nullptr;
+        if (region && previous && previewer && previewer->isPlaying() && previewer->getClient() == previous)
+            previewRegion(region);
+        if (previous)
+            previous->release();
     }
-    if (!region || !reveal)
+    if (region && reveal)
+        revealFrames(int64_t(region->getStart()), int64_t(region->getStart() + region->getLength()));
+    invalidate(getBounds());
+    if (UView* overview = controller_ ? controller_->getOverview() : nullptr)
+        overview->invalidate(overview->getBounds());
+}
+
+bool PSampleViewer::previewRegion(MRegionMarker* region)
+{
+    return region && controller_ &&
+           controller_->playFrames(int64_t(region->getStart()), int64_t(region->getLength()), region);
+}
+
+void PSampleViewer::revealFrames(int64_t start, int64_t end)
+{
+    PTimeEditController* editor = controller_ ? controller_->getTimeController() : nullptr;
+    TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
+    if (!editor || !editor->getVisibleRange(shownStart, shownEnd))
         return;
-    centreOnFrame(int64_t(region->getStart()), true);
+    TTime first(gSecondsDomain, 0.0), last(gSecondsDomain, 0.0);
+    pixelToTime(xOfFrame(start), first);
+    pixelToTime(xOfFrame(end), last);
+    const double left = first.convertInto(gSecondsDomain), right = last.convertInto(gSecondsDomain);
+    const double shownLeft = shownStart.convertInto(gSecondsDomain), shownRight = shownEnd.convertInto(gSecondsDomain);
+    if (left >= shownLeft && right <= shownRight)
+        return;
+    const double width = shownRight - shownLeft;
+    if (right - left > width) {
+        editor->setVisibleRange(first, last, true, false);
+        return;
+    }
+    // Centred: the shown range keeps its width around the middle of the frames.
+    const double from = std::max((left + right - width) * 0.5, 0.0);
+    editor->setVisibleRange(TTime(gSecondsDomain, from), TTime(gSecondsDomain, from + width), true, false);
 }
 
 int32_t PSampleViewer::handleProcessAction(GAction* action, bool query)

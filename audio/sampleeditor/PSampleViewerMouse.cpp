@@ -109,6 +109,26 @@ private:
     int64_t count_;
 };
 
+// The scrub tool's press: the clip follows the mouse while the button is held.
+class ScrubManipulator : public GManipulator {
+public:
+    ScrubManipulator(PSampleViewer* viewer, const UPoint& where) : GManipulator(viewer, where, 0) {}
+    CmObject* clone() const override { return nullptr; }
+    bool track() override
+    {
+        auto* viewer = static_cast<PSampleViewer*>(getView());
+        PSampleEditController* controller = viewer->getEditor();
+        PPreviewer* previewer = controller ? controller->getPreviewer() : nullptr;
+        PAudioClip* clip = viewer->getClip();
+        UPoint mouse = getStartPoint();
+        while (previewer && clip && nextPass(mouse) && previewer->isPlaying())
+            controller->scrubTo(std::clamp<int64_t>(viewer->frameAtX(mouse.x), 0, clip->getLength()));
+        if (controller)
+            controller->endScrub();
+        return false;
+    }
+};
+
 } // namespace
 
 const PSampleViewer::Hover& PSampleViewer::getHover() { return gHover; }
@@ -296,6 +316,11 @@ GManipulator* PSampleViewer::findObjectAt(GTool* tool, const UPoint& where)
         if (!controller_ || count <= 0 || !controller_->audition(start, count))
             return nullptr;
         return new AuditionManipulator(this, where, start, count);
+    } else if (clip && !gHover.viewer && isExactly(tool, "PScrubTool")) {
+        const int64_t start = std::clamp<int64_t>(frameAtX(where.x), 0, clip->getLength());
+        if (!controller_ || !controller_->beginScrub(start))
+            return nullptr;
+        return new ScrubManipulator(this, where);
     }
     if (!clip || gHover.viewer != this)
         return MTimeView::findObjectAt(tool, where);

@@ -120,6 +120,15 @@ public:
     // class): "the record "ENCLOSING" holds WHAT", a failure one level deeper.
     void describeInnerFailure(const std::string& what);
 
+    // The class of the last object record passed over because the program does not know
+    // its class, "" for none; taking it clears it.
+    std::string takeSkippedClass()
+    {
+        std::string name;
+        name.swap(skippedClass_);
+        return name;
+    }
+
     // The filter asked before a reading archive creates an object (not owned); none
     // allows every registered class.
     void setClassFilter(const FClassFilter* filter) { classFilter_ = filter; }
@@ -134,6 +143,7 @@ protected:
     const FClassFilter* classFilter_ = nullptr;
     // How many object records are being read inside one another.
     int32_t depth_ = 0;
+    std::string skippedClass_;
 
     // The object's own read, one level deeper (readers call it for every object's data);
     // a failure is described with the object's class unless a deeper record's is.

@@ -125,6 +125,10 @@ GApplication::GApplication(uint32_t flags, const char* name) : UApplication(flag
 {
     theApplication = this;
     GApplicationHooks::install(this);
+    // Process-wide targets (whose start-up hooks run once a process) answer every
+    // application of the process, not only the first.
+    for (CmObject* target : GCommandManager::instance().getCommandTargets())
+        addCommandTarget(target);
     getGlobalActionProcessor();
     preferences_ = GPreferenceManager::createInstance();
     GRecentDocumentPaths::instance().setApplication(this);

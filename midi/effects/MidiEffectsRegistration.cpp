@@ -9,6 +9,7 @@
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectPlugin.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/trackcontrol/CtmEffect.h"
 
 namespace lumetra {
 
@@ -17,7 +18,8 @@ RegistrationTable& midiEffectsRegistrationTable()
     static RegistrationTable table("midi_effects", {&devicesRegistrationTable(), &devicesMidiRegistrationTable()},
                                    {&registerMidiEffectClasses, &registerTimedMidiEffectClasses, &registerMidiEffectPluginClasses,
                                     &registerMidiEffectValueClasses,
-                                    &registerEffectUtilityClasses, &registerMidiCableSocketClasses, &registerBuiltinMidiEffects});
+                                    &registerEffectUtilityClasses, &registerMidiCableSocketClasses, &registerBuiltinMidiEffects,
+                                    &registerTrackControlClasses});
     return table;
 }
 

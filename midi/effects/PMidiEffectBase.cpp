@@ -11,6 +11,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
@@ -25,11 +26,29 @@
 #include <cstring>
 #include <string>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace lumetra {
 
 namespace {
 bool isNamed(const char* text, const char* name) { return text && std::strcmp(text, name) == 0; }
+
+// Menu name, class name (main thread only).
+std::vector<std::pair<std::string, std::string>>& offeredByClass()
+{
+    static std::vector<std::pair<std::string, std::string>> offered;
+    return offered;
+}
+
+int32_t getOfferedIndex(const char* menuName)
+{
+    const auto& offered = offeredByClass();
+    for (size_t i = 0; i < offered.size(); ++i)
+        if (offered[i].first == menuName)
+            return int32_t(i);
+    return -1;
+}
 
 // Names from archives and attributes are bounded before anything uses them.
 void bound(CmStr& text, int32_t limit)
@@ -560,6 +579,12 @@ PMidiEffectBase* PMidiEffectBase::create(const char* name)
     if (isNamed(name, kNoEffect) && !FComponentManager::findComponent(kModuleCategory, kNoEffect))
         return new PMidiEffectBase(kNoEffect, nullptr, 0, false, false);
     CmObject* object = FComponentManager::createComponent(nullptr, kModuleCategory, name);
+    if (!object)
+        for (const auto& [menuName, className] : offeredByClass())
+            if (menuName == name) {
+                object = FClassRegistry::getRegistry().createObject(className.c_str());
+                break;
+            }
     PMidiEffectBase* effect = fromObject(object);
     if (object && effect != object)
         object->release();
@@ -567,6 +592,19 @@ PMidiEffectBase* PMidiEffectBase::create(const char* name)
         return nullptr;
     effect->setName(name);
     return effect;
+}
+
+void PMidiEffectBase::offerByClass(const char* menuName, const char* className)
+{
+    if (!menuName || !*menuName || !className || getOfferedIndex(menuName) >= 0)
+        return;
+    offeredByClass().emplace_back(menuName, className);
+}
+
+const char* PMidiEffectBase::getOfferedByClass(int32_t index)
+{
+    const auto& offered = offeredByClass();
+    return index >= 0 && size_t(index) < offered.size() ? offered[size_t(index)].first.c_str() : nullptr;
 }
 
 FComponent* PMidiEffectBase::registerEffect(const char* name, FComponentFactory factory)

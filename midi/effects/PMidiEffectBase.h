@@ -248,6 +248,11 @@ public:
     static void storeModuleAvailability();
     // An effect offered in the slots' menus (once per name).
     static FComponent* registerEffect(const char* name, FComponentFactory factory);
+    // An effect the slots' menus offer after the components, made by its class name under
+    // the menu's name (a layer above the effects offers it); once per name.
+    static void offerByClass(const char* menuName, const char* className);
+    // The menu names offered by class, in order; none past the last.
+    static const char* getOfferedByClass(int32_t index);
 
     bool isNoEffect() const { return isNoEffect_; }
     bool isPlaceholder() const { return isNoEffect_; }

@@ -38,6 +38,10 @@ void PEffectListValue::rebuild()
         appendString(PMidiEffectBase::kNoEffect);
     for (const std::string& name : names)
         appendString(name.c_str());
+    // The effects made by class follow the components.
+    for (int32_t i = 0; const char* offered = PMidiEffectBase::getOfferedByClass(i); ++i)
+        if (!containsString(offered))
+            appendString(offered);
     if (!kept.empty() && !containsString(kept.c_str()))
         // An effect no longer offered stays visible in the slot that holds it.
         appendString(kept.c_str());

@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace lumetra {
 
@@ -32,26 +31,6 @@ UValue* onOff(CmObject* owner, int32_t tag)
     value->setType(UValue::kTypeOnOff);
     value->setOwner(owner, tag);
     return value;
-}
-
-// A deep copy through the stored form: the copy shares no token with the edited preset.
-logicalPreset* copyOf(logicalPreset& preset)
-{
-    auto* stream = new FMemoryStream;
-    logicalPreset* copy = nullptr;
-    if (leWritePresetData(preset, *stream)) {
-        stream->rewind();
-        copy = leReadPresetData(*stream);
-    }
-    stream->release();
-    if (!copy)
-        return nullptr;
-    copy->context = preset.context;
-    copy->distributeContext();
-    for (int32_t i = 0; i < copy->actions().getCount(); ++i)
-        if (auto* action = dynamic_cast<leActionBase*>(copy->actions().at(i)))
-            action->cacheOperands();
-    return copy;
 }
 
 InputTransformerEngine* makeEngine(CmObject* owner) { return new LeInputTransformer(owner); }
@@ -99,10 +78,7 @@ LeInputTransformer::~LeInputTransformer()
 {
     if (gWindowCloser && owner_)
         gWindowCloser(owner_);
-    Published* last = published_.exchange(nullptr);
-    while (readers_.load() != 0)
-        std::this_thread::yield();
-    delete last;
+    published_.publish(nullptr);
     for (UValue* value : {static_cast<UValue*>(init_), static_cast<UValue*>(mode_), static_cast<UValue*>(info_)}) {
         value->setOwner(nullptr, value->getTag());
         value->release();
@@ -159,26 +135,20 @@ void LeInputTransformer::publish()
     auto* made = new Published;
     for (int32_t i = 0; i < kModules; ++i) {
         Module& module = made->modules[size_t(i)];
-        module.preset = copyOf(*modules_[size_t(i)]);
+        module.preset = leLiveCopy(*modules_[size_t(i)]);
         module.active = module.preset && active_[size_t(i)]->getValue() != 0;
         module.function = modules_[size_t(i)]->function->getValue();
         made->anyActive = made->anyActive || module.active;
     }
-    Published* old = published_.exchange(made);
-    // An event inside the old copy finishes with it; none can enter it any more.
-    while (readers_.load() != 0)
-        std::this_thread::yield();
-    delete old;
+    published_.publish(made);
 }
 
 int32_t LeInputTransformer::process(PMidiEvent& event)
 {
-    readers_.fetch_add(1);
-    Published* live = published_.load();
-    if (!live || !live->anyActive) {
-        readers_.fetch_sub(1);
+    const LeLivePublication<Published>::Reader reader(published_);
+    Published* live = reader.get();
+    if (!live || !live->anyActive)
         return 1;
-    }
     const uint8_t status = event.getStatus();
     const bool noteOff = status == kNoteOff;
     const bool silentOn = status == kNoteOn && event.getData2() == 0;
@@ -212,7 +182,6 @@ int32_t LeInputTransformer::process(PMidiEvent& event)
         event.setStatus(kNoteOff);
     if (silentOn && event.getStatus() == kNoteOn)
         event.setData2(0);
-    readers_.fetch_sub(1);
     return result;
 }
 

@@ -8,10 +8,10 @@
 // immutable copy of them (swapped whole after each edit, the old one freed once no event
 // is inside it), so it takes no lock and allocates nothing.
 
+#include "midi/logical/LeLivePublication.h"
 #include "midi/setup/InputTransformer.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 namespace lumetra {
@@ -89,8 +89,7 @@ private:
     UStringListValue* mode_ = nullptr;
     UStringValue* info_ = nullptr;
     int32_t current_ = 0;
-    std::atomic<Published*> published_{nullptr};
-    std::atomic<int32_t> readers_{0};
+    LeLivePublication<Published> published_;
     // Written only on the MIDI input thread.
     std::array<uint8_t, 16 * 128> notes_{};
 };

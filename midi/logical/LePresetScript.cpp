@@ -9,6 +9,7 @@
 #include "model/MEvent.h"
 #include "foundation/presets/FPresetPool.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "platform/dialogs/Alerts.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -382,6 +384,54 @@ bool leWritePresetData(logicalPreset& preset, FStream& stream)
     stream.byteOrder = 0;
     FBinaryArchive archive(&stream, true);
     return preset.write(archive);
+}
+
+logicalPreset* leLiveCopy(logicalPreset& preset)
+{
+    auto* stream = new FMemoryStream;
+    logicalPreset* copy = nullptr;
+    if (leWritePresetData(preset, *stream)) {
+        stream->rewind();
+        copy = leReadPresetData(*stream);
+    }
+    stream->release();
+    if (!copy)
+        return nullptr;
+    copy->context = preset.context;
+    copy->balanced = preset.balanced;
+    copy->distributeContext();
+    for (int32_t i = 0; i < copy->actions().getCount(); ++i)
+        if (auto* action = dynamic_cast<leActionBase*>(copy->actions().at(i)))
+            action->cacheOperands();
+    return copy;
+}
+
+bool logicalPreset::saveAttributes(FAttributes& attributes)
+{
+    auto* stream = new FMemoryStream;
+    const bool ok = leWritePresetData(*this, *stream) &&
+                    attributes.setBinary(kDataMember, stream->getBuffer(), int32_t(stream->getSize()), true);
+    stream->release();
+    return ok;
+}
+
+bool logicalPreset::loadAttributes(FAttributes& attributes)
+{
+    const int32_t size = attributes.getBinarySize(kDataMember);
+    if (size <= 0)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!attributes.getBinary(kDataMember, bytes.data(), size))
+        return false;
+    auto* stream = new FMemoryStream(bytes.data(), size);
+    closeEditors();
+    const bool ok = leReadPresetDataInto(*this, *stream);
+    stream->release();
+    if (ok) {
+        distributeContext();
+        updateKindHint();
+    }
+    return ok;
 }
 
 const FClassAllowList& leStoredClasses()

@@ -60,6 +60,10 @@ public:
     static constexpr int32_t kMaxText = 4096;
     // Scripts longer than this fail to parse.
     static constexpr int32_t kMaxScript = 16384;
+    // The attribute form: the preset data as one block.
+    static constexpr const char* kDataMember = "Preset Data";
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
     // Copies the context into every condition and makes every action refer to this preset.
     void distributeContext();
@@ -150,6 +154,9 @@ logicalPreset* leReadPresetData(FStream& stream);
 // The same into an existing preset, its lists replaced; false (the lists as far as read)
 // when the data is not a well-formed preset.
 bool leReadPresetDataInto(logicalPreset& preset, FStream& stream);
+// A deep copy for a real-time reader: shares no token with the preset, keeps its context
+// and bracket balance, its actions' operands cached. None when the preset does not store.
+logicalPreset* leLiveCopy(logicalPreset& preset);
 // The classes stored presets may name: the tokens and their operand values.
 const FClassAllowList& leStoredClasses();
 

@@ -5,7 +5,9 @@
 #include "midi/logical/LeConditions.h"
 #include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LeScript.h"
+#include "midi/effects/MidiEffectsRegistration.h"
 #include "midi/logical/LogicalPreset.h"
+#include "midi/logical/PTransformEffect.h"
 #include "midi/setup/MidiSetupRegistration.h"
 #include "transport/values/ValuesRegistration.h"
 
@@ -13,7 +15,7 @@ namespace lumetra {
 
 RegistrationTable& logicalRegistrationTable()
 {
-    static RegistrationTable table("midi_logical", {&midiDataRegistrationTable(), &midiSetupRegistrationTable(),
+    static RegistrationTable table("midi_logical", {&midiDataRegistrationTable(), &midiSetupRegistrationTable(), &midiEffectsRegistrationTable(),
                                                     &transportValuesRegistrationTable()},
                                    {
                                        &registerLogicalScriptClasses,
@@ -23,6 +25,7 @@ RegistrationTable& logicalRegistrationTable()
                                        &leInitTableTexts,
                                        &registerLogicalPresetFileTypes,
                                        &LeInputTransformer::install,
+                                       &PTransformEffect::install,
                                    });
     return table;
 }

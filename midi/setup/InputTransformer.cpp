@@ -13,6 +13,14 @@ std::atomic<InputTransformerMaker> gMaker{nullptr};
 
 void InputTransformer::setMaker(InputTransformerMaker maker) { gMaker.store(maker); }
 
+namespace {
+InputTransformer::WindowOpener gWindowOpener = nullptr;
+} // namespace
+
+void InputTransformer::setWindowOpener(WindowOpener opener) { gWindowOpener = opener; }
+
+bool InputTransformer::openWindow(const char* text) { return gWindowOpener && gWindowOpener(this, text); }
+
 InputTransformer::InputTransformer()
 {
     if (InputTransformerMaker maker = gMaker.load())

@@ -41,6 +41,13 @@ public:
     CmObject* clone() const override { return new InputTransformer(*this); }
 
     static void setMaker(InputTransformerMaker maker);
+    // How the logical editor's window layer opens a transformer's window, titled with the
+    // text; installed with it.
+    using WindowOpener = bool (*)(InputTransformer* transformer, const char* text);
+    static void setWindowOpener(WindowOpener opener);
+    // The transformer's window (the open one to the front); false without a window layer or
+    // without modules.
+    bool openWindow(const char* text);
 
     // 1: pass the event on (changed by the modules), 2: drop it.
     int32_t processEvent(PMidiEvent& event);

@@ -124,6 +124,10 @@ PMidiSetup& PMidiSetup::get()
 
 void PMidiSetup::resetForTesting()
 {
+    // The setup answers the MIDI menu for as long as it lives: every application of the
+    // process finds it (start-up hooks run once a process).
+    if (gSetup)
+        GCommandManager::instance().removeCommandTarget(gSetup);
     delete gSetup;
     gSetup = nullptr;
 }
@@ -721,19 +725,12 @@ bool startMidiSetup()
     return true;
 }
 
-bool stopMidiSetup()
-{
-    GCommandManager::instance().removeCommandTarget(&PMidiSetup::get());
-    return true;
-}
-
 } // namespace
 
 void registerMidiSetupClasses()
 {
     registerClass<PMidiSetup>(CmObject::classRecord(), &createDefaultInstance<PMidiSetup>);
     static FInitializer start(&startMidiSetup, "PMidiSetup");
-    static FTerminator stop(&stopMidiSetup, "PMidiSetup");
 }
 
 } // namespace lumetra

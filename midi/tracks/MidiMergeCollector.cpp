@@ -54,21 +54,19 @@ void MidiMergeCollector::collect(PEvent* event)
     // inclusive, and a note starting there belongs after the merged part.
     if (!event || event->getTime() >= right_)
         return;
+    // A copy of its own: the played events come from the event pool's fixed reserve, which
+    // a merge holding them would drain, losing every event after the reserve's size.
+    auto* copy = static_cast<PEvent*>(event->clone());
+    if (!copy)
+        return;
     if (event->getTime() < 0.0) {
         // The present moment of the run is its start.
         const double length = std::max(event->getLength(), 0.0);
-        auto* copy = static_cast<PEvent*>(event->clone());
-        if (!copy)
-            return;
         copy->setTime(left_);
         copy->setLength(length);
-        insertSorted(copy);
-        copy->release();
-        return;
     }
-    event->retain();
-    insertSorted(event);
-    event->release();
+    insertSorted(copy);
+    copy->release();
 }
 
 bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain)

@@ -812,10 +812,19 @@ bool PMidiChannel::setEffectChoice(bool isInsert, int32_t slot, int32_t value)
     return true;
 }
 
+const std::string& PMidiChannel::getUnknownEffectClass(bool isInsert, int32_t slot) const
+{
+    static const std::string none;
+    if (isInsert)
+        return slot >= 0 && slot < kInsertSlots ? unknownInserts_[size_t(slot)] : none;
+    return slot >= 0 && slot < kSends ? unknownSends_[size_t(slot)] : none;
+}
+
 void PMidiChannel::replaceInsert(PMidiEffectBase* effect, int32_t slot)
 {
     if (!effect || slot < 0 || slot >= kInsertSlots)
         return;
+    unknownInserts_[size_t(slot)].clear();
     bindEffect(effect, slot, true, false);
     PMidiEffectBase* old = inserts_[size_t(slot)];
     inserts_[size_t(slot)] = effect;
@@ -833,6 +842,7 @@ void PMidiChannel::replaceSend(PMidiEffectBase* effect, int32_t index)
 {
     if (!effect || index < 0 || index >= kSends)
         return;
+    unknownSends_[size_t(index)].clear();
     bindEffect(effect, index, false, true);
     PMidiEffectBase* old = sends_[size_t(index)];
     sends_[size_t(index)] = effect;
@@ -1888,11 +1898,13 @@ bool PMidiChannel::read(FArchive& archive)
     if (!countFits(archive, inserts, 1))
         return false;
     for (int32_t s = 0; s < inserts && !damaged; ++s) {
+        archive.takeSkippedClass();
         PMidiEffectBase* effect = readEffect(archive, damaged);
         if (s >= kInsertSlots) {
             releaseEffect(effect); // a seventh and later insert is dropped
             continue;
         }
+        unknownInserts_[size_t(s)] = effect ? std::string() : archive.takeSkippedClass();
         replaceNode(inserts_[size_t(s)], effect ? effect : makePlaceholder(true, s));
     }
     int32_t insertOnMask = 0;
@@ -1901,11 +1913,13 @@ bool PMidiChannel::read(FArchive& archive)
     if (!countFits(archive, sends, 1))
         return false;
     for (int32_t i = 0; i < sends && !damaged; ++i) {
+        archive.takeSkippedClass();
         PMidiEffectBase* effect = readEffect(archive, damaged);
         if (i >= kSends) {
             releaseEffect(effect);
             continue;
         }
+        unknownSends_[size_t(i)] = effect ? std::string() : archive.takeSkippedClass();
         replaceNode(sends_[size_t(i)], effect ? effect : makePlaceholder(false, i));
     }
     if (damaged)

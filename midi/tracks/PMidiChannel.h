@@ -155,6 +155,9 @@ public:
     bool setEffectChoice(bool isInsert, int32_t slot, int32_t value);
     void replaceInsert(PMidiEffectBase* effect, int32_t slot);
     void replaceSend(PMidiEffectBase* effect, int32_t index);
+    // The stored class of an effect this program does not know, which the slot read as
+    // empty ("" for none); the slot's next effect forgets it.
+    const std::string& getUnknownEffectClass(bool isInsert, int32_t slot) const;
     void rebuildChain();
     void startEffects();
     void stopEffects();
@@ -398,6 +401,8 @@ private:
     std::array<PMidiEffectBase*, kInsertSlots + kSends> stepped_{}; // not counted
     std::array<PMidiEffectBase*, kInsertSlots> inserts_{}; // counted
     std::array<PMidiEffectBase*, kSends> sends_{};         // counted
+    std::array<std::string, kInsertSlots> unknownInserts_;
+    std::array<std::string, kSends> unknownSends_;
     InputTransformer* inputTransformer_ = nullptr;         // owned
     std::vector<std::pair<CmObject*, int32_t>> slotViews_; // not counted; with their kind
     int32_t currentSlot_ = -1;

@@ -1,6 +1,7 @@
 #include "mixer/track/MixerTrackRegistration.h"
 
 #include "midi/tracks/MidiTracksRegistration.h"
+#include "mixer/track/CtmEffectWindow.h"
 #include "mixer/track/MidiChannelViewMakers.h"
 #include "mixer/track/PMidiEffectWindows.h"
 #include "mixer/track/PTrackEffectWindow.h"
@@ -53,7 +54,7 @@ RegistrationTable& mixerTrackRegistrationTable()
                                        &registerTrackEffectWindowClass,
                                        &PTrackEffectWindow::install,
                                        &installMidiChannelViewMakers,
-                                       &registerMidiEffectWindowClass,
+                                       &registerMidiEffectWindowClass, &registerTrackControlViewClasses,
                                        &installMidiEffectEditors,
                                    });
     return table;

@@ -4,6 +4,7 @@
 #include "foundation/object/FClass.h"
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PMidiEffectPlugin.h"
+#include "mixer/track/CtmEffectWindow.h"
 #include "mixer/track/PTrackEffectWindow.h"
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIWizard.h"
@@ -51,6 +52,10 @@ void closeEditorsOf(PMidiEffectBase& effect)
 {
     while (PMidiEffectWindow* window = windowOf(effect))
         window->closeForEffect();
+    // Track Control's own window.
+    if (UDesktop* desktop = UDesktop::getDesktop())
+        while (UWindow* window = desktop->findWindowForModel("CtmEffectWindow", &effect))
+            static_cast<CtmEffectWindow*>(window)->closeForEffect();
 }
 
 } // namespace
@@ -122,6 +127,7 @@ void installMidiEffectEditors()
 {
     setEffectEditorHooks(&buildEditor, &closeEditorsOf);
     PMidiEffectPlugin::setEditorMaker(&buildModuleEditor);
+    installTrackControlEditors();
 }
 
 void registerMidiEffectWindowClass()

@@ -17,6 +17,10 @@
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
 #include "model/tests/ProjectFixture.h"
+#include "transport/TTimeDomain.h"
+#include "model/automation/MAutomationTrackEvent.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/MListNode.h"
 #include "foundation/messaging/FDependencies.h"
 #include "model/MRootUpdater.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -584,6 +588,62 @@ TEST_F(MarkerTest, ChangingTheTrackDomainReexpressesEveryMarker)
     root->getActionProcessor()->undo();
     EXPECT_TRUE(node->getDomain().isMusical());
     EXPECT_EQ(markers(), before);
+}
+
+// Any track: its events and the points of its automation lanes keep their place (and an
+// event its span) in the project under the new time base; one step, undone whole.
+TEST_F(MarkerTest, ATracksEventsAndItsLanesPointsKeepTheirPlacesInAnotherTimeBase)
+{
+    const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
+    auto* content = new MListNode("Bass");
+    content->setDomain(musical);
+    auto* bass = new MTrackEvent(content, nullptr);
+    content->release();
+    auto* automation = new MAutomationNode("Automation");
+    bass->setAutomation(automation);
+    automation->release();
+    auto* lane = new MAutomationTrackEvent();
+    auto* given = new MListNode("Points");
+    lane->setNode(given);
+    given->release();
+    // The lane keeps its points in a node of its own.
+    MDataNode* points = lane->getNode();
+    ASSERT_NE(points, nullptr);
+    points->setDomain(musical);
+    automation->addEvent(lane);
+    root->getNode()->addEvent(bass);
+    // A span and a point of the model's own kinds stand for a part and a lane's point.
+    auto* part = new MRangeMarkerEvent;
+    part->setStart(1920.0);
+    part->setLength(960.0);
+    content->addEvent(part);
+    auto* point = new MMarkerEvent;
+    point->setStart(480.0);
+    points->addEvent(point);
+    const MContext project(root);
+    const double partAt = MContext(project, bass).eventStartToGlobal(part);
+    const double partSpan = MContext(project, bass).eventLengthToGlobal(part);
+    const double pointAt = MContext(project, lane).eventStartToGlobal(point);
+
+    EXPECT_FALSE(bass->performDomainChange(true, "Toggle Timebase")) << "musical already: no step";
+    const int32_t steps = root->getActionProcessor()->countUndoActions();
+    ASSERT_TRUE(bass->performDomainChange(false, "Toggle Timebase"));
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), steps + 1);
+    EXPECT_EQ(content->getDomain().getId(), kDomainSeconds);
+    EXPECT_EQ(points->getDomain().getId(), kDomainSeconds);
+    EXPECT_NEAR(MContext(project, bass).eventStartToGlobal(part), partAt, 1e-6);
+    EXPECT_NEAR(MContext(project, bass).eventLengthToGlobal(part), partSpan, 1e-6);
+    EXPECT_NEAR(MContext(project, lane).eventStartToGlobal(point), pointAt, 1e-6);
+    EXPECT_NE(part->getStart(), 1920.0);
+
+    root->getActionProcessor()->undo();
+    EXPECT_TRUE(content->getDomain().isMusical());
+    EXPECT_TRUE(points->getDomain().isMusical());
+    EXPECT_DOUBLE_EQ(part->getStart(), 1920.0);
+    EXPECT_DOUBLE_EQ(part->getLength(), 960.0);
+    EXPECT_DOUBLE_EQ(point->getStart(), 480.0);
+    root->getNode()->removeEvent(bass);
+    bass->release();
 }
 
 // --- The marker device -----------------------------------------------------------------------

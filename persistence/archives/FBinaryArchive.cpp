@@ -220,7 +220,7 @@ bool FBinaryArchive::readDefinitionAt(int32_t position, ClassEntry& entry)
         fstream_->readUInt32(unused);
     }
     const FClass* record = FClassRegistry::getRegistry().findClass(name.data());
-    entry = {position, record, record ? version : int16_t(-1)};
+    entry = {position, record, record ? version : int16_t(-1), record ? std::string() : std::string(name.data())};
     return true;
 }
 
@@ -244,7 +244,7 @@ bool FBinaryArchive::readClassHeader(Header& header)
             return false;
         }
         const FClass* record = FClassRegistry::getRegistry().findClass(name.data());
-        addClassEntry({tagAt, record, record ? version : int16_t(-1)});
+        addClassEntry({tagAt, record, record ? version : int16_t(-1), record ? std::string() : std::string(name.data())});
         if (!archivePosition(tagAt) || !fstream_->readInt32(header.tag)) {
             setError(kArchiveMissing);
             return false;
@@ -258,8 +258,10 @@ bool FBinaryArchive::readClassHeader(Header& header)
             return false;
         }
         header.record = FClassRegistry::getRegistry().findClass(name.data());
-        addClassEntry({tagAt, header.record, header.record ? header.version : int16_t(-1)});
+        addClassEntry({tagAt, header.record, header.record ? header.version : int16_t(-1),
+                       header.record ? std::string() : std::string(name.data())});
         if (!header.record) {
+            skippedClass_ = name.data();
             skipBody(here(), header.size);
             header.tag = 0;
         }
@@ -274,9 +276,11 @@ bool FBinaryArchive::readClassHeader(Header& header)
     }
     const int32_t q = int32_t(uint32_t(header.tag) & ~kClassReferenceBit);
     const int64_t bodyStart = here();
+    std::string unknownName;
     if (const ClassEntry* known = findClassEntry(q)) {
         header.record = known->record;
         header.version = known->version;
+        unknownName = known->unknownName;
     } else {
         // Defined where the reader skipped (inside an unknown object's body): read the
         // one definition there and come back.
@@ -287,12 +291,14 @@ bool FBinaryArchive::readClassHeader(Header& header)
             return false;
         }
         if (found) {
-            addClassEntry(entry);
             header.record = entry.record;
             header.version = entry.version;
+            unknownName = entry.unknownName;
+            addClassEntry(std::move(entry));
         }
     }
     if (!header.record) {
+        skippedClass_ = unknownName;
         skipBody(bodyStart, header.size);
         header.tag = 0;
     }

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -59,6 +60,8 @@ private:
         int32_t position;
         const FClass* record;
         int16_t version;
+        // The stored name of a class the program does not know.
+        std::string unknownName;
     };
     struct Header {
         const FClass* record = nullptr;

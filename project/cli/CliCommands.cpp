@@ -607,7 +607,17 @@ void describeMidiEffects(PMidiChannel& channel, MidiChannelInfo& info)
     std::string inserts;
     std::string sends;
     std::string shown;
-    const auto add = [&shown](const std::string& slot, PMidiEffectBase* effect, std::string& json) {
+    const auto add = [&shown](const std::string& slot, PMidiEffectBase* effect, std::string& json,
+                              const std::string& unknown) {
+        if (!unknown.empty()) {
+            // The effect's class is not this program's: the slot reads empty.
+            if (!shown.empty())
+                shown += ", ";
+            shown += slot;
+            shown += " held \"";
+            shown += unknown;
+            shown += "\", which this program does not know (the slot is empty; saving drops it)";
+        }
         const std::string name = effect ? effect->getName().text() : PMidiEffectBase::kNoEffect;
         // Appended piece by piece: the optimiser warns of a temporary's bound in a chain of +.
         if (!json.empty())
@@ -623,11 +633,11 @@ void describeMidiEffects(PMidiChannel& channel, MidiChannelInfo& info)
         }
     };
     for (int32_t s = 1; s < PMidiChannel::kInsertSlots; ++s)
-        add("insert " + std::to_string(s), channel.getInsert(s), inserts);
+        add("insert " + std::to_string(s), channel.getInsert(s), inserts, channel.getUnknownEffectClass(true, s));
     std::string routes;
     for (int32_t i = 0; i < PMidiChannel::kSends; ++i) {
         PMidiEffectBase* send = channel.getSend(i);
-        add("send " + std::to_string(i + 1), send, sends);
+        add("send " + std::to_string(i + 1), send, sends, channel.getUnknownEffectClass(false, i));
         auto* output = send ? dynamic_cast<PExtendedDuplicator*>(send->getEffectOutput()) : nullptr;
         const bool routed = output && output->isRouted();
         routes += std::string(i ? "," : "") +
@@ -1507,9 +1517,16 @@ int commandSetMidiEffect(const CliOptions& options, CliSession& session)
     const std::string& slotName = options.operands[1];
     if (!parseMidiEffectSlot(slotName, isInsert, number, slot, error))
         return failWith(kExitRefused, error);
-    if (options.program || !options.parameters.empty())
+    // A value named by its tag reads like a plug-in's INDEX=VALUE when VALUE is 0 or 1.
+    std::vector<std::pair<std::string, int32_t>> named = options.namedParameters;
+    for (const auto& [index, value] : options.parameters) {
+        if (value != std::floor(value))
+            return failWith(kExitUsage, "a MIDI effect slot takes --param as NAME=VALUE with a whole VALUE");
+        named.emplace_back(std::to_string(index), int32_t(value));
+    }
+    if (options.program)
         return failWith(kExitUsage, "a MIDI effect slot takes no --program, and --param as NAME=VALUE");
-    if (options.operands[2] == "none" && !options.namedParameters.empty())
+    if (options.operands[2] == "none" && !named.empty())
         return failWith(kExitUsage, "an emptied slot takes no --param");
     const std::string wanted = options.operands[2] == "none" ? PMidiEffectBase::kNoEffect : options.operands[2];
     OpenProject project;
@@ -1537,7 +1554,7 @@ int commandSetMidiEffect(const CliOptions& options, CliSession& session)
     PMidiEffectBase* effect = isInsert ? channel->getInsert(slot) : channel->getSend(slot);
     if (!effect || wanted != effect->getName().text())
         return failWith(kExitRefused, "\"" + wanted + "\" cannot go into " + slotName);
-    for (const auto& [name, number] : options.namedParameters) {
+    for (const auto& [name, number] : named) {
         UValue* value = effect->getParameterTag(name.c_str());
         if (!value || name == "readEnable" || name == "writeEnable")
             return failWith(kExitUsage, "\"" + wanted + "\" has no value \"" + name + "\"");

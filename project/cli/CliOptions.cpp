@@ -246,6 +246,14 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.namedParameters.emplace_back(value.substr(0, equals), int32_t(whole));
     } else if (option == "--param") {
         const size_t equals = value.find('=');
+        int64_t number = 0;
+        if (equals != std::string::npos && parseWholeNumber(value.substr(0, equals), whole) && whole >= 0 &&
+            whole <= INT32_MAX && parseDecimal(value.substr(equals + 1), decimal) && (decimal < 0.0 || decimal > 1.0) &&
+            parseWholeNumber(value.substr(equals + 1), number) && number >= INT32_MIN && number <= INT32_MAX) {
+            // A MIDI effect's value named by its tag ("5002=64"); a plug-in slot refuses it.
+            options.namedParameters.emplace_back(value.substr(0, equals), int32_t(number));
+            return true;
+        }
         if (equals == std::string::npos || !parseWholeNumber(value.substr(0, equals), whole) || whole < 0 ||
             whole > INT32_MAX || !parseDecimal(value.substr(equals + 1), decimal) || decimal < 0.0 || decimal > 1.0)
             return fail(error, "--param takes INDEX=VALUE with VALUE from 0 to 1, not \"" + value + "\"");

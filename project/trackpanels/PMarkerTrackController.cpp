@@ -215,17 +215,8 @@ UValue* PMarkerTrackController::getValue(const char* name)
 
 void PMarkerTrackController::toggleTimeBase()
 {
-    MMarkerTrackEvent* track = getTrack();
-    MRoot* root = track ? track->getRoot() : nullptr;
-    if (!root)
-        return;
-    const TTimeDomain target = timeType_->getValue() != 0 ? TTimeDomain(root->getTempoMap(), root->getSignatureMap())
-                                                          : TTimeDomain(gSecondsDomain);
-    auto* macro = new MMacroCommand;
-    track->collectDomainChange(MContext(root), macro, target);
-    // An empty macro is not performed: no empty undo step.
-    macro->perform(toggleTimebaseText.getText(), root);
-    macro->release();
+    if (MMarkerTrackEvent* track = getTrack())
+        track->performDomainChange(timeType_->getValue() != 0, toggleTimebaseText.getText());
 }
 
 bool PMarkerTrackController::insertCycleMarker()

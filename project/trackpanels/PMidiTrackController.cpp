@@ -1,6 +1,7 @@
 #include "project/trackpanels/PMidiTrackController.h"
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "devices/core/PDeviceNode.h"
@@ -27,6 +28,8 @@
 #include "model/automation/MAutomationNode.h"
 #include "persistence/attributes/FAttributes.h"
 #include "project/trackpanels/PMidiPresetChoice.h"
+#include "ui/windows/UWindow.h"
+#include "midi/io/PMidiDeviceManager.h"
 #include "transport/TTimeDomain.h"
 #include "ui/controls/UBitmapScale.h"
 #include "ui/controls/URowColumn.h"
@@ -106,10 +109,6 @@ PMidiTrackController::~PMidiTrackController()
             observedTransformer_->removeDependent(this);
         channel_->release();
     }
-    if (observedAutomation_) {
-        observedAutomation_->removeDependent(this);
-        observedAutomation_->release();
-    }
     for (UValue*& edit : insertEdits_)
         dropValue(edit);
     for (UValue*& edit : sendEdits_)
@@ -122,7 +121,7 @@ PMidiTrackController::~PMidiTrackController()
         UValue* value = choice;
         dropValue(value);
     }
-    for (UValue** value : {&showAutomation_, &timeType_, &drumMap_, &inputTransformer_, &panels_})
+    for (UValue** value : {&drumMap_, &inputTransformer_, &panels_})
         dropValue(*value);
 }
 
@@ -224,31 +223,15 @@ UValue* PMidiTrackController::getValue(const char* name)
         return PTrackController::getValue(name);
     if (named(name, "delay"))
         return delayValue();
-    if (named(name, "showAutomation")) {
-        if (!showAutomation_) {
-            showAutomation_ = makeSwitch(this, kShowAutomationTag);
-            if (MAutomationNode* automation = track ? track->getAutomation() : nullptr) {
-                showAutomation_->setValue(automation->isExpanded() ? 1 : 0);
-                observedAutomation_ = automation;
-                automation->retain();
-                automation->addDependent(this);
-            }
-        }
-        return showAutomation_;
-    }
+    if (named(name, "showAutomation"))
+        return showAutomationValue(kShowAutomationTag);
     if (named(name, "panels")) {
         if (!panels_)
             panels_ = makeSwitch(this, 0);
         return panels_;
     }
-    if (named(name, "timeType")) {
-        if (!timeType_) {
-            timeType_ = makeSwitch(this, kTimeTypeTag);
-            MDataNode* node = track ? track->getNode() : nullptr;
-            timeType_->setValue(node && node->getDomain().getId() == kDomainMusical ? 1 : 0);
-        }
-        return timeType_;
-    }
+    if (named(name, "timeType"))
+        return timeTypeValue(kTimeTypeTag);
     if (named(name, "drumMap")) {
         MRoot* root = track ? track->getRoot() : nullptr;
         auto* pool = root ? dynamic_cast<PDrumMapLookup*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey))
@@ -548,13 +531,7 @@ bool PMidiTrackController::slotNotice(UValue* value)
 
 void PMidiTrackController::refreshFromNode()
 {
-    MMidiTrackEvent* track = getMidiTrackEvent();
-    MDataNode* node = track ? track->getNode() : nullptr;
-    if (timeType_ && node) {
-        const int32_t musical = node->getDomain().getId() == kDomainMusical ? 1 : 0;
-        if (timeType_->getValue() != musical)
-            timeType_->setValue(musical);
-    }
+    refreshTimeType();
 }
 
 void PMidiTrackController::refreshFromTrack()
@@ -604,17 +581,8 @@ void PMidiTrackController::update(CmObject* sender, int32_t hint)
         refreshFromTrack();
         return;
     }
-    if (sender == showAutomation_) {
-        MMidiTrackEvent* track = getMidiTrackEvent();
-        if (MAutomationNode* automation = track ? track->getAutomation() : nullptr)
-            automation->setExpanded(showAutomation_->getValue() != 0);
+    if (followShownSwitches(sender))
         return;
-    }
-    if (sender == observedAutomation_) {
-        if (showAutomation_)
-            showAutomation_->setValue(static_cast<MAutomationNode*>(sender)->isExpanded() ? 1 : 0);
-        return;
-    }
     if (sender == observedTransformer_) {
         if (inputTransformer_)
             inputTransformer_->setValue(static_cast<InputTransformer*>(sender)->isActive() ? 1 : 0);
@@ -626,9 +594,10 @@ void PMidiTrackController::update(CmObject* sender, int32_t hint)
     }
     auto* value = static_cast<UValue*>(sender);
     if (value == panels_) {
-        // The device panels are not opened from here yet: the switch only springs back.
-        if (panels_->getValue() != 0)
+        if (panels_->getValue() != 0) {
+            openSoundSourcePanel();
             panels_->setValue(panels_->getMin());
+        }
         return;
     }
     if (slotNotice(value))
@@ -643,13 +612,63 @@ void PMidiTrackController::update(CmObject* sender, int32_t hint)
             return;
         }
         if (value == inputTransformer_) {
-            // No transformer window exists: the switch shows whether the transformer acts.
+            // A push opens the transformer's window; the switch then shows whether it acts.
             InputTransformer* transformer = channel_ ? channel_->getInputTransformer() : nullptr;
+            if (transformer && inputTransformer_->getValue() != 0)
+                transformer->openWindow(channel_->getName().text());
             inputTransformer_->setValue(transformer && transformer->isActive() ? 1 : 0);
             return;
         }
     }
     PTrackController::update(sender, hint);
+}
+
+namespace {
+
+// A device whose panel is the track's sound source: a ZOV instrument or its MIDI channel, or
+// an installed MIDI device that has message filters or nodes.
+bool isSoundSource(PDeviceNode* device)
+{
+    if (!device)
+        return false;
+    if (device->isA("ZovSynth") || device->isA("ZovSynthMidiChannel"))
+        return true;
+    auto* midi = dynamic_cast<PMidiDeviceNode*>(device);
+    return midi && (midi->getFilterCount() > 0 || midi->getChildCount() > 0);
+}
+
+} // namespace
+
+void PMidiTrackController::openSoundSourcePanel()
+{
+    MMidiTrackEvent* track = getMidiTrackEvent();
+    MMidiTrack* midi = track ? track->getMidiTrack() : nullptr;
+    std::vector<PDeviceNode*> list;
+    list.push_back(channel_);
+    // With Option held the channel's own settings; else the first sound source the track's
+    // output reaches goes first.
+    if (midi && (PModifierSource::last() & kOptionKey) == 0) {
+        std::vector<PDeviceNode*> devices;
+        for (int32_t i = 0; i < midi->countLinkedInstruments(); ++i)
+            if (auto* instrument = dynamic_cast<PDeviceNode*>(midi->getLinkedInstrument(i)))
+                devices.push_back(instrument);
+        if (PDeviceNode* destination = channel_ ? channel_->findDestination() : nullptr)
+            devices.push_back(destination);
+        bool found = false;
+        for (PDeviceNode* device : devices) {
+            if (!found && isSoundSource(device)) {
+                list.insert(list.begin(), device);
+                found = true;
+            } else {
+                list.push_back(device);
+            }
+        }
+    }
+    PDeviceNode* shown = list.front();
+    if (auto* window = dynamic_cast<UWindow*>(shown ? shown->createView(0) : nullptr)) {
+        window->show();
+        window->bringToFront();
+    }
 }
 
 bool PMidiTrackController::handleMessage(FMessage* message)

@@ -106,6 +106,9 @@ protected:
     PDeviceNode* getChannel() const override;
 
 private:
+    // The panel of the track's sound source (its channel's settings with Option held or
+    // when the output reaches none).
+    void openSoundSourcePanel();
     MMidiTrack* midiTrack() const;
     void subscribe();
     UValue* slotValue(const char* name);
@@ -138,10 +141,7 @@ private:
     PMidiChannel* channel_ = nullptr;  // as at construction; the track keeps it
     CmObject* observedTrack_ = nullptr; // counted while observed
     CmObject* observedNode_ = nullptr;  // counted while observed
-    CmObject* observedAutomation_ = nullptr; // counted while observed
     CmObject* observedTransformer_ = nullptr; // not counted: the channel owns it
-    UValue* showAutomation_ = nullptr;
-    UValue* timeType_ = nullptr;
     UValue* drumMap_ = nullptr;
     UValue* inputTransformer_ = nullptr;
     UValue* panels_ = nullptr;

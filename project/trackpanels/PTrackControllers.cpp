@@ -31,6 +31,14 @@
 #include "model/commands/MAttributeCommand.h"
 #include "project/trackpanels/TrackFollowing.h"
 #include "project/trackpanels/TrackRename.h"
+#include "transport/TGTransport.h"
+#include "foundation/text/UTranslatedString.h"
+#include "model/commands/MCommand.h"
+#include "model/MRoot.h"
+#include "model/MContext.h"
+#include "ui/windows/UWindow.h"
+#include "transport/TTimeDomain.h"
+#include "model/automation/MAutomationNode.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
 
@@ -117,6 +125,83 @@ PTrackController::~PTrackController()
         delay_->setOwner(nullptr, 0);
         delay_->release();
     }
+    if (observedAutomation_) {
+        observedAutomation_->removeDependent(this);
+        observedAutomation_->release();
+    }
+    for (UValue* value : {showAutomation_, timeType_})
+        if (value) {
+            value->setOwner(nullptr, 0);
+            value->release();
+        }
+}
+
+UValue* PTrackController::showAutomationValue(int32_t tag)
+{
+    if (!showAutomation_) {
+        showAutomation_ = new UValue;
+        showAutomation_->setOwner(this, tag);
+        MTrackEvent* track = getTrackEvent();
+        if (MAutomationNode* automation = track ? track->getAutomation() : nullptr) {
+            showAutomation_->setValue(automation->isExpanded() ? 1 : 0);
+            observedAutomation_ = automation;
+            automation->retain();
+            automation->addDependent(this);
+        }
+    }
+    return showAutomation_;
+}
+
+UValue* PTrackController::timeTypeValue(int32_t tag)
+{
+    if (!timeType_) {
+        timeType_ = new UValue;
+        timeType_->setOwner(this, tag);
+        refreshTimeType();
+    }
+    return timeType_;
+}
+
+void PTrackController::refreshTimeType()
+{
+    MTrackEvent* track = getTrackEvent();
+    MDataNode* node = track ? track->getNode() : nullptr;
+    if (!timeType_ || !node)
+        return;
+    const int32_t musical = node->getDomain().getId() == kDomainMusical ? 1 : 0;
+    if (timeType_->getValue() != musical)
+        timeType_->setValue(musical);
+}
+
+void PTrackController::toggleTimeBase()
+{
+    static UTranslatedString toggleTimebase{"Toggle Timebase"};
+    if (MTrackEvent* track = getTrackEvent(); track && timeType_)
+        track->performDomainChange(timeType_->getValue() != 0, toggleTimebase.getText());
+    // The switch shows what the node has now (also when nothing changed).
+    refreshTimeType();
+}
+
+bool PTrackController::followShownSwitches(CmObject* sender)
+{
+    if (!sender)
+        return false;
+    if (sender == showAutomation_) {
+        MTrackEvent* track = getTrackEvent();
+        if (MAutomationNode* automation = track ? track->getAutomation() : nullptr)
+            automation->setExpanded(showAutomation_->getValue() != 0);
+        return true;
+    }
+    if (sender == observedAutomation_) {
+        if (showAutomation_)
+            showAutomation_->setValue(observedAutomation_->isExpanded() ? 1 : 0);
+        return true;
+    }
+    if (sender == timeType_) {
+        toggleTimeBase();
+        return true;
+    }
+    return false;
 }
 
 UValue* PTrackController::delayValue()
@@ -266,9 +351,12 @@ void PTrackController::update(CmObject* sender, int32_t hint)
             name_->setText(track->getName() ? track->getName() : "");
         if (locked_)
             locked_->setValue(track->isLocked() ? 1 : 0);
+        refreshTimeType();
         retarget();
         return;
     }
+    if (followShownSwitches(sender))
+        return;
     if (sender && sender == following_.track()) {
         retarget();
         for (SwitchValue* own : {ownSolo_, ownMute_})
@@ -305,6 +393,10 @@ PAudioTrackController::~PAudioTrackController()
     for (auto& [tag, proxy] : proxies_) {
         proxy->setTarget(nullptr);
         proxy->release();
+    }
+    if (autofades_) {
+        autofades_->setOwner(nullptr, 0);
+        autofades_->release();
     }
     if (panels_) {
         panels_->setOwner(nullptr, 0);
@@ -350,6 +442,18 @@ UValue* PAudioTrackController::getValue(const char* name)
             panels_->setOwner(this, 0);
         }
         return panels_;
+    }
+    if (named(name, "showAutomation"))
+        return showAutomationValue(kShowAutomationTag);
+    if (named(name, "timeType"))
+        return timeTypeValue(kTimeTypeTag);
+    if (named(name, "autofades")) {
+        // An audio track answers no automatic fades: the switch stays off.
+        if (!autofades_) {
+            autofades_ = new UValue;
+            autofades_->setOwner(this, 0);
+        }
+        return autofades_;
     }
     if (named(name, "record") || named(name, "recordState")) {
         TransportDevice* transport = TransportDevice::getTransportDevice();
@@ -452,9 +556,20 @@ void PAudioTrackController::update(CmObject* sender, int32_t hint)
         return;
     }
     if (sender && sender == panels_) {
-        // No device panel opener exists yet: the push value only springs back.
-        if (panels_->getValue() != 0)
+        // A push opens the channel's settings window (the open one to the front).
+        if (panels_->getValue() != 0) {
+            if (PDeviceNode* channel = getChannel())
+                if (auto* window = dynamic_cast<UWindow*>(channel->createView(0))) {
+                    window->show();
+                    window->bringToFront();
+                }
             panels_->setValue(panels_->getMin());
+        }
+        return;
+    }
+    if (sender && sender == autofades_) {
+        if (autofades_->getValue() != 0)
+            autofades_->setValue(0);
         return;
     }
     PTrackController::update(sender, hint);

@@ -18,6 +18,8 @@
 
 namespace lumetra {
 
+class MAutomationNode;
+
 class MCommand;
 class MDataNode;
 class MEvent;
@@ -88,6 +90,19 @@ protected:
     void applyDelay();
     // After the channel values were looked up again on a track notice.
     virtual void channelRetargeted() {}
+    // "showAutomation": whether the track's automation lanes show, followed both ways; made
+    // on first use under the owner tag (off and inert without an automation node).
+    UValue* showAutomationValue(int32_t tag);
+    // "timeType": 1 while the track's node has the musical time base; made on first use.
+    UValue* timeTypeValue(int32_t tag);
+    // timeType brought in line with the node, when it exists.
+    void refreshTimeType();
+    // The track's node (and its lanes) given the time base timeType asks for, as one undo
+    // step "Toggle Timebase"; none when nothing changes.
+    void toggleTimeBase();
+    // The notices of those two values and of the automation node; true when the sender was
+    // one of them.
+    bool followShownSwitches(CmObject* sender);
 
 private:
     class SwitchValue;
@@ -107,6 +122,9 @@ private:
     UValue* delay_ = nullptr;
     SwitchValue* ownSolo_ = nullptr;
     SwitchValue* ownMute_ = nullptr;
+    UValue* showAutomation_ = nullptr;
+    UValue* timeType_ = nullptr;
+    MAutomationNode* observedAutomation_ = nullptr; // retained
     TrackFollowing following_;
 };
 
@@ -132,6 +150,8 @@ public:
     static constexpr int32_t kSoloDefeatTag = 8202;
     static constexpr int32_t kLeftMeterTag = 4009;
     static constexpr int32_t kRightMeterTag = 4011;
+    static constexpr int32_t kShowAutomationTag = 1000;
+    static constexpr int32_t kTimeTypeTag = 1001;
 
     PAudioTrackController() = default;
     explicit PAudioTrackController(MTrackEvent* track) : PTrackController(track) {}
@@ -163,6 +183,7 @@ private:
     std::map<int32_t, UValueProxy*> proxies_; // owned, by the channel value's tag
     UView* meter_ = nullptr;                  // the panel's
     UValue* panels_ = nullptr;
+    UValue* autofades_ = nullptr;
 };
 
 void registerTrackControllerClasses();

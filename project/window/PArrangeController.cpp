@@ -1,5 +1,7 @@
 #include "project/window/PArrangeController.h"
 
+#include "editors/eventframework/MEventController.h"
+#include "model/MEvent.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/PTimeEditController.h"
@@ -404,6 +406,12 @@ bool PArrangeController::canClose()
     return true;
 }
 
+MEventController* PArrangeController::inspectedController() const
+{
+    auto* shown = inspector_ ? dynamic_cast<MEvent*>(inspector_->getObject()) : nullptr;
+    return shown ? MEventController::of(shown) : nullptr;
+}
+
 bool PArrangeController::saveAttributes(FAttributes& attributes)
 {
     if (!UWindowManager::isLayoutInProgress())
@@ -413,6 +421,14 @@ bool PArrangeController::saveAttributes(FAttributes& attributes)
     if (auto* editor = dynamic_cast<PTimeEditController*>(getController()); editor && editor->getTimeScale())
         attributes.setFloat("DataZoom", editor->getTimeScale()->getResolution());
     attributes.storeMember("InspectorState", inspectorState_);
+    // The shown track's own inspector state (a MIDI track's edit switches).
+    if (MEventController* shown = inspectedController()) {
+        auto* state = new FAttributes;
+        if (shown->saveState(*state))
+            attributes.setAttributes(kTrackStateMember, state, true);
+        else
+            state->release();
+    }
     if (leftColumn_)
         attributes.setInt("TrackControlsWidth", leftColumn_->getWidth());
     attributes.setInt("Show Inspector", inspector_ ? 1 : 0);
@@ -442,6 +458,9 @@ bool PArrangeController::loadAttributes(FAttributes& attributes)
     int32_t shown = 0;
     if (attributes.getInt32("Show Inspector", shown))
         inspectorValue_->changeValue(shown > 0 ? 1 : 0);
+    FAttributes* state = attributes.getAttributes(kTrackStateMember);
+    if (MEventController* inspected = state ? inspectedController() : nullptr)
+        inspected->loadState(*state);
     return MEditUnitController::loadAttributes(attributes);
 }
 

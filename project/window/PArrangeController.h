@@ -13,6 +13,8 @@
 
 namespace lumetra {
 
+class MEventController;
+
 class CmLinkedList;
 class FAttributes;
 class FMessage;
@@ -175,13 +177,18 @@ public:
 
     // Window-layout state: scroll, zoom, inspector sections, the controls' width, the
     // inspector switch; only while a layout is captured or restored.
+    // In a layout: the scroll, zoom, column width, the inspector's sections and whether it
+    // shows, and the shown track's own inspector state under kTrackStateMember.
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
+    static constexpr const char* kTrackStateMember = "InspectorTrackState";
 
     // The inspector beside the rows, shown by the "Show Inspector" switch.
     void showInspector(bool show);
     // The inspector shows the first selected track of the active project (none else).
     void updateInspector();
+    // The controller of the track the inspector shows; none.
+    MEventController* inspectedController() const;
     PInspectorInfoView* getInspector() const { return inspector_; }
 
     UValue* getInspectorValue() const { return inspectorValue_; }

@@ -1340,10 +1340,30 @@ bool ZOVDeck::beginPreviewRender(int32_t start, const OfflineRenderRequest& form
     return true;
 }
 
+bool ZOVDeck::beginPreviewScrub(int32_t start)
+{
+    TGTransport& transport = TGTransport::instance();
+    if (isTransportRunning()) {
+        transport.stop();
+        transport.afterCommand();
+    }
+    if (previewState_.load() != kPreviewNone)
+        finishPreview();
+    previewState_.store(kPreviewScrub);
+    if (!engineBeginScrub(reservedPair_, double(start), &feedChannelCallback)) {
+        previewState_.store(kPreviewNone);
+        return false;
+    }
+    return true;
+}
+
 void ZOVDeck::finishPreview()
 {
-    if (previewState_.load() == kPreviewOffline)
+    const int32_t state = previewState_.load();
+    if (state == kPreviewOffline)
         engineEndRender();
+    else if (state == kPreviewScrub)
+        engineEndScrub();
     previewState_.store(kPreviewNone);
     if (previewEnd_.load() == 0)
         previewEnd_.store(engineGetPlayPosition());

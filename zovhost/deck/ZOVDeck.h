@@ -70,7 +70,7 @@ public:
     // Transport states.
     enum : int32_t { kStateNormal = 0, kStateExternal = 1, kStateOffline = 2 };
     // Preview states.
-    enum : int32_t { kPreviewNone = 0, kPreviewExhausted = 1, kPreviewRunning = 2, kPreviewOffline = 3 };
+    enum : int32_t { kPreviewNone = 0, kPreviewExhausted = 1, kPreviewRunning = 2, kPreviewOffline = 3, kPreviewScrub = 4 };
     // Auto monitoring modes.
     enum : int32_t { kManual = 0, kWhileRecordEnabled = 1, kWhileRecordRunning = 2, kTapeMachine = 3 };
 
@@ -268,6 +268,10 @@ public:
     // An offline render of the preview pair from `start` (preview state 3); false when the
     // engine refuses it.
     bool beginPreviewRender(int32_t start, const struct OfflineRenderRequest& format);
+    // A scrub of the preview pair from `start` (samples into the material) on the engine's
+    // scrub player (preview state 4); its window asks the previewer for its ranges in any
+    // order. False when the engine refuses.
+    bool beginPreviewScrub(int32_t start);
     int32_t getPreviewState() const { return previewState_.load(std::memory_order_acquire); }
     void setPreviewState(int32_t state) { previewState_.store(state, std::memory_order_release); }
     // A mono preview plays on the pair's first channel alone: its partner is fed silence.

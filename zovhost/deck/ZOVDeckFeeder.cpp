@@ -136,7 +136,9 @@ int32_t ZOVDeck::feedChannel(int32_t from, int32_t to, int32_t channel)
     if (previewPair) {
         if (preview != kPreviewNone && previewer_) {
             previewer = previewer_;
-            if (from < previewer->getFedPosition() && preview == kPreviewOffline)
+            // A scrub's window asks for ranges on either side of the one it has.
+            if ((from < previewer->getFedPosition() && preview == kPreviewOffline) ||
+                (from != previewer->getFedPosition() && preview == kPreviewScrub))
                 previewer->rewind(from);
         }
     } else if (preview == kPreviewNone) {

@@ -2,12 +2,12 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/PAudioSegment.h"
-#include "audio/files/streams/AudioCluster.h"
 #include "engine/EngineCalls.h"
 #include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/object/FClass.h"
 #include "zovhost/deck/ZOVDeck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -58,23 +58,13 @@ bool ZOVPreviewer::collectClip(PMediaDescriptor* media, int32_t start, int32_t& 
     if (length == 0)
         length = int32_t(std::max<int64_t>(stream->getLength() - start, 0));
     clearSegments();
-    if (stream->isA("AudioCluster")) {
-        CmIDLinkedList events;
-        static_cast<AudioCluster*>(stream)->collectEvents(events, start, length);
-        for (int32_t i = 0; i < events.getCount(); ++i)
-            if (auto* segment = dynamic_cast<PAudioSegment*>(events.at(i))) {
-                segment->retain();
-                segments_.push_back(segment);
-            }
-    } else if (length > 0) {
-        // A plain stream is one piece: the frames from start on, at the stream's rate.
-        const double streamRate = stream->getSampleRate();
-        auto* segment = new PAudioSegment(stream);
-        segment->setStart(0.0);
-        segment->setLength(length / streamRate);
-        segment->setOffset(start / streamRate);
-        segments_.push_back(segment);
-    }
+    CmIDLinkedList pieces;
+    collectStreamSegments(*stream, start, length, pieces);
+    for (int32_t i = 0; i < pieces.getCount(); ++i)
+        if (auto* segment = dynamic_cast<PAudioSegment*>(pieces.at(i))) {
+            segment->retain();
+            segments_.push_back(segment);
+        }
     const double clipRate = clip->getSampleRate();
     if (clipRate != rate && !segments_.empty() && rate > 0.0) {
         // Played one for one at the deck's rate: the material's times shrink or grow.
@@ -162,15 +152,8 @@ bool ZOVPreviewer::playClip(PMediaDescriptor* media, int32_t start, int32_t leng
     return true;
 }
 
-bool ZOVPreviewer::playSegments(CmContainer& list, CmObject* context)
+bool ZOVPreviewer::takeSegments(CmContainer& list, double& total)
 {
-    if (!canStart())
-        return false;
-    if (list.isEmpty())
-        return true;
-    if (!stopAndWait(kStopTimeoutMs))
-        return false;
-    double total = 0.0;
     int32_t channels = 0;
     if (!collectSegments(list, total, channels))
         return false;
@@ -182,6 +165,20 @@ bool ZOVPreviewer::playSegments(CmContainer& list, CmObject* context)
     deck_->stop();
     prepareOutput(channels == 2);
     loopOffset_ = 0.0;
+    return true;
+}
+
+bool ZOVPreviewer::playSegments(CmContainer& list, CmObject* context)
+{
+    if (!canStart())
+        return false;
+    if (list.isEmpty())
+        return true;
+    if (!stopAndWait(kStopTimeoutMs))
+        return false;
+    double total = 0.0;
+    if (!takeSegments(list, total))
+        return false;
     loopLength_ = isLooping() && total > kShortestLoopSeconds ? total : 0.0;
     deck_->startPreview();
     PPreviewer::startRange(nullptr, 0, 0, context);
@@ -242,23 +239,48 @@ bool ZOVPreviewer::renderSegments(CmContainer& list, int32_t renderStart)
         return false;
     setStateBits(kLooping, false);
     double total = 0.0;
-    int32_t channels = 0;
-    if (!collectSegments(list, total, channels))
+    if (!takeSegments(list, total))
         return false;
-    {
-        std::lock_guard<FRecursiveLock> hold(deck_->getTableLock());
-        next_ = 0;
-        fedPosition_ = 0;
-    }
-    deck_->stop();
-    prepareOutput(channels == 2);
     loopLength_ = 0.0;
-    loopOffset_ = 0.0;
     if (!beginRender(renderStart))
         return false;
     PPreviewer::startRenderAt(nullptr, 0);
     return true;
 }
+
+bool ZOVPreviewer::startScrub(CmContainer& list, double position, CmObject* context)
+{
+    if (!canStart() || list.isEmpty())
+        return false;
+    if (!stopAndWait(kStopTimeoutMs))
+        return false;
+    // A scrub goes back and forth over the material once; it never loops.
+    setStateBits(kLooping, false);
+    double total = 0.0;
+    if (!takeSegments(list, total))
+        return false;
+    loopLength_ = 0.0;
+    const int32_t start = int32_t(std::lround(std::clamp(position, 0.0, total) * deckRate()));
+    if (!deck_->beginPreviewScrub(start)) {
+        std::lock_guard<FRecursiveLock> hold(deck_->getTableLock());
+        clearSegments();
+        return false;
+    }
+    scrubHeard_ = start;
+    PPreviewer::startRange(nullptr, 0, 0, context);
+    return true;
+}
+
+void ZOVPreviewer::setScrubPosition(double position)
+{
+    if (!isScrubbing())
+        return;
+    // The scrub player loads its window here, on the caller's thread; the audio thread
+    // only follows the target it publishes.
+    scrubHeard_ = engineScrubTo(std::max(position, 0.0) * deckRate());
+}
+
+bool ZOVPreviewer::isScrubbing() const { return deck_ && deck_->getPreviewState() == ZOVDeck::kPreviewScrub; }
 
 void ZOVPreviewer::renderStep(double position)
 {
@@ -352,6 +374,8 @@ double ZOVPreviewer::getPosition() const
 {
     if (getState() & kRendering)
         return renderPosition_;
+    if (isScrubbing())
+        return scrubHeard_ / deckRate();
     const int32_t play = engineGetPlayPosition();
     if (isLooping() && loopLength_ > 0.0)
         return loopedPosition(play, loopLength_, deckRate());

@@ -32,6 +32,12 @@ public:
     // Frames of the clip's stream; a length of 0 plays to the end.
     bool playClip(PMediaDescriptor* media, int32_t start, int32_t length, CmObject* context) override;
     bool playSegments(CmContainer& list, CmObject* context) override;
+    // The list scrubbed on the engine's scrub player from `position` (seconds into the
+    // material). While it lasts getPosition answers the heard position in those seconds.
+    bool startScrub(CmContainer& list, double position, CmObject* context) override;
+    // Moves the scrub's target (seconds into the material); nothing without a scrub.
+    void setScrubPosition(double position) override;
+    bool isScrubbing() const;
     // Offline render of the same material from `renderStart` (samples of the deck's rate
     // into the material) at the previewer's volume; renderStep drives it, stop ends it.
     bool renderClip(PMediaDescriptor* media, int32_t start, int32_t length, int32_t renderStart);
@@ -96,6 +102,9 @@ private:
     bool collectSegments(CmContainer& list, double& total, int32_t& channels);
     void prepareOutput(bool stereo);
     void applyVolume();
+    // The list taken over for the feeder to walk from its start, the pair set up for it;
+    // false when the list holds nothing playable.
+    bool takeSegments(CmContainer& list, double& total);
     // The engine's render from the list's material on; false when the engine refuses.
     bool beginRender(int32_t renderStart);
     double deckRate() const;
@@ -108,6 +117,8 @@ private:
     double loopLength_ = 0.0;
     double loopOffset_ = 0.0;
     int32_t renderPosition_ = 0;
+    // The scrub position the engine last answered (samples).
+    int32_t scrubHeard_ = 0;
     int32_t fedPosition_ = 0;
     OfflineRenderRequest renderFormat_;
 };

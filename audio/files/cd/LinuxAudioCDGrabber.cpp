@@ -196,15 +196,39 @@ bool LinuxAudioCDGrabber::startGrabbing()
 
 bool LinuxAudioCDGrabber::startPlaying()
 {
+    if (isRunning())
+        return false;
+    std::unique_ptr<AudioCDPreviewPlayer> ended;
+    {
+        // Made here, on the main thread: the player joins the audio graph as it opens. The
+        // player of a run that ended and whose "StopPlayer" has not come yet goes first.
+        std::lock_guard hold(playerLock_);
+        ended = std::move(player_);
+    }
+    if (ended)
+        ended->stop(true);
+    ended.reset();
     {
         std::lock_guard hold(playerLock_);
-        if (player_ || !playerMaker)
+        if (!playerMaker)
             return false;
+        player_ = playerMaker();
+        if (!player_)
+            return false;
+        playedBefore_.store(0, std::memory_order_release);
+        handedOn_.store(0, std::memory_order_release);
     }
     setCurrentTrack(-1);
     setFlag(kPlaying, true);
     if (!startRun(true)) {
         setFlag(kPlaying, false);
+        std::unique_ptr<AudioCDPreviewPlayer> player;
+        {
+            std::lock_guard hold(playerLock_);
+            player = std::move(player_);
+        }
+        if (player)
+            player->stop(true);
         return false;
     }
     return true;
@@ -223,12 +247,17 @@ bool LinuxAudioCDGrabber::startRun(bool playing)
             continue;
         const int32_t first = getTrackAddress(i);
         const int32_t trackEnd = first + getTrackLength(i);
-        // Whole seconds, as the grab range is taken.
-        const int32_t start = first + getGrabStart(i) / kSectorsPerSecond * kSectorsPerSecond;
+        // A grab takes whole seconds; playback the sectors as they are, so that two seconds
+        // played up to a marker near the start are not cut to nothing.
+        const int32_t unit = playing ? 1 : kSectorsPerSecond;
+        const int32_t start = first + getGrabStart(i) / unit * unit;
         const int32_t length = getGrabLength(i);
         int32_t end = trackEnd;
-        if (record(i).grabLength != -1 && length > 0)
-            end = std::min(start + length / kSectorsPerSecond * kSectorsPerSecond, trackEnd);
+        if (record(i).grabLength != -1)
+            end = std::min(start + std::max(length, 0) / unit * unit, trackEnd);
+        // An empty range has nothing to read or to make a file of.
+        if (end <= start)
+            continue;
         CmStr name;
         getTrackName(i, name);
         tracks.push_back({i, std::clamp(start, first, trackEnd), std::max(end, first), safeFileName(name.text())});
@@ -275,13 +304,13 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
         std::unique_ptr<AudioCDPreviewPlayer> ownPlayer;
         AudioCDPreviewPlayer* player = nullptr;
         if (playing) {
-            playStart_.store(track.first - getTrackAddress(track.index), std::memory_order_release);
             std::lock_guard hold(playerLock_);
-            if (!player_ && playerMaker)
-                player_ = playerMaker();
             player = player_.get();
             if (!player)
                 break;
+            // The track's position counts from its own first frame handed on.
+            playedBefore_.store(handedOn_.load(std::memory_order_acquire), std::memory_order_release);
+            playStart_.store(track.first - getTrackAddress(track.index), std::memory_order_release);
         } else if (!sink) {
             path.reset(new FNPath(track.name.c_str(), FNPath(folder.c_str(), kPathFolder), kPathFile));
             path->setFileType(type);
@@ -316,8 +345,6 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
         const bool goOn = readTrack(*disc, track, writer.get(), player);
         if (sink && !playing)
             sink->endTrack(nullptr, track.index);
-        if (playing)
-            post(new FMessage("StopPlayer"));
         if (writer) {
             writer.reset(); // closes the file
             if (hasFlag(kStopRequested) || file->hasWriteFailed()) {
@@ -333,6 +360,9 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
         listener->grabbingFinished();
     setFlag(kBusy | kPlaying, false);
     running_.store(false, std::memory_order_release);
+    // The player goes on the main thread, once the run is over.
+    if (playing)
+        post(new FMessage("StopPlayer"));
 }
 
 bool LinuxAudioCDGrabber::readTrack(AudioCDDisc& disc, const RunTrack& track, AudioAccessor* writer,
@@ -351,12 +381,14 @@ bool LinuxAudioCDGrabber::readTrack(AudioCDDisc& disc, const RunTrack& track, Au
         swapSamples(buffer.data(), bytes);
         const int64_t frames = int64_t(bytes) / kFrameBytes;
         bool ok = true;
-        if (player)
+        if (player) {
             ok = player->play(frames, buffer.data());
-        else if (sink)
+            handedOn_.fetch_add(frames, std::memory_order_acq_rel);
+        } else if (sink) {
             ok = sink->writeFrames(frames, buffer.data());
-        else if (writer)
+        } else if (writer) {
             ok = writer->writeFrames(frames, buffer.data(), false) == frames;
+        }
         done += int64_t(bytes);
         std::memmove(buffer.data(), buffer.data() + bytes, held - bytes);
         held -= bytes;
@@ -456,7 +488,8 @@ int32_t LinuxAudioCDGrabber::getPlayPosition()
     std::lock_guard hold(playerLock_);
     if (!player_)
         return 0;
-    const int64_t frames = std::max<int64_t>(player_->playedFrames(), 0);
+    const int64_t frames =
+        std::max<int64_t>(player_->playedFrames() - playedBefore_.load(std::memory_order_acquire), 0);
     return int32_t(framesToSectors(frames)) + playStart_.load(std::memory_order_acquire);
 }
 

@@ -20,7 +20,8 @@ class FNPath;
 class FThread;
 
 // Where play mode's blocks go: the program installs a maker of players (the engine's
-// stream player); without one the grabber cannot play.
+// stream player), called on the main thread when playing starts; without one the grabber
+// cannot play. One player serves a run's tracks and goes on the main thread at its end.
 class AudioCDPreviewPlayer {
 public:
     virtual ~AudioCDPreviewPlayer() = default;
@@ -123,6 +124,9 @@ private:
     std::mutex playerLock_;
     std::unique_ptr<AudioCDPreviewPlayer> player_;
     std::atomic<int32_t> playStart_{0};
+    // Frames handed to the player in this run, and those of the tracks before the current.
+    std::atomic<int64_t> handedOn_{0};
+    std::atomic<int64_t> playedBefore_{0};
 };
 
 void registerLinuxAudioCDGrabberClasses();

@@ -1,6 +1,8 @@
 #include "audio/files/streams/PAudioSegment.h"
 
+#include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/AudioStream.h"
+#include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
@@ -62,6 +64,24 @@ bool PAudioSegment::read(FArchive& archive)
 void registerAudioSegmentClasses()
 {
     registerClass<PAudioSegment>(PEvent::classRecord(), &createDefaultInstance<PAudioSegment>);
+}
+
+void collectStreamSegments(AudioStream& stream, int64_t start, int64_t count, CmIDLinkedList& list)
+{
+    list.setOwnershipMode(CmContainer::kModeShared);
+    if (stream.isA("AudioCluster")) {
+        static_cast<AudioCluster&>(stream).collectEvents(list, start, count);
+        return;
+    }
+    if (count <= 0)
+        return;
+    const double rate = stream.getSampleRate();
+    auto* segment = new PAudioSegment(&stream);
+    segment->setStart(0.0);
+    segment->setLength(double(count) / rate);
+    segment->setOffset(double(start) / rate);
+    list.add(segment);
+    segment->release();
 }
 
 } // namespace lumetra

@@ -9,6 +9,7 @@
 namespace lumetra {
 
 class AudioStream;
+class CmIDLinkedList;
 
 class PAudioSegment : public PEvent {
     LUMETRA_DECLARE_CLASS(PAudioSegment, PEvent)
@@ -62,5 +63,10 @@ private:
     int32_t priority_ = 0;
     int32_t lane_ = 0;
 };
+
+// The segments that play frames [start, start + count) of the stream, times in seconds of its
+// rate from start on: a cluster's pieces, else one segment over the stream itself. The list
+// becomes shared.
+void collectStreamSegments(AudioStream& stream, int64_t start, int64_t count, CmIDLinkedList& list);
 
 } // namespace lumetra

@@ -58,6 +58,8 @@
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
 #include "transport/TGTransport.h"
+#include "audio/files/streams/PAudioSegment.h"
+#include "editors/tracklist/tools/PScrubTool.h"
 #include "transport/TTime.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PRangeSelectTool.h"
@@ -132,6 +134,22 @@ public:
         double gain;
     };
     std::vector<Play> plays;
+    // Scrubs when `scrubs`: the material's seconds and where it started, then each target.
+    bool startScrub(CmContainer& list, double at, CmObject* client) override
+    {
+        if (!scrubs)
+            return false;
+        scrubbedSeconds = 0.0;
+        for (int32_t i = 0; i < list.getCount(); ++i)
+            if (auto* segment = dynamic_cast<PAudioSegment*>(list.at(i)))
+                scrubbedSeconds = std::max(scrubbedSeconds, segment->getEnd());
+        targets = {at};
+        return PPreviewer::startRange(nullptr, 0, 0, client);
+    }
+    void setScrubPosition(double at) override { targets.push_back(at); }
+    bool scrubs = true;
+    double scrubbedSeconds = 0.0;
+    std::vector<double> targets;
 };
 
 // The offered action's answer from the window's frame controller, as a menu or key sends it.
@@ -1408,6 +1426,76 @@ TEST_F(SampleEditorTest, SelectAndNavigateFollowTheClipAndTheSelection)
     placed.context.reset();
     placed.trackContext.reset();
     root->release();
+}
+
+// The region made current is scrolled into view: one shown whole stays, a narrower one is
+// centred at the same width, a wider one becomes the shown range. A preview of the previous
+// region goes on with the new one; another preview is left alone.
+TEST_F(SampleEditorTest, ACurrentRegionIsRevealedAndTakesOverThePreviousRegionsPreview)
+{
+    EditedEvent edited = editEventOf("revealed", ramp(88200), 1, true);
+    ASSERT_NE(edited.editor.unit, nullptr);
+    PSampleViewer* viewer = edited.editor.unit->getViewer();
+    auto* frame = dynamic_cast<MTimeEditController*>(edited.editor.unit->getController());
+    ASSERT_NE(frame, nullptr);
+    const auto shown = [&] {
+        TTime a(gSecondsDomain, 0.0), b(gSecondsDomain, 0.0);
+        EXPECT_TRUE(frame->getVisibleRange(a, b));
+        return std::pair<double, double>(a.convertInto(gSecondsDomain), b.convertInto(gSecondsDomain));
+    };
+    const double origin = viewer->frameToProjectSeconds(0.0);
+    struct Case {
+        const char* what;
+        double start, length; // seconds into the clip
+        double left, right;   // the shown range after, seconds into the clip
+    } const cases[] = {
+        {"shown whole", 0.1, 0.2, 0.0, 0.5},
+        {"ending at the shown end", 0.3, 0.2, 0.0, 0.5},
+        {"ending past it", 0.3, 0.25, 0.175, 0.675},
+        {"narrower, further on", 1.0, 0.2, 0.85, 1.35},
+        {"as wide as shown, further on", 1.0, 0.5, 1.0, 1.5},
+        {"wider", 0.2, 1.2, 0.2, 1.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->setCurrentRegion(nullptr, false);
+        ASSERT_TRUE(frame->setVisibleRange(TTime(gSecondsDomain, origin), TTime(gSecondsDomain, origin + 0.5), true, false));
+        run();
+        const double tolerance = (shown().second - shown().first) / 50;
+        test::Ref<MRegionMarker> region(new MRegionMarker(c.start * 44100, c.length * 44100, "R"));
+        viewer->setCurrentRegion(region.get(), true);
+        run();
+        EXPECT_EQ(viewer->getCurrentRegion(), region.get());
+        EXPECT_NEAR(shown().first - origin, c.left, tolerance);
+        EXPECT_NEAR(shown().second - origin, c.right, tolerance);
+    }
+    viewer->setCurrentRegion(nullptr, false);
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    edited.editor.unit->setPreviewer(previewer.get());
+    test::Ref<MRegionMarker> a(new MRegionMarker(100, 400, "A")), b(new MRegionMarker(2000, 300, "B"));
+    viewer->setCurrentRegion(a.get(), false);
+    ASSERT_TRUE(viewer->previewRegion(a.get()));
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->getClient(), a.get());
+    viewer->setCurrentRegion(b.get(), false);
+    ASSERT_EQ(previewer->plays.size(), 2u) << "the preview stayed with the previous region";
+    EXPECT_EQ(previewer->plays[1].start, 2000);
+    EXPECT_EQ(previewer->plays[1].count, 300);
+    EXPECT_EQ(previewer->getClient(), b.get());
+    // An audition is not the region's preview: choosing another region leaves it.
+    ASSERT_TRUE(edited.editor.unit->audition(0, 50));
+    viewer->setCurrentRegion(a.get(), false);
+    EXPECT_EQ(previewer->plays.size(), 3u);
+    EXPECT_EQ(previewer->getClient(), nullptr);
+    // Nor does a stopped preview of the previous region start again.
+    ASSERT_TRUE(viewer->previewRegion(a.get()));
+    previewer->stop();
+    viewer->setCurrentRegion(b.get(), false);
+    EXPECT_EQ(previewer->plays.size(), 4u);
+    EXPECT_FALSE(previewer->isPlaying());
+    viewer->setCurrentRegion(nullptr, false);
+    edited.editor.unit->setPreviewer(nullptr);
+    closeEdited(edited);
 }
 
 // A clip two events share: the question (or the preference that answers it) decides whether
@@ -3338,6 +3426,91 @@ TEST_F(SampleEditorTest, DroppedAudioGoesInAtTheDroppedFrameInReverseOrderOfTheD
     test::Ref<GManipulator> press(viewer->findObjectAt(range, UPoint(viewer->xOfFrame(150), 40)));
     EXPECT_NE(dynamic_cast<GNullManipulator*>(press.get()), nullptr) << "the press did not drag the frames out";
     closeEdited(edited);
+}
+
+// The scrub tool's press scrubs the whole clip from the pressed frame, the editor's cursor
+// following each target; the release stops it and, following the project, locates the
+// transport where it ended; a pool clip's editor plays on its own and leaves the transport.
+// A previewer that cannot scrub ends the press without effect.
+TEST_F(SampleEditorTest, TheScrubToolScrubsTheWholeClipAndTheTransportFollowsOnlyTheProjectsEditor)
+{
+    for (const bool ofEvent : {true, false}) {
+        SCOPED_TRACE(ofEvent ? "an event's editor" : "a pool clip's editor");
+        EditedEvent edited;
+        test::Ref<PAudioClip> own;
+        UWindow* window = nullptr;
+        PSampleEditController* unit = nullptr;
+        if (ofEvent) {
+            edited = editEventOf("scrubbed", ramp(44100), 1, true);
+            unit = edited.editor.unit;
+        } else {
+            own = test::Ref<PAudioClip>(clipOf("scrubbed-clip.wav", 44100));
+            window = openClipEditor(own.get(), nullptr);
+            ASSERT_NE(window, nullptr);
+            window->show();
+            run();
+            unit = dynamic_cast<PSampleEditController*>(
+                dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject())->getUnit(0));
+        }
+        ASSERT_NE(unit, nullptr);
+        PSampleViewer* viewer = unit->getViewer();
+        PAudioClip* clip = unit->getClip();
+        test::Ref<FakePreviewer> previewer(new FakePreviewer());
+        previewer->setLooping(true);
+        unit->setPreviewer(previewer.get());
+        TGTransport::instance().locate(TTime(gSecondsDomain, 0.0));
+        EXPECT_EQ(unit->isLocalPlayMode(), !ofEvent);
+        auto* scrub = new PScrubTool();
+        viewer->setTool(scrub);
+        const int32_t x = viewer->xOfFrame(clip->getLength() / 2);
+        const int64_t pressed = viewer->frameAtX(x);
+        test::Ref<GManipulator> press(viewer->findObjectAt(scrub, UPoint(x, viewer->getHeight() / 2)));
+        ASSERT_NE(press.get(), nullptr) << "the press did not scrub";
+        EXPECT_TRUE(previewer->isPlaying());
+        EXPECT_FALSE(previewer->isLooping()) << "a scrub does not loop";
+        EXPECT_DOUBLE_EQ(previewer->scrubbedSeconds, 1.0) << "the whole clip is scrubbed";
+        ASSERT_EQ(previewer->targets.size(), 1u);
+        EXPECT_DOUBLE_EQ(previewer->targets[0], double(pressed) / 44100.0);
+        MTimeEditController* frame = unit->getTimeController();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isPreviewing());
+        EXPECT_NEAR(frame->getTransportPosition().convertInto(gSecondsDomain), viewer->frameToProjectSeconds(double(pressed)), 1e-9);
+        // The mouse moved on: the target and the cursor follow; the clip bounds it.
+        // The cursor moves by whole columns.
+        const double column = (viewer->getSamplesPerPixel() + 1.0) / 44100.0;
+        for (const int64_t to : {int64_t(0), int64_t(8000), clip->getLength()}) {
+            unit->scrubTo(to);
+            EXPECT_DOUBLE_EQ(previewer->targets.back(), double(to) / 44100.0);
+            EXPECT_NEAR(frame->getTransportPosition().convertInto(gSecondsDomain), viewer->frameToProjectSeconds(double(to)), column);
+        }
+        unit->scrubTo(4410);
+        // No button is down here: tracking ends at once, as at a release.
+        press->track();
+        EXPECT_FALSE(previewer->isPlaying()) << "the release did not stop the scrub";
+        EXPECT_FALSE(unit->isScrubbing());
+        EXPECT_FALSE(frame->isPreviewing());
+        const double requested = TGTransport::instance().getRequestedPosition().convertInto(gSecondsDomain);
+        if (ofEvent)
+            EXPECT_NEAR(requested, viewer->frameToProjectSeconds(4410.0), 1e-6);
+        else
+            EXPECT_DOUBLE_EQ(requested, 0.0) << "a pool clip's scrub moved the transport";
+        // A previewer that cannot scrub: nothing happens.
+        previewer->scrubs = false;
+        previewer->targets.clear();
+        test::Ref<GManipulator> refused(viewer->findObjectAt(scrub, UPoint(x, viewer->getHeight() / 2)));
+        EXPECT_EQ(refused.get(), nullptr);
+        EXPECT_FALSE(previewer->isPlaying());
+        EXPECT_FALSE(unit->isScrubbing());
+        unit->scrubTo(100);
+        EXPECT_TRUE(previewer->targets.empty()) << "a refused scrub is moved";
+        unit->setPreviewer(nullptr);
+        if (ofEvent) {
+            closeEdited(edited);
+        } else {
+            window->close();
+            run();
+        }
+    }
 }
 
 // An audio event converts to its frames of its clip's audio, so that a dragged event drops as

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "devices/core/PMidiEvent.h"
+#include "devices/core/PPort.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
+#include "engine/tests/support/RealTimeExpectations.h"
 #include "foundation/object/RealTimeGuard.h"
 #include "midi/logical/LeActions.h"
 #include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LogicalPreset.h"
+#include "midi/logical/PTransformEffect.h"
+#include "midi/effects/tests/TimedEffectSupport.h"
 
 #include <memory>
 #include <vector>
@@ -97,12 +101,7 @@ TEST(LeRealTime, LiveConditionsAndActionsAllocateNothing)
     const RealTimeCounts counts = realTimeCounts();
     const InterposedCounts calls = interposedCounts();
     EXPECT_GT(matched, 0);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     for (leActionBase* token : actions)
         token->release();
     preset->release();
@@ -143,10 +142,48 @@ TEST(LeRealTime, TheInputTransformerProcessesLiveEventsWithoutAllocatingOrLockin
     const RealTimeCounts counts = realTimeCounts();
     const InterposedCounts calls = interposedCounts();
     EXPECT_GT(dropped, 0);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
+}
+
+// The transformer in an insert slot: matching, changing, copying and dropping events on the
+// playing thread takes no heap, no lock and no wait; edits between the passes publish anew.
+TEST(LeRealTime, TheTransformerPlaysItsPresetWithoutAllocatingOrLocking)
+{
+    // A playing thread holds its port reader's slot from its start.
+    PPort::enrolCallingThread();
+    lumetra::test::SwitchHost host;
+    lumetra::test::Listener ear;
+    auto* effect = new PTransformEffect();
+    effect->bind(&host, 1, true, false);
+    effect->getEffectOutput()->connect(&ear);
+    std::vector<std::unique_ptr<PMidiEvent>> events;
+    for (int32_t i = 0; i < 64; ++i)
+        events.push_back(std::make_unique<PMidiEvent>(uint8_t(i % 3 == 0 ? 0x90 : i % 3 == 1 ? 0xB0 : 0x80),
+                                                      uint8_t(40 + i), uint8_t(i % 2 ? 64 : 100)));
+    size_t sent = 0;
+    for (const int32_t function : {0, 1, 2, 3}) {
+        logicalPreset* preset = effect->getPreset();
+        preset->function->setValue(function);
+        ASSERT_TRUE(preset->parseConditions("Type = 144 AND Value2 > 80"));
+        ASSERT_TRUE(preset->parseActions("Value1 add 12"));
+        preset->changed(1);
+        ASSERT_TRUE(effect->isPublished());
+        ear.heard.clear();
+        resetRealTimeCounts();
+        resetInterposedCounts();
+        {
+            RealTimeSection section;
+            for (int32_t pass = 0; pass < 20; ++pass)
+                for (auto& event : events)
+                    effect->processEvent(event.get());
+        }
+        const RealTimeCounts counts = realTimeCounts();
+        const InterposedCounts calls = interposedCounts();
+        SCOPED_TRACE(function);
+        sent += ear.heard.size();
+        expectNothingTakenInTheSection(counts, calls);
+    }
+    EXPECT_GT(sent, 0u);
+    ear.disconnectAll();
+    effect->release();
 }

@@ -5,7 +5,12 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/presets/FPresetList.h"
 #include "midi/logical/LeActions.h"
+#include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LogicalPreset.h"
+#include "midi/logical/ui/PInputTransformerWindow.h"
+#include "framework/presets/UPresetView.h"
+#include "devices/core/PMidiEvent.h"
+#include "ui/controls/UValue.h"
 #include "midi/logical/ui/PLogicalEditDialog.h"
 #include "midi/logical/ui/PLogicalEditLists.h"
 #include "midi/logical/ui/PLogicalPresetMenu.h"
@@ -341,6 +346,53 @@ TEST_F(LogicalPresets, TheMenuListsTheStoredPresetsAndRunsOneOnceLeavingTheCurre
     PLogicalPresetMenu::resetForTesting();
     current->release();
     current = nullptr;
+}
+
+// The input transformer window's preset control keeps a module in "Input Transformer": a
+// preset stored from module 1 and taken into module 2 makes module 2 filter as module 1
+// did, on the live path too.
+TEST_F(LogicalPresets, TheTransformerWindowStoresTheShownModuleAndTakesAPresetIntoAnother)
+{
+    InputTransformer transformer;
+    auto* modules = dynamic_cast<LeInputTransformer*>(transformer.getEngine());
+    ASSERT_NE(modules, nullptr);
+    PInputTransformerWindow* opened = PInputTransformerWindow::open(&transformer, "Keys");
+    ASSERT_NE(opened, nullptr);
+    run();
+    ASSERT_NE(opened->getPresetListValue(), nullptr);
+    ASSERT_NE(opened->getPresetView(), nullptr);
+    EXPECT_TRUE(opened->isAncestorOf(opened->getPresetView()));
+    FPresetList* stored = PInputTransformerWindow::storedPresets();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, leStoredPresets()) << "the transformer keeps a list of its own";
+
+    logicalPreset* first = modules->getModule(0);
+    ASSERT_TRUE(first->parseConditions("Value1 = 60"));
+    modules->getValue(LeInputTransformer::kModeTag)->changeValue(0);
+    FStream* data = opened->createPresetData();
+    EXPECT_GE(stored->addPreset(data, "Drop 60", true), 0);
+
+    modules->getValue(LeInputTransformer::kSelectedTag + 1)->changeValue(1);
+    run();
+    ASSERT_EQ(modules->getCurrent(), 1);
+    EXPECT_TRUE(opened->applyPresetData(data));
+    data->release();
+    logicalPreset* second = modules->getModule(1);
+    EXPECT_EQ(second->function->getValue(), 0);
+    EXPECT_EQ(modules->getValue(LeInputTransformer::kModeTag)->getValue(), 0) << "the mode shows the module's";
+    EXPECT_EQ(second->context.liveInput, 1);
+    EXPECT_EQ(opened->getFilterList()->getMatrix()->getRowCount(), 1);
+    modules->getValue(LeInputTransformer::kActiveTag + 1)->changeValue(1);
+    PMidiEvent key(0x90, 60, 100);
+    PMidiEvent other(0x90, 61, 100);
+    EXPECT_EQ(transformer.processEvent(key), 2) << "module 2 filters the key now";
+    EXPECT_EQ(transformer.processEvent(other), 1);
+    // Data that is no memory stream leaves the module as it is.
+    FStreamCounter counter;
+    EXPECT_FALSE(opened->applyPresetData(&counter));
+    EXPECT_EQ(leConditionCount(*second), 1);
+    opened->close();
+    run();
 }
 
 TEST_F(LogicalPresets, TakingAStoredPresetMakesItCurrentWithTheOldContext)

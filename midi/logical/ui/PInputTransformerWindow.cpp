@@ -19,6 +19,9 @@
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "framework/presets/UPresetView.h"
+#include "foundation/presets/FPresetPool.h"
 #include "ui/windows/UDesktop.h"
 
 #include <string>
@@ -108,13 +111,68 @@ PInputTransformerWindow::PInputTransformerWindow(InputTransformer* transformer, 
                                   engine->getValue(LeInputTransformer::kInfoTag), nullptr, 0);
     controls_[LeInputTransformer::kInfoTag] = comment;
     addChild(comment);
+    if (FPresetList* stored = storedPresets()) {
+        presetList_ = new UPresetListValue(this, stored, static_cast<UPresetHandler*>(this));
+        presetList_->setOwner(this, LeInputTransformer::kPresetTag);
+        const UPresetView::Layout layout = UPresetView::layout(s, b, h, true);
+        // Bottom right, inside the window's frame.
+        const int32_t left = kWidth - s - layout.width;
+        const int32_t top = kHeight - s - layout.height;
+        presetView_ = new UPresetView(URect(left, top, left + layout.width, top + layout.height), presetList_, true);
+        addChild(presetView_);
+    }
     buildLists();
     setPosition(UPoint(0, 0));
 }
 
+FPresetList* PInputTransformerWindow::storedPresets()
+{
+    // Held for the process, as the pool holds its lists.
+    static FPresetList* list = FPresetPool::getFileList(kPresetListName, true);
+    return list;
+}
+
+FStream* PInputTransformerWindow::createPresetData() const
+{
+    auto* stream = new FMemoryStream;
+    LeInputTransformer* engine = modules();
+    if (logicalPreset* shown = engine ? engine->getModule(engine->getCurrent()) : nullptr)
+        leWritePresetData(*shown, *stream);
+    return stream;
+}
+
+bool PInputTransformerWindow::applyPresetData(FShared* data)
+{
+    auto* stream = dynamic_cast<FStream*>(data);
+    LeInputTransformer* engine = modules();
+    logicalPreset* shown = engine ? engine->getModule(engine->getCurrent()) : nullptr;
+    if (!stream || !stream->isA("FMemoryStream") || !shown)
+        return false;
+    stream->rewind();
+    shown->closeEditors();
+    const bool ok = leReadPresetDataInto(*shown, *stream);
+    // A module always serves live input, whatever the stored preset served.
+    shown->context.liveInput = 1;
+    shown->distributeContext();
+    shown->normalizeBrackets();
+    shown->updateKindHint();
+    engine->getValue(LeInputTransformer::kModeTag)->setValue(shown->function->getValue());
+    engine->publish();
+    buildLists();
+    return ok;
+}
+
+FShared* PInputTransformerWindow::createPreset(CmObject*) { return createPresetData(); }
+
+void PInputTransformerWindow::applyPreset(CmObject*, FShared* object) { applyPresetData(object); }
+
 PInputTransformerWindow::~PInputTransformerWindow()
 {
     std::erase(gOpen, this);
+    if (presetList_) {
+        presetList_->setOwner(nullptr, LeInputTransformer::kPresetTag);
+        presetList_->release();
+    }
     if (LeInputTransformer* engine = modules()) {
         for (int32_t i = 0; i < LeInputTransformer::kModules; ++i)
             engine->getValue(LeInputTransformer::kSelectedTag + i)->removeDependent(this);
@@ -203,6 +261,8 @@ PInputTransformerWindow* PInputTransformerWindow::open(InputTransformer* transfo
 void installInputTransformerOpener()
 {
     PMidiSetup::setInputTransformerOpener(&openForSelection);
+    InputTransformer::setWindowOpener(
+        [](InputTransformer* transformer, const char* text) { return PInputTransformerWindow::open(transformer, text) != nullptr; });
     // A transformer that goes takes its window with it.
     LeInputTransformer::setWindowCloser([](CmObject* owner) {
         if (PInputTransformerWindow* window = PInputTransformerWindow::findFor(dynamic_cast<InputTransformer*>(owner)))

@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "framework/presets/UPresetListValue.h"
 #include "ui/controls/UDialog.h"
 
 #include <cstdint>
@@ -16,9 +17,13 @@ class InputTransformer;
 class LeInputTransformer;
 class PLogicalEditActionListView;
 class PLogicalEditFilterListView;
+class FPresetList;
+class FShared;
+class FStream;
 class UControl;
+class UPresetView;
 
-class PInputTransformerWindow : public UPanel {
+class PInputTransformerWindow : public UPanel, private UPresetHandler {
     LUMETRA_DECLARE_CLASS(PInputTransformerWindow, UPanel)
 public:
     static constexpr int32_t kWidth = 780;
@@ -42,11 +47,25 @@ public:
     // The control of the transformer's value of the tag; none.
     UControl* controlOf(int32_t tag) const;
 
+    // The preset control over the stored presets of "Input Transformer" (file-backed): a
+    // preset is the shown module's preset data.
+    static constexpr const char* kPresetListName = "Input Transformer";
+    static FPresetList* storedPresets();
+    UPresetListValue* getPresetListValue() const { return presetList_; }
+    UPresetView* getPresetView() const { return presetView_; }
+    // The shown module's preset data (a new memory stream).
+    FStream* createPresetData() const;
+    // Takes preset data into the shown module, its lists replaced, and publishes it; false
+    // for data that is no memory stream or no preset (the module keeps what it had).
+    bool applyPresetData(FShared* data);
+
     // A module shown or emptied: the lists follow.
     using UPanel::update;
     void update(CmObject* sender, int32_t hint) override;
 
 private:
+    FShared* createPreset(CmObject* target) override;
+    void applyPreset(CmObject* target, FShared* object) override;
     void buildLists();
     LeInputTransformer* modules() const;
 
@@ -55,6 +74,8 @@ private:
     PLogicalEditActionListView* actions_ = nullptr;
     UControl* controls_[11] = {};
     int32_t shown_ = -1;
+    UPresetListValue* presetList_ = nullptr;
+    UPresetView* presetView_ = nullptr;
 };
 
 // The MIDI menu's "Input Transformer" from now on.

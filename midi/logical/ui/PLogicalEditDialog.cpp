@@ -1,5 +1,6 @@
 #include "midi/logical/ui/PLogicalEditDialog.h"
 
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
@@ -7,6 +8,7 @@
 #include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "midi/logical/LogicalPreset.h"
+#include "midi/logical/PTransformEffect.h"
 #include "midi/logical/ui/PLogicalEditLists.h"
 #include "midi/setup/PMidiSetup.h"
 #include "ui/controls/ControlScheme.h"
@@ -120,6 +122,10 @@ const char* PLogicalEditDialog::infoText(int32_t function, bool liveInput)
 
 void PLogicalEditDialog::removeContents()
 {
+    if (forEffect_)
+        for (UView* list : {static_cast<UView*>(filter_), static_cast<UView*>(actions_)})
+            if (list)
+                list->removeDependent(this);
     for (UView** view : {reinterpret_cast<UView**>(&filter_), reinterpret_cast<UView**>(&actions_),
                          reinterpret_cast<UView**>(&functionMenu_), reinterpret_cast<UView**>(&commentEdit_),
                          reinterpret_cast<UView**>(&commentLabel_), reinterpret_cast<UView**>(&infoDisplay_)}) {
@@ -168,6 +174,10 @@ void PLogicalEditDialog::build()
     actions_ = new PLogicalEditActionListView(URect(s, top, kWidth - s, top + actionHeight), preset_);
     addChild(actions_);
     top += actionHeight + s;
+    if (forEffect_) {
+        filter_->addDependent(this);
+        actions_->addDependent(this);
+    }
 
     commentLabel_ = new ULabel(URect(s, top, s + kLabelWidth, top + h), kComment.getText(), 0, 0);
     addChild(commentLabel_);
@@ -225,7 +235,40 @@ bool PLogicalEditDialog::applyPresetData(FShared* data)
     preset_->distributeContext();
     preset_->updateKindHint();
     build();
+    announceEdit();
     return true;
+}
+
+void PLogicalEditDialog::announceEdit()
+{
+    if (forEffect_ && preset_)
+        preset_->changed(1);
+}
+
+bool PLogicalEditDialog::handleMessage(FMessage* message)
+{
+    if (message && message->is("ModelCompare"))
+        return model_ && message->getObject("Model") == model_;
+    return UPanel::handleMessage(message);
+}
+
+void PLogicalEditDialog::close()
+{
+    // Closing may release the window: what it tells is taken first.
+    CmObject* model = model_;
+    const ModelCloser closer = modelCloser_;
+    model_ = nullptr;
+    UPanel::close();
+    if (model && closer)
+        closer(model);
+}
+
+PLogicalEditDialog* PLogicalEditDialog::findForModel(const CmObject* model)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    return desktop && model ? dynamic_cast<PLogicalEditDialog*>(
+                                  desktop->findWindowForModel("PLogicalEditDialog", const_cast<CmObject*>(model)))
+                            : nullptr;
 }
 
 void PLogicalEditDialog::update(CmObject* sender, int32_t hint)
@@ -234,6 +277,10 @@ void PLogicalEditDialog::update(CmObject* sender, int32_t hint)
         // A preset stored, removed, renamed or taken: the MIDI menu lists what is stored.
         if (PLogicalPresetMenu* menu = PLogicalPresetMenu::instance())
             menu->fill();
+        return;
+    }
+    if (sender && (sender == filter_ || sender == actions_)) {
+        announceEdit();
         return;
     }
     auto* value = dynamic_cast<UValue*>(sender);
@@ -246,6 +293,7 @@ void PLogicalEditDialog::update(CmObject* sender, int32_t hint)
         preset_->function->setValue(value->getValue());
         info_->assign(infoText(preset_->function->getValue(), preset_->context.liveInput != 0));
         info_->changed(1);
+        announceEdit();
         return;
     case kDoItTag:
         leRunCommand("MIDI", "Logical Preset");
@@ -290,11 +338,46 @@ PLogicalEditDialog* PLogicalEditDialog::openProgramEditor()
     return window;
 }
 
+namespace {
+
+void openTransformerEditor(PTransformEffect& effect, const char* title)
+{
+    if (PLogicalEditDialog* open = PLogicalEditDialog::findForModel(&effect)) {
+        open->show();
+        open->bringToFront();
+        return;
+    }
+    PLogicalEditDialog* window = PLogicalEditDialog::openForPreset(effect.getPreset());
+    window->setModel(&effect);
+    // Closed by the user: the slots' edit switches of the effect go off.
+    window->setModelCloser([](CmObject* model) { static_cast<PTransformEffect*>(model)->PMidiEffectBase::closeEditors(); });
+    CmStr text = PTransformEffect::kMenuName;
+    text += " ";
+    text += title ? title : "";
+    window->setName(text.text());
+    if (UDesktop* desktop = UDesktop::getDesktop())
+        desktop->attachWindow(window);
+    effect.setEditorOpen(true);
+    window->show();
+    // The window holds its own reference until it closes.
+}
+
+void closeTransformerEditors(PTransformEffect& effect)
+{
+    while (PLogicalEditDialog* window = PLogicalEditDialog::findForModel(&effect)) {
+        window->setModel(nullptr);
+        window->close();
+    }
+}
+
+} // namespace
+
 void installLogicalEditorOpener() { PMidiSetup::setLogicalEditorOpener(&openProgramEditorCommand); }
 
 void registerLogicalEditDialogClasses()
 {
     registerClass<PLogicalEditDialog>(UPanel::classRecord(), &createDefaultInstance<PLogicalEditDialog>);
+    PTransformEffect::setEditorHooks(&openTransformerEditor, &closeTransformerEditors);
     installLogicalEditorOpener();
 }
 

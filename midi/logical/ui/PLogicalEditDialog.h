@@ -18,6 +18,7 @@ class PLogicalEditActionListView;
 class PLogicalEditFilterListView;
 class UControl;
 class ULabel;
+class FMessage;
 class FStream;
 class UOptionMenu;
 class UPresetView;
@@ -47,6 +48,17 @@ public:
 
     // A window over an effect's preset; the caller attaches, titles and shows it.
     static PLogicalEditDialog* openForPreset(logicalPreset* preset);
+    // The effect window of the model (the effect it edits for); none.
+    static PLogicalEditDialog* findForModel(const CmObject* model);
+    // The object the window edits for (not counted: it closes the window before it goes);
+    // "ModelCompare" answers it.
+    void setModel(CmObject* model) { model_ = model; }
+    CmObject* getModel() const { return model_; }
+    bool handleMessage(FMessage* message) override;
+    // How a window closed by the user tells its model (an effect's edit switches go off).
+    using ModelCloser = void (*)(CmObject* model);
+    void setModelCloser(ModelCloser closer) { modelCloser_ = closer; }
+    void close() override;
     // The program's own editor over the current preset (the default one when there is none):
     // the open one to the front, else a new one shown.
     static PLogicalEditDialog* openProgramEditor();
@@ -83,8 +95,13 @@ private:
     void build();
     void removeContents();
 
+    // Every edit of an effect's preset is announced by the preset, which its effect hears.
+    void announceEdit();
+
     logicalPreset* preset_ = nullptr;
     bool forEffect_ = false;
+    CmObject* model_ = nullptr;
+    ModelCloser modelCloser_ = nullptr;
     PLogicalEditFilterListView* filter_ = nullptr;
     PLogicalEditActionListView* actions_ = nullptr;
     UOptionMenu* functionMenu_ = nullptr;

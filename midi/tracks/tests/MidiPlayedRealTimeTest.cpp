@@ -22,6 +22,7 @@
 #include "devices/midi/POSXMidi.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
+#include "engine/tests/support/RealTimeExpectations.h"
 #include "foundation/object/RealTimeGuard.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "midi/data/MMidiEvent.h"
@@ -42,6 +43,11 @@
 #include "midi/effects/builtin/ChordProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
+#include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
+#include "midi/effects/trackcontrol/CtmEffect.h"
+#include "midi/logical/LeInputTransformer.h"
+#include "midi/logical/LogicalPreset.h"
+#include "midi/logical/PTransformEffect.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiPlayer.h"
@@ -517,12 +523,7 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
         EXPECT_EQ(got.size(), port.events.size());
     }
     // The effects on the "Timer" thread: the chain, the copies for the send, the pattern's steps.
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(clock.getWraps(), 2) << "the transport told the pattern of both wraps";
     auto* pattern = dynamic_cast<PMidiEffect*>(strips[0]->getInsert(1));
     ASSERT_NE(pattern, nullptr);
@@ -593,12 +594,7 @@ TEST_F(MidiPlayedTest, AnExternalModuleTransposesAndEchoesOnTheTimerThreadWithou
     expectTable(got, wanted, 1e-5);
     EXPECT_EQ(got.size(), wanted.size());
     // The wrapper and the module on the "Timer" thread: their steps, the events in and out.
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(plugin->getLostEventCount(), 0);
 
     stopPlaying();
@@ -693,14 +689,165 @@ TEST_F(MidiPlayedTest, BuiltInEffectsChangeWhatTheTracksPlayOnTheTimerThread)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].timeStamp, 0u);
     EXPECT_LE(double(rows[0].deliveryTime) / 1e9 - origin, 0.001);
+    expectNothingTakenInTheSection(counts, calls);
+
+    stopPlaying();
+}
+
+// The transformer played by the transport's "Timer" thread over two passes of the cycle from
+// 1 s to 3 s, event by event: in the first track's insert it sends each note as it came and
+// an octave higher (function 2, "Value1 add 12"); in the second's it lets only note 64 out
+// (function 3); in the third track's send, on send channel 2, both copies go to "Loop 2" in
+// that channel; the fourth track's preset is busy, so its note never leaves. Nothing
+// allocates, frees, locks or waits on that thread.
+TEST_F(MidiPlayedTest, TheTransformerPlaysItsPresetEventByEventOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    auto* second = new ChainExit(sockets[1]);
+    probes.push_back(first);
+    probes.push_back(second);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 4; ++t) {
+        strips.push_back(addTrack(3 + t, first));
+        fillWithNoEffect(*strips.back());
+    }
+    const auto program = [](PTransformEffect& effect, int32_t function, const char* conditions, const char* actions) {
+        logicalPreset* preset = effect.getPreset();
+        preset->function->setValue(function);
+        ASSERT_TRUE(preset->parseConditions(conditions));
+        ASSERT_TRUE(preset->parseActions(actions));
+        preset->changed(1);
+    };
+    for (int32_t t : {0, 1, 3}) {
+        ASSERT_TRUE(strips[size_t(t)]->setEffect(true, 1, PTransformEffect::kMenuName));
+        strips[size_t(t)]->getInsertOnValue(1).changeValue(1);
+    }
+    auto* octaves = dynamic_cast<PTransformEffect*>(strips[0]->getInsert(1));
+    auto* only64 = dynamic_cast<PTransformEffect*>(strips[1]->getInsert(1));
+    auto* busy = dynamic_cast<PTransformEffect*>(strips[3]->getInsert(1));
+    ASSERT_NE(octaves, nullptr);
+    ASSERT_NE(only64, nullptr);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(program(*octaves, 2, "Type = 144", "Value1 add 12"));
+    ASSERT_NO_FATAL_FAILURE(program(*only64, 3, "Type = 144 AND Value1 = 64", "Value2 add 0"));
+    ASSERT_NO_FATAL_FAILURE(program(*busy, 1, "Type = 144", "Value1 add 12"));
+    busy->getPreset()->busy = true;
+    busy->getPreset()->changed(1);
+    ASSERT_FALSE(busy->isPublished());
+    ASSERT_TRUE(strips[2]->setEffect(false, 0, PTransformEffect::kMenuName));
+    auto* sent = dynamic_cast<PTransformEffect*>(strips[2]->getSend(0));
+    ASSERT_NE(sent, nullptr);
+    ASSERT_NO_FATAL_FAILURE(program(*sent, 2, "Type = 144", "Value1 add 12"));
+    sent->getEffectOutput()->connect(second);
+    strips[2]->getSendOnValue(0).changeValue(1);
+    strips[2]->getSendChannelValue(0).setValue(1);
+    addNote(tracks[0], 1.0, 0.25, 60);
+    addNote(tracks[1], 1.0, 0.5, 64);
+    addNote(tracks[1], 1.0, 0.75, 65);
+    addNote(tracks[2], 1.0, 1.0, 67);
+    addNote(tracks[3], 1.0, 1.25, 69);
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        const double at = 2.0 * k;
+        for (const uint8_t key : {60, 72}) {
+            wanted[0].push_back({at + 0.25, 0x93, key, 100});
+            wanted[0].push_back({at + 0.25 + kPlayed, 0x83, key, 64});
+        }
+        wanted[0].push_back({at + 0.5, 0x94, 64, 100});
+        wanted[0].push_back({at + 0.5 + kPlayed, 0x84, 64, 64});
+        wanted[0].push_back({at + 1.0, 0x95, 67, 100});
+        wanted[0].push_back({at + 1.0 + kPlayed, 0x85, 67, 64});
+        for (const uint8_t key : {67, 79}) {
+            wanted[1].push_back({at + 1.0, 0x91, key, 100});
+            wanted[1].push_back({at + 1.0 + kPlayed, 0x81, key, 64});
+        }
+    }
+    for (size_t port = 0; port < 2; ++port) {
+        SCOPED_TRACE(port);
+        expectTable(received(port, 0.0, 4.0, origin), wanted[port], 0.001);
+    }
+    expectNothingTakenInTheSection(counts, calls);
+
+    stopPlaying();
+}
+
+// Track Control on the second of three tracks, over an instrument of two controllers: the
+// control that was set goes out once as the transport locates, on that track's channel; the
+// tracks play their notes; nothing on the "Timer" thread allocates, locks or waits.
+TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedTracks)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    std::string script = "DEVICENAME: Synth\rUNIQID: x41012245\r"
+                         "EFFECTVALUE: Volume\rMAXVALUE: 127\rDEFAULTVALUE: 100\rDISABLEDVALUE: -1\r"
+                         "MIDISTRING: B0, 07, xx, 00\r"
+                         "EFFECTVALUE: Cutoff\rMAXVALUE: 127\rDEFAULTVALUE: 64\rDISABLEDVALUE: -1\r"
+                         "MIDISTRING: B0, 4A, xx, 00\r"
+                         "MAPARRAY: Map, Volume, Cutoff\r";
+    CTMScriptParser::instance().parseText(reinterpret_cast<const uint8_t*>(script.data()), script.size());
+    CTMDeviceLibrary::instance().takeDevices(CTMScriptParser::instance());
+    auto* exit = new ChainExit(sockets[0]);
+    probes.push_back(exit);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 3; ++t) {
+        strips.push_back(addTrack(3 + t, exit));
+        fillWithNoEffect(*strips.back());
+    }
+    auto* control = new CtmEffect();
+    control->deviceSelector().changeValue(0); // the device anew: no control set
+    control->control(1).setValue(90);         // no edit: only the locate sends it
+    strips[1]->replaceInsert(control, 1);
+    strips[1]->getInsertOnValue(1).changeValue(1);
+    addNote(tracks[0], 1.0, 0.25, 60);
+    addNote(tracks[1], 1.0, 0.5, 62);
+    addNote(tracks[2], 1.0, 1.25, 64);
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
+
+    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+    std::vector<Received> wanted;
+    for (int32_t k = 0; k < 2; ++k) {
+        const double at = 2.0 * k;
+        for (const auto& [time, status, key] : {std::tuple<double, uint8_t, uint8_t>{0.25, 0x93, 60},
+                                                {0.5, 0x94, 62}, {1.25, 0x95, 64}}) {
+            wanted.push_back({at + time, status, key, 100});
+            wanted.push_back({at + time + kPlayed, uint8_t(status - 0x10), key, 64});
+        }
+    }
+    std::vector<Received> got = received(0, 0.0, 4.0, origin);
+    expectTable(got, wanted, 1e-5);
+    // The set control once, unstamped, on the second track's channel (4); the unset one never.
+    std::vector<midi::Capture> sent;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination))
+        if (!capture.bytes.empty() && capture.bytes[0] == 0xB4)
+            sent.push_back(capture);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{0xB4, 0x4A, 90}));
+    EXPECT_EQ(sent[0].timeStamp, 0u);
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
     EXPECT_EQ(counts.violations, 0u);
     EXPECT_EQ(calls.locks, 0u);
     EXPECT_EQ(calls.waits, 0u);
     EXPECT_EQ(calls.systemCalls, 0u);
+    EXPECT_EQ(control->getLostEventCount(), 0);
 
     stopPlaying();
+    ASSERT_TRUE(strips[1]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+    CTMDeviceLibrary::instance().clear();
+    CTMScriptParser::instance().clear();
 }
 
 // The echo (its defaults) on the first track and the auto-pan ("Sawtooth") on the second,
@@ -749,12 +896,7 @@ TEST_F(MidiPlayedTest, TheEchoAndTheAutoPanPlayTheirTablesOnTheTimerThread)
         }
     }
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     for (PMidiChannel* strip : strips)
         EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
 
@@ -793,12 +935,7 @@ TEST_F(MidiPlayedTest, TheArpeggiatorPlaysAHeldChordInEachPassOnTheTimerThread)
         }
     }
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
 
     stopPlaying();
@@ -836,12 +973,7 @@ TEST_F(MidiPlayedTest, TheChorderPlaysEachNotesChordOnTheTimerThread)
             wanted.push_back({2.0 * k + 1.25 + kPlayed, 0x83, key, 64});
         }
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
 
     stopPlaying();
 }
@@ -896,12 +1028,7 @@ TEST_F(MidiPlayedTest, TheMicroTunerSendsTheTuningBeforeEachNoteOnTheTimerThread
     ASSERT_EQ(tunings.size(), 2u);
     for (int32_t k = 0; k < 2; ++k)
         EXPECT_NEAR(tunings[size_t(k)], 2.0 * k + 1.25, 0.001) << k;
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
-    EXPECT_EQ(counts.violations, 0u);
-    EXPECT_EQ(calls.locks, 0u);
-    EXPECT_EQ(calls.waits, 0u);
-    EXPECT_EQ(calls.systemCalls, 0u);
+    expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(static_cast<PMidiEffect*>(tuner)->getLostEventCount(), 0);
 
     stopPlaying();
@@ -949,6 +1076,65 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
     }
     // A repeat's start is the note's tick, whole: up to a tick (about 1 ms) before it.
     expectTable(got, wanted, 0.0025);
+    keys->disconnect(track->getInputPort());
+    gTransport().stopClock();
+}
+
+// Keys played on "Loop 2" into the first track, monitored to "Loop 1", pass its input
+// transformer on the MIDI input thread: module 1 transposes notes up an octave, their
+// note-offs with them (still note-offs), module 2 filters controllers; a module switched
+// off changes nothing.
+TEST_F(MidiPlayedTest, TheInputTransformerChangesAndFiltersLiveKeysOnTheInputThread)
+{
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    addTrack(3, first);
+    MMidiTrack* track = tracks[0]->getMidiTrack();
+    track->setMonitor(true);
+    auto* modules = dynamic_cast<LeInputTransformer*>(track->getChannel()->getInputTransformer()->getEngine());
+    ASSERT_NE(modules, nullptr);
+    const char* const conditions[3] = {"Type = 144", "Type = 176", "Type = 144"};
+    const char* const actions[3] = {"Value1 add 12", "Value2 add 0", "Value2 add 27"};
+    // Module 3 would make every velocity 127, but stays off.
+    for (int32_t i = 0; i < 3; ++i) {
+        modules->getValue(LeInputTransformer::kSelectedTag + i)->changeValue(1);
+        logicalPreset* module = modules->getModule(i);
+        ASSERT_TRUE(module->parseConditions(conditions[i]));
+        ASSERT_TRUE(module->parseActions(actions[i]));
+        module->updateKindHint();
+        modules->getValue(LeInputTransformer::kModeTag)->changeValue(i == 1 ? 0 : 1);
+        if (i < 2)
+            modules->getValue(LeInputTransformer::kActiveTag + i)->changeValue(1);
+    }
+    modules->publish();
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    track->getInputPort()->disconnectAll();
+    keys->connect(track->getInputPort());
+    ASSERT_TRUE(gTransport().startClock());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<std::vector<uint8_t>> played = {{0x90, 60, 100}, {0xB0, 7, 90}, {0x80, 60, 64}, {0x90, 62, 0}};
+    for (const std::vector<uint8_t>& bytes : played) {
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, bytes.data(), 3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // What reached the port, waited for until the three are there (or 10 s went by), then
+    // for a little longer, so that a controller that slipped through would show.
+    std::vector<std::vector<uint8_t>> got;
+    const auto collect = [&] {
+        got.clear();
+        for (const midi::Capture& capture : backend.captured(ports[0].destination))
+            if (capture.bytes.size() == 3)
+                got.push_back(capture.bytes);
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (collect(); got.size() < 3 && std::chrono::steady_clock::now() < until; collect())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    collect();
+    // A matched note-on of velocity 0 leaves as the note-off it stands for, transposed.
+    const std::vector<std::vector<uint8_t>> wanted = {{0x93, 72, 100}, {0x83, 72, 64}, {0x83, 74, 0}};
+    EXPECT_EQ(got, wanted);
     keys->disconnect(track->getInputPort());
     gTransport().stopClock();
 }

@@ -1496,6 +1496,20 @@ TEST_F(MidiMergeTest, TheRunStepsASecondAtATimeAndShowsItsProgressPastTenSeconds
     }
 }
 
+TEST_F(MidiMergeTest, EveryEventIsMergedPastTheEventPoolsReserve)
+{
+    // The played events come from the pool's fixed reserve: a merge that held them lost
+    // every event after the first few thousand.
+    const int32_t count = 6 * PMidiEvent::kPoolReserveCapacity;
+    MMidiPartEvent* many = addPart(track, 10.0, 70.0);
+    for (int32_t i = 0; i < count; ++i)
+        addNote(many, i * 0.01, 0.005, 40 + i % 40);
+    gTransport().setLocators(seconds(10.0), seconds(80.0));
+    const std::vector<Merged> notes = notesOf(merge(false, false));
+    ASSERT_EQ(notes.size(), size_t(count));
+    EXPECT_EQ(notes.back().key, 40 + (count - 1) % 40);
+}
+
 TEST_F(MidiMergeTest, AnEventOfNoTimeLandsAtTheLeftLocator)
 {
     MidiMergeCollector collector(false, false);

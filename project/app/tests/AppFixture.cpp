@@ -26,6 +26,7 @@
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
+#include "midi/logical/LogicalPreset.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "project/model/PTrackList.h"
@@ -261,6 +262,12 @@ void startProgramState()
 
 void endProgramState()
 {
+    // The program's current logical preset lives as long as its process; each test's
+    // program starts without one, as a program does.
+    if (logicalPreset*& current = leCurrentPreset()) {
+        current->release();
+        current = nullptr;
+    }
     UApplication::setMinimumSplashTime(8000);
     UScheme::resetSchemes();
     FMessenger::restoreMessenger();

@@ -1,11 +1,12 @@
 // File > Import > "Audio CD..." on the demo project, with a BIN/CUE image as the drive: the
 // Grab cells of tracks 1 and 3, "Take" typed as the file name, Grab, OK; the pool then holds
-// "Take 01" and "Take 03", grabbed sample for sample.
+// "Take 01" and "Take 03", grabbed sample for sample. Play plays a chosen track.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AudioCDScenes.h"
 
 #include "audio/files/cd/AudioCDGrabber.h"
 #include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
+#include "audio/files/cd/dialog/PCDPlayControls.h"
 #include "audio/files/cd/tests/CDImageFixture.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
@@ -221,6 +222,63 @@ TEST_F(AudioCDImport, CancelRemovesTheGrabbedFilesAndAnEmptyNameGivesTrack)
     for (const std::string& file : grabbed)
         EXPECT_FALSE(std::filesystem::exists(file)) << "Cancel removes " << file;
     EXPECT_EQ(names.size(), clipsBefore) << "the pool gains nothing";
+}
+
+// Play on a chosen track plays it through the program's player: the button turns into Stop,
+// the bar plays, Grab and Eject are off; Stop brings the dialog back. (The test host's output
+// does not run, so the position is not looked at.)
+TEST_F(AudioCDImport, PlayPlaysTheChosenTrackAndStopEndsIt)
+{
+    const std::string image = cd_testing::writeImage(folders.root());
+    ::setenv("LUMETRA_CD_IMAGE", image.c_str(), 1);
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PAudioCDGrabbingDialog* dialog = nullptr;
+    bool playing = false, stopTitled = false, grabOff = false, ejectOff = false, idleAgain = false;
+    std::string shownLabel;
+    runSteps(*application,
+             {[&] { return host.scriptMenuChoice({"File", "Import", "Audio CD..."}); },
+              [&] {
+                  dialog = dynamic_cast<PAudioCDGrabbingDialog*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog || !dialog->isShown() || dialog->getTrackList()->getRowCount() == 0)
+                      return false;
+                  host.click(cellCentre(dialog->getTrackList(), PAudioCDGrabbingDialog::kGrabColumn, 1)).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (dialog->getSelectedTrack() != 1 || !dialog->getPlayControls())
+                      return false;
+                  shownLabel = dialog->getPlayControls()->getTrackLabel()->getName().text();
+                  host.click(centreOf(dialog->getPlayControls()->getPlayButton())).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!dialog->isBusy())
+                      return false;
+                  playing = dialog->getPlayBar()->isPlaying() && dialog->getGrabber()->hasFlag(AudioCDGrabber::kPlaying);
+                  stopTitled = std::string(dialog->getPlayControls()->getPlayButton()->getName().text()) == "Stop";
+                  grabOff = !dialog->getGrabButton()->isEnabled();
+                  ejectOff = !dialog->getPlayControls()->getEjectButton()->isEnabled();
+                  host.click(centreOf(dialog->getPlayControls()->getPlayButton())).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (dialog->isBusy() || dialog->getGrabber()->isBusy())
+                      return false;
+                  idleAgain = std::string(dialog->getPlayControls()->getPlayButton()->getName().text()) == "Play" &&
+                              dialog->getGrabButton()->isEnabled() && !dialog->getPlayBar()->isPlaying();
+                  host.click(centreOf(dialog->getCancelButton())).hold(200);
+                  return true;
+              },
+              [&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }});
+    application->release();
+
+    EXPECT_EQ(shownLabel, "02");
+    EXPECT_TRUE(playing) << "Play did not start the track";
+    EXPECT_TRUE(stopTitled);
+    EXPECT_TRUE(grabOff);
+    EXPECT_TRUE(ejectOff);
+    EXPECT_TRUE(idleAgain);
 }
 
 } } // namespace

@@ -233,5 +233,143 @@ TEST_F(DissolveAndMerge, DissolvePartAndMergeMidiInLoopChangeTheProjectOneUndoSt
     EXPECT_EQ(mergeDescription, "Merge Midi in Loop");
 }
 
+// The merge dialog's switches decide what shapes the merged part: the demo's MIDI track
+// plays through a "Track FX" insert that transposes by an octave and a "Note 2 CC" send
+// routed to no port (both put there by lumetra-cli set-effect); merged with neither switch
+// the part holds the played notes as they are, with "Include Inserts" an octave up, and
+// "Include Sends" adds nothing from a send that sends nowhere.
+TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShapeTheMergedPart)
+{
+    PApplication* application = startOnTheDemo([](const std::filesystem::path& folder, const std::string& project) {
+        const std::string cli = demoCliCommand(folder) + " set-effect " + quoted(std::filesystem::path(project));
+        return runCommand(cli + " midi-insert:3:1 'Track FX' --param transpose=12 >/dev/null") == 0 &&
+               runCommand(cli + " midi-send:3:1 'Note 2 CC' >/dev/null") == 0;
+    });
+    ASSERT_NE(application, nullptr);
+    startOwnDeck();
+
+    struct Case {
+        bool inserts;
+        bool sends;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}};
+    struct Result {
+        bool chosen = false;
+        bool switched = false;
+        std::vector<int32_t> pitches;
+        int32_t others = -1;
+    };
+    std::vector<Result> results(std::size(cases));
+    MMidiPartEvent* part = nullptr;
+    MTrackEvent* source = nullptr;
+    std::vector<int32_t> played;
+    bool trackSelected = false;
+    const auto root = [&] { return activeProjectOf(*application)->getRoot(); };
+    const auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
+
+    std::vector<Step> steps{[&] {
+                                PArrangement* document = activeProjectOf(*application);
+                                UWindow* window = projectWindowOf(document);
+                                if (!drawn(window))
+                                    return false;
+                                part = findMidiPart(document);
+                                EXPECT_NE(part, nullptr);
+                                if (!part)
+                                    return true;
+                                for (MTrackEvent* track : PAddTracks::listTracks(root()))
+                                    if (track->getNode() && track->getNode() == part->getParentNode())
+                                        source = track;
+                                played = pitchesOf(part);
+                                const TTimeDomain musical(root()->getTempoMap(), root()->getSignatureMap());
+                                gTransport().setLocators(TTime(musical, 0.0), TTime(musical, 1920.0));
+                                PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
+                                PTrackControlList* rows = unit ? unit->getControlList() : nullptr;
+                                for (int32_t row = 0; rows && row < rows->countRows(); ++row)
+                                    if (PTrackControls* controls = rows->getControls(row);
+                                        controls && controls->getTrackEvent() == source)
+                                        host.click(centreOf(
+                                            controlBoundTo(controls, MEventController::of(source)->findValue("name"))));
+                                return true;
+                            },
+                            [&] {
+                                trackSelected = source && source->isSelected();
+                                return trackSelected;
+                            }};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case c = cases[i];
+        // Each step finds its result by index: the steps run after this loop is gone.
+        Result* const result = &results[i];
+        const auto wanted = [c](PMidiMergeOptionsDialog& dialog) {
+            return (dialog.getIncludeInserts()->getValue() != 0) == c.inserts &&
+                   (dialog.getIncludeSends()->getValue() != 0) == c.sends;
+        };
+        steps.push_back([&, result] {
+            result->chosen = host.scriptMenuChoice({"MIDI", "Merge Midi in Loop"});
+            return true;
+        });
+        // A click on each switch that is not as the case wants it.
+        steps.push_back([&, c] {
+            auto* dialog = dynamic_cast<PMidiMergeOptionsDialog*>(modal());
+            if (!drawn(dialog))
+                return false;
+            for (auto [value, on] : {std::pair{dialog->getIncludeInserts(), c.inserts},
+                                     std::pair{dialog->getIncludeSends(), c.sends}})
+                if ((value->getValue() != 0) != on) {
+                    UControl* control = controlOf(dialog, value);
+                    EXPECT_NE(control, nullptr) << "the dialog's switch";
+                    if (control)
+                        host.click(centreOf(control)).hold(100);
+                }
+            return true;
+        });
+        steps.push_back([&, result, wanted] {
+            auto* dialog = dynamic_cast<PMidiMergeOptionsDialog*>(modal());
+            result->switched = dialog && wanted(*dialog);
+            if (!result->switched)
+                return false;
+            host.key(ui::kKeyReturn);
+            return true;
+        });
+        steps.push_back([&, result] {
+            if (modal())
+                return false;
+            if (MDataNode* node = source->getNode())
+                for (int32_t e = 0; e < node->getEventCount(); ++e)
+                    if (auto* merged = dynamic_cast<MMidiPartEvent*>(node->getEvent(e)); merged && merged != part) {
+                        result->pitches = pitchesOf(merged);
+                        result->others = merged->getNode()->getEventCount() - int32_t(result->pitches.size());
+                    }
+            root()->getActionProcessor()->undo();
+            return true;
+        });
+    }
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    ASSERT_TRUE(trackSelected) << "the click on the row did not select the track";
+    // The demo's first bar: four quarters.
+    std::vector<int32_t> bar(played.begin(), played.begin() + std::min<ptrdiff_t>(4, ptrdiff_t(played.size())));
+    ASSERT_EQ(bar.size(), 4u);
+    std::vector<int32_t> octave = bar;
+    for (int32_t& pitch : octave)
+        pitch += 12;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("inserts " + std::to_string(cases[i].inserts) + ", sends " + std::to_string(cases[i].sends));
+        const Result& result = results[i];
+        EXPECT_TRUE(result.chosen) << "\"Merge Midi in Loop\" was not enabled";
+        EXPECT_TRUE(result.switched) << "the clicks did not set the switches";
+        if (!cases[i].sends) {
+            EXPECT_EQ(result.pitches, cases[i].inserts ? octave : bar);
+            EXPECT_EQ(result.others, 0) << "no controllers without the send";
+        } else {
+            // The send is routed to no port: it adds nothing to the merge, and the notes come
+            // as they play without the inserts.
+            EXPECT_EQ(result.pitches, bar);
+            EXPECT_EQ(result.others, 0) << "a send routed nowhere merges nothing";
+        }
+    }
+}
+
 }} // namespace ::LUMETRA_UNIT
 } // namespace lumetra::testing

@@ -42,6 +42,26 @@ namespace { namespace LUMETRA_UNIT {
 using InputTransformerWindow = AppTest;
 
 
+// The demo's imported MIDI track, selected by a click on its name in its row.
+MMidiTrackEvent* selectImportedTrack(ui::UiTestHost& host, PApplication& application)
+{
+    PArrangement* document = activeProjectOf(application);
+    MMidiPartEvent* part = findMidiPart(document);
+    if (!part)
+        return nullptr;
+    MMidiTrackEvent* track = nullptr;
+    for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+        if (each->getNode() && each->getNode() == part->getParentNode())
+            track = dynamic_cast<MMidiTrackEvent*>(each);
+    PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+    PTrackControlList* list = unit ? unit->getControlList() : nullptr;
+    for (int32_t row = 0; track && list && row < list->countRows(); ++row)
+        if (PTrackControls* controls = list->getControls(row); controls && controls->getTrackEvent() == track)
+            host.click(centreOf(controlBoundTo(controls, MEventController::of(track)->findValue("name"))))
+                .hold(300);
+    return track;
+}
+
 TEST_F(InputTransformerWindow, TheMidiMenuOpensTheSelectedTracksTransformerWhoseSwitchesTurnItOn)
 {
     PApplication* application = startOnTheDemo();
@@ -52,23 +72,10 @@ TEST_F(InputTransformerWindow, TheMidiMenuOpensTheSelectedTracksTransformerWhose
     bool selected = false, opened = false, activeBefore = true, activeAfter = false;
     std::string title;
     int32_t rows = -1;
-    const auto root = [&] { return activeProjectOf(*application)->getRoot(); };
     const std::vector<std::function<void()>> steps = {
         [&] {
-            PArrangement* document = activeProjectOf(*application);
-            UWindow* projectWindow = projectWindowOf(document);
-            MMidiPartEvent* part = findMidiPart(document);
-            ASSERT_NE(part, nullptr);
-            for (MTrackEvent* each : PAddTracks::listTracks(root()))
-                if (each->getNode() && each->getNode() == part->getParentNode())
-                    track = dynamic_cast<MMidiTrackEvent*>(each);
+            track = selectImportedTrack(host, *application);
             ASSERT_NE(track, nullptr);
-            PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindow);
-            PTrackControlList* list = unit ? unit->getControlList() : nullptr;
-            for (int32_t row = 0; list && row < list->countRows(); ++row)
-                if (PTrackControls* controls = list->getControls(row); controls && controls->getTrackEvent() == track)
-                    host.click(centreOf(controlBoundTo(controls, MEventController::of(track)->findValue("name"))))
-                        .hold(300);
         },
         [&] {
             selected = track->isSelected();
@@ -101,6 +108,39 @@ TEST_F(InputTransformerWindow, TheMidiMenuOpensTheSelectedTracksTransformerWhose
     EXPECT_TRUE(activeAfter);
     ASSERT_TRUE(shot.has_value());
     expectGolden(*shot, LUMETRA_APP_TEST_DATA, "input-transformer-window");
+}
+
+// A program started after another in the same process still finds the MIDI menu's commands
+// (the setup's start-up hook runs once a process): "Input Transformer..." opens the window.
+TEST_F(InputTransformerWindow, ASecondProgramInTheProcessOpensTheTransformerFromTheMidiMenu)
+{
+    PApplication* first = startOnTheDemo();
+    ASSERT_NE(first, nullptr);
+    runApplication(*first, 3, [] {});
+    first->release();
+    // Between two programs, as between two tests: the project list and defaults go.
+    endProgramState();
+    startProgramState();
+    const std::string project = makeDemoProject(folders.root() / "second");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiTrackEvent* track = nullptr;
+    bool opened = false, found = false;
+    const std::vector<std::function<void()>> steps = {
+        [&] { track = selectImportedTrack(host, *application); },
+        [&] { opened = host.scriptMenuChoice({"MIDI", "Input Transformer..."}); },
+        [&] { host.hold(500); },
+        [&] {
+            found = track && PInputTransformerWindow::findFor(
+                                 track->getMidiTrack()->getChannel()->getInputTransformer()) != nullptr;
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    application->release();
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(opened) << "the second program's MIDI menu lost \"Input Transformer...\"";
+    EXPECT_TRUE(found) << "the second program opened no transformer window";
 }
 
 }} // namespace ::LUMETRA_UNIT

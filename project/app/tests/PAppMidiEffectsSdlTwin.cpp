@@ -5,7 +5,9 @@
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DemoTwin.h"
 
+#include "foundation/object/FInitializer.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
@@ -83,7 +85,7 @@ raster::PixelMap showMidiSlotMenu(ui::WindowServer& server, const SdlTwin::Scree
 // The demo's first MIDI track (track 2) with the effect in insert slot 1: the settings window
 // opens, then the slot's edit switch opens the effect's window.
 raster::PixelMap showInsertWindow(ui::WindowServer& server, const SdlTwin::Screen& screen, const std::string& project,
-                                  const char* effect)
+                                  const char* effect, const char* windowClass = "PMidiEffectWindow")
 {
     ui::WindowServer::setInstance(&server);
     startProgramState();
@@ -109,7 +111,7 @@ raster::PixelMap showInsertWindow(ui::WindowServer& server, const SdlTwin::Scree
                [&] {
                    ASSERT_NE(channel, nullptr);
                    editor = dynamic_cast<UView*>(
-                       UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", channel->getInsert(1)));
+                       UDesktop::getDesktop()->findWindowForModel(windowClass, channel->getInsert(1)));
                    ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
                    server.flush();
                },
@@ -151,6 +153,32 @@ TEST(PAppMidiEffectsSdlTwin, TheChordersWindowWithItsKeyboardsShowsInTheHostWind
         "midi-chorder-window-opened", [](const std::filesystem::path& folder, const std::string& project) {
             return runCommand(demoCliCommand(folder) + "set-effect " + quoted(std::filesystem::path(project)) +
                               " midi-insert:2:1 Chorder --param chordmode=0 >/dev/null 2>&1") == 0;
+        });
+}
+
+TEST(PAppMidiEffectsSdlTwin, TheTrackControlWindowShowsInTheHostWindowAsTheGolden)
+{
+    // The bundle ships the sample scripts; the default instrument's panel shows.
+    expectDemoTwinShowsGolden(
+        [](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*, const std::string& project) {
+            return showInsertWindow(server, screen, project, "Track Control", "CtmEffectWindow");
+        },
+        "track-control-window", [](const std::filesystem::path& folder, const std::string& project) {
+            namespace fs = std::filesystem;
+            const fs::path bundled = folder.parent_path() / "bundle" / "lumetra" / "Contents" / "Scripts" / "Trackmixer";
+            fs::create_directories(bundled);
+            for (const auto& entry : fs::directory_iterator(LUMETRA_SOURCE_DIR "/midi/effects/trackcontrol/scripts"))
+                fs::copy_file(entry.path(), bundled / entry.path().filename());
+            // The demo's earlier runs found no scripts in the bundle and left their user an
+            // empty folder; a user without one gets the bundle's.
+            fs::remove_all(folder / "data" / "Lumetra" / "Scripts" / "Trackmixer");
+            // The start-up hooks run once a process: after an earlier scene's program the
+            // library is read here, from the folders this program starts with.
+            if (FInitializer::getHookCount() == 0 && CTMDeviceLibrary::instance().getCount() == 0)
+                CTMDeviceLibrary::installScripts((folder.parent_path() / "data" / "Lumetra").string(),
+                                                 (folder.parent_path() / "bundle" / "lumetra" / "Contents").string());
+            return runCommand(demoCliCommand(folder) + "set-effect " + quoted(fs::path(project)) +
+                              " midi-insert:2:1 'Track Control' >/dev/null 2>&1") == 0;
         });
 }
 

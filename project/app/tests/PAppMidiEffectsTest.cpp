@@ -20,7 +20,11 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
+#include "midi/effects/trackcontrol/CtmEffect.h"
+#include "mixer/track/CtmEffectWindow.h"
 #include "mixer/track/PMidiEffectWindows.h"
+#include "ui/controls/UOptionMenu.h"
 #include "mixer/ui/AOperatorWindow.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "model/MTrackEvent.h"
@@ -196,7 +200,7 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheBuiltInEffectsAndTheEditSwitchOpensTh
         const PEffectListValue& list = channel->getInsertTypeValue(1);
         const std::vector<std::string> offered = {"No Effect", "AutoPan",     "Chorder",  "Compress",  "Control",
                                                   "Density",   "Dorvik 5",    "Micro Tuner", "MidiEcho", "Note 2 CC",
-                                                  "Quantizer", "Track FX"};
+                                                  "Quantizer", "Track Control", "Track FX"};
         ASSERT_GE(list.countStrings(), int32_t(offered.size()));
         for (size_t i = 0; i < offered.size(); ++i)
             EXPECT_STREQ(list.getStringAt(int32_t(i)), offered[i].c_str());
@@ -291,6 +295,76 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheTestModuleAndChoosingItPutsTheModuleI
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Test Module\""), std::string::npos) << info;
 }
 
+// "Track Control" from the slot menu: the bundle's sample scripts, copied to the new user,
+// give it its instruments; its window shows the default one's controls, follows a device
+// chosen in its menu, and the slot's edit switch closes and opens it.
+TEST_F(AppMidiEffects, TrackControlFromTheSlotMenuShowsTheShippedInstrumentInItsWindow)
+{
+    namespace fs = std::filesystem;
+    const fs::path bundled = folders.contents() / "Scripts" / "Trackmixer";
+    fs::create_directories(bundled);
+    for (const auto& entry : fs::directory_iterator(LUMETRA_SOURCE_DIR "/midi/effects/trackcontrol/scripts"))
+        fs::copy_file(entry.path(), bundled / entry.path().filename());
+    const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        const int32_t entry = entryOf(*channel, CtmEffect::kComponent);
+        ASSERT_GT(entry, 0) << "the slot menu offers Track Control";
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entry).has_value());
+        auto* effect = dynamic_cast<CtmEffect*>(channel->getInsert(1));
+        ASSERT_NE(effect, nullptr) << "slot 1 holds Track Control";
+        const CTMDeviceLibrary& library = CTMDeviceLibrary::instance();
+        ASSERT_EQ(library.getCount(), 2) << "the two shipped instruments";
+        EXPECT_EQ(library.getUniqueId(effect->deviceSelector().getValue()), CTMDeviceLibrary::kDefaultUniqueId);
+        UDesktop* desktop = UDesktop::getDesktop();
+        auto* window = dynamic_cast<CtmEffectWindow*>(desktop->findWindowForModel("CtmEffectWindow", effect));
+        ASSERT_NE(window, nullptr) << "choosing the effect opens its window";
+        EXPECT_EQ(window->getStyle(), CtmEffectWindow::kStyle);
+        EXPECT_EQ(std::string(window->getName().text()).rfind("Track Control ", 0), 0u) << window->getName().text();
+        EXPECT_EQ(window->getWidth(), 190);
+        EXPECT_EQ(window->getHeight(), 389);
+        ASSERT_NE(controlOf(window, &effect->control(0)), nullptr) << "the volume knob";
+        ASSERT_NE(controlOf(window, &effect->control(6)), nullptr) << "the portamento pop-up";
+        EXPECT_EQ(controlOf(window, &effect->control(8)), nullptr) << "the synthesizer has eight controls";
+        expectGolden(pictureOf(*window), LUMETRA_APP_TEST_DATA, "track-control-window");
+        // The drum module, chosen in the window's device menu: its three controls replace
+        // the synthesizer's.
+        ASSERT_NE(window->getView(), nullptr);
+        // The files are read by name: the drum module's comes first, a row above the chosen
+        // synthesizer, where the menu opens under the pointer.
+        UView* deviceMenu = window->getView()->getDeviceMenu();
+        ASSERT_NE(deviceMenu, nullptr);
+        UPoint origin(0, 0);
+        deviceMenu->localToGlobal(origin);
+        UPoint row(0, ui::kMenuItemHeight);
+        if (UScheme* scheme = UScheme::getCurrentScheme()) {
+            USchemeMenuItem item;
+            item.title = "General Synth";
+            scheme->measureMenuItem(item, row);
+        }
+        host.press(raster::pt(origin.x + 2, origin.y + 2))
+            .moveTo(raster::pt(origin.x + 20, origin.y + deviceMenu->getHeight() - row.y / 2), 100)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(effect->deviceSelector().getValue(), 0);
+        EXPECT_EQ(effect->getControlCount(), 3);
+        EXPECT_NE(controlOf(window, &effect->control(1)), nullptr) << "the drum volume fader";
+        EXPECT_EQ(controlOf(window, &effect->control(3)), nullptr);
+        // The edit switch closes the window and opens it again.
+        UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(1));
+        ASSERT_NE(editSwitch, nullptr);
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(desktop->findWindowForModel("CtmEffectWindow", effect), nullptr) << "the switch closes it";
+        host.click(centreOf(editSwitch));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_NE(desktop->findWindowForModel("CtmEffectWindow", effect), nullptr) << "the switch opened no window";
+        save(*document);
+    });
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Track Control\""), std::string::npos) << info;
+}
+
 // The Devices menu's "Audio Operators" opens the operator graph's window, its graph beside
 // the list of the native operators; the item again closes it.
 TEST_F(AppMidiEffects, TheDevicesMenusAudioOperatorsOpensTheOperatorGraphsWindow)
@@ -331,8 +405,8 @@ TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
     const std::string info = withDemoChannel([&](PArrangement* document, PMidiChannel* channel) {
         UView* settings = openChannelSettings(*channel);
         ASSERT_NE(settings, nullptr);
-        // "Track FX" is the last of the eleven below "No Effect".
-        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, 11).has_value());
+        // "Track FX" is the last of the twelve below "No Effect".
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entryOf(*channel, "Track FX")).has_value());
         auto* effect = dynamic_cast<TrackParaEffect*>(channel->getInsert(1));
         ASSERT_NE(effect, nullptr) << "slot 1 holds Track FX";
         EXPECT_STREQ(effect->getName().text(), "Track FX");

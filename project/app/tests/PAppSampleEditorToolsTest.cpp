@@ -17,6 +17,7 @@
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
+#include "editors/eventframework/MTimeEditController.h"
 #include "model/MContext.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
@@ -54,7 +55,8 @@ constexpr int32_t kFilterMenuBottom = 1 + 20;
 // on, the pencil then adds locked hitpoints (dragged while the button is held), and the
 // hitpoint tool's modes remove a hand-added hitpoint, disable and enable a detected one,
 // lock and unlock it, and move one or drag it out of the view to remove it, each edit one undo step;
-// the speaker plays the hitpoint slice under the mouse until the release; Audio ▸ Process then
+// the speaker plays the hitpoint slice under the mouse until the release, the scrub tool scrubs
+// the clip after the mouse (in hitpoint mode leaving the project's transport where it was); Audio ▸ Process then
 // processes the frames the range tool selects, in one undo step, and Edit ▸ Select ▸ In Loop
 // selects the frames between the locators; the event's flags dragged size its end and its
 // start; Audio ▸ Bounce Selection opens the selected frames in an editor of their own.
@@ -77,6 +79,8 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
     MHitPointEvent* detected = nullptr;
     int64_t draggedTo = 0;
     int64_t auditioned = 0;
+    int64_t scrubbedTo = 0;
+    double transportBefore = 0.0;
     double eventLength = 0.0, eventOffset = 0.0;
     GAction* topBefore = nullptr;
     std::pair<int64_t, int64_t> bounced;
@@ -285,6 +289,39 @@ TEST_F(PAppSampleEditorTools, TheToolBarsToolsDecideWhatAClickOrDragInTheWavefor
             EXPECT_EQ(viewer()->getPlayedStart(), -1) << "the played frames stay highlighted";
             EXPECT_EQ(editor.unit->getPreviewStart(), auditioned);
             EXPECT_EQ(editor.unit->getPreviewValue()->getValue(), 0);
+            // The scrub tool scrubs the clip under the mouse while the button is held.
+            host.click(button(4));
+        },
+        [&] {
+            ASSERT_TRUE(toolIs("PScrubTool"));
+            const int32_t x = viewer()->xOfFrame(clip->getLength() / 2);
+            scrubbedTo = viewer()->frameAtX(x - 40);
+            transportBefore = TGTransport::instance().getPositionSeconds();
+            host.press(at(x, viewer()->getHeight() / 2)).hold(200).moveTo(at(x - 40, viewer()->getHeight() / 2), 100)
+                .hold(300);
+        },
+        [&] {
+            PPreviewer* previewer = editor.unit->getPreviewer();
+            EXPECT_TRUE(previewer->isPlaying()) << "the press did not start a scrub";
+            EXPECT_TRUE(editor.unit->isScrubbing());
+            EXPECT_TRUE(editor.unit->getTimeController()->isPreviewing()) << "the editor does not know it scrubs";
+            const double shown = editor.unit->getTimeController()->getTransportPosition().convertInto(gSecondsDomain);
+            EXPECT_NEAR(shown, viewer()->frameToProjectSeconds(double(scrubbedTo)), 1e-6)
+                << "the editor's cursor does not follow the mouse";
+            host.release();
+        },
+        [&] {
+            PPreviewer* previewer = editor.unit->getPreviewer();
+            EXPECT_FALSE(previewer->isPlaying()) << "the release did not stop the scrub";
+            EXPECT_FALSE(editor.unit->isScrubbing());
+            EXPECT_FALSE(editor.unit->getTimeController()->isPreviewing());
+            // Hitpoint mode plays the editor on its own: its cursor stays where the scrub
+            // ended and the project's transport where it was.
+            ASSERT_TRUE(editor.unit->getTimeController()->isDetached());
+            EXPECT_NEAR(editor.unit->getTimeController()->getTransportPosition().convertInto(gSecondsDomain),
+                        viewer()->frameToProjectSeconds(double(scrubbedTo)), 1e-6);
+            EXPECT_DOUBLE_EQ(TGTransport::instance().getPositionSeconds(), transportBefore)
+                << "a scrub in local play mode moved the project's transport";
             host.click(button(5)).hold(200);
         },
         [&] {

@@ -13,6 +13,15 @@
 #include "framework/UValueProxy.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/logical/LogicalPreset.h"
+#include "midi/logical/PTransformEffect.h"
+#include "midi/logical/ui/PInputTransformerWindow.h"
+#include "midi/logical/ui/PLogicalEditDialog.h"
+#include "midi/logical/ui/PLogicalEditLists.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindowLayout.h"
+#include "ui/windows/UWindowManager.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -23,6 +32,9 @@
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "model/MDataNode.h"
+#include "model/automation/MAutomationNode.h"
+#include "mixer/model/PMixerChannel.h"
+#include "model/MRoot.h"
 #include "model/MMarkerTrackEvent.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PMidiPresetChoice.h"
@@ -34,6 +46,7 @@
 #include "model/MTrack.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "transport/TTimeDomain.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UValue.h"
@@ -88,6 +101,54 @@ protected:
         host.type(text).hold(300);
         ASSERT_TRUE(host.runUntilIdle());
     }
+
+    // The document's MIDI track whose channel is the first MIDI channel; none.
+    static MMidiTrackEvent* midiTrackOf(PArrangement* document, PMidiChannel* channel)
+    {
+        MMidiTrackEvent* track = nullptr;
+        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+            if (auto* candidate = dynamic_cast<MMidiTrackEvent*>(each);
+                candidate && candidate->getMidiTrack() && candidate->getMidiTrack()->getChannel() == channel)
+                track = candidate;
+        return track;
+    }
+
+    // A click on the track's name in its row selects it; Alt+I shows its inspector.
+    PInspectorInfoView* inspect(PArrangeController& unit, MTrackEvent* track)
+    {
+        PTrackControlList* rows = unit.getControlList();
+        if (!rows)
+            return nullptr;
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
+                host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
+        EXPECT_TRUE(host.runUntilIdle());
+        EXPECT_TRUE(track->isSelected());
+        host.key(keyOf('i'), ui::kOption).hold(200);
+        EXPECT_TRUE(host.runUntilIdle());
+        return unit.getInspector();
+    }
+
+    // The track's output menu chooses the port named.
+    void chooseOutput(UView* panel, PMidiChannel& channel, PMidiTrackController& controller, const char* port)
+    {
+        auto* ports = dynamic_cast<PPortValue*>(channel.getOutputValue().getTarget());
+        ASSERT_NE(ports, nullptr);
+        UControl* outputMenu = controlOf(panel, controller.getValue("output"));
+        ASSERT_NE(outputMenu, nullptr) << "the inspector's output menu";
+        const int32_t entry = portEntry(ports, port);
+        ASSERT_GE(entry, 0);
+        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller.getValue("output"), entry));
+        ASSERT_TRUE(host.runUntilIdle());
+    }
+    // A click on the track's monitor switch.
+    void clickMonitor(UView* panel, PMidiTrackController& controller)
+    {
+        UControl* monitor = controlOf(panel, controller.getValue("monitor"));
+        ASSERT_NE(monitor, nullptr);
+        host.click(centreOf(monitor));
+        ASSERT_TRUE(host.runUntilIdle());
+    }
 };
 
 TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRouteItAndChooseAnEffect)
@@ -108,28 +169,16 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         ASSERT_NE(document, nullptr);
         PMidiChannel* channel = midiChannelOf(document);
         ASSERT_NE(channel, nullptr);
-        MMidiTrackEvent* track = nullptr;
-        for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
-            if (auto* candidate = dynamic_cast<MMidiTrackEvent*>(each);
-                candidate && candidate->getMidiTrack() && candidate->getMidiTrack()->getChannel() == channel)
-                track = candidate;
+        MMidiTrackEvent* track = midiTrackOf(document, channel);
         ASSERT_NE(track, nullptr);
         ASSERT_TRUE(host.runUntilIdle());
 
         // A click on the track's name in its row selects it; Alt+I shows its inspector.
-        UWindow* window = projectWindowOf(document);
-        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
         ASSERT_NE(unit, nullptr);
         PTrackControlList* rows = unit->getControlList();
         ASSERT_NE(rows, nullptr);
-        for (int32_t row = 0; row < rows->countRows(); ++row)
-            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
-                host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
-        ASSERT_TRUE(host.runUntilIdle());
-        ASSERT_TRUE(track->isSelected());
-        host.key(keyOf('i'), ui::kOption).hold(200);
-        ASSERT_TRUE(host.runUntilIdle());
-        PInspectorInfoView* inspector = unit->getInspector();
+        PInspectorInfoView* inspector = inspect(*unit, track);
         ASSERT_NE(inspector, nullptr) << "Alt+I shows the inspector";
         EXPECT_EQ(inspector->getObject(), track);
         auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(track));
@@ -137,14 +186,7 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         UView* panel = inspector;
 
         // The output menu sends the track to the hardware's port, the channel menu on channel 3.
-        auto* ports = dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget());
-        ASSERT_NE(ports, nullptr);
-        UControl* outputMenu = controlOf(panel, controller->getValue("output"));
-        ASSERT_NE(outputMenu, nullptr) << "the inspector's output menu";
-        const int32_t loop = portEntry(ports, "Loop 1");
-        ASSERT_GE(loop, 0);
-        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller->getValue("output"), loop));
-        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_NO_FATAL_FAILURE(chooseOutput(panel, *channel, *controller, "Loop 1"));
         UValue* channels = controller->getValue("channel");
         UControl* channelMenu = controlOf(panel, channels);
         ASSERT_NE(channelMenu, nullptr) << "the inspector's channel menu";
@@ -163,10 +205,7 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
             programSent.push_back(capture.bytes);
 
         // With the monitor on, a key played goes through the track on its channel.
-        UControl* monitor = controlOf(panel, controller->getValue("monitor"));
-        ASSERT_NE(monitor, nullptr);
-        host.click(centreOf(monitor));
-        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_NO_FATAL_FAILURE(clickMonitor(panel, *controller));
         // What the switch itself sent (the track's program for the monitored instrument).
         midi.pump();
         midi.clearCaptures();
@@ -248,7 +287,37 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         host.moveTo(raster::pt(1200, 780));
         ASSERT_TRUE(host.runUntilIdle());
         host.server().flush();
-        audioShown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(), 160);
+        audioShown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(), 172);
+
+        // The time base shows the track's; "Fades" stays off (an audio track
+        // answers no automatic fades); "Auto" shows the track's lanes; "Edit" opens the
+        // channel's settings window and springs back.
+        EXPECT_EQ(audioController->getValue("timeType")->getValue(),
+                  audio->getNode()->getDomain().getId() == kDomainMusical ? 1 : 0);
+        UValue* fades = audioController->getValue("autofades");
+        UControl* fadesBox = controlOf(panel, fades);
+        ASSERT_NE(fadesBox, nullptr) << "the audio inspector's fades switch";
+        host.click(centreOf(fadesBox));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(fades->getValue(), 0);
+        if (MAutomationNode* lanes = audio->getAutomation()) {
+            const bool before = lanes->isExpanded();
+            UControl* autoBox = controlOf(panel, audioController->getValue("showAutomation"));
+            ASSERT_NE(autoBox, nullptr) << "the audio inspector's automation switch";
+            host.click(centreOf(autoBox));
+            ASSERT_TRUE(host.runUntilIdle());
+            EXPECT_NE(lanes->isExpanded(), before) << "the switch did not show or hide the lanes";
+        }
+        auto* mixerChannel = dynamic_cast<PMixerChannel*>(audioChannel);
+        ASSERT_NE(mixerChannel, nullptr);
+        EXPECT_EQ(mixerChannel->getSettingsWindow(), nullptr);
+        UValue* edit = audioController->getValue("panels");
+        UControl* editButton = controlOf(panel, edit);
+        ASSERT_NE(editButton, nullptr) << "the audio inspector's settings button";
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_NE(mixerChannel->getSettingsWindow(), nullptr) << "\"Edit\" opened no settings window";
+        EXPECT_EQ(edit->getValue(), 0) << "the button springs back";
     });
     application->release();
     ASSERT_FALSE(programSent.empty());
@@ -258,6 +327,176 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
     expectGolden(*shown, LUMETRA_APP_TEST_DATA, "midi-track-inspector");
     ASSERT_TRUE(audioShown.has_value());
     expectGolden(*audioShown, LUMETRA_APP_TEST_DATA, "audio-track-inspector");
+}
+
+// The inspector's input transformer button opens the track's transformer; "Transformer"
+// chosen in an insert slot's menu opens the logical editor over the effect's own preset,
+// where "Add Line" and "Delete" make it drop the notes the track monitors; the slot's edit
+// switch closes and opens that window, and the project's layout keeps that switch.
+TEST_F(AppTrackInspector, TheInspectorOpensTheTransformerWindowAndATransformerInASlotDropsWhatItsEditorSays)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    stepThroughTheProgramsLoop();
+    std::vector<std::vector<uint8_t>> heardBefore, heardAfter;
+    std::optional<raster::PixelMap> shown;
+    // A key played on the keyboard, and the notes the track's port then sent.
+    const auto playKey = [&](std::vector<std::vector<uint8_t>>& heard) {
+        midi.pump();
+        midi.clearCaptures();
+        const uint8_t key[] = {0x90, 60, 100};
+        midi.inject(keyboard.source, midi::currentHostTime(), key, sizeof key);
+        midi.pump();
+        ASSERT_TRUE(host.runUntilIdle());
+        midi.pump();
+        for (const auto& capture : midi.captured(hardware.destination))
+            if (!capture.bytes.empty() && (capture.bytes[0] & 0xE0) == 0x80)
+                heard.push_back(capture.bytes);
+    };
+    runApplication(*application, 5, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        PMidiChannel* channel = midiChannelOf(document);
+        ASSERT_NE(channel, nullptr);
+        MMidiTrackEvent* track = midiTrackOf(document, channel);
+        ASSERT_NE(track, nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+        ASSERT_NE(unit, nullptr);
+        PInspectorInfoView* inspector = inspect(*unit, track);
+        ASSERT_NE(inspector, nullptr) << "Alt+I shows the inspector";
+        auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(track));
+        ASSERT_NE(controller, nullptr);
+        UView* panel = inspector;
+
+        // The input transformer's button: its window, titled after the channel; the button
+        // shows that no module acts.
+        UValue* transformerButton = controller->getValue("inputTransformer");
+        UControl* button = controlOf(panel, transformerButton);
+        ASSERT_NE(button, nullptr) << "the inspector's input transformer button";
+        host.click(centreOf(button));
+        ASSERT_TRUE(host.runUntilIdle());
+        PInputTransformerWindow* transformerWindow =
+            PInputTransformerWindow::findFor(channel->getInputTransformer());
+        ASSERT_NE(transformerWindow, nullptr) << "the button opened no transformer window";
+        EXPECT_EQ(std::string(transformerWindow->getName().text()),
+                  std::string("Input Transformer: ") + channel->getName().text());
+        EXPECT_EQ(transformerButton->getValue(), 0);
+        transformerWindow->close();
+        ASSERT_TRUE(host.runUntilIdle());
+
+        // "Edit" opens the panel of the track's sound source: its output reaches no
+        // instrument, so the channel's own settings window; the button springs back.
+        EXPECT_EQ(channel->getSettingsWindow(), nullptr);
+        UValue* panels = controller->getValue("panels");
+        UControl* source = controlOf(panel, panels);
+        ASSERT_NE(source, nullptr) << "the inspector's sound source button";
+        host.click(centreOf(source));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_NE(channel->getSettingsWindow(), nullptr) << "\"Edit\" opened no settings window";
+        EXPECT_EQ(panels->getValue(), 0);
+        if (auto* settings = dynamic_cast<UWindow*>(channel->getSettingsWindow()))
+            settings->close();
+        ASSERT_TRUE(host.runUntilIdle());
+
+        // The track on "Loop 1", monitored: a key goes through.
+        ASSERT_NO_FATAL_FAILURE(chooseOutput(panel, *channel, *controller, "Loop 1"));
+        ASSERT_NO_FATAL_FAILURE(clickMonitor(panel, *controller));
+
+        // "Transformer" in the second insert slot: made by its class, switched on, its
+        // editor a window of its own over the effect's preset.
+        URowColumn* inserts = controller->getRow(0);
+        ASSERT_NE(inserts, nullptr);
+        std::vector<UView*> slots;
+        inserts->getChildren(slots);
+        ASSERT_EQ(slots.size(), 5u);
+        PEffectListValue* slot2 = controller->getChoice(0, 2);
+        UControl* slotMenu = controlOf(slots[1], slot2);
+        ASSERT_NE(slotMenu, nullptr);
+        const int32_t entry = entryShowing(slot2, PTransformEffect::kMenuName);
+        ASSERT_GT(entry, 0) << "the slot menu offers the transformer";
+        ASSERT_TRUE(scriptOptionMenuChoice(host, slotMenu, slot2, entry));
+        ASSERT_TRUE(host.runUntilIdle());
+        FDependencies::getTable().flushDeferred(nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+        auto* effect = dynamic_cast<PTransformEffect*>(channel->getInsert(2));
+        ASSERT_NE(effect, nullptr) << "the slot holds no transformer";
+        EXPECT_EQ(channel->getValue("insertOn2")->getValue(), 1);
+        PLogicalEditDialog* editor = PLogicalEditDialog::findForModel(effect);
+        ASSERT_NE(editor, nullptr) << "choosing the transformer opened no editor";
+        EXPECT_EQ(editor->getPreset(), effect->getPreset());
+        EXPECT_EQ(std::string(editor->getName().text()),
+                  std::string("Transformer ") + channel->getName().text() + " Insert 2");
+        EXPECT_EQ(editor->getDoItButton(), nullptr) << "an effect's editor runs nothing on the project";
+        UValue* edit = controller->getEditSwitch(0, 2);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->getValue(), 1);
+        ASSERT_NO_FATAL_FAILURE(playKey(heardBefore));
+
+        // "Add Line" gives the filter "Type = Note", the function menu "Delete": the played
+        // key no longer leaves the track.
+        host.click(centreOf(editor->getFilterList()->getAddButton())).hold(300);
+        ASSERT_TRUE(host.runUntilIdle());
+        UOptionMenu* function = editor->getFunctionMenu();
+        ASSERT_TRUE(scriptOptionMenuChoice(host, function, function->getValue(), 0));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(effect->getPreset()->function->getValue(), 0);
+        EXPECT_TRUE(effect->isPublished());
+        ASSERT_NO_FATAL_FAILURE(playKey(heardAfter));
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        UPoint corner(0, 0);
+        editor->localToGlobal(corner);
+        shown = croppedPicture(host.server().composite(), corner.x, corner.y, editor->getWidth(), editor->getHeight());
+
+        // The slot's edit switch closes the window and opens it again.
+        UControl* editButton = controlOf(slots[1], edit);
+        ASSERT_NE(editButton, nullptr) << "the slot's edit switch";
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(PLogicalEditDialog::findForModel(effect), nullptr) << "the edit switch left the editor open";
+        EXPECT_EQ(edit->getValue(), 0);
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_NE(PLogicalEditDialog::findForModel(effect), nullptr) << "the edit switch opened no editor";
+        EXPECT_EQ(edit->getValue(), 1);
+        // Closed by its own close box, the window turns the switch off.
+        if (PLogicalEditDialog* again = PLogicalEditDialog::findForModel(effect))
+            again->close();
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(edit->getValue(), 0);
+
+        // The project's window layout keeps the shown track's edit switches: captured with
+        // the switch on and applied after it went off, the switch is on again; restoring
+        // opens no editor.
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_EQ(edit->getValue(), 1);
+        UWindowManager* layouts = UWindowManager::getInstance();
+        ASSERT_NE(layouts, nullptr);
+        CmObject* layout = layouts->captureCurrentLayout(document->getRoot());
+        ASSERT_NE(layout, nullptr);
+        host.click(centreOf(editButton));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(edit->getValue(), 0);
+        EXPECT_TRUE(layouts->applyStoredLayout(document->getRoot(), layout));
+        ASSERT_TRUE(host.runUntilIdle());
+        layout->release();
+        EXPECT_EQ(edit->getValue(), 1) << "the layout did not bring the edit switch back";
+        EXPECT_EQ(PLogicalEditDialog::findForModel(effect), nullptr) << "restoring opened the editor";
+    });
+    application->release();
+    EXPECT_EQ(heardBefore, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}}));
+    EXPECT_TRUE(heardAfter.empty()) << "the transformer let the note through";
+    ASSERT_TRUE(shown.has_value());
+    expectGolden(*shown, LUMETRA_APP_TEST_DATA, "transformer-effect-window");
 }
 
 TEST_F(AppTrackInspector, AMarkerTrackAddedFromTheProjectMenuShowsItsInspectorWhoseButtonInsertsAMarker)

@@ -15,6 +15,8 @@
 #include "midi/effects/builtin/HmtProcessor.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
+#include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
+#include "midi/effects/trackcontrol/CtmEffect.h"
 #include "ui/controls/UValue.h"
 #include "midi/setup/PMidiValues.h"
 #include "model/MTrackEvent.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,23 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using test::CliRun;
 
-class MidiChannelKeptTest : public test::CliFixture {};
+class MidiChannelKeptTest : public test::CliFixture {
+protected:
+    // A new project NAME/NAME.lpr with one MIDI track; "" when a step fails.
+    std::string newMidiProject(const std::string& name)
+    {
+        const std::string dir = folder / name;
+        const std::string project = dir + "/" + name + ".lpr";
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
+            const CliRun run = cli(step);
+            EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+            if (run.code != 0)
+                return {};
+        }
+        return project;
+    }
+};
 
 std::vector<PMidiChannel*> midiChannels(PArrangement* document)
 {
@@ -180,15 +199,95 @@ TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOff
     EXPECT_NE(after.out.find("send 2 to \"Synth\" \"In 2\""), std::string::npos) << after.out;
 }
 
+TEST_F(MidiChannelKeptTest, AnEffectOfAClassTheProgramDoesNotKnowIsNamedWhereItsSlotReadsEmpty)
+{
+    const std::string project = newMidiProject("Gone");
+    ASSERT_FALSE(project.empty());
+    {
+        test::ProjectInSession opened(folder.path(), project);
+        ASSERT_NE(opened.document(), nullptr) << opened.error;
+        std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+        ASSERT_EQ(channels.size(), 1u);
+        PMidiEffectBase::registerEffect("Thru", [](CmObject*) -> CmObject* {
+            return new ThruFilter("Thru", nullptr, 0, false, false);
+        });
+        ASSERT_TRUE(channels[0]->setEffect(true, 2, "Thru"));
+        ASSERT_TRUE(opened.save());
+    }
+    // The class's name in the file becomes one no program knows (of the same length).
+    std::string bytes = testing::readFile(project);
+    size_t renamed = 0;
+    for (size_t at = bytes.find("ThruFilter"); at != std::string::npos; at = bytes.find("ThruFilter", at)) {
+        bytes.replace(at, 10, "GoneFilter");
+        ++renamed;
+    }
+    ASSERT_GT(renamed, 0u);
+    {
+        std::ofstream out(project, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    const CliRun listed = cli({"info", project});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("MIDI effects: insert 2 held \"GoneFilter\", which this program does not know (the slot "
+                              "is empty; saving drops it)"),
+              std::string::npos)
+        << listed.out;
+    // Another effect in that slot: the note goes with the old block.
+    const CliRun replaced = cli({"set-effect", project, "midi-insert:1:2", "none"});
+    ASSERT_EQ(replaced.code, 0) << replaced.err;
+    const CliRun after = cli({"info", project});
+    EXPECT_EQ(after.out.find("GoneFilter"), std::string::npos) << after.out;
+}
+
+TEST_F(MidiChannelKeptTest, SetEffectPutsTrackControlInASlotWithItsControlsByTag)
+{
+    const std::string project = newMidiProject("Control");
+    ASSERT_FALSE(project.empty());
+    struct Case {
+        std::vector<std::string> parameters;
+        int code;
+        const char* message;
+    };
+    // Control 2 of the default instrument (the shipped synthesizer's reverb) goes 0-127.
+    const Case cases[] = {
+        {{"--param", "5002=128"}, 1, "\"5002\" of \"Track Control\" goes from 0 to 127, not 128"},
+        {{"--param", "5128=1"}, 1, "\"Track Control\" has no value \"5128\""},
+        {{"--param", "5002=127"}, 0, ""},
+        {{"--param", "5002=1"}, 0, ""},
+        {{"--param", "5002=0.5"}, 1, "a MIDI effect slot takes --param as NAME=VALUE with a whole VALUE"},
+        {{"--param", "5002=0"}, 0, ""},
+        {{"--param", "5002=64"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"set-effect", project, "midi-insert:1:2", "Track Control"};
+        arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, c.code) << c.parameters[1] << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.code == 0) {
+            EXPECT_NE(run.out.find("midi-insert:1:2: Track Control"), std::string::npos) << run.out;
+        }
+    }
+    // The program's own scripts: the bundle's samples, copied into the run's data folder.
+    EXPECT_TRUE(fs::exists(fs::path(folder.path()) / "data" / "Lumetra" / "Scripts" / "Trackmixer" / "General Synth.txt"));
+    ::setenv("LUMETRA_CONTENTS", LUMETRA_BUILD_CONTENTS, 1);
+    test::ProjectInSession opened(folder.path(), project);
+    ::unsetenv("LUMETRA_CONTENTS");
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
+    std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+    ASSERT_EQ(channels.size(), 1u);
+    auto* effect = dynamic_cast<CtmEffect*>(channels[0]->getInsert(2));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(CTMDeviceLibrary::instance().getUniqueId(effect->deviceSelector().getValue()),
+              CTMDeviceLibrary::kDefaultUniqueId);
+    EXPECT_EQ(effect->control(2).getValue(), 64);
+    EXPECT_TRUE(effect->control(2).isSet());
+}
+
 TEST_F(MidiChannelKeptTest, ATimedPatternInsertAndASendRouteSurviveASaveAndANewProcess)
 {
-    const std::string dir = folder / "Pattern";
-    const std::string project = dir + "/Pattern.lpr";
-    for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    const std::string project = newMidiProject("Pattern");
+    ASSERT_FALSE(project.empty());
     {
         test::ProjectInSession opened(folder.path(), project);
         ASSERT_NE(opened.document(), nullptr) << opened.error;

@@ -4,6 +4,10 @@
 // slot; one chosen in the mixer is only shown), the embedding's sizes, the saved edit
 // switches and the track's actions.
 #include <gtest/gtest.h>
+#include "transport/TTimeDomain.h"
+#include "framework/GActionProcessor.h"
+#include "model/MContext.h"
+#include "midi/data/MMidiPartEvent.h"
 
 #include <string>
 #include <vector>
@@ -360,6 +364,52 @@ TEST_F(MidiTrackInspectorTest, EveryActionIsHandledAndOnlyTheThreeChangeTheTrack
             EXPECT_EQ(toggled, c.changed && std::string(c.changed) == name) << c.action << " / " << name;
         }
     }
+}
+
+// "Musical" switched off gives the track's node the Seconds time base as one undo step
+// "Toggle Timebase": the part stays where it played, over the same time; undone, the track
+// is musical again with the part at its ticks. Switched on again, it is musical.
+TEST_F(MidiTrackInspectorTest, TheTimeBaseSwitchTogglesTheTracksTimeBaseAsOneStep)
+{
+    UValue* timeType = controller->getValue("timeType");
+    ASSERT_NE(timeType, nullptr);
+    // A new track is linear: "Musical" switched on makes its (empty) node musical.
+    EXPECT_EQ(timeType->getValue(), track->getNode()->getDomain().getId() == kDomainMusical ? 1 : 0);
+    if (timeType->getValue() == 0)
+        timeType->changeValue(1);
+    ASSERT_EQ(track->getNode()->getDomain().getId(), kDomainMusical);
+    auto* part = new MMidiPartEvent("Part", track->getDomain());
+    part->setStart(1920.0);
+    part->setLength(960.0);
+    track->getNode()->addEvent(part);
+    const MContext project(root);
+    const double start = MContext(project, track).eventStartToGlobal(part);
+    const double length = MContext(project, track).eventLengthToGlobal(part);
+    GActionProcessor* history = root->getActionProcessor();
+    const int32_t steps = history->countUndoActions();
+
+    timeType->changeValue(0);
+    EXPECT_EQ(track->getNode()->getDomain().getId(), kDomainSeconds);
+    EXPECT_EQ(timeType->getValue(), 0);
+    EXPECT_NEAR(MContext(project, track).eventStartToGlobal(part), start, 1e-6);
+    EXPECT_NEAR(MContext(project, track).eventLengthToGlobal(part), length, 1e-6);
+    EXPECT_NE(part->getStart(), 1920.0) << "the part's start is in seconds now";
+    ASSERT_EQ(history->countUndoActions(), steps + 1);
+    EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Toggle Timebase");
+
+    history->undo();
+    EXPECT_EQ(track->getNode()->getDomain().getId(), kDomainMusical);
+    EXPECT_DOUBLE_EQ(part->getStart(), 1920.0);
+    EXPECT_DOUBLE_EQ(part->getLength(), 960.0);
+    // The node's notice arrives from the idle pass.
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(timeType->getValue(), 1) << "the switch follows the node";
+
+    timeType->changeValue(0);
+    timeType->changeValue(1);
+    EXPECT_EQ(track->getNode()->getDomain().getId(), kDomainMusical);
+    EXPECT_NEAR(part->getStart(), 1920.0, 1e-6);
+    EXPECT_EQ(history->countUndoActions(), steps + 2);
 }
 
 TEST_F(MidiTrackInspectorTest, AControllerMadeByItsClassHasNoSlotsAndAsksNothing)

@@ -1,16 +1,28 @@
 // The deck's previewer: the material it queues for a clip or a segment list, the loop
-// passes it hands the feeder, and its position.
+// passes it hands the feeder, its position, and its scrub on the engine's scrub player.
 
 #include "DeckTestSupport.h"
 
 #include "audio/clips/PAudioClip.h"
 #include "devices/core/PStudio.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineLifecycle.h"
+#include "engine/EngineStatus.h"
+#include "engine/bsio/BsioHost.h"
+#include "engine/builtin/tests/VirtualDeviceWorld.h"
+#include "engine/channels/ScrubPlayer.h"
+#include "engine/threads/EngineThreads.h"
+#include "transport/TTime.h"
+#include "foundation/text/CmString.h"
+#include "platform/audio/VirtualAudio.h"
 #include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FClass.h"
 #include "zovhost/deck/ZOVPreviewer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -575,6 +587,140 @@ TEST_F(PreviewerFeeder, ALoopingListIsQueuedPassAfterPass)
     EXPECT_EQ(describePair(), "(2 " + std::to_string(fed) + " 0 22050)");
 }
 
+// Ten half-second segments, each over a stream of its own.
+void addHalfSeconds(CmIDLinkedList& list)
+{
+    list.setOwnershipMode(CmContainer::kModeShared);
+    for (int32_t i = 0; i < 10; ++i) {
+        PAudioSegment* segment = memorySegment(i * 0.5, 0.5, 0.0, 22050, int16_t(i * 1000));
+        list.add(segment);
+        segment->release();
+    }
+}
+
+// The scrub player's requests against the list they came from: each request of a segment's
+// stream lies where that segment lies on the time line and reads its frames from there.
+// Answers how many frames of the material around `target` (samples) the window holds.
+int32_t checkScrubWindow(CmIDLinkedList& list, int32_t target)
+{
+    const ScrubPlayer* scrub = ScrubPlayer::current();
+    if (!scrub)
+        return -1;
+    int32_t covering = 0;
+    for (const ScrubRequest* r = scrub->firstRequest(); r; r = r->next) {
+        if (r->next == nullptr)
+            break; // the list's tail
+        if (!r->memory)
+            continue;
+        int32_t owner = -1;
+        for (int32_t i = 0; i < list.getCount(); ++i) {
+            auto* stream = static_cast<AudioMemoryStream*>(static_cast<PAudioSegment*>(list.at(i))->getSourceStream());
+            if (stream->getData().getData() == r->memory)
+                owner = i;
+        }
+        EXPECT_GE(owner, 0) << "a request of the list's material";
+        EXPECT_EQ(r->start - r->firstFrame, owner * 22050) << "request at " << r->start << " of segment " << owner;
+        EXPECT_LE(r->end(), (owner + 1) * 22050);
+        if (r->start <= target && target < r->end())
+            ++covering;
+    }
+    return covering;
+}
+
+// A scrub runs on the engine's scrub player, which asks for the material around its target
+// in whatever order its window needs: a move back to the start is handed the first
+// segments again, each where it lies, and the scrub is heard going there. Stopping ends the
+// scrub and the engine plays its channels again.
+TEST_F(PreviewerFeeder, AScrubIsHandedTheMaterialAroundItsTargetInEitherDirection)
+{
+    capture.reset(); // the scrub player takes the requests itself
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    previewer.setLooping(true);
+    CmIDLinkedList list;
+    addHalfSeconds(list);
+    ASSERT_TRUE(previewer.startScrub(list, 3.0, &list));
+    EXPECT_TRUE(previewer.isPlaying());
+    EXPECT_TRUE(previewer.isScrubbing());
+    EXPECT_FALSE(previewer.isLooping()) << "a scrub never loops";
+    EXPECT_EQ(previewer.getClient(), &list);
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewScrub);
+    EXPECT_DOUBLE_EQ(previewer.getPosition(), 3.0) << "seconds into the material";
+    cycle(2);
+    EXPECT_EQ(checkScrubWindow(list, 3 * 44100), 1);
+    // A tenth of a second back, inside the window: the scrub glides there and is heard.
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    va.enableCapture(va.devices().front(), true);
+    double heard = previewer.getPosition();
+    for (int32_t round = 0; round < 200 && heard > 2.91; ++round) {
+        previewer.setScrubPosition(2.9);
+        cycle(4);
+        heard = previewer.getPosition();
+    }
+    EXPECT_LE(heard, 2.91) << "the scrub glided back towards its target";
+    EXPECT_GE(heard, 2.89);
+    float loudest = 0.0f;
+    for (float v : va.captured(va.devices().front()))
+        loudest = std::max(loudest, std::abs(v));
+    EXPECT_GT(loudest, 0.01f) << "the passing material was heard";
+    va.enableCapture(va.devices().front(), false);
+    // Back to 0.2 s: the window in front of the one it had, its segments where they lie.
+    previewer.setScrubPosition(0.2);
+    EXPECT_EQ(checkScrubWindow(list, 8820), 1);
+    EXPECT_LE(ScrubPlayer::current()->loadedStart(), 8820);
+    EXPECT_GT(ScrubPlayer::current()->loadedEnd(), 8820);
+    EXPECT_LT(ScrubPlayer::current()->loadedEnd(), 3 * 44100) << "the window moved off 3 s";
+    cycle(4);
+    previewer.setScrubPosition(0.2);
+    EXPECT_DOUBLE_EQ(previewer.getPosition(), 0.2) << "a jump out of the window lands at once";
+    // A target before the material is its start.
+    previewer.setScrubPosition(-1.0);
+    EXPECT_GE(previewer.getPosition(), 0.0);
+    EXPECT_TRUE(previewer.stop());
+    EXPECT_FALSE(previewer.isPlaying());
+    EXPECT_FALSE(previewer.isScrubbing());
+    EXPECT_EQ(ScrubPlayer::current(), nullptr);
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+    EXPECT_EQ(previewer.countSegments(), 0);
+    previewer.setScrubPosition(1.0);
+    EXPECT_EQ(ScrubPlayer::current(), nullptr) << "no scrub to move";
+}
+
+// What starts no scrub: an empty list, one holding something other than segments, and a
+// second scrub, which replaces the first rather than failing.
+TEST_F(PreviewerFeeder, ScrubsThatStartNothingAndOneThatReplacesAnother)
+{
+    capture.reset();
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    CmIDLinkedList empty;
+    EXPECT_FALSE(previewer.startScrub(empty, 0.0, nullptr));
+    CmLinkedList foreign;
+    foreign.setOwnershipMode(CmContainer::kModeShared);
+    auto* stranger = new CmString("not a segment");
+    foreign.add(stranger);
+    stranger->release();
+    EXPECT_FALSE(previewer.startScrub(foreign, 0.0, nullptr));
+    EXPECT_FALSE(previewer.isPlaying());
+    EXPECT_EQ(ScrubPlayer::current(), nullptr);
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+    CmIDLinkedList list;
+    addHalfSeconds(list);
+    ASSERT_TRUE(previewer.startScrub(list, 1.0, nullptr));
+    // At the end, one past it and before the start: the start is kept on the material.
+    ASSERT_TRUE(previewer.startScrub(list, 5.0, nullptr));
+    EXPECT_DOUBLE_EQ(previewer.getPosition(), 5.0);
+    ASSERT_TRUE(previewer.startScrub(list, 5.5, nullptr));
+    EXPECT_DOUBLE_EQ(previewer.getPosition(), 5.0);
+    ASSERT_TRUE(previewer.startScrub(list, -0.5, nullptr));
+    EXPECT_DOUBLE_EQ(previewer.getPosition(), 0.0);
+    EXPECT_NE(ScrubPlayer::current(), nullptr);
+    // A preview after a scrub plays again through the pair's channels.
+    ASSERT_TRUE(previewer.playSegments(list, nullptr));
+    EXPECT_EQ(ScrubPlayer::current(), nullptr);
+    EXPECT_TRUE(previewer.isPlaying());
+    EXPECT_NE(deck->getPreviewState(), ZOVDeck::kPreviewScrub);
+    EXPECT_NE(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+}
+
 TEST_F(PreviewerFeeder, AClipAtAnotherRateIsQueuedFrameForFrame)
 {
     deck->setDeviceSampleRate(48000.0);
@@ -587,6 +733,89 @@ TEST_F(PreviewerFeeder, AClipAtAnotherRateIsQueuedFrameForFrame)
     // The material ran out: the deck's idle pass may end the preview.
     EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewExhausted);
     clip->release();
+}
+
+}} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using namespace std::chrono_literals;
+
+// The deck on the engine as the program runs it: its own threads, the device's clock on a
+// thread of its own.
+class PreviewerOnThreadedEngine : public DeckTest {
+protected:
+    void SetUp() override
+    {
+        freshVirtualDeviceWorld();
+        engineCallsReset();
+        bsioHostReset();
+        engineThreads().reset();
+        setEngineHostClock(nullptr);
+        audio::VirtualAudio::instance().setClockMode(audio::ClockMode::threaded);
+        engineErrorFlags().clear();
+        DeckTest::SetUp();
+    }
+    void TearDown() override
+    {
+        deck->getOwnPreviewer()->stop();
+        deck->stop();
+        DeckTest::TearDown();
+        engineSetChannelFeeder(nullptr);
+        engineCallsReset();
+        engineThreads().reset();
+        bsioHostReset();
+        releaseVirtualDeviceWorld();
+    }
+    // Waits (bounded) until the engine has played past `samples`.
+    static bool playedPast(int32_t samples)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (engineGetPlayPosition() <= samples && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return engineGetPlayPosition() > samples;
+    }
+};
+
+// Three tracks play; a scrub started from the main thread stops them and is moved there
+// again and again while the engine's threads render it; after it the tracks play on.
+TEST_F(PreviewerOnThreadedEngine, ScrubSeeksFromTheMainThreadWhileTheEngineRuns)
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        FeedChannel* channel = mixer.add(("Track " + std::to_string(i + 1)).c_str(), ZOVChannel::kDisk, false);
+        channel->feed().add(memorySegment(0.0, 10.0, 0.0, 441000, int16_t(i * 100)));
+    }
+    ASSERT_TRUE(deck->activatePorts());
+    ASSERT_TRUE(engineThreads().threadsRunning());
+    ASSERT_TRUE(deck->locate(TTime(gSecondsDomain, 0.0)));
+    ASSERT_TRUE(deck->start());
+    ASSERT_TRUE(playedPast(4096)) << "the tracks play";
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    CmIDLinkedList list;
+    addHalfSeconds(list);
+    ASSERT_TRUE(previewer.startScrub(list, 1.0, nullptr));
+    ASSERT_NE(ScrubPlayer::current(), nullptr);
+    const ScrubPlayer& scrub = *ScrubPlayer::current();
+    for (int32_t round = 0; round < 100; ++round) {
+        const double target = 0.25 + std::fmod(round * 0.37, 4.5);
+        previewer.setScrubPosition(target);
+        // The audio thread takes the target up in its own time.
+        const double before = scrub.position();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (scrub.position() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        const double heard = previewer.getPosition();
+        EXPECT_GE(heard, 0.0);
+        EXPECT_LE(heard, 5.0);
+    }
+    EXPECT_TRUE(previewer.isScrubbing());
+    EXPECT_TRUE(previewer.stop());
+    EXPECT_EQ(ScrubPlayer::current(), nullptr);
+    ASSERT_TRUE(deck->locate(TTime(gSecondsDomain, 0.0)));
+    ASSERT_TRUE(deck->start());
+    EXPECT_TRUE(playedPast(4096)) << "the tracks play again after the scrub";
 }
 
 }} // namespace

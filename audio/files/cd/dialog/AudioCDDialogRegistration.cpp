@@ -2,12 +2,13 @@
 
 #include "audio/files/cd/AudioCDRegistration.h"
 #include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
+#include "audio/files/cd/dialog/PCDPlayControls.h"
 
 namespace lumetra {
 
 RegistrationTable& audioCDDialogRegistrationTable()
 {
-    static RegistrationTable table("audio_cd_dialog", {&audioCDRegistrationTable()}, {&registerAudioCDDialogClasses});
+    static RegistrationTable table("audio_cd_dialog", {&audioCDRegistrationTable()}, {&registerAudioCDDialogClasses, &registerCDPlayControlsClasses});
     return table;
 }
 

@@ -1,7 +1,9 @@
 #include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
 
 #include "audio/files/cd/AudioCDGrabber.h"
+#include "audio/files/cd/dialog/PCDPlayControls.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FIdleReceivers.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
@@ -22,9 +24,12 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 
 namespace lumetra {
@@ -44,6 +49,26 @@ int64_t nowMilliseconds()
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// The watch while a stop or a restart waits for the grabber.
+class BusyCursor {
+public:
+    BusyCursor() : controller_(UController::getController())
+    {
+        if (controller_)
+            controller_->setBusyCursor(true);
+    }
+    ~BusyCursor()
+    {
+        if (controller_)
+            controller_->setBusyCursor(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    UController* controller_;
+};
 
 // The dialog's listener on the grabber: what comes on the worker thread reaches the dialog's
 // controls through the dialog's notes, which post to it.
@@ -234,28 +259,37 @@ PAudioCDGrabbingDialog::PAudioCDGrabbingDialog(const FPath* folder)
     trackList_->addDependent(this);
     y += listHeight + m;
 
-    // The progress of a grab.
-    progressBar_ = new UProgressBar(URect(m, y, w - m, y + bh), UProgressBar::kFramed);
+    // The progress of a grab, or the preview in its place while no grab runs.
+    const URect area(m, y, w - m, y + 2 * bh + m / 2);
+    progressArea_ = new UView(area, nullptr);
+    const int32_t aw = area.getWidth();
+    progressBar_ = new UProgressBar(URect(0, 0, aw, bh), UProgressBar::kFramed);
     progress_ = progressBar_->getValue();
-    addChild(progressBar_);
+    progressArea_->addChild(progressBar_);
     progressBar_->setEnabled(false);
-    y += bh + m / 2;
     const int32_t labelWidth = 80;
-    addChild(new ULabel(URect(m, y, m + labelWidth, y + bh), tr("Importing: "), 0x01, 0));
-    fileLabel_ = new ULabel(URect(m + labelWidth, y, w - m - kTimeLabelWidth, y + bh), "", 0x01, 0);
-    addChild(fileLabel_);
-    timeLabel_ = new ULabel(URect(w - m - kTimeLabelWidth, y, w - m, y + bh), "", 0x02, 0);
-    addChild(timeLabel_);
-    y += bh + m;
+    const int32_t ly = bh + m / 2;
+    progressArea_->addChild(new ULabel(URect(0, ly, labelWidth, ly + bh), tr("Importing: "), 0x01, 0));
+    fileLabel_ = new ULabel(URect(labelWidth, ly, aw - kTimeLabelWidth, ly + bh), "", 0x01, 0);
+    progressArea_->addChild(fileLabel_);
+    timeLabel_ = new ULabel(URect(aw - kTimeLabelWidth, ly, aw, ly + bh), "", 0x02, 0);
+    progressArea_->addChild(timeLabel_);
+    if (grabber_->hasFlag(AudioCDGrabber::kCanPlay)) {
+        playControls_ = new PCDPlayControls(area, this);
+        playControls_->getPlayButton()->setOwner(this, kPlay);
+    }
+    showArea(playControls_ ? static_cast<UView*>(playControls_) : progressArea_);
+    y = area.bottom + m;
 
     // The file-name stem and the folder.
     fileName_ = new UStringValue(tr("Track"));
     fileName_->setOwner(this, kFileName);
     addChild(new ULabel(URect(m, y, m + labelWidth, y + bh), tr("File Name"), 0x01, 0));
     const int32_t buttonLeft = w - m - bw - 20;
-    addChild(new UTextEdit(URect(m + labelWidth, y, buttonLeft - m, y + bh),
-                           UTextDisplay::kFramed | UTextDisplay::kFixedFrame, fileName_, "",
-                           buttonLeft - m - (m + labelWidth)));
+    fileNameField_ = new UTextEdit(URect(m + labelWidth, y, buttonLeft - m, y + bh),
+                                   UTextDisplay::kFramed | UTextDisplay::kFixedFrame, fileName_, "",
+                                   buttonLeft - m - (m + labelWidth));
+    addChild(fileNameField_);
     folderButton_ = makePushButton(URect(buttonLeft, y, w - m, y + bh), "Change Folder", kChangeFolder);
     folderButton_->setSizeMode(0);
     addChild(folderButton_);
@@ -289,6 +323,10 @@ PAudioCDGrabbingDialog::PAudioCDGrabbingDialog(const FPath* folder)
     driveChanged();
     grabber_->setListener(new PCDGrabProgress(this));
     updateDestination();
+    if (UController* controller = UController::getController()) {
+        controller->addIdleReceiver(this);
+        idleReceiver_ = true;
+    }
 }
 
 PAudioCDGrabbingDialog::~PAudioCDGrabbingDialog()
@@ -297,10 +335,16 @@ PAudioCDGrabbingDialog::~PAudioCDGrabbingDialog()
         grabber_->setListener(nullptr);
         grabber_->saveSettings();
     }
+    if (idleReceiver_)
+        if (UController* controller = UController::getController())
+            controller->removeIdleReceiver(this);
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
     if (trackList_)
         trackList_->removeDependent(this);
+    for (UView* area : {static_cast<UView*>(playControls_), progressArea_})
+        if (area)
+            area->release();
     for (UValue* value : {static_cast<UValue*>(drives_), static_cast<UValue*>(speeds_), static_cast<UValue*>(fileName_),
                           static_cast<UValue*>(editedName_)})
         if (value) {
@@ -440,20 +484,309 @@ void PAudioCDGrabbingDialog::updateDestination()
     grabber_->setDestination(destination);
 }
 
-void PAudioCDGrabbingDialog::setBusy(bool busy)
+bool PAudioCDGrabbingDialog::restarting_ = false;
+bool PAudioCDGrabbingDialog::finishedSeen_ = false;
+
+PCDPlayBar* PAudioCDGrabbingDialog::getPlayBar() const { return playControls_ ? playControls_->getBar() : nullptr; }
+
+void PAudioCDGrabbingDialog::showArea(UView* area)
+{
+    if (!area || area->getParent() == this)
+        return;
+    for (UView* other : {static_cast<UView*>(playControls_), progressArea_})
+        if (other && other != area && other->getParent() == this) {
+            other->invalidateAll();
+            removeChild(other);
+            other->release(); // the reference the frame held
+        }
+    area->retain();
+    addChild(area);
+    area->invalidateAll();
+}
+
+void PAudioCDGrabbingDialog::setBusy(bool busy, bool playing)
 {
     busy_ = busy;
-    for (UControl* control : {okButton_, cancelButton_, folderButton_})
+    for (UControl* control : {okButton_, cancelButton_, folderButton_, fileNameField_})
         if (control)
             control->setEnabled(!busy);
-    if (trackList_)
-        trackList_->setEnabled(!busy);
-    if (grabButton_)
-        grabButton_->setName(busy ? tr("Stop") : tr("Grab"));
-    if (busy && progress_)
-        progress_->setValue(0.0);
+    PCDPlayBar* bar = getPlayBar();
+    UControl* play = playControls_ ? playControls_->getPlayButton() : nullptr;
+    UControl* eject = playControls_ ? playControls_->getEjectButton() : nullptr;
+    if (busy && playing) {
+        if (eject)
+            eject->setEnabled(false);
+        if (bar && !bar->isPlaying()) {
+            bar->setPosition(-1.0f);
+            bar->setPlaying(true);
+        }
+        if (play) {
+            play->setEnabled(true);
+            play->setName(tr("Stop"));
+        }
+        if (grabButton_)
+            grabButton_->setEnabled(false);
+        return;
+    }
+    if (busy) {
+        if (trackList_)
+            trackList_->setEnabled(false);
+        if (grabButton_) {
+            grabButton_->setEnabled(true);
+            grabButton_->setName(tr("Stop"));
+        }
+        if (play)
+            play->setEnabled(false);
+        if (progress_)
+            progress_->setValue(0.0);
+        if (progressBar_)
+            progressBar_->setEnabled(true);
+        showArea(progressArea_);
+        return;
+    }
+    if (playControls_)
+        showArea(playControls_);
     if (progressBar_)
-        progressBar_->setEnabled(busy);
+        progressBar_->setEnabled(false);
+    if (grabButton_) {
+        grabButton_->setName(tr("Grab"));
+        grabButton_->setEnabled(true);
+    }
+    if (play) {
+        play->setName(tr("Play"));
+        play->setEnabled(true);
+    }
+    if (eject)
+        eject->setEnabled(true);
+    if (trackList_)
+        trackList_->setEnabled(true);
+    if (bar && bar->isPlaying()) {
+        bar->setPlaying(false);
+        if (shownTrack_ != selectedTrack_)
+            showTrack(selectedTrack_);
+        shownTrack_ = -1;
+    }
+}
+
+void PAudioCDGrabbingDialog::showTrack(int32_t track)
+{
+    PCDPlayBar* bar = getPlayBar();
+    if (!bar || !grabber_)
+        return;
+    ULabel* label = playControls_->getTrackLabel();
+    if (track < 0) {
+        bar->setEnabled(false);
+        label->setName("");
+        return;
+    }
+    bar->setEnabled(true);
+    const int32_t length = grabber_->getTrackLength(track);
+    const int32_t from = grabber_->getGrabStart(track);
+    const int32_t to = from + grabber_->getGrabLength(track);
+    if (length > 0) {
+        bar->setLength(float(length) / float(AudioCDGrabber::kSectorsPerSecond));
+        bar->setRange(float(from) / float(length), float(to) / float(length));
+    } else {
+        bar->setEnabled(false);
+        bar->setRange(0.0f, 1.0f);
+    }
+    bar->setPosition(bar->getFrom());
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", track + 1);
+    label->setName(text);
+}
+
+void PAudioCDGrabbingDialog::selectionChanged()
+{
+    PCDPlayBar* bar = getPlayBar();
+    const bool barPlaying = bar && bar->isPlaying();
+    if (busy_ && !barPlaying)
+        return;
+    // The first selected audio track.
+    int32_t selected = -1;
+    for (int32_t row = 0; grabber_ && row < grabber_->getTrackCount() && selected < 0; ++row)
+        if (trackList_->isRowSelected(row) && grabber_->isAudioTrack(row))
+            selected = row;
+    if (selected == selectedTrack_) {
+        if (barPlaying)
+            copySelection();
+        return;
+    }
+    selectedTrack_ = selected;
+    showTrack(selected);
+    if (barPlaying && selected != -1) {
+        // Playback moves to the newly chosen track.
+        bar->setPosition(-1.0f);
+        if (FMessenger* messenger = FMessenger::getMessenger()) {
+            messenger->cancelPosted(this, nullptr);
+            auto* restart = new FMessage("Restart");
+            restart->setInt("Replay All", 1);
+            messenger->post(this, restart);
+            messenger->skipNextDispatch();
+        }
+    }
+}
+
+void PAudioCDGrabbingDialog::playBarMoved()
+{
+    PCDPlayBar* bar = getPlayBar();
+    if (!bar || selectedTrack_ < 0)
+        return;
+    const int32_t length = grabber_->getTrackLength(selectedTrack_);
+    const auto start = int32_t(float(length) * bar->getFrom());
+    grabber_->setGrabStart(selectedTrack_, start);
+    grabber_->setGrabLength(selectedTrack_, int32_t(float(length) * bar->getTo()) - start);
+    rangeTrack_ = selectedTrack_;
+    trackList_->redrawRow(selectedTrack_);
+}
+
+bool PAudioCDGrabbingDialog::waitFor(bool (*done)(void*), void* context, int32_t milliseconds)
+{
+    const int64_t until = nowMilliseconds() + milliseconds;
+    UController* controller = UController::getController();
+    while (!done(context)) {
+        if (nowMilliseconds() > until)
+            return false;
+        if (controller)
+            controller->processUpdates();
+        else
+            FMessenger::getMessenger()->dispatch();
+    }
+    return true;
+}
+
+int32_t PAudioCDGrabbingDialog::restart(const FMessage& message)
+{
+    PCDPlayBar* bar = getPlayBar();
+    if ((selectedTrack_ < 0 && shownTrack_ < 0) || !bar)
+        return -1;
+    const bool onePlayer = grabber_->hasFlag(AudioCDGrabber::kOnePlayer);
+    FMessenger* messenger = FMessenger::getMessenger();
+    if (!onePlayer && grabber_->hasFlag(AudioCDGrabber::kPlaying) && messenger) {
+        // The player stops first; the copy comes back once it did.
+        restarting_ = true;
+        grabber_->stop();
+        messenger->post(this, new FMessage(message));
+        messenger->skipNextDispatch();
+        return 1;
+    }
+    restarting_ = true;
+    const bool replayAll = message.getInt("Replay All") != 0;
+    bool noted = false;
+    if (replayAll && bar->isPlaying()) {
+        copySelection();
+        noted = true;
+    }
+    if (!bar->isPlaying()) {
+        if (shownTrack_ < 0) {
+            shownTrack_ = selectedTrack_;
+            copySelection();
+            noted = true;
+        }
+        setBusy(true, true);
+    }
+    const int32_t track = shownTrack_;
+    const int32_t length = grabber_->getTrackLength(track);
+    const int32_t keptStart = grabber_->getGrabStart(track);
+    const int32_t keptLength = grabber_->getGrabLength(track);
+    const auto p = int32_t(float(length) * message.getFloat("Position"));
+    int32_t start = p, end = length;
+    const auto deselectAll = [&] {
+        for (int32_t i = 0; i < grabber_->getTrackCount(); ++i)
+            grabber_->setTrackSelected(i, false);
+        noted = true;
+    };
+    if (message.getInt("Play To") != 0) {
+        end = p;
+        start = std::max(p - kPlayAroundSectors, 0);
+        deselectAll();
+    } else if (message.getInt("Play From") != 0) {
+        end = p + kPlayAroundSectors;
+        deselectAll();
+    }
+    if (!replayAll) {
+        grabber_->setGrabStart(track, start);
+        grabber_->setGrabLength(track, end - start);
+    }
+    const auto chooseTracks = [&] {
+        if (!noted)
+            for (int32_t i = 0; i < track; ++i)
+                grabber_->setTrackSelected(i, false);
+        if (!replayAll)
+            grabber_->setTrackSelected(track, true);
+    };
+    bool started = false;
+    auto watch = std::make_unique<BusyCursor>();
+    if (!onePlayer) {
+        chooseTracks();
+        watch.reset();
+        restarting_ = false;
+        rangeTrack_ = -1;
+        started = grabber_->startPlaying();
+        if (rangeTrack_ != track) {
+            grabber_->setGrabStart(track, keptStart);
+            grabber_->setGrabLength(track, keptLength);
+        }
+    } else {
+        if (grabber_->hasFlag(AudioCDGrabber::kPlaying)) {
+            finishedSeen_ = false;
+            grabber_->stop();
+            waitFor([](void*) { return finishedSeen_; }, nullptr, kStopWaitMs);
+        }
+        chooseTracks();
+        finishedSeen_ = false;
+        // Running, or already through a short range.
+        started = grabber_->startPlaying() && waitFor(
+                                                  [](void* g) {
+                                                      auto* grabber = static_cast<AudioCDGrabber*>(g);
+                                                      return grabber->hasFlag(AudioCDGrabber::kPlaying) ||
+                                                             !grabber->isBusy();
+                                                  },
+                                                  grabber_, kStartWaitMs);
+        watch.reset();
+        grabber_->setGrabStart(track, keptStart);
+        grabber_->setGrabLength(track, keptLength);
+        restarting_ = false;
+        // A range played through while this waited: its end came and was held back.
+        if (finishedSeen_ && !grabber_->isBusy())
+            started = false;
+    }
+    if (!started)
+        setBusy(false, false);
+    return 1;
+}
+
+void PAudioCDGrabbingDialog::idlePass()
+{
+    if (restarting_ || !grabber_)
+        return;
+    PCDPlayBar* bar = getPlayBar();
+    if (!busy_) {
+        // A drive or a disc that came or went while the dialog is open.
+        if (grabber_->getDriveCount() != drives_->countStrings()) {
+            fillDrives();
+            driveChanged();
+        }
+        if (grabber_->getTrackCount() != trackList_->getRowCount()) {
+            trackList_->setRowCount(grabber_->getTrackCount());
+            trackList_->deselectAll();
+        }
+        return;
+    }
+    if (!bar || !bar->isPlaying())
+        return;
+    int32_t track = grabber_->getCurrentTrack();
+    if (track < 0)
+        track = selectedTrack_;
+    if (track < 0 || (bar->isTracking() && track != shownTrack_))
+        return;
+    const int32_t length = grabber_->getTrackLength(track);
+    if (length > 0)
+        bar->setPosition(float(grabber_->getPlayPosition()) / float(length));
+    if (track != shownTrack_) {
+        shownTrack_ = track;
+        showTrack(track);
+    }
 }
 
 void PAudioCDGrabbingDialog::showFolder()
@@ -487,11 +820,11 @@ void PAudioCDGrabbingDialog::renameTrack(int32_t row, const char* name)
 void PAudioCDGrabbingDialog::update(CmObject* sender, int32_t hint)
 {
     if (sender == trackList_) {
-        // The first selected audio track.
-        selectedTrack_ = -1;
-        for (int32_t row = 0; grabber_ && row < grabber_->getTrackCount() && selectedTrack_ < 0; ++row)
-            if (trackList_->isRowSelected(row) && grabber_->isAudioTrack(row))
-                selectedTrack_ = row;
+        selectionChanged();
+        return;
+    }
+    if (sender && sender == getPlayBar()) {
+        playBarMoved();
         return;
     }
     auto* value = dynamic_cast<UValue*>(sender);
@@ -516,10 +849,30 @@ void PAudioCDGrabbingDialog::update(CmObject* sender, int32_t hint)
             updateDestination();
             if (grabber_->hasFlag(AudioCDGrabber::kStartsAtOnce)) {
                 if (grabber_->startGrabbing())
-                    setBusy(true);
+                    setBusy(true, false);
             } else {
                 post("Start Copy");
             }
+        }
+        break;
+    case kPlay:
+        if (value->getValue() == 0 || !playControls_)
+            break;
+        if (grabber_->hasFlag(AudioCDGrabber::kOnePlayer)) {
+            if (busy_) {
+                {
+                    BusyCursor watch;
+                    grabber_->stop();
+                }
+                setBusy(false, false);
+            } else if (copySelection() && selectedTrack_ >= 0 && grabber_->startPlaying()) {
+                shownTrack_ = selectedTrack_;
+                setBusy(true, true);
+            }
+        } else if (busy_) {
+            grabber_->stop();
+        } else if (copySelection() && selectedTrack_ >= 0) {
+            post("Start Play");
         }
         break;
     case kChangeFolder:
@@ -564,10 +917,31 @@ void PAudioCDGrabbingDialog::update(CmObject* sender, int32_t hint)
 
 bool PAudioCDGrabbingDialog::handleMessage(FMessage* message)
 {
+    if (message->isID(FIdleReceivers::kIdleMessage)) {
+        idlePass();
+        return true;
+    }
     if (message->is("Grabbing Finished")) {
+        if (restarting_) {
+            finishedSeen_ = true;
+            return true;
+        }
+        PCDPlayBar* bar = getPlayBar();
+        if (bar && bar->isTracking()) {
+            bar->setPosition(-1.0f);
+            return true;
+        }
         fileLabel_->setName("");
         timeLabel_->setName("");
-        setBusy(false);
+        setBusy(false, false);
+        return true;
+    }
+    if (message->is("Restart"))
+        return restart(*message) > 0;
+    if (message->is("Start Play")) {
+        setBusy(true, true);
+        if (!grabber_->startPlaying())
+            setBusy(false, false);
         return true;
     }
     if (message->is("File Grabbed")) {
@@ -596,9 +970,9 @@ bool PAudioCDGrabbingDialog::handleMessage(FMessage* message)
         return true;
     }
     if (message->is("Start Copy")) {
-        setBusy(true);
+        setBusy(true, false);
         if (!grabber_->startGrabbing())
-            setBusy(false);
+            setBusy(false, false);
         return true;
     }
     return UModalDialog::handleMessage(message);

@@ -18,6 +18,8 @@ namespace lumetra {
 
 class AudioCDGrabber;
 class FNPath;
+class PCDPlayBar;
+class PCDPlayControls;
 class FPath;
 class PMediaDescriptor;
 class PPool;
@@ -85,6 +87,18 @@ public:
     std::string getTimeLabel() const;
     bool isBusy() const { return busy_; }
     int32_t getSelectedTrack() const { return selectedTrack_; }
+    // The preview area, when the grabber can play, and the progress area; one of them is
+    // in the dialog at a time.
+    PCDPlayControls* getPlayControls() const { return playControls_; }
+    UView* getProgressArea() const { return progressArea_; }
+    PCDPlayBar* getPlayBar() const;
+    // The track the play bar shows, and the one whose range the bar last set (-1 none).
+    int32_t getShownTrack() const { return shownTrack_; }
+    int32_t getRangeTrack() const { return rangeTrack_; }
+    // Two seconds: what "Play To" and "Play From" play around a marker.
+    static constexpr int32_t kPlayAroundSectors = 150;
+    static constexpr int32_t kStopWaitMs = 5000;
+    static constexpr int32_t kStartWaitMs = 10000;
 
     // The cells' texts as the list draws them.
     std::string cellText(int32_t column, int32_t row);
@@ -106,7 +120,18 @@ private:
     void fillSpeeds();
     bool copySelection();
     void updateDestination();
-    void setBusy(bool busy);
+    // Idle, busy grabbing or busy playing.
+    void setBusy(bool busy, bool playing);
+    // The area in the dialog's frame, the other one out of it.
+    void showArea(UView* area);
+    void showTrack(int32_t track);
+    // "Restart": playback again from a position of the shown track; -1 when refused.
+    int32_t restart(const FMessage& message);
+    void idlePass();
+    // Passes updates until the test holds or the time is up; false then.
+    static bool waitFor(bool (*done)(void*), void* context, int32_t milliseconds);
+    void selectionChanged();
+    void playBarMoved();
     void chooseFolder();
     void showFolder();
     void post(const char* name);
@@ -133,6 +158,16 @@ private:
     int32_t editedRow_ = -1;
     int32_t selectedTrack_ = -1;
     int64_t startedAt_ = -1;
+    PCDPlayControls* playControls_ = nullptr; // one reference of ours
+    UView* progressArea_ = nullptr;           // one reference of ours
+    UControl* fileNameField_ = nullptr;
+    int32_t shownTrack_ = -1;
+    int32_t rangeTrack_ = -1;
+    bool idleReceiver_ = false;
+    // Shared by every dialog (one is open at a time): a restart runs, and the end of the run
+    // it stopped came meanwhile.
+    static bool restarting_;
+    static bool finishedSeen_;
     std::mutex lock_;
     std::vector<std::string> grabbed_;
 
