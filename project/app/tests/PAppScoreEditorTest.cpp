@@ -6,6 +6,7 @@
 #include "project/app/tests/KeyEditorScenes.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
+#include "editors/midi/MMidiEditorContructor.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
@@ -85,6 +86,18 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
                  [&] {
                      if (!scriptPlayed(host))
                          return false;
+                     // The MIDI editors in their order: the key editor first, the score right after
+                     // the list editor (the drum editor stands between the key and list editors).
+                     MMidiEditorContructor* editors = MMidiEditorContructor::get();
+                     EXPECT_NE(editors, nullptr);
+                     if (editors) {
+                         MEditorConstructor* scores = editors->findByName("Open Scores");
+                         EXPECT_NE(dynamic_cast<MScoreEditorConstructor*>(scores), nullptr);
+                         EXPECT_EQ(editors->getMembers().indexOf(editors->findByName("Open Key Editor")), 0);
+                         EXPECT_EQ(editors->getMembers().indexOf(scores),
+                                   editors->getMembers().indexOf(editors->findByName("Open List Editor")) + 1);
+                         EXPECT_EQ(editors->getMembers().indexOf(scores), editors->getMembers().getCount() - 1);
+                     }
                      for (MMidiPartEvent* part : parts)
                          EXPECT_TRUE(part->isSelected());
                      EXPECT_TRUE(openScoreWindows().empty());
