@@ -114,6 +114,7 @@ lumetra_layer(score_settings                 25 core "the score editor's global 
 lumetra_layer(score_spacing                  25 core "bar spacing, beams, respacing and staff stacking")
 lumetra_layer(score_draw                     26 ui   "the score drawing layer: the score transform, the drawing context, the printed pages")
 lumetra_layer(score_ui                       25 app  "the score editor's interface objects: the receiver of its menu actions")
+lumetra_layer(score_editor                   27 app  "the score editor window: its opening on MIDI parts, its controller, the pane, the score view and frame")
 lumetra_layer(midi_logical                   23 core "the logical editor's model: script tables, operand values, conditions, actions, presets")
 lumetra_layer(midi_logical_ui                24 app  "the logical editor's controls: the in-place menu selector, the operand editors")
 lumetra_layer(devices_browser                24 ui   "the device browser, the preset box, its menu and its browser panel")

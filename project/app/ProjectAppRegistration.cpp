@@ -27,6 +27,7 @@
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "score/draw/ScoreDrawRegistration.h"
+#include "score/editor/ScoreEditorRegistration.h"
 #include "score/ui/ScoreUiRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
 #include "midi/devices/MidiDevicesRegistration.h"
@@ -91,7 +92,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
                                     &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
                                     &audioEventImageRegistrationTable(), &midiEditorsRegistrationTable(), &builtinEffectsUiRegistrationTable(),
-                                    &midiFunctionsRegistrationTable(), &scoreUiRegistrationTable(), &scoreDrawRegistrationTable(),
+                                    &midiFunctionsRegistrationTable(), &scoreUiRegistrationTable(), &scoreEditorRegistrationTable(), &scoreDrawRegistrationTable(),
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),

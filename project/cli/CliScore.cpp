@@ -28,6 +28,7 @@
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "score/model/WholeScoreBuild.h"
 #include "score/settings/ScMeasureGrid.h"
 #include "score/spacing/ScoreRespacer.h"
 
@@ -220,35 +221,15 @@ int commandScore(const CliOptions& options, CliSession& session)
     if (!context.contexts().empty())
         ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
     score->init(firstStart);
-    score->createStaves(score->shownStart);
-    // Each track's staff built from its notes over the whole range; a row that no voice of
-    // the track fills still shows its start.
     std::vector<std::string> buildErrors;
-    int32_t builtNumber = 0;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
-        ++builtNumber;
-        if (!(staff->flags & Voice::kMainHeader))
-            continue;
-        ScoreBuilder builder(score, staff, score->shownStart, score->rangeEnd,
-                             ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
-        if (!builder.build())
-            buildErrors.push_back("Staff " + std::to_string(builtNumber) + ": Score Error " +
-                                  std::to_string(builder.errorCode));
-    }
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        if (!staff->next || staff->next->isListEnd()) {
-            ScoreStaffAccess(*staff).applyKeyAndClef(staff);
-            makeStaffStart(staff);
+    // What bar spacing runs after a build: every system's bars at their natural widths.
+    if (buildWholeScore(*score, buildErrors)) {
+        try {
+            std::vector<GrandStaff> systems = systemBars(*score);
+            spaceAtNaturalWidths(*score, systems);
+        } catch (const ScoreError& error) {
+            buildErrors.push_back("Score Error " + std::to_string(error.code));
         }
-    // The passes that follow a rebuild, then what bar spacing will run: heads, accidental
-    // columns and the stems without beams.
-    try {
-        runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true);
-        layOutChords(*score, nullptr);
-        std::vector<GrandStaff> systems = systemBars(*score);
-        spaceAtNaturalWidths(*score, systems);
-    } catch (const ScoreError& error) {
-        buildErrors.push_back("Score Error " + std::to_string(error.code));
     }
 
     auto numberOf = [&tracks](const MTrackEvent* track) {

@@ -27,6 +27,12 @@ bool scoreWindowInFront()
     return front && front->isA("ScoreWindow");
 }
 
+ScoreMenu*& currentMenu()
+{
+    static ScoreMenu* menu = nullptr;
+    return menu;
+}
+
 bool named(const CmStr& text, const char* name) { return text.text() && std::strcmp(text.text(), name) == 0; }
 
 struct RulerAction {
@@ -49,7 +55,19 @@ void redrawMenuBar()
 
 } // namespace
 
-ScoreMenu::ScoreMenu() { menuHandle() = nullptr; }
+ScoreMenu::ScoreMenu()
+{
+    menuHandle() = nullptr;
+    currentMenu() = this;
+}
+
+ScoreMenu::~ScoreMenu()
+{
+    if (currentMenu() == this)
+        currentMenu() = nullptr;
+}
+
+ScoreMenu* ScoreMenu::current() { return currentMenu(); }
 
 bool ScoreMenu::handleMessage(FMessage* message)
 {

@@ -25,8 +25,11 @@ public:
     static constexpr const char* kScoresCategory = "Scores";
     static constexpr const char* kRulerCategory = "Score Meter Scale";
 
+    // The last one made is the program's (the score windows hear it).
     ScoreMenu();
     ScoreMenu(const ScoreMenu& other) = default;
+    ~ScoreMenu() override;
+    static ScoreMenu* current();
     CmObject* clone() const override { return new ScoreMenu(*this); }
 
     // The answer to queries of the ruler actions.

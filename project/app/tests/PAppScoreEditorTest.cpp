@@ -1,0 +1,241 @@
+// The score editor as a user reaches it in the program: the imported parts selected in the
+// project window, MIDI > Scores > "Open Scores" opens the score window on their staves, Ctrl+R
+// brings the same window to front, and Shift+Up moves a clicked note up an octave while the
+// project plays.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/KeyEditorScenes.h"
+#include "project/app/tests/ScoreEditorScenes.h"
+
+#include "editors/midi/MMidiEditorContructor.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/Chord.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using ScoreEditorInTheProgram = AppTest;
+
+// What a staff shows: its notes' pitches in order, and its chords.
+struct StaffShown {
+    std::vector<int32_t> pitches;
+    int32_t chords = 0;
+};
+
+std::vector<StaffShown> stavesOf(Score* score)
+{
+    std::vector<StaffShown> staves;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff) {
+        StaffShown shown;
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            if (e->getKind() == kElNote && !static_cast<Note*>(e)->isContinuation())
+                shown.pitches.push_back(static_cast<Note*>(e)->pitch());
+            if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
+                ++shown.chords;
+        }
+        staves.push_back(shown);
+    }
+    return staves;
+}
+
+std::vector<int32_t> pitchesIn(MMidiPartEvent* part)
+{
+    std::vector<int32_t> pitches;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+            pitches.push_back(note->getKey());
+    return pitches;
+}
+
+TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBringsItToFront)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    UWindow* opened = nullptr;
+    runSteps(*application,
+             {
+                 [&] {
+                     document = activeProjectOf(*application);
+                     parts = threeTrackParts(document);
+                     return scriptSelectThreeParts(host, document);
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     // The MIDI editors in their order: the key editor first, the score right after
+                     // the list editor (the drum editor stands between the key and list editors).
+                     MMidiEditorContructor* editors = MMidiEditorContructor::get();
+                     EXPECT_NE(editors, nullptr);
+                     if (editors) {
+                         MEditorConstructor* scores = editors->findByName("Open Scores");
+                         EXPECT_NE(dynamic_cast<MScoreEditorConstructor*>(scores), nullptr);
+                         EXPECT_EQ(editors->getMembers().indexOf(editors->findByName("Open Key Editor")), 0);
+                         EXPECT_EQ(editors->getMembers().indexOf(scores),
+                                   editors->getMembers().indexOf(editors->findByName("Open List Editor")) + 1);
+                         EXPECT_EQ(editors->getMembers().indexOf(scores), editors->getMembers().getCount() - 1);
+                     }
+                     for (MMidiPartEvent* part : parts)
+                         EXPECT_TRUE(part->isSelected());
+                     EXPECT_TRUE(openScoreWindows().empty());
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (windows.empty())
+                         return false;
+                     EXPECT_EQ(windows.size(), 1u);
+                     opened = windows.front().window;
+                     EXPECT_EQ(std::string(opened->getContentTitle().text()), "scoreeditor");
+                     EXPECT_EQ(opened->getFrame().getWidth(), ScoreWindow::kRight - ScoreWindow::kLeft);
+                     UScoreView* view = windows.front().unit->getScoreView();
+                     ScoreFrame* frame = view ? view->getScoreFrame() : nullptr;
+                     EXPECT_NE(frame, nullptr);
+                     if (!frame)
+                         return true;
+                     EXPECT_EQ(frame->getParts().getCount(), 3);
+                     // One staff a track, in track order, each with its notes.
+                     const std::vector<StaffShown> staves = stavesOf(frame->getScore());
+                     EXPECT_EQ(staves.size(), 3u);
+                     if (staves.size() == 3) {
+                         EXPECT_EQ(staves[0].pitches, melodyPitches());
+                         EXPECT_EQ(staves[0].chords, 10);
+                         EXPECT_EQ(staves[1].pitches.size(), 12u);
+                         EXPECT_EQ(staves[1].chords, 4);
+                         EXPECT_EQ(staves[2].chords, 5);
+                     }
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, opened->getFrame()), LUMETRA_APP_TEST_DATA, "score-editor-three-parts");
+                     return true;
+                 },
+                 [&] {
+                     // The project window in front again, the parts still selected: Ctrl+R finds
+                     // the open window of this project and brings it to front.
+                     projectWindowOf(document)->bringToFront();
+                     EXPECT_NE(UDesktop::getDesktop()->getFrontDocumentWindow(), opened);
+                     uint8_t code = 0;
+                     bool shift = false;
+                     EXPECT_TRUE(ui::keyCodeForCharacter('r', code, shift));
+                     host.hold(300).key(code, ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     EXPECT_EQ(windows.size(), 1u);
+                     EXPECT_EQ(UDesktop::getDesktop()->getFrontDocumentWindow(), opened);
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
+// The first note element of the staff of the melody's track; none.
+Note* firstMelodyNote(ScoreFrame* frame, MMidiPartEvent* melody)
+{
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->getEventRef() && e->getEventRef()->getContext() &&
+                e->getEventRef()->getContext()->getEvent() == melody)
+                return static_cast<Note*>(e);
+    return nullptr;
+}
+
+TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZTakesItBack)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    std::vector<int32_t> expected = melodyPitches();
+    expected.front() += 12;
+    std::vector<AppStep> steps = {
+                 [&] {
+                     document = activeProjectOf(*application);
+                     parts = threeTrackParts(document);
+                     return scriptSelectThreeParts(host, document);
+                 },
+                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     UScoreView* view = windows.front().unit->getScoreView();
+                     frame = view ? view->getScoreFrame() : nullptr;
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     EXPECT_NE(note, nullptr);
+                     if (!note)
+                         return true;
+                     const URect head = UScoreView::noteRect(note);
+                     UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+                     EXPECT_EQ(view->noteAt(at), note);
+                     view->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     // The click selected the note and its event, and nothing else.
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     EXPECT_TRUE(note && note->isSelected());
+                     EXPECT_TRUE(note && note->getEventRef() && note->getEventRef()->getEvent()->isSelected());
+                     host.key(ui::kKeyUp, ui::kShift).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && pitchesIn(parts.front()) == expected; },
+                 // The score is made anew from the edited part, the moved note still selected.
+                 [&] {
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     if (!note || note->pitch() != expected.front() || !note->isSelected())
+                         return false;
+                     // The move is one step of the window's history: Ctrl+Z takes it back.
+                     host.key(keyOf('z'), ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && pitchesIn(parts.front()) == melodyPitches(); },
+                 [&] {
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     return note && note->pitch() == melodyPitches().front();
+                 },
+             };
+    runSteps(*application, steps);
+    EXPECT_EQ(pitchesIn(parts.front()), melodyPitches());
+    EXPECT_EQ(pitchesIn(parts[1]).size(), 12u) << "the other parts keep their notes";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace
+} // namespace lumetra::testing

@@ -1,0 +1,143 @@
+#include "project/app/tests/ScoreEditorScenes.h"
+
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/UiTestHost.h"
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/KeyEditorScenes.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "score/editor/ScoreEditor.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowOwner.h"
+
+#include <fstream>
+#include <string>
+
+namespace lumetra::testing {
+
+namespace {
+
+struct CsvNote {
+    int32_t start;
+    int32_t length;
+    int32_t pitch;
+};
+
+// Two bars of 4/4 (0 to 3840), then two of 3/4 (3840 to 6720), at 480 ticks a quarter.
+const std::vector<CsvNote> kMelody = {{0, 480, 72},    {480, 480, 74},   {960, 480, 76},  {1440, 480, 77},
+                                      {1920, 960, 79}, {2880, 960, 76},  {3840, 480, 81}, {4320, 480, 79},
+                                      {4800, 480, 77}, {5280, 1440, 76}};
+const std::vector<CsvNote> kChords = {{0, 1920, 60},    {0, 1920, 64},    {0, 1920, 67},    {1920, 1920, 59},
+                                      {1920, 1920, 62}, {1920, 1920, 67}, {3840, 1440, 60}, {3840, 1440, 65},
+                                      {3840, 1440, 69}, {5280, 1440, 60}, {5280, 1440, 64}, {5280, 1440, 67}};
+const std::vector<CsvNote> kBass = {{0, 960, 48}, {960, 960, 43}, {1920, 1920, 43}, {3840, 1440, 41}, {5280, 1440, 48}};
+
+std::string csvTrack(int32_t number, const char* name, int32_t channel, const std::vector<CsvNote>& notes)
+{
+    // Note-offs first at a tick, so that a note ending where the next begins does not cut it.
+    struct Line {
+        int32_t tick;
+        int32_t order;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    const std::string head = std::to_string(number) + ", ";
+    for (const CsvNote& n : notes) {
+        lines.push_back({n.start, 1, ", Note_on_c, " + std::to_string(channel) + ", " + std::to_string(n.pitch) + ", 90"});
+        lines.push_back({n.start + n.length, 0,
+                         ", Note_off_c, " + std::to_string(channel) + ", " + std::to_string(n.pitch) + ", 0"});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
+    std::string text = head + "0, Start_track\n" + head + "0, Title_t, \"" + name + "\"\n";
+    for (const Line& line : lines)
+        text += head + std::to_string(line.tick) + line.text + "\n";
+    return text + head + "6720, End_track\n";
+}
+
+} // namespace
+
+std::vector<int32_t> melodyPitches()
+{
+    std::vector<int32_t> pitches;
+    for (const CsvNote& n : kMelody)
+        pitches.push_back(n.pitch);
+    return pitches;
+}
+
+bool importThreeTrackFile(const std::filesystem::path& folder, const std::string& project)
+{
+    const std::filesystem::path csv = folder / "trio.csv";
+    const std::filesystem::path midi = folder / "trio.mid";
+    {
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 4, 480\n"
+               "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+               "1, 3840, Time_signature, 3, 2, 24, 8\n1, 6720, End_track\n"
+            << csvTrack(2, "Melody", 0, kMelody) << csvTrack(3, "Chords", 1, kChords) << csvTrack(4, "Bass", 2, kBass)
+            << "0, 0, End_of_file\n";
+    }
+    const std::string quiet = " >/dev/null 2>&1";
+    return runCommand("/usr/bin/csvmidi " + quoted(csv) + " " + quoted(midi) + quiet) == 0 &&
+           runCommand(demoCliCommand(folder) + "import-midi " + quoted(std::filesystem::path(project)) + " " + quoted(midi) + quiet) == 0;
+}
+
+std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document)
+{
+    std::vector<MMidiPartEvent*> parts;
+    MRoot* root = document ? document->getRoot() : nullptr;
+    for (MTrackEvent* track : root ? PAddTracks::listTracks(root) : std::vector<MTrackEvent*>()) {
+        MDataNode* node = track->getNode();
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            if (auto* part = dynamic_cast<MMidiPartEvent*>(node->getEvent(e)); part && part->getNode() &&
+                                                                            part->getNode()->getEventCount() > 0) {
+                parts.push_back(part);
+                break;
+            }
+    }
+    if (parts.size() > 3)
+        parts.erase(parts.begin(), parts.end() - 3);
+    return parts;
+}
+
+std::vector<OpenScoreWindow> openScoreWindows()
+{
+    std::vector<OpenScoreWindow> found;
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!desktop)
+        return found;
+    std::vector<UWindow*> windows;
+    desktop->collectWindows("ScoreWindow", windows);
+    for (UWindow* window : windows) {
+        UWindowOwner* owner = window->getOwner();
+        auto* status = owner ? dynamic_cast<ScStatusValues*>(owner->getOwnerObject()) : nullptr;
+        auto* unit = status ? dynamic_cast<ScoreEditController*>(status->getUnit(0)) : nullptr;
+        if (unit)
+            found.push_back({window, unit});
+    }
+    return found;
+}
+
+bool scriptSelectThreeParts(ui::UiTestHost& host, PArrangement* document)
+{
+    const std::vector<MMidiPartEvent*> parts = threeTrackParts(document);
+    std::vector<URect> shown;
+    for (MMidiPartEvent* part : parts)
+        shown.push_back(partOnDesktop(document, part));
+    if (parts.size() != 3)
+        return false;
+    for (const URect& r : shown)
+        if (r.isEmpty())
+            return false;
+    host.hold(300).click(centreOf(shown[0])).hold(200);
+    host.keyDown(ui::kKeyShift).click(centreOf(shown[1])).hold(100).click(centreOf(shown[2])).keyUp(ui::kKeyShift).hold(300);
+    return true;
+}
+
+} // namespace lumetra::testing

@@ -1,0 +1,44 @@
+#pragma once
+// What the score editor's program tests share: the demo with a three-track MIDI file
+// imported (melody, chords and bass; two bars of 4/4, then two of 3/4), the imported parts
+// and where the project window shows them, and the open score windows.
+
+#include "ui/draw/UGeometry.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+class MMidiPartEvent;
+class PApplication;
+class PArrangement;
+class ScoreEditController;
+class UWindow;
+namespace ui {
+class HeadlessBackend;
+class UiTestHost;
+class WindowServer;
+}
+}
+
+namespace lumetra::testing {
+
+// The three tracks' pitches, in order of their notes.
+std::vector<int32_t> melodyPitches();
+// Imports the three-track file into the demo project with lumetra-cli.
+bool importThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
+// The parts of the three imported tracks (the project's last three), in track order.
+std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document);
+
+struct OpenScoreWindow {
+    UWindow* window = nullptr;
+    ScoreEditController* unit = nullptr;
+};
+std::vector<OpenScoreWindow> openScoreWindows();
+
+// Scripts a click on the first part and Shift-clicks on the other two; false when the project
+// window does not show all three yet.
+bool scriptSelectThreeParts(ui::UiTestHost& host, PArrangement* document);
+
+} // namespace lumetra::testing

@@ -1,0 +1,129 @@
+#pragma once
+// The score editor window: the constructor that opens it on selected MIDI parts (the MIDI
+// editor "Open Scores"), the window, its edit controller holding the window's status values,
+// the edit unit that builds the pane with the score view, and the filter of the window's
+// undo history.
+
+#include <cstdint>
+
+#include "editors/timeview/MEditorConstructor.h"
+#include "foundation/containers/CmArray.h"
+#include "framework/GAction.h"
+#include "framework/editors/GEditController.h"
+#include "framework/editors/GEditUnitController.h"
+#include "ui/windows/UDocWindow.h"
+
+namespace lumetra {
+
+class MContext;
+class MRoot;
+class ScoreFrame;
+class UScoreView;
+
+class ScoreWindow : public UDocWindow {
+    LUMETRA_DECLARE_CLASS(ScoreWindow, UDocWindow)
+public:
+    static constexpr int32_t kLeft = 10, kTop = 45, kRight = 600, kBottom = 400;
+    static constexpr uint32_t kStyle = 0x23AFF;
+    static constexpr const char* kContentTitle = "scoreeditor";
+    static constexpr int32_t kBackgroundColour = 1;
+
+    ScoreWindow() = default;
+    ScoreWindow(const URect& frame, uint32_t style) : UDocWindow(frame, style) {}
+    CmObject* clone() const override { return nullptr; }
+};
+
+// The window's edit controller: the owner of the window, holding the values its bars show.
+class ScStatusValues : public GEditController {
+    LUMETRA_DECLARE_CLASS(ScStatusValues, GEditController)
+public:
+    // The first edited item (retained) gives the project.
+    explicit ScStatusValues(MContext* first);
+    ScStatusValues(const ScStatusValues&) = delete;
+    ~ScStatusValues() override;
+    CmObject* clone() const override { return nullptr; }
+
+    MContext* getFirstItem() const { return first_; }
+    // The edit context of the part under the step position; none until step input exists.
+    MContext* getStepContext() const { return nullptr; }
+    bool getContentTitle(CmStr& text) override;
+
+private:
+    MContext* first_ = nullptr;
+};
+
+class ScoreEditController : public GEditUnitController {
+    LUMETRA_DECLARE_CLASS(ScoreEditController, GEditUnitController)
+public:
+    static constexpr const char* kClassName = "ScoreEditController";
+    // Scroll view flags of the two modes, and the pane's size mode.
+    static constexpr int32_t kEditScrollFlags = 0x42;
+    static constexpr int32_t kPageScrollFlags = 0x83;
+    static constexpr uint32_t kFollowAllEdges = 0xF00;
+
+    // The items (edit contexts of MIDI parts) are shared; the status values retained.
+    ScoreEditController(const CmContainer& items, ScStatusValues* status);
+    ScoreEditController(const ScoreEditController&) = delete;
+    ~ScoreEditController() override;
+    CmObject* clone() const override { return nullptr; }
+
+    // The edit frame with the pane (the score view in its scroll view) for the rectangle.
+    UView* createView(const URect& rect) override;
+    UView* createFrame(const URect& rect);
+    bool getContentTitle(CmStr& text) override;
+    void update(CmObject* sender, int32_t hint) override;
+    // "Before Close" ends the editor solo; "Navigate" moves the selected notes by pitch.
+    bool handleMessage(FMessage* message) override;
+    void setEditorSolo(bool on);
+    bool isSolo() const { return solo_; }
+
+    const CmArray& getItems() const { return items_; }
+    ScStatusValues* getStatusValues() const { return status_; }
+    UScoreView* getScoreView() const { return view_; }
+    UView* getPane() const { return pane_; }
+
+private:
+    void buildPane(const URect& rect);
+
+    CmArray items_;
+    ScStatusValues* status_ = nullptr; // counted
+    UView* editFrame_ = nullptr;       // the view tree owns the views
+    UView* pane_ = nullptr;
+    UScoreView* view_ = nullptr;
+    bool solo_ = false;
+};
+
+// Every action of the window's parts goes to the window's history.
+class ScorePartFilter : public GActionFilter {
+public:
+    explicit ScorePartFilter(const CmContainer& parts);
+    bool accept(GAction*) override { return true; }
+    const CmArray& getParts() const { return parts_; }
+
+private:
+    CmArray parts_;
+};
+
+class MScoreEditorConstructor : public MEventEditorConstructor {
+    LUMETRA_DECLARE_CLASS(MScoreEditorConstructor, MEventEditorConstructor)
+public:
+    static constexpr const char* kEditorName = "Open Scores";
+    MScoreEditorConstructor() : MEventEditorConstructor("MMidiPartEvent", ScoreEditController::kClassName) {}
+    CmObject* clone() const override { return new MScoreEditorConstructor(); }
+    // Re-fronts the open score window of the same project (false), else opens a window on
+    // the MIDI parts (true); false without one.
+    bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override;
+    // The start-up hook "ScoreEditController": the editor after the key and list editors.
+    static bool startup();
+};
+
+// The score frame of a score window (the first score view in its pane); none otherwise.
+ScoreFrame* getScoreFrameOfWindow(UWindow* window);
+// The project and the edited parts of a score window; none for other windows.
+MRoot* getWindowRoot(UWindow* window);
+const CmArray* getWindowParts(UWindow* window);
+// Hands the message to the score frame of every score view of the desktop.
+void broadcastToScoreFrames(FMessage* message);
+void initScoreEditorModule();
+
+} // namespace lumetra

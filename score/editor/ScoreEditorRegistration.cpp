@@ -1,0 +1,22 @@
+#include "score/editor/ScoreEditorRegistration.h"
+
+#include "editors/midi/MidiEditorsRegistration.h"
+#include "editors/midieditors/list/ListEditorRegistration.h"
+#include "score/draw/ScoreDrawRegistration.h"
+#include "score/ui/ScoreUiRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& scoreEditorRegistrationTable()
+{
+    static RegistrationTable table("score_editor",
+                                   {&scoreUiRegistrationTable(), &scoreDrawRegistrationTable(),
+                                    &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
+                                   {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
+                                    &registerScoreEditorHook});
+    return table;
+}
+
+void registerScoreEditor() { scoreEditorRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,131 @@
+#include "score/editor/UScoreView.h"
+
+#include <algorithm>
+
+#include "foundation/object/FClass.h"
+#include "score/editor/ScoreEditorRegistration.h"
+#include "score/draw/ScoreDrawing.h"
+#include "score/draw/ScoreGeometry.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/model/El.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
+
+namespace lumetra {
+
+namespace {
+
+// Score units beyond the last staff and its longest bar.
+constexpr int32_t kMargin = 160;
+
+} // namespace
+
+UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusValues* status, bool)
+    : UView(frame, nullptr), status_(status)
+{
+    frame_ = new ScoreFrame(items, this);
+    scoreRebuilt();
+    if (UController* controller = UController::getController())
+        controller->registerIdleView(this, true);
+}
+
+UScoreView::~UScoreView()
+{
+    if (UController* controller = UController::getController())
+        controller->registerIdleView(this, false);
+    if (frame_) {
+        frame_->detach();
+        frame_->release();
+    }
+}
+
+void UScoreView::scoreRebuilt()
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score)
+        return;
+    // The stacked staves' reach, with a staff's gap below the last.
+    int32_t right = 0, bottom = 0;
+    for (const Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        right = std::max({right, int32_t(staff->x) + staff->length, staff->bounds.isEmpty() ? 0 : staff->bounds.right});
+        bottom = std::max(bottom, int32_t(staff->y) + staff->extentBottom);
+    }
+    URect extent(0, 0, right + kMargin, bottom + kMargin);
+    toScreen(*score, extent);
+    // The view covers the placed score, never less than what its scroll view shows.
+    const URect f = getFrame();
+    const int32_t width = std::max(extent.right, f.getWidth());
+    const int32_t height = std::max(extent.bottom, f.getHeight());
+    if (width != f.getWidth() || height != f.getHeight())
+        setFrame(URect(f.left, f.top, f.left + width, f.top + height), false);
+    score->visibleRect = ScRect{0, 0, width, height};
+    invalidate(URect(0, 0, width, height));
+}
+
+void UScoreView::draw(const URect& update)
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    UDrawPort port(this);
+    port.setBrushColor(UColor::kWhite);
+    port.fillRect(update);
+    if (score) {
+        drawing_ = true;
+        drawRect(*score, &port, update);
+        drawing_ = false;
+    }
+}
+
+URect UScoreView::noteRect(El* note)
+{
+    Voice* staff = note ? note->getStaff() : nullptr;
+    ScRect r;
+    if (!staff || !note->getBounds(r, 1))
+        return URect();
+    const ScRect d = staff->rectToDevice(r);
+    return URect(d.left, d.top, d.right, d.bottom);
+}
+
+El* UScoreView::noteAt(const UPoint& where) const
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && !e->isHidden() && noteRect(e).pointInside(where))
+                return e;
+    return nullptr;
+}
+
+bool UScoreView::onMouseDown(const UPoint& where)
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score)
+        return false;
+    El* note = noteAt(where);
+    UController* controller = UController::getController();
+    const bool extend = controller && (controller->getModifiers() & UKeyCode::kShift);
+    if (!extend) {
+        score->deselectAll(false);
+        invalidate(getBounds());
+    }
+    if (note) {
+        score->setSelected(note, note->getStaff(), extend ? !note->isSelected() : true);
+        invalidate(getBounds());
+    }
+    return true;
+}
+
+bool UScoreView::onIdle()
+{
+    if (!frame_ || !frame_->rebuildPending())
+        return false;
+    frame_->runPendingRebuild();
+    return true;
+}
+
+void registerScoreViewClasses() { registerClass<UScoreView>(UView::classRecord(), nullptr); }
+
+} // namespace lumetra

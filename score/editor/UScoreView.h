@@ -1,0 +1,47 @@
+#pragma once
+// The view that shows a score: it owns the score frame of its edited parts, draws the staves
+// under the part of it to redraw and sizes itself to the placed score.
+
+#include "ui/windows/UView.h"
+
+namespace lumetra {
+
+class CmContainer;
+class El;
+class ScStatusValues;
+class ScoreFrame;
+
+class UScoreView : public UView {
+    LUMETRA_DECLARE_CLASS(UScoreView, UView)
+public:
+    // The edited items are the parts' edit contexts; the status values are the window's.
+    UScoreView(const URect& frame, const CmContainer& items, ScStatusValues* status, bool firstBuild);
+    UScoreView(const UScoreView&) = delete;
+    UScoreView& operator=(const UScoreView&) = delete;
+    ~UScoreView() override;
+    CmObject* clone() const override { return nullptr; }
+
+    ScoreFrame* getScoreFrame() const { return frame_; }
+    ScStatusValues* getStatusValues() const { return status_; }
+
+    void draw(const URect& update) override;
+    // A click on a note selects it alone (with Shift it joins the selection); a click beside
+    // the notes clears the selection.
+    bool onMouseDown(const UPoint& where) override;
+    // The note whose head lies under the point (view pixels); none.
+    El* noteAt(const UPoint& where) const;
+    // A note's head on the view, in view pixels; empty for an element of no staff.
+    static URect noteRect(El* note);
+    bool onIdle() override;
+    // The frame made the score anew: the view takes its size and is redrawn whole.
+    void scoreRebuilt();
+    // While the view draws, the score's own requests to redraw what it draws are already met.
+    bool isDrawing() const { return drawing_; }
+
+private:
+    ScoreFrame* frame_ = nullptr; // counted
+    ScStatusValues* status_ = nullptr;
+    bool drawing_ = false;
+};
+
+} // namespace lumetra

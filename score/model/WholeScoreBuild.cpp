@@ -1,0 +1,46 @@
+#include "score/model/WholeScoreBuild.h"
+
+#include "score/elements/Quantize.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreBuilder.h"
+#include "score/model/ScorePasses.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/model/Voice.h"
+
+namespace lumetra {
+
+bool buildWholeScore(Score& score, std::vector<std::string>& errors)
+{
+    // The staves take their voices, keys and clefs from their tracks' settings as they are made.
+    score.createStaves(score.shownStart);
+    // Each track's staff built from its notes over the whole range; a row that no voice of
+    // the track fills still shows its start.
+    int32_t number = 0;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        ++number;
+        if (!(staff->flags & Voice::kMainHeader))
+            continue;
+        ScoreBuilder builder(&score, staff, score.shownStart, score.rangeEnd,
+                             ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
+        if (!builder.build())
+            errors.push_back("Staff " + std::to_string(number) + ": Score Error " + std::to_string(builder.errorCode));
+    }
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        if (!staff->next || staff->next->isListEnd()) {
+            ScoreStaffAccess(*staff).applyKeyAndClef(staff);
+            makeStaffStart(staff);
+        }
+    // The passes that follow a rebuild, then what bar spacing will run: heads, accidental
+    // columns and the stems without beams.
+    try {
+        runRebuildPasses(score, nullptr, score.shownStart, score.rangeEnd, true);
+        layOutChords(score, nullptr);
+    } catch (const ScoreError& error) {
+        errors.push_back("Score Error " + std::to_string(error.code));
+        return false;
+    }
+    return true;
+}
+
+} // namespace lumetra
