@@ -3,6 +3,7 @@
 // line, how wide it is and how wide it would like to be; and the grand staff that owns them.
 // Plain records: the page layout keeps them, and the spacing reads and writes them.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "score/elements/Clef.h"
 
+#include "foundation/object/FClass.h"
+
 #include "score/data/ScMarkRecords.h"
 #include "score/elements/Key.h"
 #include "score/model/ElVisitor.h"

@@ -1,6 +1,7 @@
 #include "zovhost/deck/ZOVPreviewer.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioStream.h"
 #include "audio/files/streams/PAudioSegment.h"
 #include "engine/EngineCalls.h"
 #include "foundation/containers/CmIDLinkedList.h"
