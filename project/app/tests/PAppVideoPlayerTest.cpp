@@ -1,0 +1,153 @@
+// The video player's window on the demo project: a movie imported by File > Import >
+// "Videofile..." reaches the "Video Player" device, Devices > "Video" opens its window, the
+// movie plays with the transport (Space, on the program's own audio device) and shows the
+// frame at the song time where the transport stands.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/TransportPanelScenes.h"
+#include "project/app/tests/VideoImportScenes.h"
+
+#include "devices/transport/TransportDevice.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/tracks/video/QTVideoPlayer.h"
+#include "project/tracks/video/QTVideoWindow.h"
+#include "project/tracks/video/VideoMovie.h"
+#include "transport/TGTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+class VideoPlayerWindow : public AppTest {
+protected:
+    VideoPlayerWindow()
+    {
+        folders.installProgramSkin();
+        project = makeDemoProject(folders.root() / "demo");
+        movie = makeImportMovie(folders.root());
+    }
+    PArrangement* document() const
+    {
+        PApplication* application = PApplication::get();
+        return application ? dynamic_cast<PArrangement*>(application->getActiveDocument()) : nullptr;
+    }
+    // Moves the audio device's frames on with the program's clock on each pass until the
+    // condition holds.
+    AppStep stepUntil(std::function<bool()> condition)
+    {
+        return [this, condition] {
+            EXPECT_TRUE(clock.follow()) << "the audio device runs no engine";
+            if (condition())
+                return true;
+            host.hold(int(TGTransport::kStep * 1000));
+            return false;
+        };
+    }
+    static QTVideoPlayer* player() { return QTVideoPlayer::getInstance(); }
+    static QTVideoWindow* window() { return player() ? player()->getWindow() : nullptr; }
+    // The window's content on the desktop.
+    raster::PixelMap windowShot()
+    {
+        host.moveTo(raster::pt(1200, 780));
+        host.server().flush();
+        UPoint corner(0, 0);
+        window()->localToGlobal(corner);
+        return croppedPicture(host.server().composite(), corner.x, corner.y, window()->getWidth(), window()->getHeight());
+    }
+
+    std::string project, movie;
+    VirtualDeviceDriver audio;
+    DeviceClockFollower clock{audio};
+};
+
+TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWithTheTransport)
+{
+    ASSERT_FALSE(project.empty());
+    ASSERT_FALSE(movie.empty()) << "ffmpeg made no movie";
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    constexpr double kShownAt = 1.2; // frame 30 of the 25 fps movie placed at 0
+    bool menuOffered = false, openedByTheBuild = false, playedWithTransport = false, shownBeforeImport = true;
+    int32_t segments = 0, frameAtStop = -2, frameDueAtStop = -1, frameShown = -1;
+    URect box;
+    double stoppedAt = -1.0;
+    runSteps(*application,
+             {[&] { return document() != nullptr && player() != nullptr; },
+              [&] {
+                  menuOffered = !host.menuPoints({"Devices", "Video"}).empty();
+                  shownBeforeImport = window() != nullptr;
+                  files.choose({movie});
+                  return host.scriptMenuChoice({"File", "Import", "Videofile..."});
+              },
+              [&] { return player()->getSegmentCount() > 0 && player()->getMovie() && player()->isAttached(); },
+              [&] {
+                  segments = player()->getSegmentCount();
+                  openedByTheBuild = window() && window()->isShown();
+                  if (openedByTheBuild)
+                      window()->close(); // the menu is to bring it back
+                  return true;
+              },
+              [&] { return window() == nullptr; },
+              [&] { return host.scriptMenuChoice({"Devices", "Video"}); },
+              [&] { return window() && window()->isShown() && !window()->isShowingBackground(); },
+              [&] {
+                  host.key(ui::kKeySpace);
+                  return true;
+              },
+              stepUntil([&] { return player()->isPlaying(); }),
+              stepUntil([&] {
+                  playedWithTransport = playedWithTransport || player()->getMovie()->getRate() > 0.0;
+                  return gTransport().getPositionSeconds() >= 1.0;
+              }),
+              [&] {
+                  host.key(ui::kKeySpace);
+                  return true;
+              },
+              stepUntil([&] { return gTransport().getPlayState() < TGTransport::kStarting && !player()->isPlaying(); }),
+              stepUntil([&] {
+                  // The located movie shows the frame at the transport's position.
+                  stoppedAt = gTransport().getPositionSeconds();
+                  int32_t segment = -1;
+                  frameDueAtStop = player()->getMovie()->frameAt(
+                      int64_t(stoppedAt * VideoMovie::kTimeScale), segment);
+                  frameAtStop = player()->getMovie()->getShownFrame();
+                  return frameAtStop == frameDueAtStop;
+              }),
+              [&] {
+                  // As a position typed into the transport panel.
+                  TransportDevice::getTransportDevice()->locate(TTime(gSecondsDomain, kShownAt));
+                  return true;
+              },
+              stepUntil([&] { return player()->getMovie()->getShownFrame() == 30; }),
+              [&] {
+                  frameShown = player()->getMovie()->getShownFrame();
+                  player()->getMovieRect(box);
+                  expectGolden(windowShot(), LUMETRA_APP_TEST_DATA, "video-player-window-at-1.2-s");
+                  return true;
+              }});
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    EXPECT_TRUE(menuOffered) << "Devices offers \"Video\"";
+    EXPECT_FALSE(shownBeforeImport) << "no window before there is a movie";
+    EXPECT_EQ(segments, 1);
+    EXPECT_TRUE(openedByTheBuild) << "the first movie opens the window";
+    EXPECT_TRUE(playedWithTransport);
+    EXPECT_GE(stoppedAt, 1.0);
+    EXPECT_EQ(frameAtStop, frameDueAtStop);
+    EXPECT_EQ(frameShown, 30);
+    // 160 pixels wide at "Big Size": four times.
+    EXPECT_EQ(box, URect(0, 0, 640, 480));
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
