@@ -364,18 +364,24 @@ void QTVideoPlayer::correct()
         cycleEndClock_ = transport.timeToClockSeconds(transport.getRightLocator());
         forced = true;
     }
-    if (!forced && now <= lastSync_ + kSyncInterval)
+    if (!isCorrectionDue(now, lastSync_, forced))
         return;
     lastSync_ = now;
-    // A song time before the start is shown at the start.
-    const double target = std::max(transport.clockToCyclePosition(now), 0.0);
+    // A song time before the start is shown at the start (correctionFor clamps it).
+    const double target = transport.clockToCyclePosition(now);
     const double movieTime = double(movie_->getTime()) / movie_->getTimeScale();
-    if (!forced && std::fabs(movieTime - target) <= kNudgeLimit) {
-        movie_->setRate(nominalRate_ * (1.0 + (target - movieTime) / kNudgeSpan));
-    } else {
-        movie_->setRate(nominalRate_);
-        movie_->setTime(int64_t(target * movie_->getTimeScale()));
-    }
+    const Correction correction = correctionFor(movieTime, target, nominalRate_, forced);
+    movie_->setRate(correction.rate);
+    if (correction.jumpTo >= 0.0)
+        movie_->setTime(int64_t(correction.jumpTo * movie_->getTimeScale()));
+}
+
+QTVideoPlayer::Correction QTVideoPlayer::correctionFor(double movieTime, double target, double nominalRate, bool forced)
+{
+    target = std::max(target, 0.0);
+    if (!forced && std::fabs(movieTime - target) <= kNudgeLimit)
+        return {nominalRate * (1.0 + (target - movieTime) / kNudgeSpan), -1.0};
+    return {nominalRate, target};
 }
 
 void QTVideoPlayer::idle()

@@ -120,6 +120,21 @@ public:
     double getLastSyncTime() const { return lastSync_; }
     double getNominalRate() const { return nominalRate_; }
 
+    // A correction: the rate to play at, and the movie time to jump to (seconds; below 0 for
+    // none). Within the limit the rate is nudged toward the target; a forced one, or one
+    // beyond the limit, jumps at the nominal rate.
+    struct Correction {
+        double rate;
+        double jumpTo;
+    };
+    // Whether a correction is due at clock time `now`: more than a second after the last,
+    // or forced by a cycle wrap.
+    static bool isCorrectionDue(double now, double lastSync, bool forced)
+    {
+        return forced || now > lastSync + kSyncInterval;
+    }
+    static Correction correctionFor(double movieTime, double target, double nominalRate, bool forced);
+
     // What the idle pass does while playing: the rate or the place of the movie follows the
     // song time at the transport's current clock time.
     void correct();
