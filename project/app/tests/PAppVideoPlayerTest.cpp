@@ -3,10 +3,21 @@
 // movie plays with the transport (Space, on the program's own audio device) and shows the
 // frame at the song time where the transport stands.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/MidiDeviceScenes.h"
 #include "project/app/tests/TransportPanelScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
 
 #include "devices/transport/TransportDevice.h"
+#include "devices/ui/PStudioSetupDialog.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "project/tracks/video/QTVideoSetupView.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/URadioGroup.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UValueBox.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -59,7 +70,8 @@ protected:
         host.server().flush();
         UPoint corner(0, 0);
         window()->localToGlobal(corner);
-        return croppedPicture(host.server().composite(), corner.x, corner.y, window()->getWidth(), window()->getHeight());
+        return croppedPicture(host.server().composite(), corner.x, corner.y, window()->getWidth(),
+                              window()->getHeight());
     }
 
     std::string project, movie;
@@ -147,6 +159,96 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
     EXPECT_EQ(frameShown, 30);
     // 160 pixels wide at "Big Size": four times.
     EXPECT_EQ(box, URect(0, 0, 640, 480));
+}
+
+// Devices > "Device Setup...": the "Video Player" row shows the player's page; "Tiny Size"
+// and Apply store the setting and show the imported movie at its own size.
+TEST_F(VideoPlayerWindow, TheDeviceSetupShowsThePlayersPageWhoseApplyResizesTheMovie)
+{
+    ASSERT_FALSE(project.empty());
+    ASSERT_FALSE(movie.empty()) << "ffmpeg made no movie";
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    QTVideoSetupView* page = nullptr;
+    std::vector<std::string> outputs;
+    bool formatMenu = true;
+    int32_t offsetMin = -1, offsetMax = -1, storedSize = -1;
+    URect before, after;
+    runSteps(*application,
+             {[&] { return document() != nullptr && player() != nullptr; },
+              [&] {
+                  files.choose({movie});
+                  return host.scriptMenuChoice({"File", "Import", "Videofile..."});
+              },
+              [&] { return player()->getMovie() && player()->isAttached() && window() && window()->isShown(); },
+              [&] {
+                  player()->getMovieRect(before);
+                  return host.scriptMenuChoice({"Devices", "Device Setup..."});
+              },
+              [&] {
+                  setup = PStudioSetupDialog::getOpenDialog();
+                  if (!setup || !setup->isShown())
+                      return false;
+                  UStringList* devices = setup->getDeviceList();
+                  const int32_t row = rowOf(*devices, QTVideoPlayer::kName);
+                  if (row < 0) {
+                      ADD_FAILURE() << "no \"Video Player\" among the devices";
+                      host.key(ui::kKeyEscape);
+                      return true;
+                  }
+                  host.click(centreOfRow(*devices, row));
+                  return true;
+              },
+              [&] {
+                  page = dynamic_cast<QTVideoSetupView*>(setup->getPage());
+                  if (!page || !page->getWindow())
+                      return false;
+                  UMenu* menu = page->getOutputsMenu()->getMenu();
+                  for (int32_t i = 0; menu && i < menu->countItems(); ++i)
+                      outputs.push_back(menu->getItem(i)->getTitle());
+                  formatMenu = page->getFormatMenu() != nullptr;
+                  UValue* offset = page->getFrameOffsetBox()->getValue();
+                  offsetMin = offset->getMin();
+                  offsetMax = offset->getMax();
+                  host.moveTo(raster::pt(1200, 780));
+                  host.server().flush();
+                  UPoint corner(0, 0);
+                  page->localToGlobal(corner);
+                  expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, page->getWidth(),
+                                              page->getHeight()),
+                               LUMETRA_APP_TEST_DATA, "video-player-setup-page");
+                  host.click(centreOf(page->getSizeGroup()->getButton(2)));
+                  return true;
+              },
+              [&] {
+                  if (page->getSizeGroup()->getSelected() != 2)
+                      return false;
+                  host.click(centreOf(*setup->getApplyButton()));
+                  return true;
+              },
+              [&] {
+                  player()->getMovieRect(after);
+                  if (after == before)
+                      return false;
+                  FDefaultPool::lookupInt(QTVideoPlayer::kSection, QTVideoPlayer::kWindowSizeKey, storedSize);
+                  host.click(centreOf(*setup->getDefaultButton()));
+                  return true;
+              },
+              [] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }});
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    ASSERT_NE(page, nullptr) << "the device's row shows the player's page";
+    EXPECT_EQ(outputs, std::vector<std::string>{"Onscreen Window"});
+    EXPECT_FALSE(formatMenu) << "no output offers display modes";
+    EXPECT_EQ(offsetMin, 0);
+    EXPECT_EQ(offsetMax, 100);
+    EXPECT_EQ(before, URect(0, 0, 640, 480));
+    EXPECT_EQ(after, URect(0, 0, 160, 120)) << "160 wide at tiny size";
+    EXPECT_EQ(storedSize, 2);
 }
 
 } } // namespace LUMETRA_UNIT

@@ -243,7 +243,8 @@ bool QTVideoPlayer::buildMovie()
     if (!window_)
         if (UView* window = createPanel(kWindowKind)) {
             window->show();
-            if (UDesktop* desktop = UDesktop::getDesktop(); desktop && window->getWindow()->getParentWindow() != desktop)
+            UDesktop* desktop = UDesktop::getDesktop();
+            if (desktop && window->getWindow()->getParentWindow() != desktop)
                 desktop->attachWindow(window->getWindow());
         }
     auto movie = std::make_unique<VideoMovie>();

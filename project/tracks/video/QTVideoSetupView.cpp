@@ -30,6 +30,12 @@ constexpr int32_t kMargin = 10;
 constexpr int32_t kRow = 20;
 constexpr int32_t kMenuWidth = 150;
 constexpr int32_t kLabelInset = 80;
+constexpr int32_t kValueWidth = 60;
+// A frame with its title.
+constexpr int32_t kTitledFrame = 2;
+// What a titled frame takes around its client area.
+constexpr int32_t kFrameExtra = 30;
+constexpr int32_t kInside = 4;
 
 int32_t setting(const char* key, int32_t fallback)
 {
@@ -44,9 +50,9 @@ QTVideoSetupView::QTVideoSetupView(QTVideoPlayer* device)
 {
     const int32_t inner = kWidth - 2 * kMargin;
     // The window sizes.
-    auto* sizeFrame = new UFrame(URect(kMargin, kMargin, kWidth - kMargin, kMargin + 4 * kRow + 8), 0,
-                                 kVideoWindow.getText());
-    sizes_ = new URadioGroup(URect(kMargin, kRow, inner - kMargin, kRow + 3 * kRow));
+    auto* sizeFrame = new UFrame(URect(kMargin, kMargin, kWidth - kMargin, kMargin + 3 * kRow + kFrameExtra),
+                                 kTitledFrame, kVideoWindow.getText());
+    sizes_ = new URadioGroup(URect(kMargin, kInside, inner - kMargin, kInside + 3 * kRow));
     for (int32_t i = 0; i < 3; ++i) {
         const char* text = (i == 0 ? kBigSize : i == 1 ? kSmallSize : kTinySize).getText();
         auto* value = new UValue;
@@ -60,12 +66,12 @@ QTVideoSetupView::QTVideoSetupView(QTVideoPlayer* device)
 
     // The outputs: the window only, as no video output devices exist here.
     const int32_t outputTop = sizeFrame->getFrame().bottom + kMargin;
-    auto* outputFrame = new UFrame(URect(kMargin, outputTop, kWidth - kMargin, outputTop + 2 * kRow + 8), 0,
-                                   kVideoOutput.getText());
+    auto* outputFrame = new UFrame(URect(kMargin, outputTop, kWidth - kMargin, outputTop + kRow + kFrameExtra),
+                                   kTitledFrame, kVideoOutput.getText());
     auto* menu = new UMenu(kOutputs.getText());
     menu->appendItem(QTVideoPlayer::kOnscreenWindow, 0);
-    outputs_ = new UOptionMenu(URect(kMargin, kRow, kMargin + kMenuWidth, 2 * kRow), UTextDisplay::kFramed, menu,
-                               kOutputs.getText(), 0, false);
+    outputs_ = new UOptionMenu(URect(kMargin, kInside, kMargin + kMenuWidth, kInside + kRow),
+                               UTextDisplay::kFramed | UTextDisplay::kFixedFrame, menu, kOutputs.getText(), 0, false);
     menu->release();
     outputs_->getValue()->setOwner(this, kOutputsTag);
     outputFrame->addChild(outputs_);
@@ -77,8 +83,9 @@ QTVideoSetupView::QTVideoSetupView(QTVideoPlayer* device)
     auto* offset = new UIntValue(0, kFrameOffsetMax);
     offset->setValue(frameOffset_);
     offset->setOwner(this, kFrameOffsetTag);
-    offsetBox_ = new UValueBox(URect(kMargin, offsetTop, kMargin + kLabelInset + 60, offsetTop + kRow),
-                               UTextDisplay::kFramed, offset, kFrameOffset.getText(), kLabelInset);
+    offsetBox_ = new UValueBox(URect(kMargin, offsetTop, kMargin + kLabelInset + kValueWidth, offsetTop + kRow),
+                               UTextDisplay::kFramed | UTextDisplay::kBoxAtRight, offset, kFrameOffset.getText(),
+                               kLabelInset);
     offset->release();
     addChild(offsetBox_);
 }

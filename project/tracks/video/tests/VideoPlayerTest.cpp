@@ -11,9 +11,15 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "model/MModelServices.h"
 #include "project/tracks/video/QTVideoPlayer.h"
+#include "project/tracks/video/QTVideoSetupView.h"
 #include "project/tracks/video/QTVideoWindow.h"
 #include "project/tracks/video/VideoMovie.h"
 #include "transport/TGTransport.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/URadioGroup.h"
+#include "ui/controls/UValue.h"
+#include "ui/controls/UValueBox.h"
+#include "ui/windows/UMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +257,8 @@ TEST_F(VideoPlayer, TheDisplayFollowsTheWindowSizeSetting)
         int32_t size;
         URect box;
     };
-    for (const Case& c : {Case{0, URect(0, 0, 640, 480)}, Case{1, URect(0, 0, 320, 240)}, Case{2, URect(0, 0, 160, 120)}}) {
+    for (const Case& c :
+         {Case{0, URect(0, 0, 640, 480)}, Case{1, URect(0, 0, 320, 240)}, Case{2, URect(0, 0, 160, 120)}}) {
         SCOPED_TRACE(c.size);
         FDefaultPool::setInt(QTVideoPlayer::kSection, QTVideoPlayer::kWindowSizeKey, c.size);
         player->sizeDisplay();
@@ -260,6 +267,54 @@ TEST_F(VideoPlayer, TheDisplayFollowsTheWindowSizeSetting)
         EXPECT_EQ(box, c.box);
         EXPECT_EQ(player->getMovie()->getBox(), c.box);
     }
+}
+
+TEST_F(VideoPlayer, TheSetupPageShowsTheSettingsAndApplyPlaysWithThem)
+{
+    FDefaultPool::setInt(QTVideoPlayer::kSection, QTVideoPlayer::kWindowSizeKey, 1);
+    FDefaultPool::setInt(QTVideoPlayer::kSection, QTVideoPlayer::kFrameOffsetKey, 7);
+    // An output device of an earlier setup: the movie plays in the window all the same.
+    FDefaultPool::setString(QTVideoPlayer::kSection, QTVideoPlayer::kOutputKey, "Studio Monitor Out");
+    playTwoEvents();
+    EXPECT_TRUE(player->isAttached());
+    EXPECT_EQ(player->getFrameOffset().getValue(), 7.0);
+    auto* page = dynamic_cast<QTVideoSetupView*>(player->createView(QTVideoPlayer::kSetupKind));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getWidth(), 250);
+    EXPECT_EQ(page->getHeight(), 300);
+    EXPECT_EQ(player->createView(7), nullptr) << "no other kinds";
+    EXPECT_EQ(page->getSizeGroup()->getSelected(), 1);
+    UMenu* outputs = page->getOutputsMenu()->getMenu();
+    ASSERT_EQ(outputs->countItems(), 1);
+    EXPECT_EQ(outputs->getItem(0)->getTitle(), "Onscreen Window");
+    EXPECT_EQ(page->getFormatMenu(), nullptr);
+
+    // The offset box's value, as its edits set it.
+    UValue* offset = page->getFrameOffsetBox()->getValue();
+    EXPECT_EQ(offset->getValue(), 7);
+    for (const auto& [typed, kept] : {std::pair{-1, 0}, {0, 0}, {1, 1}, {99, 99}, {100, 100}, {101, 100}}) {
+        SCOPED_TRACE(typed);
+        offset->changeValue(typed);
+        EXPECT_EQ(page->getFrameOffset(), kept);
+    }
+    offset->changeValue(12);
+    page->getSizeGroup()->select(2);
+
+    FMessage apply("Apply");
+    EXPECT_TRUE(page->handleMessage(&apply));
+    int32_t size = -1, frames = -1;
+    EXPECT_TRUE(FDefaultPool::lookupInt(QTVideoPlayer::kSection, QTVideoPlayer::kWindowSizeKey, size));
+    EXPECT_TRUE(FDefaultPool::lookupInt(QTVideoPlayer::kSection, QTVideoPlayer::kFrameOffsetKey, frames));
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(frames, 12);
+    EXPECT_STREQ(FDefaultPool::getString(QTVideoPlayer::kSection, QTVideoPlayer::kOutputKey), "Onscreen Window");
+    URect box;
+    player->getMovieRect(box);
+    EXPECT_EQ(box, URect(0, 0, 160, 120));
+    EXPECT_TRUE(player->isAttached());
+    EXPECT_EQ(player->getFrameOffset().getValue(), 12.0);
+    EXPECT_EQ(player->getFrameOffset().getDomain().getId(), gTransport().getTimecodeDomain());
+    page->release();
 }
 
 // The scrub's drag, sample by sample, on the transport device.
