@@ -43,6 +43,23 @@ protected:
         folders.installProgramSkin();
         project = makeDemoProject(folders.root() / "demo");
         movie = makeImportMovie(folders.root());
+        dialogs::setBackend(&files);
+    }
+    ~VideoPlayerWindow() override { dialogs::setBackend(nullptr); }
+    // The program on the demo project.
+    PApplication* startProgram()
+    {
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        return application;
+    }
+    // File > Import > "Videofile..." with the movie chosen in the file dialog.
+    AppStep importTheMovie()
+    {
+        return [this] {
+            files.choose({movie});
+            return host.scriptMenuChoice({"File", "Import", "Videofile..."});
+        };
     }
     PArrangement* document() const
     {
@@ -53,13 +70,7 @@ protected:
     // condition holds.
     AppStep stepUntil(std::function<bool()> condition)
     {
-        return [this, condition] {
-            EXPECT_TRUE(clock.follow()) << "the audio device runs no engine";
-            if (condition())
-                return true;
-            host.hold(int(TGTransport::kStep * 1000));
-            return false;
-        };
+        return stepFollowingTheDevice(host, clock, std::move(condition));
     }
     static QTVideoPlayer* player() { return QTVideoPlayer::getInstance(); }
     static QTVideoWindow* window() { return player() ? player()->getWindow() : nullptr; }
@@ -75,6 +86,7 @@ protected:
     }
 
     std::string project, movie;
+    dialogs::ScriptedDialogs files;
     VirtualDeviceDriver audio;
     DeviceClockFollower clock{audio};
 };
@@ -83,10 +95,7 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
 {
     ASSERT_FALSE(project.empty());
     ASSERT_FALSE(movie.empty()) << "ffmpeg made no movie";
-    dialogs::ScriptedDialogs files;
-    dialogs::setBackend(&files);
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startProgram();
     constexpr double kShownAt = 1.2; // frame 30 of the 25 fps movie placed at 0
     bool menuOffered = false, openedByTheBuild = false, playedWithTransport = false, shownBeforeImport = true;
     int32_t segments = 0, frameAtStop = -2, frameDueAtStop = -1, frameShown = -1;
@@ -97,9 +106,9 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
               [&] {
                   menuOffered = !host.menuPoints({"Devices", "Video"}).empty();
                   shownBeforeImport = window() != nullptr;
-                  files.choose({movie});
-                  return host.scriptMenuChoice({"File", "Import", "Videofile..."});
+                  return true;
               },
+              importTheMovie(),
               [&] { return player()->getSegmentCount() > 0 && player()->getMovie() && player()->isAttached(); },
               [&] {
                   segments = player()->getSegmentCount();
@@ -147,7 +156,6 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
                   return true;
               }});
     application->release();
-    dialogs::setBackend(nullptr);
 
     EXPECT_TRUE(menuOffered) << "Devices offers \"Video\"";
     EXPECT_FALSE(shownBeforeImport) << "no window before there is a movie";
@@ -167,10 +175,7 @@ TEST_F(VideoPlayerWindow, TheDeviceSetupShowsThePlayersPageWhoseApplyResizesTheM
 {
     ASSERT_FALSE(project.empty());
     ASSERT_FALSE(movie.empty()) << "ffmpeg made no movie";
-    dialogs::ScriptedDialogs files;
-    dialogs::setBackend(&files);
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startProgram();
     PStudioSetupDialog* setup = nullptr;
     QTVideoSetupView* page = nullptr;
     std::vector<std::string> outputs;
@@ -178,11 +183,7 @@ TEST_F(VideoPlayerWindow, TheDeviceSetupShowsThePlayersPageWhoseApplyResizesTheM
     int32_t offsetMin = -1, offsetMax = -1, storedSize = -1;
     URect before, after;
     runSteps(*application,
-             {[&] { return document() != nullptr && player() != nullptr; },
-              [&] {
-                  files.choose({movie});
-                  return host.scriptMenuChoice({"File", "Import", "Videofile..."});
-              },
+             {[&] { return document() != nullptr && player() != nullptr; }, importTheMovie(),
               [&] { return player()->getMovie() && player()->isAttached() && window() && window()->isShown(); },
               [&] {
                   player()->getMovieRect(before);
@@ -239,7 +240,6 @@ TEST_F(VideoPlayerWindow, TheDeviceSetupShowsThePlayersPageWhoseApplyResizesTheM
               },
               [] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }});
     application->release();
-    dialogs::setBackend(nullptr);
 
     ASSERT_NE(page, nullptr) << "the device's row shows the player's page";
     EXPECT_EQ(outputs, std::vector<std::string>{"Onscreen Window"});

@@ -35,13 +35,6 @@ constexpr const char* kTime = "Time";
 // The window in full screen leaves this much of the screen in each direction.
 constexpr int32_t kFullScreenInset = 6;
 
-int32_t setting(const char* key, int32_t fallback)
-{
-    int32_t value = fallback;
-    FDefaultPool::lookupInt(QTVideoPlayer::kSection, key, value);
-    return value;
-}
-
 UView* openVideoPanel(int32_t, PPanelMaker*, bool)
 {
     return gPlayer ? gPlayer->createPanel(QTVideoPlayer::kWindowKind) : nullptr;
@@ -96,6 +89,13 @@ QTVideoPlayer::~QTVideoPlayer()
 
 QTVideoPlayer* QTVideoPlayer::getInstance() { return gPlayer; }
 
+int32_t QTVideoPlayer::getSetting(const char* key, int32_t fallback)
+{
+    int32_t value = fallback;
+    FDefaultPool::lookupInt(kSection, key, value);
+    return value;
+}
+
 bool QTVideoPlayer::startUp()
 {
     PStudio* studio = PStudio::getStudio();
@@ -112,7 +112,7 @@ void QTVideoPlayer::resetForTesting() { gPlayer = nullptr; }
 void QTVideoPlayer::readFrameOffset()
 {
     TGTransport& transport = gTransport();
-    frameOffset_ = TTime(transport.getTimecodeDomain(), transport.getFrameRate(), double(setting(kFrameOffsetKey, 0)));
+    frameOffset_ = TTime(transport.getTimecodeDomain(), transport.getFrameRate(), double(getSetting(kFrameOffsetKey, 0)));
 }
 
 bool QTVideoPlayer::activatePorts()
@@ -277,7 +277,7 @@ void QTVideoPlayer::sizeDisplay()
     const URect natural = movie_->getNaturalBox();
     const int32_t w = natural.getWidth();
     const int32_t h = natural.getHeight();
-    double scale = windowScale(w, setting(kWindowSizeKey, 0));
+    double scale = windowScale(w, getSetting(kWindowSizeKey, 0));
     const URect& screen = UDesktop::getDesktopRect();
     if (fullScreen_ && w > 0 && h > 0)
         scale = std::min(double(screen.getWidth()) / w, double(screen.getHeight()) / h);

@@ -74,6 +74,8 @@ public:
     static QTVideoPlayer* getInstance();
     static bool startUp();
     static void resetForTesting();
+    // An integer of the settings section "VideoPlayer", or the fallback.
+    static int32_t getSetting(const char* key, int32_t fallback);
 
     bool activatePorts() override;
     bool deactivatePorts(bool flag) override;

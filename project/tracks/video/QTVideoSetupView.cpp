@@ -36,13 +36,6 @@ constexpr int32_t kTitledFrame = 2;
 // What a titled frame takes around its client area.
 constexpr int32_t kFrameExtra = 30;
 constexpr int32_t kInside = 4;
-
-int32_t setting(const char* key, int32_t fallback)
-{
-    int32_t value = fallback;
-    FDefaultPool::lookupInt(QTVideoPlayer::kSection, key, value);
-    return value;
-}
 } // namespace
 
 QTVideoSetupView::QTVideoSetupView(QTVideoPlayer* device)
@@ -60,7 +53,7 @@ QTVideoSetupView::QTVideoSetupView(QTVideoPlayer* device)
         value->release();
     }
     sizes_->setOwner(this, kSizeTag);
-    sizes_->select(std::clamp(setting(QTVideoPlayer::kWindowSizeKey, 0), 0, 2));
+    sizes_->select(std::clamp(QTVideoPlayer::getSetting(QTVideoPlayer::kWindowSizeKey, 0), 0, 2));
     sizeFrame->addChild(sizes_);
     addChild(sizeFrame);
 
@@ -78,7 +71,7 @@ QTVideoSetupView::QTVideoSetupView(QTVideoPlayer* device)
     addChild(outputFrame);
     output_ = QTVideoPlayer::kOnscreenWindow;
 
-    frameOffset_ = std::clamp(setting(QTVideoPlayer::kFrameOffsetKey, 0), 0, kFrameOffsetMax);
+    frameOffset_ = std::clamp(QTVideoPlayer::getSetting(QTVideoPlayer::kFrameOffsetKey, 0), 0, kFrameOffsetMax);
     const int32_t offsetTop = outputFrame->getFrame().bottom + kMargin;
     auto* offset = new UIntValue(0, kFrameOffsetMax);
     offset->setValue(frameOffset_);
