@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace lumetra::testing {
@@ -167,6 +168,84 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
     EXPECT_EQ(frameShown, 30);
     // 160 pixels wide at "Big Size": four times.
     EXPECT_EQ(box, URect(0, 0, 640, 480));
+}
+
+// A drag in the window scrubs the transport, ten pixels a frame; a click with the control key
+// switches the window to full screen and back to where it was.
+TEST_F(VideoPlayerWindow, ADragInTheWindowScrubsAndAControlClickSwitchesFullScreen)
+{
+    ASSERT_FALSE(project.empty());
+    ASSERT_FALSE(movie.empty()) << "ffmpeg made no movie";
+    PApplication* application = startProgram();
+    const auto centre = [] {
+        UPoint at(window()->getWidth() / 2, window()->getHeight() / 2);
+        window()->localToGlobal(at);
+        return raster::pt(at.x, at.y);
+    };
+    double scrubbedTo = -1.0;
+    float frameRate = 0.0f;
+    int32_t frameAfterScrub = -1, frameDueAfterScrub = -2;
+    URect windowed, full, back;
+    bool fullScreen = false, backFromFullScreen = true;
+    runSteps(*application,
+             {[&] { return document() != nullptr && player() != nullptr; }, importTheMovie(),
+              [&] { return player()->getMovie() && player()->isAttached() && window() && window()->isShown(); },
+              [&] {
+                  TransportDevice::getTransportDevice()->locate(TTime(gSecondsDomain, 1.2));
+                  return true;
+              },
+              stepUntil([&] {
+                  return player()->getMovie()->getShownFrame() == 30 &&
+                         std::abs(gTransport().getPositionSeconds() - 1.2) < 1e-6;
+              }),
+              [&] {
+                  windowed = window()->getFrame();
+                  frameRate = gTransport().getFrameRate();
+                  host.press(centre());
+                  for (int i = 0; i < 5; ++i)
+                      host.hold(60).moveBy(5, 0);
+                  host.hold(60).release();
+                  return true;
+              },
+              stepUntil([&] { return std::abs(gTransport().getPositionSeconds() - 1.2) > 1e-6; }),
+              stepUntil([&] { return player()->getMovie()->getShownFrame() != 30; }),
+              [&] {
+                  scrubbedTo = gTransport().getPositionSeconds();
+                  frameAfterScrub = player()->getMovie()->getShownFrame();
+                  int32_t segment = -1;
+                  frameDueAfterScrub = player()->getMovie()->frameAt(
+                      int64_t(std::llround(scrubbedTo * VideoMovie::kTimeScale)), segment);
+                  host.keyDown(ui::kKeyControl).click(centre()).keyUp(ui::kKeyControl);
+                  return true;
+              },
+              [&] { return player()->isFullScreen() && window() && window()->isShown(); },
+              [&] {
+                  full = window()->getFrame();
+                  fullScreen = true;
+                  host.keyDown(ui::kKeyControl).click(centre()).keyUp(ui::kKeyControl);
+                  return true;
+              },
+              [&] { return !player()->isFullScreen() && window() && window()->isShown(); },
+              [&] {
+                  back = window()->getFrame();
+                  backFromFullScreen = player()->isAttached() && !window()->isShowingBackground();
+                  return true;
+              }});
+    application->release();
+
+    // 25 pixels right: two frames of the transport's timecode.
+    ASSERT_GT(frameRate, 0.0f);
+    EXPECT_NEAR(scrubbedTo, (std::trunc(1.2 * frameRate) + 2) / frameRate, 1e-6);
+    EXPECT_EQ(frameAfterScrub, frameDueAfterScrub);
+    EXPECT_GT(frameAfterScrub, 30);
+    ASSERT_TRUE(fullScreen);
+    const URect& screen = UDesktop::getDesktopRect();
+    EXPECT_EQ(full.left, 0);
+    EXPECT_EQ(full.top, 0);
+    EXPECT_EQ(full.getWidth(), screen.getWidth() - 6);
+    EXPECT_EQ(full.getHeight(), screen.getHeight() - 6);
+    EXPECT_EQ(back, windowed) << "back where it was";
+    EXPECT_TRUE(backFromFullScreen);
 }
 
 // Devices > "Device Setup...": the "Video Player" row shows the player's page; "Tiny Size"

@@ -165,7 +165,11 @@ QTVideoWindow* QTVideoPlayer::openWindow()
 {
     window_ = new QTVideoWindow(this, fullScreen_ ? 0 : kWindowStyle);
     if (fullScreen_) {
+        // The whole screen, the menu bar's part too.
+        const bool checked = !UWindow::isUncheckedPlacement();
+        UWindow::setUncheckedPlacement(true);
         window_->setPosition(UPoint());
+        UWindow::setUncheckedPlacement(!checked);
         const URect& screen = UDesktop::getDesktopRect();
         window_->setSize(UPoint(screen.getWidth() - kFullScreenInset, screen.getHeight() - kFullScreenInset));
     } else if (reopenWindow_ || savedPosition_ != UPoint()) {
