@@ -98,7 +98,7 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
     ASSERT_FALSE(movie.empty()) << "ffmpeg made no movie";
     PApplication* application = startProgram();
     constexpr double kShownAt = 1.2; // frame 30 of the 25 fps movie placed at 0
-    bool menuOffered = false, openedByTheBuild = false, playedWithTransport = false, shownBeforeImport = true;
+    bool menuOffered = false, madeHidden = false, playedWithTransport = false, shownBeforeImport = true;
     int32_t segments = 0, frameAtStop = -2, frameDueAtStop = -1, frameShown = -1;
     URect box;
     double stoppedAt = -1.0;
@@ -113,12 +113,9 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
               [&] { return player()->getSegmentCount() > 0 && player()->getMovie() && player()->isAttached(); },
               [&] {
                   segments = player()->getSegmentCount();
-                  openedByTheBuild = window() && window()->isShown();
-                  if (openedByTheBuild)
-                      window()->close(); // the menu is to bring it back
+                  madeHidden = window() && !window()->isShown();
                   return true;
               },
-              [&] { return window() == nullptr; },
               [&] { return host.scriptMenuChoice({"Devices", "Video"}); },
               [&] { return window() && window()->isShown() && !window()->isShowingBackground(); },
               [&] {
@@ -161,7 +158,7 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
     EXPECT_TRUE(menuOffered) << "Devices offers \"Video\"";
     EXPECT_FALSE(shownBeforeImport) << "no window before there is a movie";
     EXPECT_EQ(segments, 1);
-    EXPECT_TRUE(openedByTheBuild) << "the first movie opens the window";
+    EXPECT_TRUE(madeHidden) << "the movie's window waits for the menu";
     EXPECT_TRUE(playedWithTransport);
     EXPECT_GE(stoppedAt, 1.0);
     EXPECT_EQ(frameAtStop, frameDueAtStop);
@@ -189,7 +186,9 @@ TEST_F(VideoPlayerWindow, ADragInTheWindowScrubsAndAControlClickSwitchesFullScre
     bool fullScreen = false, backFromFullScreen = true;
     runSteps(*application,
              {[&] { return document() != nullptr && player() != nullptr; }, importTheMovie(),
-              [&] { return player()->getMovie() && player()->isAttached() && window() && window()->isShown(); },
+              [&] { return player()->getMovie() && player()->isAttached(); },
+              [&] { return host.scriptMenuChoice({"Devices", "Video"}); },
+              [&] { return window() && window()->isShown(); },
               [&] {
                   TransportDevice::getTransportDevice()->locate(TTime(gSecondsDomain, 1.2));
                   return true;
@@ -263,7 +262,7 @@ TEST_F(VideoPlayerWindow, TheDeviceSetupShowsThePlayersPageWhoseApplyResizesTheM
     URect before, after;
     runSteps(*application,
              {[&] { return document() != nullptr && player() != nullptr; }, importTheMovie(),
-              [&] { return player()->getMovie() && player()->isAttached() && window() && window()->isShown(); },
+              [&] { return player()->getMovie() && player()->isAttached(); },
               [&] {
                   player()->getMovieRect(before);
                   return host.scriptMenuChoice({"Devices", "Device Setup..."});

@@ -180,6 +180,14 @@ QTVideoWindow* QTVideoPlayer::openWindow()
     return window_;
 }
 
+void QTVideoPlayer::showWindow()
+{
+    window_->show();
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (desktop && window_->getParentWindow() != desktop)
+        desktop->attachWindow(window_);
+}
+
 void QTVideoPlayer::forgetWindow(QTVideoWindow* window)
 {
     if (window_ == window)
@@ -244,13 +252,10 @@ bool QTVideoPlayer::buildMovie()
 {
     if (segments_.empty())
         return false;
+    // Made hidden: Devices > "Video" shows it, and an edit does not bring back a window the
+    // user closed.
     if (!window_)
-        if (UView* window = createPanel(kWindowKind)) {
-            window->show();
-            UDesktop* desktop = UDesktop::getDesktop();
-            if (desktop && window->getWindow()->getParentWindow() != desktop)
-                desktop->attachWindow(window->getWindow());
-        }
+        openWindow();
     auto movie = std::make_unique<VideoMovie>();
     const double scale = movie->getTimeScale();
     for (PEvent* segment : segments_) {
@@ -391,9 +396,11 @@ QTVideoPlayer::Correction QTVideoPlayer::correctionFor(double movieTime, double 
 
 void QTVideoPlayer::idle()
 {
+    bool showAgain = false;
     if (reopenWindow_) {
         rebuild_ = true;
         detachOutput();
+        showAgain = window_ && window_->isShown();
         if (window_) {
             QTVideoWindow* window = window_;
             window->close();
@@ -407,6 +414,8 @@ void QTVideoPlayer::idle()
         detachOutput();
         movie_.reset();
         buildMovie();
+        if (showAgain && window_)
+            showWindow();
         attachOutput();
         if (movie_)
             locateMovie(gTransport().getPositionSeconds());

@@ -149,6 +149,8 @@ private:
     void locateMovie(double seconds);
     void readFrameOffset();
     QTVideoWindow* openWindow();
+    // Shown on the desktop, as the studio shows a panel it opens.
+    void showWindow();
     void post(const char* name, CmObject* time);
     void clearSegments();
 
