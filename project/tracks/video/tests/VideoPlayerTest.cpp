@@ -123,6 +123,27 @@ TEST_F(VideoPlayer, TheTracksSegmentsMakeTheMovieThatStopAndLocateLeave)
     EXPECT_EQ(player->getMovie(), movie);
 }
 
+TEST_F(VideoPlayer, ClosingTheWindowKeepsTheMovieAndTheNextOpenMakesANewOne)
+{
+    playTwoEvents();
+    QTVideoWindow* window = player->getWindow();
+    ASSERT_NE(window, nullptr) << "the movie's window, hidden";
+    EXPECT_FALSE(window->isShown());
+    EXPECT_FALSE(window->isShowingBackground());
+    VideoMovie* movie = player->getMovie();
+    window->retain();
+    window->close();
+    EXPECT_EQ(player->getWindow(), nullptr);
+    EXPECT_EQ(window->getDevice(), nullptr);
+    window->release();
+    EXPECT_EQ(player->getMovie(), movie);
+    EXPECT_TRUE(player->isAttached()) << "attached again, without window";
+    UView* again = player->createView(QTVideoPlayer::kWindowKind);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(player->getWindow(), again);
+    EXPECT_EQ(player->createView(QTVideoPlayer::kWindowKind), again) << "one window at a time";
+}
+
 TEST_F(VideoPlayer, DeviceLocateIsIgnoredWhilePlayingAndQTLocateIsAlwaysApplied)
 {
     playTwoEvents();
