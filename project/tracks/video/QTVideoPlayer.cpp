@@ -135,12 +135,13 @@ bool QTVideoPlayer::activatePorts()
 
 bool QTVideoPlayer::deactivatePorts(bool flag)
 {
-    detachOutput();
+    // The window's close attaches the movie again (without window): detached after it.
     if (window_) {
         QTVideoWindow* window = window_;
         window->close();
         window_ = nullptr;
     }
+    detachOutput();
     if (UController* controller = UController::getController(); controller && idleReceiver_)
         controller->removeIdleReceiver(this);
     idleReceiver_ = false;
@@ -311,6 +312,8 @@ bool QTVideoPlayer::attachOutput()
     if (!movie_)
         return false;
     readFrameOffset();
+    // Once, however often it attaches.
+    gTransport().removeClient(this);
     gTransport().addClient(this);
     if (TransportDevice* transport = TransportDevice::getTransportDevice())
         transport->addListener(this);

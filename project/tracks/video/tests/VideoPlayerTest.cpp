@@ -144,6 +144,25 @@ TEST_F(VideoPlayer, ClosingTheWindowKeepsTheMovieAndTheNextOpenMakesANewOne)
     EXPECT_EQ(player->createView(QTVideoPlayer::kWindowKind), again) << "one window at a time";
 }
 
+TEST_F(VideoPlayer, TheMovieFollowsTheTransportOnceWhileAttachedAndNotAfterDeactivation)
+{
+    playTwoEvents();
+    const int32_t clients = gTransport().getClientCount();
+    player->detachOutput();
+    EXPECT_EQ(gTransport().getClientCount(), clients - 1);
+    player->attachOutput();
+    // Detached and attached again by the window's close and by the setup's Apply; attached
+    // twice.
+    player->getWindow()->close();
+    player->attachOutput();
+    EXPECT_EQ(gTransport().getClientCount(), clients);
+    player->createView(QTVideoPlayer::kWindowKind);
+    player->deactivatePorts(false);
+    EXPECT_EQ(player->getWindow(), nullptr) << "closed";
+    EXPECT_FALSE(player->isAttached());
+    EXPECT_EQ(gTransport().getClientCount(), clients - 1);
+}
+
 TEST_F(VideoPlayer, DeviceLocateIsIgnoredWhilePlayingAndQTLocateIsAlwaysApplied)
 {
     playTwoEvents();
