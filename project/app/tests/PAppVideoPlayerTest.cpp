@@ -6,6 +6,7 @@
 #include "project/app/tests/MidiDeviceScenes.h"
 #include "project/app/tests/TransportPanelScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
+#include "project/app/tests/VideoPlayerScenes.h"
 
 #include "devices/transport/TransportDevice.h"
 #include "devices/ui/PStudioSetupDialog.h"
@@ -80,10 +81,7 @@ protected:
     {
         host.moveTo(raster::pt(1200, 780));
         host.server().flush();
-        UPoint corner(0, 0);
-        window()->localToGlobal(corner);
-        return croppedPicture(host.server().composite(), corner.x, corner.y, window()->getWidth(),
-                              window()->getHeight());
+        return videoWindowShot(host.server().composite(), window());
     }
 
     std::string project, movie;
@@ -117,8 +115,12 @@ TEST_F(VideoPlayerWindow, DevicesVideoOpensTheWindowThatPlaysTheImportedMovieWit
                   return true;
               },
               [&] { return host.scriptMenuChoice({"Devices", "Video"}); },
-              [&] { return window() && window()->isShown() && !window()->isShowingBackground(); },
               [&] {
+                  return window() && window()->isShown() && !window()->isShowingBackground() &&
+                         player()->getMovie()->getShownFrame() == 0;
+              },
+              [&] {
+                  expectGolden(windowShot(), LUMETRA_APP_TEST_DATA, kVideoWindowAtStartGolden);
                   host.key(ui::kKeySpace);
                   return true;
               },
