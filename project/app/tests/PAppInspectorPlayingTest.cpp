@@ -86,13 +86,7 @@ protected:
     // condition holds.
     AppStep stepUntil(std::function<bool()> condition)
     {
-        return [this, condition] {
-            EXPECT_TRUE(clock.follow()) << "the audio device runs no engine";
-            if (condition())
-                return true;
-            host.hold(int(TGTransport::kStep * 1000));
-            return false;
-        };
+        return stepFollowingTheDevice(host, clock, std::move(condition));
     }
     raster::PixelMap inspectorAsShown(PInspectorInfoView* inspector, int32_t height)
     {

@@ -170,13 +170,7 @@ protected:
     // condition holds.
     AppStep stepUntil(std::function<bool()> condition)
     {
-        return [this, condition] {
-            EXPECT_TRUE(clock.follow()) << "the audio device runs no engine";
-            if (condition())
-                return true;
-            host.hold(int(TGTransport::kStep * 1000));
-            return false;
-        };
+        return stepFollowingTheDevice(host, clock, std::move(condition));
     }
     VirtualDeviceDriver audio;
     DeviceClockFollower clock{audio};

@@ -111,4 +111,16 @@ bool DeviceClockFollower::follow()
     return true;
 }
 
+std::function<bool()> stepFollowingTheDevice(ui::UiTestHost& host, DeviceClockFollower& clock,
+                                             std::function<bool()> condition)
+{
+    return [&host, &clock, condition = std::move(condition)] {
+        EXPECT_TRUE(clock.follow()) << "the audio device runs no engine";
+        if (condition())
+            return true;
+        host.hold(int(TGTransport::kStep * 1000));
+        return false;
+    };
+}
+
 } // namespace lumetra::testing

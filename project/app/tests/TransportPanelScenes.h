@@ -8,6 +8,11 @@
 #include "ui/draw/UGeometry.h"
 
 #include <cstdint>
+#include <functional>
+
+namespace lumetra::ui {
+class UiTestHost;
+} // namespace lumetra::ui
 
 namespace lumetra {
 class TransportWindow;
@@ -72,4 +77,9 @@ private:
     int32_t origin_ = 0;
     int32_t steps_ = 0;
 };
+
+// A step of a user's session that moves the device's frames on with the program's clock on
+// each pass until the condition holds.
+std::function<bool()> stepFollowingTheDevice(ui::UiTestHost& host, DeviceClockFollower& clock,
+                                             std::function<bool()> condition);
 } // namespace lumetra::testing

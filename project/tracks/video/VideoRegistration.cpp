@@ -5,6 +5,9 @@
 #include "framework/preferences/PreferencesRegistration.h"
 #include "project/tracks/video/PVideoTrackController.h"
 #include "project/tracks/video/PVideoTrackView.h"
+#include "project/tracks/video/QTVideoPlayer.h"
+#include "project/tracks/video/QTVideoSetupView.h"
+#include "project/tracks/video/QTVideoWindow.h"
 #include "project/tracks/video/VideoCache.h"
 
 namespace lumetra {
@@ -14,7 +17,8 @@ RegistrationTable& videoRegistrationTable()
     static RegistrationTable table("project_video",
                                    {&preferencesRegistrationTable(), &trackListRegistrationTable(),
                                     &videoClipsRegistrationTable()},
-                                   {&registerVideoCache, &registerVideoTrackViewClasses, &registerVideoTrackControllerClasses});
+                                   {&registerVideoCache, &registerVideoTrackViewClasses, &registerVideoTrackControllerClasses,
+                                    &registerVideoPlayerDeviceClasses, &registerVideoWindowClasses, &registerVideoSetupViewClasses});
     return table;
 }
 
