@@ -82,6 +82,8 @@ int64_t presentationOf(const AVPacket& packet)
 struct Movie::State {
     FormatPtr format;
     std::string path;
+    // The file's reader keeps its place and buffers between reads: one decode at a time.
+    std::mutex decoding;
 };
 
 namespace {
@@ -271,6 +273,7 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
                 " is outside 1 to " + std::to_string(kMaxSide);
         return false;
     }
+    std::lock_guard<std::mutex> hold(state_->decoding);
     AVFormatContext* format = state_->format.get();
     AVStream* stream = format->streams[info->streamIndex];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);

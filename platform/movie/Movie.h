@@ -82,7 +82,8 @@ public:
     int64_t keyFrame(int32_t track, int64_t frame) const;
 
     // Decodes frame `frame` of the video track and scales it to width × height (each 1 to
-    // kMaxSide). False with a reason on any failure; `out` is then left empty.
+    // kMaxSide). False with a reason on any failure; `out` is then left empty. Any thread:
+    // the decodes of one movie take turns.
     bool decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t height, Picture& out,
                      std::string& error);
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace lumetra::movie {
 namespace {
@@ -120,6 +122,38 @@ TEST_F(MovieTest, DecodedFramesMatchTheReferenceDecoder)
             EXPECT_GE(psnr(picture.rgba, reference), 35.0) << "frame " << frame;
         }
     }
+}
+
+// Two threads decoding one movie (the frame cache's worker and the video player on the main
+// thread do) each get their own frames, the same as decoded one after the other.
+TEST_F(MovieTest, TwoThreadsDecodingOneMovieEachGetTheirFrames)
+{
+    ASSERT_FALSE(paths[0].empty());
+    auto movie = openOrFail(paths[0]);
+    ASSERT_TRUE(movie);
+    const VideoTrackInfo* track = movie->videoTrack(0);
+    const int64_t count = movie->frameCount(0);
+    auto decodeAll = [&](int64_t from, int64_t step, std::vector<std::vector<uint8_t>>& out) {
+        for (int64_t frame = from; frame >= 0 && frame < count; frame += step) {
+            Picture picture;
+            std::string error;
+            if (!movie->decodeFrame(0, frame, track->width, track->height, picture, error))
+                return false;
+            out.push_back(std::move(picture.rgba));
+        }
+        return true;
+    };
+    std::vector<std::vector<uint8_t>> forward, backward, forwardAlone, backwardAlone;
+    ASSERT_TRUE(decodeAll(0, 1, forwardAlone));
+    ASSERT_TRUE(decodeAll(count - 1, -1, backwardAlone));
+    bool backwardOk = false;
+    std::thread other([&] { backwardOk = decodeAll(count - 1, -1, backward); });
+    const bool forwardOk = decodeAll(0, 1, forward);
+    other.join();
+    EXPECT_TRUE(forwardOk);
+    EXPECT_TRUE(backwardOk);
+    EXPECT_TRUE(forward == forwardAlone) << "the forward thread's frames";
+    EXPECT_TRUE(backward == backwardAlone) << "the backward thread's frames";
 }
 
 TEST_F(MovieTest, DecodeRefusesFramesAndSizesOutOfRange)
