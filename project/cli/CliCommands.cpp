@@ -1203,23 +1203,31 @@ int commandImportFilter(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
+// The project of the first operand opened for an export into the operand `outIndex` (made
+// absolute, and refused when it is no file an export may write).
+int openForExport(const CliOptions& options, size_t outIndex, CliSession& session, OpenProject& project, fs::path& out)
+{
+    std::string absolute;
+    if (const int refused = absoluteOperand(options.operands[outIndex], "OUT", absolute); refused != kExitDone)
+        return refused;
+    out = absolute;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    return checkExportTarget(out, project);
+}
+
 int commandExportFilter(const CliOptions& options, CliSession& session)
 {
     const std::string& filterName = options.operands[1];
-    std::string absolute;
-    if (const int refused = absoluteOperand(options.operands[2], "OUT", absolute); refused != kExitDone)
-        return refused;
-    const fs::path out = absolute;
+    fs::path out;
     OpenProject project;
-    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
-        return opened;
-    if (const int refused = checkExportTarget(out, project); refused != kExitDone)
+    if (const int refused = openForExport(options, 2, session, project, out); refused != kExitDone)
         return refused;
     scanProjectFilters();
     if (!FComponentManager::findComponent(kProjectFilterCategory, filterName.c_str()))
         return refuseUnknownFilter(filterName);
     PProjectFilterHandler handler;
-    const FNPath target(absolute.c_str(), kPathFile);
+    const FNPath target(out.c_str(), kPathFile);
     if (!handler.exportTo(filterName.c_str(), project.document, target))
         return failWith(kExitExportFailed, "the filter \"" + filterName + "\" could not export to \"" + out.string() + "\"");
     CliSession::noteWritten();
@@ -1230,14 +1238,9 @@ int commandExportFilter(const CliOptions& options, CliSession& session)
 
 int commandExportMidi(const CliOptions& options, CliSession& session)
 {
-    std::string absolute;
-    if (const int refused = absoluteOperand(options.operands[1], "OUT", absolute); refused != kExitDone)
-        return refused;
-    const fs::path out = absolute;
+    fs::path out;
     OpenProject project;
-    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
-        return opened;
-    if (const int refused = checkExportTarget(out, project); refused != kExitDone)
+    if (const int refused = openForExport(options, 1, session, project, out); refused != kExitDone)
         return refused;
     MRoot* root = project.root();
     if (PAddTracks::countTracks(project.document, "MMidiTrackEvent") == 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/components/FPluginFactory.h"
+#include "foundation/components/FSingleClassFactory.h"
 #include "platform/bundle/BundleEntry.h"
 #include "project/projectfilter/PFilterInterfaces.h"
 #include "project/projectfilter/component/TextProjectFormat.h"
@@ -610,51 +611,7 @@ private:
     uint32_t count_ = 1;
 };
 
-class Factory final : public FPluginFactoryInterface {
-public:
-    int32_t queryInterface(const uint8_t*, void** object) override
-    {
-        if (object)
-            *object = nullptr;
-        return kCmResultNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    int32_t getFactoryInfo(FFactoryInfo* info) override
-    {
-        std::memset(info, 0, sizeof *info);
-        std::strcpy(info->vendor, "Lumetra");
-        std::strcpy(info->url, "https://lumetra.example.org/");
-        std::strcpy(info->email, "filters@lumetra.example.org");
-        return kCmResultOk;
-    }
-    int32_t countClasses() override { return 1; }
-    int32_t getClassInfo(int32_t index, FClassInfo* info) override
-    {
-        if (index != 0 || !info)
-            return kCmResultFalse;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, kClassId, 16);
-        info->cardinality = FClassInfo::kManyInstances;
-        std::strcpy(info->category, kProjectFilterCategory);
-        std::strcpy(info->name, kName);
-        return kCmResultOk;
-    }
-    int32_t createInstance(const uint8_t* cid, const uint8_t* iid, void** object) override
-    {
-        if (!object)
-            return kCmResultInvalidArgument;
-        *object = nullptr;
-        if (!same(cid, kClassId))
-            return kCmResultFalse;
-        auto* filter = new Filter;
-        const int32_t result = filter->queryInterface(iid ? iid : CmUnknownInterface::iidBytes, object);
-        filter->release();
-        return result;
-    }
-};
-
-Factory factory;
+FSingleClassFactory<Filter> factory(kClassId, kProjectFilterCategory, kName, "filters@lumetra.example.org");
 
 } // namespace
 

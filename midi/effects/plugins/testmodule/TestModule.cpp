@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/components/FPluginFactory.h"
+#include "foundation/components/FSingleClassFactory.h"
 #include "midi/effects/plugins/MidiModuleInterface.h"
 #include "midi/effects/plugins/testmodule/TestModuleProbe.h"
 #include "platform/bundle/BundleEntry.h"
@@ -328,48 +329,7 @@ private:
     std::string log_;
 };
 
-class Factory final : public FPluginFactoryInterface {
-public:
-    int32_t queryInterface(const uint8_t*, void** object) override
-    {
-        *object = nullptr;
-        return kCmResultNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    int32_t getFactoryInfo(FFactoryInfo* info) override
-    {
-        std::memset(info, 0, sizeof *info);
-        std::strcpy(info->vendor, "Lumetra");
-        std::strcpy(info->url, "https://lumetra.example.org/");
-        std::strcpy(info->email, "modules@lumetra.example.org");
-        return kCmResultOk;
-    }
-    int32_t countClasses() override { return 1; }
-    int32_t getClassInfo(int32_t index, FClassInfo* info) override
-    {
-        if (index != 0 || !info)
-            return kCmResultFalse;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, kClassId, 16);
-        info->cardinality = FClassInfo::kManyInstances;
-        std::strcpy(info->category, "Midi Module Class");
-        std::strcpy(info->name, "Test Module");
-        return kCmResultOk;
-    }
-    int32_t createInstance(const uint8_t* cid, const uint8_t* iid, void** object) override
-    {
-        *object = nullptr;
-        if (!same(cid, kClassId))
-            return kCmResultFalse;
-        auto* module = new Module;
-        const int32_t result = module->queryInterface(iid ? iid : CmUnknownInterface::iidBytes, object);
-        module->release();
-        return result;
-    }
-};
-
-Factory factory;
+FSingleClassFactory<Module> factory(kClassId, "Midi Module Class", "Test Module", "modules@lumetra.example.org");
 
 } // namespace
 
