@@ -43,25 +43,45 @@ inline void addBar(MMidiPartEvent* part, int32_t bar, int32_t staff)
         note(at + 1440, 480, base + p);
 }
 
-struct BenchStaves {
-    BenchStaves(int32_t bars, int32_t staves)
+// A project root of `bars` bars and the score over the contexts of its parts, opened in 4/4
+// with the bar map built, as the score window opens it; the score's reading parts and the
+// root are let go with it.
+struct BenchScore {
+    explicit BenchScore(int32_t bars)
     {
         root = new MRoot(nullptr, "Bench");
         root->setFlag(MRoot::kUnattached, false);
         root->setLength(bars * 4.0);
+    }
+    BenchScore(const BenchScore&) = delete;
+    BenchScore& operator=(const BenchScore&) = delete;
+    ~BenchScore()
+    {
+        if (score)
+            score->release();
+        context.reset();
+        for (MContext* part : parts)
+            part->release();
+        MProject::resetForTesting();
+        root->release();
+    }
+    // A new MIDI track of the root holding one part of `bars` bars from 0.
+    MMidiPartEvent* addTrackWithPart(int32_t bars)
+    {
+        MMidiTrackEvent* track = MMidiTrackEvent::create(root);
+        root->getNode()->addEvent(track);
+        auto* part = new MMidiPartEvent("Part", track->getDomain());
+        part->setStart(0);
+        part->setLength(double(bars) * kBar);
+        track->getNode()->addEvent(part);
         MContext top(root);
-        for (int32_t s = 0; s < staves; ++s) {
-            MMidiTrackEvent* track = MMidiTrackEvent::create(root);
-            root->getNode()->addEvent(track);
-            auto* part = new MMidiPartEvent("Part", track->getDomain());
-            part->setStart(0);
-            part->setLength(double(bars) * kBar);
-            track->getNode()->addEvent(part);
-            for (int32_t b = 0; b < bars; ++b)
-                addBar(part, b, s);
-            MContext onTrack(top, track);
-            parts.push_back(new MContext(onTrack, part));
-        }
+        MContext onTrack(top, track);
+        parts.push_back(new MContext(onTrack, part));
+        return part;
+    }
+    // The score over the parts added so far.
+    void open()
+    {
         context = std::make_unique<ScoreContext>(parts, &frame);
         score = new Score(&frame, context.get());
         score->init(0);
@@ -74,14 +94,24 @@ struct BenchStaves {
         score->barMap.rebuild(source);
         ScMeasureGrid::instance().reset();
     }
-    ~BenchStaves()
+
+    test::RecordingFrame frame;
+    MRoot* root = nullptr;
+    std::vector<MContext*> parts;
+    std::unique_ptr<ScoreContext> context;
+    std::unique_ptr<test::FakeSignatures> signatures;
+    Score* score = nullptr;
+};
+
+struct BenchStaves : BenchScore {
+    BenchStaves(int32_t bars, int32_t staves) : BenchScore(bars)
     {
-        score->release();
-        context.reset();
-        for (MContext* part : parts)
-            part->release();
-        MProject::resetForTesting();
-        root->release();
+        for (int32_t s = 0; s < staves; ++s) {
+            MMidiPartEvent* part = addTrackWithPart(bars);
+            for (int32_t b = 0; b < bars; ++b)
+                addBar(part, b, s);
+        }
+        open();
     }
     void buildAll()
     {
@@ -95,13 +125,6 @@ struct BenchStaves {
         runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true);
         layOutChords(*score, nullptr);
     }
-    test::RecordingFrame frame;
-    MRoot* root = nullptr;
-    std::vector<MContext*> parts;
-    std::unique_ptr<ScoreContext> context;
-    std::unique_ptr<test::FakeSignatures> signatures;
-    Score* score = nullptr;
 };
-
 
 } // namespace lumetra::bench

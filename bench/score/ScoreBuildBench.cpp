@@ -19,6 +19,7 @@
 #include "score/settings/ScMeasureGrid.h"
 
 #include "bench/BenchSeconds.h"
+#include "bench/score/BenchStaves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,51 +32,22 @@ namespace {
 
 using namespace lumetra;
 
-constexpr int32_t kBar = 1920;
-constexpr uint16_t kWhole = ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild;
+using bench::kBar;
+using bench::kWhole;
 
 // A project of one MIDI track whose part holds sixteen sixteenths a bar, opened as a score.
-struct SixteenthsScore {
-    explicit SixteenthsScore(int32_t bars)
+struct SixteenthsScore : bench::BenchScore {
+    explicit SixteenthsScore(int32_t bars) : BenchScore(bars)
     {
-        root = new MRoot(nullptr, "Bench");
-        root->setFlag(MRoot::kUnattached, false);
-        root->setLength(bars * 4.0);
-        MMidiTrackEvent* track = MMidiTrackEvent::create(root);
-        root->getNode()->addEvent(track);
-        auto* part = new MMidiPartEvent("Part", track->getDomain());
-        part->setStart(0);
-        part->setLength(double(bars) * kBar);
-        track->getNode()->addEvent(part);
+        MMidiPartEvent* part = addTrackWithPart(bars);
         for (int32_t n = 0; n < bars * 16; ++n) {
             auto* note = new MMidiNote(60 + n % 12, 100);
             note->setStart(n * 120.0);
             note->setLength(110.0);
             part->getNode()->addEvent(note);
         }
-        MContext top(root);
-        MContext onTrack(top, track);
-        partContext = new MContext(onTrack, part);
-        context = std::make_unique<ScoreContext>(std::vector<MContext*>{partContext}, &frame);
-        score = new Score(&frame, context.get());
-        score->init(0);
-        score->createStaves(score->shownStart);
-        signatures = std::make_unique<test::FakeSignatures>(std::vector<test::FakeSignatures::Change>{{0, 4, 4}});
-        ScTimeMapSource source;
-        source.signatures = signatures.get();
-        source.startTick = score->rangeStart;
-        source.endTick = score->rangeEnd;
-        score->barMap.rebuild(source);
-        ScMeasureGrid::instance().reset();
+        open();
         staff = score->firstStaff;
-    }
-    ~SixteenthsScore()
-    {
-        score->release();
-        context.reset();
-        partContext->release();
-        MProject::resetForTesting();
-        root->release();
     }
     void buildAll()
     {
@@ -97,12 +69,6 @@ struct SixteenthsScore {
         }
         builder.build();
     }
-    test::RecordingFrame frame;
-    MRoot* root = nullptr;
-    MContext* partContext = nullptr;
-    std::unique_ptr<ScoreContext> context;
-    std::unique_ptr<test::FakeSignatures> signatures;
-    Score* score = nullptr;
     Voice* staff = nullptr;
 };
 
