@@ -626,7 +626,10 @@ int32_t PTimeView::answer(FMessage* message)
             scroll->getLocalRect(local);
             UController* application = UController::getController();
             const bool shift = application && (application->getLastModifiers() & 1) != 0;
-            if (shift) {
+            if (message->getInt("Axis") == 1) {
+                if (UValue* value = scroll->getHScrollValue())
+                    value->changeValue(value->getValue() - (local.getWidth() / 5) * distance);
+            } else if (shift) {
                 if (UValue* value = scroll->getHScrollValue())
                     value->changeValue(value->getValue() + (local.getWidth() / 5) * distance);
             } else if (UValue* value = scroll->getVScrollValue()) {

@@ -122,6 +122,8 @@ void FMessenger::clearMessenger() { gMessengerCleared.store(true, std::memory_or
 
 void FMessenger::restoreMessenger() { gMessengerCleared.store(false, std::memory_order_release); }
 
+void FMessenger::cancelProcessPosted(const CmObject* receiver) { processMessenger().cancelPosted(receiver, nullptr); }
+
 void FMessenger::post(CmObject* receiver, FMessage* message)
 {
     if (!message)

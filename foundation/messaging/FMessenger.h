@@ -36,6 +36,10 @@ public:
     static void clearMessenger();
     // Tests: makes the reference answer the process-wide messenger again.
     static void restoreMessenger();
+    // Cancels what waits for the receiver in the process-wide messenger, also after
+    // clearMessenger: for a receiver destroyed after the application's end, which a later
+    // program in the same process would otherwise reach.
+    static void cancelProcessPosted(const CmObject* receiver);
 
     // Appends the pair; the messenger takes over the caller's reference to the message.
     // Any thread. A null message is ignored.

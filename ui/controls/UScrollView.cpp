@@ -358,7 +358,7 @@ bool UScrollView::handleMessage(FMessage* message)
     if (!message)
         return false;
     if (message->is("Wheel")) {
-        const bool vertical = vValue_ != nullptr;
+        const bool vertical = message->getInt("Axis") == 1 ? hValue_ == nullptr : vValue_ != nullptr;
         UValue* value = vertical ? vValue_ : hValue_;
         if (!value || !client_)
             return true;

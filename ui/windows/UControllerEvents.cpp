@@ -471,6 +471,7 @@ int32_t UController::handleCarbonEvent(uint32_t eventClass, uint32_t eventKind, 
         return kEventNotHandled;
     FMessage* message = new FMessage("Wheel");
     message->setInt("Distance", event.delta);
+    message->setInt("Axis", event.axis); // 1: sideways, positive to the left
     if (!(editView_ && editView_->handleMessage(message))) {
         const UPoint where = pointOf(event.where);
         UWindow* window = desktop_->findWindowByRef(event.window);

@@ -246,10 +246,19 @@ TEST(ProcessMessenger, ClearedByTheApplicationsEnd)
     FMessenger* messenger = FMessenger::getMessenger();
     ASSERT_NE(messenger, nullptr);
     EXPECT_EQ(FMessenger::getMessenger(), messenger);
+    // A receiver destroyed after the end cancels what waits for it all the same: a later
+    // program's dispatch in this process does not reach it.
+    Log log, released;
+    LoggingReceiver r{"R", log};
+    messenger->post(&r, new TaggedMessage(1, "left", released));
     FMessenger::clearMessenger();
     EXPECT_EQ(FMessenger::getMessenger(), nullptr);
+    FMessenger::cancelProcessPosted(&r);
+    EXPECT_EQ(released, (Log{"left"}));
     FMessenger::restoreMessenger();
     EXPECT_EQ(FMessenger::getMessenger(), messenger);
+    messenger->dispatch();
+    EXPECT_TRUE(log.empty());
 }
 
 }} // namespace

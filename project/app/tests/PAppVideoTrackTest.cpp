@@ -6,7 +6,15 @@
 #include "project/app/tests/VideoImportScenes.h"
 
 #include "audio/clips/video/MVideoEvent.h"
+#include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/PSelectionInfoView.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "audio/clips/video/MVideoTrackEvent.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/windows/UDesktop.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "framework/GAction.h"
@@ -29,6 +37,9 @@
 #include "ui/controls/UValue.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 
 namespace lumetra::testing {
@@ -54,6 +65,27 @@ std::vector<MEvent*> eventsOfVideoTracks(MRoot* root)
     if (tracks)
         tracks->release();
     return events;
+}
+
+// The event image of the video track's row, and the track's first event.
+PVideoEventImage* videoImageOf(MVideoTrackEvent* track)
+{
+    CmLinkedList views;
+    UDesktop::getDesktop()->collectViews("PVideoTrackView", views);
+    std::unique_ptr<CmIterator> it(views.newIterator());
+    for (CmObject* object = it->next(); object; object = it->next())
+        if (auto* view = static_cast<PVideoTrackView*>(object); view->getTrackEvent() == track)
+            return view->getVideoImage();
+    return nullptr;
+}
+
+MEvent* firstEventOf(MTrackEvent* track)
+{
+    MAccessor* inside = track->getNode()->createAccessor(MAccessor::kRead);
+    MEvent* first = inside ? inside->next() : nullptr;
+    if (inside)
+        inside->release();
+    return first;
 }
 
 TEST_F(VideoTrackRow, AnImportedMovieShowsItsFramesAndGreyBoxesWithThumbnailsOff)
@@ -181,6 +213,148 @@ TEST_F(VideoTrackRow, TheInfoLineEditsTheSelectedVideoEvent)
     EXPECT_EQ(fieldCount, 5u);
     EXPECT_TRUE(locked) << "the lock's first entry locks the position";
     EXPECT_EQ(undone, "Lock Event");
+}
+
+// The video track's row shows the skin's "VideoTrackControls": a click on its lock switch
+// locks the track and a second unlocks it, a double-click on its name edits it and Return
+// renames the track as one undo step; a click on the name selects the track and Alt+I shows
+// its inspector, whose lock switch locks it too.
+TEST_F(VideoTrackRow, TheRowsLockAndNameAndItsInspectorEditTheVideoTrack)
+{
+    std::string movie;
+    PApplication* application = startOnTheDemo([&](const std::filesystem::path& folder, const std::string&) {
+        movie = makeImportMovie(folder);
+        return !movie.empty();
+    });
+    ASSERT_NE(application, nullptr);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    PArrangement* document = nullptr;
+    PArrangeController* unit = nullptr;
+    MVideoTrackEvent* track = nullptr;
+    PTrackControls* controls = nullptr;
+    UControl* lock = nullptr;
+    UTextEdit* name = nullptr;
+    std::vector<int> lockedAfterClicks;
+    std::string renamed, undone, inspectorName;
+    bool editing = false, inspectorShown = false, lockedFromInspector = false;
+    std::optional<raster::PixelMap> row;
+    PVideoEventImage* image = nullptr;
+    int32_t idBefore = 0, idAfter = 0;
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            files.choose({movie});
+            ASSERT_TRUE(host.scriptMenuChoice({"File", "Import", "Videofile..."}));
+        },
+        [&] {
+            document = activeProjectOf(*application);
+            unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+            ASSERT_NE(unit, nullptr);
+            PTrackControlList* rows = unit->getControlList();
+            ASSERT_NE(rows, nullptr);
+            for (int32_t at = 0; at < rows->countRows(); ++at)
+                if (PTrackControls* each = rows->getControls(at); each && each->getTrackEvent()->isA("MVideoTrackEvent")) {
+                    controls = each;
+                    track = static_cast<MVideoTrackEvent*>(each->getTrackEvent());
+                }
+            ASSERT_NE(controls, nullptr) << "the video track's row has no controls";
+            MEventController* controller = MEventController::of(track);
+            ASSERT_NE(controller, nullptr);
+            lock = controlOf(controls, controller->findValue("locked"));
+            name = dynamic_cast<UTextEdit*>(controlOf(controls, controller->findValue("name")));
+            ASSERT_NE(lock, nullptr) << "the row's lock switch";
+            ASSERT_NE(name, nullptr) << "the row's name";
+            host.moveTo(raster::pt(1200, 780));
+        },
+        [&] {
+            if (!lock || !name)
+                return;
+            host.server().flush();
+            UPoint corner(0, 0);
+            controls->localToGlobal(corner);
+            row = croppedPicture(host.server().composite(), corner.x, corner.y, controls->getWidth(),
+                                 controls->getHeight());
+            host.click(centreOf(lock));
+        },
+        [&] {
+            if (!lock || !name)
+                return;
+            lockedAfterClicks.push_back(track->isLocked() ? 1 : 0);
+            host.click(centreOf(lock));
+        },
+        [&] {
+            if (!lock || !name)
+                return;
+            lockedAfterClicks.push_back(track->isLocked() ? 1 : 0);
+            host.doubleClick(centreOf(name));
+        },
+        [&] {
+            if (!lock || !name)
+                return;
+            editing = name->isEditing();
+            host.type("Picture\r");
+        },
+        [&] {
+            if (!lock || !name)
+                return;
+            renamed = track->getName() ? track->getName() : "";
+            GAction* action = document->getRoot()->getActionProcessor()->getUndoAction();
+            undone = action ? action->getDescription().text() : "";
+            host.click(centreOf(name));
+        },
+        [&] {
+            if (name)
+                host.key(keyOf('i'), ui::kOption).hold(200);
+        },
+        [&] {
+            if (!lock || !name)
+                return;
+            PInspectorInfoView* inspector = unit->getInspector();
+            ASSERT_NE(inspector, nullptr) << "Alt+I shows the inspector";
+            inspectorShown = inspector->getObject() == track;
+            MEventController* controller = MEventController::of(track);
+            if (auto* shownName = dynamic_cast<UTextEdit*>(controlOf(inspector, controller->findValue("name")))) {
+                CmStr text;
+                shownName->getText(text);
+                inspectorName = text.text() ? text.text() : "";
+            }
+            UControl* inspectorLock = controlOf(inspector, controller->findValue("locked"));
+            ASSERT_NE(inspectorLock, nullptr) << "the inspector's lock";
+            host.click(centreOf(inspectorLock));
+        },
+        [&] {
+            if (!track)
+                return;
+            lockedFromInspector = track->isLocked();
+            // Zoomed in, a horizontal wheel turn over the row scrolls it: the row asks the
+            // cache for the cells that came into view under a new client id.
+            host.type("hhhhhhhhhhhh");
+        },
+        [&] {
+            if (!track)
+                return;
+            image = videoImageOf(track);
+            ASSERT_NE(image, nullptr);
+            idBefore = image->getClientId();
+            const URect shown = onDesktop(unit->getTrackViewList(), firstEventOf(track));
+            host.wheel(raster::pt(shown.left + 40, (shown.top + shown.bottom) / 2), -4, 1).hold(200);
+        },
+        [&] { idAfter = image ? image->getClientId() : 0; },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    EXPECT_EQ(lockedAfterClicks, (std::vector<int>{1, 0}));
+    EXPECT_TRUE(editing) << "a double-click on the name opens it";
+    EXPECT_EQ(renamed, "Picture");
+    EXPECT_EQ(undone, "Rename Video Track");
+    EXPECT_TRUE(inspectorShown);
+    EXPECT_EQ(inspectorName, "Picture");
+    EXPECT_TRUE(lockedFromInspector);
+    EXPECT_NE(idAfter, idBefore) << "scrolling the row did not renew its cache client";
+    ASSERT_TRUE(row.has_value());
+    expectGolden(*row, LUMETRA_APP_TEST_DATA, "video-track-row-controls");
 }
 
 }} // namespace

@@ -35,6 +35,7 @@ public:
     // "name" and "locked", made on first request; none for any other name.
     UValue* getValue(const char* name) override;
     UDescriptionClient* getSkinClient() override { return this; }
+    UValue* findValue(const char* name) override { return getValue(name); }
 
     // The lock switch and the name's edits; everything else as an event controller.
     void update(CmObject* sender, int32_t hint) override;

@@ -134,10 +134,11 @@ VideoCache::VideoCache() : mainThread_(std::this_thread::get_id()) {}
 
 VideoCache::~VideoCache()
 {
-    if (FMessenger* messenger = FMessenger::getMessenger())
-        messenger->cancelPosted(this, nullptr);
     clear();
     destroyWaiting();
+    // Last: releasing the images above may have posted their destruction to this cache. The
+    // cache goes after the application's end, when the messenger answers none any more.
+    FMessenger::cancelProcessPosted(this);
 }
 
 UBitmap* VideoCache::getImage(int32_t clientId, int32_t frame, VideoFile* file, const UPoint& size)
