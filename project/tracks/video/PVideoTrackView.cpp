@@ -123,7 +123,10 @@ int32_t VideoThumbnails::frameOf(const PTimeView& view, int32_t cellLeft) const
     if (!secondsAt(view, cellLeft - kFrameProbe, seconds))
         return 0;
     const double frame = std::trunc((seconds - contentStart) * frameRate);
-    return frame < 0.0 ? 0 : int32_t(std::min(frame, double(INT32_MAX)));
+    // A cell at the content's end can fall on the frame count, which the movie does not have
+    // (it would stay a grey box): it shows the last frame.
+    const double last = file && file->getFrameCount() > 0 ? double(file->getFrameCount() - 1) : double(INT32_MAX);
+    return frame < 0.0 ? 0 : int32_t(std::min(frame, last));
 }
 
 // --- The event image --------------------------------------------------------------------

@@ -34,7 +34,7 @@ struct VideoThumbnails {
     // thumbnail rectangle.
     bool layOut(MVideoEvent* event, MEditContext* context, const URect& area);
     // The frame a cell shows: the time 2 pixels left of its left edge into the content,
-    // truncated, 0 when negative.
+    // truncated, 0 when negative, the file's last frame at most.
     int32_t frameOf(const PTimeView& view, int32_t cellLeft) const;
 };
 

@@ -179,6 +179,17 @@ TEST_F(VideoTrackView, ACellShowsTheFrameTwoPixelsLeftOfItsEdge)
     ASSERT_TRUE(cells.layOut(event, context, URect(xOf(1.0), 2, xOf(2.5), 38)));
     EXPECT_DOUBLE_EQ(cells.contentStart, 0.0);
     EXPECT_EQ(cells.frameOf(*view, start + 2), 25);
+
+    // The file's 50 frames end at 2 s into the clip: a cell on or past the frame count
+    // shows the last frame.
+    struct End {
+        double secondsIntoClip;
+        int32_t frame;
+    };
+    for (const End& e : {End{1.95, 48}, End{1.97, 49}, End{2.0, 49}, End{2.05, 49}}) {
+        const int32_t left = xOf(1.0 + e.secondsIntoClip - 1.0) + 2;
+        EXPECT_EQ(cells.frameOf(*view, left), e.frame) << e.secondsIntoClip;
+    }
 }
 
 // The row drawn with no picture at hand (the fake file is not on disk): each cell a grey box
