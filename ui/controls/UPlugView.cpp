@@ -19,7 +19,7 @@ std::vector<UPlugViewHost*>& viewHosts()
     static std::vector<UPlugViewHost*> hosts;
     return hosts;
 }
-// Every plug-in view in a view tree, for a host made after its view was shown.
+// Every host view over a plug-in view that lives, for a view host made after it.
 std::vector<UPlugView*>& shownViews()
 {
     static std::vector<UPlugView*> views;

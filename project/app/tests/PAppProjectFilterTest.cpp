@@ -6,7 +6,6 @@
 #include "project/app/tests/ProjectFilterScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
 
-#include "foundation/components/FPluginFactory.h"
 #include "foundation/misc/FComponentManager.h"
 #include "model/MEvent.h"
 #include "model/MRoot.h"
@@ -19,6 +18,7 @@
 #include "project/document/PArrangement.h"
 #include "project/projectfilter/PFilterTimes.h"
 #include "project/projectfilter/PProjectFilterHandler.h"
+#include "project/projectfilter/tests/InProcessFilterFactory.h"
 #include "ui/controls/UPlugView.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/UPlugDialog.h"
@@ -270,42 +270,17 @@ private:
 
 CmObject* makeWindowFilter(CmObject*) { return static_cast<CmUnknown*>(new WindowFilter); }
 
-class WindowFilterFactory final : public FPluginFactoryInterface {
-public:
-    int32_t queryInterface(const uint8_t*, void** object) override
-    {
-        *object = nullptr;
-        return kCmResultNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    int32_t getFactoryInfo(FFactoryInfo*) override { return 0; }
-    int32_t countClasses() override { return 1; }
-    int32_t getClassInfo(int32_t, FClassInfo*) override { return 1; }
-    int32_t createInstance(const uint8_t*, const uint8_t* iid, void** object) override
-    {
-        auto* filter = new WindowFilter;
-        const int32_t result = static_cast<CmUnknownInterface*>(static_cast<CmUnknown*>(filter))->queryInterface(iid, object);
-        static_cast<FShared*>(filter)->release();
-        return result;
-    }
-};
-
 // File > Import > "Window Filter...": the component's window is the program skin's template
 // around the component's view, titled as the component asks; OK imports, Escape imports
 // nothing and says nothing.
 TEST_F(ProjectFilterMenus, AFiltersOwnViewShowsInAWindowOfTheSkinAndItsAnswerDecidesTheImport)
 {
     WindowRun ok, escaped;
-    WindowFilterFactory factory;
+    test::InProcessFilterFactory<WindowFilter> factory;
     FComponentManager::registerComponent(kProjectFilterCategory, "Window Filter", FComponent::kAnyNumber,
                                          &makeWindowFilter);
-    PApplication* application = startWithTheFilter([&] {
-        FClassInfo info{};
-        std::snprintf(info.category, sizeof info.category, "%s", kProjectFilterCategory);
-        std::snprintf(info.name, sizeof info.name, "%s", "Window Filter");
-        PProjectFilterHandler::getInstance()->discover(&factory, info);
-    });
+    PApplication* application = startWithTheFilter(
+        [&] { PProjectFilterHandler::getInstance()->discover(&factory, test::filterClassInfo("Window Filter")); });
     ASSERT_NE(application, nullptr);
     const fs::path song = folders.root() / "Options.wfl";
     std::ofstream(song) << "song";
