@@ -248,6 +248,7 @@ TEST_F(AudioCDImport, PlayPlaysTheChosenTrackAndStopEndsIt)
     std::string shownLabel;
     std::vector<float> positions;
     double deviceSecondsAtPlay = 0.0, deviceSecondsAtStop = 0.0, trackSeconds = 0.0;
+    bool stoppedPlaying = false;
     runSteps(*application,
              {[&] { return host.scriptMenuChoice({"File", "Import", "Audio CD..."}); },
               [&] {
@@ -281,11 +282,16 @@ TEST_F(AudioCDImport, PlayPlaysTheChosenTrackAndStopEndsIt)
                                          const float at = dialog->getPlayBar()->getPosition();
                                          if (positions.empty() || positions.back() != at)
                                              positions.push_back(at);
-                                         return audio.seconds() - deviceSecondsAtPlay >= 1.5 && positions.size() >= 3;
+                                         // Half a second of the frames the player holds from
+                                         // the start: what the device plays of them needs no
+                                         // more writes in time.
+                                         return audio.seconds() - deviceSecondsAtPlay >= 0.5 && positions.size() >= 3;
                                      }),
               [&] {
                   deviceSecondsAtStop = audio.seconds();
-                  host.click(centreOf(dialog->getPlayControls()->getPlayButton())).hold(100);
+                  stoppedPlaying = dialog->isBusy();
+                  if (stoppedPlaying)
+                      host.click(centreOf(dialog->getPlayControls()->getPlayButton())).hold(100);
                   return true;
               },
               stepFollowingTheDevice(host, clock,
@@ -308,8 +314,9 @@ TEST_F(AudioCDImport, PlayPlaysTheChosenTrackAndStopEndsIt)
     EXPECT_TRUE(grabOff);
     EXPECT_TRUE(ejectOff);
     EXPECT_TRUE(idleAgain);
-    // Track 2 lasts about 3 s: 1.5 s of the device move the line along half the bar from the
-    // track's start, and never ahead of what the device played.
+    EXPECT_TRUE(stoppedPlaying) << "the track stopped before Stop";
+    // Track 2 lasts about 3 s: half a second of the device moves the line a sixth along the
+    // bar from the track's start, and never ahead of what the device played.
     ASSERT_GT(trackSeconds, 2.0);
     ASSERT_GE(positions.size(), 3u) << "the bar's line stood still";
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
