@@ -64,7 +64,7 @@ lumetra_layer(model                          20 core "the project tree, edit ope
 lumetra_layer(audio_images                   21 core "the waveform image model, without drawing")
 lumetra_layer(audio_video                    20 core "video files: the format-neutral model and its movie handler over platform/movie")
 lumetra_layer(audio_cd                       20 core "audio CD access: the grabber, its libcdio drives and images, the grab stream")
-lumetra_layer(audio_cd_dialog                21 app  "the audio CD import dialog")
+lumetra_layer(audio_cd_dialog                23 app  "the audio CD import dialog")
 lumetra_layer(video_pictures                 21 ui   "video frame pictures as bitmaps of the drawing layer")
 lumetra_layer(project_model                  21 core "the project window's track list model")
 lumetra_layer(timeview                       22 app  "the time scale and its values, the time view, the time edit controller, the transfer matrix, the event colours")

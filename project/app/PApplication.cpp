@@ -67,6 +67,8 @@
 #include "ui/panels/UAboutDialog.h"
 #include "ui/skin/FSkinManager.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/skin/UPlugDialog.h"
+#include "ui/controls/UPlugView.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
@@ -308,6 +310,23 @@ void PApplication::resetTerminationSignal() { gTerminationSignal.store(0); }
 
 bool PApplication::terminationPending() const { return terminationSignal() != 0; }
 
+namespace {
+// A project filter's window around its own view; the owner it names answers the template's
+// values when it is one.
+int32_t openComponentWindow(const char* title, const char* templateName, void* view, void* owner)
+{
+    void* found = nullptr;
+    auto* unknown = static_cast<CmUnknownInterface*>(owner);
+    if (!unknown || unknown->queryInterface(kPlugValueOwnerIID, &found) != kCmResultOk)
+        found = nullptr;
+    auto* values = static_cast<UPlugValueOwner*>(found);
+    const int32_t result = runComponentWindow(title, templateName, static_cast<UPlugViewInterface*>(view), values);
+    if (values)
+        values->release();
+    return result;
+}
+} // namespace
+
 // --- The application -------------------------------------------------------------------------
 
 PApplication::PApplication() : GApplication(0, kName)
@@ -341,6 +360,8 @@ PApplication::PApplication() : GApplication(0, kName)
     services.applicationVersionInfo = &hostGetApplicationVersionInfo;
     services.applicationFolder = &hostGetApplicationFolderSized;
     services.settings = []() -> void* { return GPlugSettings::instance().getInterface(); };
+    services.openWindow = &openComponentWindow;
+    services.createViewHost = []() -> void* { return UPlugViewHost::create(); };
     setProjectFilterHostServices(services);
     PArrangeController::setProjectFilterHandler(&exportThroughFilter);
 }

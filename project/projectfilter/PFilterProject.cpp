@@ -26,6 +26,7 @@
 #include "model/PMarkerDevice.h"
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
+#include "model/commands/MCommand.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
@@ -853,8 +854,16 @@ int32_t PFilterProject::setTrackTimeFormat(void* track, int32_t format, double r
     TTimeDomain domain;
     domain.setSeconds();
     filtertime::makeDomain(format, rate, domain, r);
+    if (t->getDomain().isSameDomain(domain))
+        return kCmResultOk;
+    // The track and what it holds move into the domain keeping their places in the
+    // project; a component's run is no user action, so no undo step is left.
+    auto* macro = new MMacroCommand;
+    t->collectDomainChange(MContext(r), macro, domain);
+    macro->executeNow();
+    macro->release();
     if (!t->getDomain().isSameDomain(domain))
-        t->setDomain(domain);
+        t->setDomain(domain); // a track whose node is not made yet
     return kCmResultOk;
 }
 

@@ -203,9 +203,12 @@ public:
         return *object ? kCmResultOk : kCmResultFalse;
     }
 
-    // Windows built from a component's own view are not offered to project filters.
-    int32_t openWindow(const char*, const char*, void*, void*) override { return kCmResultFalse; }
-    void* createViewHost() override { return nullptr; }
+    // Without a window layer (the command line) there is no window and no view host.
+    int32_t openWindow(const char* title, const char* templateName, void* view, void* owner) override
+    {
+        return hostServices().openWindow ? hostServices().openWindow(title, templateName, view, owner) : kCmResultFalse;
+    }
+    void* createViewHost() override { return hostServices().createViewHost ? hostServices().createViewHost() : nullptr; }
     void* getSettings() override { return hostServices().settings ? hostServices().settings() : nullptr; }
 
 private:

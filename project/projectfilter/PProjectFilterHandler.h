@@ -87,6 +87,12 @@ struct PProjectFilterHostServices {
     // The Contents folder's native path into a buffer of the size, terminated.
     int32_t (*applicationFolder)(char* buffer, size_t size) = nullptr;
     void* (*settings)() = nullptr;
+    // A modal window from the skin template around a component's view (its own view
+    // interface) with an owner (any interface of the component, asked for the owner of the
+    // template's values): 0 after OK, 1 otherwise.
+    int32_t (*openWindow)(const char* title, const char* templateName, void* view, void* owner) = nullptr;
+    // A new view-host object with one reference for the component.
+    void* (*createViewHost)() = nullptr;
 };
 void setProjectFilterHostServices(const PProjectFilterHostServices& services);
 

@@ -50,4 +50,26 @@ protected:
     ~UPlugExtendedView() = default;
 };
 
+inline constexpr uint8_t kPlugViewHostIID[16] = {0x3e, 0x51, 0x0c, 0x7a, 0x92, 0xd4, 0x4f, 0x18,
+                                                 0xb6, 0x2e, 0x5d, 0x81, 0x47, 0xa9, 0xc3, 0x06};
+
+// The host's side of a plug-in's view, made by the host for the plug-in: the plug-in names
+// its view once, and whenever the host shows that view the calls below reach it on
+// screen. Slots 3 to 6.
+class UPlugViewHostInterface : public CmUnknownInterface {
+public:
+    static constexpr const uint8_t* iidBytes = kPlugViewHostIID;
+    // The view this host stands for (null: none); the host keeps no reference. 0.
+    virtual int32_t setView(UPlugViewInterface* view) = 0;
+    // Redraws the rectangle of the view (null: all of it): 0; 1 while it is not shown.
+    virtual int32_t invalidate(const UPlugRect* rect) = 0;
+    // Sizes the shown view: 0; 2 for a size outside 1 to 10000; 1 while it is not shown.
+    virtual int32_t resizeView(int32_t width, int32_t height) = 0;
+    // The shown view's bounds: 0; 1 (and the rectangle untouched) while it is not shown.
+    virtual int32_t getViewBounds(UPlugRect* bounds) = 0;
+
+protected:
+    ~UPlugViewHostInterface() = default;
+};
+
 } // namespace lumetra

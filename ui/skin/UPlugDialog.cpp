@@ -1,10 +1,12 @@
 #include "ui/skin/UPlugDialog.h"
 
 #include "foundation/object/FClass.h"
+#include "ui/controls/UPlugView.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIDescriptionParser.h"
+#include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/UPlugDescriptionClient.h"
 #include "ui/skin/UPlugFileSys.h"
@@ -151,6 +153,63 @@ int32_t runPlugInDialog(const char* viewName, const char* description, UPlugValu
     // The dialog keeps the client as its owner while it lives.
     auto* dialog = new UPlugDialog(view, &result, helpTopic);
     dialog->setName(viewName); // also the window's title
+    dialog->setOwner(client);
+    client->release();
+    dialog->setRunner(dialog);
+    dialog->runModal();
+    dialog->release();
+    return result == 1 ? 0 : 1;
+}
+
+namespace {
+
+// The one place of a component's view in the template being built.
+class ComponentViewSlot final : public UDescriptionClient {
+public:
+    explicit ComponentViewSlot(UPlugViewInterface* view) : view_(view) {}
+    UValue* getValue(const char*) override { return nullptr; }
+    UView* createCustomView(UIElement* element, UIDescription*) override
+    {
+        auto* viewElement = dynamic_cast<UIViewElement*>(element);
+        if (placed_ || !viewElement || std::strcmp(viewElement->getName().text(), kComponentViewElement) != 0)
+            return nullptr;
+        placed_ = true;
+        return make(getSkinViewRect(viewElement));
+    }
+    UView* make(const URect& frame)
+    {
+        view_->addRef(); // the view's own reference for the window; the component keeps its own
+        return new UPlugView(frame, kComponentViewElement, view_);
+    }
+    bool placed() const { return placed_; }
+
+private:
+    UPlugViewInterface* view_;
+    bool placed_ = false;
+};
+
+} // namespace
+
+int32_t runComponentWindow(const char* title, const char* templateName, UPlugViewInterface* view,
+                           UPlugValueOwner* owner)
+{
+    if (!view || !templateName || !*templateName)
+        return 1;
+    ComponentViewSlot slot(view);
+    auto* client = new UPlugViewController(owner);
+    client->setNextClient(&slot);
+    UView* built = UIWizard::instance().createView(templateName, client);
+    // The slot lives on this stack: the built tree asks it nothing more.
+    client->setNextClient(nullptr);
+    if (!built) {
+        client->release();
+        return 1;
+    }
+    if (!slot.placed())
+        built->addChild(slot.make(built->getBounds()));
+    uint8_t result = 0;
+    auto* dialog = new UPlugDialog(built, &result, nullptr);
+    dialog->setName(title ? title : ""); // also the window's title
     dialog->setOwner(client);
     client->release();
     dialog->setRunner(dialog);

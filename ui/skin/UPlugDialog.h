@@ -17,6 +17,7 @@ class UDescriptionClient;
 class UPlugDescriptionClient;
 class UPlugDescriptionProvider;
 class UPlugValueOwner;
+class UPlugViewInterface;
 
 // A description a plug-in reports as larger than this is refused: the size is its word.
 inline constexpr int32_t kMaxPlugDescriptionSize = int32_t(16) << 20;
@@ -46,6 +47,18 @@ private:
 // that name: 0 after OK, 1 after Cancel or when nothing could be built.
 int32_t runPlugInDialog(const char* viewName, const char* description, UPlugValueOwner* controller,
                         const char* helpTopic);
+
+// The view element of a template that a component's own view takes the place of.
+inline constexpr const char* kComponentViewElement = "Component View";
+
+// A window built from the program's skin template of that name around a component's own
+// view, run as a modal dialog with the title: the view takes the place of the template's
+// element kComponentViewElement (or covers the whole template without one), the window is
+// sized to the built view, and the owner's values, conditions and views answer the
+// template's controls. The host adds its own reference to the view. 0 after OK; 1 after
+// Cancel, for no view, or when the skin has no such template or it builds nothing.
+int32_t runComponentWindow(const char* title, const char* templateName, UPlugViewInterface* view,
+                           UPlugValueOwner* owner);
 
 // The described interface of a plug-in object for the key, as a view tree that asks the
 // next client for what the plug-in does not answer; null when the object offers none or

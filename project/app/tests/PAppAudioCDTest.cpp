@@ -3,6 +3,7 @@
 // "Take 01" and "Take 03", grabbed sample for sample. Play plays a chosen track.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AudioCDScenes.h"
+#include "project/app/tests/TransportPanelScenes.h"
 
 #include "audio/files/cd/AudioCDGrabber.h"
 #include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
@@ -33,6 +34,19 @@ class AudioCDImport : public AppTest {
 protected:
     AudioCDImport() { folders.installProgramSkin(); }
     ~AudioCDImport() override { ::unsetenv("LUMETRA_CD_IMAGE"); }
+    // The program on the demo project with the fixture's image as a drive, and a deck of its
+    // own: a program after an earlier one in the process has none (its start-up hooks ran
+    // once), so nothing would play.
+    PApplication* startOnTheImage()
+    {
+        image = cd_testing::writeImage(folders.root());
+        ::setenv("LUMETRA_CD_IMAGE", image.c_str(), 1);
+        PApplication* application = startOnTheDemo();
+        if (application)
+            startOwnDeck();
+        return application;
+    }
+    std::string image;
 };
 
 raster::Point cellCentre(UMatrixView* list, int32_t column, int32_t row)
@@ -47,9 +61,7 @@ raster::Point cellCentre(UMatrixView* list, int32_t column, int32_t row)
 
 TEST_F(AudioCDImport, TheDialogGrabsTheClickedTracksIntoThePoolUnderTheTypedName)
 {
-    const std::string image = cd_testing::writeImage(folders.root());
-    ::setenv("LUMETRA_CD_IMAGE", image.c_str(), 1);
-    PApplication* application = startOnTheDemo();
+    PApplication* application = startOnTheImage();
     ASSERT_NE(application, nullptr);
     PAudioCDGrabbingDialog* dialog = nullptr;
     int32_t rows = 0;
@@ -150,9 +162,7 @@ TEST_F(AudioCDImport, TheDialogGrabsTheClickedTracksIntoThePoolUnderTheTypedName
 // name names the tracks "Track NN"; the menus list the image as the drive and the speeds.
 TEST_F(AudioCDImport, CancelRemovesTheGrabbedFilesAndAnEmptyNameGivesTrack)
 {
-    const std::string image = cd_testing::writeImage(folders.root());
-    ::setenv("LUMETRA_CD_IMAGE", image.c_str(), 1);
-    PApplication* application = startOnTheDemo();
+    PApplication* application = startOnTheImage();
     ASSERT_NE(application, nullptr);
     PAudioCDGrabbingDialog* dialog = nullptr;
     std::vector<std::string> drives, speeds, grabbed, names;
@@ -224,18 +234,21 @@ TEST_F(AudioCDImport, CancelRemovesTheGrabbedFilesAndAnEmptyNameGivesTrack)
     EXPECT_EQ(names.size(), clipsBefore) << "the pool gains nothing";
 }
 
-// Play on a chosen track plays it through the program's player: the button turns into Stop,
-// the bar plays, Grab and Eject are off; Stop brings the dialog back. (The test host's output
-// does not run, so the position is not looked at.)
+// Play on a chosen track plays it through the program's player on the audio device: the
+// button turns into Stop, Grab and Eject are off, and the bar's position line moves on with
+// what the device played; Stop brings the dialog back.
 TEST_F(AudioCDImport, PlayPlaysTheChosenTrackAndStopEndsIt)
 {
-    const std::string image = cd_testing::writeImage(folders.root());
-    ::setenv("LUMETRA_CD_IMAGE", image.c_str(), 1);
-    PApplication* application = startOnTheDemo();
+    VirtualDeviceDriver audio;
+    DeviceClockFollower clock{audio};
+    PApplication* application = startOnTheImage();
     ASSERT_NE(application, nullptr);
     PAudioCDGrabbingDialog* dialog = nullptr;
     bool playing = false, stopTitled = false, grabOff = false, ejectOff = false, idleAgain = false;
     std::string shownLabel;
+    std::vector<float> positions;
+    double deviceSecondsAtPlay = 0.0, deviceSecondsAtStop = 0.0, trackSeconds = 0.0;
+    bool stoppedPlaying = false;
     runSteps(*application,
              {[&] { return host.scriptMenuChoice({"File", "Import", "Audio CD..."}); },
               [&] {
@@ -259,17 +272,39 @@ TEST_F(AudioCDImport, PlayPlaysTheChosenTrackAndStopEndsIt)
                   stopTitled = std::string(dialog->getPlayControls()->getPlayButton()->getName().text()) == "Stop";
                   grabOff = !dialog->getGrabButton()->isEnabled();
                   ejectOff = !dialog->getPlayControls()->getEjectButton()->isEnabled();
-                  host.click(centreOf(dialog->getPlayControls()->getPlayButton())).hold(100);
+                  deviceSecondsAtPlay = audio.seconds();
+                  trackSeconds = double(dialog->getGrabber()->getTrackLength(1)) / AudioCDGrabber::kSectorsPerSecond;
                   return true;
               },
+              // The device plays on: the idle passes move the line along the track.
+              stepFollowingTheDevice(host, clock,
+                                     [&] {
+                                         const float at = dialog->getPlayBar()->getPosition();
+                                         if (positions.empty() || positions.back() != at)
+                                             positions.push_back(at);
+                                         // Half a second of the frames the player holds from
+                                         // the start: what the device plays of them needs no
+                                         // more writes in time.
+                                         return audio.seconds() - deviceSecondsAtPlay >= 0.5 && positions.size() >= 3;
+                                     }),
               [&] {
-                  if (dialog->isBusy() || dialog->getGrabber()->isBusy())
-                      return false;
-                  idleAgain = std::string(dialog->getPlayControls()->getPlayButton()->getName().text()) == "Play" &&
-                              dialog->getGrabButton()->isEnabled() && !dialog->getPlayBar()->isPlaying();
-                  host.click(centreOf(dialog->getCancelButton())).hold(200);
+                  deviceSecondsAtStop = audio.seconds();
+                  stoppedPlaying = dialog->isBusy();
+                  if (stoppedPlaying)
+                      host.click(centreOf(dialog->getPlayControls()->getPlayButton())).hold(100);
                   return true;
               },
+              stepFollowingTheDevice(host, clock,
+                                     [&] {
+                                         if (dialog->isBusy() || dialog->getGrabber()->isBusy())
+                                             return false;
+                                         idleAgain = std::string(dialog->getPlayControls()->getPlayButton()->getName().text()) ==
+                                                         "Play" &&
+                                                     dialog->getGrabButton()->isEnabled() &&
+                                                     !dialog->getPlayBar()->isPlaying();
+                                         host.click(centreOf(dialog->getCancelButton())).hold(200);
+                                         return true;
+                                     }),
               [&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }});
     application->release();
 
@@ -279,6 +314,14 @@ TEST_F(AudioCDImport, PlayPlaysTheChosenTrackAndStopEndsIt)
     EXPECT_TRUE(grabOff);
     EXPECT_TRUE(ejectOff);
     EXPECT_TRUE(idleAgain);
+    EXPECT_TRUE(stoppedPlaying) << "the track stopped before Stop";
+    // Track 2 lasts about 3 s: half a second of the device moves the line a sixth along the
+    // bar from the track's start, and never ahead of what the device played.
+    ASSERT_GT(trackSeconds, 2.0);
+    ASSERT_GE(positions.size(), 3u) << "the bar's line stood still";
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_GT(positions.back(), 0.0f);
+    EXPECT_LE(positions.back(), float((deviceSecondsAtStop - deviceSecondsAtPlay) / trackSeconds) + 0.01f);
 }
 
 } } // namespace

@@ -6,7 +6,11 @@
 #include "project/app/tests/ProjectFilterScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
 
+#include "foundation/misc/FComponentManager.h"
+#include "model/MEvent.h"
+#include "model/MRoot.h"
 #include "platform/dialogs/Alerts.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -14,10 +18,17 @@
 #include "project/document/PArrangement.h"
 #include "project/projectfilter/PFilterTimes.h"
 #include "project/projectfilter/PProjectFilterHandler.h"
+#include "project/projectfilter/tests/InProcessFilterFactory.h"
+#include "ui/controls/UPlugView.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/skin/UPlugDialog.h"
+#include "ui/windows/UDesktop.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -41,12 +52,14 @@ protected:
     }
     // The program on the demo project, with the text project filter in its Components
     // folder; none when the demo could not be made.
-    PApplication* startWithTheFilter()
+    PApplication* startWithTheFilter(const std::function<void()>& beforeStart = {})
     {
         const std::string project = makeDemoProject(folders.root() / "demo");
         if (!installed || project.empty())
             return nullptr;
         auto* application = new PApplication();
+        if (beforeStart)
+            beforeStart();
         application->setStartupProjects({project});
         startOwnDeck();
         stepThroughTheProgramsLoop();
@@ -163,6 +176,186 @@ TEST_F(ProjectFilterMenus, ACancelledWorkingFolderLeavesNoProjectAndOpeningTheTy
     EXPECT_TRUE(alerts.records().empty());
     EXPECT_TRUE(canOpen);
     EXPECT_NE(opened, demo);
+    EXPECT_EQ(filterInterfaces::liveCount(), 0);
+}
+
+// A component in the process whose import shows its own view in a window of the program's
+// skin: it makes a view host, names its view to it, and imports one MIDI track only when
+// the user answers the window with OK.
+struct WindowRun {
+    int32_t windowResult = -1;
+    bool viewHostMade = false;
+    UPlugRect boundsWhileShown{};
+    int32_t boundsResult = -1;
+    bool attached = false;
+};
+WindowRun* gWindowRun = nullptr;
+
+class OptionsView final : public CmInterfaceFaceOf<UPlugViewInterface>, public CmUnknown {
+public:
+    int32_t attached(void*) override
+    {
+        gWindowRun->attached = true;
+        // On screen now: the view host reaches the view where the window shows it.
+        if (viewHost)
+            gWindowRun->boundsResult = viewHost->getViewBounds(&gWindowRun->boundsWhileShown);
+        return kCmResultOk;
+    }
+    int32_t removed() override { return kCmResultOk; }
+    int32_t idle() override { return kCmResultOk; }
+    int32_t onWheel(float) override { return kCmResultOk; }
+    int32_t onKeyDown(int8_t, uint8_t, uint8_t) override { return kCmResultFalse; }
+    int32_t onSize(const UPlugRect&) override { return kCmResultOk; }
+    UPlugViewHostInterface* viewHost = nullptr;
+
+protected:
+    int32_t faceQuery(const uint8_t* iid, void** object) override { return CmUnknown::faceQuery(iid, object); }
+    uint32_t faceAddRef() override { return CmUnknown::faceAddRef(); }
+    uint32_t faceRelease() override { return CmUnknown::faceRelease(); }
+};
+
+class WindowFilter final : public CmUnknown, public CmInterfaceFaceOf<PProjectFilterInterface> {
+public:
+    int32_t initialize(CmUnknownInterface* host) override
+    {
+        void* face = nullptr;
+        if (host && host->queryInterface(FHostUserInterfaceInterface::iidBytes, &face) == kCmResultOk)
+            ui_ = static_cast<FHostUserInterfaceInterface*>(face);
+        return ui_ ? kCmResultOk : kCmResultFalse;
+    }
+    int32_t terminate() override { return kCmResultOk; }
+    int32_t getFilterInfo(PProjectFilterInfo* info) override
+    {
+        info->flags = PProjectFilterInfo::kImports;
+        std::snprintf(info->extension, sizeof info->extension, "%s", "wfl");
+        std::snprintf(info->description, sizeof info->description, "%s", "Window Filter Song");
+        return kCmResultOk;
+    }
+    int32_t exportProject(FPathInterface*, PFilterProjectInterface*) override { return kCmResultFalse; }
+    int32_t importProject(FPathInterface*, PFilterProjectInterface* project) override
+    {
+        auto* viewHost = static_cast<UPlugViewHostInterface*>(ui_->createViewHost());
+        gWindowRun->viewHostMade = viewHost != nullptr;
+        auto* view = new OptionsView;
+        view->viewHost = viewHost;
+        if (viewHost)
+            viewHost->setView(view);
+        gWindowRun->windowResult = ui_->openWindow("Window Filter", "Window Filter Options", view, getUnknown());
+        if (viewHost)
+            viewHost->release();
+        static_cast<FShared*>(view)->release();
+        if (gWindowRun->windowResult != kCmResultOk)
+            return kCmResultFalse;
+        void* track = nullptr;
+        if (project->createTrack(kFilterMidiTrack, &track) != kCmResultOk || project->insertTrack(track) != kCmResultOk)
+            return kCmResultFalse;
+        return kCmResultOk;
+    }
+
+private:
+    int32_t faceQuery(const uint8_t* iid, void** object) override
+    {
+        if (object && sameInterfaceID(iid, PProjectFilterInterface::iidBytes)) {
+            CmUnknown::faceAddRef();
+            *object = static_cast<PProjectFilterInterface*>(this);
+            return kCmResultOk;
+        }
+        return CmUnknown::faceQuery(iid, object);
+    }
+    uint32_t faceAddRef() override { return CmUnknown::faceAddRef(); }
+    uint32_t faceRelease() override { return CmUnknown::faceRelease(); }
+
+    FHostUserInterfaceInterface* ui_ = nullptr; // the host's, not counted
+};
+
+CmObject* makeWindowFilter(CmObject*) { return static_cast<CmUnknown*>(new WindowFilter); }
+
+// File > Import > "Window Filter...": the component's window is the program skin's template
+// around the component's view, titled as the component asks; OK imports, Escape imports
+// nothing and says nothing.
+TEST_F(ProjectFilterMenus, AFiltersOwnViewShowsInAWindowOfTheSkinAndItsAnswerDecidesTheImport)
+{
+    WindowRun ok, escaped;
+    test::InProcessFilterFactory<WindowFilter> factory;
+    FComponentManager::registerComponent(kProjectFilterCategory, "Window Filter", FComponent::kAnyNumber,
+                                         &makeWindowFilter);
+    PApplication* application = startWithTheFilter(
+        [&] { PProjectFilterHandler::getInstance()->discover(&factory, test::filterClassInfo("Window Filter")); });
+    ASSERT_NE(application, nullptr);
+    const fs::path song = folders.root() / "Options.wfl";
+    std::ofstream(song) << "song";
+    const fs::path projectFolder = folders.root() / "Windowed";
+    fs::create_directories(projectFolder);
+    PArrangement* demo = nullptr;
+    PArrangement* afterEscape = nullptr;
+    PArrangement* imported = nullptr;
+    std::string title, name;
+    int32_t tracks = -1;
+    const auto answerWith = [&](WindowRun& run, uint8_t key) {
+        return [&run, key, &title, this] {
+            auto* dialog = dynamic_cast<UPlugDialog*>(UDesktop::getDesktop()->getModalDialog());
+            if (!dialog || !dialog->isShown() || !run.attached)
+                return false;
+            title = dialog->getName().text();
+            host.key(key).hold(100);
+            return true;
+        };
+    };
+    runSteps(*application,
+             {[&] {
+                  UIWizard::instance().addDescriptionText(
+                      "<skin><templates><template name='Window Filter Options' size='0,0,240,120'>"
+                      "<view name='Component View' size='10,10,220,60'/></template></templates></skin>");
+                  demo = activeProjectOf(*application);
+                  gWindowRun = &escaped;
+                  files.choose({song.string()});
+                  files.choose({projectFolder.string()});
+                  return host.scriptMenuChoice({"File", "Import", "Window Filter..."});
+              },
+              answerWith(escaped, ui::kKeyEscape),
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  afterEscape = activeProjectOf(*application);
+                  gWindowRun = &ok;
+                  files.choose({song.string()});
+                  files.choose({projectFolder.string()});
+                  return host.scriptMenuChoice({"File", "Import", "Window Filter..."});
+              },
+              answerWith(ok, ui::kKeyReturn),
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  imported = activeProjectOf(*application);
+                  if (!imported || imported == demo)
+                      return false;
+                  name = imported->getName().text();
+                  struct MidiTracks final : MTrackOperation {
+                      int32_t count = 0;
+                      void operate(MEvent* track) override { count += track->isA("MMidiTrackEvent") ? 1 : 0; }
+                  } midi;
+                  imported->getRoot()->forEachTrack(midi);
+                  tracks = midi.count;
+                  return true;
+              }});
+    host.setStep([] {});
+    application->release();
+    gWindowRun = nullptr;
+
+    EXPECT_EQ(title, "Window Filter");
+    EXPECT_EQ(escaped.windowResult, 1) << "Escape";
+    EXPECT_EQ(afterEscape, demo) << "an import the user answered with Escape made a project";
+    EXPECT_EQ(ok.windowResult, 0) << "OK";
+    for (const WindowRun* run : {&escaped, &ok}) {
+        EXPECT_TRUE(run->viewHostMade);
+        EXPECT_EQ(run->boundsResult, 0) << "the view host did not find its view on screen";
+        EXPECT_EQ(run->boundsWhileShown.right - run->boundsWhileShown.left, 220);
+        EXPECT_EQ(run->boundsWhileShown.bottom - run->boundsWhileShown.top, 60);
+    }
+    EXPECT_NE(imported, demo);
+    EXPECT_EQ(name, "Options");
+    EXPECT_EQ(tracks, 1);
+    EXPECT_TRUE(alerts.records().empty());
     EXPECT_EQ(filterInterfaces::liveCount(), 0);
 }
 

@@ -2,6 +2,7 @@
 // their order of an import and an export, and what a failed, cancelled or throwing run
 // leaves behind (no document, no message, no file it did not make, no cursor alive).
 #include "project/projectfilter/tests/FilterTestSupport.h"
+#include "project/projectfilter/tests/InProcessFilterFactory.h"
 
 #include "foundation/components/FPluginFactory.h"
 #include "foundation/misc/FComponentManager.h"
@@ -99,34 +100,10 @@ private:
 
 CmObject* makeScripted(CmObject*) { return static_cast<CmUnknown*>(new ScriptedFilter); }
 
-// A factory of one class whose flags the test sets.
-class ScriptedFactory final : public FPluginFactoryInterface {
-public:
-    int32_t queryInterface(const uint8_t*, void** object) override
-    {
-        *object = nullptr;
-        return kCmResultNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    int32_t getFactoryInfo(FFactoryInfo*) override { return 0; }
-    int32_t countClasses() override { return 1; }
-    int32_t getClassInfo(int32_t, FClassInfo*) override { return 1; }
-    int32_t createInstance(const uint8_t*, const uint8_t* iid, void** object) override
-    {
-        auto* filter = new ScriptedFilter;
-        const int32_t result = static_cast<CmUnknownInterface*>(static_cast<CmUnknown*>(filter))->queryInterface(iid, object);
-        static_cast<FShared*>(filter)->release();
-        return result;
-    }
-};
-
+using ScriptedFactory = InProcessFilterFactory<ScriptedFilter>;
 FClassInfo classInfo(const char* name, const char* category = kProjectFilterCategory)
 {
-    FClassInfo info{};
-    std::snprintf(info.category, sizeof info.category, "%s", category);
-    std::snprintf(info.name, sizeof info.name, "%s", name);
-    return info;
+    return filterClassInfo(name, category);
 }
 
 class FilterHandler : public FilterFixture {

@@ -7,6 +7,7 @@
 #include "audio/files/streams/AudioStream.h"
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
+#include "framework/GActionProcessor.h"
 #include "model/PPool.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
@@ -182,6 +183,41 @@ TEST_F(FilterProject, TracksAreMadeByKindAndListedInTheirOrder)
 
     EXPECT_EQ(project->removeTrack(handle(audio2)), 0);
     EXPECT_EQ(project->removeTrack(handle(audio2)), 1) << "in no list any more";
+}
+
+TEST_F(FilterProject, ANewTimeFormatMovesTheTracksPartsWithItAndLeavesNoUndoStep)
+{
+    MTrackEvent* midi = addTrack(kFilterMidiTrack);
+    ASSERT_NE(midi, nullptr);
+    PFilterEventInterface* cursor = writeCursor(midi);
+    void* part = nullptr;
+    ASSERT_EQ(cursor->createEvent(kFilterMidiPart, &part), 0);
+    const PFilterTime start = ticks(960.0), length = ticks(1920.0);
+    cursor->setStart(part, &start);
+    cursor->setLength(part, &length);
+    ASSERT_EQ(cursor->insertEvent(part), 0);
+    cursor->release();
+    auto* event = static_cast<MEvent*>(object(part));
+    ASSERT_DOUBLE_EQ(event->getStart(), 960.0);
+    const int32_t undoSteps = root()->getActionProcessor()->countUndoActions();
+
+    // At the new project's 120 BPM the part lies at 1 s; its span is counted in its own
+    // content's ticks, which stay.
+    ASSERT_EQ(project->setTrackTimeFormat(handle(midi), kFilterSeconds, 1.0), 0);
+    EXPECT_FALSE(midi->getDomain().isMusical());
+    EXPECT_NEAR(event->getStart(), 1.0, 1e-9);
+    EXPECT_NEAR(event->getLength(), 1920.0, 1e-6);
+    int32_t format = -1;
+    double rate = 0.0;
+    ASSERT_EQ(project->getTrackTimeFormat(handle(midi), &format, &rate), 0);
+    EXPECT_EQ(format, kFilterSeconds);
+    // And back into the project's bars.
+    ASSERT_EQ(project->setTrackTimeFormat(handle(midi), kFilterTicks, 480.0), 0);
+    EXPECT_TRUE(midi->getDomain().isMusical());
+    EXPECT_NEAR(event->getStart(), 960.0, 1e-6);
+    EXPECT_NEAR(event->getLength(), 1920.0, 1e-6);
+    EXPECT_EQ(root()->getActionProcessor()->countUndoActions(), undoSteps) << "a component's run is no user action";
+    EXPECT_EQ(project->setTrackTimeFormat(handle(root()), kFilterSeconds, 1.0), 1) << "no track";
 }
 
 TEST_F(FilterProject, ChannelsSetAnAudioTracksWidthOnly)

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,6 +33,8 @@ namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
 using Journal = std::vector<std::string>;
+
+URect toRect(const UPlugRect& r) { return URect(r.left, r.top, r.right, r.bottom); }
 
 const char* const kKnobSkin = "<skin><resources><filmstrip name='Strip' path='strip.bmp' framecount='5'/></resources>"
                               "<templates><template name='Plug' size='0,0,60,40'>"
@@ -351,6 +354,112 @@ TEST_F(PlugDialogs, CreatePlugInViewTrustsNoSizeThePluginReports)
     FakePlugView notAProvider;
     EXPECT_EQ(createPlugInView(notAProvider.getUnknown(), "k", nullptr), nullptr);
     EXPECT_EQ(createPlugInView(nullptr, "k", nullptr), nullptr);
+}
+
+// --- A component's window and its view host ------------------------------------------------
+
+TEST_F(PlugDialogs, AComponentWindowShowsTheViewInTheNamedTemplateAndAnswersZeroOnlyAfterOk)
+{
+    UIWizard::instance().addDescriptionText(
+        "<skin><templates><template name='Filter Options' size='0,0,120,80'>"
+        "<view name='Component View' size='10,12,100,50'/></template>"
+        "<template name='Bare' size='0,0,60,30'/></templates></skin>");
+    auto* owner = new FakeController;
+    const struct {
+        const char* templateName;
+        int key; // 0: nothing is shown
+        int32_t result;
+        URect frame; // the component's view in the built template
+    } rows[] = {
+        {"Filter Options", ui::kKeyReturn, 0, URect(10, 12, 110, 62)},
+        {"Filter Options", ui::kKeyEscape, 1, URect(10, 12, 110, 62)},
+        {"Bare", ui::kKeyReturn, 0, URect(0, 0, 60, 30)},
+        {"Missing", 0, 1, URect()},
+        {"", 0, 1, URect()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.templateName);
+        auto* plug = new FakePlugView;
+        URect shownFrame;
+        std::string title;
+        plug->onRemoved = [&] {
+            if (UPlugViewHost* viewHost = UPlugViewHost::findFor(plug->face()))
+                if (UPlugView* shown = viewHost->getShownView())
+                    shownFrame = shown->getFrame();
+            const auto windows = host.listWindows();
+            if (!windows.empty())
+                title = windows.front().title;
+        };
+        UPlugViewHostInterface* viewHost = UPlugViewHost::create();
+        viewHost->setView(plug->face());
+        if (row.key)
+            host.hold(200).key(row.key);
+        EXPECT_EQ(runComponentWindow("Text Project", row.templateName, plug->face(), owner->owner()), row.result);
+        EXPECT_FALSE(controller->isModalLoopRunning());
+        const bool shown = row.key != 0;
+        const bool attached =
+            std::find(plug->journal.begin(), plug->journal.end(), "attached window") != plug->journal.end();
+        EXPECT_EQ(attached, shown);
+        EXPECT_EQ(shownFrame, row.frame);
+        EXPECT_EQ(title, shown ? "Text Project" : "");
+        EXPECT_EQ(plug->getRetainCount(), 1) << "the window's reference to the view went with it";
+        EXPECT_EQ(owner->getRetainCount(), 1);
+        viewHost->release();
+        plug->face()->release();
+    }
+    EXPECT_EQ(runComponentWindow("Text Project", "Bare", nullptr, nullptr), 1) << "no view";
+    owner->getUnknown()->release();
+}
+
+TEST_F(PlugDialogs, AViewHostReachesItsViewOnlyWhileTheViewIsShown)
+{
+    auto* plug = new FakePlugView;
+    UPlugViewHostInterface* viewHost = UPlugViewHost::create();
+    void* face = nullptr;
+    ASSERT_EQ(viewHost->queryInterface(kPlugViewHostIID, &face), 0);
+    EXPECT_EQ(face, viewHost);
+    viewHost->release();
+    ASSERT_EQ(viewHost->setView(plug->face()), 0);
+    UPlugRect bounds{1, 2, 3, 4};
+    EXPECT_EQ(viewHost->invalidate(nullptr), 1) << "not shown yet";
+    EXPECT_EQ(viewHost->resizeView(10, 10), 1);
+    EXPECT_EQ(viewHost->getViewBounds(&bounds), 1);
+    EXPECT_EQ(bounds.right, 3) << "left untouched";
+
+    plug->face()->addRef(); // the host view's
+    auto* view = new UPlugView(URect(5, 5, 45, 25), "Plug", plug->face());
+    EXPECT_NE(view->getViewHost(), nullptr);
+    ASSERT_EQ(viewHost->getViewBounds(&bounds), 0);
+    EXPECT_EQ(toRect(bounds), URect(0, 0, 40, 20));
+    EXPECT_EQ(viewHost->invalidate(nullptr), 0);
+    const UPlugRect part{2, 2, 8, 8};
+    EXPECT_EQ(viewHost->invalidate(&part), 0);
+    // Sizes from 1 to 10000 either way; one past either bound is refused.
+    const struct {
+        int32_t width, height, result;
+    } sizes[] = {{1, 1, 0}, {10000, 10000, 0}, {0, 5, 2}, {5, 0, 2}, {10001, 5, 2}, {5, 10001, 2}, {-1, 5, 2}, {30, 15, 0}};
+    for (const auto& size : sizes)
+        EXPECT_EQ(viewHost->resizeView(size.width, size.height), size.result) << size.width << " x " << size.height;
+    ASSERT_EQ(viewHost->getViewBounds(&bounds), 0);
+    EXPECT_EQ(toRect(bounds), URect(0, 0, 30, 15));
+    EXPECT_EQ(plug->journal.back(), "size 0,0,30,15") << "the view hears of its new size";
+
+    // A second host for the view takes it over; a host made after the view was shown finds it.
+    UPlugViewHostInterface* second = UPlugViewHost::create();
+    second->setView(plug->face());
+    EXPECT_EQ(viewHost->invalidate(nullptr), 1);
+    EXPECT_EQ(second->invalidate(nullptr), 0);
+    second->release();
+    EXPECT_EQ(view->getViewHost(), nullptr) << "the host that went is forgotten";
+    viewHost->setView(plug->face());
+    EXPECT_EQ(viewHost->invalidate(nullptr), 0);
+
+    view->release();
+    EXPECT_EQ(viewHost->invalidate(nullptr), 1) << "the view on screen went";
+    EXPECT_EQ(viewHost->getViewBounds(&bounds), 1);
+    viewHost->release();
+    EXPECT_EQ(plug->getRetainCount(), 1);
+    plug->face()->release();
 }
 
 }} // namespace

@@ -11,8 +11,12 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UValue.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleView.h"
+#include "transport/TTimeDomain.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UGeometry.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 
@@ -38,16 +42,98 @@ PCDPlayBar::PCDPlayBar(const URect& frame, PAudioCDGrabbingDialog* dialog) : UVi
     setWantsFocus(true);
 }
 
-void PCDPlayBar::draw(const URect&)
+PCDPlayBar::~PCDPlayBar()
 {
+    if (ruler_) {
+        removeChild(ruler_);
+        ruler_->release();
+    }
+    if (scale_)
+        scale_->release();
+}
+
+void PCDPlayBar::updateBounds()
+{
+    UView::updateBounds();
+    bounds_.inset(kInset, kInset);
+}
+
+void PCDPlayBar::onResized(const URect& oldBounds)
+{
+    UView::onResized(oldBounds);
+    fitRuler();
+}
+
+bool PCDPlayBar::update(const URect& area)
+{
+    if (!isShown())
+        return false;
+    if (isUpdateDeferred())
+        return invalidate(area);
+    UDrawPort port(this, new UOffscreen(this, area), &area, 0);
+    URect framed = area;
+    framed.offset(bounds_.left, bounds_.top);
+    drawBackground(framed);
+    draw(area);
+    return true;
+}
+
+bool PCDPlayBar::drawBackground(const URect&)
+{
+    UDrawPort port(this);
+    URect all;
+    getFrameExtent(all);
+    all.offset(-bounds_.left, -bounds_.top);
+    port.setBrush(controlScheme(*this).getBrush(kBarBrush));
+    port.fillRect(all);
+    return true;
+}
+
+void PCDPlayBar::setLength(float seconds)
+{
+    length_ = seconds > 0.0f ? seconds : -1.0f;
+    if (length_ < 0.0f) {
+        if (ruler_) {
+            removeChild(ruler_);
+            ruler_->release();
+            ruler_ = nullptr;
+        }
+        return;
+    }
+    if (!ruler_) {
+        if (!scale_) {
+            scale_ = new PTimeScale();
+            scale_->setDisplayDomain(gSecondsDomain);
+        }
+        ruler_ = new PTimeScaleView(URect(0, 0, getWidth(), getHeight()), 0);
+        ruler_->setTimeScale(scale_);
+        addChild(ruler_); // the creation reference is the bar's child
+    }
+    fitRuler();
+}
+
+void PCDPlayBar::fitRuler()
+{
+    if (!ruler_ || length_ <= 0.0f)
+        return;
+    ruler_->setFrame(URect(0, 0, getWidth(), getHeight()), false);
+    scale_->setStart(TTime(gSecondsDomain, 0.0));
+    scale_->setEnd(TTime(gSecondsDomain, double(length_)));
+    scale_->setResolution(double(length_) / double(std::max(getWidth(), 1)));
+    ruler_->invalidateAll();
+}
+
+void PCDPlayBar::draw(const URect& update)
+{
+    if (!isEnabled())
+        return;
+    // The ruler under the range and the markers.
+    if (ruler_)
+        UView::draw(update);
     UDrawPort port(this);
     UScheme& scheme = controlScheme(*this);
     URect all;
     getLocalRect(all);
-    port.setBrush(scheme.getBrush(kBarBrush));
-    port.fillRect(all);
-    if (!isEnabled())
-        return;
     const int32_t xs = columnOf(from_), xe = columnOf(to_);
     port.setBrushColor(kOutsideColour);
     if (xs > 0)
@@ -105,9 +191,18 @@ void PCDPlayBar::setPosition(float fraction)
     const float position = fraction < 0.0f ? -1.0f : fraction;
     if (position == position_)
         return;
+    const int32_t before = columnOf(position_);
+    const bool shown = position_ >= 0.0f;
     position_ = position;
-    if (isPlaying())
-        invalidateAll();
+    if (!isPlaying())
+        return;
+    // Only the columns of the old and the new line are drawn again.
+    if (shown)
+        update(URect(before, 0, before + 2, getHeight()));
+    if (position_ >= 0.0f) {
+        const int32_t x = columnOf(position_);
+        update(URect(x, 0, x + 2, getHeight()));
+    }
 }
 
 void PCDPlayBar::setPlaying(bool playing)

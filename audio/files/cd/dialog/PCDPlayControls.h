@@ -10,6 +10,8 @@ namespace lumetra {
 
 class FMessage;
 class PAudioCDGrabbingDialog;
+class PTimeScale;
+class PTimeScaleView;
 class UControl;
 class ULabel;
 class UValue;
@@ -22,11 +24,21 @@ public:
     static constexpr int32_t kMarkerGap = 5;
     // A press off the bar by more than this is no position.
     static constexpr int32_t kTrackSlack = 10;
+    // The bar draws inside its frame by this much.
+    static constexpr int32_t kInset = 2;
 
     PCDPlayBar() : PCDPlayBar(URect(), nullptr) {}
     PCDPlayBar(const URect& frame, PAudioCDGrabbingDialog* dialog);
+    ~PCDPlayBar() override;
 
+    // Through an offscreen of the area, so that the ruler, the range and the markers come
+    // to the screen at once.
+    using UView::update;
+    bool update(const URect& area) override;
+    bool drawBackground(const URect& area) override;
     void draw(const URect& update) override;
+    void updateBounds() override;
+    void onResized(const URect& oldBounds) override;
     bool onMouseDown(const UPoint& where) override;
     void setEnabled(bool enabled) override;
     bool isEnabled() const { return (getFlags() & kDisabled) == 0; }
@@ -37,9 +49,12 @@ public:
     float getTo() const { return to_; }
     void setPosition(float fraction);
     float getPosition() const { return position_; }
-    // Seconds of the shown track; at or below 0 none.
-    void setLength(float seconds) { length_ = seconds > 0.0f ? seconds : -1.0f; }
+    // Seconds of the shown track: the ruler shows 0 to them; at or below 0 none, and no
+    // ruler.
+    void setLength(float seconds);
     float getLength() const { return length_; }
+    PTimeScaleView* getRuler() const { return ruler_; }
+    PTimeScale* getRulerScale() const { return scale_; }
     void setPlaying(bool playing);
     bool isPlaying() const { return (flags_ & kPlaying) != 0; }
     bool isTracking() const { return (flags_ & kTracking) != 0; }
@@ -53,6 +68,8 @@ public:
 
 private:
     int32_t columnOf(float fraction) const { return int32_t(float(getWidth()) * fraction); }
+    // The ruler over the bar's width, its scale from 0 to the length.
+    void fitRuler();
     // "Restart" to the dialog: at once when the grabber has one player, else posted.
     void restart(float position, const char* mode);
 
@@ -62,6 +79,8 @@ private:
     float to_ = 1.0f;
     float position_ = -1.0f;
     float length_ = -1.0f;
+    PTimeScale* scale_ = nullptr;    // made with the ruler, kept after
+    PTimeScaleView* ruler_ = nullptr; // the child while there is a length
 };
 
 class PCDPlayControls : public UView {

@@ -7,6 +7,8 @@
 #include "audio/files/cd/dialog/AudioCDDialogRegistration.h"
 #include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
 #include "audio/files/cd/dialog/PCDPlayControls.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleView.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -14,6 +16,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/tests/TempFolder.h"
+#include "transport/TTimeDomain.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -269,6 +272,42 @@ TEST_F(CDPlayControls, PlayTurnsIntoStopWhileTheTracksPlay)
     EXPECT_STREQ(play->getName().text(), "Play");
     EXPECT_TRUE(dialog->getPlayControls()->getEjectButton()->isEnabled());
     EXPECT_TRUE(dialog->getGrabButton()->isEnabled());
+}
+
+// The bar draws 2 pixels inside its frame; a shown track's length puts a ruler from 0 to it
+// in seconds across the bar, which a length of 0 or less takes away.
+TEST_F(CDPlayControls, TheBarDrawsInsideItsFrameWithARulerOfTheShownTracksLength)
+{
+    const URect frame = bar()->getFrame();
+    EXPECT_EQ(bar()->getBounds(), URect(2, 2, frame.getWidth() - 2, frame.getHeight() - 2));
+    EXPECT_EQ(bar()->getRuler(), nullptr) << "no track is shown yet";
+    chooseTrack(0);
+    ASSERT_EQ(dialog->getSelectedTrack(), 0);
+    PTimeScaleView* ruler = bar()->getRuler();
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(ruler->getParent(), bar());
+    EXPECT_EQ(ruler->getFrame(), URect(0, 0, bar()->getWidth(), bar()->getHeight()));
+    PTimeScale* scale = bar()->getRulerScale();
+    TTime start, end;
+    scale->getStart(start);
+    scale->getEnd(end);
+    EXPECT_DOUBLE_EQ(start.convertInto(gSecondsDomain), 0.0);
+    EXPECT_DOUBLE_EQ(end.convertInto(gSecondsDomain), 40.0) << "3000 sectors";
+    EXPECT_DOUBLE_EQ(scale->getResolution(), 40.0 / bar()->getWidth()) << "the length fills the bar";
+    EXPECT_FALSE(scale->getDisplayDomain().isMusical());
+    // Another track rescales the same ruler.
+    chooseTrack(0);
+    chooseTrack(1);
+    ASSERT_EQ(dialog->getSelectedTrack(), 1);
+    EXPECT_EQ(bar()->getRuler(), ruler);
+    scale->getEnd(end);
+    EXPECT_DOUBLE_EQ(end.convertInto(gSecondsDomain), double(float(999.0 / 75.0))) << "the bar keeps its length as f32";
+    // A length at or below 0 is none; the smallest above makes the ruler again.
+    for (const auto& [seconds, ruled] : std::vector<std::pair<float, bool>>{{0.0f, false}, {-1.0f, false}, {0.001f, true}}) {
+        bar()->setLength(seconds);
+        EXPECT_EQ(bar()->getRuler() != nullptr, ruled) << seconds;
+        EXPECT_FLOAT_EQ(bar()->getLength(), ruled ? seconds : -1.0f) << seconds;
+    }
 }
 
 }} // namespace
