@@ -80,7 +80,7 @@ PMidiArpeggiator::~PMidiArpeggiator()
 {
     // Off the transport's thread before the engines it steps go.
     deactivate();
-    closeBuiltinEditors(*this);
+    closeEditors();
 }
 
 void PMidiArpeggiator::copySettingsFrom(const PMidiArpeggiator& other)
@@ -262,6 +262,63 @@ UView* PMidiArpeggiator::openEditor(int32_t mode, const char* title)
     if (mode != 1)
         return nullptr;
     return openBuiltinEditor(*this, kComponent, "MidiArpeggiatorView", nullptr, mode, title);
+}
+
+bool PMidiArpeggiator::closeEditors()
+{
+    if (keyboard_) {
+        keyboard_->getObject()->release();
+        keyboard_ = nullptr;
+    }
+    return closeBuiltinEditors(*this);
+}
+
+UView* PMidiArpeggiator::createCustomView(UIElement* element, UIDescription*)
+{
+    if (UView* presets = preset_.makeView(element))
+        return presets;
+    return makeEffectKeyboard(*this, element);
+}
+
+bool PMidiArpeggiator::getKeyboardLook(const char* name, PEffectKeyboard::Look& look)
+{
+    if (!name || std::strcmp(name, "KeyboardView") != 0)
+        return false;
+    look.options = kKeyboardOptions;
+    look.lowestKey = kKeyboardLowestKey;
+    look.listener = this;
+    return true;
+}
+
+void PMidiArpeggiator::adoptKeyboard(const char*, PEffectKeyboard* keyboard)
+{
+    if (!keyboard)
+        return;
+    if (keyboard_)
+        keyboard_->getObject()->release();
+    keyboard_ = keyboard;
+    keyboard->getObject()->retain();
+    for (int8_t key : chord_)
+        if (key >= 0)
+            keyboard_->setMarked(key, true);
+}
+
+void PMidiArpeggiator::update(CmObject* sender, int32_t hint)
+{
+    if (keyboard_ && sender == keyboard_->getObject()) {
+        if (hint == 1) {
+            bool marked[ArpEngine::kKeys] = {};
+            for (int32_t key = 0; key < ArpEngine::kKeys; ++key)
+                marked[key] = keyboard_->isMarked(key);
+            setChord(marked);
+            // A key past the twelfth is not played: the keyboard shows the chord as kept.
+            for (int32_t key = 0; key < ArpEngine::kKeys; ++key)
+                if (marked[key] && std::find(chord_.begin(), chord_.end(), int8_t(key)) == chord_.end())
+                    keyboard_->setMarked(key, false);
+        }
+        return;
+    }
+    PMidiEffect::update(sender, hint);
 }
 
 // ---- Events

@@ -5,8 +5,10 @@
 
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/builtin/PEffectPresets.h"
 #include "midi/effects/builtin/ArpEngine.h"
 #include "midi/effects/builtin/ArpSettings.h"
+#include "midi/effects/builtin/PEffectKeyboard.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UValue.h"
 
@@ -19,7 +21,7 @@ namespace lumetra {
 class FByteStream;
 class FMemoryStream;
 
-class PMidiArpeggiator : public PMidiEffect, public ArpEngineOwner {
+class PMidiArpeggiator : public PMidiEffect, public ArpEngineOwner, public PKeyboardEffect, public PPresetDataSource {
     LUMETRA_DECLARE_CLASS(PMidiArpeggiator, PMidiEffect)
 public:
     static constexpr const char* kComponent = "Dorvik 5";
@@ -51,6 +53,9 @@ public:
         kTagCount
     };
     static constexpr int32_t kFirstId = 0x2000;
+    // The chord keyboard: toggling keys across, from C1.
+    static constexpr int16_t kKeyboardOptions = 5;
+    static constexpr int32_t kKeyboardLowestKey = 36;
 
     PMidiArpeggiator();
     ~PMidiArpeggiator() override;
@@ -77,7 +82,17 @@ public:
     bool hasInspector() const override { return true; }
     bool hasEditor() const override { return false; }
     UView* openEditor(int32_t mode, const char* title) override;
-    bool closeEditors() override { return closeBuiltinEditors(*this); }
+    bool closeEditors() override;
+
+    // The preset control "Preset" and the chord keyboard "KeyboardView"; none for other
+    // elements.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    // Toggling keys across, showing the chord the RecMode plays.
+    bool getKeyboardLook(const char* name, PEffectKeyboard::Look& look) override;
+    void adoptKeyboard(const char* name, PEffectKeyboard* keyboard) override;
+    // A click on the chord keyboard: its marked keys become the chord.
+    void update(CmObject* sender, int32_t hint) override;
+    PEffectKeyboard* getKeyboard() const { return keyboard_; }
 
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
@@ -85,8 +100,10 @@ public:
     // settings as they are and the stream where the block began.
     bool writeBlock(FByteStream& stream) const;
     bool readBlock(FByteStream& stream, FArchive* archive = nullptr);
-    FMemoryStream* createPresetData() const;
-    bool applyPresetData(CmObject* object);
+    // "Preset": the list of the effect's presets (made on first use); other names none.
+    CmObject* findObject(const char* name) { return preset_.find(name); }
+    FMemoryStream* createPresetData() const override;
+    bool applyPresetData(CmObject* object) override;
     // The chord the RecMode plays: up to twelve keys 0..127 in rising order, the rest ended.
     void setChord(const bool (&marked)[ArpEngine::kKeys]);
 
@@ -194,6 +211,8 @@ private:
     PEffectRandom random_;
     std::unique_ptr<ArpEngine> played_;
     std::unique_ptr<ArpEngine> live_;
+    PEffectKeyboard* keyboard_ = nullptr; // its view retained
+    PEffectPreset preset_{*this, kComponent, *this};
 };
 
 void registerMidiArpeggiatorClass();
