@@ -3,6 +3,7 @@
 #include "devices/core/PMidiEvent.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/CmStr.h"
 #include "midi/effects/builtin/PEffectBlocks.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -257,11 +258,29 @@ UValue* PMidiArpeggiator::getParameterTag(const char* name)
     return PMidiEffect::getParameterTag(name);
 }
 
+namespace {
+// Main thread only, like the panels they make.
+PArpeggiatorPanelOpener gPanelOpener = nullptr;
+PArpeggiatorPanelCloser gPanelCloser = nullptr;
+} // namespace
+
+void setArpeggiatorPanelHooks(PArpeggiatorPanelOpener opener, PArpeggiatorPanelCloser closer)
+{
+    gPanelOpener = opener;
+    gPanelCloser = closer;
+}
+
 UView* PMidiArpeggiator::openEditor(int32_t mode, const char* title)
 {
     if (mode != 1)
         return nullptr;
-    return openBuiltinEditor(*this, kComponent, "MidiArpeggiatorView", nullptr, mode, title);
+    if (!gPanelOpener)
+        return openBuiltinEditor(*this, kComponent, "MidiArpeggiatorView", nullptr, mode, title);
+    CmStr name = kComponent;
+    name += " ";
+    name += title ? title : "";
+    gPanelOpener(*this, name.text());
+    return nullptr;
 }
 
 bool PMidiArpeggiator::closeEditors()
@@ -270,6 +289,8 @@ bool PMidiArpeggiator::closeEditors()
         keyboard_->getObject()->release();
         keyboard_ = nullptr;
     }
+    if (gPanelCloser)
+        gPanelCloser(*this);
     return closeBuiltinEditors(*this);
 }
 
@@ -285,6 +306,7 @@ bool PMidiArpeggiator::getKeyboardLook(const char* name, PEffectKeyboard::Look& 
     if (!name || std::strcmp(name, "KeyboardView") != 0)
         return false;
     look.options = kKeyboardOptions;
+    look.markColour = kKeyboardMarkColour;
     look.lowestKey = kKeyboardLowestKey;
     look.listener = this;
     return true;

@@ -53,9 +53,10 @@ public:
         kTagCount
     };
     static constexpr int32_t kFirstId = 0x2000;
-    // The chord keyboard: toggling keys across, from C1.
+    // The chord keyboard: toggling keys across, from C1, marked as the chorder marks a chord.
     static constexpr int16_t kKeyboardOptions = 5;
     static constexpr int32_t kKeyboardLowestKey = 36;
+    static constexpr int32_t kKeyboardMarkColour = 19;
 
     PMidiArpeggiator();
     ~PMidiArpeggiator() override;
@@ -78,7 +79,8 @@ public:
     UValue* queryParameterKind5(int32_t tag) override;
     UValue* getParameterTag(const char* name) override;
     bool parameterChanged(UValue* value, double time) override;
-    // A window of its own (mode 1); no view to embed.
+    // A panel of its own (mode 1; the common window without an installed panel); no view to
+    // embed.
     bool hasInspector() const override { return true; }
     bool hasEditor() const override { return false; }
     UView* openEditor(int32_t mode, const char* title) override;
@@ -214,6 +216,12 @@ private:
     PEffectKeyboard* keyboard_ = nullptr; // its view retained
     PEffectPreset preset_{*this, kComponent, *this};
 };
+
+// The arpeggiator's own floating panel, which a UI library makes: the opener opens it (or
+// brings the open one to the front) with the given name, the closer closes the effect's panel.
+using PArpeggiatorPanelOpener = void (*)(PMidiArpeggiator& effect, const char* name);
+using PArpeggiatorPanelCloser = void (*)(PMidiArpeggiator& effect);
+void setArpeggiatorPanelHooks(PArpeggiatorPanelOpener opener, PArpeggiatorPanelCloser closer);
 
 void registerMidiArpeggiatorClass();
 

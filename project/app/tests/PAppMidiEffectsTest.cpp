@@ -17,6 +17,7 @@
 #include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/ChordProcessor.h"
 #include "midi/effects/builtin/HmtProcessor.h"
+#include "midi/effects/builtin/ui/PArpeggiatorDialog.h"
 #include "midi/effects/builtin/ui/PEffectKeyboardView.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
@@ -552,7 +553,7 @@ TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitches
         ASSERT_NE(arp, nullptr) << "\"Dorvik 5\" is the sixth below \"No Effect\"";
         EXPECT_STREQ(arp->getName().text(), "Dorvik 5");
         UDesktop* desktop = UDesktop::getDesktop();
-        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
+        UWindow* editor = desktop->findWindowForModel("PArpeggiatorDialog", arp);
         ASSERT_NE(editor, nullptr) << "the chosen effect's window opens with it";
         EXPECT_EQ(std::string(editor->getName().text()).rfind("Dorvik 5 ", 0), 0u) << editor->getName().text();
         // The slot's edit switch closes the window and opens it again.
@@ -560,14 +561,21 @@ TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitches
         ASSERT_NE(editSwitch, nullptr);
         host.click(centreOf(editSwitch));
         ASSERT_TRUE(host.runUntilIdle());
-        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", arp), nullptr);
+        EXPECT_EQ(desktop->findWindowForModel("PArpeggiatorDialog", arp), nullptr);
         EXPECT_EQ(channel->getInsertEditValue(1).getValue(), 0);
         host.click(centreOf(editSwitch));
         ASSERT_TRUE(host.runUntilIdle());
-        editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
+        editor = desktop->findWindowForModel("PArpeggiatorDialog", arp);
         ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
         auto* window = dynamic_cast<UView*>(editor);
         ASSERT_NE(window, nullptr);
+        // Its own floating panel beside the settings window, as large as its layout.
+        auto* panel = dynamic_cast<PArpeggiatorDialog*>(editor);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getEffect(), arp);
+        EXPECT_EQ(panel->getFrame().left, PArpeggiatorDialog::kLeft);
+        EXPECT_EQ(panel->getFrame().top, PArpeggiatorDialog::kTop);
+        EXPECT_NE(panel->getStyle() & PArpeggiatorDialog::kStyle, 0u);
         EXPECT_EQ(window->getWidth(), 412) << "the layout's size";
         EXPECT_EQ(window->getHeight(), 292);
         // Every value but the port has its control.
@@ -733,17 +741,18 @@ TEST_F(AppMidiEffects, EachEffectsWindowStoresAPresetAndItsMenuRecallsIt)
 {
     struct Case {
         const char* component;
+        const char* window;
         const char* list;
         const char* setting;
         int32_t stored;
         int32_t other;
     };
     const Case cases[] = {
-        {PEchoGenerator::kComponent, "MidiEcho", "repeatRate", 3, 11},
-        {PAutoPanner::kComponent, "AutoPan", "period", 32, 1},
-        {PMidiArpeggiator::kComponent, "Dorvik 5", "ArpeggiatorThreshhold", 12, 1},
-        {ChordProcessor::kComponent, "Chorder", "variationLimiter", 1, 8},
-        {HmtProcessor::kComponent, "Micro Tunings", "HmtTuningOffsetTable5", -64, 64},
+        {PEchoGenerator::kComponent, "PMidiEffectWindow", "MidiEcho", "repeatRate", 3, 11},
+        {PAutoPanner::kComponent, "PMidiEffectWindow", "AutoPan", "period", 32, 1},
+        {PMidiArpeggiator::kComponent, "PArpeggiatorDialog", "Dorvik 5", "ArpeggiatorThreshhold", 12, 1},
+        {ChordProcessor::kComponent, "PMidiEffectWindow", "Chorder", "variationLimiter", 1, 8},
+        {HmtProcessor::kComponent, "PMidiEffectWindow", "Micro Tunings", "HmtTuningOffsetTable5", -64, 64},
     };
     dialogs::ScriptedTextPrompts prompts;
     dialogs::setTextPromptBackend(&prompts);
@@ -760,7 +769,7 @@ TEST_F(AppMidiEffects, EachEffectsWindowStoresAPresetAndItsMenuRecallsIt)
             PMidiEffectBase* effect = channel->getInsert(slot);
             ASSERT_NE(effect, nullptr);
             ASSERT_STREQ(effect->getName().text(), c.component);
-            auto* window = dynamic_cast<UView*>(UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", effect));
+            auto* window = dynamic_cast<UView*>(UDesktop::getDesktop()->findWindowForModel(c.window, effect));
             ASSERT_NE(window, nullptr) << "the chosen effect's window opens with it";
             auto* presets = dynamic_cast<UPresetView*>(viewOfClass(window, "UPresetView"));
             ASSERT_NE(presets, nullptr) << "the window's preset control";
@@ -787,6 +796,12 @@ TEST_F(AppMidiEffects, EachEffectsWindowStoresAPresetAndItsMenuRecallsIt)
             ASSERT_TRUE(host.runUntilIdle());
             EXPECT_EQ(list->getValue(), 0);
             EXPECT_EQ(setting->getValue(), c.stored) << "the preset brought the setting back";
+            // Its slot's edit switch closes the window before the next opens in its place.
+            UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(slot));
+            ASSERT_NE(editSwitch, nullptr);
+            host.click(centreOf(editSwitch));
+            ASSERT_TRUE(host.runUntilIdle());
+            EXPECT_EQ(UDesktop::getDesktop()->findWindowForModel(c.window, effect), nullptr);
         }
     });
     dialogs::setTextPromptBackend(nullptr);

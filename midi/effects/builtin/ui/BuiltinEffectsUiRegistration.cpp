@@ -3,6 +3,7 @@
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "framework/presets/PresetControlsRegistration.h"
 #include "midi/effects/builtin/BuiltinEffectsRegistration.h"
+#include "midi/effects/builtin/ui/PArpeggiatorDialog.h"
 #include "midi/effects/builtin/ui/PEffectKeyboardView.h"
 #include "midi/effects/builtin/ui/PEffectPresetValue.h"
 
@@ -13,7 +14,8 @@ RegistrationTable& builtinEffectsUiRegistrationTable()
     static RegistrationTable table("midi_effects_builtin_ui",
                                    {&midiEffectsBuiltinRegistrationTable(), &midiEditorsRegistrationTable(),
                                     &presetControlsRegistrationTable()},
-                                   {&registerEffectKeyboardViewClass, &installEffectKeyboards, &installEffectPresets});
+                                   {&registerEffectKeyboardViewClass, &installEffectKeyboards, &installEffectPresets,
+                                    &registerArpeggiatorDialogClass, &installArpeggiatorPanel});
     return table;
 }
 
