@@ -320,9 +320,15 @@ void PMidiArpeggiator::adoptKeyboard(const char*, PEffectKeyboard* keyboard)
         keyboard_->getObject()->release();
     keyboard_ = keyboard;
     keyboard->getObject()->retain();
-    for (int8_t key : chord_)
-        if (key >= 0)
-            keyboard_->setMarked(key, true);
+    showChord();
+}
+
+void PMidiArpeggiator::showChord()
+{
+    if (!keyboard_)
+        return;
+    for (int32_t key = 0; key < ArpEngine::kKeys; ++key)
+        keyboard_->setMarked(key, std::find(chord_.begin(), chord_.end(), int8_t(key)) != chord_.end());
 }
 
 void PMidiArpeggiator::update(CmObject* sender, int32_t hint)
@@ -334,9 +340,7 @@ void PMidiArpeggiator::update(CmObject* sender, int32_t hint)
                 marked[key] = keyboard_->isMarked(key);
             setChord(marked);
             // A key past the twelfth is not played: the keyboard shows the chord as kept.
-            for (int32_t key = 0; key < ArpEngine::kKeys; ++key)
-                if (marked[key] && std::find(chord_.begin(), chord_.end(), int8_t(key)) == chord_.end())
-                    keyboard_->setMarked(key, false);
+            showChord();
         }
         return;
     }
@@ -585,6 +589,7 @@ bool PMidiArpeggiator::readBlock(FByteStream& stream, FArchive*)
         modeSwitches_[size_t(currentSwitch_)].setValue(1);
         updateEnables();
         publish(true, true);
+        showChord();
     }
     stream.byteOrder = order;
     return true;

@@ -169,6 +169,8 @@ private:
     // The engines' thread: what was published since its last call.
     void takeUp(bool played);
     void updateEnables();
+    // The chord keyboard marks the chord's keys and no other.
+    void showChord();
     void showMode(int32_t choice);
     void patternFromTabs();
     void copySettingsFrom(const PMidiArpeggiator& other);
