@@ -1130,11 +1130,14 @@ TEST_F(MidiPlayedTest, FourTimedEffectsAndLiveKeysPlayTogetherOnTheTimerThread)
         while (gTransport().getPlayTimeSeconds() < seconds && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
+    // When each key went in, on the clock the ports stamp by.
+    double injected[2] = {};
     const auto playKeys = [&] {
         // After the wrap into the second pass, up before the next: the live side plays them.
         waitForPlayTime(3.3);
-        for (uint8_t key : kLiveKeys) {
-            const uint8_t down[] = {0x90, key, 100};
+        for (size_t i = 0; i < std::size(kLiveKeys); ++i) {
+            const uint8_t down[] = {0x90, kLiveKeys[i], 100};
+            injected[i] = double(TMonotonicClock::current().nanoseconds()) / 1e9;
             ASSERT_TRUE(backend.inject(ports[1].source, 0, down, 3));
             waitForPlayTime(gTransport().getPlayTimeSeconds() + 0.06);
         }
@@ -1174,15 +1177,24 @@ TEST_F(MidiPlayedTest, FourTimedEffectsAndLiveKeysPlayTogetherOnTheTimerThread)
         if (isLive(r))
             ((r.status & 0x0F) == 3 ? echoed : arpeggio).push_back(r);
     }
-    // Each key passes and is repeated five times from its moment, 120 ticks apart.
+    // Each key passes and is repeated five times from its moment, 120 ticks apart: the first
+    // repeat on the tick after the key's, which the clock's mapping to the ports' stamps places
+    // up to a few milliseconds before the key came (a loaded machine may hand the key on late,
+    // so up to 100 ms after), the others on from it.
     std::vector<Received> wantedEchoes;
-    for (uint8_t key : kLiveKeys) {
+    for (size_t i = 0; i < std::size(kLiveKeys); ++i) {
+        const uint8_t key = kLiveKeys[i];
         const auto own = std::find_if(echoed.begin(), echoed.end(),
                                       [&](const Received& r) { return r.status == 0x93 && r.key == key; });
         ASSERT_NE(own, echoed.end()) << "the key " << int(key) << " passed the echo";
-        wantedEchoes.push_back({own->time, 0x93, key, 100});
+        wantedEchoes.push_back(*own);
+        const auto first = std::find_if(echoed.begin(), echoed.end(),
+                                        [&](const Received& r) { return r.status == 0x93 && r.key == key - 1; });
+        ASSERT_NE(first, echoed.end()) << "the key " << int(key) << " was not repeated";
+        EXPECT_GE(first->time, injected[i] - 0.005) << "a repeat " << (injected[i] - first->time) * 1000.0 << " ms before its key";
+        EXPECT_LE(first->time, injected[i] + 0.100);
         for (int32_t r = 0; r < 5; ++r) {
-            const double at = own->time + 0.125 * r;
+            const double at = first->time + 0.125 * r;
             wantedEchoes.push_back({at, 0x93, uint8_t(key - 1 - r), uint8_t(96 - 4 * r)});
             wantedEchoes.push_back({at + 0.125, 0x83, uint8_t(key - 1 - r), 0});
         }
@@ -1194,8 +1206,7 @@ TEST_F(MidiPlayedTest, FourTimedEffectsAndLiveKeysPlayTogetherOnTheTimerThread)
         ASSERT_NE(up, echoed.end()) << "the key-up of " << int(key) << " passed the echo";
         wantedEchoes.push_back(*up);
     }
-    // A repeat's start is the key's tick, whole: up to a tick (about 1 ms) before it.
-    expectTable(echoed, wantedEchoes, 0.0025);
+    expectTable(echoed, wantedEchoes, 0.0015);
     ASSERT_FALSE(arpeggio.empty()) << "nothing arpeggiated live";
     const double start = arpeggio.front().time;
     std::vector<Received> early;
