@@ -105,7 +105,7 @@ lumetra_layer(devices_transport_window       24 ui   "the transport panel built 
 lumetra_layer(fade_models                    23 core "fades and crossfades, their files and render jobs")
 lumetra_layer(midi_effects                   22 core "the MIDI effect nodes of a MIDI mixer channel and its slot values")
 lumetra_layer(midi_effects_builtin           22 core "the timed and chord MIDI effects of the slots' menus")
-lumetra_layer(midi_effects_builtin_ui        25 app  "the keyboards of the built-in effects' windows")
+lumetra_layer(midi_effects_builtin_ui        25 app  "the keyboards and preset controls of the built-in effects' windows, the arpeggiator's panel")
 lumetra_layer(midi_tracks                    23 core "MIDI tracks and their track events")
 lumetra_layer(midi_function_edits            24 core "the MIDI functions' edits of one part: quantize, note and controller functions")
 lumetra_layer(score_data                     23 core "the score data in the project: score events, their attribute records and commands, score fonts")

@@ -831,6 +831,17 @@ double TGTransport::clockToCyclePosition(double clockSeconds) const
     return playTimeToCyclePosition(clockToPlayTime(clockSeconds));
 }
 
+double TGTransport::getPresentPositionTicks() const
+{
+    const double last = getPositionTicks();
+    if (getPlayState() != kRunning || getState() == kDrivenFromOutside)
+        return last;
+    const double seconds = clockToCyclePosition(systemSeconds());
+    const double present = musicalDomain_.isMusical() ? gSecondsDomain.convertValue(seconds, musicalDomain_) : seconds;
+    // The tick steps its position a little past its clock time: never behind it.
+    return std::max(present, last);
+}
+
 // --- Domains and maps -----------------------------------------------------------------
 
 void TGTransport::adoptMaps(TTempoMap* tempo, TSignatureMap* signature)

@@ -163,6 +163,10 @@ public:
     double getPositionSeconds() const { return position_.load(std::memory_order_relaxed); }
     double getPlayTimeSeconds() const { return playTime_.load(std::memory_order_relaxed); }
     double getPositionTicks() const { return musicalPosition_.load(std::memory_order_relaxed); }
+    // While running, the musical position at this moment, between two ticks (where an event
+    // that comes now belongs: the last tick's position lags by up to a tick); otherwise the
+    // last tick's.
+    double getPresentPositionTicks() const;
     TTime getRequestedPosition() const { return TTime(gSecondsDomain, requested_.load(std::memory_order_relaxed)); }
     // The clock time of the last tick; while the timer rests, the clock's own time.
     double getClockTime() const

@@ -18,6 +18,7 @@ class TransportClock final : public PMidiEffectClock {
 public:
     bool isRunning() const override { return gt().getPlayState() == TGTransport::kRunning; }
     double getPositionTicks() const override { return gt().getPositionTicks(); }
+    double getPresentPositionTicks() const override { return gt().getPresentPositionTicks(); }
     double getClockTime() const override { return gt().getClockTime(); }
     double getTempoAtTicks(double ticks) const override { return gt().getTempoAtTicks(ticks); }
     double secondsToTicks(double seconds) const override { return gt().secondsToTicks(seconds); }
@@ -465,7 +466,7 @@ void PMidiEffect::takeInput(PEvent* event)
     copy->setFlags(midi->getFlags());
     if (midi->getTime() < 0.0) {
         // The present moment: only the start is stamped.
-        copy->setTime(isStopped() ? secondsToTicks(clock_->getClockTime()) : clock_->getPositionTicks());
+        copy->setTime(isStopped() ? secondsToTicks(clock_->getClockTime()) : clock_->getPresentPositionTicks());
         copy->setLength(midi->getLength());
     } else {
         copy->setTime(secondsToTicks(midi->getTime()));

@@ -36,6 +36,9 @@ public:
     virtual ~PMidiEffectClock() = default;
     virtual bool isRunning() const = 0;
     virtual double getPositionTicks() const = 0;
+    // Where an event that comes now belongs while running (the position between two of the
+    // clock's steps); the last step's position unless the clock knows better.
+    virtual double getPresentPositionTicks() const { return getPositionTicks(); }
     virtual double getClockTime() const = 0;
     virtual double getTempoAtTicks(double ticks) const = 0;
     virtual double secondsToTicks(double seconds) const = 0;

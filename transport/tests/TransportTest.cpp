@@ -502,6 +502,30 @@ TEST_F(TransportFixture, FrameRatesAndTimecodeDomains)
     }
 }
 
+// An event that comes between two ticks belongs where the clock is, not where the last tick
+// left the position (a live key stamped there would sound its echoes before itself).
+TEST_F(TransportFixture, ThePresentPositionMovesOnWithTheClockBetweenTicks)
+{
+    transport().locate(seconds(2.0));
+    transport().tick();
+    clock.advanceSeconds(0.5);
+    EXPECT_DOUBLE_EQ(transport().getPresentPositionTicks(), 1920.0) << "stopped: the last tick's";
+    startAt(2.0);
+    run(0.1);
+    const double last = transport().getPositionTicks();
+    // 120 bpm: 960 ticks a second; the tick steps its position up to a step (0.02 s) ahead.
+    const double tickedAt = double(clock.nanoseconds()) / 1e9;
+    for (double since : {0.0, 0.019, 0.021, 0.1}) {
+        SCOPED_TRACE(since);
+        clock.setSeconds(tickedAt + since);
+        const double present = transport().getPresentPositionTicks();
+        EXPECT_GE(present, last);
+        EXPECT_GE(present, last + since * 960.0 - TGTransport::kStep * 960.0 - 1e-6);
+        EXPECT_LE(present, last + since * 960.0 + 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(transport().getPositionTicks(), last) << "no tick came";
+}
+
 TEST_F(TransportFixture, DisplayDomainMapsAndOffsets)
 {
     transport().setDisplayDomain(kDomainMusical);

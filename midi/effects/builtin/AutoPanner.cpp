@@ -199,6 +199,8 @@ UView* PAutoPanner::openEditor(int32_t mode, const char* title)
     return openBuiltinEditor(*this, kComponent, "MidiAutoPannerView", "MidiAutoPannerView", mode, title);
 }
 
+UView* PAutoPanner::createCustomView(UIElement* element, UIDescription*) { return preset_.makeView(element); }
+
 bool PAutoPanner::writeBlock(FByteStream& stream) const
 {
     bool ok = effectblocks::writeHead(stream, kTag, kVersion);

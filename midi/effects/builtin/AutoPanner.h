@@ -6,6 +6,7 @@
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PEffectUtilities.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/builtin/PEffectPresets.h"
 #include "midi/setup/PControllerValue.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UValue.h"
@@ -18,7 +19,7 @@ namespace lumetra {
 class FByteStream;
 class FMemoryStream;
 
-class PAutoPanner : public PMidiEffect {
+class PAutoPanner : public PMidiEffect, public PPresetDataSource {
     LUMETRA_DECLARE_CLASS(PAutoPanner, PMidiEffect)
 public:
     static constexpr const char* kComponent = "AutoPan";
@@ -53,12 +54,17 @@ public:
     UView* openEditor(int32_t mode, const char* title) override;
     bool closeEditors() override { return closeBuiltinEditors(*this); }
 
+    // The preset control "Preset"; none for other elements.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
     bool writeBlock(FByteStream& stream) const;
     bool readBlock(FByteStream& stream, FArchive* archive = nullptr);
-    FMemoryStream* createPresetData() const;
-    bool applyPresetData(CmObject* object);
+    // "Preset": the list of the effect's presets (made on first use); other names none.
+    CmObject* findObject(const char* name) { return preset_.find(name); }
+    FMemoryStream* createPresetData() const override;
+    bool applyPresetData(CmObject* object) override;
 
     UValue& value(int32_t tag) { return *values_[size_t(tag)]; }
     const UValue& value(int32_t tag) const { return *values_[size_t(tag)]; }
@@ -90,6 +96,7 @@ private:
     // Owned by the playing thread.
     PpqOscillator oscillator_{0, 480, 30, 1, 127, 0.0};
     double next_ = 0.0;
+    PEffectPreset preset_{*this, kComponent, *this};
 };
 
 void registerAutoPannerClass();

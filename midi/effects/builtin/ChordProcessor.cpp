@@ -440,6 +440,8 @@ void ChordProcessor::dropKeyboards()
 
 UView* ChordProcessor::createCustomView(UIElement* element, UIDescription*)
 {
+    if (UView* presets = preset_.makeView(element))
+        return presets;
     return makeEffectKeyboard(*this, element);
 }
 

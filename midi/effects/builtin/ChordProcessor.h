@@ -11,6 +11,7 @@
 
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/builtin/PEffectPresets.h"
 #include "midi/effects/builtin/PEffectKeyboard.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UValue.h"
@@ -24,7 +25,7 @@ namespace lumetra {
 class CmBitSet;
 class FMemoryStream;
 
-class ChordProcessor : public PMidiEffectBase, public PKeyboardEffect {
+class ChordProcessor : public PMidiEffectBase, public PKeyboardEffect, public PPresetDataSource {
     LUMETRA_DECLARE_CLASS(ChordProcessor, PMidiEffectBase)
 public:
     static constexpr const char* kComponent = "Chorder";
@@ -81,8 +82,10 @@ public:
     // thru and variation limit. A block cut short reads as zeros.
     bool writeBlock(FArchive& archive) const;
     bool readBlock(FArchive& archive);
-    FMemoryStream* createPresetData() const;
-    bool applyPresetData(CmObject* object);
+    // "Preset": the list of the effect's presets (made on first use); other names none.
+    CmObject* findObject(const char* name) { return preset_.find(name); }
+    FMemoryStream* createPresetData() const override;
+    bool applyPresetData(CmObject* object) override;
 
     UValue& value(int32_t tag) { return *values_[size_t(tag)]; }
     const UValue& value(int32_t tag) const { return *values_[size_t(tag)]; }
@@ -157,6 +160,7 @@ private:
     int32_t displayKey_ = kDefaultDisplayKey;
     PEffectKeyboard* trigger_ = nullptr;   // its view retained
     PEffectKeyboard* chordKeys_ = nullptr; // its view retained
+    PEffectPreset preset_{*this, kComponent, *this};
 };
 
 void registerChordProcessorClass();

@@ -366,7 +366,12 @@ bool HmtProcessor::closeEditors()
     return closeBuiltinEditors(*this);
 }
 
-UView* HmtProcessor::createCustomView(UIElement* element, UIDescription*) { return makeEffectKeyboard(*this, element); }
+UView* HmtProcessor::createCustomView(UIElement* element, UIDescription*)
+{
+    if (UView* presets = preset_.makeView(element))
+        return presets;
+    return makeEffectKeyboard(*this, element);
+}
 
 bool HmtProcessor::getKeyboardLook(const char* name, PEffectKeyboard::Look& look)
 {

@@ -10,6 +10,7 @@
 
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/builtin/PEffectPresets.h"
 #include "midi/effects/builtin/PEffectKeyboard.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UValue.h"
@@ -24,10 +25,12 @@ class FByteStream;
 class FMemoryStream;
 class PSysexEvent;
 
-class HmtProcessor : public PMidiEffect, public PKeyboardEffect {
+class HmtProcessor : public PMidiEffect, public PKeyboardEffect, public PPresetDataSource {
     LUMETRA_DECLARE_CLASS(HmtProcessor, PMidiEffect)
 public:
     static constexpr const char* kComponent = "Micro Tuner";
+    // The preset list of its tunings.
+    static constexpr const char* kPresetList = "Micro Tunings";
     static constexpr int32_t kPitchClasses = 12;
     static constexpr int32_t kUserMap = 7;
     enum ConvertMode : int32_t { kInstrument, kRealTime, kNonRealTime };
@@ -78,8 +81,10 @@ public:
     // `archive` when given).
     bool writeBlock(FByteStream& stream) const;
     bool readBlock(FByteStream& stream, FArchive* archive = nullptr);
-    FMemoryStream* createPresetData() const;
-    bool applyPresetData(CmObject* object);
+    // "Preset": the list of the effect's presets (made on first use); other names none.
+    CmObject* findObject(const char* name) { return preset_.find(name); }
+    FMemoryStream* createPresetData() const override;
+    bool applyPresetData(CmObject* object) override;
 
     UValue* value(int32_t tag) { return tag >= 0 && tag < kTagEnd ? values_[size_t(tag)] : nullptr; }
     int32_t getOffset(int32_t pitchClass) const { return offsets_[size_t(pitchClass)].load(std::memory_order_relaxed); }
@@ -119,6 +124,7 @@ private:
     std::array<PSysexEvent*, kRingMessages> ring_{};
     uint32_t ringCursor_ = 0;
     PEffectKeyboard* keyboard_ = nullptr; // its view retained
+    PEffectPreset preset_{*this, kPresetList, *this};
 };
 
 void registerHmtProcessorClass();

@@ -3,6 +3,7 @@
 #include "devices/core/PMidiEvent.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/CmStr.h"
 #include "midi/effects/builtin/PEffectBlocks.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -80,7 +81,7 @@ PMidiArpeggiator::~PMidiArpeggiator()
 {
     // Off the transport's thread before the engines it steps go.
     deactivate();
-    closeBuiltinEditors(*this);
+    closeEditors();
 }
 
 void PMidiArpeggiator::copySettingsFrom(const PMidiArpeggiator& other)
@@ -257,11 +258,93 @@ UValue* PMidiArpeggiator::getParameterTag(const char* name)
     return PMidiEffect::getParameterTag(name);
 }
 
+namespace {
+// Main thread only, like the panels they make.
+PArpeggiatorPanelOpener gPanelOpener = nullptr;
+PArpeggiatorPanelCloser gPanelCloser = nullptr;
+} // namespace
+
+void setArpeggiatorPanelHooks(PArpeggiatorPanelOpener opener, PArpeggiatorPanelCloser closer)
+{
+    gPanelOpener = opener;
+    gPanelCloser = closer;
+}
+
 UView* PMidiArpeggiator::openEditor(int32_t mode, const char* title)
 {
     if (mode != 1)
         return nullptr;
-    return openBuiltinEditor(*this, kComponent, "MidiArpeggiatorView", nullptr, mode, title);
+    if (!gPanelOpener)
+        return openBuiltinEditor(*this, kComponent, "MidiArpeggiatorView", nullptr, mode, title);
+    CmStr name = kComponent;
+    name += " ";
+    name += title ? title : "";
+    gPanelOpener(*this, name.text());
+    return nullptr;
+}
+
+bool PMidiArpeggiator::closeEditors()
+{
+    if (keyboard_) {
+        keyboard_->getObject()->release();
+        keyboard_ = nullptr;
+    }
+    if (gPanelCloser)
+        gPanelCloser(*this);
+    return closeBuiltinEditors(*this);
+}
+
+UView* PMidiArpeggiator::createCustomView(UIElement* element, UIDescription*)
+{
+    if (UView* presets = preset_.makeView(element))
+        return presets;
+    return makeEffectKeyboard(*this, element);
+}
+
+bool PMidiArpeggiator::getKeyboardLook(const char* name, PEffectKeyboard::Look& look)
+{
+    if (!name || std::strcmp(name, "KeyboardView") != 0)
+        return false;
+    look.options = kKeyboardOptions;
+    look.markColour = kKeyboardMarkColour;
+    look.lowestKey = kKeyboardLowestKey;
+    look.listener = this;
+    return true;
+}
+
+void PMidiArpeggiator::adoptKeyboard(const char*, PEffectKeyboard* keyboard)
+{
+    if (!keyboard)
+        return;
+    if (keyboard_)
+        keyboard_->getObject()->release();
+    keyboard_ = keyboard;
+    keyboard->getObject()->retain();
+    showChord();
+}
+
+void PMidiArpeggiator::showChord()
+{
+    if (!keyboard_)
+        return;
+    for (int32_t key = 0; key < ArpEngine::kKeys; ++key)
+        keyboard_->setMarked(key, std::find(chord_.begin(), chord_.end(), int8_t(key)) != chord_.end());
+}
+
+void PMidiArpeggiator::update(CmObject* sender, int32_t hint)
+{
+    if (keyboard_ && sender == keyboard_->getObject()) {
+        if (hint == 1) {
+            bool marked[ArpEngine::kKeys] = {};
+            for (int32_t key = 0; key < ArpEngine::kKeys; ++key)
+                marked[key] = keyboard_->isMarked(key);
+            setChord(marked);
+            // A key past the twelfth is not played: the keyboard shows the chord as kept.
+            showChord();
+        }
+        return;
+    }
+    PMidiEffect::update(sender, hint);
 }
 
 // ---- Events
@@ -506,6 +589,7 @@ bool PMidiArpeggiator::readBlock(FByteStream& stream, FArchive*)
         modeSwitches_[size_t(currentSwitch_)].setValue(1);
         updateEnables();
         publish(true, true);
+        showChord();
     }
     stream.byteOrder = order;
     return true;

@@ -5,8 +5,10 @@
 
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/builtin/PEffectPresets.h"
 #include "midi/effects/builtin/ArpEngine.h"
 #include "midi/effects/builtin/ArpSettings.h"
+#include "midi/effects/builtin/PEffectKeyboard.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UValue.h"
 
@@ -19,7 +21,7 @@ namespace lumetra {
 class FByteStream;
 class FMemoryStream;
 
-class PMidiArpeggiator : public PMidiEffect, public ArpEngineOwner {
+class PMidiArpeggiator : public PMidiEffect, public ArpEngineOwner, public PKeyboardEffect, public PPresetDataSource {
     LUMETRA_DECLARE_CLASS(PMidiArpeggiator, PMidiEffect)
 public:
     static constexpr const char* kComponent = "Dorvik 5";
@@ -51,6 +53,10 @@ public:
         kTagCount
     };
     static constexpr int32_t kFirstId = 0x2000;
+    // The chord keyboard: toggling keys across, from C1, marked as the chorder marks a chord.
+    static constexpr int16_t kKeyboardOptions = 5;
+    static constexpr int32_t kKeyboardLowestKey = 36;
+    static constexpr int32_t kKeyboardMarkColour = 19;
 
     PMidiArpeggiator();
     ~PMidiArpeggiator() override;
@@ -73,11 +79,22 @@ public:
     UValue* queryParameterKind5(int32_t tag) override;
     UValue* getParameterTag(const char* name) override;
     bool parameterChanged(UValue* value, double time) override;
-    // A window of its own (mode 1); no view to embed.
+    // A panel of its own (mode 1; the common window without an installed panel); no view to
+    // embed.
     bool hasInspector() const override { return true; }
     bool hasEditor() const override { return false; }
     UView* openEditor(int32_t mode, const char* title) override;
-    bool closeEditors() override { return closeBuiltinEditors(*this); }
+    bool closeEditors() override;
+
+    // The preset control "Preset" and the chord keyboard "KeyboardView"; none for other
+    // elements.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    // Toggling keys across, showing the chord the RecMode plays.
+    bool getKeyboardLook(const char* name, PEffectKeyboard::Look& look) override;
+    void adoptKeyboard(const char* name, PEffectKeyboard* keyboard) override;
+    // A click on the chord keyboard: its marked keys become the chord.
+    void update(CmObject* sender, int32_t hint) override;
+    PEffectKeyboard* getKeyboard() const { return keyboard_; }
 
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
@@ -85,8 +102,10 @@ public:
     // settings as they are and the stream where the block began.
     bool writeBlock(FByteStream& stream) const;
     bool readBlock(FByteStream& stream, FArchive* archive = nullptr);
-    FMemoryStream* createPresetData() const;
-    bool applyPresetData(CmObject* object);
+    // "Preset": the list of the effect's presets (made on first use); other names none.
+    CmObject* findObject(const char* name) { return preset_.find(name); }
+    FMemoryStream* createPresetData() const override;
+    bool applyPresetData(CmObject* object) override;
     // The chord the RecMode plays: up to twelve keys 0..127 in rising order, the rest ended.
     void setChord(const bool (&marked)[ArpEngine::kKeys]);
 
@@ -150,6 +169,8 @@ private:
     // The engines' thread: what was published since its last call.
     void takeUp(bool played);
     void updateEnables();
+    // The chord keyboard marks the chord's keys and no other.
+    void showChord();
     void showMode(int32_t choice);
     void patternFromTabs();
     void copySettingsFrom(const PMidiArpeggiator& other);
@@ -194,7 +215,15 @@ private:
     PEffectRandom random_;
     std::unique_ptr<ArpEngine> played_;
     std::unique_ptr<ArpEngine> live_;
+    PEffectKeyboard* keyboard_ = nullptr; // its view retained
+    PEffectPreset preset_{*this, kComponent, *this};
 };
+
+// The arpeggiator's own floating panel, which a UI library makes: the opener opens it (or
+// brings the open one to the front) with the given name, the closer closes the effect's panel.
+using PArpeggiatorPanelOpener = void (*)(PMidiArpeggiator& effect, const char* name);
+using PArpeggiatorPanelCloser = void (*)(PMidiArpeggiator& effect);
+void setArpeggiatorPanelHooks(PArpeggiatorPanelOpener opener, PArpeggiatorPanelCloser closer);
 
 void registerMidiArpeggiatorClass();
 

@@ -268,6 +268,8 @@ UView* PEchoGenerator::openEditor(int32_t mode, const char* title)
     return openBuiltinEditor(*this, kComponent, "MidiEchoEffectView", "MidiEchoEffectInspectorView", mode, title);
 }
 
+UView* PEchoGenerator::createCustomView(UIElement* element, UIDescription*) { return preset_.makeView(element); }
+
 bool PEchoGenerator::writeBlock(FByteStream& stream) const
 {
     bool ok = effectblocks::writeHead(stream, kTag, kVersion);

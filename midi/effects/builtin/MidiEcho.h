@@ -4,6 +4,7 @@
 
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/builtin/PEffectPresets.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UValue.h"
 
@@ -16,7 +17,7 @@ class FByteStream;
 class FMemoryStream;
 class FStream;
 
-class PEchoGenerator : public PMidiEffect {
+class PEchoGenerator : public PMidiEffect, public PPresetDataSource {
     LUMETRA_DECLARE_CLASS(PEchoGenerator, PMidiEffect)
 public:
     static constexpr const char* kComponent = "MidiEcho";
@@ -76,6 +77,9 @@ public:
     UView* openEditor(int32_t mode, const char* title) override;
     bool closeEditors() override { return closeBuiltinEditors(*this); }
 
+    // The preset control "Preset"; none for other elements.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
     // The echo's own block (magic, tag, version, the nine values), in the stream's order;
@@ -83,10 +87,12 @@ public:
     bool writeBlock(FByteStream& stream) const;
     // With an archive, a block without its magic has one older base record to skip first.
     bool readBlock(FByteStream& stream, FArchive* archive = nullptr);
+    // "Preset": the list of the effect's presets (made on first use); other names none.
+    CmObject* findObject(const char* name) { return preset_.find(name); }
     // The block as a preset: a little-endian memory stream the caller owns.
-    FMemoryStream* createPresetData() const;
+    FMemoryStream* createPresetData() const override;
     // False for anything but a memory stream.
-    bool applyPresetData(CmObject* object);
+    bool applyPresetData(CmObject* object) override;
 
     UIntValue& value(int32_t index) { return *values_[size_t(index)]; }
     const UIntValue& value(int32_t index) const { return *values_[size_t(index)]; }
@@ -117,6 +123,7 @@ private:
     std::array<std::atomic<int32_t>, kValueCount> played_{};
     // Owned by the playing thread.
     double quantizeOrigin_ = 0.0;
+    PEffectPreset preset_{*this, kComponent, *this};
 };
 
 void registerMidiEchoClass();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -264,6 +265,74 @@ struct Received {
     uint8_t velocity;
 };
 
+// What the timed effects send over both passes of the cycle, by the MIDI channel of their
+// track: tables computed by hand from the effects' defaults.
+constexpr double kPlayedLength = 0.1 - 2.0 / 480.0; // a note of 0.1 s, as the player ends it
+
+// The echo's defaults over a note of 60 at 1.25 s (tick 2160).
+void wantEcho(std::vector<Received>& wanted, uint8_t channel)
+{
+    for (int32_t k = 0; k < 2; ++k) {
+        const double pass = 2.0 * k;
+        wanted.push_back({pass + 1.25, uint8_t(0x90 | channel), 60, 100});
+        wanted.push_back({pass + 1.25 + kPlayedLength, uint8_t(0x80 | channel), 60, 64});
+        // The first repeat a tick after the note, then every 120 ticks, 120 ticks long.
+        for (int32_t r = 0; r < 5; ++r) {
+            const double at = pass + (2161.0 + 120.0 * r) / 960.0 - 1.0;
+            wanted.push_back({at, uint8_t(0x90 | channel), uint8_t(59 - r), uint8_t(96 - 4 * r)});
+            wanted.push_back({at + 0.125, uint8_t(0x80 | channel), uint8_t(59 - r), 64}); // the note's own off
+        }
+    }
+}
+
+// "Sawtooth": every 30 ticks after the left locator, a triangle over 480 ticks from the bar's
+// start, from 1 up to 127 and back, on pan.
+void wantSawtooth(std::vector<Received>& wanted, uint8_t channel)
+{
+    for (int32_t k = 0; k < 2; ++k)
+        for (int32_t g = 990; g < 2880; g += 30) {
+            const int32_t p = g % 480;
+            const double w = p > 240 ? 2.0 * (1.0 - p / 480.0) : 2.0 * p / 480.0;
+            wanted.push_back({2.0 * k + g / 960.0 - 1.0, uint8_t(0xB0 | channel), 10, uint8_t(int32_t(1.0 + w * 126.0))});
+        }
+}
+
+// The arpeggiator's pattern 4 2 3 1 over the chord 60 64 67 held from 1.25 s for 480 ticks,
+// a 16th apart, the keys themselves swallowed.
+void wantArpeggio(std::vector<Received>& wanted, uint8_t channel)
+{
+    for (int32_t k = 0; k < 2; ++k) {
+        const uint8_t pitches[] = {72, 64, 67, 60};
+        for (int32_t r = 0; r < 4; ++r) {
+            const double at = 2.0 * k + (2160.0 + 120.0 * r) / 960.0 - 1.0;
+            wanted.push_back({at, uint8_t(0x90 | channel), pitches[r], 100});
+            wanted.push_back({at + 0.125, uint8_t(0x80 | channel), pitches[r], 0});
+        }
+    }
+}
+
+// The micro tuner's note of 64 at `at` in both passes; its tuning message comes apart.
+void wantTunedNote(std::vector<Received>& wanted, uint8_t channel, double at)
+{
+    for (int32_t k = 0; k < 2; ++k) {
+        wanted.push_back({2.0 * k + at, uint8_t(0x90 | channel), 64, 100});
+        wanted.push_back({2.0 * k + at + kPlayedLength, uint8_t(0x80 | channel), 64, 64});
+    }
+}
+
+// The real-time tuning message of the offsets -64 for C and -14 for E.
+const std::vector<uint8_t> kTuning = {0xF0, 0x7E, 0x7F, 0x01, 0x03, 0x7F, 0x7F, 0x00, 0x40, 0x40,
+                                      0x40, 0x32, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0xF7};
+
+// Sets the micro tuner to a tuning mode of its own queue for hardware, with those offsets.
+void tuneForHardware(PMidiEffectBase& tuner)
+{
+    tuner.getParameterTag("tuningmode")->changeValue(0);
+    tuner.getParameterTag("convertmode")->changeValue(1);
+    tuner.getParameterTag("HmtTuningOffsetTable1")->changeValue(-64);
+    tuner.getParameterTag("HmtTuningOffsetTable5")->changeValue(-14);
+}
+
 class MidiPlayedTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -369,8 +438,10 @@ protected:
     }
     // Plays the cycle from 1 s to 3 s twice over on the transport's "Timer" thread; the
     // counts are of the playing alone. Play time runs on across the cycle's wraps: the
-    // second pass is 2 s after the first, both measured from `origin`.
-    void playTwoPasses(double& origin, RealTimeCounts& counts, InterposedCounts& calls)
+    // second pass is 2 s after the first, both measured from `origin`. `during` runs on the
+    // test's thread while the transport plays.
+    void playTwoPasses(double& origin, RealTimeCounts& counts, InterposedCounts& calls,
+                       const std::function<void()>& during = {})
     {
         ASSERT_TRUE(gTransport().startClock());
         gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
@@ -386,6 +457,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
         origin = gTransport().toClockSeconds(1.0);
+        if (during)
+            during();
         while (gTransport().getPlayTimeSeconds() < 5.3 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_GE(gTransport().getPlayTimeSeconds(), 5.3) << "the transport stood still";
@@ -433,6 +506,29 @@ protected:
             found.push_back({at, capture.bytes[0], capture.bytes[1], capture.bytes[2]});
         }
         return found;
+    }
+
+    // The tuning message of each pass at its note's time (`at` in the pass), sent before the
+    // note-on of that status.
+    void expectTuningsBeforeNotes(uint8_t status, double at, double origin) const
+    {
+        std::vector<double> tunings;
+        const std::vector<midi::Capture> captured = backend.captured(ports[0].destination);
+        for (size_t i = 0; i < captured.size(); ++i) {
+            const double time = double(captured[i].timeStamp) / 1e9 - origin;
+            if (captured[i].bytes.size() != kTuning.size() || time < 0.0 || time > 4.0)
+                continue;
+            EXPECT_EQ(captured[i].bytes, kTuning);
+            tunings.push_back(time);
+            const auto note = std::find_if(captured.begin() + long(i), captured.end(), [&](const midi::Capture& c) {
+                return c.bytes.size() == 3 && c.bytes[0] == status;
+            });
+            ASSERT_NE(note, captured.end()) << "the note follows its tuning";
+            EXPECT_NEAR(double(note->timeStamp) / 1e9 - origin, time, 0.001);
+        }
+        ASSERT_EQ(tunings.size(), 2u);
+        for (int32_t k = 0; k < 2; ++k)
+            EXPECT_NEAR(tunings[size_t(k)], 2.0 * k + at, 0.001) << k;
     }
 
     midi::VirtualMidi backend;
@@ -875,26 +971,9 @@ TEST_F(MidiPlayedTest, TheEchoAndTheAutoPanPlayTheirTablesOnTheTimerThread)
     InterposedCounts calls;
     ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
 
-    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
     std::vector<Received> wanted;
-    for (int32_t k = 0; k < 2; ++k) {
-        const double pass = 2.0 * k;
-        wanted.push_back({pass + 1.25, 0x93, 60, 100});
-        wanted.push_back({pass + 1.25 + kPlayed, 0x83, 60, 64});
-        // The first repeat a tick after the note, then every 120 ticks, 120 ticks long.
-        for (int32_t r = 0; r < 5; ++r) {
-            const double at = pass + (2161.0 + 120.0 * r) / 960.0 - 1.0;
-            wanted.push_back({at, 0x93, uint8_t(59 - r), uint8_t(96 - 4 * r)});
-            wanted.push_back({at + 0.125, 0x83, uint8_t(59 - r), 64}); // the note's own off velocity
-        }
-        // Every 30 ticks after the left locator, a triangle over 480 ticks from the bar's
-        // start, from 1 up to 127 and back.
-        for (int32_t g = 990; g < 2880; g += 30) {
-            const int32_t p = g % 480;
-            const double w = p > 240 ? 2.0 * (1.0 - p / 480.0) : 2.0 * p / 480.0;
-            wanted.push_back({pass + g / 960.0 - 1.0, 0xB4, 10, uint8_t(int32_t(1.0 + w * 126.0))});
-        }
-    }
+    wantEcho(wanted, 3);
+    wantSawtooth(wanted, 4);
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
     expectNothingTakenInTheSection(counts, calls);
     for (PMidiChannel* strip : strips)
@@ -925,15 +1004,7 @@ TEST_F(MidiPlayedTest, TheArpeggiatorPlaysAHeldChordInEachPassOnTheTimerThread)
     ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
 
     std::vector<Received> wanted;
-    for (int32_t k = 0; k < 2; ++k) {
-        const double pass = 2.0 * k;
-        const uint8_t pitches[] = {72, 64, 67, 60};
-        for (int32_t r = 0; r < 4; ++r) {
-            const double at = pass + (2160.0 + 120.0 * r) / 960.0 - 1.0;
-            wanted.push_back({at, 0x93, pitches[r], 100});
-            wanted.push_back({at + 0.125, 0x83, pitches[r], 0});
-        }
-    }
+    wantArpeggio(wanted, 3);
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
     expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
@@ -991,10 +1062,7 @@ TEST_F(MidiPlayedTest, TheMicroTunerSendsTheTuningBeforeEachNoteOnTheTimerThread
     PMidiChannel* strip = addTrack(3, first);
     ASSERT_TRUE(strip->setEffect(true, 1, "Micro Tuner"));
     PMidiEffectBase* tuner = strip->getInsert(1);
-    tuner->getParameterTag("tuningmode")->changeValue(0);
-    tuner->getParameterTag("convertmode")->changeValue(1);
-    tuner->getParameterTag("HmtTuningOffsetTable1")->changeValue(-64);
-    tuner->getParameterTag("HmtTuningOffsetTable5")->changeValue(-14);
+    tuneForHardware(*tuner);
     strip->getInsertOnValue(1).changeValue(1);
     addNote(tracks[0], 1.0, 1.25, 64); // at 2.25 s: tick 2160
 
@@ -1003,33 +1071,163 @@ TEST_F(MidiPlayedTest, TheMicroTunerSendsTheTuningBeforeEachNoteOnTheTimerThread
     InterposedCounts calls;
     ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls));
 
-    const std::vector<uint8_t> table = {0xF0, 0x7E, 0x7F, 0x01, 0x03, 0x7F, 0x7F, 0x00, 0x40, 0x40,
-                                        0x40, 0x32, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0xF7};
-    constexpr double kPlayed = 0.1 - 2.0 / 480.0;
     std::vector<Received> wanted;
-    for (int32_t k = 0; k < 2; ++k) {
-        wanted.push_back({2.0 * k + 1.25, 0x93, 64, 100});
-        wanted.push_back({2.0 * k + 1.25 + kPlayed, 0x83, 64, 64});
-    }
+    wantTunedNote(wanted, 3, 1.25);
     expectTable(received(0, 0.0, 4.0, origin), wanted, 0.001);
-    // The messages of the passes: the table, each at its note's time and sent before it.
-    std::vector<double> tunings;
-    const std::vector<midi::Capture> captured = backend.captured(ports[0].destination);
-    for (size_t i = 0; i < captured.size(); ++i) {
-        const double at = double(captured[i].timeStamp) / 1e9 - origin;
-        if (captured[i].bytes.size() != table.size() || at < 0.0 || at > 4.0)
-            continue;
-        EXPECT_EQ(captured[i].bytes, table);
-        tunings.push_back(at);
-        ASSERT_LT(i + 1, captured.size());
-        EXPECT_EQ(captured[i + 1].bytes.size(), 3u) << "the note follows its tuning";
-        EXPECT_EQ(captured[i + 1].bytes[0], 0x93);
-    }
-    ASSERT_EQ(tunings.size(), 2u);
-    for (int32_t k = 0; k < 2; ++k)
-        EXPECT_NEAR(tunings[size_t(k)], 2.0 * k + 1.25, 0.001) << k;
+    expectTuningsBeforeNotes(0x93, 1.25, origin);
     expectNothingTakenInTheSection(counts, calls);
     EXPECT_EQ(static_cast<PMidiEffect*>(tuner)->getLostEventCount(), 0);
+
+    stopPlaying();
+}
+
+// Four tracks into "Loop 1" over two passes of the cycle, each with a timed effect in insert 1:
+// the echo (its defaults) on channel 3, the auto-pan's "Sawtooth" on channel 4, the
+// arpeggiator over a held chord on channel 5 and the micro tuner for hardware on channel 6.
+// While the second pass plays, two keys come in on "Loop 2" to the echo's and the
+// arpeggiator's tracks: the echo repeats each from its moment, the arpeggiator plays its
+// pattern over the two. Every event is in its table, the tuning message goes before each
+// tuned note, and the "Timer" thread, which plays the tracks and runs both effects' live
+// sides, allocates, frees, locks and waits for nothing.
+TEST_F(MidiPlayedTest, FourTimedEffectsAndLiveKeysPlayTogetherOnTheTimerThread)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 4; ++t)
+        strips.push_back(addTrack(3 + t, first));
+    for (const auto& [t, name] : {std::pair<int32_t, const char*>{0, "MidiEcho"},
+                                  {1, "AutoPan"},
+                                  {2, "Dorvik 5"},
+                                  {3, "Micro Tuner"}})
+        ASSERT_TRUE(strips[size_t(t)]->setEffect(true, 1, name)) << name;
+    strips[1]->getInsert(1)->getParameterTag("type4")->changeValue(1); // "Sawtooth"
+    // The live arpeggio waits for both keys, which arrive apart; the chord comes at once.
+    strips[2]->getInsert(1)->getParameterTag("ArpeggiatorThreshhold")->changeValue(2);
+    tuneForHardware(*strips[3]->getInsert(1));
+    for (PMidiChannel* strip : strips)
+        strip->getInsertOnValue(1).changeValue(1);
+    addNote(tracks[0], 1.0, 1.25, 60);
+    for (int32_t pitch : {60, 64, 67})
+        addNote(tracks[2], 1.0, 1.25, pitch, 0.5);
+    addNote(tracks[3], 1.0, 1.5, 64); // at 2.5 s: tick 2400
+
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    for (size_t t : {size_t(0), size_t(2)}) {
+        MMidiTrack* track = tracks[t]->getMidiTrack();
+        track->setMonitor(true);
+        track->getInputPort()->disconnectAll();
+        keys->connect(track->getInputPort());
+    }
+    // Keys far above what the tracks play, so that their echoes and arpeggio stand apart, and
+    // apart from each other's repeats.
+    constexpr uint8_t kLiveKeys[] = {96, 103};
+    const auto waitForPlayTime = [](double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gTransport().getPlayTimeSeconds() < seconds && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    // When each key went in, on the clock the ports stamp by.
+    double injected[2] = {};
+    const auto playKeys = [&] {
+        // After the wrap into the second pass, up before the next: the live side plays them.
+        waitForPlayTime(3.3);
+        for (size_t i = 0; i < std::size(kLiveKeys); ++i) {
+            const uint8_t down[] = {0x90, kLiveKeys[i], 100};
+            injected[i] = double(TMonotonicClock::current().nanoseconds()) / 1e9;
+            ASSERT_TRUE(backend.inject(ports[1].source, 0, down, 3));
+            waitForPlayTime(gTransport().getPlayTimeSeconds() + 0.06);
+        }
+        waitForPlayTime(gTransport().getPlayTimeSeconds() + 0.49);
+        for (uint8_t key : kLiveKeys) {
+            const uint8_t up[] = {0x80, key, 0};
+            ASSERT_TRUE(backend.inject(ports[1].source, 0, up, 3));
+        }
+    };
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playTwoPasses(origin, counts, calls, playKeys));
+
+    const auto isLive = [](const Received& r) { return (r.status & 0xE0) == 0x80 && r.key >= 84; };
+    std::vector<Received> played;
+    for (const Received& r : received(0, 0.0, 4.0, origin))
+        if (!isLive(r))
+            played.push_back(r);
+    std::vector<Received> wanted;
+    wantEcho(wanted, 3);
+    wantSawtooth(wanted, 4);
+    wantArpeggio(wanted, 5);
+    wantTunedNote(wanted, 6, 1.5);
+    expectTable(played, wanted, 0.001);
+    expectTuningsBeforeNotes(0x96, 1.5, origin);
+
+    // The live notes, timed from the first of each effect's own.
+    std::vector<Received> echoed;
+    std::vector<Received> arpeggio;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination)) {
+        if (capture.bytes.size() != 3)
+            continue;
+        const Received r{double(capture.timeStamp ? capture.timeStamp : capture.deliveryTime) / 1e9, capture.bytes[0],
+                         capture.bytes[1], capture.bytes[2]};
+        if (isLive(r))
+            ((r.status & 0x0F) == 3 ? echoed : arpeggio).push_back(r);
+    }
+    // Each key passes and is repeated five times from its moment, 120 ticks apart: the first
+    // repeat on the tick after the key's, which the clock's mapping to the ports' stamps places
+    // up to a few milliseconds before the key came (a loaded machine may hand the key on late,
+    // so up to 100 ms after), the others on from it.
+    std::vector<Received> wantedEchoes;
+    for (size_t i = 0; i < std::size(kLiveKeys); ++i) {
+        const uint8_t key = kLiveKeys[i];
+        const auto own = std::find_if(echoed.begin(), echoed.end(),
+                                      [&](const Received& r) { return r.status == 0x93 && r.key == key; });
+        ASSERT_NE(own, echoed.end()) << "the key " << int(key) << " passed the echo";
+        wantedEchoes.push_back(*own);
+        const auto first = std::find_if(echoed.begin(), echoed.end(),
+                                        [&](const Received& r) { return r.status == 0x93 && r.key == key - 1; });
+        ASSERT_NE(first, echoed.end()) << "the key " << int(key) << " was not repeated";
+        EXPECT_GE(first->time, injected[i] - 0.005) << "a repeat " << (injected[i] - first->time) * 1000.0 << " ms before its key";
+        EXPECT_LE(first->time, injected[i] + 0.100);
+        for (int32_t r = 0; r < 5; ++r) {
+            const double at = first->time + 0.125 * r;
+            wantedEchoes.push_back({at, 0x93, uint8_t(key - 1 - r), uint8_t(96 - 4 * r)});
+            wantedEchoes.push_back({at + 0.125, 0x83, uint8_t(key - 1 - r), 0});
+        }
+    }
+    // The key-ups pass as they came.
+    for (uint8_t key : kLiveKeys) {
+        const auto up = std::find_if(echoed.begin(), echoed.end(),
+                                     [&](const Received& r) { return r.status == 0x83 && r.key == key; });
+        ASSERT_NE(up, echoed.end()) << "the key-up of " << int(key) << " passed the echo";
+        wantedEchoes.push_back(*up);
+    }
+    expectTable(echoed, wantedEchoes, 0.0015);
+    ASSERT_FALSE(arpeggio.empty()) << "nothing arpeggiated live";
+    const double start = arpeggio.front().time;
+    std::vector<Received> early;
+    for (const Received& r : arpeggio)
+        if (r.time < start + 0.45)
+            early.push_back(r);
+    std::vector<Received> wantedSteps;
+    const uint8_t pitches[] = {115, 103, 108, 96};
+    for (int32_t r = 0; r < 4; ++r) {
+        wantedSteps.push_back({start + 0.125 * r, 0x95, pitches[r], 100});
+        if (r < 3)
+            wantedSteps.push_back({start + 0.125 * (r + 1), 0x85, pitches[r], 0});
+    }
+    expectTable(early, wantedSteps, 0.0025);
+    EXPECT_LT(arpeggio.back().time, start + 1.0) << "the key-ups stopped the arpeggio";
+
+    expectNothingTakenInTheSection(counts, calls);
+    for (PMidiChannel* strip : strips)
+        EXPECT_EQ(static_cast<PMidiEffect*>(strip->getInsert(1))->getLostEventCount(), 0);
+    for (size_t t : {size_t(0), size_t(2)})
+        keys->disconnect(tracks[t]->getMidiTrack()->getInputPort());
 
     stopPlaying();
 }

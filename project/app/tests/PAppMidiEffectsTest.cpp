@@ -5,6 +5,10 @@
 
 #include "devices/core/PMidiEvent.h"
 #include "foundation/components/FModuleProbe.h"
+#include "foundation/presets/FPresetList.h"
+#include "framework/presets/UPresetListValue.h"
+#include "framework/presets/UPresetOptionMenu.h"
+#include "framework/presets/UPresetView.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectPlugin.h"
 #include "midi/effects/PMidiEffectValues.h"
@@ -13,6 +17,7 @@
 #include "midi/effects/builtin/AutoPanner.h"
 #include "midi/effects/builtin/ChordProcessor.h"
 #include "midi/effects/builtin/HmtProcessor.h"
+#include "midi/effects/builtin/ui/PArpeggiatorDialog.h"
 #include "midi/effects/builtin/ui/PEffectKeyboardView.h"
 #include "midi/effects/builtin/MidiArpeggiator.h"
 #include "midi/effects/builtin/MidiEcho.h"
@@ -28,6 +33,7 @@
 #include "mixer/ui/AOperatorWindow.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "model/MTrackEvent.h"
+#include "platform/dialogs/TextPrompt.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -43,6 +49,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -131,6 +139,30 @@ protected:
             if (std::string(menu.getStringAt(i)) == name)
                 return i;
         return -1;
+    }
+
+    // The first view of the class in the tree below `root` (itself included); none.
+    static UView* viewOfClass(UView* root, const char* className)
+    {
+        if (!root || root->isA(className))
+            return root;
+        std::vector<UView*> children;
+        root->getChildren(children);
+        for (UView* child : children)
+            if (UView* found = viewOfClass(child, className))
+                return found;
+        return nullptr;
+    }
+
+    // Clicks a key of an effect's keyboard, low on it (a white key's lower half is its own).
+    void clickKey(PEffectKeyboardView& keyboard, int32_t key)
+    {
+        URect rect;
+        ASSERT_TRUE(keyboard.getKeyRect(key, rect)) << key;
+        UPoint at(rect.left + rect.getWidth() / 2, rect.bottom - 4);
+        keyboard.localToGlobal(at);
+        host.click(raster::pt(at.x, at.y));
+        ASSERT_TRUE(host.runUntilIdle());
     }
 
     // The window's pixels with the pointer out of the way.
@@ -521,7 +553,7 @@ TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitches
         ASSERT_NE(arp, nullptr) << "\"Dorvik 5\" is the sixth below \"No Effect\"";
         EXPECT_STREQ(arp->getName().text(), "Dorvik 5");
         UDesktop* desktop = UDesktop::getDesktop();
-        UWindow* editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
+        UWindow* editor = desktop->findWindowForModel("PArpeggiatorDialog", arp);
         ASSERT_NE(editor, nullptr) << "the chosen effect's window opens with it";
         EXPECT_EQ(std::string(editor->getName().text()).rfind("Dorvik 5 ", 0), 0u) << editor->getName().text();
         // The slot's edit switch closes the window and opens it again.
@@ -529,16 +561,23 @@ TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitches
         ASSERT_NE(editSwitch, nullptr);
         host.click(centreOf(editSwitch));
         ASSERT_TRUE(host.runUntilIdle());
-        EXPECT_EQ(desktop->findWindowForModel("PMidiEffectWindow", arp), nullptr);
+        EXPECT_EQ(desktop->findWindowForModel("PArpeggiatorDialog", arp), nullptr);
         EXPECT_EQ(channel->getInsertEditValue(1).getValue(), 0);
         host.click(centreOf(editSwitch));
         ASSERT_TRUE(host.runUntilIdle());
-        editor = desktop->findWindowForModel("PMidiEffectWindow", arp);
+        editor = desktop->findWindowForModel("PArpeggiatorDialog", arp);
         ASSERT_NE(editor, nullptr) << "the edit switch opened no window";
         auto* window = dynamic_cast<UView*>(editor);
         ASSERT_NE(window, nullptr);
+        // Its own floating panel beside the settings window, as large as its layout.
+        auto* panel = dynamic_cast<PArpeggiatorDialog*>(editor);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getEffect(), arp);
+        EXPECT_EQ(panel->getFrame().left, PArpeggiatorDialog::kLeft);
+        EXPECT_EQ(panel->getFrame().top, PArpeggiatorDialog::kTop);
+        EXPECT_NE(panel->getStyle() & PArpeggiatorDialog::kStyle, 0u);
         EXPECT_EQ(window->getWidth(), 412) << "the layout's size";
-        EXPECT_EQ(window->getHeight(), 162);
+        EXPECT_EQ(window->getHeight(), 292);
         // Every value but the port has its control.
         for (int32_t tag = 0; tag < PMidiArpeggiator::kTagCount; ++tag) {
             if (tag != PMidiArpeggiator::kPort) {
@@ -563,6 +602,21 @@ TEST_F(AppMidiEffects, TheArpeggiatorsWindowChoosesItsModeAndGeneratorBySwitches
         EXPECT_TRUE(arp->getParameterTag("ArpeggiatorTab1")->isEnabled());
         click("ArpeggiatorThru");
         EXPECT_EQ(arp->getParameterTag("ArpeggiatorThru")->getValue(), 1);
+        // Rec Mode plays the chord its keyboard marks, shown from the start: a click takes a
+        // key out, another puts one in, and the chord stays in rising order.
+        click("ArpeggiatorRecMode");
+        EXPECT_NE(arp->getModeWord() & uint32_t(ArpSharedState::kRecMode), 0u) << "Rec Mode's bit";
+        auto* keyboard = dynamic_cast<PEffectKeyboardView*>(arp->getKeyboard());
+        ASSERT_NE(keyboard, nullptr) << "the chord keyboard";
+        for (int32_t key : {64, 69, 74, 79})
+            EXPECT_TRUE(keyboard->isKeyPressed(key)) << key;
+        clickKey(*keyboard, 69);
+        clickKey(*keyboard, 60);
+        const std::array<int8_t, 4> chord = {60, 64, 74, 79};
+        for (size_t i = 0; i < chord.size(); ++i)
+            EXPECT_EQ(arp->getChord()[i], chord[i]) << i;
+        EXPECT_EQ(arp->getChord()[4], -1);
+        EXPECT_FALSE(keyboard->isKeyPressed(69));
         expectGolden(pictureOf(*window), LUMETRA_APP_TEST_DATA, "midi-arpeggiator-window");
         save(*document);
     });
@@ -594,35 +648,26 @@ TEST_F(AppMidiEffects, TheChordersKeyboardsPickATriggerKeyAndEditItsChordAndTheC
         auto* chordKeys = dynamic_cast<PEffectKeyboardView*>(chorder->getKeyboard(false));
         ASSERT_NE(trigger, nullptr) << "the trigger keyboard";
         ASSERT_NE(chordKeys, nullptr) << "the chord keyboard";
-        const auto clickKey = [&](PEffectKeyboardView* keyboard, int32_t key) {
-            URect rect;
-            ASSERT_TRUE(keyboard->getKeyRect(key, rect)) << key;
-            // Low on the key: a white key's lower half is its own.
-            UPoint at(rect.left + rect.getWidth() / 2, rect.bottom - 4);
-            keyboard->localToGlobal(at);
-            host.click(raster::pt(at.x, at.y));
-            ASSERT_TRUE(host.runUntilIdle());
-        };
         // "Global Transpose" has no trigger keys to pick; each key its own chord has.
         EXPECT_FALSE(trigger->isShown());
         click("chordMode1");
         EXPECT_EQ(chorder->getParameterTag("chordmode")->getValue(), ChordProcessor::kAllNotes);
         EXPECT_TRUE(trigger->isShown());
         EXPECT_TRUE(trigger->isKeyPressed(60)) << "the trigger key starts at 60";
-        clickKey(chordKeys, 64);
-        clickKey(trigger, 60);
+        clickKey(*chordKeys, 64);
+        clickKey(*trigger, 60);
         EXPECT_EQ(chorder->getDisplayKey(), 60) << "a click on the trigger key keeps it";
-        clickKey(chordKeys, 67);
+        clickKey(*chordKeys, 67);
         CmBitSet zone;
         chorder->getZone(ChordProcessor::zoneIndex(60, 0), zone);
         EXPECT_EQ(zone.countSet(), 2);
         EXPECT_TRUE(zone.test(64));
         EXPECT_TRUE(zone.test(67));
         // Key 62 has no chord yet: the chord keyboard shows none, then its own.
-        clickKey(trigger, 62);
+        clickKey(*trigger, 62);
         EXPECT_EQ(chorder->getDisplayKey(), 62);
         EXPECT_FALSE(chordKeys->isKeyPressed(64));
-        clickKey(chordKeys, 50);
+        clickKey(*chordKeys, 50);
         EXPECT_TRUE(chorder->hasNote(ChordProcessor::zoneIndex(62, 0), 50));
         EXPECT_FALSE(chorder->hasNote(ChordProcessor::zoneIndex(60, 0), 50));
         expectGolden(pictureOf(*window), LUMETRA_APP_TEST_DATA, "midi-chorder-window");
@@ -687,6 +732,80 @@ TEST_F(AppMidiEffects, TheMicroTunersKeyboardAuditionsAKeyWithItsOffset)
         save(*document);
     });
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Micro Tuner\""), std::string::npos) << info;
+}
+
+// Each effect's window holds its preset control: "Store" keeps the settings under a typed name
+// as a file of the effect's own preset list, and choosing the preset from the control's menu
+// brings them back after a change.
+TEST_F(AppMidiEffects, EachEffectsWindowStoresAPresetAndItsMenuRecallsIt)
+{
+    struct Case {
+        const char* component;
+        const char* window;
+        const char* list;
+        const char* setting;
+        int32_t stored;
+        int32_t other;
+    };
+    const Case cases[] = {
+        {PEchoGenerator::kComponent, "PMidiEffectWindow", "MidiEcho", "repeatRate", 3, 11},
+        {PAutoPanner::kComponent, "PMidiEffectWindow", "AutoPan", "period", 32, 1},
+        {PMidiArpeggiator::kComponent, "PArpeggiatorDialog", "Dorvik 5", "ArpeggiatorThreshhold", 12, 1},
+        {ChordProcessor::kComponent, "PMidiEffectWindow", "Chorder", "variationLimiter", 1, 8},
+        {HmtProcessor::kComponent, "PMidiEffectWindow", "Micro Tunings", "HmtTuningOffsetTable5", -64, 64},
+    };
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    withDemoChannel([&](PArrangement*, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        // One effect to a slot, each window opening over the last.
+        for (int32_t slot = 1; slot <= int32_t(std::size(cases)); ++slot) {
+            const Case& c = cases[slot - 1];
+            SCOPED_TRACE(c.component);
+            const int32_t entry = entryOf(*channel, c.component);
+            ASSERT_GT(entry, 0);
+            ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, slot, entry).has_value());
+            PMidiEffectBase* effect = channel->getInsert(slot);
+            ASSERT_NE(effect, nullptr);
+            ASSERT_STREQ(effect->getName().text(), c.component);
+            auto* window = dynamic_cast<UView*>(UDesktop::getDesktop()->findWindowForModel(c.window, effect));
+            ASSERT_NE(window, nullptr) << "the chosen effect's window opens with it";
+            auto* presets = dynamic_cast<UPresetView*>(viewOfClass(window, "UPresetView"));
+            ASSERT_NE(presets, nullptr) << "the window's preset control";
+            auto* menu = presets->getOptionMenu();
+            ASSERT_NE(menu, nullptr);
+            auto* list = dynamic_cast<UPresetListValue*>(static_cast<UControl*>(menu)->getValue());
+            ASSERT_NE(list, nullptr);
+            ASSERT_STREQ(list->getRoot()->getName().text(), c.list);
+
+            UValue* setting = effect->getParameterTag(c.setting);
+            ASSERT_NE(setting, nullptr);
+            setting->changeValue(c.stored);
+            prompts.type("Mine");
+            host.click(centreOf(presets->getStoreButton()));
+            ASSERT_TRUE(host.runUntilIdle());
+            ASSERT_EQ(list->getRoot()->getPresetCount(), 1) << "\"Store\" kept no preset";
+            EXPECT_STREQ(list->getRoot()->getPresetName(0), "Mine");
+            const char* data = std::getenv("XDG_DATA_HOME");
+            ASSERT_NE(data, nullptr);
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "Lumetra/Presets" / c.list / "Mine.xml"));
+
+            setting->changeValue(c.other);
+            ASSERT_TRUE(scriptOptionMenuChoice(host, menu, list, 1)) << "the menu lists the preset";
+            ASSERT_TRUE(host.runUntilIdle());
+            EXPECT_EQ(list->getValue(), 0);
+            EXPECT_EQ(setting->getValue(), c.stored) << "the preset brought the setting back";
+            // Its slot's edit switch closes the window before the next opens in its place.
+            UView* editSwitch = controlOf(settings, &channel->getInsertEditValue(slot));
+            ASSERT_NE(editSwitch, nullptr);
+            host.click(centreOf(editSwitch));
+            ASSERT_TRUE(host.runUntilIdle());
+            EXPECT_EQ(UDesktop::getDesktop()->findWindowForModel(c.window, effect), nullptr);
+        }
+    });
+    dialogs::setTextPromptBackend(nullptr);
+    EXPECT_EQ(prompts.unscriptedCount(), 0);
 }
 
 }} // namespace

@@ -1,11 +1,14 @@
 #pragma once
 // What the timed effects' tests share: a bound effect on the tests' clock (960 ticks a
 // second) with its output heard, the player's steps, and stored words in either byte order.
+#include "midi/effects/builtin/PEffectKeyboard.h"
 #include "midi/effects/tests/TimedEffectSupport.h"
+#include "ui/windows/UView.h"
 #include "persistence/streams/FMemoryStream.h"
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <initializer_list>
 #include <vector>
 
@@ -40,6 +43,48 @@ inline std::vector<uint8_t> bytesOf(const FMemoryStream& stream)
 {
     return {stream.getBuffer(), stream.getBuffer() + stream.getSize()};
 }
+
+// A keyboard without a view system: its marks, and the clicks a test makes on it.
+class FakeKeyboard final : public PEffectKeyboard {
+public:
+    explicit FakeKeyboard(CmObject* listener) : listener_(listener) {}
+    UView* getView() override { return view_; }
+    CmObject* getObject() override { return view_; }
+    bool isMarked(int32_t key) const override { return key >= 0 && key < 128 && marks_.test(size_t(key)); }
+    void setMarked(int32_t key, bool on) override
+    {
+        if (key >= 0 && key < 128)
+            marks_.set(size_t(key), on);
+    }
+    double getWidth() const override { return 630.0; }
+    void setWhiteKeyWidth(double width) override { whiteKeyWidth = width; }
+    void setShown(bool on) override { shown = on; }
+    void announce() override { ++announced; }
+    void click(int32_t key)
+    {
+        marks_.flip(size_t(key));
+        listener_->update(view_, 1);
+    }
+    std::vector<int32_t> marked() const
+    {
+        std::vector<int32_t> keys;
+        for (int32_t k = 0; k < 128; ++k)
+            if (marks_.test(size_t(k)))
+                keys.push_back(k);
+        return keys;
+    }
+    double whiteKeyWidth = 0.0;
+    bool shown = true;
+    int32_t announced = 0;
+    Look look;
+
+    ~FakeKeyboard() { view_->release(); }
+
+private:
+    UView* view_ = new UView(URect(0, 0, 630, 40), "keys");
+    CmObject* listener_;
+    std::bitset<128> marks_;
+};
 
 template <class Effect>
 class BuiltinEffectTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -608,6 +609,59 @@ TEST_F(MidiArpeggiatorTest, TheRecModeChordTakesTheFirstTwelveMarkedKeys)
     const std::array<int8_t, ArpSharedState::kChordBytes> expected{0,  10, 20, 30,  40,  50, 60,
                                                                    70, 80, 90, 100, 110, -1};
     EXPECT_EQ(effect->getChord(), expected);
+}
+
+// The keyboard of the window shows the chord and makes it: its clicks give the chord the first
+// twelve marked keys, rising, and the keyboard then shows what was kept; a preset's chord
+// shows at once.
+TEST_F(MidiArpeggiatorTest, TheChordKeyboardShowsAndMakesTheRecModeChord)
+{
+    Arp* effect = make();
+    PEffectKeyboard::Look look;
+    EXPECT_FALSE(effect->getKeyboardLook("KeyboardView1", look));
+    EXPECT_FALSE(effect->getKeyboardLook(nullptr, look));
+    ASSERT_TRUE(effect->getKeyboardLook("KeyboardView", look));
+    EXPECT_EQ(look.listener, effect);
+    EXPECT_EQ(look.options, 5) << "toggling keys across";
+    FakeKeyboard keys(look.listener);
+    effect->adoptKeyboard("KeyboardView", &keys);
+    EXPECT_EQ(effect->getKeyboard(), &keys);
+    EXPECT_EQ(keys.marked(), std::vector<int32_t>({64, 69, 74, 79})) << "the default chord";
+    keys.click(64);
+    keys.click(40);
+    EXPECT_EQ(keys.marked(), std::vector<int32_t>({40, 69, 74, 79}));
+    EXPECT_EQ(effect->getChord()[0], 40);
+    EXPECT_EQ(effect->getChord()[4], -1);
+
+    // Eleven, twelve and thirteen keys: at most twelve are kept, the lowest.
+    struct Case {
+        int32_t keys;
+        int32_t kept;
+    };
+    for (const Case c : {Case{11, 11}, Case{12, 12}, Case{13, 12}}) {
+        SCOPED_TRACE(c.keys);
+        for (int32_t key : keys.marked())
+            keys.setMarked(key, false);
+        for (int32_t k = 1; k < c.keys; ++k)
+            keys.setMarked(k * 9, true);
+        keys.click(127);
+        std::vector<int32_t> chord;
+        for (int8_t key : effect->getChord())
+            if (key >= 0)
+                chord.push_back(key);
+        EXPECT_EQ(int32_t(chord.size()), c.kept);
+        EXPECT_TRUE(std::is_sorted(chord.begin(), chord.end()));
+        EXPECT_EQ(keys.marked(), chord) << "the keyboard shows the kept chord";
+        EXPECT_EQ(chord.back(), c.keys > 12 ? 12 * 9 : 127);
+    }
+
+    auto* other = new Arp;
+    std::unique_ptr<FMemoryStream> preset(other->createPresetData());
+    other->release();
+    ASSERT_TRUE(effect->applyPresetData(preset.get()));
+    EXPECT_EQ(keys.marked(), std::vector<int32_t>({64, 69, 74, 79})) << "the preset's chord shows";
+    effect->closeEditors();
+    EXPECT_EQ(effect->getKeyboard(), nullptr);
 }
 
 }} // namespace

@@ -1,10 +1,11 @@
 #pragma once
-// The registration table of the built-in effects' keyboards.
+// The registration table of the built-in effects' keyboards and preset controls.
 
 #include "foundation/object/Registration.h"
 
 namespace lumetra {
 
 RegistrationTable& builtinEffectsUiRegistrationTable();
+void registerBuiltinEffectsUi();
 
 } // namespace lumetra
