@@ -117,8 +117,7 @@ void ScoreFrame::rebuild()
     std::vector<std::string> errors;
     if (buildWholeScore(*score_, errors)) {
         try {
-            std::vector<GrandStaff> systems = systemBars(*score_);
-            spaceAtNaturalWidths(*score_, systems);
+            layOutScore(*score_);
         } catch (const ScoreError&) {
         }
     }
