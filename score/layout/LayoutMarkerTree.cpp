@@ -110,6 +110,20 @@ bool LayoutMarkerTree::read(FArchive& archive)
     delete endMarker;
     endMarker = static_cast<Xmarker*>(readEnd);
     pageWidth = width;
+    // A stored count is one byte: a line that holds the bars up to the next line's start
+    // takes them all, so a line of more than 127 bars reads back whole.
+    Xmarker* bar = firstBarMarker();
+    for (GrandStaff* system = firstSystem(); system; system = system->following()) {
+        while (bar && bar->start < system->start)
+            bar = bar->following();
+        if (system->barCount < GrandStaff::kMaxStoredBarCount)
+            for (int32_t i = 0; bar && i < system->barCount; ++i)
+                bar = bar->following();
+        else
+            for (system->barCount = 0; bar && (!system->following() || bar->start < system->following()->start);
+                 bar = bar->following())
+                ++system->barCount;
+    }
     relink();
     return true;
 }
