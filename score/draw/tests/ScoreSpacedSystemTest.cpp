@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         BuiltScore::SetUp();
+        // The tuplet numbers' font: without it the drawing leaves them out.
+        ScTextSet::global().initDefaults();
         ScoreTransform::state() = ScoreDrawState();
         ScoreSymbols::prepare();
         setUnit(4); // the unit outside page mode
