@@ -8,6 +8,7 @@
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
 #include "score/elements/Note.h"
+#include "score/layout/MLayout.h"
 #include "score/elements/Quantize.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/settings/ScSettingsSets.h"
@@ -270,9 +271,15 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
     if (!lastOfFirst || !lastOfFirst->nextStaff)
         return;
     score.unbroken = 0;
+    // In page mode the layout may hide the clef a later line starts with.
+    const MLayout* layout = score.layout.layout;
+    const bool hideClef = score.pageMode() && layout && (layout->pageFlags() & MLayout::kHideSystemClef);
     for (Voice* later = lastOfFirst->nextStaff; later; later = later->nextStaff) {
         ScoreStaffAccess(*later).applyKeyAndClef(later);
         makeStaffStart(later);
+        for (El* e = later->next; hideClef && e && !e->isListEnd() && e->time == later->time; e = e->next)
+            if (e->isKindOf(kElClef))
+                e->flags |= El::kHidden;
     }
     for (Voice* first = score.firstStaff;; first = first->nextStaff) {
         Voice* target = nullptr;

@@ -6,6 +6,7 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/MLayout.h"
 #include "score/layout/ScoreLayout.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
@@ -258,6 +259,36 @@ TEST_F(LayoutEngine, ABuiltScoreIsDealtIntoItsLines)
     // The lines stack down the view.
     for (Voice* staff = score->firstStaff; staff && staff->nextStaff; staff = staff->nextStaff)
         EXPECT_GT(staff->nextStaff->y, staff->y);
+}
+
+// In page mode a layout asking for it hides the clef of every line but the first.
+TEST_F(LayoutEngine, TheLayoutHidesTheClefsOfLaterLinesWhenItAsks)
+{
+    for (const bool hide : {false, true}) {
+        SCOPED_TRACE(hide);
+        if (score)
+            score->release();
+        score = nullptr;
+        setPage(true);
+        build(std::vector<std::vector<Played>>(1), 4, 9);
+        score->pageRect = score->paperRect = ScRect{0, 0, 11000, 16000};
+        score->pageContentWidth = 10000;
+        score->pageContentHeight = 16000;
+        score->layout.attach();
+        ASSERT_NE(score->layout.layout, nullptr);
+        score->layout.layout->pageValues[6] = hide ? MLayout::kHideSystemClef : 0;
+        layOutScore(*score);
+        int32_t lines = 0;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff, ++lines) {
+            El* clef = nullptr;
+            for (El* e = staff->firstElement(); e && !e->isListEnd() && e->time == staff->time; e = e->next)
+                if (e->isKindOf(kElClef))
+                    clef = e;
+            ASSERT_NE(clef, nullptr) << lines;
+            EXPECT_EQ(clef->isHidden(), hide && lines > 0) << lines;
+        }
+        EXPECT_EQ(lines, 3);
+    }
 }
 
 } // namespace
