@@ -57,9 +57,11 @@ void ScoreRespacer::spaceAllSystems(LayoutMarkerTree& tree)
     }
 }
 
-bool ScoreRespacer::measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from)
+bool ScoreRespacer::measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from,
+                               bool resetExtents)
 {
-    resetChordExtents(staff, nullptr, bar.start, bar.start + bar.length);
+    if (resetExtents)
+        resetChordExtents(staff, nullptr, bar.start, bar.start + bar.length);
     BarSpacer spacer(score, staff, bar, method, from ? *from : nullptr);
     spacer.prepareExtents();
     spacer.measureBar(isFirstBar, mode);
@@ -329,6 +331,8 @@ void layOutScore(Score& score)
     Voice* lastOfFirst = first->systemLast ? first->systemLast : first;
     // Every bar's natural width on the one built system; the start of a line (clef, key) is
     // measured once, on the first bar, and given to every line's first bar.
+    // The chords' extents are cleared once for the whole range (bar by bar, each clearing
+    // would walk its staves from their starts).
     float header = 0.0f;
     El* from = nullptr;
     for (Xmarker* bar = tree.firstBarMarker(); bar; bar = bar->following()) {
@@ -339,8 +343,9 @@ void layOutScore(Score& score)
             respacer.measureBar(first, *bar, 0, true, &from);
             header = std::max(0.0f, bar->naturalWidth - plain);
             bar->naturalWidth = plain;
+            respacer.resetChordExtents(first, nullptr, bar->start + bar->length, score.rangeEnd);
         } else {
-            respacer.measureBar(first, *bar, 0, false, &from);
+            respacer.measureBar(first, *bar, 0, false, &from, false);
         }
         bar->flags |= Xmarker::kMeasured;
     }

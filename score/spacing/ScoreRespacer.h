@@ -27,8 +27,10 @@ public:
     // system at its time).
     void spaceAllSystems(LayoutMarkerTree& tree);
     // `from`, when given, holds where the search for the bar's first column starts and
-    // receives the next bar's first column.
-    bool measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from = nullptr);
+    // receives the next bar's first column. Without `resetExtents` the caller has cleared
+    // the bar's chord extents (a run over many bars clears them once).
+    bool measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from = nullptr,
+                    bool resetExtents = true);
     // Respaces the bars of `system` (whose first staff is `staff`) that `from` to `to`
     // touch, then the extents.
     void respaceRange(Voice* staff, GrandStaff& system, int32_t from, int32_t to);
