@@ -46,7 +46,7 @@ std::unique_ptr<BenchStaves> builtOnPages(int32_t bars)
     return staves;
 }
 
-void BM_LayingOutFiftyPagesAgainstOnePageFiftyTimes(benchmark::State& state)
+void BM_LayingOutALongScoreAgainstItsPagesOneByOne(benchmark::State& state)
 {
     setScoreUnit(16);
     ScSpacingSet::global().initDefaults();
@@ -75,7 +75,7 @@ void BM_LayingOutFiftyPagesAgainstOnePageFiftyTimes(benchmark::State& state)
     state.counters["long_over_pages"] = pageSeconds > 0 ? longSeconds / pageSeconds : 0.0;
     setScoreUnit(4);
 }
-BENCHMARK(BM_LayingOutFiftyPagesAgainstOnePageFiftyTimes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LayingOutALongScoreAgainstItsPagesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
