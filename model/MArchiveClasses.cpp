@@ -62,6 +62,9 @@ const FClassFilter& modelArchiveClasses()
         "ScTupletAttrib", "ScNoteAttrib",
         // The bar line kinds the project root keeps ('Meas').
         "ScMeasureKind",
+        // The score layouts the project root keeps ('PLay'): their events, marker trees and forms.
+        "PLayoutTrack", "MLayout", "ScTrackID", "LayoutMarkerTree", "CmIDLinkedList", "Xmarker", "Ymarker",
+        "GrandStaff", "ScLayoutForm",
         // The staff settings a MIDI track keeps for its score, its staff names as texts.
         "StaffKeyClefAttrib", "StaffQuantizeAttrib", "StaffDrumAttrib", "StaffSizeAttrib", "StaffInstrumentAttrib",
         "Polyphonic", "CmString",

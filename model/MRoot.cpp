@@ -145,6 +145,9 @@ void MRoot::constructCommon()
 
 MRoot::~MRoot()
 {
+    // The attributes go while the root is whole: a node kept there (the score layouts) tells
+    // its root it goes.
+    getAttributes().removeAll();
     // Hooks that never saw an activation go with the root.
     const std::vector<MActivationHook*> hooks = std::move(activationHooks_);
     activationHooks_.clear();

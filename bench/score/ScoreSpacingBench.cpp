@@ -30,17 +30,15 @@ struct Spaced {
     {
         staves.buildAll();
         staves.passes();
-        systems = systemBars(*staves.score);
-        spaceAtNaturalWidths(*staves.score, systems);
+        layOutScore(*staves.score);
     }
     void space()
     {
         ScoreRespacer respacer(*staves.score);
-        respacer.spaceAllSystems(systems);
+        respacer.spaceAllSystems(*staves.score->layout.tree);
         respacer.relayout();
     }
     BenchStaves staves;
-    std::vector<GrandStaff> systems;
 };
 
 // Takes the segments and stems and does nothing with them.

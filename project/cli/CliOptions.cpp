@@ -101,7 +101,7 @@ bool takesOption(const std::string& command, const std::string& option)
     if (command == "set-mixer")
         return option == "--track" || option == "--master" || isMixerOption(option);
     if (command == "score")
-        return option == "--tracks" || option == "--dump";
+        return option == "--tracks" || option == "--dump" || option == "--page";
     if (command == "process")
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
                option == "--set" || option == "--file";
@@ -309,6 +309,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         }
     } else if (option == "--dump") {
         options.dump = true;
+    } else if (option == "--page") {
+        options.page = true;
     } else if (option == "--port") {
         if (!parseWholeNumber(value, whole) || whole < 0 || whole > 65535)
             return fail(error, "--port takes a port number from 0 to 65535 (0: one the system picks), not \"" + value +
@@ -387,7 +389,8 @@ const char* usageText()
            "  cleanup FOLDER [--trash]\n"
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"
-           "  score P --tracks N[,N]... --dump  the score of the tracks' MIDI parts: context, staves, bars\n"
+           "  score P --tracks N[,N]... --dump [--page]  the score of the tracks' MIDI parts: context, staves, bars,\n"
+           "                          its lines and pages (--page: laid out on pages, a new layout stored)\n"
            "  fetch URL OUT  the resource of a file, http or https URL into the file OUT\n"
            "  web-serve ROOT [--port P] [--requests N]  serves the folder ROOT on 127.0.0.1 for N requests\n"
            "                               (default 1; port 0, the default, lets the system pick one)\n"
@@ -454,7 +457,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 continue;
             }
             if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash" ||
-                option == "--allow-rate" || option == "--master" || option == "--timebase" || option == "--dump") {
+                option == "--allow-rate" || option == "--master" || option == "--timebase" || option == "--dump" ||
+                option == "--page") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);

@@ -93,6 +93,8 @@ struct CliOptions {
     // score: the tracks (numbers from 1) and the listing asked for.
     std::vector<int32_t> tracks;
     bool dump = false;
+    // Page mode: the stored layout of the tracks, else a new one stored in the project.
+    bool page = false;
     // web-serve: the port (0: the system picks one) and how many requests are served.
     uint16_t port = 0;
     int32_t requests = 1;

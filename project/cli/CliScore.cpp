@@ -17,6 +17,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/elements/Tuplet.h"
+#include "score/layout/MLayout.h"
 #include "score/model/AccidentalPass.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
@@ -33,6 +34,7 @@
 #include "score/spacing/ScoreRespacer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -178,6 +180,51 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
     return text;
 }
 
+// The window the score opens in, 600 by 400 pixels at the edit zoom (a quarter), as the
+// headless score's screen; in page mode the paper the print layer falls back to without a
+// printer (A4 in points, a 10-point margin) in page units. Then the staves' room: the line
+// less the margins (12 units left, 8 right; 2 on the page).
+void placeHeadless(Score& score)
+{
+    const int32_t unit = scoreUnit();
+    if (score.pageMode()) {
+        auto units = [](int32_t points) { return int32_t(std::lround(double(points) * 96.0 / 5.0)); };
+        score.paperRect = ScRect{0, 0, units(595), units(842)};
+        score.pageRect = ScRect{units(10), units(10), units(585), units(832)};
+        score.pageContentWidth = int16_t(score.pageRect.right - score.pageRect.left - 14 * unit);
+        score.pageContentHeight = int16_t(score.pageRect.bottom - score.pageRect.top);
+        return;
+    }
+    score.visibleRect = ScRect{0, 0, 600, 400};
+    score.pageContentWidth = int16_t(600 * 4 - 20 * unit);
+    score.pageContentHeight = int16_t(400 * 4);
+}
+
+// The layout's lines: its name, whether it was stored or made now, the mode, the line width,
+// then per system its page, bars (counted from 1 as the Bar lines are), ticks, y and widths.
+std::string layoutLines(Score& score, bool stored)
+{
+    const ScoreLayout& engine = score.layout;
+    const LayoutMarkerTree* tree = engine.tree;
+    if (!tree)
+        return "";
+    std::string text = "Layout: \"" + std::string(engine.layout ? engine.layout->getName() : "") + "\", " +
+                       (stored ? "stored" : "new") + ", " + (score.pageMode() ? "page mode" : "edit mode") +
+                       ", line width " + std::to_string(score.pageContentWidth) + ", systems " +
+                       std::to_string(tree->systemCount()) + ", pages " + std::to_string(engine.pageCount) + "\n";
+    int32_t number = 0, bar = 1;
+    for (GrandStaff* system = tree->firstSystem(); system; system = system->following()) {
+        text += "System " + std::to_string(++number) + ": page " + std::to_string(engine.pageOf(system)) + ", bars " +
+                std::to_string(bar) + " to " + std::to_string(bar + system->barCount - 1) + ", " +
+                ticksText(system->start, system->start + system->length) + ", y " +
+                std::to_string(int32_t(system->y)) + ", widths";
+        LayoutMarkerTree::forEachBar(*system, [&text](const Xmarker& b) { text += " " + std::to_string(int32_t(b.width)); });
+        text += "\n";
+        bar += system->barCount;
+    }
+    return text;
+}
+
 } // namespace
 
 int commandScore(const CliOptions& options, CliSession& session)
@@ -214,6 +261,14 @@ int commandScore(const CliOptions& options, CliSession& session)
         }
     }
     HeadlessScoreFrame frame;
+    if (options.page)
+        frame.viewFlags |= ScoreFrameState::kPageMode;
+    // The unit of the mode, given back when the command ends.
+    struct UnitScope {
+        explicit UnitScope(bool page) : saved(scoreUnit()) { setScoreUnit(page ? 16 : 4); }
+        ~UnitScope() { setScoreUnit(saved); }
+        uint16_t saved;
+    } unitScope(options.page);
     ScoreContext context(parts, &frame);
     releaseParts();
     auto* score = new Score(&frame, &context);
@@ -221,12 +276,18 @@ int commandScore(const CliOptions& options, CliSession& session)
     if (!context.contexts().empty())
         ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
     score->init(firstStart);
+    placeHeadless(*score);
+    // The layout of these tracks: stored in the project, else made now.
+    PLayoutTrack* layouts = PLayoutTrack::existing(root);
+    const int32_t layoutsBefore = layouts ? layouts->getEventCount() : 0;
+    score->layout.attach();
+    layouts = PLayoutTrack::existing(root);
+    const bool storedLayout = layouts && layouts->getEventCount() == layoutsBefore;
     std::vector<std::string> buildErrors;
-    // What bar spacing runs after a build: every system's bars at their natural widths.
+    // The lines, the bars spaced on them, the staves placed.
     if (buildWholeScore(*score, buildErrors)) {
         try {
-            std::vector<GrandStaff> systems = systemBars(*score);
-            spaceAtNaturalWidths(*score, systems);
+            layOutScore(*score);
         } catch (const ScoreError& error) {
             buildErrors.push_back("Score Error " + std::to_string(error.code));
         }
@@ -277,12 +338,17 @@ int commandScore(const CliOptions& options, CliSession& session)
             break;
         t = info.start + info.length;
     }
+    text += layoutLines(*score, storedLayout);
     for (const std::string& error : buildErrors)
         text += error + "\n";
     staffNumber = 0;
     for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
         text += elementLines(staff, ++staffNumber);
     score->release();
+    // A new page layout is the project's from now on.
+    if (options.page && !storedLayout)
+        if (const int saved = saveProject(project); saved != kExitDone)
+            return saved;
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     printText(options, text);

@@ -7,6 +7,7 @@
 #include "model/MContext.h"
 #include "model/MRoot.h"
 #include "model/commands/MCommand.h"
+#include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreSymbols.h"
 #include "score/editor/UScoreView.h"
 #include "model/MDataNode.h"
@@ -112,13 +113,18 @@ void ScoreFrame::rebuild()
     if (!context_->contexts().empty())
         ScoreContext::partRange(*context_->contexts().front(), firstStart, firstEnd);
     score_->init(firstStart);
-    // Every system's bars spaced at their natural widths and the staves stacked; a score the
-    // passes gave up on is shown unspaced.
+    // The lines fit the window's screen.
+    if (view_) {
+        const URect& screen = view_->lineFrame();
+        score_->visibleRect = ScRect{0, 0, screen.getWidth(), screen.getHeight()};
+        updatePageGeometry(*score_);
+    }
+    // The score broken into lines, each line's bars spaced and the staves stacked; a score
+    // the passes gave up on is shown unspaced.
     std::vector<std::string> errors;
     if (buildWholeScore(*score_, errors)) {
         try {
-            std::vector<GrandStaff> systems = systemBars(*score_);
-            spaceAtNaturalWidths(*score_, systems);
+            layOutScore(*score_);
         } catch (const ScoreError&) {
         }
     }

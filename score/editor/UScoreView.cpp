@@ -25,7 +25,7 @@ constexpr int32_t kMargin = 160;
 } // namespace
 
 UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusValues* status, bool)
-    : UView(frame, nullptr), status_(status)
+    : UView(frame, nullptr), lineFrame_(0, 0, frame.getWidth(), frame.getHeight()), status_(status)
 {
     frame_ = new ScoreFrame(items, this);
     scoreRebuilt();

@@ -37,8 +37,12 @@ public:
     void scoreRebuilt();
     // While the view draws, the score's own requests to redraw what it draws are already met.
     bool isDrawing() const { return drawing_; }
+    // The screen the score's lines are fitted to: the view's size as the window opened it
+    // (the view itself grows to hold every line).
+    const URect& lineFrame() const { return lineFrame_; }
 
 private:
+    URect lineFrame_;
     ScoreFrame* frame_ = nullptr; // counted
     ScStatusValues* status_ = nullptr;
     bool drawing_ = false;

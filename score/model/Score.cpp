@@ -49,6 +49,7 @@ ScUpdateDoneMarker::~ScUpdateDoneMarker()
 Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m), context(c), helper(h)
 {
     barMap.init(this);
+    layout.init(this, 0);
     if (MRoot* root = context ? context->getRoot() : nullptr)
         root->addDependent(this);
     if (context)
@@ -314,17 +315,7 @@ Voice* Score::createStaves(int32_t t)
         Voice* staff = newStaff(last);
         staff->time = rangeStart;
         staff->end = rangeEnd;
-        auto* placeholder = new Chord;
-        placeholder->flags |= Chord::kPlaceholder;
-        placeholder->time = kScoreNoTime;
-        placeholder->staff = staff;
-        auto* end = new VoiceEnd(this);
-        placeholder->insertAfter(staff);
-        end->insertAfter(placeholder);
-        // The list runs from the header to its end, open at both sides.
-        staff->prev = nullptr;
-        end->next = nullptr;
-        staff->listEnd = end;
+        openStaffList(staff);
         if (!first)
             first = staff;
         last = staff;
@@ -333,6 +324,21 @@ Voice* Score::createStaves(int32_t t)
     currentStaffIndex = 0;
     layoutStaves();
     return first;
+}
+
+void Score::openStaffList(Voice* staff)
+{
+    auto* placeholder = new Chord;
+    placeholder->flags |= Chord::kPlaceholder;
+    placeholder->time = kScoreNoTime;
+    placeholder->staff = staff;
+    auto* end = new VoiceEnd(this);
+    placeholder->insertAfter(staff);
+    end->insertAfter(placeholder);
+    // The list runs from the header to its end, open at both sides.
+    staff->prev = nullptr;
+    end->next = nullptr;
+    staff->listEnd = end;
 }
 
 Voice* Score::buildStaves(Voice* after)

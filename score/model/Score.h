@@ -3,6 +3,7 @@
 // the range and staves shown, the zoom and the pending updates.
 
 #include "foundation/object/FShared.h"
+#include "score/layout/ScoreLayout.h"
 #include "score/model/ScTimeMap.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
@@ -76,7 +77,10 @@ public:
     // Staves.
     Voice* createStaves(int32_t t);
     Voice* newStaff(Voice* after);
+    // A system's worth of headers after `after`, each with an empty list.
     Voice* buildStaves(Voice* after);
+    // The list of a new header: a placeholder chord and the list's end.
+    void openStaffList(Voice* staff);
     Voice* layoutStaves();
     void assignSystems();
     void assignStaffNumbers();
@@ -216,6 +220,8 @@ public:
     uint8_t unbroken = 1;
     // Multi-bar rests: more empty bars than this make one (0: none).
     int16_t multiRestThreshold = 0;
+    // The layout engine: lines, bar widths, staff places and pages.
+    ScoreLayout layout;
 
 private:
     MContext* globalContexts_[2] = {nullptr, nullptr};

@@ -5,6 +5,8 @@
 #include "score/data/ScoreDataRegistration.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Note.h"
+#include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/MLayout.h"
 #include "score/model/El.h"
 #include "score/model/VoiceInfo.h"
 #include "score/spacing/SyncGroup.h"
@@ -17,7 +19,8 @@ RegistrationTable& scoreRegistrationTable()
 {
     static RegistrationTable table(
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
-        {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass});
+        {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass,
+         &registerLayoutMarkerClasses, &registerLayoutMarkerTreeClass, &registerLayoutEventClasses});
     return table;
 }
 

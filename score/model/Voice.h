@@ -9,6 +9,7 @@
 namespace lumetra {
 
 class Score;
+class Ymarker;
 struct ScDimInfo;
 
 class Voice : public El {
@@ -73,6 +74,8 @@ public:
 
     int32_t end = 0;
     Voice* nextStaff = nullptr;
+    // The layout's staff marker placing this staff; its owner is the staff's system.
+    Ymarker* marker = nullptr;
     Voice* systemFirst = nullptr;
     Voice* systemLast = nullptr;
     // The element that closes the list; found by walking when not recorded.

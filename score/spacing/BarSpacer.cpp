@@ -776,8 +776,8 @@ void BarSpacer::measureBar(bool isFirstBar, int16_t mode)
     const Minimum m = minimumWidths();
     bar.naturalWidth = float(headerWidthValue - trailing +
                              setting(score.pageMode() ? kSpAddPagemode : kSpAddEditmode) + m.total);
-    if (bar.next)
-        bar.next->x = bar.x + bar.width;
+    if (bar.following())
+        bar.following()->x = bar.x + bar.width;
 }
 
 // ---- extents --------------------------------------------------------------------------------

@@ -7,6 +7,10 @@
 #include "score/model/ScoreTime.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "score/elements/Note.h"
+#include "score/layout/MLayout.h"
+#include "score/elements/Quantize.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/BarSpacer.h"
 #include "score/spacing/ScoreEngraving.h"
@@ -29,7 +33,7 @@ bool ScoreRespacer::spaceBars(Voice* staff, Xmarker* firstBar, int32_t count, bo
 {
     Xmarker* bar = firstBar;
     El* from = nullptr;
-    for (int32_t i = 0; i < count && bar; ++i, bar = bar->next) {
+    for (int32_t i = 0; i < count && bar; ++i, bar = bar->following()) {
         BarSpacer spacer(score, staff, *bar, method, from);
         if (score.pageMode())
             spacer.prepareExtents();
@@ -39,16 +43,25 @@ bool ScoreRespacer::spaceBars(Voice* staff, Xmarker* firstBar, int32_t count, bo
     return true;
 }
 
-void ScoreRespacer::spaceAllSystems(std::vector<GrandStaff>& systems)
+void ScoreRespacer::spaceAllSystems(LayoutMarkerTree& tree)
 {
-    for (GrandStaff& system : systems)
-        if (system.firstStaff && system.firstStaff == system.firstStaff->systemFirst)
-            spaceBars(system.firstStaff, system.firstBar(), int32_t(system.bars.size()), true);
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        if (staff != staff->systemFirst)
+            continue;
+        GrandStaff* system = staff->marker && staff->marker->owner ? staff->marker->owner : tree.systemAt(staff->time);
+        if (!system || !system->firstBar)
+            continue;
+        // Spacing a line's last bar moves the next bar, which begins the next line at 0.
+        system->firstBar->x = 0.0f;
+        spaceBars(staff, system->firstBar, system->barCount, true);
+    }
 }
 
-bool ScoreRespacer::measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from)
+bool ScoreRespacer::measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from,
+                               bool resetExtents)
 {
-    resetChordExtents(staff, nullptr, bar.start, bar.start + bar.length);
+    if (resetExtents)
+        resetChordExtents(staff, nullptr, bar.start, bar.start + bar.length);
     BarSpacer spacer(score, staff, bar, method, from ? *from : nullptr);
     spacer.prepareExtents();
     spacer.measureBar(isFirstBar, mode);
@@ -57,15 +70,16 @@ bool ScoreRespacer::measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool is
     return true;
 }
 
-void ScoreRespacer::respaceRange(GrandStaff& system, int32_t from, int32_t to)
+void ScoreRespacer::respaceRange(Voice* staff, GrandStaff& system, int32_t from, int32_t to)
 {
-    Voice* staff = system.firstStaff;
-    Xmarker* bar = system.barAt(from);
-    for (; bar && staff; bar = bar->next) {
+    Xmarker* bar = system.firstBar;
+    while (bar && bar != system.lastBar && bar->start + bar->length <= from)
+        bar = bar->following();
+    for (; bar && staff; bar = bar->following()) {
         if (staff->end < bar->start + bar->length)
             break;
         spaceBars(staff, bar, 1, staff->time == bar->start);
-        if (bar->start + bar->length >= to)
+        if (bar->start + bar->length >= to || bar == system.lastBar)
             break;
     }
     measureStaffExtents(from, to);
@@ -224,54 +238,143 @@ void ScoreRespacer::relayout(int16_t layoutMode)
         stackStaves();
 }
 
-std::vector<GrandStaff> systemBars(Score& score)
+namespace {
+
+// Where a header's list takes elements at its end: before its placeholder chord.
+El* tailOf(Voice* staff)
 {
-    std::vector<GrandStaff> systems;
-    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
-        if (staff != staff->systemFirst)
-            continue;
-        GrandStaff system;
-        system.firstStaff = staff;
-        for (int32_t t = staff->time; t < staff->end;) {
-            ScBarInfo info;
-            score.barMap.getBarInfo(info, t);
-            if (info.length <= 0 || info.start + info.length <= t)
-                break;
-            // A signature change inside a bar starts the map's next bar before this one
-            // ends: the line's bar starts where the last one ended, as the bar lines do.
-            Xmarker bar;
-            bar.start = std::max(info.start, t);
-            bar.length = std::min(info.start + info.length, staff->end) - bar.start;
-            system.bars.push_back(bar);
-            t = info.start + info.length;
-        }
-        system.linkBars();
-        systems.push_back(std::move(system));
-    }
-    return systems;
+    El* end = staff ? staff->lastElement() : nullptr;
+    if (end && end->prev && end->prev->isKind(kElChord) && (end->prev->flags & Chord::kPlaceholder))
+        return end->prev;
+    return end;
 }
 
-void spaceAtNaturalWidths(Score& score, std::vector<GrandStaff>& systems)
+void moveInto(El* e, Voice* target, El* before)
 {
-    ScoreRespacer respacer(score);
-    for (GrandStaff& system : systems) {
-        Voice* first = system.firstStaff;
-        float x = 0.0f;
-        El* from = nullptr;
-        for (Xmarker& bar : system.bars) {
-            bar.x = x;
-            respacer.measureBar(first, bar, 0, &bar == &system.bars.front(), &from);
-            bar.width = bar.naturalWidth;
-            x += bar.width;
-        }
-        for (Voice* s = first; s; s = s->nextStaff) {
-            s->length = int16_t(std::min(x, 32000.0f));
-            if (s == first->systemLast)
-                break;
-        }
+    e->unlink();
+    // What stands at the line's start takes its place among the start's key, clef and
+    // display quantize.
+    if (e->time == target->time)
+        e->insertAt(target, e->time, false);
+    else
+        e->insertBefore(before);
+    if (e->isKind(kElChord))
+        static_cast<Chord*>(e)->staff = target;
+    else if (e->isKindOf(kElNote))
+        static_cast<Note*>(e)->staff = target;
+}
+
+// The staves of the one built system dealt into the later systems' headers: every element
+// from a later line's start on moves, in order, to the header at its place in that line,
+// which then gets its own start (key, clef, display quantize). A bar line at a line break
+// closes the line before and, as a copy, opens the next.
+void dealIntoSystems(Score& score, Voice* lastOfFirst)
+{
+    if (!lastOfFirst || !lastOfFirst->nextStaff)
+        return;
+    score.unbroken = 0;
+    // In page mode the layout may hide the clef a later line starts with.
+    const MLayout* layout = score.layout.layout;
+    const bool hideClef = score.pageMode() && layout && (layout->pageFlags() & MLayout::kHideSystemClef);
+    for (Voice* later = lastOfFirst->nextStaff; later; later = later->nextStaff) {
+        ScoreStaffAccess(*later).applyKeyAndClef(later);
+        makeStaffStart(later);
+        for (El* e = later->next; hideClef && e && !e->isListEnd() && e->time == later->time; e = e->next)
+            if (e->isKindOf(kElClef))
+                e->flags |= El::kHidden;
     }
-    respacer.spaceAllSystems(systems);
-    respacer.relayout();
+    for (Voice* first = score.firstStaff;; first = first->nextStaff) {
+        Voice* target = nullptr;
+        El* before = nullptr;
+        for (El* e = first->next; e && !e->isListEnd();) {
+            El* following = e->next;
+            const bool placeholder = e->isKind(kElChord) && (e->flags & Chord::kPlaceholder);
+            if (!placeholder && e->time >= first->end) {
+                if (!target || e->time >= target->end) {
+                    target = score.findStaffAt(e->time, first->positionInSystem);
+                    before = tailOf(target);
+                }
+                if (target && before && e->isKind(kElMeasure) && e->time == target->time) {
+                    auto* opening = static_cast<El*>(e->clone());
+                    opening->insertAt(target, e->time, false);
+                    Voice* closing = score.findStaffAt(e->time - 1, first->positionInSystem);
+                    if (closing && closing != first)
+                        moveInto(e, closing, tailOf(closing));
+                } else if (target && before) {
+                    moveInto(e, target, before);
+                } else if (Voice* last = score.findStaffAt(e->time - 1, first->positionInSystem); last && last != first) {
+                    // The final bar line closes the last line.
+                    moveInto(e, last, tailOf(last));
+                }
+            }
+            e = following;
+        }
+        if (first == lastOfFirst)
+            break;
+    }
+}
+
+} // namespace
+
+void layOutScore(Score& score)
+{
+    ScoreLayout& engine = score.layout;
+    engine.scaleDefaults(int16_t(ScSpacingSet::global().distances[kSpBetweenStaves]));
+    if (!engine.layout)
+        engine.attach();
+    engine.prepareTree();
+    LayoutMarkerTree& tree = *engine.tree;
+    ScoreRespacer respacer(score);
+    Voice* first = score.firstStaff;
+    if (!first || !tree.firstSystem())
+        return;
+    Voice* lastOfFirst = first->systemLast ? first->systemLast : first;
+    // Every bar's natural width on the one built system; the start of a line (clef, key) is
+    // measured once, on the first bar, and given to every line's first bar.
+    // The chords' extents are cleared once for the whole range (bar by bar, each clearing
+    // would walk its staves from their starts).
+    float header = 0.0f;
+    El* from = nullptr;
+    for (Xmarker* bar = tree.firstBarMarker(); bar; bar = bar->following()) {
+        if (bar == tree.firstBarMarker()) {
+            El* probe = nullptr;
+            respacer.measureBar(first, *bar, 0, false, &probe);
+            const float plain = bar->naturalWidth;
+            respacer.measureBar(first, *bar, 0, true, &from);
+            header = std::max(0.0f, bar->naturalWidth - plain);
+            bar->naturalWidth = plain;
+            respacer.resetChordExtents(first, nullptr, bar->start + bar->length, score.rangeEnd);
+        } else {
+            respacer.measureBar(first, *bar, 0, false, &from, false);
+        }
+        bar->flags |= Xmarker::kMeasured;
+    }
+    if (!score.pageMode()) {
+        ScoreLayout::FillRequest request;
+        request.operation = ScoreLayout::kFitWidth;
+        request.system = tree.firstSystem();
+        request.cursor = tree.firstBarMarker();
+        request.width = int16_t(std::max<int32_t>(int32_t(score.pageContentWidth) - int32_t(header), 1));
+        engine.fillSystems(request);
+    }
+    for (GrandStaff* system = tree.firstSystem(); system; system = system->following()) {
+        std::vector<float> widths;
+        LayoutMarkerTree::forEachBar(*system, [&widths](const Xmarker& bar) { widths.push_back(bar.width); });
+        if (!widths.empty() && !score.pageMode())
+            widths.front() += header;
+        tree.setBarWidths(*system, widths, 0.0f);
+    }
+    engine.paginate(!score.pageMode());
+    // Every line shown: the headers of the later lines made and placed.
+    score.rowsPerPage = INT16_MAX;
+    score.shownEnd = std::max(score.shownEnd, score.rangeEnd);
+    if (!engine.placeStaves())
+        return;
+    dealIntoSystems(score, lastOfFirst);
+    respacer.spaceAllSystems(tree);
+    respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
+    if (!score.pageMode())
+        respacer.stackStaves();
 }
 
 } // namespace lumetra

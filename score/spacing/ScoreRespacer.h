@@ -3,7 +3,7 @@
 // range after an edit, one bar measured for the automatic layout, each staff's vertical
 // extent, and the staves stacked in the scrolling view.
 
-#include "score/layout/Xmarker.h"
+#include "score/layout/LayoutMarkerTree.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,14 +23,17 @@ public:
 
     // `count` bars from `firstBar` of the grand staff that `staff` begins.
     bool spaceBars(Voice* staff, Xmarker* firstBar, int32_t count, bool firstIsStart);
-    // Every system's bars: `systems` holds one grand staff per system (its first staff and
-    // its bars), as the layout keeps them.
-    void spaceAllSystems(std::vector<GrandStaff>& systems);
+    // Every system's bars, each line from x 0 (its staff markers' owner, else the tree's
+    // system at its time).
+    void spaceAllSystems(LayoutMarkerTree& tree);
     // `from`, when given, holds where the search for the bar's first column starts and
-    // receives the next bar's first column.
-    bool measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from = nullptr);
-    // Respaces the bars of `system` that `from` to `to` touch, then the extents.
-    void respaceRange(GrandStaff& system, int32_t from, int32_t to);
+    // receives the next bar's first column. Without `resetExtents` the caller has cleared
+    // the bar's chord extents (a run over many bars clears them once).
+    bool measureBar(Voice* staff, Xmarker& bar, int16_t mode, bool isFirstBar, El** from = nullptr,
+                    bool resetExtents = true);
+    // Respaces the bars of `system` (whose first staff is `staff`) that `from` to `to`
+    // touch, then the extents.
+    void respaceRange(Voice* staff, GrandStaff& system, int32_t from, int32_t to);
     // The extents over the score's range, then the staves stacked (not in page mode with
     // layout mode 0).
     void relayout(int16_t layoutMode = 0);
@@ -46,11 +49,11 @@ public:
     int16_t method = 0;
 };
 
-// Until the page layout breaks the score into lines: one grand staff per system whose bars
-// are the bar map's over the system's staves (from the first staff's start to its end).
-std::vector<GrandStaff> systemBars(Score& score);
-// The systems' bars at their natural widths one after another from x 0, each staff of a
-// system as long as its bars, then spaced, beamed and stacked.
-void spaceAtNaturalWidths(Score& score, std::vector<GrandStaff>& systems);
+// Lays out a score built as one system (buildWholeScore): every bar measured, the lines
+// filled to the line width (edit mode) or taken from the layout's stored systems (page
+// mode), the staves dealt into their systems, each line's bars spaced, beamed and the staves
+// stacked (edit mode) or placed by their markers (page mode). Binds the score's layout event
+// first when the score has a project.
+void layOutScore(Score& score);
 
 } // namespace lumetra

@@ -43,20 +43,31 @@ struct StaffShown {
     int32_t chords = 0;
 };
 
+// Per track, what its staves show in every system, one after the other.
 std::vector<StaffShown> stavesOf(Score* score)
 {
     std::vector<StaffShown> staves;
     for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff) {
-        StaffShown shown;
+        if (size_t(staff->trackIndex) >= staves.size())
+            staves.resize(size_t(staff->trackIndex) + 1);
+        StaffShown& shown = staves[size_t(staff->trackIndex)];
         for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
             if (e->getKind() == kElNote && !static_cast<Note*>(e)->isContinuation())
                 shown.pitches.push_back(static_cast<Note*>(e)->pitch());
             if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
                 ++shown.chords;
         }
-        staves.push_back(shown);
     }
     return staves;
+}
+
+// The systems of the score, counted at their first staves.
+int32_t systemsOf(Score* score)
+{
+    int32_t systems = 0;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        systems += staff == staff->systemFirst ? 1 : 0;
+    return systems;
 }
 
 std::vector<int32_t> pitchesIn(MMidiPartEvent* part)
@@ -120,7 +131,12 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
                      if (!frame)
                          return true;
                      EXPECT_EQ(frame->getParts().getCount(), 3);
-                     // One staff a track, in track order, each with its notes.
+                     // The score broken into lines that fit the window, each holding a staff
+                     // a track; the tracks' notes in order over the lines.
+                     EXPECT_GE(systemsOf(frame->getScore()), 2);
+                     Score* shown = frame->getScore();
+                     for (Voice* staff = shown ? shown->firstStaff : nullptr; staff; staff = staff->nextStaff)
+                         EXPECT_LE(int32_t(staff->x) + staff->length, shown->pageContentWidth) << staff->time;
                      const std::vector<StaffShown> staves = stavesOf(frame->getScore());
                      EXPECT_EQ(staves.size(), 3u);
                      if (staves.size() == 3) {

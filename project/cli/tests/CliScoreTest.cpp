@@ -5,6 +5,9 @@
 #include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/ProjectInSession.h"
 #include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/MLayout.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffAttributeAccess.h"
 #include "score/data/StaffSettings.h"
@@ -33,6 +36,16 @@ std::vector<std::string> linesOf(const std::string& text, bool keepX = false)
         lines.push_back(line);
     }
     return lines;
+}
+
+// The dump's lines without its layout's (`Layout:` and `System K:`).
+std::vector<std::string> withoutLayout(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (line.rfind("Layout: ", 0) != 0 && line.rfind("System ", 0) != 0)
+            kept.push_back(line);
+    return kept;
 }
 
 class CliScoreTest : public CliFixture {
@@ -119,6 +132,40 @@ protected:
         }
         return project;
     }
+    // Three tracks over 24 bars of 4/4: quarters, halves and whole notes.
+    std::string longProject()
+    {
+        const std::string csv = folder / "long.csv";
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 4, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+               "1, 0, Time_signature, 4, 2, 24, 8\n1, 46080, End_track\n";
+        const struct {
+            const char* name;
+            int32_t step;
+            int32_t pitch;
+        } tracks[] = {{"Piano", 480, 60}, {"Bass", 960, 36}, {"Strings", 1920, 48}};
+        int32_t number = 2;
+        for (const auto& track : tracks) {
+            out << number << ", 0, Start_track\n" << number << ", 0, Title_t, \"" << track.name << "\"\n";
+            for (int32_t t = 0, i = 0; t < 46080; t += track.step, ++i)
+                out << number << ", " << t << ", Note_on_c, 0, " << track.pitch + (i * 5) % 12 << ", 90\n"
+                    << number << ", " << t + track.step << ", Note_off_c, 0, " << track.pitch + (i * 5) % 12 << ", 0\n";
+            out << number << ", 46080, End_track\n";
+            ++number;
+        }
+        out << "0, 0, End_of_file\n";
+        out.close();
+        return importedFrom("Long", csv);
+    }
+    // The dump's layout lines.
+    static std::vector<std::string> layoutOf(const std::string& out)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : linesOf(out, true))
+            if (line.rfind("Layout: ", 0) == 0 || line.rfind("System ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
     // A new project named `name` with the MIDI file that csvmidi makes of `csv`.
     std::string importedFrom(const std::string& name, const std::string& csv)
     {
@@ -146,10 +193,11 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
         "Part 3: track index 1, ticks 1920 to 3840",
         "Part 4: track index 2, ticks 0 to 1920",
         "Range: ticks 0 to 19200, shown ticks 0 to 19200",
-        "Staff 1: track index 0, rows 1, system 1",
-        "Staff 2: track index 1, rows 1, system 1",
-        "Staff 3: track index 2, rows 1, system 1",
     };
+    // Four bars a line: three lines of a staff a track.
+    for (int32_t staff = 0; staff < 9; ++staff)
+        expected.push_back("Staff " + std::to_string(staff + 1) + ": track index " + std::to_string(staff % 3) +
+                           ", rows 1, system " + std::to_string(staff / 3 + 1));
     // Each bar with its beats and beat groups.
     const char* fourFour = "4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920";
     const char* threeFour = "3/4, multi-rest 0, beats 480 960 1440, groups 1440";
@@ -188,36 +236,41 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
            "note: tick 960, pitch 48, head 2, length 480, step 17", "rest chord: tick 1440, length 480",
            "rest: tick 1440"}}},
     };
-    for (size_t staff = 0; staff < bars.size(); ++staff) {
-        const std::string prefix = "Staff " + std::to_string(staff + 1) + " ";
-        for (int32_t bar = 0; bar < 12; ++bar) {
-            const int32_t start = barStarts[bar];
-            const std::string tick = std::to_string(start);
-            if (start == 0)
-                expected.push_back(prefix + "quantize: tick 0, notes 120, rests 120, flags 0x400F");
-            expected.push_back(prefix + "measure: tick " + tick + ", barline 0");
-            if (start == 0) {
-                expected.push_back(prefix + "clef: tick 0, kind 0 \"Treble\"");
-                expected.push_back(prefix + "key: tick 0, code 0 \"C maj/A min\"");
+    // Each line's staves: the start (quantize, clef and key around the opening bar line) at the
+    // line's first bar, and the bar line that closes the line, the final bar at the end.
+    for (int32_t line = 0; line < 3; ++line)
+        for (size_t staff = 0; staff < bars.size(); ++staff) {
+            const std::string prefix = "Staff " + std::to_string(3 * line + int32_t(staff) + 1) + " ";
+            for (int32_t bar = 4 * line; bar < 4 * line + 4; ++bar) {
+                const int32_t start = barStarts[bar];
+                const std::string tick = std::to_string(start);
+                const bool opens = bar == 4 * line;
+                if (opens)
+                    expected.push_back(prefix + "quantize: tick " + tick + ", notes 120, rests 120, flags 0x400F");
+                expected.push_back(prefix + "measure: tick " + tick + ", barline 0");
+                if (opens) {
+                    expected.push_back(prefix + "clef: tick " + tick + ", kind 0 \"Treble\"");
+                    expected.push_back(prefix + "key: tick " + tick + ", code 0 \"C maj/A min\"");
+                }
+                if (const auto found = bars[staff].find(start); found != bars[staff].end()) {
+                    for (const std::string& l : found->second)
+                        expected.push_back(prefix + l);
+                } else {
+                    expected.push_back(prefix + "rest chord: tick " + tick + ", length " + (bar < 4 ? "1920" : "1440"));
+                    expected.push_back(prefix + "rest: tick " + tick + ", whole bar");
+                }
             }
-            if (const auto found = bars[staff].find(start); found != bars[staff].end()) {
-                for (const std::string& line : found->second)
-                    expected.push_back(prefix + line);
-            } else {
-                expected.push_back(prefix + "rest chord: tick " + tick + ", length " + (bar < 4 ? "1920" : "1440"));
-                expected.push_back(prefix + "rest: tick " + tick + ", whole bar");
-            }
+            expected.push_back(line < 2 ? prefix + "measure: tick " + std::to_string(barStarts[4 * line + 4]) + ", barline 0"
+                                        : prefix + "measure: tick 19200, barline 2");
         }
-        expected.push_back(prefix + "measure: tick 19200, barline 2");
-    }
-    const std::vector<std::string> lines = linesOf(run.out);
+    const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
     for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
         EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
 
     // One track: its parts alone, and the bars they cover.
     const CliRun bass = cli({"score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(bass.code, 0) << bass.err;
-    const std::vector<std::string> bassLines = linesOf(bass.out);
+    const std::vector<std::string> bassLines = withoutLayout(linesOf(bass.out));
     ASSERT_EQ(bassLines.size(), 17u) << bass.out;
     EXPECT_EQ(bassLines[0], "Score: tracks 1, parts 1");
     EXPECT_EQ(bassLines[3], "Range: ticks 1920 to 3840, shown ticks 1920 to 3840");
@@ -328,7 +381,7 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
         }
         expected.push_back(prefix + "measure: tick 11280, barline 2");
     }
-    const std::vector<std::string> lines = linesOf(run.out);
+    const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
     for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
         EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
 }
@@ -379,9 +432,9 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
         "chord: tick 2400, length 480, group head, stem up 80", "note: tick 2400, pitch 60, head 2, length 480, step 10",
         "note: tick 2400, pitch 64, head 2, length 480, step 8", "note: tick 2400, pitch 67, head 2, length 480, step 6",
         // The sixteenths of a beat are one beam group.
-        "chord: tick 2880, length 120, group head, stem up 108", "note: tick 2880, pitch 65, head 2, length 120, step 7",
-        "chord: tick 3000, length 120, stem up 100", "note: tick 3000, pitch 67, head 2, length 120, step 6",
-        "chord: tick 3120, length 120, stem up 92", "note: tick 3120, pitch 69, head 2, length 120, step 5",
+        "chord: tick 2880, length 120, group head, stem up 102", "note: tick 2880, pitch 65, head 2, length 120, step 7",
+        "chord: tick 3000, length 120, stem up 96", "note: tick 3000, pitch 67, head 2, length 120, step 6",
+        "chord: tick 3120, length 120, stem up 90", "note: tick 3120, pitch 69, head 2, length 120, step 5",
         "chord: tick 3240, length 120, stem up 84", "note: tick 3240, pitch 71, head 2, length 120, step 4",
         "rest chord: tick 3360, length 480", "rest: tick 3360",
         // The triplet eighths switch the display quantize to triplets from their beat on.
@@ -389,8 +442,8 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
         "quantize: tick 3840, notes 80, rests 80, flags 0x400F", "measure: tick 3840, barline 0",
         "tuplet: tick 3840, length 480, number 3, automatic",
         "chord: tick 3840, length 160, group head, stem down 84", "note: tick 3840, pitch 72, head 2, length 160, step 3",
-        "chord: tick 4000, length 160, stem down 91", "note: tick 4000, pitch 74, head 2, length 160, step 2",
-        "chord: tick 4160, length 160, stem down 99", "note: tick 4160, pitch 76, head 2, length 160, step 1",
+        "chord: tick 4000, length 160, stem down 88", "note: tick 4000, pitch 74, head 2, length 160, step 2",
+        "chord: tick 4160, length 160, stem down 92", "note: tick 4160, pitch 76, head 2, length 160, step 1",
         "rest chord: tick 4320, length 480", "rest: tick 4320", "rest chord: tick 4800, length 480", "rest: tick 4800",
         "measure: tick 5280, barline 0", "rest chord: tick 5280, length 1440", "rest: tick 5280, whole bar",
         "measure: tick 6720, barline 2"});
@@ -429,11 +482,11 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
         // sharp of the key after it a sharp again.
         "chord: tick 0, length 240, group head, stem up 84", "note: tick 0, pitch 62, head 2, length 240, step 9",
         "chord: tick 240, length 240, stem up 84", "note: tick 240, pitch 63, head 2, length 240, step 9, sharp",
-        "chord: tick 480, length 240, group head, stem up 91", "note: tick 480, pitch 64, head 2, length 240, step 8",
+        "chord: tick 480, length 240, group head, stem up 85", "note: tick 480, pitch 64, head 2, length 240, step 8",
         "chord: tick 720, length 240, stem up 84", "note: tick 720, pitch 65, head 2, length 240, step 7, natural",
-        "chord: tick 960, length 240, group head, stem up 90", "note: tick 960, pitch 66, head 2, length 240, step 7, sharp",
+        "chord: tick 960, length 240, group head, stem up 84", "note: tick 960, pitch 66, head 2, length 240, step 7, sharp",
         "chord: tick 1200, length 240, stem up 84", "note: tick 1200, pitch 67, head 2, length 240, step 6",
-        "chord: tick 1440, length 240, group head, stem up 92",
+        "chord: tick 1440, length 240, group head, stem up 86",
         "note: tick 1440, pitch 68, head 2, length 240, step 6, sharp", "chord: tick 1680, length 240, stem up 84",
         "note: tick 1680, pitch 69, head 2, length 240, step 5",
         // A new bar: C natural, then the key's C sharp shown again, D; stems down from the top.
@@ -454,8 +507,8 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
         "note: tick 0, pitch 65, head 1, length 960, step 7, displaced",
         // The triplet run is one group under a bracket of a quarter's length.
         "quantize: tick 960, notes 80, rests 80, flags 0x400F", "tuplet: tick 960, length 480, number 3, automatic",
-        "chord: tick 960, length 160, group head, stem up 100", "note: tick 960, pitch 67, head 2, length 160, step 6",
-        "chord: tick 1120, length 160, stem up 92", "note: tick 1120, pitch 69, head 2, length 160, step 5",
+        "chord: tick 960, length 160, group head, stem up 92", "note: tick 960, pitch 67, head 2, length 160, step 6",
+        "chord: tick 1120, length 160, stem up 88", "note: tick 1120, pitch 69, head 2, length 160, step 5",
         "chord: tick 1280, length 160, stem up 84", "note: tick 1280, pitch 71, head 2, length 160, step 4",
         "chord: tick 1440, length 480, group head, stem down 80", "note: tick 1440, pitch 72, head 2, length 480, step 3",
         "measure: tick 1920, barline 0", "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar",
@@ -516,7 +569,7 @@ TEST_F(CliScoreTest, TheDumpShowsTheXOfEveryColumnAndBarLine)
     }
     // The melody's eighths split each beat in two, evenly.
     const int32_t first = columns.at(0).at(1), second = columns.at(240).at(1), third = columns.at(480).at(1);
-    EXPECT_EQ(second - first, third - second);
+    EXPECT_NEAR(second - first, third - second, 1);
     ASSERT_EQ(barLines[1].size(), 4u);
     for (int32_t staff = 2; staff <= 3; ++staff)
         EXPECT_EQ(barLines[staff], barLines[1]) << staff;
@@ -561,16 +614,23 @@ TEST_F(CliScoreTest, ASignatureChangeInsideABarStillSpacesEveryBar)
     const CliRun run = cli({"score", project, "--tracks", "1", "--dump"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.find("Score Error"), std::string::npos) << run.out;
-    int32_t previous = -1, lines = 0;
+    // Along each line's staff the bar lines move right; every line starts at 0.
+    int32_t previous = -1, lines = 0, previousStaff = 0;
     for (const std::string& line : linesOf(run.out, true)) {
         int staff = 0, tick = 0, barline = 0, x = 0;
         if (std::sscanf(line.c_str(), "Staff %d measure: tick %d, barline %d, x %d", &staff, &tick, &barline, &x) != 4)
             continue;
         ++lines;
-        EXPECT_GT(x, previous) << line;
+        if (staff != previousStaff) {
+            EXPECT_EQ(x, 0) << line;
+            previousStaff = staff;
+        } else {
+            EXPECT_GT(x, previous) << line;
+        }
         previous = x;
     }
     EXPECT_GT(lines, 8);
+    EXPECT_GT(previousStaff, 1);
 }
 
 TEST_F(CliScoreTest, TracksThatHoldNoScoreAreRefused)
@@ -656,6 +716,110 @@ TEST_F(CliScoreTest, ATrackSplitByItsSettingsShowsItsLowNotesOnALowerStaffWithTh
         {3, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 59"}},
     };
     EXPECT_EQ(byStaff, expected) << run.out;
+}
+
+
+struct DumpedSystem {
+    int page = 0, first = 0, last = 0, from = 0, to = 0, y = 0;
+    std::vector<int> widths;
+};
+
+std::vector<DumpedSystem> systemsOf(const std::vector<std::string>& layout)
+{
+    std::vector<DumpedSystem> systems;
+    for (const std::string& line : layout) {
+        DumpedSystem s;
+        int number = 0, consumed = 0;
+        if (std::sscanf(line.c_str(), "System %d: page %d, bars %d to %d, ticks %d to %d, y %d, widths%n", &number,
+                        &s.page, &s.first, &s.last, &s.from, &s.to, &s.y, &consumed) != 7)
+            continue;
+        std::istringstream widths(line.substr(size_t(consumed)));
+        for (int w = 0; widths >> w;)
+            s.widths.push_back(w);
+        systems.push_back(s);
+    }
+    return systems;
+}
+
+// The score of three tracks over 24 bars: in edit mode fitted to the window's line, four bars
+// at most a line, the project untouched; on pages (--page) a new layout stored with the
+// project, which the next run reads back, a stored change of it included.
+TEST_F(CliScoreTest, TheScoreIsLaidOutInLinesAndItsPageLayoutIsStoredWithTheProject)
+{
+    const std::string project = longProject();
+    const CliRun edit = cli({"score", project, "--tracks", "1,2,3", "--dump"});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    const std::vector<std::string> editLayout = layoutOf(edit.out);
+    ASSERT_FALSE(editLayout.empty()) << edit.out;
+    EXPECT_EQ(editLayout[0].rfind("Layout: \"Layout Piano\", new, edit mode, line width 2320, systems ", 0), 0u)
+        << editLayout[0];
+    const std::vector<DumpedSystem> lines = systemsOf(editLayout);
+    ASSERT_GE(lines.size(), 6u);
+    int expectedFirst = 1, expectedFrom = 0;
+    for (const DumpedSystem& s : lines) {
+        EXPECT_EQ(s.first, expectedFirst);
+        EXPECT_EQ(s.from, expectedFrom);
+        EXPECT_LE(s.last - s.first + 1, 4);
+        EXPECT_EQ(int(s.widths.size()), s.last - s.first + 1);
+        int sum = 0;
+        for (const int w : s.widths)
+            sum += w;
+        // The line is filled up to the whole units the bars could share.
+        EXPECT_LE(sum, 2320) << s.first;
+        EXPECT_GT(sum, 2320 - 2 * int(s.widths.size())) << s.first;
+        expectedFirst = s.last + 1;
+        expectedFrom = s.to;
+    }
+    EXPECT_GE(expectedFrom, 46080);
+    EXPECT_EQ(edit.out.find("Score Error"), std::string::npos) << edit.out;
+    // Nothing was stored: the next edit run makes its layout anew.
+    EXPECT_EQ(layoutOf(cli({"score", project, "--tracks", "1,2,3", "--dump"}).out), editLayout);
+
+    const CliRun page = cli({"score", project, "--tracks", "1,2,3", "--dump", "--page"});
+    ASSERT_EQ(page.code, 0) << page.err;
+    std::vector<std::string> pageLayout = layoutOf(page.out);
+    ASSERT_FALSE(pageLayout.empty()) << page.out;
+    EXPECT_EQ(pageLayout[0].rfind("Layout: \"Layout Piano\", new, page mode, ", 0), 0u) << pageLayout[0];
+    const std::vector<DumpedSystem> pageLines = systemsOf(pageLayout);
+    ASSERT_GE(pageLines.size(), 6u);
+    EXPECT_EQ(pageLines[0].page, 1);
+    for (size_t i = 0; i + 1 < pageLines.size(); ++i)
+        EXPECT_EQ(pageLines[i].last - pageLines[i].first + 1, 4) << i;
+    // The second run finds the stored layout: the same lines and pages.
+    const CliRun again = cli({"score", project, "--tracks", "1,2,3", "--dump", "--page"});
+    ASSERT_EQ(again.code, 0) << again.err;
+    std::vector<std::string> againLayout = layoutOf(again.out);
+    ASSERT_FALSE(againLayout.empty());
+    EXPECT_EQ(againLayout[0].rfind("Layout: \"Layout Piano\", stored, page mode, ", 0), 0u) << againLayout[0];
+    EXPECT_EQ(std::vector<std::string>(againLayout.begin() + 1, againLayout.end()),
+              std::vector<std::string>(pageLayout.begin() + 1, pageLayout.end()));
+
+    // Two bars on the stored first line: the next run shows them so.
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        PLayoutTrack* layouts = PLayoutTrack::existing(open.document()->getRoot());
+        ASSERT_NE(layouts, nullptr);
+        ASSERT_EQ(layouts->getEventCount(), 1);
+        auto* layout = static_cast<MLayout*>(layouts->getEvent(0));
+        EXPECT_EQ(layout->trackIds->getCount(), 3);
+        layout->markerTree->setBarCount(*layout->markerTree->firstSystem(), 2);
+        open.document()->getRoot()->setModified();
+        ASSERT_TRUE(open.save());
+    }
+    const std::vector<DumpedSystem> changed = systemsOf(layoutOf(cli({"score", project, "--tracks", "1,2,3", "--dump", "--page"}).out));
+    ASSERT_GE(changed.size(), 2u);
+    EXPECT_EQ(changed[0].last, 2);
+    EXPECT_EQ(changed[1].first, 3);
+    EXPECT_EQ(changed[1].last, 6);
+    // Two of the tracks: a layout of their own; the three tracks keep theirs.
+    const std::vector<std::string> two = layoutOf(cli({"score", project, "--tracks", "1,2", "--dump", "--page"}).out);
+    ASSERT_FALSE(two.empty());
+    EXPECT_EQ(two[0].rfind("Layout: \"Layout Piano\", new, page mode, ", 0), 0u) << two[0];
+    const std::vector<std::string> three = layoutOf(cli({"score", project, "--tracks", "1,2,3", "--dump", "--page"}).out);
+    ASSERT_FALSE(three.empty());
+    EXPECT_EQ(three[0].rfind("Layout: \"Layout Piano\", stored, ", 0), 0u) << three[0];
+    EXPECT_EQ(systemsOf(three)[0].last, 2);
 }
 
 } // namespace

@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         BuiltScore::SetUp();
+        // The tuplet numbers' font: without it the drawing leaves them out.
+        ScTextSet::global().initDefaults();
         ScoreTransform::state() = ScoreDrawState();
         ScoreSymbols::prepare();
         setUnit(4); // the unit outside page mode
@@ -52,13 +54,15 @@ TEST_F(SpacedSystem, AMelodyAClusterWithTripletsAndABassLineDrawSpacedAndBeamed)
          0},
         {{{0, 480, 36}, {480, 480, 43}, {960, 480, 48}, {1440, 480, 50}}, 0, 1}};
     build(tracks, 4, 3);
-    std::vector<GrandStaff> systems = systemBars(*score);
-    ASSERT_EQ(systems.size(), 1u);
-    ASSERT_EQ(systems[0].bars.size(), 3u);
-    spaceAtNaturalWidths(*score, systems);
-    // The bars follow each other at their natural widths, wider than their headers.
-    for (size_t i = 1; i < systems[0].bars.size(); ++i)
-        EXPECT_EQ(systems[0].bars[i].x, systems[0].bars[i - 1].x + systems[0].bars[i - 1].width) << i;
+    layOutScore(*score);
+    LayoutMarkerTree& tree = *score->layout.tree;
+    ASSERT_EQ(tree.systemCount(), 1);
+    ASSERT_EQ(tree.firstSystem()->barCount, 3);
+    // The bars follow each other, each at least as wide as its contents.
+    for (Xmarker* bar = tree.firstBarMarker(); bar->following(); bar = bar->following()) {
+        EXPECT_EQ(bar->following()->x, bar->x + bar->width) << bar->start;
+        EXPECT_GE(bar->width, bar->naturalWidth) << bar->start;
+    }
     Voice* melody = score->firstStaff;
     // The eighths of a beat share a beam; the stems of both end on it.
     Chord* head = chordAt(melody, 0);

@@ -81,6 +81,8 @@ protected:
         }
         score = new Score(&frame, context);
         score->init(0);
+        // The line of a score window 600 pixels wide at the edit zoom.
+        score->pageContentWidth = kLineWidth;
         score->createStaves(score->shownStart);
         signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{{0, numerator, 4}});
         ScTimeMapSource source;
@@ -124,6 +126,7 @@ protected:
         return nullptr;
     }
 
+    static constexpr int16_t kLineWidth = 2320;
     Score* score = nullptr;
     std::unique_ptr<FakeSignatures> signatures;
 };

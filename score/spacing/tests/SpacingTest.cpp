@@ -586,15 +586,16 @@ TEST_F(Spacing, GraceChordsStackLeftOfTheirMainChord)
 TEST_F(Spacing, RespacingARangeSpacesOnlyTheBarsItTouches)
 {
     Voice* staff = build({quarters(8)}, 4, 2);
-    std::vector<GrandStaff> systems = systemBars(*score);
-    ASSERT_EQ(systems.size(), 1u);
-    ASSERT_EQ(systems[0].bars.size(), 2u);
-    spaceAtNaturalWidths(*score, systems);
-    const float secondBar = systems[0].bars[1].x;
+    layOutScore(*score);
+    LayoutMarkerTree& tree = *score->layout.tree;
+    ASSERT_EQ(tree.systemCount(), 1);
+    GrandStaff& system = *tree.firstSystem();
+    ASSERT_EQ(system.barCount, 2);
+    const float secondBar = system.lastBar->x;
     for (Chord* c : chordsOf(staff))
         c->x = -1.0f;
     ScoreRespacer respacer(*score);
-    respacer.respaceRange(systems[0], 1920 + 480, 1920 + 960);
+    respacer.respaceRange(staff, system, 1920 + 480, 1920 + 960);
     for (Chord* c : chordsOf(staff)) {
         if (c->time < 1920)
             EXPECT_EQ(c->x, -1.0f) << c->time;
@@ -922,8 +923,7 @@ TEST_F(Spacing, AnEighthSixteenthEighthGivesTheSixteenthAStubAndBeatBreaksKeepTh
 TEST_F(Spacing, EighthsOfABeatShareOneBeamAndTheirStemsMeetIt)
 {
     Voice* staff = build({{{0, 240, 60}, {240, 240, 64}, {480, 240, 62}, {720, 240, 60}, {960, 960, 60}}}, 4, 1);
-    std::vector<GrandStaff> systems = systemBars(*score);
-    spaceAtNaturalWidths(*score, systems);
+    layOutScore(*score);
     Chord* head = chordAt(staff, 0);
     ASSERT_TRUE(head->chordFlags & Chord::kBeamGroupHead);
     ASSERT_EQ(head->nextInBeam, chordAt(staff, 240));
@@ -959,8 +959,7 @@ TEST_F(Spacing, ARestUnderABeamMovesClearOfItInEvenSteps)
         score = nullptr;
         frame.style = style;
         Voice* staff = build({{{0, 120, 60}, {240, 120, 60}, {360, 120, 60}}}, 4, 1);
-        std::vector<GrandStaff> systems = systemBars(*score);
-        spaceAtNaturalWidths(*score, systems);
+        layOutScore(*score);
         Chord* restChord = nullptr;
         for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
             if (e->getKind() == kElChord && e->time == 120)

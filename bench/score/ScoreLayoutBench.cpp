@@ -1,0 +1,90 @@
+// The page layout of a long score, 200 bars of sixteen staves on pages (every bar measured,
+// the lines and pages formed, the staves dealt into the lines, each line's bars spaced and
+// beamed), against its plainest peer: the same layout of a score of one page (four bars of
+// sixteen staves) done once for each of the long score's pages. A ratio near 1 says the
+// layout costs what its pages do one by one. The scores are built outside the timing; the
+// figures are counters of one run.
+#include "midi/tracks/MidiTracksRegistration.h"
+#include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/ScoreLayout.h"
+#include "score/model/ScoreRegistration.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/spacing/ScoreRespacer.h"
+
+#include "bench/BenchSeconds.h"
+#include "bench/score/BenchStaves.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace lumetra;
+using lumetra::bench::BenchStaves;
+using lumetra::bench::secondsOf;
+
+constexpr int32_t kStaves = 16;
+constexpr int32_t kLongBars = 200;
+constexpr int32_t kPageBars = 4;
+
+// A score built through the passes in page mode on an A4 page, ready to be laid out.
+std::unique_ptr<BenchStaves> builtOnPages(int32_t bars)
+{
+    auto staves = std::make_unique<BenchStaves>(bars, kStaves);
+    staves->frame.viewFlags |= ScoreFrameState::kPageMode;
+    Score& score = *staves->score;
+    auto units = [](int32_t points) { return int32_t(std::lround(double(points) * 96.0 / 5.0)); };
+    score.paperRect = ScRect{0, 0, units(595), units(842)};
+    score.pageRect = ScRect{units(10), units(10), units(585), units(832)};
+    score.pageContentWidth = int16_t(score.pageRect.right - score.pageRect.left - 14 * 16);
+    score.pageContentHeight = int16_t(score.pageRect.bottom - score.pageRect.top);
+    staves->buildAll();
+    staves->passes();
+    return staves;
+}
+
+void BM_LayingOutALongScoreAgainstItsPagesOneByOne(benchmark::State& state)
+{
+    setScoreUnit(16);
+    ScSpacingSet::global().initDefaults();
+    ScBeamSet::global().initDefaults();
+    double longSeconds = 0.0, pageSeconds = 0.0;
+    int32_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<BenchStaves> whole = builtOnPages(kLongBars);
+        state.ResumeTiming();
+        longSeconds += secondsOf([&] { layOutScore(*whole->score); });
+        pages = whole->score->layout.pageCount;
+        state.PauseTiming();
+        std::vector<std::unique_ptr<BenchStaves>> single;
+        for (int32_t i = 0; i < pages; ++i)
+            single.push_back(builtOnPages(kPageBars));
+        state.ResumeTiming();
+        pageSeconds += secondsOf([&] {
+            for (auto& one : single)
+                layOutScore(*one->score);
+        });
+    }
+    state.counters["pages"] = pages;
+    state.counters["long_ms"] = longSeconds / double(state.iterations()) * 1e3;
+    state.counters["pages_ms"] = pageSeconds / double(state.iterations()) * 1e3;
+    state.counters["long_over_pages"] = pageSeconds > 0 ? longSeconds / pageSeconds : 0.0;
+    setScoreUnit(4);
+}
+BENCHMARK(BM_LayingOutALongScoreAgainstItsPagesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    lumetra::registerScore();
+    lumetra::registerMidiTracks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,584 @@
+#include "score/layout/ScoreLayout.h"
+
+#include "score/layout/MLayout.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace lumetra {
+
+int16_t ScoreLayout::defaultBarsPerLine = 4;
+int32_t ScoreLayout::resumeTick = 0;
+
+namespace {
+
+// A header that continues the voices of the staff half before it.
+bool isContinuation(const Voice* staff) { return (staff->voiceFlags & Voice::kFurtherVoice) != 0; }
+
+Ymarker* firstVisibleMarker(const GrandStaff& system)
+{
+    for (Ymarker* m = system.firstStaffMarker(); m; m = m->following())
+        if (!m->isHidden())
+            return m;
+    return nullptr;
+}
+
+} // namespace
+
+ScoreLayout::~ScoreLayout() { detach(); }
+
+float ScoreLayout::unitF() const { return float(scoreUnit()); }
+
+void ScoreLayout::init(Score* owner, int16_t gap)
+{
+    score = owner;
+    layout = nullptr;
+    mode = 0;
+    betweenStaves = gap;
+    systemGap = gap;
+    defaultStaffDistance = kDefaultStaffDistance;
+    minorDistance = kMinorDistance;
+}
+
+void ScoreLayout::scaleDefaults(int16_t gap)
+{
+    const int32_t p = score ? score->sizePercent : 100;
+    betweenStaves = gap;
+    systemGap = int16_t(int32_t(gap) * p / 100);
+    defaultStaffDistance = int16_t(int32_t(kDefaultStaffDistance) * p / 100);
+    minorDistance = int16_t(int32_t(kMinorDistance) * p / 100);
+}
+
+bool ScoreLayout::attach()
+{
+    layout = score ? MLayout::findOrCreate(*score) : nullptr;
+    return layout != nullptr;
+}
+
+void ScoreLayout::detach()
+{
+    if (tree)
+        tree->release();
+    tree = nullptr;
+}
+
+void ScoreLayout::prepareTree()
+{
+    if (layout)
+        layout->update(*score);
+    LayoutMarkerTree* next = score->pageMode() && layout ? layout->markerTree : new LayoutMarkerTree;
+    if (next == (layout ? layout->markerTree : nullptr))
+        next->retain();
+    detach();
+    tree = next;
+    rebuildTree();
+    // The stored lines follow the page's width.
+    if (score->pageMode())
+        tree->setPageWidth(float(score->pageContentWidth));
+}
+
+void ScoreLayout::rebuildTree()
+{
+    tree->endMarker->start = score->rangeEnd;
+    tree->endMarker->barNumber = score->barMap.getBarNumber(score->rangeEnd);
+    if (!tree->firstSystem()) {
+        tree->buildSystems(*score, score->rangeStart, score->rangeEnd, defaultBarsPerLine, score->countUsedStaves(),
+                           float(defaultStaffDistance));
+        for (GrandStaff* system = tree->firstSystem(); system; system = system->following())
+            tree->assignStaves(*system, *score);
+        paginate(true);
+        return;
+    }
+    tree->syncWithBars(*score);
+    tree->extendTo(*score, score->rangeEnd, defaultBarsPerLine, float(defaultStaffDistance));
+    for (GrandStaff* system = tree->firstSystem(); system; system = system->following())
+        tree->assignStaves(*system, *score);
+    syncStaves(nullptr);
+}
+
+void ScoreLayout::fillSystems(FillRequest& request)
+{
+    int16_t rescale = request.rescale == 1 ? 1 : request.rescale == 2 ? 0 : 2;
+    int16_t explicitCount = request.count;
+    GrandStaff* system = request.system ? request.system : tree->firstSystem();
+    Xmarker* cursor = request.cursor;
+    const int32_t width = request.width;
+    std::vector<float> widths;
+    while (cursor && cursor != tree->endMarker) {
+        if (!system) {
+            system = tree->newSystemAfter(tree->lastSystem());
+            system->start = INT32_MAX;
+        }
+        system->indent = 0.0f;
+        if (request.operation == kFitWidth || request.operation == kFitWidthKeepingCounts) {
+            int32_t most = defaultBarsPerLine;
+            if (request.operation == kFitWidthKeepingCounts && system->barCount > 0)
+                most = std::min<int32_t>(system->barCount, most);
+            bool checkWidth = true;
+            if (mode != 0 && system->start < score->shownStart) {
+                most = system->barCount;
+                checkWidth = false;
+            }
+            most = std::max(most, 1);
+            int32_t taken = 0, sum = 0;
+            Xmarker* bar = cursor;
+            widths.clear();
+            for (; bar && bar != tree->endMarker && taken < most; bar = bar->following()) {
+                const int32_t next = int32_t(float(sum) + bar->naturalWidth);
+                if (taken > 0 && checkWidth && next > width)
+                    break;
+                sum = next;
+                widths.push_back(bar->naturalWidth);
+                ++taken;
+            }
+            const int32_t extra = (width - sum) / taken;
+            for (float& w : widths)
+                w += float(extra);
+            system->barCount = taken;
+            system->firstBar = cursor;
+            system->lastBar = cursor;
+            for (int32_t i = 1; i < taken; ++i)
+                system->lastBar = system->lastBar->following();
+            tree->setBarWidths(*system, widths, 0.0f);
+            cursor = bar;
+        } else {
+            int32_t count = explicitCount;
+            if (request.operation == kFirstCount)
+                explicitCount = 0;
+            if (count <= 0)
+                count = system->barCount > 0 ? system->barCount : defaultBarsPerLine;
+            system->firstBar = cursor;
+            int32_t taken = 0;
+            for (; cursor && cursor != tree->endMarker && taken < count; cursor = cursor->following()) {
+                system->lastBar = cursor;
+                ++taken;
+            }
+            system->barCount = taken;
+            if (rescale > 0) {
+                tree->scaleSystem(*system, tree->pageWidth, false, float(width));
+                if (request.operation == kFirstCount)
+                    rescale = 0;
+            }
+        }
+        system = system->following();
+    }
+    // Lines the bars did not reach go.
+    tree->removeSystemsFrom(system);
+    tree->syncWithBars(*score);
+}
+
+void ScoreLayout::fillFrom(int32_t tick)
+{
+    if (score->pageMode())
+        return;
+    FillRequest request;
+    request.operation = mode == 1 ? kFitWidthKeepingCounts : kFitWidth;
+    const int32_t start = mode != 0 ? score->rangeStart : tick;
+    request.system = tree->systemAt(start);
+    if (request.system && request.system->start > start)
+        request.system = static_cast<GrandStaff*>(request.system->getPrevious());
+    request.cursor = request.system ? request.system->firstBar : tree->barAt(start);
+    request.tick = start;
+    request.width = score->pageContentWidth;
+    fillSystems(request);
+}
+
+bool ScoreLayout::layoutFromCurrent(Voice* staff, bool fitToWidth, const BarMeasurer& measure)
+{
+    GrandStaff* shown = tree->systemAt(score->shownStart);
+    if (shown && shown->start > score->shownStart && shown->getPrevious())
+        shown = static_cast<GrandStaff*>(shown->getPrevious());
+    GrandStaff* fillSystem = shown;
+    Xmarker* measureFrom = tree->barAt(score->shownStart);
+    Xmarker* fillFromBar = measureFrom;
+    if (mode != 0) {
+        fillSystem = tree->systemAt(resumeTick);
+        fillFromBar = fillSystem ? fillSystem->firstBar : measureFrom;
+        measureFrom = fillSystem && shown && fillSystem->start >= shown->start ? tree->barAt(resumeTick)
+                                                                                : (shown ? shown->firstBar : measureFrom);
+    } else if (shown && shown->firstBar && measureFrom != shown->firstBar) {
+        // Filling starts at a line's start.
+        fillFromBar = shown->firstBar;
+    }
+    for (Xmarker* bar = measureFrom; bar && bar != tree->endMarker; bar = bar->following()) {
+        if (!(bar->flags & Xmarker::kMeasured)) {
+            measure(staff, *bar, bar->start == score->rangeStart);
+            bar->flags |= Xmarker::kMeasured;
+        }
+        const Xmarker* next = bar->following();
+        if (!next || next->start >= score->shownEnd)
+            break;
+    }
+    FillRequest request;
+    request.operation = fitToWidth ? kFitWidth : kFitWidthKeepingCounts;
+    request.system = fillSystem;
+    request.cursor = fillFromBar;
+    request.width = score->pageContentWidth;
+    fillSystems(request);
+    return true;
+}
+
+int32_t ScoreLayout::systemHeight(const GrandStaff& system, bool pageMode) const
+{
+    float sum = 0.0f;
+    bool first = true;
+    for (Ymarker* m = system.firstStaffMarker(); m; m = m->following()) {
+        if (pageMode && m->isHidden())
+            continue;
+        if (!first)
+            sum += pageMode ? m->y : float(defaultStaffDistance);
+        first = false;
+    }
+    sum += float(LayoutMarkerTree::kRowHeight);
+    const float unit = unitF();
+    sum = std::min(sum, float(kMaxSystemHeight) / unit);
+    return int32_t(sum * unit);
+}
+
+bool ScoreLayout::allStavesHidden(const GrandStaff& system)
+{
+    for (Ymarker* m = system.firstStaffMarker(); m; m = m->following())
+        if (!m->isHidden())
+            return false;
+    return true;
+}
+
+void ScoreLayout::setStaffPosition(Voice* staff, const GrandStaff& system) const
+{
+    float x = float(score->pageRect.left - score->paperRect.left);
+    if (score->pageMode())
+        x += system.indent;
+    staff->x = x;
+    float width = 0.0f;
+    LayoutMarkerTree::forEachBar(system, [&width](const Xmarker& bar) { width = bar.x + bar.width; });
+    staff->length = int16_t(std::clamp(width, 0.0f, 32000.0f));
+}
+
+bool ScoreLayout::placeStaves()
+{
+    const bool page = score->pageMode();
+    const float unit = unitF();
+    GrandStaff* system = tree->systemAt(score->shownStart);
+    if (!system)
+        return true;
+    Ymarker* marker = system->firstStaffMarker();
+    float y = float(score->pageRect.top - score->paperRect.top);
+    if (page)
+        y += system->y * unit;
+    bool pendingGroup = true;
+    bool firstOfSystem = true;
+    // The pages follow one another down the view, a paper's height apart.
+    bool pageTop = true;
+    int32_t pageIndex = 0;
+    const float paperHeight = float(score->paperRect.bottom - score->paperRect.top);
+    auto enterSystem = [&] {
+        marker = system->firstStaffMarker();
+        firstOfSystem = true;
+        pageTop = page && system->startsPage();
+        if (pageTop)
+            y = float(++pageIndex) * paperHeight + float(score->pageRect.top - score->paperRect.top) +
+                system->y * unit;
+    };
+    int32_t rows = 0;
+    Voice* previous = nullptr;
+    for (Voice* staff = score->firstStaff;;) {
+        if (!staff) {
+            // The headers ran out: the next line gets headers of its own while the page has room.
+            rows += score->staffRowsPerSystem;
+            system = system->following();
+            if (!system || rows >= score->rowsPerPage || system->start >= score->shownEnd)
+                return true;
+            staff = score->buildStaves(previous);
+            if (!staff)
+                return false;
+            for (Voice* made = staff; made; made = made->nextStaff)
+                score->openStaffList(made);
+            enterSystem();
+        } else if (previous && staff == staff->systemFirst) {
+            system = system->following();
+            if (!system || system->start >= score->shownEnd)
+                return true;
+            enterSystem();
+        }
+        if (!isContinuation(staff) && previous && staff != staff->systemFirst && marker)
+            marker = marker->following() ? marker->following() : marker;
+        staff->marker = marker;
+        staff->flags &= ~uint32_t(0x0002);
+        setStaffPosition(staff, *system);
+        staff->time = system->start;
+        staff->end = system->start + system->length;
+        const bool hidden = marker && marker->isHidden() && (page || (score->mode && (score->mode->viewFlags & 0x100)));
+        if (hidden)
+            staff->flags |= El::kHidden;
+        else
+            staff->flags &= ~El::kHidden;
+        if (!hidden && !isContinuation(staff)) {
+            if (!page)
+                y += float(defaultStaffDistance) * unit;
+            else if (!pageTop)
+                y += (marker ? marker->y : float(defaultStaffDistance)) * unit;
+            pageTop = false;
+        }
+        staff->y = y;
+        if (!isContinuation(staff)) {
+            const bool asks =
+                firstOfSystem || (page && marker && (marker->flags & Ymarker::kGroupStart)) ||
+                (score->mode && (score->mode->scoreSwitches() & 0x01000000u) && layout &&
+                 MLayout::testBit(layout->groupStarts, staff->verticalSlot) && staff->voiceIndex < 4);
+            pendingGroup = pendingGroup || asks;
+        }
+        if (hidden) {
+            staff->flags &= ~uint32_t(Voice::kBarGroupStart);
+        } else {
+            if (pendingGroup)
+                staff->flags |= Voice::kBarGroupStart;
+            else
+                staff->flags &= ~uint32_t(Voice::kBarGroupStart);
+            pendingGroup = false;
+        }
+        if (!isContinuation(staff))
+            firstOfSystem = false;
+        previous = staff;
+        staff = staff->nextStaff;
+    }
+}
+
+void ScoreLayout::equalizeStaffHeights(Voice* staff) const
+{
+    for (Voice* s = staff; s;) {
+        Voice* last = s;
+        int32_t height = s->bounds.bottom - s->bounds.top;
+        while (last->nextStaff && isContinuation(last->nextStaff)) {
+            last = last->nextStaff;
+            height = std::max(height, last->bounds.bottom - last->bounds.top);
+        }
+        for (Voice* t = s;; t = t->nextStaff) {
+            t->bounds.bottom = t->bounds.top + height;
+            if (t == last)
+                break;
+        }
+        s = last->nextStaff;
+    }
+}
+
+void ScoreLayout::applyBraceGroups() const
+{
+    if (!score->pageMode() || !layout || !(layout->pageFlags() & MLayout::kOwnBraces))
+        return;
+    constexpr uint32_t kBrace = 0x100;
+    bool on = false;
+    for (Voice* s = score->firstStaff; s; s = s->nextStaff) {
+        if (!isContinuation(s) && s->verticalSlot % 2 == 0 && MLayout::testBit(layout->braceStarts, s->verticalSlot / 2))
+            on = true;
+        s->flags = on ? s->flags | kBrace : s->flags & ~kBrace;
+        if (s->isVisible())
+            on = false;
+    }
+}
+
+void ScoreLayout::paginate(bool resetPositions)
+{
+    GrandStaff* first = tree->firstSystem();
+    for (GrandStaff* s = first; s; s = s->following())
+        s->flags &= ~uint16_t(GrandStaff::kPageStart);
+    pageCount = 0;
+    if (!first)
+        return;
+    auto startPage = [&](GrandStaff& s) {
+        s.flags |= GrandStaff::kPageStart;
+        if (resetPositions || s.y == 0.0f)
+            s.y = float(defaultStaffDistance);
+    };
+    startPage(*first);
+    const float unit = unitF();
+    const bool page = score->pageMode();
+    // Outside page mode a page is a screen of the window.
+    const int32_t available =
+        (page ? score->pageRect.bottom - score->pageRect.top : int32_t(score->pageContentHeight)) + 1;
+    int32_t pages = 1;
+    float running = 0.0f;
+    bool firstOnPage = true;
+    int32_t pageStartTick = first->start;
+    for (GrandStaff* s = first; s;) {
+        const bool hidden = allStavesHidden(*s);
+        const Ymarker* top = firstVisibleMarker(*s);
+        const float at = firstOnPage ? s->y * unit : running + (top ? top->y : 0.0f) * unit;
+        const int32_t height = hidden ? 0 : systemHeight(*s, page);
+        if (!firstOnPage && at + float(height) > float(available)) {
+            // The page ends before this line, which starts the next.
+            ++pages;
+            if (s->start != pageStartTick)
+                startPage(*s);
+            pageStartTick = s->start;
+            firstOnPage = true;
+            continue;
+        }
+        GrandStaff* next = s->following();
+        if (firstOnPage && at + float(height) > float(available)) {
+            // Too tall even alone: it keeps its page to itself.
+            if (next) {
+                ++pages;
+                startPage(*next);
+                pageStartTick = next->start;
+            }
+            firstOnPage = true;
+            s = next;
+            continue;
+        }
+        if (!hidden)
+            running = at + float(height) - float(LayoutMarkerTree::kRowHeight) * unit;
+        firstOnPage = false;
+        s = next;
+    }
+    pageCount = pages;
+    if (!resetPositions)
+        for (GrandStaff* s = first; s; s = s->following())
+            if (!s->startsPage())
+                s->y = 0.0f;
+}
+
+int32_t ScoreLayout::pageOf(const GrandStaff* system) const
+{
+    int32_t page = 0;
+    for (GrandStaff* s = tree ? tree->firstSystem() : nullptr; s; s = s->following()) {
+        if (s->startsPage() || page == 0)
+            ++page;
+        if (s == system)
+            return page;
+    }
+    return 0;
+}
+
+int16_t ScoreLayout::systemEnd(int32_t tick, int32_t& end) const
+{
+    GrandStaff* s = tree->systemAt(tick);
+    end = tick;
+    int16_t count = 0;
+    for (; s; s = s->following()) {
+        if (count > 0 && s->startsPage())
+            break;
+        end = s->start + s->length;
+        ++count;
+    }
+    return int16_t(count * score->staffRowsPerSystem);
+}
+
+int16_t ScoreLayout::linesPerPage(int32_t lineHeight) const
+{
+    const int32_t gap = score->pageMode() ? betweenStaves : std::max<int32_t>(betweenStaves, 40 * score->unitCopy);
+    const int32_t step = std::max(lineHeight + gap, 1);
+    return int16_t(std::clamp<int32_t>(score->pageContentHeight / step, kMinLinesPerPage, kMaxLinesPerPage));
+}
+
+int16_t ScoreLayout::estimatePageEnd(int32_t tick, int32_t& end) const
+{
+    const float unit = unitF();
+    int32_t barsPerLine = 0, height = 0;
+    if (mode == 2) {
+        barsPerLine = 1;
+        height = int32_t(float(LayoutMarkerTree::kRowHeight) * unit * float(rowsPerSystemEstimate()));
+    } else if (mode == 0 || mode == 1) {
+        barsPerLine = std::max<int32_t>(maxBarsPerSystem(), defaultBarsPerLine);
+        height = tree && tree->firstSystem() ? systemHeight(*tree->firstSystem(), false) : 0;
+    } else {
+        barsPerLine = maxBarsPerSystem();
+        height = int32_t(float(LayoutMarkerTree::kRowHeight) * unit * float(rowsPerSystemEstimate()));
+    }
+    const int16_t lines = linesPerPage(height);
+    const int32_t bars = mode == 2 ? barsInSystems(tick, lines) : lines * barsPerLine;
+    end = tick;
+    for (int32_t i = 0; i < bars && end < score->rangeEnd; ++i)
+        end += std::max<int32_t>(score->barMap.getBarLength(end), 1);
+    end = std::min(end, score->rangeEnd);
+    return int16_t(lines * score->staffRowsPerSystem);
+}
+
+int16_t ScoreLayout::rowsPerSystemEstimate() const
+{
+    int32_t fewest = INT32_MAX;
+    for (GrandStaff* s = tree ? tree->firstSystem() : nullptr; s; s = s->following()) {
+        int32_t visible = 0;
+        for (Ymarker* m = s->firstStaffMarker(); m; m = m->following())
+            visible += m->isHidden() ? 0 : 1;
+        fewest = std::min(fewest, visible);
+    }
+    const int32_t firstCount = tree && tree->firstSystem() ? tree->firstSystem()->staffCount() : 0;
+    const int32_t third = firstCount == 0 ? 1 : firstCount / 3;
+    return int16_t(std::max(fewest == INT32_MAX ? 0 : fewest, third));
+}
+
+int32_t ScoreLayout::maxBarsPerSystem() const
+{
+    int32_t most = 0;
+    for (GrandStaff* s = tree ? tree->firstSystem() : nullptr; s; s = s->following())
+        most = std::max(most, s->barCount);
+    return most;
+}
+
+int32_t ScoreLayout::barsInSystems(int32_t tick, int32_t count) const
+{
+    int32_t sum = 0;
+    for (GrandStaff* s = tree->systemAt(tick); s && count > 0; s = s->following(), --count)
+        sum += s->barCount;
+    return sum;
+}
+
+int16_t ScoreLayout::unusedStaffIndex(int16_t index) const
+{
+    const GrandStaff* first = tree ? tree->firstSystem() : nullptr;
+    for (Ymarker* m = first ? first->firstStaffMarker() : nullptr; m; m = m->following())
+        if (m->staffIndex == index)
+            return -1;
+    return index;
+}
+
+GrandStaff* ScoreLayout::syncStaves(GrandStaff* from)
+{
+    GrandStaff* first = tree->firstSystem();
+    if (!first)
+        return nullptr;
+    const std::vector<int16_t> numbers = scoreStaffNumbers(*score);
+    const int32_t used = int32_t(numbers.size());
+    if (used > first->staffCount()) {
+        // At most 256 staff numbers are collected.
+        constexpr size_t kMaxMissing = 256;
+        std::vector<int16_t> missing;
+        for (const int16_t n : numbers)
+            if (unusedStaffIndex(n) >= 0 && missing.size() < kMaxMissing)
+                missing.push_back(n);
+        for (GrandStaff* s = from ? from : first; s; s = s->following()) {
+            for (const int16_t n : missing) {
+                auto* marker = new Ymarker(s);
+                marker->y = float(defaultStaffDistance);
+                marker->staffIndex = n;
+                s->staves.addLast(marker);
+            }
+            LayoutMarkerTree::sortStaves(*s);
+        }
+    } else if (used < first->staffCount()) {
+        for (GrandStaff* s = first; s; s = s->following())
+            for (Ymarker* m = s->firstStaffMarker(); m;) {
+                Ymarker* following = m->following();
+                if (std::find(numbers.begin(), numbers.end(), m->staffIndex) == numbers.end())
+                    s->staves.unlink(m);
+                m = following;
+            }
+    }
+    paginate(false);
+    return first;
+}
+
+void ScoreLayout::syncTree() { tree->syncWithBars(*score); }
+
+bool ScoreLayout::relayoutStaves(bool fitToWidth, const BarMeasurer& measure)
+{
+    if (score->pageMode() && mode != 1 && mode != 4)
+        return placeStaves();
+    layoutFromCurrent(score->firstStaff, fitToWidth, measure);
+    return placeStaves();
+}
+
+} // namespace lumetra

@@ -1,0 +1,113 @@
+#pragma once
+// The score's layout engine: which bars form each line, how wide each bar is on its line,
+// where each staff sits and where pages break. In page mode it works on the tree stored in
+// the score's layout event (the user's systems kept from one opening to the next); in edit
+// mode on a fresh tree, fitting bars to the window's line.
+
+#include "score/layout/LayoutMarkerTree.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace lumetra {
+
+class MLayout;
+class Score;
+class Voice;
+
+class ScoreLayout {
+public:
+    // Layout operations of fillSystems.
+    enum : int16_t {
+        kKeepCounts = 0,
+        kFirstCount = 1,
+        kAllCounts = 2,
+        kFitWidth = 3,
+        kFitWidthKeepingCounts = 5,
+    };
+    static constexpr int16_t kMinLinesPerPage = 1;
+    static constexpr int16_t kMaxLinesPerPage = 64;
+    static constexpr int32_t kMaxSystemHeight = 32000;
+    static constexpr int16_t kDefaultStaffDistance = 65;
+    static constexpr int16_t kMinorDistance = 10;
+
+    // The program-wide default bars per line.
+    static int16_t defaultBarsPerLine;
+
+    struct FillRequest {
+        int16_t operation = kFitWidth;
+        int16_t count = 0;
+        GrandStaff* system = nullptr;
+        Xmarker* cursor = nullptr;
+        int32_t tick = 0;
+        int16_t width = 0;
+        int16_t rescale = 0;
+    };
+    // Fills a bar's natural width (the spacing's measuring of one bar of the given staff).
+    using BarMeasurer = std::function<void(Voice* staff, Xmarker& bar, bool firstOfLine)>;
+
+    ScoreLayout() = default;
+    ScoreLayout(const ScoreLayout&) = delete;
+    ScoreLayout& operator=(const ScoreLayout&) = delete;
+    ~ScoreLayout();
+
+    // betweenStaves: the score editor's "Between Staves" spacing.
+    void init(Score* owner, int16_t betweenStaves);
+    void scaleDefaults(int16_t betweenStaves);
+    // The score's layout event: the one stored for its tracks, else a new one in the
+    // project's layout track. False without a project.
+    bool attach();
+    void detach();
+    // The layout bound; in page mode its tree, else a fresh one; then rebuilt for the
+    // score's range.
+    void prepareTree();
+    // The tree's systems for the score's range: built from its start when there are none,
+    // else synchronised and extended; then paginated.
+    void rebuildTree();
+
+    void fillSystems(FillRequest& request);
+    void fillFrom(int32_t tick);
+    // Measures the bars without a current natural width from the shown start, then fills.
+    bool layoutFromCurrent(Voice* staff, bool fitToWidth, const BarMeasurer& measure);
+
+    int32_t systemHeight(const GrandStaff& system, bool pageMode) const;
+    static bool allStavesHidden(const GrandStaff& system);
+    // The headers' markers, systems, ticks, hidden flags, y and group starts, creating the
+    // headers of later systems; false when headers cannot be made.
+    bool placeStaves();
+    void setStaffPosition(Voice* staff, const GrandStaff& system) const;
+    void equalizeStaffHeights(Voice* staff) const;
+    void applyBraceGroups() const;
+    void paginate(bool resetPositions);
+
+    int16_t systemEnd(int32_t tick, int32_t& end) const;
+    int16_t estimatePageEnd(int32_t tick, int32_t& end) const;
+    int16_t linesPerPage(int32_t lineHeight) const;
+    int16_t rowsPerSystemEstimate() const;
+    int32_t maxBarsPerSystem() const;
+    int32_t barsInSystems(int32_t tick, int32_t count) const;
+    int16_t unusedStaffIndex(int16_t index) const;
+    GrandStaff* syncStaves(GrandStaff* from);
+    void syncTree();
+    bool relayoutStaves(bool fitToWidth, const BarMeasurer& measure);
+
+    // The page of a system (1 on); 0 for none.
+    int32_t pageOf(const GrandStaff* system) const;
+
+    MLayout* layout = nullptr;          // not owned: the layout track holds it
+    LayoutMarkerTree* tree = nullptr;  // one reference held
+    int16_t mode = 0;
+    int16_t systemGap = 0;
+    int16_t defaultStaffDistance = kDefaultStaffDistance;
+    int16_t minorDistance = kMinorDistance;
+    int16_t betweenStaves = 0;
+    int32_t pageCount = 0;
+    Score* score = nullptr;
+    // The tick an auto layout resumes from.
+    static int32_t resumeTick;
+
+private:
+    float unitF() const;
+};
+
+} // namespace lumetra
