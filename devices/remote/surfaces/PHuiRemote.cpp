@@ -570,6 +570,9 @@ int32_t PHuiRemote::takeEntryNumber()
 
 void PHuiRemote::keypadDigit(char digit)
 {
+    // The time code display shows eight digits, and a longer entry overflows "%d".
+    if (entry_.size() >= kKeypadDigits)
+        return;
     entry_ += digit;
     entryActive_ = true;
     sendTimecode();

@@ -44,6 +44,7 @@ public:
     static constexpr double kLostAfterSeconds = 1.0;
     static constexpr double kPingPeriodSeconds = 0.1;
     static constexpr int32_t kVpotStep = 256;
+    static constexpr size_t kKeypadDigits = 8;
 
     PHuiRemote();
     ~PHuiRemote() override;
