@@ -83,6 +83,15 @@ int32_t PHuiFader::valueOf(int32_t position)
                       kMaximum);
 }
 
+CmObject* PHuiFader::clone() const
+{
+    auto* copy = new PHuiFader;
+    copyControlInto(*copy);
+    copy->remote = remote;
+    copy->index = index;
+    return copy;
+}
+
 void PHuiFader::valueChanged() { sendValue(); }
 
 void PHuiFader::sendValue()

@@ -24,6 +24,8 @@ class PHuiFader : public PRemoteFader {
 public:
     static constexpr int32_t kMaximum = 32767;
     PHuiFader() : PRemoteFader("", nullptr) { midiMaximum_ = kMaximum; }
+    // The fader's copy keeps its strip and its remote.
+    CmObject* clone() const override;
     // Sends the bound value to the motor fader.
     void valueChanged() override;
     void sendValue();

@@ -340,6 +340,32 @@ TEST_F(HuiRemoteTest, ShiftingKeepsEachRemoteAtItsFirstChannel)
     second->release();
 }
 
+// A fader's copy keeps its strip and its remote and follows the same value; its end leaves
+// the edit of a touch open.
+TEST_F(HuiRemoteTest, AFadersCopyKeepsItsStripRemoteAndValue)
+{
+    connect();
+    set(2, 1025, 16384);
+    PHuiFader& fader = hui->getFader(2);
+    ASSERT_EQ(fader.getValue(), value(2, 1025));
+    deliver(press(2, 0)); // strip 2's fader touched
+    ASSERT_TRUE(fader.isTouched());
+    takeSent();
+    auto* copy = dynamic_cast<PHuiFader*>(fader.clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->index, 2);
+    EXPECT_EQ(copy->remote, hui);
+    EXPECT_EQ(copy->getValue(), fader.getValue());
+    EXPECT_STREQ(copy->getName(), fader.getName());
+    EXPECT_EQ(copy->getMidiMaximum(), PHuiFader::kMaximum);
+    EXPECT_EQ(copy->getMidiValue(), fader.getMidiValue());
+    copy->release();
+    EXPECT_TRUE(fader.isTouched()) << "the copy's end leaves the hand's edit open";
+    EXPECT_EQ(value(2, 1025)->getValue(), 16384);
+    deliver(press(2, 0, false));
+    EXPECT_FALSE(fader.isTouched());
+}
+
 TEST_F(HuiRemoteTest, ASilenceOfMoreThanASecondIsLostAndTheNextAnswerRedrawsEverything)
 {
     hui = new PHuiRemote;
