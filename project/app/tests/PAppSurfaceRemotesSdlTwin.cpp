@@ -5,6 +5,7 @@
 // the track mixer's values, and the mixer window opened after them shows them.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
+#include "project/app/tests/DemoTwin.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/core/PMidiEvent.h"
@@ -178,152 +179,138 @@ StepsRun::Step openMixer(const char* waitingFor, std::function<bool()> ready)
 
 TEST(PAppSurfaceRemotesSdlTwin, TheControllersJumpShowsOnTheHostsTransportPanelAsTheGolden)
 {
-    SdlTwin twin;
-    LUMETRA_NEED_SDL_DISPLAY(twin);
-    AppFolders folders;
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
     std::vector<double> positions;
-    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
-        ui::WindowServer::setInstance(&server);
-        raster::PixelMap shown(1, 1, 32);
-        double position = -1.0;
-        OwnRemote<PKestraneRemote> kestrane;
-        runOnTheDemo(project, {
-            {"the project window to draw",
-             [&] {
-                 TransportDevice* device = TransportDevice::getTransportDevice();
-                 if (!device)
-                     return false;
-                 device->setLocators(TTime(gSecondsDomain, 2.0), TTime(gSecondsDomain, 4.0));
-                 perform(kestrane.make(), PKestraneRemote::kCategory, "#1");
-                 return true;
-             }},
-            {"the transport at the left locator",
-             [&] {
-                 if (gTransport().getPositionSeconds() != 2.0)
-                     return false;
-                 position = gTransport().getPositionSeconds();
-                 perform(TransportDevice::getTransportDevice(), TransportDevice::kCommandCategory, "Panel");
-                 return true;
-             }},
-            {"the transport panel to draw with its meters dark",
-             [&] {
-                 TransportWindow* panel = findTransportWindow();
-                 if (!drawn(panel) || !activityMetersDark(panel))
-                     return false;
-                 shown = panelPicture(panel, screen());
-                 return true;
-             }},
-        }, [&] { kestrane.end(); });
-        positions.push_back(position);
-        return shown;
-    });
+    expectDemoTwinShowsGolden(
+        [&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*, const std::string& project) {
+            ui::WindowServer::setInstance(&server);
+            raster::PixelMap shown(1, 1, 32);
+            double position = -1.0;
+            OwnRemote<PKestraneRemote> kestrane;
+            runOnTheDemo(project,
+                         {
+                             {"the project window to draw",
+                              [&] {
+                                  TransportDevice* device = TransportDevice::getTransportDevice();
+                                  if (!device)
+                                      return false;
+                                  device->setLocators(TTime(gSecondsDomain, 2.0), TTime(gSecondsDomain, 4.0));
+                                  perform(kestrane.make(), PKestraneRemote::kCategory, "#1");
+                                  return true;
+                              }},
+                             {"the transport at the left locator",
+                              [&] {
+                                  if (gTransport().getPositionSeconds() != 2.0)
+                                      return false;
+                                  position = gTransport().getPositionSeconds();
+                                  perform(TransportDevice::getTransportDevice(), TransportDevice::kCommandCategory,
+                                          "Panel");
+                                  return true;
+                              }},
+                             {"the transport panel to draw with its meters dark",
+                              [&] {
+                                  TransportWindow* panel = findTransportWindow();
+                                  if (!drawn(panel) || !activityMetersDark(panel))
+                                      return false;
+                                  shown = panelPicture(panel, screen());
+                                  return true;
+                              }},
+                         },
+                         [&] { kestrane.end(); });
+            positions.push_back(position);
+            return shown;
+        },
+        "kestrane-remote-transport");
     EXPECT_EQ(positions, (std::vector<double>{2.0, 2.0}));
-    ASSERT_GT(twin.headlessCapture().width(), 1);
-    expectGolden(twin.headlessCapture(), LUMETRA_APP_TEST_DATA, "kestrane-remote-transport");
-    expectGolden(twin.hostCapture(), LUMETRA_APP_TEST_DATA, "kestrane-remote-transport");
 }
 
 TEST(PAppSurfaceRemotesSdlTwin, TheMackiesFaderAndVpotShowOnTheHostsTrackMixerAsTheGolden)
 {
-    SdlTwin twin;
-    LUMETRA_NEED_SDL_DISPLAY(twin);
-    AppFolders folders;
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
     std::vector<bool> moved;
-    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
-        ui::WindowServer::setInstance(&server);
-        raster::PixelMap shown(1, 1, 32);
-        OwnRemote<PMackieRemote> mackie;
-        UValue* fader = nullptr;
-        UValue* pan = nullptr;
-        int32_t faderBefore = 0, panBefore = 0;
-        bool both = false;
-        runOnTheDemo(project, {
-            {"the track mixer's channels",
-             [&] {
-                 PTrackMixerDevice* mixer = PTrackMixerDevice::get();
-                 if (!mixer || mixer->getChannelCount() < 2)
-                     return false;
-                 fader = mixer->getChannel(0)->queryParameterKind5(1025);
-                 pan = mixer->getChannel(1)->queryParameterKind5(1026);
-                 if (!fader || !pan)
-                     return false;
-                 faderBefore = fader->getValue();
-                 panBefore = pan->getValue();
-                 // As in the app test: fader 1 to 8192 of 16383, V-pot 2 63 steps up.
-                 deliver(*mackie.make(), {{0xE0, 0x00, 0x40}, {0xB0, 0x11, 0x3F}});
-                 return true;
-             }},
-            openMixer("the fader and the pan to move",
-                      [&] {
-                          both = fader->getValue() != faderBefore && pan->getValue() != panBefore;
-                          return both;
-                      }),
-            mixerPicture(screen, fader, shown),
-        }, [&] { mackie.end(); });
-        moved.push_back(both);
-        return shown;
-    });
+    expectDemoTwinShowsGolden(
+        [&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*, const std::string& project) {
+            ui::WindowServer::setInstance(&server);
+            raster::PixelMap shown(1, 1, 32);
+            OwnRemote<PMackieRemote> mackie;
+            UValue* fader = nullptr;
+            UValue* pan = nullptr;
+            int32_t faderBefore = 0, panBefore = 0;
+            bool both = false;
+            runOnTheDemo(project,
+                         {
+                             {"the track mixer's channels",
+                              [&] {
+                                  PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+                                  if (!mixer || mixer->getChannelCount() < 2)
+                                      return false;
+                                  fader = mixer->getChannel(0)->queryParameterKind5(1025);
+                                  pan = mixer->getChannel(1)->queryParameterKind5(1026);
+                                  if (!fader || !pan)
+                                      return false;
+                                  faderBefore = fader->getValue();
+                                  panBefore = pan->getValue();
+                                  // As in the app test: fader 1 to 8192 of 16383, V-pot 2 63 steps up.
+                                  deliver(*mackie.make(), {{0xE0, 0x00, 0x40}, {0xB0, 0x11, 0x3F}});
+                                  return true;
+                              }},
+                             openMixer("the fader and the pan to move",
+                                       [&] {
+                                           both = fader->getValue() != faderBefore && pan->getValue() != panBefore;
+                                           return both;
+                                       }),
+                             mixerPicture(screen, fader, shown),
+                         },
+                         [&] { mackie.end(); });
+            moved.push_back(both);
+            return shown;
+        },
+        "mackie-remote-mixer");
     EXPECT_EQ(moved, (std::vector<bool>{true, true}));
-    ASSERT_GT(twin.headlessCapture().width(), 1);
-    expectGolden(twin.headlessCapture(), LUMETRA_APP_TEST_DATA, "mackie-remote-mixer");
-    expectGolden(twin.hostCapture(), LUMETRA_APP_TEST_DATA, "mackie-remote-mixer");
 }
 
 TEST(PAppSurfaceRemotesSdlTwin, TheEightFaderSurfacesFaderShowsOnTheHostsTrackMixerAsTheGolden)
 {
-    SdlTwin twin;
-    LUMETRA_NEED_SDL_DISPLAY(twin);
-    AppFolders folders;
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
     std::vector<int32_t> banks;
-    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
-        ui::WindowServer::setInstance(&server);
-        raster::PixelMap shown(1, 1, 32);
-        OwnRemote<PUS428Remote> us428;
-        UValue* fader = nullptr;
-        int32_t faderBefore = 0, bank = -1;
-        runOnTheDemo(project, {
-            {"the audio track's channel",
-             [&] {
-                 ZOVMixerDevice* zov = ZOVMixerDevice::get();
-                 PDeviceNode* channel = zov ? zov->getChannel(0) : nullptr;
-                 fader = channel ? channel->queryParameterKind5(1025) : nullptr;
-                 if (!fader)
-                     return false;
-                 faderBefore = fader->getValue();
-                 // As in the app test: fader 1 to 40 in the first bank, then "Bank Right".
-                 deliver(*us428.make(), {{0xBF, 64, 40}});
-                 return true;
-             }},
-            {"the fader to move",
-             [&] {
-                 if (fader->getValue() == faderBefore)
-                     return false;
-                 deliver(*us428.remote, {{0xBF, 17, 127}, {0xBF, 17, 0}});
-                 return true;
-             }},
-            openMixer("the second bank",
-                      [&] {
-                          bank = us428.remote->getBankValue()->getValue();
-                          return bank == 1;
-                      }),
-            mixerPicture(screen, fader, shown),
-        }, [&] { us428.end(); });
-        banks.push_back(bank);
-        return shown;
-    });
+    expectDemoTwinShowsGolden(
+        [&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*, const std::string& project) {
+            ui::WindowServer::setInstance(&server);
+            raster::PixelMap shown(1, 1, 32);
+            OwnRemote<PUS428Remote> us428;
+            UValue* fader = nullptr;
+            int32_t faderBefore = 0, bank = -1;
+            runOnTheDemo(project,
+                         {
+                             {"the audio track's channel",
+                              [&] {
+                                  ZOVMixerDevice* zov = ZOVMixerDevice::get();
+                                  PDeviceNode* channel = zov ? zov->getChannel(0) : nullptr;
+                                  fader = channel ? channel->queryParameterKind5(1025) : nullptr;
+                                  if (!fader)
+                                      return false;
+                                  faderBefore = fader->getValue();
+                                  // As in the app test: fader 1 to 40 in the first bank, then "Bank Right".
+                                  deliver(*us428.make(), {{0xBF, 64, 40}});
+                                  return true;
+                              }},
+                             {"the fader to move",
+                              [&] {
+                                  if (fader->getValue() == faderBefore)
+                                      return false;
+                                  deliver(*us428.remote, {{0xBF, 17, 127}, {0xBF, 17, 0}});
+                                  return true;
+                              }},
+                             openMixer("the second bank",
+                                       [&] {
+                                           bank = us428.remote->getBankValue()->getValue();
+                                           return bank == 1;
+                                       }),
+                             mixerPicture(screen, fader, shown),
+                         },
+                         [&] { us428.end(); });
+            banks.push_back(bank);
+            return shown;
+        },
+        "us428-remote-mixer");
     EXPECT_EQ(banks, (std::vector<int32_t>{1, 1}));
-    ASSERT_GT(twin.headlessCapture().width(), 1);
-    expectGolden(twin.headlessCapture(), LUMETRA_APP_TEST_DATA, "us428-remote-mixer");
-    expectGolden(twin.hostCapture(), LUMETRA_APP_TEST_DATA, "us428-remote-mixer");
 }
 
 }} // namespace
