@@ -342,13 +342,15 @@ function(lumetra_fuzz name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# lumetra_sdl_twin(<name> SOURCES ... [DEPS ...] [REGISTER fn ...])
+# lumetra_sdl_twin(<name> SOURCES ... [DEPS ...] [REGISTER fn ...] [CASES Suite.Case ...])
 # The SDL2 twin of a headless UI test: a program that draws the same on the SDL2 backend and
 # compares what the host window shows (SdlBackend::readBack) with the headless capture. It
 # runs under Xvfb through run-with-display.sh; without a display it skips (exit 77) unless
-# LUMETRA_REQUIRE_SMOKE is set, as CI sets it, which makes the skip a failure.
+# LUMETRA_REQUIRE_SMOKE is set, as CI sets it, which makes the skip a failure. With CASES each
+# case runs as a test of its own in a process of its own (<name>/<Case>): for twins whose
+# programs need a process's first start before their second.
 function(lumetra_sdl_twin name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REGISTER" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REGISTER;CASES" ${ARGN})
     lumetra_registration(${name} main_src ${ARG_REGISTER})
     add_executable(${name} ${ARG_SOURCES} ${main_src})
     lumetra_take_support(${name})
@@ -357,8 +359,20 @@ function(lumetra_sdl_twin name)
     lumetra_test_options(${name})
     lumetra_main_object(${name} lumetra_twin_main TwinMain.cpp)
     lumetra_unity(${name})
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES
+    set(tests "")
+    if(ARG_CASES)
+        foreach(case IN LISTS ARG_CASES)
+            string(REGEX REPLACE "^.*\\." "" short "${case}")
+            add_test(NAME ${name}/${short}
+                COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>
+                    --gtest_filter=${case})
+            list(APPEND tests ${name}/${short})
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>)
+        set(tests ${name})
+    endif()
+    set_tests_properties(${tests} PROPERTIES
         LABELS "ui;smoke"
         # The host's display libraries keep allocations until exit.
         ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"

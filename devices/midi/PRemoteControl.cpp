@@ -21,6 +21,15 @@ PRemoteControl::~PRemoteControl()
     }
 }
 
+void PRemoteControl::copyControlInto(PRemoteControl& copy) const
+{
+    copy.name_ = name_.text();
+    copy.bindValue(value_);
+    copy.midiValue_ = midiValue_;
+    copy.midiMaximum_ = midiMaximum_;
+    copy.flags_ = flags_ & ~kTouched;
+}
+
 void PRemoteControl::bindValue(UValue* value)
 {
     if (value_) {
@@ -105,6 +114,13 @@ PRemoteCommandButton::PRemoteCommandButton(const char* name, const char* categor
     : PRemoteControl(name), category_(category ? category : ""), command_(command ? command : "")
 {
     midiMaximum_ = 1;
+}
+
+CmObject* PRemoteCommandButton::clone() const
+{
+    auto* copy = new PRemoteCommandButton("", category_.text(), command_.text());
+    copyControlInto(*copy);
+    return copy;
 }
 
 void PRemoteCommandButton::setCommand(const char* category, const char* command)

@@ -46,6 +46,10 @@ public:
     void update(CmObject* sender, int32_t hint) override;
 
 protected:
+    // A copy's own name, the same value (retained and followed), position, maximum and flags;
+    // the copy holds no touch, which opened an edit for the original alone.
+    void copyControlInto(PRemoteControl& copy) const;
+
     CmStr name_;
     UValue* value_ = nullptr; // retained
     int32_t midiValue_ = 0;
@@ -69,6 +73,9 @@ class PRemoteCommandButton : public PRemoteControl {
     LUMETRA_DECLARE_CLASS(PRemoteCommandButton, PRemoteControl)
 public:
     explicit PRemoteCommandButton(const char* name = "", const char* category = "", const char* command = "");
+
+    // The control's copy with its own category and command names.
+    CmObject* clone() const override;
 
     void setCommand(const char* category, const char* command);
     const char* getCategory() const { return category_.text(); }

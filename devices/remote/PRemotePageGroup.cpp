@@ -393,7 +393,11 @@ void TEffectPageGroup<Base>::getRowModes(int32_t& line0, int32_t& line1)
 template <class Base>
 const uint8_t* TEffectPageGroup<Base>::getCellLayout()
 {
-    return this->getPage() == 0 ? this->cellLayout_ : pageLayouts[1];
+    // The overview page's layout where it was given one, else the group's own; every page of
+    // parameters has the second page's.
+    if (this->getPage() == 0)
+        return pageLayouts[0] ? pageLayouts[0] : this->cellLayout_;
+    return pageLayouts[1];
 }
 
 template <class Base>

@@ -83,6 +83,15 @@ int32_t PHuiFader::valueOf(int32_t position)
                       kMaximum);
 }
 
+CmObject* PHuiFader::clone() const
+{
+    auto* copy = new PHuiFader;
+    copyControlInto(*copy);
+    copy->remote = remote;
+    copy->index = index;
+    return copy;
+}
+
 void PHuiFader::valueChanged() { sendValue(); }
 
 void PHuiFader::sendValue()
@@ -570,6 +579,9 @@ int32_t PHuiRemote::takeEntryNumber()
 
 void PHuiRemote::keypadDigit(char digit)
 {
+    // The time code display shows eight digits, and a longer entry overflows "%d".
+    if (entry_.size() >= kKeypadDigits)
+        return;
     entry_ += digit;
     entryActive_ = true;
     sendTimecode();

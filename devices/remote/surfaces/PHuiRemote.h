@@ -24,6 +24,8 @@ class PHuiFader : public PRemoteFader {
 public:
     static constexpr int32_t kMaximum = 32767;
     PHuiFader() : PRemoteFader("", nullptr) { midiMaximum_ = kMaximum; }
+    // The fader's copy keeps its strip and its remote.
+    CmObject* clone() const override;
     // Sends the bound value to the motor fader.
     void valueChanged() override;
     void sendValue();
@@ -44,6 +46,7 @@ public:
     static constexpr double kLostAfterSeconds = 1.0;
     static constexpr double kPingPeriodSeconds = 0.1;
     static constexpr int32_t kVpotStep = 256;
+    static constexpr size_t kKeypadDigits = 8;
 
     PHuiRemote();
     ~PHuiRemote() override;

@@ -17,12 +17,15 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MDataNode.h"
 #include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiMixerDevice.h"
+#include "mixer/track/PTrackMixerDevice.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommandManager.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
@@ -282,6 +285,18 @@ void startOwnDeck()
     ZOVDeck::resetForTesting();
     ZOVDeck::neighbours() = neighbours;
     ZOVDeck::deckStartup();
+}
+
+void startOwnTrackMixer()
+{
+    // The earlier program quit with its projects open: their MIDI channels are still in the
+    // process's MIDI mixer, which a program's own quit would have ended with it.
+    PMidiMixerDevice::resetForTesting();
+    if (PTrackMixerDevice* earlier = PTrackMixerDevice::get()) {
+        PTrackMixerDevice::resetForTesting(nullptr);
+        earlier->release();
+    }
+    PTrackMixerDevice::startup();
 }
 
 AppTest::AppTest() { startProgramState(); }
@@ -559,6 +574,29 @@ void maskRecordLine(raster::PixelMap& shot)
     for (int y = kTop; y < kBottom && y < shot.height(); ++y)
         for (int x = kLeft; x < kRight && x < shot.width(); ++x)
             shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
+}
+
+void maskInputBusMenus(raster::PixelMap& picture, UWindow* window)
+{
+    // The channel's input bus, as the mixer's strips show it.
+    constexpr int32_t kInputBusTag = 5028;
+    PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+    const auto* platformWindow = window ? static_cast<const ui::Window*>(window->getWindowRef()) : nullptr;
+    if (!mixer || !platformWindow)
+        return;
+    const raster::Rect frame = platformWindow->structureRect();
+    for (int32_t i = 0; i < mixer->getChannelCount(); ++i) {
+        UValue* input = mixer->getChannel(i)->queryParameterKind5(kInputBusTag);
+        UControl* menu = input ? controlOf(window, input) : nullptr;
+        if (!menu)
+            continue;
+        UPoint corner(0, 0);
+        menu->localToGlobal(corner);
+        const int left = corner.x - frame.left, top = corner.y - frame.top;
+        for (int y = std::max(0, top); y < top + menu->getHeight() && y < picture.height(); ++y)
+            for (int x = std::max(0, left); x < left + menu->getWidth() && x < picture.width(); ++x)
+                picture.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
+    }
 }
 
 raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int top, int width, int height)

@@ -134,6 +134,11 @@ void maskRecordLine(raster::PixelMap& shot);
 // Where the demo window shows its track control list on the desktop, and the height of its
 // three rows.
 inline constexpr int kDemoRowsLeft = 3, kDemoRowsTop = 122, kDemoRowsWidth = 208, kDemoRowsHeight = 108;
+// A picture of the track mixer window (its frame included) with each channel's input-bus
+// menu painted over: which busses exist when the demo opens depends on whether an earlier
+// program in the process opened the audio engine already (the first has none yet), so
+// the menu reads "No Bus" in a process's first program and names a bus in a later one.
+void maskInputBusMenus(raster::PixelMap& picture, UWindow* window);
 // A part of a picture (a rect of the raster core: left..right-1, top..bottom-1).
 raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int top, int width, int height);
 // The demo window's three rows of track controls out of a screenshot of the desktop.
@@ -152,6 +157,9 @@ void endProgramState();
 // its own, as a program's first start gives it one: the start-up hooks run once a process,
 // and the earlier program's deck is in no studio of this one.
 void startOwnDeck();
+// The same for the track mixer ("Mixer"): the earlier program's is let go, and so are the
+// MIDI channels its projects left in the MIDI mixer.
+void startOwnTrackMixer();
 
 // One step of a user's session, taken on an idle pass of the program's loop (a modal
 // dialog's loop makes them too): true when it is done, and the next step waits for the

@@ -494,8 +494,10 @@ TEST_F(AppTest, AMackieControlAddedInTheDeviceSetupMovesTheTrackMixerAndAnswersO
             if (fader && (!slider || slider->getWidth() == 0 || !window->getInvalidArea().isEmpty()))
                 return false;
             host.server().flush();
-            if (window)
+            if (window) {
                 mixerPicture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+                maskInputBusMenus(mixerPicture, window);
+            }
             return true;
         },
     });
@@ -659,6 +661,7 @@ TEST_F(AppTest, TheEightFaderSurfaceAddedInTheDeviceSetupMovesAFaderAndLightsIts
                 return false;
             host.server().flush();
             mixerPicture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+            maskInputBusMenus(mixerPicture, window);
             return true;
         },
     });
@@ -735,11 +738,12 @@ TEST_F(AppTest, TheMakersControllerAddedInTheDeviceSetupTurnsPanAndJumpsToTheLef
         },
         [&] {
             TransportWindow* panel = findTransportWindow();
-            if (!panel || !panel->isShown() || !panel->getInvalidArea().isEmpty())
+            if (!panel || !panel->isShown() || !panel->getInvalidArea().isEmpty() || !activityMetersDark(panel))
                 return false;
-            // The panel's pixels on the desktop, as its SDL2 twin takes them.
+            // The panel's pixels on the desktop, as its SDL2 twin takes them, once the
+            // surface's traffic has left its activity meters.
             host.server().flush();
-            transportPicture = panelPictureWithoutMeters(panel, host.server().composite());
+            transportPicture = panelPicture(panel, host.server().composite());
             return true;
         },
     });

@@ -131,11 +131,7 @@ private:
                 return false;
             playing_ = false;
             stoppedAt = gTransport().getPositionSeconds();
-            TransportWindow* panel = findTransportWindow();
-            UPoint corner(0, 0);
-            panel->localToGlobal(corner);
-            shown = cropped(screen_(), URect(corner.x, corner.y, corner.x + panel->getWidth(),
-                                             corner.y + panel->getHeight()));
+            shown = panelPicture(findTransportWindow(), screen_());
             return true;
         }
         ++at_;

@@ -7,6 +7,7 @@
 #include "platform/audio/VirtualAudio.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UView.h"
 #include "zovhost/deck/ZOVDeckRecording.h"
@@ -28,12 +29,21 @@ UPoint centreOnDesktop(const UView* view)
     return at;
 }
 
-raster::PixelMap panelPictureWithoutMeters(TransportWindow* panel, const raster::PixelMap& desktop)
+raster::PixelMap panelPicture(TransportWindow* panel, const raster::PixelMap& desktop)
 {
     UPoint corner(0, 0);
     panel->localToGlobal(corner);
-    return cropped(desktop, URect(corner.x, corner.y, corner.x + panel->getWidth() - kPanelMeterColumn,
-                                  corner.y + panel->getHeight()));
+    return cropped(desktop, URect(corner.x, corner.y, corner.x + panel->getWidth(), corner.y + panel->getHeight()));
+}
+
+bool activityMetersDark(TransportWindow* panel)
+{
+    for (const char* meter : {"midiInActivity", "midiOutActivity"}) {
+        UValue* value = panel ? panel->getValue(meter) : nullptr;
+        if (!value || value->getValue() != 0)
+            return false;
+    }
+    return true;
 }
 
 namespace {

@@ -25,10 +25,11 @@ namespace lumetra::testing {
 UView* panelControl(TransportWindow* panel, const char* valueName);
 // The control's centre on the desktop.
 UPoint centreOnDesktop(const UView* view);
-// The panel's pixels on the desktop but its right column (the MIDI activity meters, which
-// light and fall with whatever a surface sends, and the close box).
-inline constexpr int32_t kPanelMeterColumn = 60;
-raster::PixelMap panelPictureWithoutMeters(TransportWindow* panel, const raster::PixelMap& desktop);
+// The panel's pixels on the desktop.
+raster::PixelMap panelPicture(TransportWindow* panel, const raster::PixelMap& desktop);
+// Whether both MIDI activity meters of the panel have fallen to nothing: they light and fall
+// with whatever a surface sends, so a picture with them waits for this.
+bool activityMetersDark(TransportWindow* panel);
 
 // The program's audio device on the test host: the virtual device the studio's activation
 // opens the engine on, as in the program, whose blocks the test runs itself (manual clock).

@@ -9,6 +9,13 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "model/MMarkerEvent.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/PMarkerDevice.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 
 #include <algorithm>
@@ -182,6 +189,111 @@ TEST_F(HuiRemoteTest, TheKeypadEntryShowsOnTheTimecodeAndEnterEndsIt)
     EXPECT_EQ(hui->getKeypadEntry(), "");
 }
 
+// The active project, as the list of open projects makes it, with the marker device every
+// project has.
+class ActiveProject {
+public:
+    ActiveProject() : root(new MRoot(nullptr, "Tracks"))
+    {
+        root->setFlag(MRoot::kUnattached, false);
+        root->setLength(600.0);
+        MProject::instance().addRoot(root);
+        MProject::instance().activateRoot(root);
+    }
+    ~ActiveProject()
+    {
+        MProject::instance().removeRoot(root);
+        MProject::resetForTesting();
+        root->release();
+    }
+    ActiveProject(const ActiveProject&) = delete;
+    ActiveProject& operator=(const ActiveProject&) = delete;
+    PMarkerDevice* markers() const { return root->getMarkerDevice(); }
+    // Marker n's start in seconds; -1 when there is none.
+    double markerStart(int32_t n) const
+    {
+        MMarkerEvent* marker = markers()->findPositionMarker(n);
+        return marker ? markers()->getTrack()->getDomain().convertValue(marker->getStart(), gSecondsDomain) : -1.0;
+    }
+    MRoot* root;
+};
+
+// The keypad's digits: zone 0x13 holds 0-6, zone 0x15 7-9.
+Messages keypad(const std::string& digits)
+{
+    static const std::map<char, std::pair<uint8_t, uint8_t>> keys = {
+        {'0', {0x13, 0}}, {'1', {0x13, 1}}, {'2', {0x13, 3}}, {'3', {0x13, 6}}, {'4', {0x13, 2}},
+        {'5', {0x13, 4}}, {'6', {0x13, 7}}, {'7', {0x15, 0}}, {'8', {0x15, 1}}, {'9', {0x15, 2}}};
+    Messages messages;
+    for (char digit : digits) {
+        const auto [zone, port] = keys.at(digit);
+        for (const Bytes& m : press(zone, port))
+            messages.push_back(m);
+    }
+    return messages;
+}
+
+void locateTo(double seconds)
+{
+    gTransport().locate(TTime(gSecondsDomain, seconds));
+    gTransport().tick();
+}
+
+int gMarkerWindows = 0;
+CmObject* countMarkerWindow(PMarkerDevice*, CmObject*)
+{
+    ++gMarkerWindows;
+    return nullptr;
+}
+
+TEST_F(HuiRemoteTest, TheKeypadStoresAndLocatesTheActiveProjectsMarkers)
+{
+    TGTransport::resetForTesting();
+    ActiveProject project;
+    connect();
+    // 1 2 and the store key: marker 12 at the position, the entry ended.
+    locateTo(3.0);
+    deliver(keypad("12"));
+    deliver(press(0x14, 0));
+    EXPECT_DOUBLE_EQ(project.markerStart(12), 3.0);
+    EXPECT_EQ(hui->getKeypadEntry(), "");
+    // Stored again elsewhere, the same marker moves.
+    locateTo(5.0);
+    deliver(keypad("12"));
+    deliver(press(0x14, 0));
+    EXPECT_DOUBLE_EQ(project.markerStart(12), 5.0);
+    // 1 2 enter locates there; a marker the project does not have leaves the position.
+    const struct {
+        const char* entry;
+        double from, to;
+    } locates[] = {{"12", 0.0, 5.0}, {"11", 1.0, 1.0}, {"13", 1.0, 1.0}, {"0012", 2.0, 5.0}};
+    for (const auto& l : locates) {
+        locateTo(l.from);
+        deliver(keypad(l.entry));
+        deliver(press(0x13, 5));
+        gTransport().tick();
+        EXPECT_DOUBLE_EQ(gTransport().getPositionSeconds(), l.to) << l.entry;
+        EXPECT_EQ(hui->getKeypadEntry(), "") << l.entry;
+    }
+    // The time code display has eight digits: a ninth is not taken (a longer entry is no
+    // number "%d" reads).
+    locateTo(2.0);
+    deliver(keypad("98765432"));
+    takeSent();
+    deliver(keypad("1"));
+    EXPECT_EQ(takeSent(), Messages{});
+    EXPECT_EQ(hui->getKeypadEntry(), "98765432");
+    deliver(press(0x14, 0));
+    EXPECT_DOUBLE_EQ(project.markerStart(98765432), 2.0);
+    // The marker window key opens the active project's marker window.
+    PMarkerDevice::setWindowMaker(&countMarkerWindow);
+    gMarkerWindows = 0;
+    deliver(press(0x09, 3));
+    EXPECT_EQ(gMarkerWindows, 1);
+    PMarkerDevice::setWindowMaker(nullptr);
+    TGTransport::resetForTesting();
+}
+
 TEST_F(HuiRemoteTest, VpotsStepBy768AndKeepTo0Through32767)
 {
     connect();
@@ -226,6 +338,32 @@ TEST_F(HuiRemoteTest, ShiftingKeepsEachRemoteAtItsFirstChannel)
     EXPECT_EQ(value(1, 1025)->getValue(), 25856);
     second->deactivatePorts(false);
     second->release();
+}
+
+// A fader's copy keeps its strip and its remote and follows the same value; its end leaves
+// the edit of a touch open.
+TEST_F(HuiRemoteTest, AFadersCopyKeepsItsStripRemoteAndValue)
+{
+    connect();
+    set(2, 1025, 16384);
+    PHuiFader& fader = hui->getFader(2);
+    ASSERT_EQ(fader.getValue(), value(2, 1025));
+    deliver(press(2, 0)); // strip 2's fader touched
+    ASSERT_TRUE(fader.isTouched());
+    takeSent();
+    auto* copy = dynamic_cast<PHuiFader*>(fader.clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->index, 2);
+    EXPECT_EQ(copy->remote, hui);
+    EXPECT_EQ(copy->getValue(), fader.getValue());
+    EXPECT_STREQ(copy->getName(), fader.getName());
+    EXPECT_EQ(copy->getMidiMaximum(), PHuiFader::kMaximum);
+    EXPECT_EQ(copy->getMidiValue(), fader.getMidiValue());
+    copy->release();
+    EXPECT_TRUE(fader.isTouched()) << "the copy's end leaves the hand's edit open";
+    EXPECT_EQ(value(2, 1025)->getValue(), 16384);
+    deliver(press(2, 0, false));
+    EXPECT_FALSE(fader.isTouched());
 }
 
 TEST_F(HuiRemoteTest, ASilenceOfMoreThanASecondIsLostAndTheNextAnswerRedrawsEverything)

@@ -16,6 +16,7 @@
 #include "framework/GCommandManager.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -47,6 +48,11 @@ Bytes display(uint8_t position, const std::string& text)
 }
 // A key on port/index: pressed then released.
 Messages key(uint16_t address) { return {{0xB0, uint8_t(address >> 8), uint8_t((address & 0x7E) | 1)}, {0xB0, uint8_t(address >> 8), uint8_t(address & 0x7E)}}; }
+
+bool contains(const Messages& messages, const Bytes& wanted)
+{
+    return std::find(messages.begin(), messages.end(), wanted) != messages.end();
+}
 
 class CountingCommand : public GCommand {
 public:
@@ -341,6 +347,64 @@ TEST_F(KestraneRemoteTest, FlippedTheDialsDriveTheFadersValuesAndTheFadersTheDia
     deliver({{0xB0, 10, 0x00}, {0xB0, 42, 0x10}});
     EXPECT_EQ(pan->getValue(), 16);
     EXPECT_EQ(level->getValue(), 64);
+}
+
+// Flipped, what the values do goes back on the other control's wire: the fader's value to
+// the dial as it is, the dial's value to the motor fader through the fader curve.
+TEST_F(KestraneRemoteTest, FlippedTheFadersValueGoesToTheDialAndTheDialsToTheMotorFader)
+{
+    addCard();
+    connect();
+    cardBank();
+    UIntValue* level = card->channel(0)->values.at(0); // 0..16383 on fader 1
+    UIntValue* pan = card->channel(0)->values.at(9);   // 0..127 on dial 1
+    k->getFaderFlip().changeValue(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    takeSent();
+    level->setValue(8000);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(takeSent(), (Messages{{0xB0, 10, 8000 >> 7}, {0xB0, 42, 8000 & 0x7F}})) << "on dial 1, 14 bits";
+    // 64 of 128 steps on the dial's 16384 is 8192; 8192 × 975 / 1024 + 288 = 8088 on the
+    // curve between (7424, 7680) and (9776, 10112): 7680 + 664 × 2432 / 2352 = 8366.
+    pan->setValue(64);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(takeSent(), (Messages{{0xB0, 0x01, 8366 >> 7}, {0xB0, 0x21, 8366 & 0x7F}})) << "on fader 1";
+    // Unflipped again, each value goes back to its own control at once: 8000 on the fader
+    // (7905 on the curve: 8177) and 64 on the dial, which has its ring again.
+    k->getFaderFlip().changeValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    const Messages unflipped = takeSent();
+    EXPECT_TRUE(contains(unflipped, {0xB0, 0x01, 8177 >> 7}) && contains(unflipped, {0xB0, 0x21, 8177 & 0x7F}));
+    EXPECT_TRUE(contains(unflipped, {0xB0, 10, 0x00}) && contains(unflipped, {0xB0, 42, 64}));
+    EXPECT_FALSE(contains(unflipped, {0xB0, 10, 8000 >> 7}));
+}
+
+// The card's effect sends: "Send FX" shows the first; the card's send value on dial 1
+// chooses among the two the card's bank has.
+TEST_F(KestraneRemoteTest, TheCardsSendEffectGroupsFollowItsSendValue)
+{
+    addCard();
+    connect();
+    cardBank();
+    deliver(key(0x1402)); // "Send FX"
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "Send FX1");
+    UIntValue* send = k->getLayerValue(PKestraneRemote::kCardFXSendTag);
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->getMax(), 1) << "a card of fewer than 51 channels has two sends";
+    EXPECT_EQ(k->getBoundValue(PKestraneRemote::kFirstDial), send) << "dial 1 turns the send";
+    CmStr text;
+    send->getString(text);
+    EXPECT_STREQ(text.text(), "FX#1");
+    // Dial 1 up by one step, then past the last send: "Send FX2" stays.
+    deliver({{0xB0, 10, 0x7F}, {0xB0, 42, 0x7F}});
+    EXPECT_EQ(send->getValue(), 1);
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "Send FX2");
+    EXPECT_EQ(k->getBoundValue(PKestraneRemote::kFirstDial), send);
+    send->changeValue(2);
+    EXPECT_EQ(send->getValue(), 1);
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "Send FX2");
+    send->changeValue(0);
+    EXPECT_STREQ(k->getCurrentGroupName().text(), "Send FX1");
 }
 
 TEST_F(KestraneRemoteTest, JumpModeKeysGoToLocatorsAndMarkersTheTransportHas)

@@ -16,6 +16,7 @@
 #include "foundation/settings/FDefaultPool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -511,6 +512,69 @@ TEST_F(MackieRemoteTest, TheMixerBanksEntriesLayersAndGroupsAreInTheirOrder)
     EXPECT_STREQ(f12->action.text(), "Fader Set 4");
     EXPECT_EQ(map->findControlByName("BankSets"), -1);
     EXPECT_EQ(bank->getFilter(), nullptr) << "a plain \"Mixer\" is no track mixer";
+}
+
+// "ZOV Mixer" with the first master effect's slot ('Min0') of its own.
+class MasterEffectMixer : public ValueMixer {
+public:
+    MasterEffectMixer() : ValueMixer("ZOV Mixer", 10) {}
+    UValue* queryParameterKind5(int32_t tag) override
+    {
+        return tag == int32_t(fourCharCode("Min0")) ? &masterSlot : ValueMixer::queryParameterKind5(tag);
+    }
+    UIntValue masterSlot{0, 127};
+};
+
+// The first master effect's group shows its slot in the display cell of column 2 while
+// V-pot 3 and its touch are given the empty parameter, which binds nothing; the selected channel's "Routing"
+// follows the mixer's selection in its first three columns.
+TEST_F(MackieRemoteTest, TheMasterEffectAndSelectedRoutingGroupsBindTheirColumns)
+{
+    studio->removeDevice(zovMixer);
+    auto* effects = new MasterEffectMixer;
+    zovMixer = effects;
+    studio->addDevice(zovMixer, 0);
+    effects->masterSlot.setValue(5);
+    for (int32_t i = 0; i < 10; ++i) {
+        mixer->channel(i)->add(5028, 0, 126);
+        mixer->channel(i)->add(4001, 0, 127);
+    }
+    connect();
+    PUniRemoteControlMap* map = mackie->getControlMap();
+    auto at = [&](const char* control) { return map->findControlByName(control); };
+    // The remote's empty parameter binds nothing.
+    UValue* const empty = nullptr;
+    ASSERT_EQ(mackie->queryParameterKind5(PMackieRemote::kNullTag), empty);
+    ASSERT_TRUE(perform("Mackie", "Master FX"));
+    auto* bank = dynamic_cast<PMackieRemoteMixerBank*>(mackie->getCurrentBank());
+    ASSERT_NE(bank, nullptr);
+    EXPECT_STREQ(bank->getCurrentGroup()->getName().text(), "Master FX1");
+    EXPECT_EQ(mackie->getBoundValue(at("Dsp3Row1")), &effects->masterSlot);
+    EXPECT_EQ(mackie->getBoundValue(at("Dial3")), empty);
+    EXPECT_EQ(mackie->getBoundValue(at("DTouch3")), empty);
+    deliver({{0xB0, 0x12, 0x05}}); // V-pot 3, five steps up
+    EXPECT_EQ(effects->masterSlot.getValue(), 5) << "the dial of a display-only column does nothing";
+    // Page 0's cells are 6, 6, 18: the slot's text in columns 14..31, left-aligned (a cell
+    // wider than 12), and nothing in the hidden cells 3 and 4.
+    CmStr slot;
+    effects->masterSlot.getString(slot);
+    EXPECT_EQ(std::string(mackie->getRow(0)).substr(14, 28), padded(slot.text(), 28));
+
+    ASSERT_TRUE(perform("Mackie", "Routing"));
+    EXPECT_STREQ(bank->getCurrentGroup()->getName().text(), "Routing");
+    const struct {
+        const char* dial;
+        int32_t tag; // 0: the empty parameter
+    } columns[] = {{"Dial1", 5027}, {"Dial2", 5028}, {"Dial3", 4001}, {"Dial4", 0}, {"Dial8", 0}};
+    for (int32_t selected : {0, 3, 9}) {
+        mixer->selected.changeValue(selected);
+        FDependencies::getTable().flushDeferred(nullptr);
+        idle();
+        for (const auto& c : columns) {
+            UValue* wanted = c.tag ? mixer->channel(selected)->queryParameterKind5(c.tag) : empty;
+            EXPECT_EQ(mackie->getBoundValue(at(c.dial)), wanted) << c.dial << " with channel " << selected;
+        }
+    }
 }
 
 TEST_F(MackieRemoteTest, TheChannelShiftReachesTheChannelsPastTheFirstEight)

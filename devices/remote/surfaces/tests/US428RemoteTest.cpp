@@ -198,6 +198,15 @@ TEST_F(US428RemoteTest, ClassesAndTheirCopies)
         EXPECT_STREQ(us->getCommandButton(i)->getName(), functions[i].name);
         EXPECT_STREQ(us->getCommandButton(i)->getCategory(), functions[i].category);
         EXPECT_STREQ(us->getCommandButton(i)->getCommand(), functions[i].command);
+        // A button's copy has its own names, the same ones.
+        auto* button = dynamic_cast<PRemoteCommandButton*>(us->getCommandButton(i)->clone());
+        ASSERT_NE(button, nullptr);
+        EXPECT_STREQ(button->getName(), functions[i].name);
+        EXPECT_STREQ(button->getCategory(), functions[i].category);
+        EXPECT_STREQ(button->getCommand(), functions[i].command);
+        EXPECT_NE(button->getName(), us->getCommandButton(i)->getName());
+        EXPECT_EQ(button->getMidiMaximum(), 1);
+        button->release();
     }
 }
 
