@@ -2,10 +2,13 @@
 // for segments that came later, audio times stored in samples, range markers in ticks,
 // and the parts' delays.
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include "audio/clips/PAudioClip.h"
 #include "model/MDataNode.h"
+#include "model/MFolderTrack.h"
 #include "model/MListNode.h"
 #include "model/MMarkerEvent.h"
 #include "model/MMarkerTrackEvent.h"
@@ -106,6 +109,101 @@ void PLumetraSongFilter::convertSampleTimes(MDataNode* node)
             audio->setOffset(audio->getOffset() / rate);
         }
     });
+}
+
+void PLumetraSongFilter::splitAnyChannelAudioTracks(MDataNode* node)
+{
+    if (!node || anyChannelTracks_.empty())
+        return;
+    std::vector<MTrackEvent*> tracks;
+    for (int32_t i = 0; i < node->getEventCount(); ++i)
+        if (auto* track = dynamic_cast<MTrackEvent*>(node->getEvent(i)))
+            tracks.push_back(track);
+    for (MTrackEvent* track : tracks) {
+        auto* audio = dynamic_cast<MAudioTrackEvent*>(track);
+        const auto marked = std::find(anyChannelTracks_.begin(), anyChannelTracks_.end(), audio);
+        if (!audio || marked == anyChannelTracks_.end()) {
+            if (!track->isA("MMidiTrackEvent") && !track->isA("MAudioTrackEvent"))
+                splitAnyChannelAudioTracks(track->getNode()); // folders
+            continue;
+        }
+        anyChannelTracks_.erase(marked);
+        splitAudioTrack(node, audio);
+    }
+}
+
+void PLumetraSongFilter::splitAudioTrack(MDataNode* parent, MAudioTrackEvent* track)
+{
+    // The channels its events use, each taken modulo 128; an event without one played 0.
+    auto channelOf = [](MEvent* event) {
+        int64_t channel = 0;
+        event->getAttributes().getInt64(kAudioChannelId, channel);
+        return int32_t(channel & 127);
+    };
+    auto eachAudioEvent = [](MTrackEvent* owner, const std::function<void(MDataNode*, MAudioEvent*)>& visit) {
+        MDataNode* parts = owner->getNode();
+        for (int32_t p = 0; parts && p < parts->getEventCount(); ++p) {
+            MEvent* part = parts->getEvent(p);
+            MDataNode* events = part ? part->getNode() : nullptr;
+            std::vector<MAudioEvent*> list;
+            for (int32_t e = 0; events && e < events->getEventCount(); ++e)
+                if (auto* audio = dynamic_cast<MAudioEvent*>(events->getEvent(e)))
+                    list.push_back(audio);
+            for (MAudioEvent* audio : list)
+                visit(events, audio);
+        }
+    };
+    std::array<bool, 128> used{};
+    eachAudioEvent(track, [&](MDataNode*, MAudioEvent* event) {
+        used[size_t(channelOf(event))] = true;
+        pending_.erase(event); // the copies replace it
+    });
+
+    int32_t index = 0;
+    while (index < parent->getEventCount() && parent->getEvent(index) != track)
+        ++index;
+    auto* folder = new MFolderTrack(root_, track->getName());
+    folder->setExpanded(true);
+    std::vector<MTrackEvent*> copies;
+    for (int32_t c = 0; c < 128; ++c) {
+        if (!used[size_t(c)])
+            continue;
+        auto* copy = dynamic_cast<MAudioTrackEvent*>(track->copy(0));
+        if (!copy)
+            continue;
+        eachAudioEvent(copy, [&](MDataNode* events, MAudioEvent* event) {
+            if (channelOf(event) == c) {
+                event->getAttributes().remove(kAudioChannelId);
+                return;
+            }
+            events->removeEvent(event);
+            event->release();
+        });
+        if (!audioTracks_[0])
+            audioTracks_[0] = copy;
+        copies.push_back(copy);
+        if (folder->getNode())
+            folder->getNode()->addEvent(copy);
+        else
+            copy->release();
+    }
+    // The table's entry of the split track now names its first copy, the others follow
+    // at the end (numbers of the other tracks keep their places), all on channel 0.
+    for (size_t i = 0, count = trackTable_.size(); i < count; ++i) {
+        if (trackTable_[i].track != track)
+            continue;
+        const int16_t kind = trackTable_[i].kind;
+        trackTable_[i] = {copies.empty() ? nullptr : copies.front(), 0, kind};
+        for (size_t c = 1; c < copies.size(); ++c)
+            trackTable_.push_back({copies[c], 0, kind});
+    }
+    folder->retain(); // the command takes this reference over
+    auto* insert = new MInsertTrackCommand(folder, parent, index);
+    insert->executeNow();
+    insert->release();
+    folder->release();
+    if (parent->removeEvent(track))
+        track->release();
 }
 
 void PLumetraSongFilter::convertRangeMarkers()

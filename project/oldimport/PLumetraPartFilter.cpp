@@ -161,6 +161,8 @@ bool PLumetraPartFilter::readPartFile(double origin)
                 track = makeMidiTrack(name, channel);
             } else if (trackOfKind(kind) == Made::audio) {
                 track = makeAudioTrack(name, (r[77] & 0x10) != 0);
+                if (channel == -1)
+                    markAnyChannel(static_cast<MAudioTrackEvent*>(track));
             }
             if (track && !insertInto(root->getNode(), track)) {
                 track->release();
@@ -212,6 +214,7 @@ bool PLumetraPartFilter::readPartFile(double origin)
         resolveAudioEvents(track->getNode());
         convertSampleTimes(track->getNode());
     }
+    splitAnyChannelAudioTracks(root->getNode()); // only the tracks made here are marked
     return true;
 }
 

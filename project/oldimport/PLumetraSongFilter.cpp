@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "audio/clips/PAudioClip.h"
 #include "foundation/misc/UConverter.h"
@@ -19,6 +20,7 @@
 #include "project/document/PArrangement.h"
 #include "project/oldimport/PLumetraReader.h"
 #include "project/oldimport/PSongActivationHook.h"
+#include "score/settings/ScoreConverter.h"
 #include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
 
@@ -143,6 +145,7 @@ void PLumetraSongFilter::clearImportState()
     automation_.clear();
     trackTable_.clear();
     audioTracks_.fill(nullptr);
+    anyChannelTracks_.clear();
     rangeMarkers_ = 0;
 }
 
@@ -171,6 +174,9 @@ bool PLumetraSongFilter::importTo(CmObject* target)
 
     deviceChunk_ = false;
     activationSetup_.clear();
+    // The score editor, when present, turns the tracks' notation settings into staves.
+    const std::unique_ptr<ScoreConverter> score(scoreConverterFactory ? scoreConverterFactory() : nullptr);
+    score_ = score.get();
     bool ok;
     if (kind_ == kArrangement)
         ok = readArrangement(0, 1) > 0; // a refused arrangement is no import
@@ -181,6 +187,7 @@ bool PLumetraSongFilter::importTo(CmObject* target)
         root_->addActivationHook(deviceChunk_ ? new PSongActivationHook(activationSetup_, trackTable_)
                                               : new PSongActivationHook());
 
+    score_ = nullptr;
     root_->updateTracks();
     root_->fitLength();
     setProgress(nullptr);

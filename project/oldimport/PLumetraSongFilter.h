@@ -25,11 +25,13 @@ class MAudioTrackEvent;
 class MDataNode;
 class MEvent;
 class MMidiNote;
+class MMidiTrack;
 class MMidiTrackEvent;
 class MPartEvent;
 class MRoot;
 class MTrackEvent;
 class PAudioClip;
+class ScoreConverter;
 
 // One segment of an old song's audio file: the range of the file that audio events name
 // by the segment id.
@@ -159,6 +161,9 @@ public:
     void resolveAudioEvents(MDataNode* node);
     bool resolveAudioSegment(MAudioEvent* event);
     void convertSampleTimes(MDataNode* node);
+    // An audio track that played whichever channel its events named becomes a folder of
+    // one track per channel used, in ascending order, each on channel 0.
+    void splitAnyChannelAudioTracks(MDataNode* node);
     void convertRangeMarkers();
     void applyPartDelays(MDataNode* node);
     // The carriers of the mixer automation parts as points of the audio tracks' lanes.
@@ -184,6 +189,9 @@ public:
     const std::array<SlotStats, kSlots>& getSlotStats() const { return slotStats_; }
     MRoot* getRoot() const { return root_; }
 
+    // The audio channel an event of an any-channel track names, until the split pass.
+    static constexpr uint32_t kAudioChannelId = eventAttributeId("Achn");
+
     struct TrackEntry {
         MTrackEvent* track = nullptr; // not owned: the project holds it
         int16_t channel = 0;
@@ -198,18 +206,32 @@ protected:
     // A new track of the root, not yet in its track list.
     MMidiTrackEvent* makeMidiTrack(const std::string& name, int32_t channel);
     MAudioTrackEvent* makeAudioTrack(const std::string& name, bool stereo);
+    // A new MIDI track's output renamed to the old song's device and its port (or
+    // "MIDI Out <index>" when the song named none).
+    static void announceOutputName(MMidiTrack* track, const std::string& port, int32_t index);
     void setTicksPerQuarter(int32_t tpq) { tpq_ = tpq; }
+    // The track played whichever channel its events named: the split pass divides it.
+    void markAnyChannel(MAudioTrackEvent* track) { anyChannelTracks_.push_back(track); }
     void setRoot(MRoot* root) { root_ = root; }
     void clearImportState();
+    // The score converter of this import (none without the score editor's factory).
+    ScoreConverter* getScoreConverter() const { return score_; }
+    void setScoreConverter(ScoreConverter* converter) { score_ = converter; }
 
 private:
     double toProjectTicks(double fileTicks) const { return fileTicks * kProjectTicks / double(tpq_); }
     int32_t walkArrangement(int32_t index, int32_t mode, SlotStats* stats);
     void readPortNames(int32_t version, int32_t size);
     bool readEffectBlock(int32_t size);
+    // One effect record of a track record; type-0 records of a MIDI track fill the insert
+    // slots 0 to kTrackEffectSlots - 1 in turn.
+    static constexpr int32_t kTrackEffectSlots = 4;
+    void applyEffectRecord(Reader& reader, const uint8_t* effect, int32_t size, const TrackEntry& entry,
+                           int32_t kind, int32_t& nextSlot);
     bool copyChunk(std::vector<uint8_t>& into, int64_t bytes, int64_t limit);
     PAudioClip* addClip(const std::string& path, bool placeholder);
     PLumetraAudioSegment* findSegment(int32_t id) const;
+    void splitAudioTrack(MDataNode* parent, MAudioTrackEvent* track);
 
     int32_t kind_ = kSong;
     MRoot* root_ = nullptr;
@@ -222,6 +244,8 @@ private:
     std::array<std::string, kPortNames> portNames_;
     std::vector<TrackEntry> trackTable_;
     std::array<MTrackEvent*, 128> audioTracks_{};
+    std::vector<MAudioTrackEvent*> anyChannelTracks_; // not owned: split by the passes
+    ScoreConverter* score_ = nullptr;                 // owned by the running import
     std::map<MAudioEvent*, int32_t> pending_; // audio events waiting for their segment
     struct AutomationPoint {
         int32_t parameter;
