@@ -9,9 +9,9 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/editing/MAudioPartEvent.h"
 #include "devices/core/PDevice.h"
-#include "devices/core/PMidiPort.h"
 #include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
+#include "devices/core/SoloMuteSwitch.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/CmString.h"
 #include "foundation/text/UTranslator.h"
@@ -252,7 +252,7 @@ MEvent* PLumetraSongFilter::Reader::convert(int32_t kind, int32_t channel)
         audio->setMuted(event.muted);
         audio->setStart(start);
         // The channel it played on a track that played any: the split pass reads it.
-        if (channel == -1)
+        if (channel == -1 && anyChannel)
             audio->getAttributes().setInt64(kAudioChannelId, event.data1);
         return audio;
     }
@@ -419,8 +419,7 @@ void PLumetraSongFilter::announceOutputName(MMidiTrack* track, const std::string
 {
     // The track's output now names the old song's own port, so that the activation (or
     // the studio's pending connections) can find the port it stands for.
-    PMidiOutput* output = track ? track->getTrackOutputPort() : nullptr;
-    if (!output || !track->getOutputPort())
+    if (!track || !track->getOutputPort())
         return;
     char fallback[32];
     std::snprintf(fallback, sizeof fallback, "MIDI Out %d", index);
@@ -433,7 +432,7 @@ void PLumetraSongFilter::announceOutputName(MMidiTrack* track, const std::string
     for (const auto& rename : renames) {
         FMessage message(rename.message);
         message.setObject(rename.key, new CmString(rename.text), 1);
-        output->handleMessage(&message);
+        track->handleMessage(&message); // the track keeps the names in its connection
     }
 }
 
@@ -456,6 +455,11 @@ void PLumetraSongFilter::applyEffectRecord(Reader& reader, const uint8_t* effect
             loaded->importLegacyTrackParameters(reader.context, sizeof reader.context);
         ++nextSlot;
     }
+}
+
+bool PLumetraSongFilter::isAnyChannel(const MTrackEvent* track) const
+{
+    return std::find(anyChannelTracks_.begin(), anyChannelTracks_.end(), track) != anyChannelTracks_.end();
 }
 
 MAudioTrackEvent* PLumetraSongFilter::makeAudioTrack(const std::string& name, bool stereo)
@@ -566,6 +570,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
             trackTable_.resize(slot + 1);
         MPartEvent* part = nullptr;
         int32_t eventKind = 0;
+        reader.anyChannel = false;
 
         if (building && p == 0) {
             // The parent: one folder closes when the depth falls.
@@ -590,8 +595,14 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                         track->setMuted(true);
                         if (mixer)
                             mixer->setMute(true);
-                        if (PStudio* studio = PStudio::getStudio(); studio && track->getSoloMuteSwitch())
-                            studio->setMute(track->getSoloMuteSwitch(), true);
+                        // The track's own switch too: the channel takes its mute from it
+                        // whenever the track changes.
+                        if (SoloMuteSwitch* muteSwitch = track->getSoloMuteSwitch()) {
+                            if (PStudio* studio = PStudio::getStudio())
+                                studio->setMute(muteSwitch, true);
+                            else
+                                muteSwitch->setMute(1);
+                        }
                     }
                     if (midi) {
                         const int32_t bank = int8_t(r[92]) != -1 ? int8_t(r[92]) + int8_t(r[93]) * 128 : -1;
@@ -701,6 +712,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                     audioTrack->getNode()->addEvent(audioPart);
                     part = audioPart;
                     eventKind = 4;
+                    reader.anyChannel = isAnyChannel(audioTrack);
                 } else {
                     audioPart->release();
                 }

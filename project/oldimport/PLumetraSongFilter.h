@@ -24,6 +24,7 @@ class MAudioEvent;
 class MAudioTrackEvent;
 class MDataNode;
 class MEvent;
+class MFolderTrack;
 class MMidiNote;
 class MMidiTrack;
 class MMidiTrackEvent;
@@ -212,6 +213,9 @@ protected:
     void setTicksPerQuarter(int32_t tpq) { tpq_ = tpq; }
     // The track played whichever channel its events named: the split pass divides it.
     void markAnyChannel(MAudioTrackEvent* track) { anyChannelTracks_.push_back(track); }
+    bool isAnyChannel(const MTrackEvent* track) const;
+    // The split pass is about to release the track, whose folder took its place.
+    virtual void trackSplit(MTrackEvent*, MFolderTrack*) {}
     void setRoot(MRoot* root) { root_ = root; }
     void clearImportState();
     // The score converter of this import (none without the score editor's factory).
