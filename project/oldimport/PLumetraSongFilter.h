@@ -15,6 +15,7 @@
 
 #include "foundation/object/CmObject.h"
 #include "foundation/text/CmStr.h"
+#include "midi/setup/PDrumMapFiles.h"
 #include "model/MEvent.h"
 #include "project/oldimport/PLumetraFileFilter.h"
 
@@ -32,6 +33,7 @@ class MPartEvent;
 class MRoot;
 class MTrackEvent;
 class PAudioClip;
+class PDrumMapPool;
 class ScoreConverter;
 
 // One segment of an old song's audio file: the range of the file that audio events name
@@ -86,7 +88,6 @@ public:
     static constexpr int32_t kMaxSongVersion = 15;
     static constexpr int32_t kMaxFirstWord = 1000;
     static constexpr int32_t kMaxInstruments = 257;
-    static constexpr int32_t kDrumMapBytes = 2436;
     static constexpr int32_t kPortNames = 256;
     static constexpr int32_t kMaxArrangementVersion = 51;
     static constexpr int32_t kMaxTrackNumber = 4096;
@@ -183,7 +184,8 @@ public:
     const std::string& getPortName(int32_t index) const { return portNames_[size_t(index & 0xFF)]; }
     const std::vector<std::string>& getPaths() const { return paths_; }
     const std::vector<PLumetraAudioSegment*>& getSegments() const { return segments_; }
-    const std::vector<uint8_t>& getDrumMaps() const { return drumMaps_; }
+    // What the song's last drum-map chunks said (its maps went into the project's pool).
+    const SongDrumMapTable& getDrumMapTable() const { return drumMapTable_; }
     // The bytes of the device and mixer setup chunk, kept for the project's activation.
     const std::vector<uint8_t>& getActivationSetup() const { return activationSetup_; }
     // The slot stats of the last readArrangementSlots.
@@ -233,6 +235,8 @@ private:
     void applyEffectRecord(Reader& reader, const uint8_t* effect, int32_t size, const TrackEntry& entry,
                            int32_t kind, int32_t& nextSlot);
     bool copyChunk(std::vector<uint8_t>& into, int64_t bytes, int64_t limit);
+    // The root's drum map pool, made empty when the root has none.
+    PDrumMapPool* drumMapPool() const;
     PAudioClip* addClip(const std::string& path, bool placeholder);
     PLumetraAudioSegment* findSegment(int32_t id) const;
     void splitAudioTrack(MDataNode* parent, MAudioTrackEvent* track);
@@ -243,7 +247,7 @@ private:
     int32_t tpq_ = 384;
     std::vector<std::string> paths_;
     std::vector<PLumetraAudioSegment*> segments_; // owned
-    std::vector<uint8_t> drumMaps_;
+    SongDrumMapTable drumMapTable_;
     std::vector<uint8_t> activationSetup_;
     std::array<std::string, kPortNames> portNames_;
     std::vector<TrackEntry> trackTable_;

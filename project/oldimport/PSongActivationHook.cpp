@@ -7,6 +7,7 @@
 
 #include "devices/core/PPort.h"
 #include "devices/core/PStudio.h"
+#include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
@@ -118,11 +119,14 @@ void PSongActivationHook::applyDrumMaps(MRoot* root)
         if (!midi || entry.kind != 2 || !midi->getAttributes().getInt64(kDrumMapId, number))
             continue;
         MMidiTrack* track = midi->getMidiTrack();
-        // Positions count from 1; a number the pool does not reach gives no map.
-        if (number < 0 || number > INT32_MAX || !pool || !track)
+        // The first map of the pool (from position 1) that the song's import numbered so.
+        if (number < 0 || number > INT16_MAX || !pool || !track)
             continue;
-        if (PDrumMap* map = pool->getDrumMapAt(int32_t(number)))
-            track->setDrumMap(map);
+        for (int32_t position = 1; position <= pool->countDrumMaps(); ++position)
+            if (PDrumMap* map = pool->getDrumMapAt(position); map && map->getSongSlot() == number) {
+                track->setDrumMap(map);
+                break;
+            }
     }
 }
 

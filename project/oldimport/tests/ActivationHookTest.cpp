@@ -45,15 +45,6 @@ RecordLayout drumTrack(int32_t number, const char* name, int32_t map)
 
 class ActivationHookTest : public OldImportFixture {
 protected:
-    // Three maps in the new project's pool: its GM map first.
-    void addMaps()
-    {
-        auto* pool = dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey));
-        ASSERT_NE(pool, nullptr);
-        ASSERT_EQ(pool->countMaps(), 1);
-        pool->addMap(new PDrumMap("Second"));
-        pool->addMap(new PDrumMap("Third"));
-    }
     // The map the track plays through, or (without a studio to connect it in) the one it
     // takes at its connection.
     std::string mapOf(size_t track)
@@ -68,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(ActivationHookTest, TheFirstActivationGivesDrumTracksThePoolsMapByNumber)
+TEST_F(ActivationHookTest, TheFirstActivationGivesDrumTracksTheSongsMapByItsNumber)
 {
     ArrangementLayout a;
     a.records = {drumTrack(0, "None", -1), drumTrack(1, "Zero", 0), drumTrack(2, "First", 1), drumTrack(3, "Third", 3),
@@ -77,19 +68,26 @@ TEST_F(ActivationHookTest, TheFirstActivationGivesDrumTracksThePoolsMapByNumber)
     plain.trackNumber = 5;
     plain.name = "Plain";
     a.records.push_back(plain);
+    // Four maps, numbered 0 to 3 in their order, beside the new project's GM map.
+    const Bytes maps = songDrumMapChunks({{0, "Kick"}, {2, "Latin"}, {5, "Brush"}, {63, "Third"}});
     const struct {
         const char* what;
         Bytes chunks;
         std::vector<std::string> maps;
     } cases[] = {
-        {"a song without its device data: nothing", Bytes(), {"", "", "", "", "", ""}},
-        {"device data without the mixer's: the maps", deviceChunk(Bytes().be32(7)), {"", "", "GM Map", "Third", "", ""}},
-        {"device data with the mixer's", deviceChunk(mixerData()), {"", "", "GM Map", "Third", "", ""}},
+        {"a song without its device data: nothing", maps, {"", "", "", "", "", ""}},
+        {"device data without the mixer's: the maps",
+         Bytes(maps).append(deviceChunk(Bytes().be32(7))),
+         {"", "Kick", "Latin", "Third", "", ""}},
+        {"device data with the mixer's", Bytes(maps).append(deviceChunk(mixerData())), {"", "Kick", "Latin", "Third", "", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(import(songWith(a, 14, c.chunks)));
-        addMaps();
+        auto* pool = dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey));
+        ASSERT_NE(pool, nullptr);
+        ASSERT_EQ(pool->countMaps(), 5);
+        EXPECT_EQ(pool->getMapAt(1)->getSongSlot(), -1) << "the project's own GM map";
         ASSERT_EQ(tracks().size(), 6u);
         for (size_t i = 0; i < 6; ++i)
             EXPECT_EQ(mapOf(i), "") << "nothing before the activation";

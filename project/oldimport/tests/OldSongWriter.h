@@ -289,6 +289,42 @@ struct ArrangementLayout {
     }
 };
 
+// A song's drum-map chunks: the slot table ("D400": the used flags, a 128-byte block and a
+// 16-byte name record for each used slot), then for each map its sounds ("D100": `sounds`
+// 24-byte records, sound i sending note 40 + i, named "<map> <i>") and its display order
+// ("D200": the sounds' pitches backwards).
+struct DrumSlotLayout {
+    int32_t slot = 0;
+    std::string name;
+};
+inline Bytes songDrumMapChunks(const std::vector<DrumSlotLayout>& slots, int32_t sounds = 2)
+{
+    std::array<uint8_t, 64> flags{};
+    for (const DrumSlotLayout& s : slots)
+        flags[size_t(s.slot)] = 1;
+    Bytes body;
+    for (uint8_t flag : flags)
+        body.u8(flag);
+    for (size_t k = 0; k < slots.size(); ++k)
+        body.zeros(127).u8(int32_t(k) + 1);
+    for (const DrumSlotLayout& s : slots)
+        body.text(s.name, 16);
+    Bytes b;
+    b.chunk("D400", 1, int32_t(body.size()), body);
+    for (const DrumSlotLayout& s : slots) {
+        Bytes records;
+        for (int32_t i = 0; i < sounds; ++i)
+            records.u8(0).u8(9).u8(40 + i).u8(0).u8(13).zeros(4).u8(40 + i).u8(40 + i).u8(0x52).text(
+                s.name.substr(0, 5) + " " + std::to_string(i), 12);
+        b.chunk("D100", sounds, 24, records);
+        Bytes order;
+        for (int32_t i = sounds; i-- > 0;)
+            order.u8(i);
+        b.chunk("D200", 1, sounds, order);
+    }
+    return b;
+}
+
 // An audio block: files, each with its segments {id, start, end, flags, extra groups}.
 struct SegmentLayout {
     int32_t id = 0;
