@@ -416,8 +416,26 @@ TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
     old.version = 30;
     old.records.push_back(trackRecord(1, 0, "Keys"));
     old.records.push_back(partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96), event6(20, 0xB0, 7, 99)}, 10));
+    // A song with its drum maps and a device data chunk of every mixer block.
+    ArrangementLayout drums;
+    RecordLayout kit = trackRecord(2, 0, "Kit");
+    kit.byte68 = 1;
+    RecordLayout voice = trackRecord(4, 1, "Voice");
+    voice.channel = 0;
+    drums.records = {kit, voice};
+    Bytes setup;
+    setup.id("VsCS").be32(0).be32(0).id("VsMD").be32(1).id("ChDy").be32(1).be32(0).be32(0);
+    setup.be32(0).be32(1).be32(0).be32(4).text("Verb", 4).be32(0).be32(0).be32(1).be16(0).be16(0).be16(1).be32(4).zeros(4);
+    setup.id("VsCh").be32(2).be32(5).be32(6).id("VsRw").id("Th2d").be32(3).be32(0).be32(0);
+    setup.id("VsED").be32(12).be32(1).be32(0).be32(48000).id("VsGr").be32(2).be32(1).be32(2).id("VsDi").be32(1).be32(0);
+    Bytes chunks = songDrumMapChunks({{0, "Kick"}, {1, "Latin"}});
+    chunks.chunk("\x04\x00"
+                 "00",
+                 1, int32_t(setup.size()), setup);
     expectSeeds(LUMETRA_OLDIMPORT_CORPUS, {{"fixture-song", fixtureSong()}, {"arrangement-audio", arrangement.build()},
-                                           {"arrangement-old", old.build()}});
+                                           {"arrangement-old", old.build()},
+                                           {"song-drum-maps-and-mixer", songWith(drums, 14, chunks)},
+                                           {"arrangement-any-channel", anyChannelArrangement({3, 1, 3}, true).build()}});
 }
 
 } // namespace
