@@ -197,7 +197,11 @@ PDrumMap* importSongDrumMaps(FStream& stream, bool named, SongDrumMapTable& tabl
         if (header.id == chunkId("D400")) {
             if (header.size < kMinSlotBytes)
                 return nullptr;
-            std::vector<uint8_t> body(size_t(kSlotBuffer), 0);
+            // The reader keeps 4096 bytes; what the used slots' blocks and names need past
+            // them (or past a short body) reads as zeros.
+            constexpr size_t kWhole = size_t(SongDrumMapTable::kSlots) *
+                                      (1 + SongDrumMapTable::kSlotBlock + SongDrumMapTable::kNameRecord);
+            std::vector<uint8_t> body(std::max(size_t(kSlotBuffer), kWhole), 0);
             const int64_t kept = std::min<int64_t>(header.size, kSlotBuffer);
             if (!readBytes(stream, body.data(), kept) || !skip(stream, header.size - kept))
                 return nullptr;

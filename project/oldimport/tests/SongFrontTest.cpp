@@ -305,9 +305,10 @@ TEST_F(SongFrontTest, TheSongsDrumMapsGoIntoTheProjectsPoolWithTheirSlotNumbers)
         Bytes b;
         return b.chunk("D100", count, size, records);
     };
-    auto slotTable = [](int32_t size) {
+    auto slotTable = [](int32_t size, int32_t used = 1) {
         Bytes body;
-        body.u8(1).zeros(size_t(size - 1));
+        for (int32_t i = 0; i < size; ++i)
+            body.u8(i < used ? 1 : 0);
         Bytes b;
         return b.chunk("D400", 1, size, body);
     };
@@ -337,6 +338,13 @@ TEST_F(SongFrontTest, TheSongsDrumMapsGoIntoTheProjectsPoolWithTheirSlotNumbers)
         {"a slot table of 64 bytes", 14, Bytes(slotTable(64)).append(soundsChunk(1, 24)).append(Bytes().chunk("D200", 1, 0)),
          {"Lumetra37"}, {0}},
         {"a slot table of 63 bytes is damage", 14, slotTable(63), {}, {}},
+        // Blocks and names of 64 used slots lie far past 64 bytes, and past the reader's
+        // 4096 bytes: they read as zeros.
+        {"every slot used in a table of 64 bytes", 14,
+         Bytes(slotTable(64, 64)).append(soundsChunk(1, 24)).append(Bytes().chunk("D200", 1, 0)), {"Lumetra37"}, {0}},
+        {"every slot used in a table past the reader's buffer", 14,
+         Bytes(slotTable(9280, 64)).append(soundsChunk(1, 24)).append(Bytes().chunk("D200", 1, 0)), {"Lumetra37"},
+         {0}},
         {"a slot table past the reader's buffer", 14,
          Bytes(slotTable(5000)).append(soundsChunk(1, 24)).append(Bytes().chunk("D200", 1, 0)), {"Lumetra37"}, {0}},
         {"a map whose order is missing ends at the song's next chunk", 14,
