@@ -27,7 +27,6 @@ class MDataNode;
 class MEvent;
 class MFolderTrack;
 class MMidiNote;
-class MMidiTrack;
 class MMidiTrackEvent;
 class MPartEvent;
 class MRoot;
@@ -209,9 +208,6 @@ protected:
     // A new track of the root, not yet in its track list.
     MMidiTrackEvent* makeMidiTrack(const std::string& name, int32_t channel);
     MAudioTrackEvent* makeAudioTrack(const std::string& name, bool stereo);
-    // A new MIDI track's output renamed to the old song's device and its port (or
-    // "MIDI Out <index>" when the song named none).
-    static void announceOutputName(MMidiTrack* track, const std::string& port, int32_t index);
     void setTicksPerQuarter(int32_t tpq) { tpq_ = tpq; }
     // The track played whichever channel its events named: the split pass divides it.
     void markAnyChannel(MAudioTrackEvent* track) { anyChannelTracks_.push_back(track); }
