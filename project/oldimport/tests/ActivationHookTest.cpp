@@ -39,12 +39,18 @@ Bytes mixerData()
     return b.id("VsCS").be32(0).be32(0);
 }
 
-RecordLayout drumTrack(int32_t number, const char* name, int32_t map)
+RecordLayout trackOf(int32_t kind, int32_t number, const char* name)
 {
     RecordLayout r;
-    r.kind = 2;
+    r.kind = kind;
     r.trackNumber = number;
     r.name = name;
+    return r;
+}
+
+RecordLayout drumTrack(int32_t number, const char* name, int32_t map)
+{
+    RecordLayout r = trackOf(2, number, name);
     r.byte68 = map;
     return r;
 }
@@ -348,10 +354,7 @@ protected:
     }
     static RecordLayout audioTrack(int32_t number, const char* name, int32_t channel)
     {
-        RecordLayout r;
-        r.kind = 4;
-        r.trackNumber = number;
-        r.name = name;
+        RecordLayout r = trackOf(4, number, name);
         r.channel = channel;
         return r;
     }
