@@ -155,6 +155,7 @@ lumetra_layer(network                        7 core "URL handlers for http and h
 lumetra_layer(project_export                 26 core "audio mixdown export")
 lumetra_layer(oldimport                      26 core "songs and arrangements of the older sequencer generation read into a project")
 lumetra_layer(oldimport_views                27 app  "the arrangement selection panel of the old song import")
+lumetra_layer(oldimport_mixer                27 core "the old song's mixer setup linked to the ZOV mixer at the project's activation")
 lumetra_layer(projectfilter                  26 core "project filter components: the handler, the Import and Export menus' filters, the host's project and event-cursor interfaces")
 lumetra_layer(project_cli                    27 core "the command-line jobs of lumetra-cli")
 lumetra_layer(project_cleanup                26 core "the project folder clean-up: the scan for files no project uses and their removal")

@@ -140,7 +140,8 @@ PDrumMap::PDrumMap(const char* name) : name_(name ? name : "")
 
 // A copy routes for no device.
 PDrumMap::PDrumMap(const PDrumMap& other)
-    : FShared(other), sounds_(other.sounds_), name_(other.name_), ports_(other.ports_), order_(other.order_)
+    : FShared(other), sounds_(other.sounds_), name_(other.name_), ports_(other.ports_), order_(other.order_),
+      songSlot_(other.songSlot_)
 {
 }
 

@@ -186,6 +186,11 @@ public:
     // Outputs no sound uses go, the default one never; the sounds are renumbered.
     void compactOutputs();
 
+    // The number an old song's import gave the map (its songs' tracks name maps by it);
+    // -1 for every other map. Not stored.
+    int16_t getSongSlot() const { return songSlot_; }
+    void setSongSlot(int16_t slot) { songSlot_ = slot; }
+
 private:
     void initSounds();
     // Each sound's quantize index into the distinct list made here.
@@ -200,6 +205,7 @@ private:
     std::vector<int32_t> order_;
     std::vector<PDrumMapDevice*> devices_; // not counted
     UValue* solo_ = nullptr;               // owned
+    int16_t songSlot_ = -1;
 };
 
 void registerDrumMapClasses();

@@ -7,6 +7,7 @@
 #include "persistence/attributes/FXmlArchive.h"
 #include "persistence/streams/FFileStream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +85,60 @@ bool takeRecord(PDrumMap& map, int32_t pitch, const std::array<uint8_t, kRecordB
 
 } // namespace
 
+namespace {
+
+// The sounds of a "D100" chunk's records into the map from pitch 0.
+bool readSounds(FStream& stream, PDrumMap& map, int32_t count, int32_t size)
+{
+    if (count < 0 || count > kMaxRecords || size < 0 || size > kRecordBytes)
+        return false;
+    for (int32_t pitch = 0; pitch < count; ++pitch) {
+        // Cleared for every record: a short record leaves no bytes of the one before.
+        std::array<uint8_t, kRecordBytes> record{};
+        if (!readBytes(stream, record.data(), size) || !takeRecord(map, pitch, record))
+            return false;
+    }
+    return true;
+}
+
+// The display order of a "D200" chunk: byte i is the pitch of row i.
+bool readOrder(FStream& stream, PDrumMap* map, int32_t size)
+{
+    if (size < 0 || size > kMaxOrderBytes)
+        return false;
+    std::array<uint8_t, kMaxOrderBytes> rows{};
+    if (!readBytes(stream, rows.data(), size))
+        return false;
+    std::vector<int32_t> order;
+    for (int32_t row = 0; row < size; ++row) {
+        if (rows[size_t(row)] >= PDrumMap::kSoundCount)
+            return false;
+        order.push_back(rows[size_t(row)]);
+    }
+    if (map)
+        map->setDisplayOrder(order);
+    return true;
+}
+
+struct ChunkHeader {
+    uint32_t id = 0;
+    int32_t count = 0;
+    int32_t size = 0;
+};
+
+bool readHeader(FStream& stream, ChunkHeader& header)
+{
+    uint8_t bytes[10];
+    if (!readBytes(stream, bytes, sizeof(bytes)))
+        return false;
+    header.id = bigEndian32(bytes) & kIdMask;
+    header.count = int16_t(uint16_t(bytes[4]) << 8 | bytes[5]);
+    header.size = int32_t(bigEndian32(bytes + 6));
+    return true;
+}
+
+} // namespace
+
 PDrumMap* importOldDrumMap(FStream& stream, const char* name)
 {
     if (stream.seek(0, kSeekFromStart) != 0)
@@ -92,47 +147,105 @@ PDrumMap* importOldDrumMap(FStream& stream, const char* name)
     map->nameSounds();
     bool sounds = false;
     for (;;) {
-        uint8_t header[10];
+        ChunkHeader header;
         // At the end of the stream before "S000" the map is not whole.
-        if (!readBytes(stream, header, sizeof(header)))
+        if (!readHeader(stream, header))
             return nullptr;
-        const uint32_t id = bigEndian32(header) & kIdMask;
-        const int32_t count = int16_t(uint16_t(header[4]) << 8 | header[5]);
-        const int32_t size = int32_t(bigEndian32(header + 6));
-        if (id == chunkId("S000"))
+        if (header.id == chunkId("S000"))
             break;
-        if (id == chunkId("D100")) {
-            if (count < 0 || count > kMaxRecords || size < 0 || size > kRecordBytes)
+        if (header.id == chunkId("D100")) {
+            if (!readSounds(stream, *map, header.count, header.size))
                 return nullptr;
-            for (int32_t pitch = 0; pitch < count; ++pitch) {
-                // Cleared for every record: a short record leaves no bytes of the one before.
-                std::array<uint8_t, kRecordBytes> record{};
-                if (!readBytes(stream, record.data(), size) || !takeRecord(*map, pitch, record))
-                    return nullptr;
-            }
             sounds = true;
-        } else if (id == chunkId("D200")) {
-            if (size < 0 || size > kMaxOrderBytes)
+        } else if (header.id == chunkId("D200")) {
+            if (!readOrder(stream, map.get(), header.size))
                 return nullptr;
-            std::array<uint8_t, kMaxOrderBytes> rows{};
-            if (!readBytes(stream, rows.data(), size))
-                return nullptr;
-            std::vector<int32_t> order;
-            for (int32_t row = 0; row < size; ++row) {
-                if (rows[size_t(row)] >= PDrumMap::kSoundCount)
-                    return nullptr;
-                order.push_back(rows[size_t(row)]);
-            }
-            map->setDisplayOrder(order);
-        } else if (id == chunkId("D400")) {
+        } else if (header.id == chunkId("D400")) {
             // A song's map slots: nothing a lone map uses.
-            if (size < kMinSlotBytes || !skip(stream, size))
+            if (header.size < kMinSlotBytes || !skip(stream, header.size))
                 return nullptr;
-        } else if (count < 0 || size < 0 || !skip(stream, int64_t(count) * int64_t(size))) {
+        } else if (header.count < 0 || header.size < 0 ||
+                   !skip(stream, int64_t(header.count) * int64_t(header.size))) {
             return nullptr;
         }
     }
     return sounds ? map.release() : nullptr;
+}
+
+PDrumMap* importSongDrumMaps(FStream& stream, bool named, SongDrumMapTable& table,
+                             const std::function<void(PDrumMap*)>& add)
+{
+    constexpr int64_t kSlotBuffer = 4096;
+    constexpr const char* kUnnamed = "Lumetra37";
+    table = SongDrumMapTable();
+    std::vector<FReleasedPtr<PDrumMap>> maps;
+    // The maps read whole go to the caller in order; the last one is the answer.
+    auto finish = [&]() -> PDrumMap* {
+        PDrumMap* last = nullptr;
+        for (FReleasedPtr<PDrumMap>& map : maps) {
+            last = map.get();
+            if (add)
+                add(map.release());
+        }
+        return add ? last : nullptr;
+    };
+    for (;;) {
+        const int64_t start = stream.tell();
+        ChunkHeader header;
+        if (start < 0 || !readHeader(stream, header))
+            return nullptr;
+        if (header.id == chunkId("D400")) {
+            if (header.size < kMinSlotBytes)
+                return nullptr;
+            // The reader keeps 4096 bytes; what the used slots' blocks and names need past
+            // them (or past a short body) reads as zeros.
+            constexpr size_t kWhole = size_t(SongDrumMapTable::kSlots) *
+                                      (1 + SongDrumMapTable::kSlotBlock + SongDrumMapTable::kNameRecord);
+            std::vector<uint8_t> body(std::max(size_t(kSlotBuffer), kWhole), 0);
+            const int64_t kept = std::min<int64_t>(header.size, kSlotBuffer);
+            if (!readBytes(stream, body.data(), kept) || !skip(stream, header.size - kept))
+                return nullptr;
+            std::copy_n(body.begin(), SongDrumMapTable::kSlots, table.flags.begin());
+            int32_t used = 0;
+            for (int32_t slot = 0; slot < SongDrumMapTable::kSlots; ++slot) {
+                if (!table.flags[size_t(slot)])
+                    continue;
+                const size_t at = size_t(SongDrumMapTable::kSlots + used * SongDrumMapTable::kSlotBlock);
+                std::copy_n(body.begin() + std::ptrdiff_t(at), SongDrumMapTable::kSlotBlock, table.block.begin());
+                table.slotNumbers[size_t(used++)] = uint8_t(slot);
+            }
+            table.used = used;
+            const size_t names = size_t(SongDrumMapTable::kSlots + used * SongDrumMapTable::kSlotBlock);
+            for (int32_t k = 0; k < used; ++k) {
+                const char* text = reinterpret_cast<const char*>(body.data() + names + size_t(k) * 16);
+                table.names[size_t(k)] = std::string(text, strnlen(text, SongDrumMapTable::kKeptName));
+            }
+        } else if (header.id == chunkId("D100")) {
+            if (table.made >= SongDrumMapTable::kSlots) {
+                // The table is full: the next call starts a table of its own here.
+                stream.seek(start, kSeekFromStart);
+                return finish();
+            }
+            const std::string& slotName = table.names[size_t(table.made)];
+            FReleasedPtr<PDrumMap> map(new PDrumMap(named && !slotName.empty() ? slotName.c_str() : kUnnamed));
+            map->nameSounds();
+            map->setSongSlot(int16_t(table.made++));
+            if (!readSounds(stream, *map, header.count, header.size))
+                return nullptr;
+            maps.push_back(std::move(map));
+            if (!named)
+                return finish();
+        } else if (header.id == chunkId("D200")) {
+            if (!readOrder(stream, maps.empty() ? nullptr : maps.back().get(), header.size))
+                return nullptr;
+            if (named && table.made >= table.used)
+                return finish();
+        } else {
+            // The song's next chunk (or its end) is the song's own to read.
+            stream.seek(start, kSeekFromStart);
+            return finish();
+        }
+    }
 }
 
 PDrumMap* readDrumMap(FStream& stream, const char* name)

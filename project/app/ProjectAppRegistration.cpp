@@ -49,6 +49,7 @@
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "project/cleanup/views/CleanupViewsRegistration.h"
+#include "project/oldimport/mixer/OldImportMixerRegistration.h"
 #include "project/oldimport/views/OldImportViewsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "ui/print/PrintRegistration.h"
@@ -96,7 +97,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
-                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
+                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &oldImportMixerRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
                                     &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable(),
                                     &projectFilterRegistrationTable()},

@@ -23,6 +23,7 @@
 #include "project/document/PAddTracks.h"
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/oldimport/OldImportRegistration.h"
+#include "project/oldimport/mixer/OldImportMixerRegistration.h"
 #include "project/projectfilter/ProjectFilterRegistration.h"
 #include "project/export/ProjectExportRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
@@ -89,6 +90,8 @@ void registerProgramLibraries()
     registerProjectDocument();
     // Songs and arrangements of the older generation open as projects.
     registerOldImport();
+    // Their mixer setup reaches the ZOV mixer when the imported project is activated.
+    registerOldImportMixer();
     // Project filter components, which import-filter and export-filter run.
     registerProjectFilter();
     registerProjectExport();

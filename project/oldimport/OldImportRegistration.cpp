@@ -5,6 +5,7 @@
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/oldimport/PLumetraPartFilter.h"
 #include "project/oldimport/PLumetraSongFilter.h"
+#include "score/settings/ScoreSettingsRegistration.h"
 
 namespace lumetra {
 
@@ -12,7 +13,7 @@ RegistrationTable& oldImportRegistrationTable()
 {
     static RegistrationTable table("oldimport",
                                    {&projectDocumentRegistrationTable(), &audioEditingRegistrationTable(),
-                                    &midiFilesRegistrationTable()},
+                                    &midiFilesRegistrationTable(), &scoreSettingsRegistrationTable()},
                                    {&registerOldImportClasses, &registerPartFilterClasses});
     return table;
 }

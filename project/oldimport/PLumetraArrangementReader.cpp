@@ -11,6 +11,7 @@
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
+#include "devices/core/SoloMuteSwitch.h"
 #include "foundation/text/UTranslator.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -32,6 +33,7 @@
 #include "project/oldimport/PLumetraSongFilter.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
+#include "score/settings/ScoreConverter.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 #include "transport/TTimeDomain.h"
@@ -247,7 +249,9 @@ MEvent* PLumetraSongFilter::Reader::convert(int32_t kind, int32_t channel)
         audio->setRecording(true); // length and offset are in samples until the passes
         audio->setMuted(event.muted);
         audio->setStart(start);
-        (void)channel; // audio events of this model carry no channel of their own
+        // The channel it played on a track that played any: the split pass reads it.
+        if (channel == -1 && anyChannel)
+            audio->getAttributes().setInt64(kAudioChannelId, event.data1);
         return audio;
     }
     return nullptr;
@@ -409,6 +413,32 @@ MMidiTrackEvent* PLumetraSongFilter::makeMidiTrack(const std::string& name, int3
     return track;
 }
 
+void PLumetraSongFilter::applyEffectRecord(Reader& reader, const uint8_t* effect, int32_t size,
+                                           const TrackEntry& entry, int32_t kind, int32_t& nextSlot)
+{
+    // The halves go where the record context keeps them: the first at 0, the second at 100.
+    std::memcpy(reader.context, effect, 96);
+    if (size > 96)
+        std::memcpy(reader.context + 100, effect + 96, 96);
+    // Zero in either byte order: the settings of a type-0 record are stored little-endian.
+    const int16_t type = readBE16(effect + 8);
+    auto* midi = dynamic_cast<MMidiTrackEvent*>(entry.track);
+    MMidiTrack* track = midi ? midi->getMidiTrack() : nullptr;
+    PMidiChannel* channel = track ? track->getChannel() : nullptr;
+    if (type == 0 && kind == 1 && channel && nextSlot < kTrackEffectSlots) {
+        auto* parameters = new TrackParaEffect();
+        channel->replaceInsert(parameters, nextSlot);
+        if (auto* loaded = dynamic_cast<TrackParaEffect*>(channel->getInsert(nextSlot)))
+            loaded->importLegacyTrackParameters(reader.context, sizeof reader.context);
+        ++nextSlot;
+    }
+}
+
+bool PLumetraSongFilter::isAnyChannel(const MTrackEvent* track) const
+{
+    return std::find(anyChannelTracks_.begin(), anyChannelTracks_.end(), track) != anyChannelTracks_.end();
+}
+
 MAudioTrackEvent* PLumetraSongFilter::makeAudioTrack(const std::string& name, bool stereo)
 {
     // On the first input of the studio's audio device, counting in the project's bars.
@@ -517,6 +547,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
             trackTable_.resize(slot + 1);
         MPartEvent* part = nullptr;
         int32_t eventKind = 0;
+        reader.anyChannel = false;
 
         if (building && p == 0) {
             // The parent: one folder closes when the depth falls.
@@ -541,8 +572,14 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                         track->setMuted(true);
                         if (mixer)
                             mixer->setMute(true);
-                        if (PStudio* studio = PStudio::getStudio(); studio && track->getSoloMuteSwitch())
-                            studio->setMute(track->getSoloMuteSwitch(), true);
+                        // The track's own switch too: the channel takes its mute from it
+                        // whenever the track changes.
+                        if (SoloMuteSwitch* muteSwitch = track->getSoloMuteSwitch()) {
+                            if (PStudio* studio = PStudio::getStudio())
+                                studio->setMute(muteSwitch, true);
+                            else
+                                muteSwitch->setMute(1);
+                        }
                     }
                     if (midi) {
                         const int32_t bank = int8_t(r[92]) != -1 ? int8_t(r[92]) + int8_t(r[93]) * 128 : -1;
@@ -557,12 +594,15 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                         mixer->getPanValue().setValue(r[68]);
                     if (kind == 2 && int8_t(r[68]) >= 0)
                         track->getAttributes().setInt64(kDrumMapId, int8_t(r[68]));
-                    track->getAttributes().setString(kOutputId, portNames_[r[50]].c_str(), false);
                     if (!parent) {
                         track->release();
                         track = nullptr;
                     } else {
                         parent->addEvent(track);
+                        if (score_)
+                            score_->convertTrack(track, r[46], r[47], r[48], r[76], r[77], r[69]);
+                        const std::string& port = portNames_[r[50]];
+                        track->getAttributes().setString(kOutputId, port.c_str(), false);
                     }
                 }
                 trackTable_[slot].track = track;
@@ -575,7 +615,9 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                     track = nullptr;
                 } else {
                     parent->addEvent(track);
-                    if (channel >= 0 && !audioTracks_[size_t(channel & 127)])
+                    if (channel == -1)
+                        markAnyChannel(track);
+                    else if (channel >= 0 && !audioTracks_[size_t(channel & 127)])
                         audioTracks_[size_t(channel & 127)] = track;
                 }
                 trackTable_[slot].track = track;
@@ -646,6 +688,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                     audioTrack->getNode()->addEvent(audioPart);
                     part = audioPart;
                     eventKind = 4;
+                    reader.anyChannel = isAnyChannel(audioTrack);
                 } else {
                     audioPart->release();
                 }
@@ -658,14 +701,17 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
             }
         }
 
-        // Effect records: read and stepped over (the track settings they carry are not
-        // applied yet).
+        // Effect records: track-parameter settings go into the MIDI channel's first insert
+        // slots; notation settings are the score's.
         if (version > 10 && effects != 0) {
             const int32_t effectSize = version >= 40 ? 192 : 96;
+            int32_t nextSlot = 0;
             for (;;) {
                 uint8_t effect[192];
                 if (!readBytes(effect, effectSize))
                     return -1;
+                if (building)
+                    applyEffectRecord(reader, effect, effectSize, trackTable_[slot], kind, nextSlot);
                 if (readBE32(effect) == 0)
                     break;
             }
@@ -699,6 +745,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
         return -1;
     if (building) {
         convertSampleTimes(root_->getNode());
+        splitAnyChannelAudioTracks(root_->getNode());
         convertRangeMarkers();
         applyPartDelays(root_->getNode());
         importMixerAutomation();

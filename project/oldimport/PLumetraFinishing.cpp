@@ -2,10 +2,13 @@
 // for segments that came later, audio times stored in samples, range markers in ticks,
 // and the parts' delays.
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include "audio/clips/PAudioClip.h"
 #include "model/MDataNode.h"
+#include "model/MFolderTrack.h"
 #include "model/MListNode.h"
 #include "model/MMarkerEvent.h"
 #include "model/MMarkerTrackEvent.h"
@@ -106,6 +109,131 @@ void PLumetraSongFilter::convertSampleTimes(MDataNode* node)
             audio->setOffset(audio->getOffset() / rate);
         }
     });
+}
+
+void PLumetraSongFilter::splitAnyChannelAudioTracks(MDataNode* node)
+{
+    if (!node || anyChannelTracks_.empty())
+        return;
+    std::vector<MTrackEvent*> tracks;
+    for (int32_t i = 0; i < node->getEventCount(); ++i)
+        if (auto* track = dynamic_cast<MTrackEvent*>(node->getEvent(i)))
+            tracks.push_back(track);
+    for (MTrackEvent* track : tracks) {
+        auto* audio = dynamic_cast<MAudioTrackEvent*>(track);
+        const auto marked = std::find(anyChannelTracks_.begin(), anyChannelTracks_.end(), audio);
+        if (!audio || marked == anyChannelTracks_.end()) {
+            if (!track->isA("MMidiTrackEvent") && !track->isA("MAudioTrackEvent"))
+                splitAnyChannelAudioTracks(track->getNode()); // folders
+            continue;
+        }
+        anyChannelTracks_.erase(marked);
+        splitAudioTrack(node, audio);
+    }
+}
+
+void PLumetraSongFilter::splitAudioTrack(MDataNode* parent, MAudioTrackEvent* track)
+{
+    // The channels its events use, each taken modulo 128; an event without one played 0.
+    auto channelOf = [](MEvent* event) {
+        int64_t channel = 0;
+        event->getAttributes().getInt64(kAudioChannelId, channel);
+        return int32_t(channel & 127);
+    };
+    auto partsOf = [](MTrackEvent* owner) {
+        std::vector<MDataNode*> nodes;
+        MDataNode* parts = owner->getNode();
+        for (int32_t p = 0; parts && p < parts->getEventCount(); ++p)
+            if (MEvent* part = parts->getEvent(p))
+                nodes.push_back(part->getNode());
+        return nodes;
+    };
+    auto audioEvents = [](MDataNode* node) {
+        std::vector<MAudioEvent*> list;
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            if (auto* audio = dynamic_cast<MAudioEvent*>(node->getEvent(e)))
+                list.push_back(audio);
+        return list;
+    };
+    const std::vector<MDataNode*> sources = partsOf(track);
+    std::array<bool, 128> used{};
+    bool any = false;
+    for (MDataNode* node : sources)
+        for (MAudioEvent* event : audioEvents(node)) {
+            used[size_t(channelOf(event))] = true;
+            any = true;
+        }
+    if (!any)
+        return; // nothing to divide: the track stays as it is
+
+    // Each copy keeps the track's settings and its parts; the events of its channel move
+    // over from the track's parts (the track is released at the end).
+    std::vector<MTrackEvent*> copies;
+    for (int32_t c = 0; c < 128; ++c) {
+        if (!used[size_t(c)])
+            continue;
+        auto* copy = dynamic_cast<MAudioTrackEvent*>(track->copy(0));
+        const std::vector<MDataNode*> targets = copy ? partsOf(copy) : std::vector<MDataNode*>();
+        bool fits = targets.size() == sources.size();
+        for (size_t p = 0; fits && p < targets.size(); ++p)
+            fits = targets[p] && targets[p] != sources[p];
+        if (!fits) {
+            // A copy that does not mirror the parts could not take the events: no split.
+            if (copy)
+                copy->release();
+            for (MTrackEvent* made : copies)
+                made->release();
+            return;
+        }
+        for (size_t p = 0; p < targets.size(); ++p) {
+            for (int32_t e = targets[p]->getEventCount(); e-- > 0;) {
+                MEvent* stale = targets[p]->getEvent(e);
+                if (stale && targets[p]->removeEvent(stale))
+                    stale->release();
+            }
+            for (MAudioEvent* event : audioEvents(sources[p])) {
+                if (channelOf(event) != c)
+                    continue;
+                if (!sources[p]->removeEvent(event))
+                    continue;
+                event->getAttributes().remove(kAudioChannelId);
+                pending_.erase(event);
+                targets[p]->addEvent(event);
+            }
+        }
+        copies.push_back(copy);
+    }
+
+    auto* folder = new MFolderTrack(root_, track->getName());
+    folder->setExpanded(true);
+    for (MTrackEvent* copy : copies) {
+        if (!audioTracks_[0])
+            audioTracks_[0] = copy;
+        folder->getNode()->addEvent(copy);
+    }
+    // The table's entry of the split track now names its first copy, the others follow
+    // at the end (numbers of the other tracks keep their places), all on channel 0.
+    for (size_t i = 0, count = trackTable_.size(); i < count; ++i) {
+        if (trackTable_[i].track != track)
+            continue;
+        const int16_t kind = trackTable_[i].kind;
+        trackTable_[i] = {copies.front(), 0, kind};
+        for (size_t c = 1; c < copies.size(); ++c)
+            trackTable_.push_back({copies[c], 0, kind});
+    }
+    for (MDataNode* node : sources)
+        for (MAudioEvent* event : audioEvents(node))
+            pending_.erase(event);
+
+    int32_t index = 0;
+    while (index < parent->getEventCount() && parent->getEvent(index) != track)
+        ++index;
+    auto* insert = new MInsertTrackCommand(folder, parent, index); // takes the folder over
+    insert->executeNow();
+    insert->release();
+    trackSplit(track, folder);
+    if (parent->removeEvent(track))
+        track->release();
 }
 
 void PLumetraSongFilter::convertRangeMarkers()

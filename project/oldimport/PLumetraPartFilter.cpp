@@ -10,6 +10,7 @@
 #include "foundation/text/UTranslator.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MFolderTrack.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "foundation/containers/CmLinkedList.h"
@@ -84,6 +85,13 @@ void PLumetraPartFilter::swapPartRecord(uint8_t* record)
     }
     for (int32_t at : kSwap2)
         std::swap(record[at], record[at + 1]);
+}
+
+void PLumetraPartFilter::trackSplit(MTrackEvent* track, MFolderTrack* folder)
+{
+    for (MTrackEvent*& entry : tracks_)
+        if (entry == track)
+            entry = folder;
 }
 
 MTrackEvent* PLumetraPartFilter::getTrack(int32_t number) const
@@ -161,6 +169,8 @@ bool PLumetraPartFilter::readPartFile(double origin)
                 track = makeMidiTrack(name, channel);
             } else if (trackOfKind(kind) == Made::audio) {
                 track = makeAudioTrack(name, (r[77] & 0x10) != 0);
+                if (channel == -1)
+                    markAnyChannel(static_cast<MAudioTrackEvent*>(track));
             }
             if (track && !insertInto(root->getNode(), track)) {
                 track->release();
@@ -198,6 +208,7 @@ bool PLumetraPartFilter::readPartFile(double origin)
             part->setLength(double(readBE32(r + 24)) * kProjectTicks / kFileTicks);
             part->setMuted((flags & 0x20) != 0);
         }
+        reader.anyChannel = eventKind == 4 && isAnyChannel(track);
         const int32_t events = reader.readEvents(part, eventKind, channel, flags2, 0);
         if (part && !insertInto(track->getNode(), part)) {
             part->release();
@@ -212,6 +223,7 @@ bool PLumetraPartFilter::readPartFile(double origin)
         resolveAudioEvents(track->getNode());
         convertSampleTimes(track->getNode());
     }
+    splitAnyChannelAudioTracks(root->getNode()); // only the tracks made here are marked
     return true;
 }
 

@@ -41,6 +41,9 @@ public:
     // The tracks this import made, by the records' track numbers.
     MTrackEvent* getTrack(int32_t number) const;
 
+protected:
+    void trackSplit(MTrackEvent* track, MFolderTrack* folder) override;
+
 private:
     std::array<MTrackEvent*, kTracks> tracks_{}; // not owned: the project holds them
 };

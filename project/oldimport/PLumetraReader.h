@@ -86,6 +86,7 @@ struct PLumetraSongFilter::Reader {
     std::vector<Ghost> ghosts;
     std::vector<MFolderTrack*> folders;
     PAudioClip* notFound = nullptr; // shared by the audio events whose segment is missing
+    bool anyChannel = false;        // the part's audio track plays whichever channel it names
 
     Reader(PLumetraSongFilter& owner, SlotStats* counting) : filter(owner), stats(counting) {}
     ~Reader();

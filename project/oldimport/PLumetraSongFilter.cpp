@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "audio/clips/PAudioClip.h"
 #include "foundation/misc/UConverter.h"
@@ -9,16 +10,21 @@
 #include "foundation/text/UTranslator.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
+#include "persistence/attributes/FAttributeList.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FFileStream.h"
 #include "persistence/streams/FStream.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/Progress.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/setup/PDrumMapFiles.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PDrumMapPool.h"
 #include "project/oldimport/PLumetraReader.h"
 #include "project/oldimport/PSongActivationHook.h"
+#include "score/settings/ScoreConverter.h"
 #include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
 
@@ -123,7 +129,7 @@ PLumetraSongFilter::PLumetraSongFilter(int32_t kind) : PLumetraFileFilter(fileTy
 
 PLumetraSongFilter::PLumetraSongFilter(const PLumetraSongFilter& other)
     : PLumetraFileFilter(other), kind_(other.kind_), root_(other.root_), songVersion_(other.songVersion_),
-      tpq_(other.tpq_), paths_(other.paths_), drumMaps_(other.drumMaps_), activationSetup_(other.activationSetup_),
+      tpq_(other.tpq_), paths_(other.paths_), activationSetup_(other.activationSetup_),
       portNames_(other.portNames_), trackTable_(other.trackTable_), audioTracks_(other.audioTracks_),
       slotStats_(other.slotStats_), rangeMarkers_(other.rangeMarkers_)
 {
@@ -143,6 +149,7 @@ void PLumetraSongFilter::clearImportState()
     automation_.clear();
     trackTable_.clear();
     audioTracks_.fill(nullptr);
+    anyChannelTracks_.clear();
     rangeMarkers_ = 0;
 }
 
@@ -171,6 +178,9 @@ bool PLumetraSongFilter::importTo(CmObject* target)
 
     deviceChunk_ = false;
     activationSetup_.clear();
+    // The score editor, when present, turns the tracks' notation settings into staves.
+    const std::unique_ptr<ScoreConverter> score(scoreConverterFactory ? scoreConverterFactory() : nullptr);
+    score_ = score.get();
     bool ok;
     if (kind_ == kArrangement)
         ok = readArrangement(0, 1) > 0; // a refused arrangement is no import
@@ -181,6 +191,7 @@ bool PLumetraSongFilter::importTo(CmObject* target)
         root_->addActivationHook(deviceChunk_ ? new PSongActivationHook(activationSetup_, trackTable_)
                                               : new PSongActivationHook());
 
+    score_ = nullptr;
     root_->updateTracks();
     root_->fitLength();
     setProgress(nullptr);
@@ -243,6 +254,17 @@ bool PLumetraSongFilter::readSongHeader()
     return skip(48);
 }
 
+PDrumMapPool* PLumetraSongFilter::drumMapPool() const
+{
+    if (!root_)
+        return nullptr;
+    FAttributeList& attributes = root_->getAttributes();
+    if (auto* pool = dynamic_cast<PDrumMapPool*>(attributes.getObject(PDrumMapLookup::kPoolKey)))
+        return pool;
+    attributes.setObject(PDrumMapLookup::kPoolKey, new PDrumMapPool(false), 1);
+    return dynamic_cast<PDrumMapPool*>(attributes.getObject(PDrumMapLookup::kPoolKey));
+}
+
 bool PLumetraSongFilter::copyChunk(std::vector<uint8_t>& into, int64_t bytes, int64_t limit)
 {
     if (bytes < 0 || bytes > remaining())
@@ -257,16 +279,24 @@ bool PLumetraSongFilter::copyChunk(std::vector<uint8_t>& into, int64_t bytes, in
 bool PLumetraSongFilter::readChunk(uint32_t id, int32_t version, int16_t count, int32_t size)
 {
     if (id == chunkId("D100") || id == chunkId("D400")) {
-        // The drum maps, header included, kept for the project's activation.
+        // The song's drum maps go into the project's pool, where its drum tracks find them
+        // by their slot numbers once the project is active.
         if (count > 0 && size < 0)
             return false;
-        if (!getStream() || getStream()->seek(-10, kSeekFromCurrent) < 0)
+        FStream* stream = getStream();
+        const int64_t end = stream ? stream->tell() + (count > 0 ? int64_t(count) * size : 0) : -1;
+        if (!stream || end > stream->tell() + remaining() || stream->seek(-10, kSeekFromCurrent) < 0)
             return false;
-        const int64_t content = count > 0 ? int64_t(count) * size : 0;
-        if (!copyChunk(drumMaps_, 10 + content, kDrumMapBytes)) {
-            skip(10);
-            return false;
-        }
+        PDrumMapPool* pool = drumMapPool();
+        const bool read = importSongDrumMaps(*stream, songVersion_ >= 3, drumMapTable_, [pool](PDrumMap* map) {
+            if (pool)
+                pool->addMap(map);
+            else
+                map->release();
+        }) != nullptr;
+        // A damaged chunk is stepped over as any other.
+        if (!read)
+            return stream->seek(end, kSeekFromStart) == end;
         return true;
     }
     if (id == chunkId("A100")) {

@@ -15,6 +15,7 @@
 
 #include "foundation/object/CmObject.h"
 #include "foundation/text/CmStr.h"
+#include "midi/setup/PDrumMapFiles.h"
 #include "model/MEvent.h"
 #include "project/oldimport/PLumetraFileFilter.h"
 
@@ -24,12 +25,15 @@ class MAudioEvent;
 class MAudioTrackEvent;
 class MDataNode;
 class MEvent;
+class MFolderTrack;
 class MMidiNote;
 class MMidiTrackEvent;
 class MPartEvent;
 class MRoot;
 class MTrackEvent;
 class PAudioClip;
+class PDrumMapPool;
+class ScoreConverter;
 
 // One segment of an old song's audio file: the range of the file that audio events name
 // by the segment id.
@@ -83,7 +87,6 @@ public:
     static constexpr int32_t kMaxSongVersion = 15;
     static constexpr int32_t kMaxFirstWord = 1000;
     static constexpr int32_t kMaxInstruments = 257;
-    static constexpr int32_t kDrumMapBytes = 2436;
     static constexpr int32_t kPortNames = 256;
     static constexpr int32_t kMaxArrangementVersion = 51;
     static constexpr int32_t kMaxTrackNumber = 4096;
@@ -159,6 +162,9 @@ public:
     void resolveAudioEvents(MDataNode* node);
     bool resolveAudioSegment(MAudioEvent* event);
     void convertSampleTimes(MDataNode* node);
+    // An audio track that played whichever channel its events named becomes a folder of
+    // one track per channel used, in ascending order, each on channel 0.
+    void splitAnyChannelAudioTracks(MDataNode* node);
     void convertRangeMarkers();
     void applyPartDelays(MDataNode* node);
     // The carriers of the mixer automation parts as points of the audio tracks' lanes.
@@ -177,12 +183,16 @@ public:
     const std::string& getPortName(int32_t index) const { return portNames_[size_t(index & 0xFF)]; }
     const std::vector<std::string>& getPaths() const { return paths_; }
     const std::vector<PLumetraAudioSegment*>& getSegments() const { return segments_; }
-    const std::vector<uint8_t>& getDrumMaps() const { return drumMaps_; }
+    // What the song's last drum-map chunks said (its maps went into the project's pool).
+    const SongDrumMapTable& getDrumMapTable() const { return drumMapTable_; }
     // The bytes of the device and mixer setup chunk, kept for the project's activation.
     const std::vector<uint8_t>& getActivationSetup() const { return activationSetup_; }
     // The slot stats of the last readArrangementSlots.
     const std::array<SlotStats, kSlots>& getSlotStats() const { return slotStats_; }
     MRoot* getRoot() const { return root_; }
+
+    // The audio channel an event of an any-channel track names, until the split pass.
+    static constexpr uint32_t kAudioChannelId = eventAttributeId("Achn");
 
     struct TrackEntry {
         MTrackEvent* track = nullptr; // not owned: the project holds it
@@ -199,17 +209,33 @@ protected:
     MMidiTrackEvent* makeMidiTrack(const std::string& name, int32_t channel);
     MAudioTrackEvent* makeAudioTrack(const std::string& name, bool stereo);
     void setTicksPerQuarter(int32_t tpq) { tpq_ = tpq; }
+    // The track played whichever channel its events named: the split pass divides it.
+    void markAnyChannel(MAudioTrackEvent* track) { anyChannelTracks_.push_back(track); }
+    bool isAnyChannel(const MTrackEvent* track) const;
+    // The split pass is about to release the track, whose folder took its place.
+    virtual void trackSplit(MTrackEvent*, MFolderTrack*) {}
     void setRoot(MRoot* root) { root_ = root; }
     void clearImportState();
+    // The score converter of this import (none without the score editor's factory).
+    ScoreConverter* getScoreConverter() const { return score_; }
+    void setScoreConverter(ScoreConverter* converter) { score_ = converter; }
 
 private:
     double toProjectTicks(double fileTicks) const { return fileTicks * kProjectTicks / double(tpq_); }
     int32_t walkArrangement(int32_t index, int32_t mode, SlotStats* stats);
     void readPortNames(int32_t version, int32_t size);
     bool readEffectBlock(int32_t size);
+    // One effect record of a track record; type-0 records of a MIDI track fill the insert
+    // slots 0 to kTrackEffectSlots - 1 in turn.
+    static constexpr int32_t kTrackEffectSlots = 4;
+    void applyEffectRecord(Reader& reader, const uint8_t* effect, int32_t size, const TrackEntry& entry,
+                           int32_t kind, int32_t& nextSlot);
     bool copyChunk(std::vector<uint8_t>& into, int64_t bytes, int64_t limit);
+    // The root's drum map pool, made empty when the root has none.
+    PDrumMapPool* drumMapPool() const;
     PAudioClip* addClip(const std::string& path, bool placeholder);
     PLumetraAudioSegment* findSegment(int32_t id) const;
+    void splitAudioTrack(MDataNode* parent, MAudioTrackEvent* track);
 
     int32_t kind_ = kSong;
     MRoot* root_ = nullptr;
@@ -217,11 +243,13 @@ private:
     int32_t tpq_ = 384;
     std::vector<std::string> paths_;
     std::vector<PLumetraAudioSegment*> segments_; // owned
-    std::vector<uint8_t> drumMaps_;
+    SongDrumMapTable drumMapTable_;
     std::vector<uint8_t> activationSetup_;
     std::array<std::string, kPortNames> portNames_;
     std::vector<TrackEntry> trackTable_;
     std::array<MTrackEvent*, 128> audioTracks_{};
+    std::vector<MAudioTrackEvent*> anyChannelTracks_; // not owned: split by the passes
+    ScoreConverter* score_ = nullptr;                 // owned by the running import
     std::map<MAudioEvent*, int32_t> pending_; // audio events waiting for their segment
     struct AutomationPoint {
         int32_t parameter;

@@ -10,6 +10,7 @@
 
 #include "model/MModelServices.h"
 #include "project/oldimport/PLumetraSongFilter.h"
+#include "project/oldimport/PSongMixer.h"
 
 namespace lumetra {
 
@@ -31,6 +32,12 @@ public:
     void deactivated(MRoot*) override {}
 
     bool hasTrackTable() const { return hasTable_; }
+    static constexpr int32_t kMaxAudioChannels = 96;
+    static constexpr int32_t kFirstGroupChannel = 96;
+    // Group channels beyond the mixer's 256 bus strips are damage.
+    static constexpr int32_t kMaxGroupChannels = 256;
+    // The sample rate the setup gave (44100 when it gave none); 0 before it was applied.
+    int32_t getSampleRate() const { return sampleRate_; }
     // The slot (0 to 31) of the ZOV instrument whose MIDI input the port is; -1 for other
     // ports. The program installs it where the plug-in host is known.
     using InstrumentSlot = int32_t (*)(const PPort* port);
@@ -46,12 +53,17 @@ public:
     static PPort* findOutput(const std::string& stored, const std::vector<PPort*>& ports);
 
 private:
+    // The mixer's blocks, the outputs and the sample rate; false when "VsCS" is missing or
+    // a channel state could not be read (what was read before stays).
+    bool applyMixerSetup(MRoot* root);
+    std::vector<MTrackEvent*> audioTracksOf(int32_t channel) const;
     void applyOutputs();
     void applyDrumMaps(MRoot* root);
 
     std::vector<uint8_t> data_;
     std::vector<PLumetraSongFilter::TrackEntry> table_;
     bool hasTable_ = false;
+    int32_t sampleRate_ = 0;
 };
 
 } // namespace lumetra

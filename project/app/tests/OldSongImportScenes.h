@@ -55,6 +55,34 @@ inline std::string writeTwoArrangementSong(const std::filesystem::path& folder)
 }
 
 // The fixture song as "Old Song.all" in the folder; its path.
+// A song of a drum track on the song's second drum map (slot number 1) and a MIDI track,
+// whose device data gives the mixer's settings with the sample rate 48000.
+inline std::string writeDrumMapSong(const std::filesystem::path& folder)
+{
+    using namespace oldtest;
+    RecordLayout drums;
+    drums.kind = 2;
+    drums.trackNumber = 0;
+    drums.name = "Drums";
+    drums.byte68 = 1;
+    RecordLayout keys;
+    keys.trackNumber = 1;
+    keys.name = "Keys";
+    ArrangementLayout a;
+    a.records = {drums, keys};
+    Bytes setup;
+    setup.id("VsCS").be32(0).be32(0).id("VsED").be32(12).be32(1).be32(0).be32(48000);
+    Bytes chunks = songDrumMapChunks({{0, "Kick"}, {4, "Brushes"}});
+    chunks.chunk("\x04\x00"
+                 "00",
+                 1, int32_t(setup.size()), setup);
+    SongLayout song;
+    song.version = 14;
+    song.chunks = chunks;
+    song.slots.push_back(a.build());
+    return writeBytes(folder / "Drum Song.all", song.build());
+}
+
 inline std::string writeOldSong(const std::filesystem::path& folder)
 {
     return writeBytes(folder / "Old Song.all", oldtest::fixtureSong());

@@ -5,6 +5,8 @@
 #include "project/app/tests/OldSongImportScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
 
+#include "midi/setup/PDrumMap.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -14,7 +16,9 @@
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PDrumMapPool.h"
 #include "project/oldimport/views/LumetraArrangeSelectPanel.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
@@ -80,6 +84,57 @@ TEST_F(OldSongImport, TheMenuOpensASongAsANewProjectNamedAfterIt)
     EXPECT_EQ(rows, (std::vector<std::string>{"Track 1: Marker \"Marker\"", "Track 2: MIDI \"Piano\"",
                                               "Track 3: MIDI \"Bass\"", "Track 4: Folder \"Recordings\"",
                                               "Track 5: Audio \"Vocals\""}));
+}
+
+// The song's setup waits for its project to become the active one: then the drum track
+// plays through the song's own map and the project takes the song's sample rate.
+TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::string song = writeDrumMapSong(folders.root());
+    const fs::path projectFolder = folders.root() / "Drums";
+    fs::create_directories(projectFolder);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    startOwnDeck();
+    stepThroughTheProgramsLoop();
+    std::string name, map;
+    float rate = 0.0f;
+    int32_t maps = 0;
+    bool active = false;
+    runApplication(*application, 5, [&] {
+        ASSERT_TRUE(host.runUntilIdle());
+        files.choose({song});
+        files.choose({projectFolder.string()});
+        ASSERT_TRUE(host.chooseMenuItem({"File", "Import", "Lumetra Song..."}));
+        ASSERT_TRUE(host.runUntilIdle());
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        name = document->getName().text();
+        active = MProject::instance().getActiveRoot() == document->getRoot();
+        rate = document->getSetup()->sampleRate;
+        if (auto* pool = dynamic_cast<PDrumMapPool*>(
+                document->getRoot()->getAttributes().getObject(PDrumMapLookup::kPoolKey)))
+            maps = pool->countMaps();
+        MDataNode* list = document->getRoot()->getNode();
+        for (int32_t i = 0; list && i < list->getEventCount(); ++i)
+            if (auto* track = dynamic_cast<MMidiTrackEvent*>(list->getEvent(i)))
+                if (std::string(track->getName()) == "Drums" && track->getMidiTrack() &&
+                    track->getMidiTrack()->getDrumMap())
+                    map = track->getMidiTrack()->getDrumMap()->getName();
+    });
+    host.setStep([] {});
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    EXPECT_EQ(name, "Drum Song");
+    EXPECT_TRUE(active);
+    EXPECT_EQ(maps, 3) << "the project's GM map and the song's two";
+    EXPECT_EQ(map, "Brushes");
+    EXPECT_FLOAT_EQ(rate, 48000.0f);
 }
 
 // The tracks of the project's list: name and the starts of their parts, in order.

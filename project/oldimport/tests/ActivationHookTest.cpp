@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "devices/core/PPort.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MMidiTrack.h"
+#include "model/MFolderTrack.h"
 #include "model/MProject.h"
+#include "project/document/PArrangeSetup.h"
+#include "project/document/PArrangement.h"
 #include "project/document/PDrumMapPool.h"
 #include "project/oldimport/PSongActivationHook.h"
 #include "project/oldimport/tests/OldImportTestSupport.h"
@@ -33,27 +39,24 @@ Bytes mixerData()
     return b.id("VsCS").be32(0).be32(0);
 }
 
-RecordLayout drumTrack(int32_t number, const char* name, int32_t map)
+RecordLayout trackOf(int32_t kind, int32_t number, const char* name)
 {
     RecordLayout r;
-    r.kind = 2;
+    r.kind = kind;
     r.trackNumber = number;
     r.name = name;
+    return r;
+}
+
+RecordLayout drumTrack(int32_t number, const char* name, int32_t map)
+{
+    RecordLayout r = trackOf(2, number, name);
     r.byte68 = map;
     return r;
 }
 
 class ActivationHookTest : public OldImportFixture {
 protected:
-    // Three maps in the new project's pool: its GM map first.
-    void addMaps()
-    {
-        auto* pool = dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey));
-        ASSERT_NE(pool, nullptr);
-        ASSERT_EQ(pool->countMaps(), 1);
-        pool->addMap(new PDrumMap("Second"));
-        pool->addMap(new PDrumMap("Third"));
-    }
     // The map the track plays through, or (without a studio to connect it in) the one it
     // takes at its connection.
     std::string mapOf(size_t track)
@@ -68,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(ActivationHookTest, TheFirstActivationGivesDrumTracksThePoolsMapByNumber)
+TEST_F(ActivationHookTest, TheFirstActivationGivesDrumTracksTheSongsMapByItsNumber)
 {
     ArrangementLayout a;
     a.records = {drumTrack(0, "None", -1), drumTrack(1, "Zero", 0), drumTrack(2, "First", 1), drumTrack(3, "Third", 3),
@@ -77,19 +80,26 @@ TEST_F(ActivationHookTest, TheFirstActivationGivesDrumTracksThePoolsMapByNumber)
     plain.trackNumber = 5;
     plain.name = "Plain";
     a.records.push_back(plain);
+    // Four maps, numbered 0 to 3 in their order, beside the new project's GM map.
+    const Bytes maps = songDrumMapChunks({{0, "Kick"}, {2, "Latin"}, {5, "Brush"}, {63, "Third"}});
     const struct {
         const char* what;
         Bytes chunks;
         std::vector<std::string> maps;
     } cases[] = {
-        {"a song without its device data: nothing", Bytes(), {"", "", "", "", "", ""}},
-        {"device data without the mixer's: the maps", deviceChunk(Bytes().be32(7)), {"", "", "GM Map", "Third", "", ""}},
-        {"device data with the mixer's", deviceChunk(mixerData()), {"", "", "GM Map", "Third", "", ""}},
+        {"a song without its device data: nothing", maps, {"", "", "", "", "", ""}},
+        {"device data without the mixer's: the maps",
+         Bytes(maps).append(deviceChunk(Bytes().be32(7))),
+         {"", "Kick", "Latin", "Third", "", ""}},
+        {"device data with the mixer's", Bytes(maps).append(deviceChunk(mixerData())), {"", "Kick", "Latin", "Third", "", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(import(songWith(a, 14, c.chunks)));
-        addMaps();
+        auto* pool = dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey));
+        ASSERT_NE(pool, nullptr);
+        ASSERT_EQ(pool->countMaps(), 5);
+        EXPECT_EQ(pool->getMapAt(1)->getSongSlot(), -1) << "the project's own GM map";
         ASSERT_EQ(tracks().size(), 6u);
         for (size_t i = 0; i < 6; ++i)
             EXPECT_EQ(mapOf(i), "") << "nothing before the activation";
@@ -220,6 +230,245 @@ TEST_F(ActivationHookTest, TheStoredOutputNameIsDroppedOnlyWithTheMixersData)
         EXPECT_EQ(tracks()[0]->getAttributes().getString(kOutputId) == nullptr, mixer);
         MProject::instance().removeRoot(root);
     }
+}
+
+// A mixer that logs what the setup asks of it: each state is one 32-bit word of the data
+// (-1 a state that cannot be read).
+class LoggingMixer : public PSongMixer {
+public:
+    static inline std::vector<std::string> log;
+    static inline int32_t switchValue = -1;
+    static PSongMixer* make() { return new LoggingMixer; }
+
+    static int32_t word(FArchive& archive)
+    {
+        int32_t value = -1;
+        archive.getStream()->readInt32(value);
+        return value;
+    }
+    bool readMixerState(FArchive& archive) override
+    {
+        log.push_back("mixer " + std::to_string(word(archive)) + (importing_ ? " importing" : ""));
+        return true;
+    }
+    bool readChannelState(FArchive& archive, MTrackEvent* track) override
+    {
+        const int32_t state = word(archive);
+        log.push_back(std::string(track ? track->getName() : "dummy") + " " + std::to_string(state));
+        return state != -1;
+    }
+    void setImporting(bool on) override { importing_ = on; }
+    void setMixerSwitch(bool on) override { switchValue = on ? 1 : 0; }
+    MTrackEvent* readGroupChannel(FArchive& archive, MRoot* root, int32_t number) override
+    {
+        const int32_t state = word(archive);
+        log.push_back("group " + std::to_string(number) + " " + std::to_string(state));
+        if (state == -1)
+            return nullptr;
+        auto* group = new MFolderTrack(root, ("Group " + std::to_string(number)).c_str());
+        root->getNode()->addEvent(group);
+        levels[group] = state;
+        return group;
+    }
+    bool readGroupPartner(FArchive& archive, MTrackEvent* left) override
+    {
+        const int32_t state = word(archive);
+        if (left)
+            levels[left] = (levels[left] + state) / 2;
+        log.push_back("partner " + std::to_string(state) + (left ? " level " + std::to_string(levels[left]) : ""));
+        return state != -1;
+    }
+    bool applyEffectRecord(const PSongEffectRecord& record, FArchive& archive, MTrackEvent* track) override
+    {
+        log.push_back("effect " + record.name + " on " + track->getName() + " slot " + std::to_string(record.slot) +
+                      " program " + std::to_string(record.program));
+        if (record.name != "Taken")
+            return false;
+        std::vector<uint8_t> bank(size_t(record.dataLength));
+        return archive.getStream()->readBytes(bank.data(), record.dataLength);
+    }
+    bool readFinalEffect(FArchive& archive) override
+    {
+        log.push_back("final " + std::to_string(word(archive)) + (importing_ ? " importing" : ""));
+        return true;
+    }
+
+private:
+    bool importing_ = false;
+    std::map<MTrackEvent*, int32_t> levels;
+};
+
+// One "ChDy" record (version 1: the name as a length and its bytes) with a bank of `bank` bytes.
+Bytes effectRecord(const std::string& name, int32_t channel, int32_t slot, int32_t bank)
+{
+    Bytes b;
+    b.be32(0).be32(1).be32(0).be32(int32_t(name.size())).text(name, name.size());
+    b.be32(0).be32(channel).be32(slot).be16(7).be16(0).be16(1).be32(bank).zeros(size_t(bank));
+    return b;
+}
+
+struct MixerSetup {
+    int32_t channels = 3;                  // "VsCh" count; each state word is 100 + u
+    int32_t failingChannel = -1;           // its state reads as -1
+    int32_t edSize = 12;                   // "VsED" S
+    int32_t rate = 48000;
+    bool withMixerState = true;
+    Bytes build() const
+    {
+        Bytes b;
+        b.id("VsCS").be32(0).be32(0);
+        if (withMixerState)
+            b.id("VsMD").be32(11);
+        b.id("ChDy").be32(2).be32(0).be32(0);
+        b.append(effectRecord("Taken", 1, 2, 6)).append(effectRecord("Missing", 1, 3, 5));
+        b.id("VsCh").be32(channels);
+        for (int32_t u = 0; u < channels; ++u)
+            b.be32(u == failingChannel ? -1 : 100 + u);
+        // One device of one channel, dropped.
+        b.id("VsRw").id("Th2d").be32(3).be32(1).be32(0).be32(0).be32(1).zeros(160);
+        b.id("Th2c").be32(0).be32(0).be32(0).be32(0).be32(77).zeros(64);
+        b.id("VsED").be32(edSize);
+        const int32_t fields[] = {1, 0, rate};
+        for (int32_t at = 0; at < edSize; at += 4)
+            b.be32(at / 4 < 3 ? fields[at / 4] : 0x5A5A5A5A);
+        b.id("VsGr").be32(3).be32(40).be32(60).be32(9);
+        b.id("VsDi").be32(5).be32(3).zeros(3);
+        return b;
+    }
+};
+
+class MixerSetupTest : public ActivationHookTest {
+protected:
+    void SetUp() override
+    {
+        ActivationHookTest::SetUp();
+        savedMaker = PSongMixer::getMaker();
+        PSongMixer::setMaker(&LoggingMixer::make);
+        LoggingMixer::log.clear();
+        LoggingMixer::switchValue = -1;
+    }
+    void TearDown() override
+    {
+        PSongMixer::setMaker(savedMaker);
+        ActivationHookTest::TearDown();
+    }
+    static RecordLayout audioTrack(int32_t number, const char* name, int32_t channel)
+    {
+        RecordLayout r = trackOf(4, number, name);
+        r.channel = channel;
+        return r;
+    }
+    // The song of two audio tracks on mixer channel 1 and a MIDI track, activated.
+    void activate(const Bytes& data)
+    {
+        ArrangementLayout a;
+        RecordLayout keys;
+        keys.trackNumber = 0;
+        keys.name = "Keys";
+        a.records = {keys, audioTrack(1, "Vox", 1), audioTrack(2, "Vox Double", 1), audioTrack(3, "Bass", 2)};
+        ASSERT_TRUE(import(songWith(a, 14, deviceChunk(data))));
+        ASSERT_TRUE(MProject::instance().activateRoot(root));
+    }
+    float sampleRate() const { return document->getSetup()->sampleRate; }
+    void TearDownRoot() { MProject::instance().removeRoot(root); }
+
+    PSongMixer::Maker savedMaker = nullptr;
+};
+
+TEST_F(MixerSetupTest, TheBlocksReachTheMixerInTheirOrder)
+{
+    activate(MixerSetup().build());
+    const std::vector<std::string> expected = {
+        "mixer 11 importing", "dummy 100", "Vox 101", "Vox Double 101", "Bass 102",
+        // The effects once the channels hold their states: the second's plug-in is not
+        // there, so its bank is stepped over and the walk stays in place.
+        "effect Taken on Vox slot 2 program 7", "effect Missing on Vox slot 3 program 7",
+        "dummy 77", // a device channel of "VsRw", dropped
+        "group 96 40", "partner 60 level 50", "group 98 9", "final 5 importing"};
+    EXPECT_EQ(LoggingMixer::log, expected);
+    EXPECT_EQ(LoggingMixer::switchValue, 1);
+    EXPECT_FLOAT_EQ(sampleRate(), 48000.0f);
+    EXPECT_FLOAT_EQ(float(root->getSampleRate()), 48000.0f);
+    EXPECT_EQ(tracks().back()->getName(), std::string("Group 98")) << "group tracks join the project";
+    EXPECT_EQ(tracks()[0]->getAttributes().getString(kOutputId), nullptr) << "the outputs were matched";
+    TearDownRoot();
+}
+
+TEST_F(MixerSetupTest, TheSettingsBlockGivesTheRateFromTwelveBytesOn)
+{
+    const struct {
+        int32_t size;
+        int32_t switchValue;
+        float rate;
+    } cases[] = {{0, -1, 44100.0f}, {4, 1, 44100.0f}, {8, 1, 44100.0f}, {11, 1, 44100.0f}, {12, 1, 48000.0f},
+                 {13, 1, 48000.0f}, {20, 1, 48000.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        LoggingMixer::log.clear();
+        LoggingMixer::switchValue = -1;
+        MixerSetup setup;
+        setup.edSize = c.size;
+        activate(setup.build());
+        EXPECT_EQ(LoggingMixer::switchValue, c.switchValue);
+        EXPECT_FLOAT_EQ(sampleRate(), c.rate);
+        ASSERT_FALSE(LoggingMixer::log.empty());
+        // A size that is no multiple of four leaves the walk where the size says: only
+        // whole words reach the next block in this fixture.
+        if (c.size % 4 == 0) {
+            EXPECT_EQ(LoggingMixer::log.back(), "final 5 importing") << "the blocks behind it are read";
+        }
+        TearDownRoot();
+    }
+}
+
+TEST_F(MixerSetupTest, AtMostNinetySixChannelStatesAreRead)
+{
+    for (const int32_t count : {95, 96, 97, 120}) {
+        SCOPED_TRACE(count);
+        LoggingMixer::log.clear();
+        MixerSetup setup;
+        setup.channels = count;
+        activate(setup.build());
+        int32_t states = 0;
+        for (const std::string& line : LoggingMixer::log)
+            states += line.rfind("dummy 1", 0) == 0 || line.rfind("Vox 1", 0) == 0 || line.rfind("Bass 1", 0) == 0;
+        EXPECT_EQ(states, std::min(count, 96));
+        // Past 96 the remaining states stand where the next block is looked for.
+        EXPECT_EQ(sampleRate(), count <= 96 ? 48000.0f : 44100.0f);
+        TearDownRoot();
+    }
+}
+
+TEST_F(MixerSetupTest, AChannelThatCannotBeReadStopsTheMixerPartButNotTheDrumMaps)
+{
+    ArrangementLayout a;
+    a.records = {drumTrack(0, "Kit", 0), audioTrack(1, "Vox", 1)};
+    MixerSetup setup;
+    setup.failingChannel = 1;
+    ASSERT_TRUE(import(songWith(a, 14, Bytes(songDrumMapChunks({{0, "Kick"}})).append(deviceChunk(setup.build())))));
+    ASSERT_TRUE(MProject::instance().activateRoot(root));
+    EXPECT_EQ(LoggingMixer::log.back(), "Vox -1");
+    EXPECT_FLOAT_EQ(sampleRate(), 44100.0f);
+    EXPECT_NE(tracks()[0]->getAttributes().getString(kOutputId), nullptr) << "no output matching";
+    EXPECT_EQ(mapOf(0), "Kick");
+    TearDownRoot();
+}
+
+TEST_F(MixerSetupTest, WithoutAMixerItsBlocksAreMissing)
+{
+    PSongMixer::setMaker(nullptr);
+    // The mixer's own state stands first: nothing after it is reached, the rate stays.
+    activate(MixerSetup().build());
+    EXPECT_FLOAT_EQ(sampleRate(), 44100.0f);
+    TearDownRoot();
+    // Without it, the effects block is read and "VsCh" waits for a mixer: again nothing.
+    MixerSetup setup;
+    setup.withMixerState = false;
+    activate(setup.build());
+    EXPECT_FLOAT_EQ(sampleRate(), 44100.0f);
+    EXPECT_EQ(tracks()[0]->getAttributes().getString(kOutputId), nullptr) << "the outputs still";
+    TearDownRoot();
+    EXPECT_TRUE(LoggingMixer::log.empty());
 }
 
 } // namespace

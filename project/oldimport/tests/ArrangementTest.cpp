@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 
+#include "foundation/object/FInitializer.h"
 #include "midi/effects/TrackParaEffect.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MMarkerEvent.h"
 #include "project/oldimport/tests/OldImportTestSupport.h"
+#include "score/settings/ScoreConverter.h"
 
 namespace lumetra {
 namespace {
@@ -631,6 +634,153 @@ TEST_F(ArrangementTest, RangeMarkersComeFromPartsOnTheMarkerSlot)
     TTempoMap* map = root->getTempoMap();
     const bool seconds = !track->getNode()->getDomain().isMusical();
     EXPECT_NEAR(ranges[0]->getStart(), seconds ? map->ticksToSeconds(1920.0) : 1920.0, 1e-9);
+}
+
+// Records what the import tells the score, and how many converters live.
+class RecordingScoreConverter : public ScoreConverter {
+public:
+    struct Call {
+        std::string track;
+        std::array<uint8_t, 6> bytes;
+    };
+    static inline std::vector<Call> calls;
+    static inline int32_t alive = 0;
+    static inline int32_t made = 0;
+    static ScoreConverter* make()
+    {
+        ++made;
+        return new RecordingScoreConverter;
+    }
+    RecordingScoreConverter() { ++alive; }
+    ~RecordingScoreConverter() override { --alive; }
+    void convertTrack(MEvent* track, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6) override
+    {
+        calls.push_back({track->getName(), {b1, b2, b3, b4, b5, b6}});
+    }
+};
+
+TEST_F(ArrangementTest, TheScoreConverterIsToldOfEachMidiTrackWithItsSixBytes)
+{
+    ArrangementLayout a;
+    RecordLayout keys = midiTrack(0, "Keys");
+    keys.scoreBytes = {0x9C, 0x12, 0x3C, 0x04, 0x05, 0x06};
+    RecordLayout drums = midiTrack(1, "Drums");
+    drums.kind = 2;
+    drums.scoreBytes = {1, 2, 3, 4, 5, 6};
+    RecordLayout lead = midiTrack(2, "Lead");
+    lead.kind = 14;
+    RecordLayout voice = midiTrack(3, "Voice");
+    voice.kind = 4;
+    voice.scoreBytes = {7, 7, 7, 7, 7, 7};
+    RecordLayout folder = midiTrack(4, "Group");
+    folder.kind = 12;
+    a.records = {keys, drums, lead, voice, folder};
+
+    const ScoreConverterFactory saved = scoreConverterFactory;
+    scoreConverterFactory = &RecordingScoreConverter::make;
+    RecordingScoreConverter::calls.clear();
+    RecordingScoreConverter::made = 0;
+    const bool imported = import(songWith(a), PLumetraSongFilter::kSong);
+    scoreConverterFactory = saved;
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(RecordingScoreConverter::made, 1) << "one converter for the import";
+    EXPECT_EQ(RecordingScoreConverter::alive, 0) << "deleted when the import ends";
+    ASSERT_EQ(RecordingScoreConverter::calls.size(), 3u) << "MIDI tracks only";
+    EXPECT_EQ(RecordingScoreConverter::calls[0].track, "Keys");
+    EXPECT_EQ(RecordingScoreConverter::calls[0].bytes, keys.scoreBytes);
+    EXPECT_EQ(RecordingScoreConverter::calls[1].track, "Drums");
+    EXPECT_EQ(RecordingScoreConverter::calls[1].bytes, drums.scoreBytes);
+    EXPECT_EQ(RecordingScoreConverter::calls[2].track, "Lead");
+
+    // Without the score editor's factory the same song imports alike.
+    scoreConverterFactory = nullptr;
+    RecordingScoreConverter::calls.clear();
+    EXPECT_TRUE(import(songWith(a), PLumetraSongFilter::kSong));
+    scoreConverterFactory = saved;
+    EXPECT_TRUE(RecordingScoreConverter::calls.empty());
+    EXPECT_EQ(tracks().size(), 5u);
+}
+
+TEST_F(ArrangementTest, TheRealScoreConverterStoresTheStaffSettingsOnTheTrack)
+{
+    ArrangementLayout a;
+    RecordLayout keys = midiTrack(0, "Keys");
+    keys.scoreBytes = {0x9C, 0, 0, 255, 0, 0};
+    a.records = {keys};
+    const FInitializer* hook = nullptr;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        if (std::strcmp(FInitializer::getHook(i)->getName(), ScoreConverter::kHookName) == 0)
+            hook = FInitializer::getHook(i);
+    ASSERT_NE(hook, nullptr) << "the library's registration places the score's hook";
+    const ScoreConverterFactory saved = scoreConverterFactory;
+    ASSERT_TRUE(hook->getFunction()());
+    const bool imported = import(songWith(a), PLumetraSongFilter::kSong);
+    scoreConverterFactory = saved;
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(tracks().size(), 1u);
+    EXPECT_TRUE(tracks()[0]->getAttributes().find(eventAttributeId("Qant")));
+    EXPECT_TRUE(tracks()[0]->getAttributes().find(eventAttributeId("Kcdt")));
+}
+
+TEST_F(ArrangementTest, TypeZeroEffectRecordsFillTheTrackParameterSlotsInTurn)
+{
+    // Each record: its type (offset 8) and the transpose it carries (offset 51).
+    struct Record {
+        int16_t type;
+        int8_t transpose;
+    };
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int32_t version;
+        std::vector<Record> records;
+        std::vector<int32_t> transposes; // slots 0 to 4: the transpose of a track-parameter effect, or 99 for none
+    };
+    const std::vector<Case> cases = {
+        {"one record into slot 0", 1, 45, {{0, 3}}, {3, 99, 99, 99, 99}},
+        {"four records fill slots 0 to 3, a fifth changes nothing",
+         1,
+         45,
+         {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}},
+         {1, 2, 3, 4, 99}},
+        {"a notation record first leaves slot 0 next", 1, 45, {{1, 7}, {0, 2}}, {2, 99, 99, 99, 99}},
+        {"other types are read and ignored", 1, 45, {{2, 7}, {0, 2}, {5, 8}, {0, 4}}, {2, 4, 99, 99, 99}},
+        {"the 96-byte records below version 40", 1, 30, {{0, -5}, {0, 6}}, {-5, 6, 99, 99, 99}},
+        {"a drum track keeps its own parameters", 2, 45, {{0, 3}}, {0, 99, 99, 99, 99}},
+        {"version 10 reads no effect records", 1, 10, {}, {0, 99, 99, 99, 99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArrangementLayout a;
+        a.version = c.version;
+        RecordLayout track = midiTrack(0, "Keys");
+        track.kind = c.kind;
+        track.effects = int32_t(c.records.size());
+        for (const Record& record : c.records) {
+            std::vector<uint8_t> body(188, 0);
+            body[4] = uint8_t(record.type >> 8);
+            body[5] = uint8_t(record.type);
+            body[51 - 4] = uint8_t(record.transpose);
+            track.effectBodies.push_back(body);
+        }
+        a.records = {track, partOn(0, {note8(0, 0x90, 60, 100, 10)})};
+        ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+        ASSERT_EQ(tracks().size(), 1u);
+        PMidiChannel* channel = static_cast<MMidiTrackEvent*>(tracks()[0])->getMidiTrack()->getChannel();
+        ASSERT_NE(channel, nullptr);
+        for (int32_t slot = 0; slot < 5; ++slot) {
+            SCOPED_TRACE(slot);
+            auto* parameters = dynamic_cast<TrackParaEffect*>(channel->getInsert(slot));
+            if (c.transposes[size_t(slot)] == 99) {
+                EXPECT_EQ(parameters, nullptr);
+                continue;
+            }
+            ASSERT_NE(parameters, nullptr);
+            EXPECT_EQ(parameters->queryParameterKind5(TrackParaEffect::kTransposeId)->getValue(),
+                      c.transposes[size_t(slot)]);
+        }
+        EXPECT_EQ(events(events(tracks()[0]->getNode())[0]->getNode()).size(), 1u) << "the events follow the records";
+    }
 }
 
 } // namespace

@@ -291,6 +291,118 @@ TEST_F(FinishingTest, TheFixtureSongImportsSavesAndReopensWhole)
     EXPECT_EQ(dumpProject(reopened->getRoot()), dump);
 }
 
+// An arrangement file whose audio track played any channel: its events name channels
+// `channels` (data 1), each on segment 3 of the chunks behind it.
+ArrangementLayout anyChannelArrangement(const std::vector<int32_t>& channels, bool inFolder)
+{
+    ArrangementLayout a;
+    a.version = 46;
+    a.records.push_back(trackRecord(1, 0, "Before"));
+    if (inFolder)
+        a.records.push_back(trackRecord(12, 1, "Group"));
+    RecordLayout voice = trackRecord(4, 2, "Voice");
+    voice.channel = -1;
+    voice.depth = inFolder ? 1 : 0;
+    a.records.push_back(voice);
+    std::vector<EventRecords> events;
+    for (size_t i = 0; i < channels.size(); ++i)
+        events.push_back(note8(int32_t(i) * 15360, 0x90, channels[i], 0, 0, 3, 0));
+    RecordLayout part = partRecord(4, 2, 0, events);
+    part.channel = -1;
+    part.length = 15360 * 8;
+    a.records.push_back(part);
+    a.records.push_back(trackRecord(1, 3, "After"));
+    a.audioChunks = true;
+    a.embeddedAudio = embeddedAudio({"Take"}, {{"", {{3, 100, 900, 0, 0, "Three"}}}});
+    return a;
+}
+
+TEST_F(FinishingTest, AnAudioTrackOfAnyChannelBecomesAFolderOfOneTrackAChannel)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> channels;
+        bool inFolder;
+        std::vector<std::vector<double>> starts; // each new track's event starts (quarters); empty: no split
+    };
+    const std::vector<Case> cases = {
+        {"channels 3 and 1 in ascending order", {3, 1, 3}, false, {{1}, {0, 2}}},
+        {"one channel gives one track", {0, 0}, false, {{0, 1}}},
+        {"the highest channel", {127, 0}, false, {{1}, {0}}},
+        {"inside a folder", {5, 4}, true, {{1}, {0}}},
+        {"a track without events stays as it is", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import(anyChannelArrangement(c.channels, c.inFolder).build(), PLumetraSongFilter::kArrangement));
+        auto top = tracks();
+        MDataNode* parent = root->getNode();
+        if (c.inFolder) {
+            ASSERT_EQ(top.size(), 3u);
+            ASSERT_STREQ(top[1]->getName(), "Group");
+            parent = top[1]->getNode();
+        }
+        const auto list = tracks(parent);
+        const size_t at = c.inFolder ? 0 : 1;
+        ASSERT_GT(list.size(), at);
+        if (!c.inFolder) {
+            ASSERT_EQ(list.size(), 3u) << "the folder sits where the track was";
+            EXPECT_STREQ(list[0]->getName(), "Before");
+            EXPECT_STREQ(list[2]->getName(), "After");
+        }
+        if (c.starts.empty()) {
+            EXPECT_TRUE(list[at]->isA("MAudioTrackEvent"));
+            continue;
+        }
+        ASSERT_TRUE(list[at]->isA("MFolderTrack"));
+        EXPECT_STREQ(list[at]->getName(), "Voice");
+        const auto members = tracks(list[at]->getNode());
+        ASSERT_EQ(members.size(), c.starts.size());
+        for (size_t t = 0; t < members.size(); ++t) {
+            SCOPED_TRACE(t);
+            EXPECT_TRUE(members[t]->isA("MAudioTrackEvent"));
+            EXPECT_STREQ(members[t]->getName(), "Voice");
+            const auto partsOf = events(members[t]->getNode());
+            ASSERT_EQ(partsOf.size(), 1u);
+            std::vector<double> starts;
+            for (MEvent* event : events(partsOf[0]->getNode())) {
+                auto* audio = dynamic_cast<MAudioEvent*>(event);
+                ASSERT_NE(audio, nullptr);
+                EXPECT_FALSE(audio->getAttributes().find(PLumetraSongFilter::kAudioChannelId));
+                ASSERT_NE(audio->getClip(), nullptr) << "resolved before the split";
+                EXPECT_DOUBLE_EQ(audio->getOffset(), 100.0);
+                EXPECT_DOUBLE_EQ(audio->getLength(), 800.0);
+                starts.push_back(audio->getStart() / 480.0);
+            }
+            EXPECT_EQ(starts, c.starts[t]);
+        }
+        // The activation's table names the new tracks, on channel 0, and not the split one.
+        size_t named = 0;
+        for (const PLumetraSongFilter::TrackEntry& entry : filter->getTrackTable())
+            for (MTrackEvent* member : members)
+                if (entry.track == member) {
+                    ++named;
+                    EXPECT_EQ(entry.channel, 0);
+                    EXPECT_EQ(entry.kind, 4);
+                }
+        EXPECT_EQ(named, members.size());
+    }
+}
+
+TEST_F(FinishingTest, AnAudioTrackOnItsOwnChannelIsNotSplit)
+{
+    ArrangementLayout a = anyChannelArrangement({3, 1}, false);
+    a.records[1].channel = 2;
+    ASSERT_TRUE(import(a.build(), PLumetraSongFilter::kArrangement));
+    const auto list = tracks();
+    ASSERT_EQ(list.size(), 3u);
+    ASSERT_TRUE(list[1]->isA("MAudioTrackEvent"));
+    const auto inside = events(events(list[1]->getNode())[0]->getNode());
+    ASSERT_EQ(inside.size(), 2u);
+    for (MEvent* event : inside)
+        EXPECT_FALSE(event->getAttributes().find(PLumetraSongFilter::kAudioChannelId)) << "the part plays channel -1";
+}
+
 TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
 {
     // The fuzz target starts from the files the tests build.
@@ -304,8 +416,26 @@ TEST_F(FinishingTest, TheFuzzSeedsAreTheFixtures)
     old.version = 30;
     old.records.push_back(trackRecord(1, 0, "Keys"));
     old.records.push_back(partRecord(1, 0, 0, {note6(8, 0x90, 60, 100, 96), event6(20, 0xB0, 7, 99)}, 10));
+    // A song with its drum maps and a device data chunk of every mixer block.
+    ArrangementLayout drums;
+    RecordLayout kit = trackRecord(2, 0, "Kit");
+    kit.byte68 = 1;
+    RecordLayout voice = trackRecord(4, 1, "Voice");
+    voice.channel = 0;
+    drums.records = {kit, voice};
+    Bytes setup;
+    setup.id("VsCS").be32(0).be32(0).id("VsMD").be32(1).id("ChDy").be32(1).be32(0).be32(0);
+    setup.be32(0).be32(1).be32(0).be32(4).text("Verb", 4).be32(0).be32(0).be32(1).be16(0).be16(0).be16(1).be32(4).zeros(4);
+    setup.id("VsCh").be32(2).be32(5).be32(6).id("VsRw").id("Th2d").be32(3).be32(0).be32(0);
+    setup.id("VsED").be32(12).be32(1).be32(0).be32(48000).id("VsGr").be32(2).be32(1).be32(2).id("VsDi").be32(1).be32(0);
+    Bytes chunks = songDrumMapChunks({{0, "Kick"}, {1, "Latin"}});
+    chunks.chunk("\x04\x00"
+                 "00",
+                 1, int32_t(setup.size()), setup);
     expectSeeds(LUMETRA_OLDIMPORT_CORPUS, {{"fixture-song", fixtureSong()}, {"arrangement-audio", arrangement.build()},
-                                           {"arrangement-old", old.build()}});
+                                           {"arrangement-old", old.build()},
+                                           {"song-drum-maps-and-mixer", songWith(drums, 14, chunks)},
+                                           {"arrangement-any-channel", anyChannelArrangement({3, 1, 3}, true).build()}});
 }
 
 } // namespace

@@ -169,6 +169,10 @@ struct RecordLayout {
     bool muted = false;
     bool stereo = false;
     int32_t effects = 0; // effect records that follow
+    // Each effect record's bytes behind its continuation word (zeros where it has none).
+    std::vector<std::vector<uint8_t>> effectBodies;
+    // The bytes handed to the score: 46, 47, 48, 76, 77 and 69.
+    std::array<uint8_t, 6> scoreBytes{};
     std::vector<uint8_t> kept; // extension bytes 74 to 93 (the track parameters' modifiers)
     std::vector<EventRecords> events;
     bool writeEnd = true;   // the end record after the events
@@ -210,11 +214,13 @@ struct ArrangementLayout {
             rec.zeros(8).be32(r.track ? 0 : 1).zeros(4).zeros(4).be32(r.start).be32(r.length).zeros(2);
             const int32_t field = r.ghostSource >= 0 ? r.ghostSource : r.blocksField != -2 ? r.blocksField : blocks;
             rec.be16(field).zeros(4).be16(r.partNumber).be16(r.trackNumber).be16(r.delay);
-            rec.u8(r.lengthIndex).u8(0).u8(r.velocityShift).u8(r.velocityIndex).zeros(3);
+            rec.u8(r.lengthIndex).u8(0).u8(r.velocityShift).u8(r.velocityIndex);
+            rec.u8(r.scoreBytes[0]).u8(r.scoreBytes[1]).u8(r.scoreBytes[2]);
             rec.u8(r.channel).u8(r.port).u8(r.transpose).u8(0).u8(r.flags).text(r.name, 10);
-            rec.u8(r.program).u8(r.volume).u8(0).u8(0).u8(r.byte68).u8(0);
+            rec.u8(r.program).u8(r.volume).u8(0).u8(0).u8(r.byte68).u8(r.scoreBytes[5]);
             if (recordSize() == 96) {
-                rec.zeros(4).u8(0).u8(r.stereo ? 0x10 : 0).zeros(4).be32(r.effects).be32(r.muted ? 1 : 0);
+                rec.zeros(4).u8(0).u8(r.stereo ? 0x10 : 0).u8(r.scoreBytes[3]).u8(r.scoreBytes[4]).zeros(2);
+                rec.be32(r.effects).be32(r.muted ? 1 : 0);
                 rec.u8(r.flags2).u8(r.kind).zeros(2).u8(r.bankLsb).u8(r.bankMsb).u8(0).u8(r.colour);
             }
             b.append(rec);
@@ -228,8 +234,13 @@ struct ArrangementLayout {
             }
             if (version > 10)
                 for (int32_t e = 0; e < r.effects; ++e) {
+                    std::vector<uint8_t> body(version >= 40 ? 188 : 92, 0);
+                    if (size_t(e) < r.effectBodies.size())
+                        std::copy_n(r.effectBodies[size_t(e)].begin(),
+                                    std::min(body.size(), r.effectBodies[size_t(e)].size()), body.begin());
                     Bytes effect;
-                    effect.be32(e + 1 < r.effects ? 1 : 0).zeros(size_t(version >= 40 ? 188 : 92));
+                    effect.be32(e + 1 < r.effects ? 1 : 0);
+                    effect.data.insert(effect.data.end(), body.begin(), body.end());
                     b.append(effect);
                 }
             const bool readsEvents = !r.track && !(r.flags & 0x40) && !(r.flags & 0x80) && field >= 0;
@@ -277,6 +288,42 @@ struct ArrangementLayout {
         return b;
     }
 };
+
+// A song's drum-map chunks: the slot table ("D400": the used flags, a 128-byte block and a
+// 16-byte name record for each used slot), then for each map its sounds ("D100": `sounds`
+// 24-byte records, sound i sending note 40 + i, named "<map> <i>") and its display order
+// ("D200": the sounds' pitches backwards).
+struct DrumSlotLayout {
+    int32_t slot = 0;
+    std::string name;
+};
+inline Bytes songDrumMapChunks(const std::vector<DrumSlotLayout>& slots, int32_t sounds = 2)
+{
+    std::array<uint8_t, 64> flags{};
+    for (const DrumSlotLayout& s : slots)
+        flags[size_t(s.slot)] = 1;
+    Bytes body;
+    for (uint8_t flag : flags)
+        body.u8(flag);
+    for (size_t k = 0; k < slots.size(); ++k)
+        body.zeros(127).u8(int32_t(k) + 1);
+    for (const DrumSlotLayout& s : slots)
+        body.text(s.name, 16);
+    Bytes b;
+    b.chunk("D400", 1, int32_t(body.size()), body);
+    for (const DrumSlotLayout& s : slots) {
+        Bytes records;
+        for (int32_t i = 0; i < sounds; ++i)
+            records.u8(0).u8(9).u8(40 + i).u8(0).u8(13).zeros(4).u8(40 + i).u8(40 + i).u8(0x52).text(
+                s.name.substr(0, 5) + " " + std::to_string(i), 12);
+        b.chunk("D100", sounds, 24, records);
+        Bytes order;
+        for (int32_t i = sounds; i-- > 0;)
+            order.u8(i);
+        b.chunk("D200", 1, sounds, order);
+    }
+    return b;
+}
 
 // An audio block: files, each with its segments {id, start, end, flags, extra groups}.
 struct SegmentLayout {

@@ -302,6 +302,32 @@ TEST_F(PartFileTest, WithoutAnActiveProjectNothingIsRead)
     EXPECT_EQ(tracks().size(), 1u);
 }
 
+TEST_F(PartFileTest, AnAudioPartOfAnyChannelSplitsItsNewTrackByChannel)
+{
+    PartFileLayout file;
+    PartRecordLayout audio = partRecord(4, 5, "Takes", {note8(0, 0x90, 2, 0, 0, 1), note8(kQuarter, 0x90, 0, 0, 0, 1)});
+    audio.channel = -1;
+    file.records = {audio};
+    file.audio = embeddedAudio({"Loop.wav"}, {{"Loop.wav", {{1, 0, 44100, 0, 0, "Half"}}}});
+    ASSERT_TRUE(importPart(file.build()));
+    const auto list = imported();
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_TRUE(list[0]->isA("MFolderTrack"));
+    EXPECT_EQ(partFilter->getTrack(5), list[0]) << "the number names the folder now";
+    const auto members = tracks(list[0]->getNode());
+    ASSERT_EQ(members.size(), 2u);
+    const double starts[] = {480.0, 0.0}; // channel 0 first, then channel 2
+    for (size_t t = 0; t < members.size(); ++t) {
+        SCOPED_TRACE(t);
+        const auto parts = events(members[t]->getNode());
+        ASSERT_EQ(parts.size(), 1u);
+        const auto inside = events(parts[0]->getNode());
+        ASSERT_EQ(inside.size(), 1u);
+        EXPECT_DOUBLE_EQ(inside[0]->getStart(), starts[t]);
+        ASSERT_NE(static_cast<MAudioEvent*>(inside[0])->getClip(), nullptr);
+    }
+}
+
 TEST_F(PartFileTest, TheFuzzSeedsAreTheFixtures)
 {
     PartFileLayout effects;

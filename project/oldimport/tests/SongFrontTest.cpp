@@ -6,6 +6,8 @@
 #include "foundation/object/FClassRegistry.h"
 #include "persistence/files/FFileType.h"
 #include "project/document/PArrangeSetup.h"
+#include "midi/setup/PDrumMap.h"
+#include "project/document/PDrumMapPool.h"
 #include "project/oldimport/tests/OldImportTestSupport.h"
 #include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
@@ -289,20 +291,108 @@ TEST_F(SongFrontTest, HeaderChunksAreReadOrSteppedOverWhole)
     EXPECT_EQ(filter->getActivationSetup().size(), 40u);
 }
 
-TEST_F(SongFrontTest, DrumMapsAreKeptUpToTheirBuffer)
+TEST_F(SongFrontTest, TheSongsDrumMapsGoIntoTheProjectsPoolWithTheirSlotNumbers)
 {
-    for (int32_t size : {2425, 2426, 2427}) {
-        SCOPED_TRACE(size);
-        SongLayout song;
-        Bytes c;
+    // Sounds chunks of one map with a damaged record count or size.
+    auto soundsChunk = [](int32_t count, int32_t size) {
+        Bytes records;
+        for (int32_t i = 0; i < count; ++i) {
+            Bytes record;
+            record.u8(0).u8(9).u8(40).u8(0).u8(0).zeros(4).u8(40).u8(40).u8(0).text("Kick", 12);
+            record.data.resize(size_t(std::max(size, 0)), 0);
+            records.append(record);
+        }
+        Bytes b;
+        return b.chunk("D100", count, size, records);
+    };
+    auto slotTable = [](int32_t size, int32_t used = 1) {
+        Bytes body;
         for (int32_t i = 0; i < size; ++i)
-            c.u8(i);
-        song.chunks.chunk("D400", 1, size, c).append(probeChunk());
+            body.u8(i < used ? 1 : 0);
+        Bytes b;
+        return b.chunk("D400", 1, size, body);
+    };
+    struct Case {
+        const char* what;
+        int32_t songVersion;
+        Bytes chunks;
+        std::vector<std::string> names; // the maps the pool gained, in order
+        std::vector<int16_t> slots;
+    };
+    const std::vector<Case> cases = {
+        {"two named slots, each map with its order",
+         14,
+         songDrumMapChunks({{0, "Kick Set"}, {7, "Latin Percussion"}}),
+         {"Kick Set", "Latin Percu"},
+         {0, 1}},
+        {"a name of twelve characters keeps eleven", 14, songDrumMapChunks({{3, "Twelve Chars"}}), {"Twelve Char"}, {0}},
+        {"before the third format each sounds chunk is a map of its own",
+         2,
+         Bytes(soundsChunk(2, 24)).append(soundsChunk(1, 24)),
+         {"Lumetra37", "Lumetra37 2"},
+         {0, 0}},
+        {"128 records of 24 bytes", 2, soundsChunk(128, 24), {"Lumetra37"}, {0}},
+        {"records of no bytes", 2, soundsChunk(3, 0), {"Lumetra37"}, {0}},
+        {"129 records are damage: stepped over", 2, soundsChunk(129, 24), {}, {}},
+        {"records of 25 bytes are damage", 2, soundsChunk(2, 25), {}, {}},
+        {"a slot table of 64 bytes", 14, Bytes(slotTable(64)).append(soundsChunk(1, 24)).append(Bytes().chunk("D200", 1, 0)),
+         {"Lumetra37"}, {0}},
+        {"a slot table of 63 bytes is damage", 14, slotTable(63), {}, {}},
+        // Blocks and names of 64 used slots lie far past 64 bytes, and past the reader's
+        // 4096 bytes: they read as zeros.
+        {"every slot used in a table of 64 bytes", 14,
+         Bytes(slotTable(64, 64)).append(soundsChunk(1, 24)).append(Bytes().chunk("D200", 1, 0)), {"Lumetra37"}, {0}},
+        {"every slot used in a table past the reader's buffer", 14,
+         Bytes(slotTable(9280, 64)).append(soundsChunk(1, 24)).append(Bytes().chunk("D200", 1, 0)), {"Lumetra37"},
+         {0}},
+        {"a slot table past the reader's buffer", 14,
+         Bytes(slotTable(5000)).append(soundsChunk(1, 24)).append(Bytes().chunk("D200", 1, 0)), {"Lumetra37"}, {0}},
+        {"a map whose order is missing ends at the song's next chunk", 14,
+         Bytes(slotTable(64)).append(soundsChunk(1, 24)), {"Lumetra37"}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SongLayout song;
+        song.version = c.songVersion;
+        song.chunks.append(c.chunks).append(probeChunk());
         ASSERT_TRUE(import(songOf(song)));
-        EXPECT_EQ(filter->getDrumMaps().size(), size_t(std::min(size + 10, PLumetraSongFilter::kDrumMapBytes)))
-            << "the header and the content, bounded";
-        EXPECT_EQ(filter->getPortName(0), "Probe");
+        EXPECT_EQ(filter->getPortName(0), "Probe") << "the walk goes on behind the maps";
+        auto* pool = dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey));
+        ASSERT_NE(pool, nullptr);
+        ASSERT_EQ(pool->countMaps(), int32_t(c.names.size()) + 1) << "beside the project's GM map";
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            SCOPED_TRACE(i);
+            PDrumMap* map = pool->getMapAt(int32_t(i) + 2);
+            EXPECT_STREQ(map->getName(), c.names[i].c_str());
+            EXPECT_EQ(map->getSongSlot(), c.slots[i]);
+        }
     }
+}
+
+TEST_F(SongFrontTest, ASongsDrumMapTakesItsSoundsAndOrder)
+{
+    SongLayout song;
+    song.chunks = songDrumMapChunks({{4, "Brushes"}}, 3);
+    ASSERT_TRUE(import(songOf(song)));
+    auto* pool = dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PDrumMapLookup::kPoolKey));
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->countMaps(), 2);
+    PDrumMap* map = pool->getMapAt(2);
+    const PDrumMapEntry* sound = map->getSoundForNote(1, PDrumMap::kModePitch);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_STREQ(sound->name.text(), "Brush 1");
+    EXPECT_EQ(sound->onote, 41);
+    EXPECT_EQ(sound->inote, 41);
+    EXPECT_EQ(sound->headSymbol, 5);
+    EXPECT_EQ(sound->voice, 2);
+    EXPECT_STREQ(map->getSoundForNote(3, PDrumMap::kModePitch)->name.text(), "Sound 4") << "past the records";
+    EXPECT_EQ(map->getPitchAtRow(0), 2);
+    EXPECT_EQ(map->getPitchAtRow(2), 0);
+    EXPECT_EQ(map->getPitchAtRow(3), 3);
+    const SongDrumMapTable& table = filter->getDrumMapTable();
+    EXPECT_EQ(table.used, 1);
+    EXPECT_EQ(table.slotNumbers[0], 4);
+    EXPECT_EQ(table.block[127], 1) << "the used slot's block";
 }
 
 TEST_F(SongFrontTest, PathListsGiveOnePathARecord)

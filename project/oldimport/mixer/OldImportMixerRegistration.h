@@ -1,0 +1,10 @@
+#pragma once
+
+#include "foundation/object/Registration.h"
+
+namespace lumetra {
+
+RegistrationTable& oldImportMixerRegistrationTable();
+void registerOldImportMixer();
+
+} // namespace lumetra
