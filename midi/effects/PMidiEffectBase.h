@@ -277,6 +277,9 @@ public:
     virtual void deactivate();
     // One step of the MIDI player; the base does nothing.
     virtual void advance(const PMidiPlayerState& state) { (void)state; }
+    // Main thread, each idle pass of the channel that runs the effect: what its playing
+    // threads left for the main thread. The base has nothing.
+    virtual void onIdle() {}
     virtual void sendSettings(double position) { (void)position; }
     // An editor at all (the inspector's edit switch opens nothing without one), and one that
     // can be embedded as a view (mode 0; otherwise a window of its own, mode 1).

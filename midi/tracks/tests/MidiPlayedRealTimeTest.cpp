@@ -23,6 +23,7 @@
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
 #include "engine/tests/support/RealTimeExpectations.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/RealTimeGuard.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "midi/data/MMidiEvent.h"
