@@ -804,9 +804,10 @@ TEST_F(MidiPlayedTest, TheTransformerPlaysItsPresetEventByEventOnTheTimerThread)
     stopPlaying();
 }
 
-// Track Control on the second of three tracks, over an instrument of two controllers: the
-// control that was set goes out once as the transport locates, on that track's channel; the
-// tracks play their notes; nothing on the "Timer" thread allocates, locks or waits.
+// Track Control on the second of three tracks, over an instrument of two controllers and a
+// system exclusive control: the two controls that were set go out once as the transport
+// locates, the controller on that track's channel; the tracks play their notes; nothing on
+// the "Timer" thread allocates, locks or waits.
 TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedTracks)
 {
     ASSERT_TRUE(realTimeGuardCounts());
@@ -816,7 +817,9 @@ TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedT
                          "MIDISTRING: B0, 07, xx, 00\r"
                          "EFFECTVALUE: Cutoff\rMAXVALUE: 127\rDEFAULTVALUE: 64\rDISABLEDVALUE: -1\r"
                          "MIDISTRING: B0, 4A, xx, 00\r"
-                         "MAPARRAY: Map, Volume, Cutoff\r";
+                         "EFFECTVALUE: Tune\rMAXVALUE: 127\rDEFAULTVALUE: 64\rDISABLEDVALUE: -1\r"
+                         "MIDISTRING: F0, 43, 10, 4C, xx, 00, F7\r"
+                         "MAPARRAY: Map, Volume, Cutoff, Tune\r";
     CTMScriptParser::instance().parseText(reinterpret_cast<const uint8_t*>(script.data()), script.size());
     CTMDeviceLibrary::instance().takeDevices(CTMScriptParser::instance());
     auto* exit = new ChainExit(sockets[0]);
@@ -829,6 +832,7 @@ TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedT
     auto* control = new CtmEffect();
     control->deviceSelector().changeValue(0); // the device anew: no control set
     control->control(1).setValue(90);         // no edit: only the locate sends it
+    control->control(2).setValue(33);
     strips[1]->replaceInsert(control, 1);
     strips[1]->getInsertOnValue(1).changeValue(1);
     addNote(tracks[0], 1.0, 0.25, 60);
@@ -860,6 +864,11 @@ TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedT
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{0xB4, 0x4A, 90}));
     EXPECT_EQ(sent[0].timeStamp, 0u);
+    std::vector<std::vector<uint8_t>> exclusive;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination))
+        if (!capture.bytes.empty() && capture.bytes[0] == 0xF0)
+            exclusive.push_back(capture.bytes);
+    EXPECT_EQ(exclusive, (std::vector<std::vector<uint8_t>>{{0xF0, 0x43, 0x10, 0x4C, 33, 0xF7}}));
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
     EXPECT_EQ(counts.violations, 0u);
