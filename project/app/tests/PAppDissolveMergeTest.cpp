@@ -329,7 +329,11 @@ TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShap
                 UWindow* window = projectWindowOf(activeProjectOf(*application));
                 if (!drawn(window))
                     return false;
-                shot.emplace(cropped(host.server().composite(), onDesktop(*window)));
+                // The record line tells the disk's free time, which is not the golden's.
+                const raster::PixelMap& shown = host.server().composite();
+                raster::PixelMap screen = cropped(shown, URect(0, 0, shown.width(), shown.height()));
+                maskRecordLine(screen);
+                shot.emplace(cropped(screen, onDesktop(*window)));
             }
             if (MDataNode* node = source->getNode())
                 for (int32_t e = 0; e < node->getEventCount(); ++e)
