@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FArchive.h"
@@ -38,6 +39,19 @@ PMidiEvent* PMidiEvent::fromReserve()
     void* block = pool().allocateReserved();
     // Released as any event, through the class's delete into the pool.
     return block ? ::new (block) PMidiEvent : nullptr;
+}
+
+PMidiEvent* PMidiEvent::copyFromReserve(const PMidiEvent& event)
+{
+    const bool plain = typeid(event) == typeid(PMidiEvent);
+    if (!plain && typeid(event) != typeid(PSysexEvent))
+        return nullptr;
+    void* block = pool().allocateReserved();
+    if (!block)
+        return nullptr;
+    if (plain)
+        return ::new (block) PMidiEvent(event);
+    return ::new (block) PSysexEvent(static_cast<const PSysexEvent&>(event));
 }
 
 void* PMidiEvent::operator new(size_t size)

@@ -46,6 +46,10 @@ public:
     // Any thread, without a lock or the heap: an empty event in a reserved block; none when
     // the reserve is empty (the pool counts it).
     static PMidiEvent* fromReserve();
+    // Any thread, without a lock or the heap: a copy as clone makes it (a system exclusive
+    // message sharing its chunk) in a reserved block; none when the reserve is empty or for
+    // a string of events, whose list a copy would allocate.
+    static PMidiEvent* copyFromReserve(const PMidiEvent& event);
 
     // The status with the channel masked off for channel messages; whole for 0xF0 and up.
     uint8_t getStatus() const { return status_ >= 0xF0 ? status_ : uint8_t(status_ & 0xF0); }

@@ -176,11 +176,26 @@ void clearEvent(PEvent& event)
 }
 } // namespace
 
-PEventStore::PEventStore(Kind kind, int32_t count)
-    : events_(new PEvent*[size_t(count)]), claims_(new std::atomic<bool>[size_t(count)]), count_(count), kind_(kind)
+PEventStore::PEventStore(Kind kind, int32_t count, int32_t sysexBytes)
+    : events_(new PEvent*[size_t(count)]), claims_(new std::atomic<bool>[size_t(count)]), count_(count), kind_(kind),
+      sysexBytes_(kind == kSysex ? std::max(sysexBytes, 2) : 0)
 {
+    // A system exclusive event's chunk is made at its full size once, so that a message
+    // overwrites its bytes in place.
+    std::vector<uint8_t> room(size_t(sysexBytes_), uint8_t(0));
+    if (!room.empty()) {
+        room.front() = 0xF0;
+        room.back() = 0xF7;
+    }
     for (int32_t i = 0; i < count_; ++i) {
-        events_[size_t(i)] = kind_ == kMidi ? static_cast<PEvent*>(new PMidiEvent) : new PParamEvent;
+        PEvent* event = nullptr;
+        if (kind_ == kMidi)
+            event = new PMidiEvent;
+        else if (kind_ == kSysex)
+            event = new PSysexEvent(room.data(), sysexBytes_);
+        else
+            event = new PParamEvent;
+        events_[size_t(i)] = event;
         claims_[size_t(i)].store(false, std::memory_order_relaxed);
     }
 }
@@ -200,7 +215,11 @@ PEvent* PEventStore::take()
         if (claims_[at].exchange(true, std::memory_order_acquire))
             continue;
         PEvent* event = events_[at];
-        const bool free = event->getRetainCount() == 1;
+        bool free = event->getRetainCount() == 1;
+        // A copy of a system exclusive message shares its chunk past the event's release.
+        if (free && kind_ == kSysex)
+            if (const PSysexChunk* chunk = static_cast<PSysexEvent*>(event)->getChunk())
+                free = chunk->getRetainCount() == 1;
         if (free)
             event->retain();
         claims_[at].store(false, std::memory_order_release);
@@ -239,6 +258,21 @@ PMidiEvent* PEventStore::copyMidi(const PMidiEvent& event)
     if (copy)
         copyPlain(*copy, event);
     return copy;
+}
+
+PSysexEvent* PEventStore::makeSysex(const uint8_t* bytes, int32_t length)
+{
+    if (kind_ != kSysex || !bytes || length < 2 || length > sysexBytes_) {
+        refused_.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    auto* event = static_cast<PSysexEvent*>(take());
+    if (event && !event->overwrite(bytes, length)) {
+        event->release();
+        refused_.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    return event;
 }
 
 void PEventStore::copyPlain(PMidiEvent& copy, const PMidiEvent& event)

@@ -20,6 +20,7 @@ namespace lumetra {
 class PDeviceAutomation;
 class PEvent;
 class PMidiEvent;
+class PSysexEvent;
 class PParamEvent;
 class UValue;
 class UView;
@@ -93,8 +94,10 @@ private:
 // the player's thread and the MIDI input thread share one.
 class PEventStore {
 public:
-    enum Kind : int32_t { kMidi = 0, kParameter = 1 };
-    PEventStore(Kind kind, int32_t count);
+    enum Kind : int32_t { kMidi = 0, kParameter = 1, kSysex = 2 };
+    // A system exclusive store's events each own a chunk of `sysexBytes` bytes; one is free
+    // again only once no copy shares its chunk either.
+    PEventStore(Kind kind, int32_t count, int32_t sysexBytes = 0);
     ~PEventStore();
     PEventStore(const PEventStore&) = delete;
     PEventStore& operator=(const PEventStore&) = delete;
@@ -105,6 +108,9 @@ public:
     // times, flags, note extra, origin and source); none when every event is in use
     // (counted).
     PMidiEvent* copyMidi(const PMidiEvent& event);
+    // For a system exclusive store: a message of these bytes (at most the store's size);
+    // none when every event is in use or the bytes do not fit (counted).
+    PSysexEvent* makeSysex(const uint8_t* bytes, int32_t length);
     // The fields copyMidi copies, onto an event of the caller's.
     static void copyPlain(PMidiEvent& copy, const PMidiEvent& event);
     // A message of three bytes: no bytes of its own (system exclusive, a string of events).
@@ -121,6 +127,7 @@ private:
     int32_t count_ = 0;
     std::atomic<uint32_t> cursor_{0};
     Kind kind_;
+    int32_t sysexBytes_ = 0;
     std::atomic<int64_t> refused_{0};
 };
 
@@ -277,6 +284,9 @@ public:
     virtual void deactivate();
     // One step of the MIDI player; the base does nothing.
     virtual void advance(const PMidiPlayerState& state) { (void)state; }
+    // Main thread, each idle pass of the channel that runs the effect: what its playing
+    // threads left for the main thread. The base has nothing.
+    virtual void onIdle() {}
     virtual void sendSettings(double position) { (void)position; }
     // An editor at all (the inspector's edit switch opens nothing without one), and one that
     // can be embedded as a view (mode 0; otherwise a window of its own, mode 1).

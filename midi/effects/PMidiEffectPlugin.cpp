@@ -384,6 +384,12 @@ bool PMidiEffectPlugin::onStarted()
     return true;
 }
 
+void PMidiEffectPlugin::onIdle()
+{
+    if (hostContext_)
+        hostContext_->drainModuleChanges();
+}
+
 double PMidiEffectPlugin::getTimerIntervalSeconds()
 {
     double tempo = getTempo();

@@ -87,6 +87,8 @@ public:
     void onCycleJump(double leftTicks, double lengthTicks, const TBarPosition& signature) override;
     bool onStopped() override;
     bool onStarted() override;
+    // The module's parameter changes recorded on a MIDI thread go to automation.
+    void onIdle() override;
     // Seconds: the interval in ticks at the effect's tempo (refreshed while stopped).
     double getTimerIntervalSeconds();
     void setTimerTicks(double ticks) { setTimerInterval(ticks); }

@@ -393,13 +393,31 @@ int32_t PMidiEffectPluginHost::recordParameterChange(CmUnknownInterface* object,
     const float normalized =
         maximum == minimum ? 0.0F : float(value->getValue() - minimum) / float(maximum - minimum);
     value->release();
+    const double time = TGTransport::instance().getPlayTimeSeconds();
+    if (!isInStep()) {
+        recordChange(tag, normalized, time);
+        return kDone;
+    }
+    if (!changes_.push({tag, normalized, time}))
+        lostChanges_.fetch_add(1, std::memory_order_relaxed);
+    return kDone;
+}
+
+void PMidiEffectPluginHost::recordChange(int32_t tag, float normalized, double time)
+{
     auto* edit = new UFloatValue(0.0F, 1.0F);
     edit->setWantsEditBrackets(true);
     edit->setFloatValue(normalized);
     edit->setOwner(wrapper_, tag);
-    wrapper_->recordModuleChange(edit, TGTransport::instance().getPlayTimeSeconds());
+    wrapper_->recordModuleChange(edit, time);
     edit->release();
-    return kDone;
+}
+
+void PMidiEffectPluginHost::drainModuleChanges()
+{
+    ModuleChange change;
+    while (changes_.pop(change))
+        recordChange(change.tag, change.normalized, change.time);
 }
 
 // ---- Tempo and signature

@@ -7,8 +7,11 @@
 //
 // A module schedules from within the calls it gets on the MIDI thread, which owns the
 // wrapper's queues. Calls it makes from its editor on the main thread go through two rings
-// to the wrapper's next step instead, so the two threads never share a queue.
+// to the wrapper's next step instead, so the two threads never share a queue. A parameter
+// change it records from a MIDI thread waits in a ring for the main thread's next idle pass,
+// which hands it to automation (whose recording allocates and locks).
 
+#include "foundation/containers/CmMpscRing.h"
 #include "foundation/containers/CmSpscRing.h"
 #include "midi/effects/plugins/MidiModuleInterface.h"
 
@@ -27,6 +30,8 @@ class PMidiEffectPluginHost final : public PMidiHostInterface,
 public:
     // Events the editor may hand over between two steps.
     static constexpr int32_t kEditorEvents = 64;
+    // Parameter changes recorded from a MIDI thread between two idle passes.
+    static constexpr int32_t kModuleChanges = 256;
 
     explicit PMidiEffectPluginHost(PMidiEffectPlugin* wrapper);
     ~PMidiEffectPluginHost();
@@ -47,6 +52,11 @@ public:
     void drainEditorEvents();
     // Editor events the rings had no room for.
     int64_t getLostEditorEvents() const { return lost_.load(std::memory_order_relaxed); }
+    // Main thread: the parameter changes recorded within steps since the last pass go to
+    // the wrapper's automation, each at the play time it was recorded at.
+    void drainModuleChanges();
+    // Changes recorded within steps that the ring had no room for.
+    int64_t getLostModuleChanges() const { return lostChanges_.load(std::memory_order_relaxed); }
 
     // ---- The unknown interface, shared by the three faces
     int32_t queryInterface(const uint8_t* iid, void** object) override;
@@ -109,6 +119,13 @@ private:
     void applySendChannel(PMidiEvent* event);
     void schedule(PMidiEvent* event);
     void sendNow(PMidiEvent* event);
+    void recordChange(int32_t tag, float normalized, double time);
+
+    struct ModuleChange {
+        int32_t tag = 0;
+        float normalized = 0.0F;
+        double time = 0.0;
+    };
 
     PMidiEffectPlugin* wrapper_; // not counted: it owns the context
     std::atomic<int32_t> inStep_{0};
@@ -116,6 +133,9 @@ private:
     CmSpscRing<PMidiEvent*> editorScheduled_{kEditorEvents};
     CmSpscRing<PMidiEvent*> editorNow_{kEditorEvents};
     std::atomic<int64_t> lost_{0};
+    // Live input and the player's step may both reach the module.
+    CmMpscRing<ModuleChange> changes_{kModuleChanges};
+    std::atomic<int64_t> lostChanges_{0};
 };
 
 } // namespace lumetra

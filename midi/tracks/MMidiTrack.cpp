@@ -89,11 +89,16 @@ PortReference emptyPortReference()
 
 // ---- Construction
 
-MMidiTrack::MMidiTrack() { initDefaults(); }
+MMidiTrack::MMidiTrack()
+{
+    reserveInputCopies();
+    initDefaults();
+}
 
 MMidiTrack::MMidiTrack(MRoot* root, const PortReference& connection) : MTrack(root, connection)
 {
     keepPortToPort();
+    reserveInputCopies();
     initDefaults();
     makePorts("MIDI In", "MIDI Out");
     setChannel(PMidiChannel::create(this));
@@ -105,6 +110,7 @@ MMidiTrack::MMidiTrack(const MMidiTrack& other)
       drumMapName_(other.drumMapName_), bank_(other.bank_), patch_(other.patch_), program_(other.program_),
       programPending_(other.programPending_)
 {
+    reserveInputCopies();
     status_.store(other.getStatus() & (kRestoreDrumMap | kMonitor));
     if (other.hasStatus(kDrumMapActive))
         setStatus(kRestoreDrumMap, true);
@@ -1239,7 +1245,12 @@ void MMidiTrack::thruEvent(PMidiEvent* event)
     PMidiSetup& setup = PMidiSetup::get();
     if (!hasStatus(kThruInDevice) && setup.hasState(PMidiSetup::kThruActive) &&
         !setup.getFilters().isThruFiltered(event->getStatus())) {
-        auto* copy = static_cast<PMidiEvent*>(event->clone());
+        PMidiEvent* copy = PMidiEvent::copyFromReserve(*event);
+        if (!copy) {
+            droppedInput_.fetch_add(1, std::memory_order_relaxed);
+            noteInputActivity(*event);
+            return;
+        }
         if (!copy->hasFlag(kKeepTimeFlag) && !(isNoteOn(*copy) && copy->getLength() != 0.0))
             copy->setTime(-1.0);
         forceChannel(*copy);
@@ -1275,25 +1286,29 @@ void MMidiTrack::receiveInput(PMidiEvent* event)
         thruEvent(event);
     else
         noteInputActivity(*event);
-    if (inputCount_.load(std::memory_order_acquire) >= kMaxInputQueue) {
+    if (inputQueue_.getCount() >= kMaxInputQueue) {
         droppedInput_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    auto* copy = static_cast<PMidiEvent*>(event->clone());
-    if (!inputQueue_.push(copy)) {
-        copy->release();
+    PMidiEvent* copy = PMidiEvent::copyFromReserve(*event);
+    if (!copy || !inputQueue_.push(copy)) {
+        if (copy)
+            copy->release();
         droppedInput_.fetch_add(1, std::memory_order_relaxed);
-        return;
     }
-    inputCount_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void MMidiTrack::reserveInputCopies()
+{
+    // The input threads copy what they queue and pass through from the reserve.
+    PMidiEvent::reserveBlocks(PMidiEvent::kPoolReserveCapacity);
 }
 
 void MMidiTrack::drainInputQueue()
 {
-    while (void* pointer = inputQueue_.pop()) {
-        inputCount_.fetch_sub(1, std::memory_order_acq_rel);
-        static_cast<PMidiEvent*>(pointer)->release();
-    }
+    PMidiEvent* event = nullptr;
+    while (inputQueue_.pop(event))
+        event->release();
 }
 
 bool MMidiTrack::applyMute(bool on)
@@ -1402,9 +1417,8 @@ bool MMidiTrack::handleMessage(FMessage* message)
     if (!message)
         return false;
     if (message->isID(kIdleMessage)) {
-        while (void* pointer = inputQueue_.pop()) {
-            inputCount_.fetch_sub(1, std::memory_order_acq_rel);
-            auto* event = static_cast<PMidiEvent*>(pointer);
+        PMidiEvent* event = nullptr;
+        while (inputQueue_.pop(event)) {
             processRecordInput(event);
             event->release();
         }

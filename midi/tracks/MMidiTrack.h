@@ -6,9 +6,10 @@
 // events, the chase state re-sent after a locate, the reset messages and a 0-127 activity
 // value for meters.
 //
-// Threads: the MIDI input thread calls receiveInput and thruEvent, which touch only the
-// input queue, the input activity (atomics, published into the value on the idle pass)
-// and the output port. The player's timer thread calls the playback operations, all
+// Threads: the MIDI input threads call receiveInput and thruEvent, which touch only the
+// input queue (a lock-free ring of copies from the event pool's reserve), the input
+// activity (atomics, published into the value on the idle pass) and the output port:
+// neither locks nor allocates. The player's timer thread calls the playback operations, all
 // under the playback lock. Everything else is the main thread's. Lock order: the MIDI
 // player's lock before the playback lock; the record lock before the playback lock, and
 // never the record lock while the playback lock is held.
@@ -16,7 +17,7 @@
 #include "devices/core/PMidiPort.h"
 #include "devices/core/PortReference.h"
 #include "devices/core/SoloMuteSwitch.h"
-#include "foundation/object/FLockedQueue.h"
+#include "foundation/containers/CmMpscRing.h"
 #include "foundation/threads/FLock.h"
 #include "midi/tracks/MMidiTrackRecording.h"
 #include "model/MTrack.h"
@@ -71,8 +72,9 @@ public:
     static constexpr int32_t kMaxChaseSysex = 32;
     // The channel's MIDI processor runs this far past an event before it is sent.
     static constexpr double kProcessorLead = 0.0001;
-    // Input events beyond this many waiting for the idle pass are dropped and counted.
-    static constexpr int32_t kMaxInputQueue = 65536;
+    // Input events beyond this many waiting for the idle pass are dropped and counted (as
+    // are those the event pool's reserve has no copy for).
+    static constexpr int32_t kMaxInputQueue = 1024;
     // How long input activity holds the meter.
     static constexpr double kActivityHold = 0.1;
     static constexpr int32_t kIdleMessage = 1000;
@@ -229,7 +231,7 @@ public:
     // The input side's activity moves into the value (the idle pass).
     void publishInputActivity();
     int64_t getDroppedInputCount() const { return droppedInput_.load(std::memory_order_relaxed); }
-    int32_t getInputQueueCount() const { return inputCount_.load(std::memory_order_relaxed); }
+    int32_t getInputQueueCount() const { return inputQueue_.getCount(); }
     // Empties the input queue (recording takes them from here).
     void drainInputQueue();
 
@@ -309,6 +311,8 @@ private:
     bool isDrumSoundMuted(int32_t pitch) const;
     void sendNoteOffNow(const MMidiNote& note, int32_t channel);
     void joinPunchListeners(bool on);
+    // Main thread, in every constructor.
+    static void reserveInputCopies();
 
     // The transport's punch notifications.
     class PunchListener : public TPunchListener {
@@ -321,8 +325,7 @@ private:
         MMidiTrack& track_;
     };
 
-    FLockedQueue inputQueue_;
-    std::atomic<int32_t> inputCount_{0};
+    CmMpscRing<PMidiEvent*> inputQueue_{kMaxInputQueue};
     std::atomic<int64_t> droppedInput_{0};
     PortReference inputConnection_;
     PMidiInput* input_ = nullptr;   // owned

@@ -942,6 +942,12 @@ bool PMidiChannel::handleMessage(FMessage* message)
 {
     if (message && message->isID(kIdleMessage)) {
         applySwitchRequests();
+        for (PMidiEffectBase* insert : inserts_)
+            if (insert)
+                insert->onIdle();
+        for (PMidiEffectBase* send : sends_)
+            if (send)
+                send->onIdle();
         return true;
     }
     // The chain's nodes answer false; the flush is the channel's to answer once sent on.

@@ -619,6 +619,53 @@ TEST_F(MidiEffectPluginTest, WhatTheEditorSendsWaitsForTheNextStep)
     midi->releaseEvent(now);
 }
 
+// A change the module records from its editor goes to automation at once; one it records
+// within a step (a MIDI thread) waits for the channel's idle pass, so that nothing is made
+// or locked there, and a full ring counts what it could not keep.
+TEST_F(MidiEffectPluginTest, AParameterChangeRecordedWithinAStepReachesAutomationOnTheIdlePass)
+{
+    PMidiEffectPlugin* plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    Recorder recorder;
+    host.recorder = &recorder;
+    PParamEvent half(plugin, PMidiEffectBase::makeTag(false, 1, 1), 0.0, 0.5F);
+    ASSERT_TRUE(plugin->setParameterFromEvent(half));
+    UPlugValueInterface* echo = plugin->findModuleValue("Echo Level");
+    ASSERT_NE(echo, nullptr);
+    PMidiHostInterface* midi = hostOf(probes[0]);
+    PMidiEffectPluginHost* context = plugin->getHostContext();
+
+    EXPECT_EQ(midi->recordParameterChange(echo, 1), 0);
+    ASSERT_EQ(recorder.records.size(), 1u) << "from the editor: at once";
+    const Recorder::Record first = recorder.records[0];
+    EXPECT_EQ(first.node, plugin);
+    EXPECT_FLOAT_EQ(first.normalized, 63.0F / 127.0F);
+
+    constexpr int32_t kRing = PMidiEffectPluginHost::kModuleChanges;
+    context->enterStep();
+    for (int32_t i = 0; i < kRing - 1; ++i)
+        EXPECT_EQ(midi->recordParameterChange(echo, 1), 0);
+    EXPECT_EQ(context->getLostModuleChanges(), 0);
+    EXPECT_EQ(midi->recordParameterChange(echo, 1), 0);
+    EXPECT_EQ(context->getLostModuleChanges(), 0) << "the ring's last place";
+    EXPECT_EQ(midi->recordParameterChange(echo, 1), 0);
+    EXPECT_EQ(context->getLostModuleChanges(), 1) << "one past the ring";
+    context->leaveStep();
+    EXPECT_EQ(recorder.records.size(), 1u) << "within a step nothing reaches automation";
+
+    plugin->onIdle();
+    ASSERT_EQ(recorder.records.size(), size_t(1 + kRing));
+    for (const Recorder::Record& record : recorder.records) {
+        EXPECT_EQ(record.tag, first.tag);
+        EXPECT_EQ(record.node, plugin);
+        EXPECT_FLOAT_EQ(record.normalized, first.normalized);
+        EXPECT_DOUBLE_EQ(record.time, first.time);
+    }
+    plugin->onIdle();
+    EXPECT_EQ(recorder.records.size(), size_t(1 + kRing)) << "each change once";
+    host.recorder = nullptr;
+}
+
 TEST_F(MidiEffectPluginTest, TheFoldersComeFromTheListOrTheBuildTreeAndTheUsersData)
 {
     ::setenv("LUMETRA_MIDI_MODULE_PATH", "/one:relative::/two", 1);

@@ -715,26 +715,6 @@ TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)
     }
 }
 
-// A recorder that writes down what it is handed.
-class Recorder : public PDeviceAutomation {
-public:
-    void setWriteEnabled(bool) override {}
-    void setReadEnabled(bool) override {}
-    bool recordValue(double time, PDeviceNode* node, UValue* value) override
-    {
-        records.push_back({time, node, value ? value->getTag() : -1});
-        return true;
-    }
-    void applyEvent(CmObject*) override {}
-    void setDevice(PDeviceNode*) override {}
-    struct Record {
-        double time;
-        PDeviceNode* node;
-        int32_t tag;
-    };
-    std::vector<Record> records;
-};
-
 // Counts the edits it applies itself.
 class Edited : public PMidiEffectBase {
 public:

@@ -1,11 +1,14 @@
 #pragma once
 // A transport of the tests' own for the timed MIDI effects (120 quarters a minute, 4/4
-// bars), a host with chosen switches and an input that writes down what reaches it.
+// bars), a host with chosen switches, a recorder and an input that writes down what
+// reaches it.
 
+#include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "midi/effects/PMidiEffect.h"
 #include "model/playback/PParamEvent.h"
+#include "ui/controls/UValue.h"
 
 #include <cmath>
 #include <cstdint>
@@ -81,6 +84,27 @@ public:
     std::vector<Timer> timers;
     std::set<size_t> live;
     int32_t clients = 0;
+};
+
+// A recorder that writes down what it is handed.
+class Recorder : public PDeviceAutomation {
+public:
+    void setWriteEnabled(bool) override {}
+    void setReadEnabled(bool) override {}
+    bool recordValue(double time, PDeviceNode* node, UValue* value) override
+    {
+        records.push_back({time, node, value ? value->getTag() : -1, value ? value->getNormalized() : 0.0F});
+        return true;
+    }
+    void applyEvent(CmObject*) override {}
+    void setDevice(PDeviceNode*) override {}
+    struct Record {
+        double time;
+        PDeviceNode* node;
+        int32_t tag;
+        float normalized;
+    };
+    std::vector<Record> records;
 };
 
 // A host with chosen switches and send channels: every slot off, channels 0, active.

@@ -468,6 +468,48 @@ TEST_F(TimedMidiEffectTest, TheStoreHandsOutItsEventsAndCountsWhatItCannot)
         taken[size_t(i)]->release();
 }
 
+// A system exclusive store's messages hold their bytes, up to its size and no further; one
+// comes back only once neither it nor a copy sharing its bytes is held elsewhere, so that a
+// message still queued somewhere as a copy is never overwritten.
+TEST_F(TimedMidiEffectTest, TheSysexStoreReusesAMessageOnlyOnceNoCopySharesItsBytes)
+{
+    constexpr int32_t kBytes = 8;
+    PEventStore store(PEventStore::kSysex, 2, kBytes);
+    const uint8_t bytes[kBytes + 1] = {0xF0, 1, 2, 3, 4, 5, 6, 0xF7, 0xF7};
+    struct Case {
+        int32_t length;
+        bool made;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{kBytes - 1, true}, Case{kBytes, true},
+                          Case{kBytes + 1, false}}) {
+        const int64_t refused = store.getRefusedCount();
+        PSysexEvent* event = store.makeSysex(bytes, c.length);
+        EXPECT_EQ(event != nullptr, c.made) << c.length;
+        EXPECT_EQ(store.getRefusedCount() - refused, c.made ? 0 : 1) << c.length;
+        if (!event)
+            continue;
+        ASSERT_EQ(event->getDataLength(), c.length);
+        EXPECT_TRUE(std::equal(bytes, bytes + c.length, event->getData()));
+        event->release();
+    }
+    PSysexEvent* first = store.makeSysex(bytes, 3);
+    ASSERT_NE(first, nullptr);
+    auto* copy = static_cast<PSysexEvent*>(first->clone());
+    first->release();
+    PSysexEvent* second = store.makeSysex(bytes + 1, 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->getChunk(), copy->getChunk()) << "the copy's bytes stay its own";
+    EXPECT_EQ(store.makeSysex(bytes, 2), nullptr) << "one held, one shared by a copy";
+    EXPECT_EQ((std::vector<uint8_t>(copy->getData(), copy->getData() + copy->getDataLength())),
+              (std::vector<uint8_t>{0xF0, 1, 2}));
+    copy->release();
+    PSysexEvent* third = store.makeSysex(bytes, 4);
+    ASSERT_NE(third, nullptr) << "free once the copy went";
+    EXPECT_EQ(third->getDataLength(), 4);
+    second->release();
+    third->release();
+}
+
 TEST_F(TimedMidiEffectTest, TheTestPatternPlaysKickSnareAndHatOverTwoPassesOfABar)
 {
     auto* effect = make<PTestEffect>();

@@ -1020,19 +1020,20 @@ PMidiEvent* CTMDeviceLibrary::makeEvent(int32_t value, const CTMValueDef& defini
         }
         if (buffer[0] != 0xF0)
             return nullptr;
-        // Up to and with the end byte; a message without one ends at 32 bytes.
-        int32_t length = CTMValueDef::kMessageSize;
-        for (int32_t i = 1; i < CTMValueDef::kMessageSize; ++i)
-            if (buffer[size_t(i)] == 0xF7) {
-                length = i + 1;
-                break;
-            }
-        return new PSysexEvent(buffer, length);
+        return new PSysexEvent(buffer, sysexLength(buffer));
     }
     uint8_t own[CTMValueDef::kMessageSize] = {};
     if (definition.buildMessage(value, own, channel, nullptr) == CTMValueDef::kRefused)
         return nullptr;
     return new PMidiEvent(own[0], own[1], own[2]);
+}
+
+int32_t CTMDeviceLibrary::sysexLength(const uint8_t* buffer)
+{
+    for (int32_t i = 1; i < CTMValueDef::kMessageSize; ++i)
+        if (buffer[size_t(i)] == 0xF7)
+            return i + 1;
+    return CTMValueDef::kMessageSize;
 }
 
 void splitMessageString(const uint8_t* bytes, int32_t length, std::vector<PMidiEvent*>& events)

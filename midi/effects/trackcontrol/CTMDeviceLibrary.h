@@ -214,6 +214,9 @@ public:
     // channel messages makes no event: splitMessageString splits the buffer.
     static PMidiEvent* makeEvent(int32_t value, const CTMValueDef& definition, uint8_t* buffer, int32_t channel,
                                  int32_t* built = nullptr);
+    // The bytes of a built system exclusive message (32 bytes from 0xF0): up to and with
+    // its end byte; a message without one ends at 32 bytes.
+    static int32_t sysexLength(const uint8_t* buffer);
     // Forgets the devices (tests).
     void clear() { devices_.clear(); }
 

@@ -153,14 +153,16 @@ void CtmEffect::sendEvent(PMidiEvent* event, double time)
     event->release();
 }
 
+static_assert(CtmEffect::kMessageBytes == CTMValueDef::kMessageSize);
+
 void CtmEffect::sendControl(int32_t index, int32_t value, double time)
 {
     const CTMValueDef* definition = CTMDeviceLibrary::instance().getControl(selector_.getValue(), index);
     if (!definition || value < 0)
         return;
-    // Channel messages come from the event pool's reserve, so that a locate or automation on
-    // the transport's thread takes nothing from the heap; a system exclusive message is made
-    // by the library, on the heap.
+    // Channel messages come from the event pool's reserve and system exclusive ones from the
+    // effect's store, so that a locate or automation on the transport's thread takes nothing
+    // from the heap.
     const auto sendPlain = [&](uint8_t status, uint8_t data1, uint8_t data2) {
         PMidiEvent* event = PMidiEvent::fromReserve();
         if (!event) {
@@ -180,12 +182,16 @@ void CtmEffect::sendControl(int32_t index, int32_t value, double time)
         return;
     }
     int32_t built = 0;
-    if (PMidiEvent* event = CTMDeviceLibrary::makeEvent(value, *definition, buffer, channel, &built)) {
-        sendEvent(event, time);
+    if (definition->buildMessage(value, buffer, channel, &built) == CTMValueDef::kRefused)
+        return;
+    if (buffer[0] != 0xF0) {
+        forEachChannelMessage(buffer, built, sendPlain);
         return;
     }
-    if (buffer[0] != 0)
-        forEachChannelMessage(buffer, built, sendPlain);
+    if (PSysexEvent* event = sysex_.makeSysex(buffer, CTMDeviceLibrary::sysexLength(buffer)))
+        sendEvent(event, time);
+    else
+        lost_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CtmEffect::sendSettings(double)

@@ -70,6 +70,8 @@ public:
     static constexpr int32_t kSecondNameTag = 5135;
     // Dependents hear this when the effect goes away from its track: an open window closes.
     static constexpr int32_t kClosingHint = 2;
+    // The longest message a control sends (a script's message buffer).
+    static constexpr int32_t kMessageBytes = 32;
 
     // What the UI layer does when the device changes: the effect's view rebuilds its panel,
     // and its windows hear "Rebuilt All".
@@ -134,7 +136,8 @@ public:
     void resetControls(bool toOff);
     // The device menu's choice, as the effect handles it.
     void chooseDevice(int32_t index);
-    // Events the effect could not send: an empty event reserve on a locate.
+    // Events the effect could not send: an empty event reserve or system exclusive store on
+    // a locate.
     int64_t getLostEventCount() const { return lost_.load(std::memory_order_relaxed); }
 
 private:
@@ -151,6 +154,9 @@ private:
     // One per effect: an update that arrives while one is handled is ignored.
     std::atomic<int32_t> updating_{0};
     std::atomic<int64_t> lost_{0};
+    // The system exclusive messages in flight: one per control, made in advance, so that
+    // a locate or automation on the transport's thread takes nothing from the heap.
+    PEventStore sysex_{PEventStore::kSysex, kControls, kMessageBytes};
     std::unique_ptr<Client> client_;
 };
 

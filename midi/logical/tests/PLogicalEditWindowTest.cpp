@@ -15,6 +15,7 @@
 #include "midi/logical/ui/PLogicalEditLists.h"
 #include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "platform/dialogs/TextPrompt.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixDef.h"
@@ -349,10 +350,16 @@ TEST_F(LogicalPresets, TheMenuListsTheStoredPresetsAndRunsOneOnceLeavingTheCurre
 }
 
 // The input transformer window's preset control keeps a module in "Input Transformer": a
-// preset stored from module 1 and taken into module 2 makes module 2 filter as module 1
-// did, on the live path too.
+// preset stored from module 1 by a click on "Store" and chosen from the control's menu
+// while module 2 is shown (its switch clicked) makes module 2 filter as module 1 did, on the
+// live path too.
 TEST_F(LogicalPresets, TheTransformerWindowStoresTheShownModuleAndTakesAPresetIntoAnother)
 {
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    struct Restore {
+        ~Restore() { dialogs::setTextPromptBackend(nullptr); }
+    } restore;
     InputTransformer transformer;
     auto* modules = dynamic_cast<LeInputTransformer*>(transformer.getEngine());
     ASSERT_NE(modules, nullptr);
@@ -369,14 +376,29 @@ TEST_F(LogicalPresets, TheTransformerWindowStoresTheShownModuleAndTakesAPresetIn
     logicalPreset* first = modules->getModule(0);
     ASSERT_TRUE(first->parseConditions("Value1 = 60"));
     modules->getValue(LeInputTransformer::kModeTag)->changeValue(0);
-    FStream* data = opened->createPresetData();
-    EXPECT_GE(stored->addPreset(data, "Drop 60", true), 0);
+    const int32_t before = stored->getPresetCount();
+    prompts.type("Drop 60");
+    press(opened->getPresetView()->getStoreButton());
+    ASSERT_EQ(stored->getPresetCount(), before + 1) << "the click on \"Store\" stored nothing";
+    EXPECT_EQ(prompts.requests().size(), 1u) << "the name is asked once";
+    int32_t index = -1;
+    for (int32_t i = 0; i < stored->getPresetCount(); ++i)
+        if (std::string(stored->getPresetName(i)) == "Drop 60")
+            index = i;
+    ASSERT_GE(index, 0);
 
-    modules->getValue(LeInputTransformer::kSelectedTag + 1)->changeValue(1);
+    press(opened->controlOf(LeInputTransformer::kSelectedTag + 1));
+    ASSERT_EQ(modules->getCurrent(), 1) << "the click on \"Module 2\" did not show it";
+    EXPECT_EQ(leConditionCount(*modules->getModule(1)), 0);
+    // What choosing the preset in the control's pop-up menu does.
+    UMenu* menu = opened->getPresetListValue()->createMenu();
+    ASSERT_NE(menu, nullptr);
+    UMenuItem* item = menu->findItemByTag(index);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->getTitle(), "Drop 60");
+    item->execute();
+    menu->release();
     run();
-    ASSERT_EQ(modules->getCurrent(), 1);
-    EXPECT_TRUE(opened->applyPresetData(data));
-    data->release();
     logicalPreset* second = modules->getModule(1);
     EXPECT_EQ(second->function->getValue(), 0);
     EXPECT_EQ(modules->getValue(LeInputTransformer::kModeTag)->getValue(), 0) << "the mode shows the module's";

@@ -424,17 +424,25 @@ TEST_F(MidiChannelTest, ThePlayersStepsDriveATimedInsertThroughTheChannel)
     EXPECT_TRUE(channel->getInsert(2)->isNoEffect());
 }
 
+// A test pattern that counts the idle passes it is given.
+class IdleCounted : public PTestEffect {
+public:
+    void onIdle() override { ++idles; }
+    int32_t idles = 0;
+};
+
 // Switch events that timed effects apply on the player's thread change the switches the
-// chain reads at once; the slot values, which may rewire the chain, follow on the idle pass.
+// chain reads at once; the slot values, which may rewire the chain, follow on the idle pass,
+// which each insert and send gets too.
 TEST_F(MidiChannelTest, SwitchEventsFromInsideTheChainWaitForTheIdlePassToMoveTheSlotValues)
 {
     static FakeClock clock;
     channel->startEffects();
-    auto* insert = new PTestEffect;
+    auto* insert = new IdleCounted;
     insert->setClock(&clock);
     channel->replaceInsert(insert, 2);
     channel->getInsertOnValue(2).changeValue(1);
-    auto* send = new PTestEffect;
+    auto* send = new IdleCounted;
     send->setClock(&clock);
     channel->replaceSend(send, 1);
     channel->getSendOnValue(1).changeValue(1);
@@ -453,7 +461,10 @@ TEST_F(MidiChannelTest, SwitchEventsFromInsideTheChainWaitForTheIdlePassToMoveTh
     EXPECT_EQ(channel->getSendOnValue(1).getValue(), 1);
     EXPECT_TRUE(channel->hasSwitchRequests());
     FMessage idle(PMidiChannel::kIdleMessage);
+    EXPECT_EQ(insert->idles + send->idles, 0);
     EXPECT_TRUE(channel->handleMessage(&idle));
+    EXPECT_EQ(insert->idles, 1);
+    EXPECT_EQ(send->idles, 1);
     EXPECT_EQ(channel->getInsertOnValue(2).getValue(), 0);
     EXPECT_EQ(channel->getSendOnValue(1).getValue(), 0);
     EXPECT_FALSE(channel->hasSwitchRequests());

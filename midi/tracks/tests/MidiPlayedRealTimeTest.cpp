@@ -24,6 +24,7 @@
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
 #include "engine/tests/support/RealTimeExpectations.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/RealTimeGuard.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "midi/data/MMidiEvent.h"
@@ -52,6 +53,8 @@
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiPlayer.h"
+#include "model/MModelServices.h"
+#include "midi/tracks/MMidiRecorder.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
@@ -531,6 +534,27 @@ protected:
             EXPECT_NEAR(tunings[size_t(k)], 2.0 * k + at, 0.001) << k;
     }
 
+    // The track's input transformer: module 1 transposes notes up an octave, module 2
+    // filters controllers; module 3 would make every velocity 127, but stays off.
+    static void transposeNotesAndFilterControllers(MMidiTrack& track)
+    {
+        auto* modules = dynamic_cast<LeInputTransformer*>(track.getChannel()->getInputTransformer()->getEngine());
+        ASSERT_NE(modules, nullptr);
+        const char* const conditions[3] = {"Type = 144", "Type = 176", "Type = 144"};
+        const char* const actions[3] = {"Value1 add 12", "Value2 add 0", "Value2 add 27"};
+        for (int32_t i = 0; i < 3; ++i) {
+            modules->getValue(LeInputTransformer::kSelectedTag + i)->changeValue(1);
+            logicalPreset* module = modules->getModule(i);
+            ASSERT_TRUE(module->parseConditions(conditions[i]));
+            ASSERT_TRUE(module->parseActions(actions[i]));
+            module->updateKindHint();
+            modules->getValue(LeInputTransformer::kModeTag)->changeValue(i == 1 ? 0 : 1);
+            if (i < 2)
+                modules->getValue(LeInputTransformer::kActiveTag + i)->changeValue(1);
+        }
+        modules->publish();
+    }
+
     midi::VirtualMidi backend;
     dialogs::ScriptedAlerts alerts;
     PStudio* studio = nullptr;
@@ -876,9 +900,10 @@ TEST_F(MidiPlayedTest, TheTransformerPlaysItsPresetEventByEventOnTheTimerThread)
     stopPlaying();
 }
 
-// Track Control on the second of three tracks, over an instrument of two controllers: the
-// control that was set goes out once as the transport locates, on that track's channel; the
-// tracks play their notes; nothing on the "Timer" thread allocates, locks or waits.
+// Track Control on the second of three tracks, over an instrument of two controllers and a
+// system exclusive control: the two controls that were set go out once as the transport
+// locates, the controller on that track's channel; the tracks play their notes; nothing on
+// the "Timer" thread allocates, locks or waits.
 TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedTracks)
 {
     ASSERT_TRUE(realTimeGuardCounts());
@@ -888,7 +913,9 @@ TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedT
                          "MIDISTRING: B0, 07, xx, 00\r"
                          "EFFECTVALUE: Cutoff\rMAXVALUE: 127\rDEFAULTVALUE: 64\rDISABLEDVALUE: -1\r"
                          "MIDISTRING: B0, 4A, xx, 00\r"
-                         "MAPARRAY: Map, Volume, Cutoff\r";
+                         "EFFECTVALUE: Tune\rMAXVALUE: 127\rDEFAULTVALUE: 64\rDISABLEDVALUE: -1\r"
+                         "MIDISTRING: F0, 43, 10, 4C, xx, 00, F7\r"
+                         "MAPARRAY: Map, Volume, Cutoff, Tune\r";
     CTMScriptParser::instance().parseText(reinterpret_cast<const uint8_t*>(script.data()), script.size());
     CTMDeviceLibrary::instance().takeDevices(CTMScriptParser::instance());
     auto* exit = new ChainExit(sockets[0]);
@@ -901,6 +928,7 @@ TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedT
     auto* control = new CtmEffect();
     control->deviceSelector().changeValue(0); // the device anew: no control set
     control->control(1).setValue(90);         // no edit: only the locate sends it
+    control->control(2).setValue(33);
     strips[1]->replaceInsert(control, 1);
     strips[1]->getInsertOnValue(1).changeValue(1);
     addNote(tracks[0], 1.0, 0.25, 60);
@@ -932,6 +960,11 @@ TEST_F(MidiPlayedTest, TrackControlSendsItsSetControlAtTheLocateBesideThePlayedT
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{0xB4, 0x4A, 90}));
     EXPECT_EQ(sent[0].timeStamp, 0u);
+    std::vector<std::vector<uint8_t>> exclusive;
+    for (const midi::Capture& capture : backend.captured(ports[0].destination))
+        if (!capture.bytes.empty() && capture.bytes[0] == 0xF0)
+            exclusive.push_back(capture.bytes);
+    EXPECT_EQ(exclusive, (std::vector<std::vector<uint8_t>>{{0xF0, 0x43, 0x10, 0x4C, 33, 0xF7}}));
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
     EXPECT_EQ(counts.violations, 0u);
@@ -1289,22 +1322,7 @@ TEST_F(MidiPlayedTest, TheInputTransformerChangesAndFiltersLiveKeysOnTheInputThr
     addTrack(3, first);
     MMidiTrack* track = tracks[0]->getMidiTrack();
     track->setMonitor(true);
-    auto* modules = dynamic_cast<LeInputTransformer*>(track->getChannel()->getInputTransformer()->getEngine());
-    ASSERT_NE(modules, nullptr);
-    const char* const conditions[3] = {"Type = 144", "Type = 176", "Type = 144"};
-    const char* const actions[3] = {"Value1 add 12", "Value2 add 0", "Value2 add 27"};
-    // Module 3 would make every velocity 127, but stays off.
-    for (int32_t i = 0; i < 3; ++i) {
-        modules->getValue(LeInputTransformer::kSelectedTag + i)->changeValue(1);
-        logicalPreset* module = modules->getModule(i);
-        ASSERT_TRUE(module->parseConditions(conditions[i]));
-        ASSERT_TRUE(module->parseActions(actions[i]));
-        module->updateKindHint();
-        modules->getValue(LeInputTransformer::kModeTag)->changeValue(i == 1 ? 0 : 1);
-        if (i < 2)
-            modules->getValue(LeInputTransformer::kActiveTag + i)->changeValue(1);
-    }
-    modules->publish();
+    ASSERT_NO_FATAL_FAILURE(transposeNotesAndFilterControllers(*track));
     PPort* keys = driver->findOutput("Loop 2");
     ASSERT_NE(keys, nullptr);
     track->getInputPort()->disconnectAll();
@@ -1335,6 +1353,129 @@ TEST_F(MidiPlayedTest, TheInputTransformerChangesAndFiltersLiveKeysOnTheInputThr
     EXPECT_EQ(got, wanted);
     keys->disconnect(track->getInputPort());
     gTransport().stopClock();
+}
+
+// The transport device as recording asks it: a Normal take, nothing else.
+class NormalTakes final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    bool locate(const TTime&) override { return true; }
+    TTime getPositionTime() override { return TTime(gSecondsDomain, 0.0); }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(gSecondsDomain, 0.0); }
+    TTime getPostrollTime() override { return TTime(gSecondsDomain, 0.0); }
+    int32_t getRecordMode() override { return 0; }
+    int32_t getCycleRecordMode() override { return 0; }
+};
+
+// Stands in front of a track's input: what the track does with an event on the MIDI input
+// thread (its transformer, filters, queue and thru) runs inside a real-time section.
+class InputEntry : public PMidiInput {
+public:
+    explicit InputEntry(PPort* input) : PMidiInput(nullptr, "Input Entry"), input_(input) {}
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        const RealTimeSection section;
+        return input_->receiveEvent(event);
+    }
+
+private:
+    PPort* input_;
+};
+
+// Keys played on "Loop 2" into a recording track while the transport runs: the take holds
+// what the input transformer made of them (notes an octave up, each closed by its own
+// transposed note-off, 0x80 or a note-on of velocity 0 alike; no controller), and the MIDI input
+// thread allocated, freed, locked and waited for nothing on the way to the take's queue and
+// through the thru path to the channel.
+TEST_F(MidiPlayedTest, ARecordingTrackRecordsWhatItsInputTransformerMadeOfTheKeys)
+{
+    ASSERT_TRUE(realTimeGuardCounts()) << "the guard must see what it counts";
+    ASSERT_TRUE(interposerCounts()) << "the interposer must see what it counts";
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    addTrack(3, first);
+    MMidiTrack* track = tracks[0]->getMidiTrack();
+    ASSERT_NO_FATAL_FAILURE(transposeNotesAndFilterControllers(*track));
+    MMidiRecorder::install();
+    NormalTakes takes;
+    MTransportDeviceHook* previousDevice = MModelServices::instance().transportDevice;
+    MModelServices::instance().transportDevice = &takes;
+    struct Restore {
+        MTransportDeviceHook* device;
+        ~Restore()
+        {
+            MModelServices::instance().transportDevice = device;
+            MMidiTrack::setRecorder(nullptr);
+        }
+    } restore{previousDevice};
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    track->getInputPort()->disconnectAll();
+    auto* entry = new InputEntry(track->getInputPort());
+    probes.push_back(entry);
+    keys->connect(entry);
+
+    ASSERT_TRUE(gTransport().startClock());
+    gTransport().locate(TTime(gSecondsDomain, 1.0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto waitFor = [&](auto done) {
+        FMessage idle(uint32_t(MMidiTrack::kIdleMessage));
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            track->handleMessage(&idle);
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([] { return gTransport().getPlayState() == TGTransport::kLocated; }));
+    gTransport().start();
+    ASSERT_TRUE(waitFor([] { return gTransport().getPlayState() == TGTransport::kRunning; }));
+    track->setRecordEnable(true);
+    ASSERT_EQ(track->punchIn(gTransport().getPlayTimeSeconds()), 1);
+    MMidiPartEvent* take = track->getRecordPart();
+    ASSERT_NE(take, nullptr);
+    const auto notesIn = [&] {
+        std::vector<std::pair<int32_t, int32_t>> notes; // key, velocity
+        int32_t others = 0;
+        for (int32_t i = 0; i < take->getNode()->getEventCount(); ++i) {
+            if (auto* note = dynamic_cast<MMidiNote*>(take->getNode()->getEvent(i)))
+                notes.emplace_back(note->getKey(), note->getData2());
+            else
+                ++others;
+        }
+        return std::make_pair(notes, others);
+    };
+
+    resetRealTimeCounts();
+    resetInterposedCounts();
+    const std::vector<std::vector<uint8_t>> played = {
+        {0x90, 60, 100}, {0xB0, 7, 90}, {0x90, 64, 80}, {0x80, 60, 64}, {0x90, 64, 0}};
+    for (const std::vector<uint8_t>& bytes : played)
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, bytes.data(), 3));
+    // Both notes in and closed, then a few more idle passes, so that a controller that
+    // slipped through would show.
+    ASSERT_TRUE(waitFor([&] {
+        return notesIn().first.size() == 2 && track->getRecordState().pendingNotes.empty() &&
+               track->getInputQueueCount() == 0;
+    })) << "the take holds " << notesIn().first.size() << " notes";
+    const RealTimeCounts counts = realTimeCounts();
+    const InterposedCounts calls = interposedCounts();
+    for (int32_t pass = 0; pass < 20; ++pass) {
+        FMessage idle(uint32_t(MMidiTrack::kIdleMessage));
+        track->handleMessage(&idle);
+    }
+    const auto [notes, others] = notesIn();
+    using Note = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(notes, (std::vector<Note>{{72, 100}, {76, 80}}));
+    EXPECT_EQ(others, 0) << "the filtered controller was recorded";
+    EXPECT_EQ(track->getDroppedInputCount(), 0);
+    expectNothingTakenInTheSection(counts, calls);
+    track->punchOut(gTransport().getPlayTimeSeconds());
+    track->setRecordEnable(false);
+    keys->disconnect(entry);
+    stopPlaying();
 }
 
 // Two keys played on "Loop 2" while the transport stands reach the arpeggiator through the

@@ -3,6 +3,7 @@
 // pitch into tracks of their own (the part muted), one undo step; then the loop merges
 // into a new part "Merged" on the selected track, which "Erase Destination" clears below it.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/MergeScene.h"
 
 #include "editors/midieditors/functions/PMidiFunctionDialogs.h"
 #include "editors/eventframework/MEventController.h"
@@ -18,6 +19,7 @@
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
@@ -147,14 +149,11 @@ TEST_F(DissolveAndMerge, DissolvePartAndMergeMidiInLoopChangeTheProjectOneUndoSt
                   tracksUndone = PAddTracks::listTracks(root()).size();
                   partUnmutedAgain = !part->isMuted();
                   // The loop over the first bar; the imported track selected by a click on its row.
-                  const TTimeDomain musical(root()->getTempoMap(), root()->getSignatureMap());
-                  gTransport().setLocators(TTime(musical, 0.0), TTime(musical, 1920.0));
-                  UWindow* window = projectWindowOf(activeProjectOf(*application));
-                  PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
-                  PTrackControlList* rows = unit ? unit->getControlList() : nullptr;
-                  for (int32_t row = 0; rows && row < rows->countRows(); ++row)
-                      if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == source)
-                          host.click(centreOf(controlBoundTo(controls, MEventController::of(source)->findValue("name"))));
+                  loopTheFirstBar(root());
+                  const std::optional<raster::Point> name = midiTrackName(*application);
+                  EXPECT_TRUE(name.has_value()) << "the track's row shows no name";
+                  if (name)
+                      host.click(*name);
                   return true;
               },
               [&] {
@@ -236,15 +235,12 @@ TEST_F(DissolveAndMerge, DissolvePartAndMergeMidiInLoopChangeTheProjectOneUndoSt
 // The merge dialog's switches decide what shapes the merged part: the demo's MIDI track
 // plays through a "Track FX" insert that transposes by an octave and a "Note 2 CC" send
 // routed to no port (both put there by lumetra-cli set-effect); merged with neither switch
-// the part holds the played notes as they are, with "Include Inserts" an octave up, and
+// the part holds the played notes as they are, with "Include Inserts" an octave up (the
+// project window's golden shows that merged part over the first bar, the loop's range), and
 // "Include Sends" adds nothing from a send that sends nowhere.
 TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShapeTheMergedPart)
 {
-    PApplication* application = startOnTheDemo([](const std::filesystem::path& folder, const std::string& project) {
-        const std::string cli = demoCliCommand(folder) + " set-effect " + quoted(std::filesystem::path(project));
-        return runCommand(cli + " midi-insert:3:1 'Track FX' --param transpose=12 >/dev/null") == 0 &&
-               runCommand(cli + " midi-send:3:1 'Note 2 CC' >/dev/null") == 0;
-    });
+    PApplication* application = startOnTheDemo(&putTransposingInsertAndSend);
     ASSERT_NE(application, nullptr);
     startOwnDeck();
 
@@ -252,7 +248,8 @@ TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShap
         bool inserts;
         bool sends;
     };
-    const Case cases[] = {{false, false}, {true, false}, {false, true}};
+    // The first one's merge is the golden's.
+    const Case cases[] = {{true, false}, {false, false}, {false, true}};
     struct Result {
         bool chosen = false;
         bool switched = false;
@@ -263,6 +260,7 @@ TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShap
     MMidiPartEvent* part = nullptr;
     MTrackEvent* source = nullptr;
     std::vector<int32_t> played;
+    std::optional<raster::PixelMap> shot;
     bool trackSelected = false;
     const auto root = [&] { return activeProjectOf(*application)->getRoot(); };
     const auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
@@ -273,22 +271,16 @@ TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShap
                                 if (!drawn(window))
                                     return false;
                                 part = findMidiPart(document);
+                                source = midiPartsTrack(document);
                                 EXPECT_NE(part, nullptr);
-                                if (!part)
+                                if (!part || !source)
                                     return true;
-                                for (MTrackEvent* track : PAddTracks::listTracks(root()))
-                                    if (track->getNode() && track->getNode() == part->getParentNode())
-                                        source = track;
                                 played = pitchesOf(part);
-                                const TTimeDomain musical(root()->getTempoMap(), root()->getSignatureMap());
-                                gTransport().setLocators(TTime(musical, 0.0), TTime(musical, 1920.0));
-                                PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
-                                PTrackControlList* rows = unit ? unit->getControlList() : nullptr;
-                                for (int32_t row = 0; rows && row < rows->countRows(); ++row)
-                                    if (PTrackControls* controls = rows->getControls(row);
-                                        controls && controls->getTrackEvent() == source)
-                                        host.click(centreOf(
-                                            controlBoundTo(controls, MEventController::of(source)->findValue("name"))));
+                                loopTheFirstBar(root());
+                                const std::optional<raster::Point> name = midiTrackName(*application);
+                                EXPECT_TRUE(name.has_value()) << "the track's row shows no name";
+                                if (name)
+                                    host.click(*name);
                                 return true;
                             },
                             [&] {
@@ -330,9 +322,19 @@ TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShap
             host.key(ui::kKeyReturn);
             return true;
         });
-        steps.push_back([&, result] {
+        steps.push_back([&, result, i] {
             if (modal())
                 return false;
+            if (i == 0) {
+                UWindow* window = projectWindowOf(activeProjectOf(*application));
+                if (!drawn(window))
+                    return false;
+                // The record line tells the disk's free time, which is not the golden's.
+                const raster::PixelMap& shown = host.server().composite();
+                raster::PixelMap screen = cropped(shown, URect(0, 0, shown.width(), shown.height()));
+                maskRecordLine(screen);
+                shot.emplace(cropped(screen, onDesktop(*window)));
+            }
             if (MDataNode* node = source->getNode())
                 for (int32_t e = 0; e < node->getEventCount(); ++e)
                     if (auto* merged = dynamic_cast<MMidiPartEvent*>(node->getEvent(e)); merged && merged != part) {
@@ -369,6 +371,8 @@ TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShap
             EXPECT_EQ(result.others, 0) << "a send routed nowhere merges nothing";
         }
     }
+    ASSERT_TRUE(shot.has_value());
+    expectGolden(*shot, LUMETRA_APP_TEST_DATA, "merge-midi-project-window");
 }
 
 }} // namespace ::LUMETRA_UNIT
