@@ -4,7 +4,15 @@
 #include <string_view>
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midi/PMidiViewer.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
+#include "model/MRoot.h"
+#include "foundation/messaging/FMessage.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/eventframework/PSnapper.h"
 #include "framework/GSelection.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GSizeManipulator.h"
@@ -63,6 +71,8 @@ PListViewer::PListViewer(GFolderViewer* list, const MEditContextHolder& holder)
 
 PListViewer::~PListViewer()
 {
+    if (isMidiFeedbackFrom(this))
+        playMidiFeedback(false, nullptr, false, false, currentContext(), this);
     if (listSelection_) {
         listSelection_->removeDependent(this);
         listSelection_->release();
@@ -251,6 +261,9 @@ void PListViewer::syncSelection(bool fromDisplay)
     mine->setNotifying(true);
     showSelection(mine);
     state_ &= uint16_t(~kCopyingSelection);
+    // A row chosen alone in the list: its note is heard (the list posts no "Entry Selected").
+    if (listed.size() == 1)
+        auditionEntry(listed.front());
 }
 
 void PListViewer::showSelection(GSelection* selection)
@@ -272,6 +285,97 @@ void PListViewer::scrollRowToPoint(const UPoint& point, MEvent* event)
                 value->setValue(value->getValue() + rect.top - point.y);
             return;
         }
+}
+
+PMidiLengthSnap* PListViewer::lengthSnap() const
+{
+    MRoot* root = currentRoot();
+    PMidiEditSettings* settings = root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
+    PLengthSnapValue* value = settings ? settings->getLengthSnap() : nullptr;
+    return value ? value->getLengthSnap() : nullptr;
+}
+
+double PListViewer::snapNewLength(double start, double length) const
+{
+    PMidiLengthSnap* snap = lengthSnap();
+    if (!snap || (!isSnapOn() && length > 0.0))
+        return length;
+    // The snapper the editor installs, and rows of other kinds, snap the end on the ruler.
+    if (viewKind_ == kMidiPartView && !getSnapper())
+        return snapMidiLength(snap, isSnapOn(), currentContext(), getTimeScale(), start, length);
+    MEditContext* context = currentContext();
+    if (!context)
+        return length;
+    if (length < 0.0)
+        length = 1.0;
+    TTime end(gSecondsDomain, context->localToGlobal(start + length));
+    TTime snapped = end;
+    if (CmObject* snapper = getSnapper(); snapper && snapper->isA("PSnapper"))
+        static_cast<PSnapper*>(snapper)->snapTime(snapped, nullptr, 0);
+    else if (PTimeScale* scale = getTimeScale())
+        scale->snapTime(snapped, 0, true);
+    double result = context->globalToLocal(snapped.convertInto(gSecondsDomain)) - start;
+    if (result <= 0.0)
+        if (PTimeScale* scale = getTimeScale()) {
+            snapped = end;
+            scale->snapToGrid(snapped, MMidiQuantize::kUpper);
+            result = context->globalToLocal(snapped.convertInto(gSecondsDomain)) - start;
+        }
+    return result;
+}
+
+bool PListViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_t direction)
+{
+    if (auto* sizer = dynamic_cast<GSizeManipulator*>(manipulator)) {
+        const uint32_t mode = sizer->getFlags();
+        if ((mode & GSizeManipulator::kRightEdge) && !getSnapper()) {
+            // The end of an item being sized: its length snaps, not the end itself.
+            auto* event = dynamic_cast<MEvent*>(sizer->getObject());
+            MEditContext* context = event ? findContext(event) : nullptr;
+            if (!isSnapOn() || !event || !context)
+                return false;
+            const double local = context->globalToLocal(time.convertInto(gSecondsDomain));
+            const double length = snapNewLength(event->getStart(), local - event->getStart());
+            time.setTime(TTime(gSecondsDomain, context->localToGlobal(event->getStart() + length)));
+            return true;
+        }
+        if (!(mode & (GSizeManipulator::kRightEdge | GSizeManipulator::kLeftEdge)))
+            return true;
+    }
+    if (!isSnapOn())
+        return false;
+    if (viewKind_ == kMidiPartView && !getSnapper() &&
+        snapByQuantize(time, getTimeScale(), PMidiSetup::get().getQuantize(), currentContext(), direction))
+        return true;
+    return MEventViewer::snapTime(time, y, manipulator, direction);
+}
+
+bool PListViewer::isEditFeedbackOn() const
+{
+    MRoot* root = currentRoot();
+    PMidiEditSettings* settings = root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
+    return settings && settings->getEditFeedback() && settings->getEditFeedback()->getValue() > 0;
+}
+
+void PListViewer::auditionEntry(CmObject* object)
+{
+    auto* note = dynamic_cast<MMidiNote*>(object);
+    if (viewKind_ != kMidiPartView || !note || (state_ & kCopyingSelection) || !isEditFeedbackOn())
+        return;
+    playMidiFeedback(true, note, true, false, currentContext(), this);
+}
+
+bool PListViewer::handleMessage(FMessage* message)
+{
+    if (message && message->is("Entry Selected")) {
+        if (list_ && message->getObject("Viewer") == list_)
+            if (auto* entry = dynamic_cast<GTreeEntry*>(message->getObject("Entry")))
+                if (auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject()))
+                    auditionEntry(link->getObject());
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    return MEventViewer::handleMessage(message);
 }
 
 GManipulator* PListViewer::insertItemAt(const UPoint& where)
@@ -305,20 +409,29 @@ GManipulator* PListViewer::insertItemAt(const UPoint& where)
     URect rect;
     if (!getEventRect(item, context, rect) || !item->canResize())
         return new GNullManipulator(true);
-    // The new item's end follows the mouse until the button goes up.
+    // A drawn note sounds while its end follows the mouse, until the button goes up.
+    auto* note = dynamic_cast<MMidiNote*>(item);
+    const bool feedback = note && isEditFeedbackOn();
+    if (feedback)
+        playMidiFeedback(true, note, false, false, context, this);
     auto* sizing = new GSizeManipulator(this, UPoint(rect.right, where.y), kNewItemMode, rect,
                                         URect(rect.left, rect.top, getWidth(), rect.bottom), item);
     sizing->track();
+    if (feedback)
+        playMidiFeedback(false, nullptr, false, false, context, this);
     URect result;
     sizing->getNewSize(result);
     sizing->release();
     if (result != rect && result.right > result.left) {
         TTime end(gSecondsDomain, 0.0);
         pixelToTime(result.right, end);
-        const double global = snapGlobalTime(end.convertInto(gSecondsDomain), where.y, nullptr);
+        // The length drawn, by the length snap as a drawn note's in the key editor.
+        const double local = item->getStart();
+        const double length = snapNewLength(local, context->globalToLocal(end.convertInto(gSecondsDomain)) - local);
         // Inserted a moment ago by its own undo step, which keeps the length drawn.
-        if (global > start) {
-            context->setEventEndFromGlobal(item, global);
+        if (length > 0.0) {
+            context->setEventEndFromGlobal(item, context->localToGlobal(local + length));
+            context->markEventChanged(item, true);
             if (MDataNode* part = item->getParentNode())
                 part->changed(1);
         }

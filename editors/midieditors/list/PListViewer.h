@@ -16,6 +16,7 @@ class GFolderViewer;
 class GTreeEntry;
 class MEditContextHolder;
 class PArrInformer;
+class PMidiLengthSnap;
 
 class PListViewer : public MEventViewer {
     LUMETRA_DECLARE_CLASS(PListViewer, MEventViewer)
@@ -65,6 +66,24 @@ public:
     bool drawGrid(UDrawDevice& port, const URect& area) override;
     void drawRowLines(UDrawDevice& port, const URect& area);
 
+    // A MIDI part's events: the length snap and the quantize grid apply.
+    static constexpr int32_t kMidiPartView = 5;
+    // The length of a drawn or sized item at `start` (local time) by the MIDI editors'
+    // length snap of the project, as the key editor snaps a note's.
+    double snapNewLength(double start, double length) const;
+    double snapLength(double start, double length, int32_t) const override { return snapNewLength(start, length); }
+    // While an item's end is sized, its length snaps; a MIDI part's times snap to the
+    // quantize on a musical ruler, other times to the ruler's grid.
+    bool snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_t direction) override;
+
+    // The project's MIDI editor setting "editFeedback" is on.
+    bool isEditFeedbackOn() const;
+    // A note of a MIDI part's list plays once when its row is chosen, with edit feedback
+    // on and no selection copy under way.
+    void auditionEntry(CmObject* object);
+    // "Entry Selected" from the list auditions its object; the rest as in every viewer.
+    bool handleMessage(FMessage* message) override;
+
     void setViewKind(int32_t kind) { viewKind_ = kind; }
     int32_t getViewKind() const { return viewKind_; }
     GFolderViewer* getListViewer() const { return list_; }
@@ -76,6 +95,7 @@ public:
 
 private:
     PArrInformer* informer() const;
+    PMidiLengthSnap* lengthSnap() const;
     GSelection* listSelection() const;
     // The event of each selected row of the list.
     void collectListEvents(std::vector<MEvent*>& events) const;

@@ -40,8 +40,18 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UWindow.h"
 
+#include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/PTimeScaleView.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
+#include "model/MModelServices.h"
+#include "project/browser/PArrInformer.h"
+#include "transport/TTime.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -744,6 +754,175 @@ TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
                          return false;
                      EXPECT_EQ(bytesOf(sysex), original) << "Ctrl+Z gives the message its bytes back";
                      window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The selected row's event, when exactly one is selected in the display.
+MEvent* soleSelected(PListViewer* display)
+{
+    GSelection* selection = display->getSelection();
+    if (!selection || selection->getCount() != 1)
+        return nullptr;
+    CmIterator* it = selection->newIterator();
+    auto* event = dynamic_cast<MEvent*>(it->next());
+    delete it;
+    return event;
+}
+
+// In the list editor the arrow keys step the selection from row to row; a click on the
+// ruler moves the song position, whose row the list marks; and a note drawn with the draw
+// tool takes its length from the MIDI editors' length snap.
+TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndADrawnNoteSnapsItsLength)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    PListViewer* display = nullptr;
+    GFolderViewer* list = nullptr;
+    int32_t rows = -1, events = -1, expectedRow = -1;
+    auto played = [&] { return scriptPlayed(host); };
+    auto barOf = [&](int32_t row) {
+        URect bar;
+        EXPECT_TRUE(display->getEventRect(eventOfRow(list, row), display->currentContext(), bar)) << row;
+        return bar;
+    };
+    auto centre = [&](const URect& r) { return onDesktop(display, UPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)); };
+    // The song position in project seconds, as the transport reports it.
+    auto position = [] {
+        MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+        return device ? device->getPositionTime().convertInto(gSecondsDomain) : -1.0;
+    };
+    double positionBefore = -1.0;
+    runSteps(*application,
+             {
+                 [&] {
+                     const std::optional<raster::Point> at = importedPartCentre(*application);
+                     if (!at)
+                         return false;
+                     part = importedMidiPart(activeProject());
+                     host.hold(300).click(*at).hold(300).key(keyOf('g'), ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenListEditor> editors = openListEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = editors.front();
+                     display = editor.unit->getEventDisplay();
+                     list = editor.unit->getListViewer();
+                     EXPECT_NE(display, nullptr);
+                     if (!display)
+                         return true;
+                     rows = list->getRowCount();
+                     EXPECT_GE(rows, 4);
+                     events = part->getNode()->getEventCount();
+                     host.click(centre(barOf(0))).hold(300).key(ui::kKeyDown, 0).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(soleSelected(display), eventOfRow(list, 1)) << "Down: the next row";
+                     EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{eventOfRow(list, 1)});
+                     host.key(ui::kKeyDown, 0).hold(300).key(ui::kKeyUp, 0).hold(300).key(ui::kKeyUp, 0).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(soleSelected(display), eventOfRow(list, 0)) << "down, up and up: the first row";
+                     EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{eventOfRow(list, 0)});
+                     // A click on the ruler over the third row's bar moves the song position.
+                     PTimeScaleView* ruler = editor.unit->getTimeEditController()->getTimeScaleView();
+                     EXPECT_NE(ruler, nullptr);
+                     if (!ruler)
+                         return true;
+                     const URect bar = barOf(2);
+                     UPoint at(bar.left + 2, 0);
+                     display->localToGlobal(at);
+                     UPoint rulerTop(0, ruler->getFrame().getHeight() / 2);
+                     ruler->localToGlobal(rulerTop);
+                     positionBefore = position();
+                     host.click(raster::pt(at.x, rulerTop.y)).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played() || position() == positionBefore)
+                         return false;
+                     // The last row whose event starts at or before the position.
+                     const double now = position();
+                     MEditContext* context = display->currentContext();
+                     for (int32_t r = 0; r < rows; ++r)
+                         if (context->localToGlobal(eventOfRow(list, r)->getStart()) <= now + 1e-9)
+                             expectedRow = r;
+                     EXPECT_GE(expectedRow, 1);
+                     return editor.unit->getInformer()->getCurrentRow() == expectedRow;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     expectGolden(cropped(host.server().composite(), editor.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "list-editor-song-position-row");
+                     // A note drawn in the first row's empty place, a quarter note the snap.
+                     PMidiEditSettings* settings =
+                         getMidiEditorLayoutData(PMidiSetup::get(), &part->getRoot()->getAttributes());
+                     settings->getLengthSnap()->setValue(3);
+                     const URect bar = barOf(0);
+                     const int32_t y = (bar.top + bar.bottom) / 2;
+                     if (GToolButton* draw = toolButtonOf(editor.window, "GDrawTool"))
+                         host.click(centreOf(*draw)).hold(300);
+                     host.drag(onDesktop(display, UPoint(bar.right + 300, y)), onDesktop(display, UPoint(bar.right + 371, y)), 1, 100)
+                         .hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(part->getNode()->getEventCount(), events + 1);
+                     auto* made = dynamic_cast<MMidiNote*>(soleSelected(display));
+                     EXPECT_NE(made, nullptr);
+                     if (made) {
+                         MEditContext* context = display->currentContext();
+                         const double start = context->localToGlobal(made->getStart());
+                         const double end = context->localToGlobal(made->getStart() + made->getLength());
+                         const double ticks = context->secondsToPPQ(end) - context->secondsToPPQ(start);
+                         EXPECT_GE(ticks, 480.0 - 1e-6);
+                         EXPECT_NEAR(std::fmod(ticks + 1e-6, 480.0), 0.0, 1e-4) << ticks << " ticks: whole quarters";
+                     }
+                     host.key(keyOf('z'), ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(part->getNode()->getEventCount(), events);
+                     editor.window->close();
                      return true;
                  },
              });

@@ -24,9 +24,24 @@
 #include "framework/treeviewers/GTreeSelection.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
 
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
+#include "foundation/messaging/FMessage.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
+#include "editors/timeview/PTimeEditController.h"
+#include "midi/devices/tests/StubTransportDevice.h"
+#include "midi/tracks/MMidiPlayer.h"
+#include "model/MModelServices.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
@@ -760,6 +775,221 @@ TEST_F(ListEditorTest, AWindowLayoutKeepsTheFilterSwitchAndTheMask)
     EXPECT_EQ(next->getValue("filterButton")->getValue(), 0);
     next->release();
     view->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// The status and key of every event sent to a port it listens to.
+class HeardNotes : public PMidiInputHandler {
+public:
+    HeardNotes() : port(new PMidiInput(nullptr, "Heard", this)) {}
+    ~HeardNotes() override
+    {
+        port->disconnectAll();
+        port->release();
+    }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override { notes.emplace_back(event->getRawStatus() & 0xF0, event->getData1()); }
+    PMidiInput* port;
+    std::vector<std::pair<int32_t, int32_t>> notes;
+};
+
+// The row at the song position: the events start 1.0, 1.5, ... 3.5 s in the project (the
+// part starts at 1 s), one a row.
+TEST_F(ListEditorTest, TheSongPositionsRowIsTheLastRowStartingAtOrBeforeIt)
+{
+    ASSERT_NE(frame, nullptr);
+    GFolderViewer* list = unit->getListViewer();
+    ASSERT_EQ(list->getRowCount(), 6);
+    struct Case {
+        double seconds;
+        int32_t row;
+    } cases[] = {
+        {0.0, -1},    {0.9999, -1}, {1.0, 0}, {1.0001, 0}, {1.4999, 0}, {1.5, 1},
+        {1.5001, 1},  {3.4999, 4},  {3.5, 5}, {3.5001, 5}, {600.0, 5},
+    };
+    for (const Case& c : cases) {
+        GTreeEntry* entry = nullptr;
+        EXPECT_EQ(unit->findEntryAtTime(c.seconds, -1, &entry), c.row) << c.seconds;
+        EXPECT_EQ(entry ? linkOf(entry)->getEvent() : nullptr,
+                  c.row >= 0 ? static_cast<MEvent*>(std::vector<MEvent*>{note, controller, program, poly, bend, sysex}[size_t(c.row)])
+                             : nullptr)
+            << c.seconds;
+    }
+    // The previous row's entry is handed out, also when it lies past the answer.
+    for (int32_t previous : {-1, 0, 4, 5, 6}) {
+        GTreeEntry* entry = nullptr;
+        GTreeEntry* before = nullptr;
+        EXPECT_EQ(unit->findEntryAtTime(1.0, previous, &entry, &before), 0);
+        MEvent* expected = previous >= 0 && previous < 6
+                               ? std::vector<MEvent*>{note, controller, program, poly, bend, sysex}[size_t(previous)]
+                               : nullptr;
+        EXPECT_EQ(before ? linkOf(before)->getEvent() : nullptr, expected) << previous;
+    }
+    // Rows the filter hides are not counted: without the controller the program change is
+    // row 1.
+    unit->getValue("mask")->setValue(4);
+    flush();
+    EXPECT_EQ(unit->findEntryAtTime(2.0, -1), 1);
+    EXPECT_EQ(unit->findEntryAtTime(1.6, -1), 0);
+    // Every kind hidden: no rows.
+    unit->getValue("mask")->setValue(127);
+    flush();
+    EXPECT_EQ(list->getRowCount(), 0);
+    EXPECT_EQ(unit->findEntryAtTime(2.0, -1), -1);
+    // Without a list (a controller without a project builds none).
+    auto* empty = new PListEditController();
+    EXPECT_EQ(empty->findEntryAtTime(2.0, -1), PListEditController::kNoList);
+    empty->release();
+}
+
+// The transport's "Locate" marks the row at the position in the list (its arrow column).
+TEST_F(ListEditorTest, ALocateMarksTheRowAtTheSongPosition)
+{
+    ASSERT_NE(frame, nullptr);
+    PArrInformer* rows = unit->getInformer();
+    auto locate = [&](double seconds) {
+        FMessage message("Locate");
+        message.setObject("Time", new TTime(gSecondsDomain, seconds), 1);
+        unit->handleMessage(&message);
+        return rows->getCurrentRow();
+    };
+    EXPECT_EQ(locate(2.2), 2);
+    EXPECT_EQ(locate(3.5), 5);
+    EXPECT_EQ(locate(0.5), -1);
+    EXPECT_EQ(locate(1.0), 0);
+    // A message without a time changes nothing.
+    FMessage timeless("Locate");
+    unit->handleMessage(&timeless);
+    EXPECT_EQ(rows->getCurrentRow(), 0);
+}
+
+// A drawn or sized item's length by the project's length snap; with the snap switched off
+// a positive length stays as drawn, and no length at all takes one snap length.
+TEST_F(ListEditorTest, ANewItemsLengthFollowsTheLengthSnap)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
+    ASSERT_NE(settings, nullptr);
+    settings->getLengthSnap()->setValue(3); // a quarter: 480 ticks, 0.5 s at 120 BPM
+    ASSERT_FALSE(display->isSnapOn()) << "no time editor: snapping off";
+    struct Case {
+        double length;
+        double snapped;
+    } cases[] = {{0.3, 0.3}, {0.75, 0.75}, {0.0, 0.5}, {-1.0, 0.5}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(display->snapNewLength(0.0, c.length), c.snapped, 1e-9) << c.length;
+    EXPECT_NEAR(display->snapLength(0.0, 0.0, 0), 0.5, 1e-9) << "the viewer's own length snapping is the same";
+}
+
+// With edit feedback on, a note drawn with the draw tool sounds from the click until the
+// button goes up, and a note's row chosen alone in the list plays the note once.
+TEST_F(ListEditorTest, EditFeedbackSoundsADrawnNoteAndANoteRowChosenInTheList)
+{
+    ASSERT_NE(frame, nullptr);
+    MMidiPlayer player;
+    MMidiTrack::setPlayer(&player);
+    MMidiTrack* track = keys->getMidiTrack();
+    ASSERT_NE(track, nullptr);
+    HeardNotes heard;
+    heard.port->connect(track->getOutputPort());
+    auto* trackContext = new MEditContext(rootContext, keys);
+    auto* context = new MEditContext(trackContext, keysPart);
+    scale = new PTimeScale();
+    scale->setEnd(TTime(gSecondsDomain, 3600.0));
+    scale->setResolution(0.01);
+    display = new PListViewer(unit->getListViewer(), MEditContextHolder(context));
+    display->setFrame(URect(0, 0, 1000, 200), false);
+    display->setTimeScale(scale);
+    display->setViewKind(PArrInformer::kViewMidiPart);
+    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
+    GFolderViewer* list = unit->getListViewer();
+    auto chooseRow = [&](const MEvent* event) {
+        CmLinkedList rows;
+        rows.add(display->findEntryForObject(event));
+        list->selectEntries(rows, true);
+        flush();
+    };
+
+    for (int32_t on : {0, 1}) {
+        SCOPED_TRACE(on ? "feedback on" : "feedback off");
+        settings->getEditFeedback()->setValue(on);
+        heard.notes.clear();
+        chooseRow(note);
+        chooseRow(controller);
+        EXPECT_EQ(heard.notes.size(), size_t(on)) << "the note once, the controller not";
+        if (on && !heard.notes.empty()) {
+            EXPECT_EQ(heard.notes[0], (std::pair<int32_t, int32_t>{0x90, 60}));
+        }
+    }
+
+    heard.notes.clear();
+    URect programBar;
+    ASSERT_TRUE(display->getEventRect(program, context, programBar));
+    GDrawTool draw;
+    GManipulator* m = display->findObjectAt(&draw, UPoint(xOf(4.0), (programBar.top + programBar.bottom) / 2));
+    ASSERT_NE(m, nullptr);
+    m->release();
+    ASSERT_EQ(heard.notes.size(), 2u) << "sounding while drawn, ended at the release";
+    EXPECT_EQ(heard.notes[0].first, 0x90);
+    EXPECT_EQ(heard.notes[1].first, 0x80);
+    EXPECT_EQ(heard.notes[0].second, heard.notes[1].second);
+
+    display->release();
+    display = nullptr;
+    heard.port->disconnectAll();
+    track->flushQueue();
+    context->release();
+    trackContext->release();
+    MMidiTrack::setPlayer(nullptr);
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// A transport device that plays when told and keeps its listeners.
+class PlayingTransport final : public StubTransportDevice {
+public:
+    bool isRunning() const override { return running; }
+    void addListener(CmObject* listener) override { listeners.push_back(listener); }
+    void removeListener(CmObject* listener) override { std::erase(listeners, listener); }
+    bool running = false;
+    std::vector<CmObject*> listeners;
+};
+
+// The editor listens to the transport from its opening to its end; the user scrolling the
+// list while the song plays switches auto-scroll off, while it is stopped leaves it on.
+TEST_F(ListEditorTest, ScrollingTheListWhilePlayingSwitchesAutoScrollOff)
+{
+    PlayingTransport transport;
+    MTransportDeviceHook* before = MModelServices::instance().transportDevice;
+    MModelServices::instance().transportDevice = &transport;
+    auto* listening = new PListEditController(partContext);
+    EXPECT_EQ(transport.listeners, std::vector<CmObject*>{listening});
+    auto* editor = new PTimeEditController();
+    listening->setController(editor);
+    UValue* autoscroll = editor->getAutoscrollValue();
+    ASSERT_NE(autoscroll, nullptr);
+    autoscroll->setValue(1);
+    FMessage scroll("VerticalScroll");
+    listening->handleMessage(&scroll);
+    EXPECT_EQ(autoscroll->getValue(), 1) << "stopped";
+    transport.running = true;
+    listening->handleMessage(&scroll);
+    EXPECT_EQ(autoscroll->getValue(), 0) << "playing";
+    EXPECT_TRUE(editor->getState() & PTimeEditController::kAutoscrollStopped);
+    listening->setController(nullptr);
+    listening->release();
+    EXPECT_TRUE(transport.listeners.empty());
+    editor->release();
+    MModelServices::instance().transportDevice = before;
 }
 
 }} // namespace LUMETRA_UNIT
