@@ -820,12 +820,7 @@ bool PMidiViewer::handleMessage(FMessage* message)
         auto* model = dynamic_cast<CmContainer*>(message->getObject("Model"));
         if (initiator && initiator != this && model) {
             state_ |= kHandlingBroadcast;
-            bool same = false;
-            for (int32_t c = 0; c < countContexts() && !same; ++c)
-                for (int32_t i = 0; i < model->getCount() && !same; ++i)
-                    if (auto* other = dynamic_cast<MEditContext*>(model->at(i)))
-                        same = other->getEvent() && other->getEvent() == contextAt(c)->getEvent();
-            if (same) {
+            if (editsSamePart(*this, *model)) {
                 invalidateAll();
                 redrawVelocityLanes();
                 if (GSelection* selection = peekSelection())
@@ -900,24 +895,40 @@ void PMidiViewer::update(CmObject* sender, int32_t hint)
     MEventViewer::update(sender, hint);
 }
 
+void postSelectionChanged(MTimeView& view)
+{
+    UWindow* window = view.getWindow();
+    FMessenger* messenger = FMessenger::getMessenger();
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!window || !window->isActive() || !messenger || !desktop)
+        return;
+    auto* model = new CmLinkedList();
+    model->setOwnershipMode(CmContainer::kModeShared);
+    for (int32_t c = 0; c < view.countContexts(); ++c)
+        model->add(view.contextAt(c));
+    auto* message = new FMessage("Selection Changed");
+    message->setObject("Initiator", &view, 0);
+    message->setObject("Model", model, 1);
+    messenger->post(desktop, message);
+}
+
+bool editsSamePart(const MTimeView& view, const CmContainer& contexts)
+{
+    for (int32_t c = 0; c < view.countContexts(); ++c)
+        for (int32_t i = 0; i < contexts.getCount(); ++i)
+            if (auto* other = dynamic_cast<MEditContext*>(contexts.at(i)))
+                if (other->getEvent() && other->getEvent() == view.contextAt(c)->getEvent())
+                    return true;
+    return false;
+}
+
 void PMidiViewer::selectionChanged()
 {
     // A change that answered another view's broadcast is not sent back.
     const bool answering = (state_ & kHandlingBroadcast) != 0;
     state_ &= ~kHandlingBroadcast;
-    UWindow* window = getWindow();
-    FMessenger* messenger = FMessenger::getMessenger();
-    UDesktop* desktop = UDesktop::getDesktop();
-    if (!answering && window && window->isActive() && messenger && desktop) {
-        auto* model = new CmLinkedList();
-        model->setOwnershipMode(CmContainer::kModeShared);
-        for (int32_t c = 0; c < countContexts(); ++c)
-            model->add(contextAt(c));
-        auto* message = new FMessage("Selection Changed");
-        message->setObject("Initiator", this, 0);
-        message->setObject("Model", model, 1);
-        messenger->post(desktop, message);
-    }
+    if (!answering)
+        postSelectionChanged(*this);
     PTimeEditController* controller = getTimeEditController();
     auto* info = controller ? dynamic_cast<PSelectionInfoView*>(controller->getInfoView()) : nullptr;
     if (info && info->isShown())

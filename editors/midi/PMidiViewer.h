@@ -13,6 +13,7 @@
 
 namespace lumetra {
 
+class CmContainer;
 class MMidiNote;
 class MMidiQuantize;
 class MMidiTrack;
@@ -53,6 +54,11 @@ bool snapByQuantize(TTime& time, PTimeScale* scale, MMidiQuantize* quantize, con
 void playMidiFeedback(bool on, MMidiNote* note, bool whole, bool retrigger, MEditContext* context, const void* starter);
 // Whether the sounding feedback note is the starter's.
 bool isMidiFeedbackFrom(const void* starter);
+// Tells the other editors that the view's selection changed ("Selection Changed" with the
+// view and its contexts, to every window), when the view's window is the active one.
+void postSelectionChanged(MTimeView& view);
+// Whether one of the contexts edits the part of one of the view's.
+bool editsSamePart(const MTimeView& view, const CmContainer& contexts);
 
 class PMidiViewer : public MEventViewer {
     LUMETRA_DECLARE_CLASS(PMidiViewer, MEventViewer)

@@ -11,6 +11,8 @@
 #include "midi/setup/PMidiSetup.h"
 #include "model/MRoot.h"
 #include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "framework/editors/GEditUnitController.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
 #include "editors/eventframework/PSnapper.h"
 #include "framework/GSelection.h"
@@ -264,13 +266,20 @@ void PListViewer::syncSelection(bool fromDisplay)
     // A row chosen alone in the list: its note is heard (the list posts no "Entry Selected").
     if (listed.size() == 1)
         auditionEntry(listed.front());
+    postSelectionChanged(*this);
 }
 
 void PListViewer::showSelection(GSelection* selection)
 {
     MEventViewer::showSelection(selection);
-    if (!selection || selection == getSelection())
-        syncSelection(true);
+    if (selection && selection != getSelection())
+        return;
+    // A change the display made itself goes to the list and to the other editors; one
+    // copied from the list is told by the copy.
+    const bool own = !(state_ & kCopyingSelection) && !answering_;
+    syncSelection(true);
+    if (own)
+        postSelectionChanged(*this);
 }
 
 void PListViewer::scrollRowToPoint(const UPoint& point, MEvent* event)
@@ -367,6 +376,43 @@ void PListViewer::auditionEntry(CmObject* object)
 
 bool PListViewer::handleMessage(FMessage* message)
 {
+    if (message && (message->isID(kActionPerform) || message->isID(kActionQuery)))
+        if (auto* action = dynamic_cast<GAction*>(message->getObject("Action"))) {
+            const char* category = action->getCategory().text();
+            // The arrow keys step from row to row: up and left to the previous, down and
+            // right to the next (never a change of pitch, as in the note displays).
+            if (category && std::string_view(category) == "Navigate") {
+                uint8_t direction = 0;
+                bool extend = false;
+                int32_t answer = -1;
+                if (GEditUnitController::parseNavigation(action->getName().text(), direction, extend)) {
+                    answer = 1;
+                    if (message->isID(kActionPerform))
+                        stepSelection(direction == kRight || direction == kDown, extend);
+                }
+                setMessageAnswer(message, answer);
+                return true;
+            }
+            // MIDI functions run from the list use its length snap.
+            if (category && std::string_view(category) == "MIDI")
+                if (PMidiLengthSnap* snap = lengthSnap())
+                    action->setAttribute("Length Snap", snap, true);
+        }
+    // Another editor of the same part changed the events' selection: the list follows it,
+    // and tells nobody.
+    if (message && message->is("Selection Changed")) {
+        CmObject* initiator = message->getObject("Initiator");
+        auto* model = dynamic_cast<CmContainer*>(message->getObject("Model"));
+        if (initiator && initiator != this && model && editsSamePart(*this, *model)) {
+            invalidateAll();
+            if (GSelection* selection = peekSelection())
+                selection->update(this, 1);
+            answering_ = true;
+            syncSelection(true);
+            answering_ = false;
+        }
+        return MEventViewer::handleMessage(message);
+    }
     if (message && message->is("Entry Selected")) {
         if (list_ && message->getObject("Viewer") == list_)
             if (auto* entry = dynamic_cast<GTreeEntry*>(message->getObject("Entry")))

@@ -81,7 +81,9 @@ public:
     // A note of a MIDI part's list plays once when its row is chosen, with edit feedback
     // on and no selection copy under way.
     void auditionEntry(CmObject* object);
-    // "Entry Selected" from the list auditions its object; the rest as in every viewer.
+    // "Entry Selected" from the list auditions its object; "Selection Changed" from another
+    // editor of the part brings the list's selected rows up to date; the rest as in every
+    // viewer.
     bool handleMessage(FMessage* message) override;
 
     void setViewKind(int32_t kind) { viewKind_ = kind; }
@@ -109,6 +111,8 @@ private:
     GSelection* listSelection_ = nullptr; // counted; the display depends on it
     int32_t viewKind_ = 0;
     uint16_t state_ = 0;
+    // Following another editor's selection, which is not told back.
+    bool answering_ = false;
 };
 
 // The events of the list's shown rows in row order, read only.

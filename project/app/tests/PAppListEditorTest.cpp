@@ -45,6 +45,7 @@
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
+#include "model/MContext.h"
 #include "model/MModelServices.h"
 #include "project/browser/PArrInformer.h"
 #include "transport/TTime.h"
@@ -807,6 +808,7 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
         return device ? device->getPositionTime().convertInto(gSecondsDomain) : -1.0;
     };
     double positionBefore = -1.0;
+    std::vector<int32_t> keys; // each row's pitch before the arrow keys
     runSteps(*application,
              {
                  [&] {
@@ -830,6 +832,8 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
                      rows = list->getRowCount();
                      EXPECT_GE(rows, 4);
                      events = part->getNode()->getEventCount();
+                     for (int32_t r = 0; r < rows; ++r)
+                         keys.push_back(eventOfRow(list, r)->getKey());
                      host.click(centre(barOf(0))).hold(300).key(ui::kKeyDown, 0).hold(300);
                      return true;
                  },
@@ -850,6 +854,8 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
                          return false;
                      EXPECT_EQ(soleSelected(display), eventOfRow(list, 0)) << "down, up and up: the first row";
                      EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{eventOfRow(list, 0)});
+                     for (int32_t r = 0; r < rows; ++r)
+                         EXPECT_EQ(eventOfRow(list, r)->getKey(), keys[size_t(r)]) << "the keys step rows, not pitches";
                      // A click on the ruler over the third row's bar moves the song position.
                      PTimeScaleView* ruler = editor.unit->getTimeEditController()->getTimeScaleView();
                      EXPECT_NE(ruler, nullptr);
@@ -891,8 +897,11 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
                      settings->getLengthSnap()->setValue(3);
                      const URect bar = barOf(0);
                      const int32_t y = (bar.top + bar.bottom) / 2;
+                     EXPECT_FALSE(editor.unit->getTimeEditController()->isSnapOn());
                      if (GToolButton* draw = toolButtonOf(editor.window, "GDrawTool"))
                          host.click(centreOf(*draw)).hold(300);
+                     // J switches snapping on.
+                     host.key(keyOf('j'), 0).hold(300);
                      host.drag(onDesktop(display, UPoint(bar.right + 300, y)), onDesktop(display, UPoint(bar.right + 371, y)), 1, 100)
                          .hold(400);
                      return true;
@@ -902,6 +911,7 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
                          return true;
                      if (!played())
                          return false;
+                     EXPECT_TRUE(editor.unit->getTimeEditController()->isSnapOn());
                      EXPECT_EQ(part->getNode()->getEventCount(), events + 1);
                      auto* made = dynamic_cast<MMidiNote*>(soleSelected(display));
                      EXPECT_NE(made, nullptr);

@@ -994,3 +994,47 @@ TEST_F(ListEditorTest, ScrollingTheListWhilePlayingSwitchesAutoScrollOff)
 
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// Another editor of the same part that changed the events' selection tells every window;
+// the list's rows follow it. Its own message, and one about another part, change nothing.
+TEST_F(ListEditorTest, AnotherEditorsSelectionOfThePartIsTheListsSelectedRows)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    auto* bassContext = new MEditContext(rootContext, bassPart);
+    auto tell = [&](CmObject* initiator, MEditContext* context) {
+        auto* model = new CmLinkedList();
+        model->setOwnershipMode(CmContainer::kModeShared);
+        model->add(context);
+        FMessage message("Selection Changed");
+        message.setObject("Initiator", initiator, 0);
+        message.setObject("Model", model, 1);
+        display->handleMessage(&message);
+        flush();
+    };
+    // The other editor selects the bend: the events keep the selection themselves.
+    bend->setSelected(true);
+    tell(frame, partContext);
+    EXPECT_EQ(listSelection(), (std::set<MEvent*>{bend}));
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{bend}));
+    struct Case {
+        const char* what;
+        bool fromDisplay;
+        MEditContext* context;
+    } cases[] = {{"the display's own message", true, partContext}, {"another part's editor", false, bassContext}};
+    for (const Case& c : cases) {
+        bend->setSelected(false);
+        controller->setSelected(true);
+        tell(c.fromDisplay ? static_cast<CmObject*>(display) : frame, c.context);
+        EXPECT_EQ(listSelection(), (std::set<MEvent*>{bend})) << c.what;
+        controller->setSelected(false);
+        bend->setSelected(true);
+    }
+    bassContext->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
