@@ -87,8 +87,65 @@ PListViewer::~PListViewer()
 
 bool PListViewer::drawGrid(UDrawDevice& port, const URect& area)
 {
-    MEventViewer::drawGrid(port, area);
+    if (!drawQuantizeGrid(port, area))
+        MEventViewer::drawGrid(port, area);
     drawRowLines(port, area);
+    return true;
+}
+
+bool PListViewer::drawQuantizeGrid(UDrawDevice& port, const URect& area)
+{
+    PTimeScale* scale = getTimeScale();
+    MMidiQuantize* quantize = PMidiSetup::get().getQuantize();
+    if (viewKind_ != kMidiPartView || !scale || !scale->getDomain().isMusical() || !isSnapOn() || !quantize)
+        return false;
+    const TTimeDomain& domain = scale->getDomain();
+    MRoot* root = currentRoot();
+    TSignatureMap* signatures = root && root->getSignatureMap() ? root->getSignatureMap() : domain.getSignatureMap();
+    if (!signatures)
+        return false;
+    const MSignatureBarProvider bars(*signatures);
+    auto xOf = [&](double ticks) {
+        int32_t x = 0;
+        scale->timeToPixel(TTime(domain, ticks), x);
+        return x;
+    };
+    auto line = [&](int32_t x, int32_t pen) {
+        if (x < area.left)
+            return;
+        port.setPenColor(pen);
+        port.moveTo(UPoint(x, area.top));
+        port.lineTo(UPoint(x, area.bottom));
+    };
+    TTime left(domain, 0.0);
+    scale->pixelToTime(area.left, left);
+    double start = 0.0, end = 0.0;
+    if (!bars.getBar(int32_t(std::max(0.0, left.convertInto(domain))), start, end))
+        return true;
+    // A bar's positions end at its next bar; the quantize walks no further than this.
+    constexpr int32_t kMaxPositions = 256;
+    constexpr int32_t kMaxBars = 100000;
+    for (int32_t bar = 0; bar < kMaxBars; ++bar) {
+        const int32_t barX = xOf(start);
+        if (barX > area.right)
+            break;
+        line(barX, kGroupPen);
+        int32_t previous = barX;
+        for (int32_t i = 1; i < kMaxPositions; ++i) {
+            const double offset = quantize->getGridPosition(i);
+            if (offset <= quantize->getGridPosition(i - 1) || start + offset >= end)
+                break;
+            const int32_t x = xOf(start + offset);
+            if (x > area.right)
+                break;
+            if (x - previous < kGridSpacing)
+                continue;
+            line(x, kPointPen);
+            previous = x;
+        }
+        if (end <= start || !bars.getBar(int32_t(end), start, end))
+            break;
+    }
     return true;
 }
 
@@ -398,6 +455,13 @@ bool PListViewer::handleMessage(FMessage* message)
                 if (PMidiLengthSnap* snap = lengthSnap())
                     action->setAttribute("Length Snap", snap, true);
         }
+    // The quantize grid comes and goes with snapping.
+    if (message && message->is("Snap OnOff")) {
+        if (getTimeScale() && getTimeScale()->getDomain().isMusical())
+            invalidateAll();
+        setMessageAnswer(message, 1);
+        return true;
+    }
     // Another editor of the same part changed the events' selection: the list follows it,
     // and tells nobody.
     if (message && message->is("Selection Changed")) {

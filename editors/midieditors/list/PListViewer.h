@@ -62,8 +62,16 @@ public:
     // side finds both equal and goes no further.
     void syncSelection(bool fromDisplay);
     uint16_t getState() const { return state_; }
-    // The ruler's grid, then a line under each of the list's rows.
+    // A MIDI part's quantize grid (else the ruler's), then a line under each row.
     bool drawGrid(UDrawDevice& port, const URect& area) override;
+    // With snapping on over a MIDI part on a ruler in bars and beats: from the bar that
+    // holds the area's left edge, each bar's start and then the setup's quantize positions
+    // within it, a position less than 5 pixels right of the last one drawn left out. False
+    // (nothing drawn) otherwise.
+    bool drawQuantizeGrid(UDrawDevice& port, const URect& area);
+    static constexpr int32_t kGroupPen = 8;  // Gray 70: a bar's start
+    static constexpr int32_t kPointPen = 5;  // the quantize positions
+    static constexpr int32_t kGridSpacing = 5;
     void drawRowLines(UDrawDevice& port, const URect& area);
 
     // A MIDI part's events: the length snap and the quantize grid apply.

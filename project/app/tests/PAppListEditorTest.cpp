@@ -8,6 +8,8 @@
 #include "devices/core/PMidiEvent.h"
 #include "editors/midi/PMidiControllerSelectView.h"
 #include "editors/midi/PMidiControllerView.h"
+#include "editors/midi/MKeyEditController.h"
+#include "editors/midi/PKeyEditViewer.h"
 #include "editors/midieditors/list/PListEditController.h"
 #include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
@@ -933,6 +935,101 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
                          return false;
                      EXPECT_EQ(part->getNode()->getEventCount(), events);
                      editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// A note clicked in the key editor of the part is the selected row of its list editor, and
+// a row clicked in the list is the key editor's selected note.
+TEST_F(ListEditorInTheProgram, TheKeyEditorsSelectionOfThePartIsTheListsSelectedRowAndBack)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    OpenKeyEditor keys;
+    auto played = [&] { return scriptPlayed(host); };
+    // The notes of the part in time order (the list's rows).
+    auto noteAt = [&](int32_t row) { return dynamic_cast<MMidiNote*>(eventOfRow(editor.unit->getListViewer(), row)); };
+    runSteps(*application,
+             {
+                 [&] {
+                     const std::optional<raster::Point> at = importedPartCentre(*application);
+                     if (!at)
+                         return false;
+                     part = importedMidiPart(activeProject());
+                     host.hold(300).doubleClick(*at).hold(600);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenKeyEditor> opened = openKeyEditors();
+                     if (!played() || opened.empty() || !opened.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     keys = opened.front();
+                     // The list editor on the key editor's part: MIDI > Open List Editor there.
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Open List Editor"}));
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenListEditor> opened = openListEditors();
+                     if (!played() || opened.empty() || !opened.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = opened.front();
+                     EXPECT_GE(editor.unit->getListViewer()->getRowCount(), 3);
+                     // The key editor to the front (as the Window menu brings it).
+                     keys.window->bringToFront();
+                     PKeyEditViewer* viewer = keys.unit->getKeyViewer();
+                     URect bar;
+                     EXPECT_TRUE(viewer->getEventRect(noteAt(2), viewer->currentContext(), bar));
+                     viewer->scrollRectIntoView(bar);
+                     return true;
+                 },
+                 [&] {
+                     if (!keys.window->getInvalidArea().isEmpty())
+                         return false;
+                     PKeyEditViewer* viewer = keys.unit->getKeyViewer();
+                     URect bar;
+                     EXPECT_TRUE(viewer->getEventRect(noteAt(2), viewer->currentContext(), bar));
+                     UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+                     viewer->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(500);
+                     return true;
+                 },
+                 [&] {
+                     // The key editor tells the other windows on its next idle pass.
+                     if (!played() || listSelectionOf(editor.unit->getListViewer()).empty())
+                         return false;
+                     EXPECT_TRUE(noteAt(2)->isSelected());
+                     EXPECT_EQ(listSelectionOf(editor.unit->getListViewer()), std::vector<MEvent*>{noteAt(2)})
+                         << "the key editor's note is the list's row";
+                     // The list editor to the front, and its first row's type cell clicked.
+                     editor.window->bringToFront();
+                     host.hold(300).click(cellOnDesktop(editor.unit->getListViewer(), 0, "Type")).hold(500);
+                     return true;
+                 },
+                 [&] {
+                     if (!played() || !noteAt(0)->isSelected())
+                         return false;
+                     EXPECT_EQ(listSelectionOf(editor.unit->getListViewer()), std::vector<MEvent*>{noteAt(0)});
+                     EXPECT_TRUE(noteAt(0)->isSelected());
+                     EXPECT_FALSE(noteAt(2)->isSelected()) << "the row alone";
+                     GSelection* selection = keys.unit->getKeyViewer()->getSelection();
+                     EXPECT_EQ(selection ? selection->getCount() : -1, 1);
+                     EXPECT_TRUE(selection && selection->contains(noteAt(0))) << "the key editor's selection";
+                     editor.window->close();
+                     keys.window->close();
                      return true;
                  },
              });

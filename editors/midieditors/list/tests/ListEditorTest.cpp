@@ -1038,3 +1038,78 @@ TEST_F(ListEditorTest, AnotherEditorsSelectionOfThePartIsTheListsSelectedRows)
 
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// With snapping on over a MIDI part on a ruler in bars and beats, the display draws the
+// setup's quantize (a straight sixteenth): each bar's start in Gray 70, the sixteenths in
+// palette colour 5, one less than 5 pixels right of the last drawn left out.
+TEST_F(ListEditorTest, SnappingOnAMusicalRulerDrawsTheQuantizeGrid)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    auto* editor = new PTimeEditController();
+    unit->setController(editor);
+    display->setController(unit);
+    // The display draws on its editor's ruler.
+    PTimeScale* ruler = display->getTimeScale();
+    ASSERT_NE(ruler, nullptr);
+    ruler->setMaps(root->getTempoMap(), root->getSignatureMap());
+    ruler->setBarsBeatsLinear(root->getTempoMap(), root->getSignatureMap());
+    ruler->setDisplayFormat(kDomainMusical);
+    ASSERT_TRUE(ruler->getDomain().isMusical());
+    ruler->setOrigin(TTime(ruler->getDomain(), 0.0));
+    const uint32_t bar = UColor::getNamedRGB(PListViewer::kGroupPen);
+    const uint32_t point = UColor::getNamedRGB(PListViewer::kPointPen);
+    struct Case {
+        double sixteenthPixels;
+        std::vector<int32_t> bars, points; // x of each, within 0..49
+    } cases[] = {
+        // 3 px: every second sixteenth (3 is less than 5 past the bar line, 6 is not).
+        {3.0, {0, 48}, {6, 12, 18, 24, 30, 36, 42}},
+        // 5 px: each one, exactly 5 apart.
+        {5.0, {0}, {5, 10, 15, 20, 25, 30, 35, 40, 45}},
+        // 1 px: every fifth; the next bar's line 1 px after the last.
+        {1.0, {0, 16, 32, 48}, {5, 10, 15, 21, 26, 31, 37, 42, 47}},
+    };
+    editor->getSnapValue()->setValue(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sixteenthPixels);
+        ruler->setResolution(120.0 / c.sixteenthPixels);
+        lumetra::testing::Canvas canvas(50, 20);
+        ASSERT_TRUE(display->drawQuantizeGrid(*canvas.device, URect(0, 0, 49, 20)));
+        std::vector<int32_t> bars, points;
+        for (int32_t x = 0; x < 50; ++x) {
+            if (canvas.at(x, 10) == bar)
+                bars.push_back(x);
+            else if (canvas.at(x, 10) == point)
+                points.push_back(x);
+        }
+        EXPECT_EQ(bars, c.bars);
+        EXPECT_EQ(points, c.points);
+    }
+    // An area starting inside a bar draws from it, nothing left of the area.
+    ruler->setResolution(120.0 / 3.0);
+    lumetra::testing::Canvas inside(50, 20);
+    ASSERT_TRUE(display->drawQuantizeGrid(*inside.device, URect(20, 0, 49, 20)));
+    EXPECT_EQ(inside.setInRow(10), (std::vector<int>{24, 30, 36, 42, 48}));
+    // Snapping off, another kind of list or a ruler in seconds: the ruler's own grid.
+    lumetra::testing::Canvas unused(50, 20);
+    editor->getSnapValue()->setValue(0);
+    EXPECT_FALSE(display->drawQuantizeGrid(*unused.device, URect(0, 0, 49, 20)));
+    editor->getSnapValue()->setValue(1);
+    display->setViewKind(PArrInformer::kViewSignatureTrack);
+    EXPECT_FALSE(display->drawQuantizeGrid(*unused.device, URect(0, 0, 49, 20)));
+    display->setViewKind(PArrInformer::kViewMidiPart);
+    ruler->setTimeLinear();
+    ruler->setDisplayFormat(kDomainSeconds);
+    EXPECT_FALSE(display->drawQuantizeGrid(*unused.device, URect(0, 0, 49, 20)));
+    EXPECT_TRUE(unused.setInRow(10).empty());
+    display->setController(nullptr);
+    unit->setController(nullptr);
+    editor->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
