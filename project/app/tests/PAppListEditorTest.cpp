@@ -184,15 +184,25 @@ raster::Point onDesktop(UView* view, UPoint at)
     return raster::pt(at.x, at.y);
 }
 
-using ListEditorInTheProgram = AppTest;
+class ListEditorInTheProgram : public AppTest {
+protected:
+    // The program on the demo project, with the program's skin; none without the project.
+    PApplication* startOnTheDemo()
+    {
+        folders.installProgramSkin();
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        if (project.empty())
+            return nullptr;
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        return application;
+    }
+};
 
 TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCellIsOneUndoStep)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenListEditor editor;
     MMidiEvent* edited = nullptr;
@@ -542,11 +552,8 @@ namespace { namespace LUMETRA_UNIT {
 // click on a bar selects its row in the list.
 TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRow)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenListEditor editor;
     int32_t rows = -1, undoEntries = -1, events = -1;
@@ -676,11 +683,8 @@ View* findBelow(UView* root)
 // whose Insert and OK change the message as one "Edit Sysex" step.
 TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     MMidiSysex* sysex = nullptr;
     UWindow* window = nullptr;
@@ -787,11 +791,8 @@ MEvent* soleSelected(PListViewer* display)
 // tool takes its length from the MIDI editors' length snap.
 TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndADrawnNoteSnapsItsLength)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenListEditor editor;
     PListViewer* display = nullptr;
@@ -952,11 +953,8 @@ namespace { namespace LUMETRA_UNIT {
 // a row clicked in the list is the key editor's selected note.
 TEST_F(ListEditorInTheProgram, TheKeyEditorsSelectionOfThePartIsTheListsSelectedRowAndBack)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenListEditor editor;
     OpenKeyEditor keys;

@@ -95,14 +95,14 @@ protected:
         return -1;
     }
 
-    // A display beside the unit's list on the part's context, 1000 pixels wide, a hundredth
-    // of a second a pixel.
-    PListViewer* makeDisplay()
+    // A display beside the unit's list on the part's context (or the one given), 1000 pixels
+    // wide, a hundredth of a second a pixel.
+    PListViewer* makeDisplay(MEditContext* context = nullptr)
     {
         scale = new PTimeScale();
         scale->setEnd(TTime(gSecondsDomain, 3600.0));
         scale->setResolution(0.01);
-        display = new PListViewer(unit->getListViewer(), MEditContextHolder(partContext));
+        display = new PListViewer(unit->getListViewer(), MEditContextHolder(context ? context : partContext));
         display->setFrame(URect(0, 0, 1000, 200), false);
         display->setTimeScale(scale);
         display->setViewKind(PArrInformer::kViewMidiPart);
@@ -899,13 +899,7 @@ TEST_F(ListEditorTest, EditFeedbackSoundsADrawnNoteAndANoteRowChosenInTheList)
     heard.port->connect(track->getOutputPort());
     auto* trackContext = new MEditContext(rootContext, keys);
     auto* context = new MEditContext(trackContext, keysPart);
-    scale = new PTimeScale();
-    scale->setEnd(TTime(gSecondsDomain, 3600.0));
-    scale->setResolution(0.01);
-    display = new PListViewer(unit->getListViewer(), MEditContextHolder(context));
-    display->setFrame(URect(0, 0, 1000, 200), false);
-    display->setTimeScale(scale);
-    display->setViewKind(PArrInformer::kViewMidiPart);
+    makeDisplay(context);
     PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
     GFolderViewer* list = unit->getListViewer();
     auto chooseRow = [&](const MEvent* event) {
