@@ -58,7 +58,7 @@ namespace {
 // The drag feedback of every note display: at most one note sounds in the program.
 struct SoundingFeedback {
     PMidiEvent* event = nullptr; // counted
-    const PMidiViewer* starter = nullptr;
+    const void* starter = nullptr;
 };
 SoundingFeedback gSounding;
 
@@ -343,23 +343,8 @@ bool PMidiViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_
         }
         return false;
     }
-    if (scale && scale->getDomain().isMusical()) {
-        MMidiQuantize* quantize = quantizeAt(y);
-        MEditContext* context = currentContext();
-        TSignatureMap* signatures = signaturesOf(context, scale->getDomain());
-        if (!quantize || !signatures)
-            return true;
-        const MSignatureBarProvider bars(*signatures);
-        if (time.getDomain().isMusical()) {
-            time.setValue(quantize->quantize(time.getValue(), bars, direction));
-        } else {
-            const TTimeDomain& musical = scale->getDomain();
-            TTime ticks(musical, time);
-            ticks.setValue(quantize->quantize(ticks.getValue(), bars, direction));
-            time.setTime(ticks);
-        }
+    if (snapByQuantize(time, scale, quantizeAt(y), currentContext(), direction))
         return true;
-    }
     if (scale)
         scale->snapToGrid(time, direction);
     return true;
@@ -425,17 +410,16 @@ void PMidiViewer::setContentHeight(int32_t height, void (*alongside)(PMidiViewer
     }
 }
 
-double PMidiViewer::snapLength(double start, double length) const
+double snapMidiLength(const PMidiLengthSnap* snap, bool snapping, MEditContext* context, PTimeScale* scale, double start,
+                      double length)
 {
-    if (!lengthSnap_)
+    if (!snap)
         return length;
-    if (!isSnapOn() && length > 0.0)
+    if (!snapping && length > 0.0)
         return length;
-    MEditContext* context = currentContext();
-    PTimeScale* scale = getTimeScale();
     if (!context || !scale)
         return length;
-    if (!scale->getDomain().isMusical() && lengthSnap_->getSetting() == PMidiLengthSnap::kLinked) {
+    if (!scale->getDomain().isMusical() && snap->getSetting() == PMidiLengthSnap::kLinked) {
         if (length < 0.0)
             length = 1.0;
         TTime end(gSecondsDomain, context->localToGlobal(start + length));
@@ -454,11 +438,36 @@ double PMidiViewer::snapLength(double start, double length) const
         return length;
     const MSignatureBarProvider bars(*signatures);
     if (context->getDomain().isMusical())
-        return lengthSnap_->apply(context->addOrigin(start), bars, length);
+        return snap->apply(context->addOrigin(start), bars, length);
     const double startTicks = context->secondsToPPQ(context->localToGlobal(start));
     const double endTicks = context->secondsToPPQ(context->localToGlobal(start + length));
-    const double snapped = lengthSnap_->apply(startTicks, bars, endTicks - startTicks);
+    const double snapped = snap->apply(startTicks, bars, endTicks - startTicks);
     return context->globalToLocal(context->ppqToSeconds(startTicks + snapped)) - start;
+}
+
+bool snapByQuantize(TTime& time, PTimeScale* scale, MMidiQuantize* quantize, const MEditContext* context,
+                    int32_t direction)
+{
+    if (!scale || !scale->getDomain().isMusical())
+        return false;
+    TSignatureMap* signatures = signaturesOf(context, scale->getDomain());
+    if (!quantize || !signatures)
+        return true;
+    const MSignatureBarProvider bars(*signatures);
+    if (time.getDomain().isMusical()) {
+        time.setValue(quantize->quantize(time.getValue(), bars, direction));
+    } else {
+        const TTimeDomain& musical = scale->getDomain();
+        TTime ticks(musical, time);
+        ticks.setValue(quantize->quantize(ticks.getValue(), bars, direction));
+        time.setTime(ticks);
+    }
+    return true;
+}
+
+double PMidiViewer::snapLength(double start, double length) const
+{
+    return snapMidiLength(lengthSnap_, isSnapOn(), currentContext(), getTimeScale(), start, length);
 }
 
 // --- Feedback ---------------------------------------------------------------------------------
@@ -467,41 +476,40 @@ int32_t PMidiViewer::getSoundingKey() { return gSounding.event ? gSounding.event
 
 MEditContext* PMidiViewer::firstContext() const { return currentContext(); }
 
-PPort* PMidiViewer::feedbackOutput() const
-{
-    MMidiTrack* track = getCurrentTrack();
-    return track ? track->getOutputPort() : nullptr;
-}
+namespace {
 
-MMidiNote* PMidiViewer::limitedCopy(const MMidiNote& note, MEditContext& context) const
+// A copy of the note whose length ends at 1920 ticks and then 5 s after its start.
+MMidiNote* limitedCopy(const MMidiNote& note, MEditContext& context)
 {
     auto* copy = static_cast<MMidiNote*>(note.clone());
     const double start = note.getStart();
     double length = note.getLength();
     if (context.getDomain().isMusical()) {
-        length = std::min(length, kFeedbackMaxTicks);
+        length = std::min(length, PMidiViewer::kFeedbackMaxTicks);
         const double startSeconds = context.localToGlobal(start);
         const double endSeconds = context.localToGlobal(start + length);
-        if (endSeconds - startSeconds > kFeedbackMaxSeconds)
-            length = context.globalToLocal(startSeconds + kFeedbackMaxSeconds) - start;
+        if (endSeconds - startSeconds > PMidiViewer::kFeedbackMaxSeconds)
+            length = context.globalToLocal(startSeconds + PMidiViewer::kFeedbackMaxSeconds) - start;
     } else {
         const double startSeconds = context.localToGlobal(start);
         const double startTicks = context.secondsToPPQ(startSeconds);
         const double endTicks = context.secondsToPPQ(context.localToGlobal(start + length));
-        if (endTicks - startTicks > kFeedbackMaxTicks)
-            length = context.globalToLocal(context.ppqToSeconds(startTicks + kFeedbackMaxTicks)) - start;
+        if (endTicks - startTicks > PMidiViewer::kFeedbackMaxTicks)
+            length = context.globalToLocal(context.ppqToSeconds(startTicks + PMidiViewer::kFeedbackMaxTicks)) - start;
         const double endSeconds = context.localToGlobal(start + length);
-        if (endSeconds - startSeconds > kFeedbackMaxSeconds)
-            length = context.globalToLocal(startSeconds + kFeedbackMaxSeconds) - start;
+        if (endSeconds - startSeconds > PMidiViewer::kFeedbackMaxSeconds)
+            length = context.globalToLocal(startSeconds + PMidiViewer::kFeedbackMaxSeconds) - start;
     }
     copy->setLength(length);
     return copy;
 }
 
-void PMidiViewer::playFeedback(bool on, MMidiNote* note, bool whole, bool retrigger)
+} // namespace
+
+void playMidiFeedback(bool on, MMidiNote* note, bool whole, bool retrigger, MEditContext* context, const void* starter)
 {
-    MEditContext* context = currentContext();
-    PPort* output = feedbackOutput();
+    MMidiTrack* track = midiTrackOf(context);
+    PPort* output = track ? track->getOutputPort() : nullptr;
     if (!context || !output)
         return;
     if (!on) {
@@ -516,8 +524,7 @@ void PMidiViewer::playFeedback(bool on, MMidiNote* note, bool whole, bool retrig
         return;
     }
     if (whole) {
-        MMidiTrack* track = getCurrentTrack();
-        if (!note || !track)
+        if (!note)
             return;
         MMidiNote* copy = limitedCopy(*note, *context);
         track->playEventNow(copy, *context);
@@ -532,7 +539,7 @@ void PMidiViewer::playFeedback(bool on, MMidiNote* note, bool whole, bool retrig
     // A transposed key outside the MIDI range has no note to sound.
     if (key < 0 || key > 127)
         return;
-    const int32_t channel = getMidiChannel();
+    const int32_t channel = track->getMidiChannel();
     auto* event = new PMidiEvent(0x90, uint8_t(key), uint8_t(note->getData2()));
     event->setChannel(uint8_t(channel >= 0 && channel <= 15 ? channel : note->getChannel()));
     event->setTime(-1.0);
@@ -540,12 +547,19 @@ void PMidiViewer::playFeedback(bool on, MMidiNote* note, bool whole, bool retrig
         event->release();
         return;
     }
-    playFeedback(false, nullptr, false, false);
+    playMidiFeedback(false, nullptr, false, false, context, starter);
     event->retain();
     output->sendEvent(event);
     gSounding.event = event;
-    gSounding.starter = this;
+    gSounding.starter = starter;
     event->release();
+}
+
+bool isMidiFeedbackFrom(const void* starter) { return starter && gSounding.starter == starter; }
+
+void PMidiViewer::playFeedback(bool on, MMidiNote* note, bool whole, bool retrigger)
+{
+    playMidiFeedback(on, note, whole, retrigger, currentContext(), this);
 }
 
 void PMidiViewer::setFeedbackNote(MMidiNote* note)
@@ -806,12 +820,7 @@ bool PMidiViewer::handleMessage(FMessage* message)
         auto* model = dynamic_cast<CmContainer*>(message->getObject("Model"));
         if (initiator && initiator != this && model) {
             state_ |= kHandlingBroadcast;
-            bool same = false;
-            for (int32_t c = 0; c < countContexts() && !same; ++c)
-                for (int32_t i = 0; i < model->getCount() && !same; ++i)
-                    if (auto* other = dynamic_cast<MEditContext*>(model->at(i)))
-                        same = other->getEvent() && other->getEvent() == contextAt(c)->getEvent();
-            if (same) {
+            if (editsSamePart(*this, *model)) {
                 invalidateAll();
                 redrawVelocityLanes();
                 if (GSelection* selection = peekSelection())
@@ -886,24 +895,40 @@ void PMidiViewer::update(CmObject* sender, int32_t hint)
     MEventViewer::update(sender, hint);
 }
 
+void postSelectionChanged(MTimeView& view)
+{
+    UWindow* window = view.getWindow();
+    FMessenger* messenger = FMessenger::getMessenger();
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!window || !window->isActive() || !messenger || !desktop)
+        return;
+    auto* model = new CmLinkedList();
+    model->setOwnershipMode(CmContainer::kModeShared);
+    for (int32_t c = 0; c < view.countContexts(); ++c)
+        model->add(view.contextAt(c));
+    auto* message = new FMessage("Selection Changed");
+    message->setObject("Initiator", &view, 0);
+    message->setObject("Model", model, 1);
+    messenger->post(desktop, message);
+}
+
+bool editsSamePart(const MTimeView& view, const CmContainer& contexts)
+{
+    for (int32_t c = 0; c < view.countContexts(); ++c)
+        for (int32_t i = 0; i < contexts.getCount(); ++i)
+            if (auto* other = dynamic_cast<MEditContext*>(contexts.at(i)))
+                if (other->getEvent() && other->getEvent() == view.contextAt(c)->getEvent())
+                    return true;
+    return false;
+}
+
 void PMidiViewer::selectionChanged()
 {
     // A change that answered another view's broadcast is not sent back.
     const bool answering = (state_ & kHandlingBroadcast) != 0;
     state_ &= ~kHandlingBroadcast;
-    UWindow* window = getWindow();
-    FMessenger* messenger = FMessenger::getMessenger();
-    UDesktop* desktop = UDesktop::getDesktop();
-    if (!answering && window && window->isActive() && messenger && desktop) {
-        auto* model = new CmLinkedList();
-        model->setOwnershipMode(CmContainer::kModeShared);
-        for (int32_t c = 0; c < countContexts(); ++c)
-            model->add(contextAt(c));
-        auto* message = new FMessage("Selection Changed");
-        message->setObject("Initiator", this, 0);
-        message->setObject("Model", model, 1);
-        messenger->post(desktop, message);
-    }
+    if (!answering)
+        postSelectionChanged(*this);
     PTimeEditController* controller = getTimeEditController();
     auto* info = controller ? dynamic_cast<PSelectionInfoView*>(controller->getInfoView()) : nullptr;
     if (info && info->isShown())

@@ -13,6 +13,7 @@
 
 namespace lumetra {
 
+class CmContainer;
 class MMidiNote;
 class MMidiQuantize;
 class MMidiTrack;
@@ -35,6 +36,29 @@ void drawMidiGrid(UDrawDevice& port, const URect& area, PTimeScale* scale, bool 
 // line by line, to get at least kMinGridSpacing pixels on from xs[i]; xs holds the bar's
 // grid positions in pixels, ending at the next bar or the area's right edge.
 int32_t midiGridStep(const std::vector<int32_t>& xs);
+
+// The length of a drawn or sized note at `start` (the context's local time) by the length
+// snap: unchanged without one, or with snapping off and a positive length; by the snap on
+// a musical ruler or with a snap of its own setting; else its end on the ruler's grid (the
+// next grid position when the nearest would leave no length).
+double snapMidiLength(const PMidiLengthSnap* snap, bool snapping, MEditContext* context, PTimeScale* scale, double start,
+                      double length);
+// On a musical ruler the time snaps to the quantize's grid (true); false on any other ruler.
+bool snapByQuantize(TTime& time, PTimeScale* scale, MMidiQuantize* quantize, const MEditContext* context,
+                    int32_t direction);
+
+// Edit feedback of the MIDI editors on the context's track output; one note sounds at a
+// time, program-wide. On and `whole`: the note plays once (at most 1920 ticks and 5 s). On:
+// the note sounds until the next call (a sounding note of the same key goes on unless
+// `retrigger`). Off: a sounding note ends. `starter` is whoever sounds it.
+void playMidiFeedback(bool on, MMidiNote* note, bool whole, bool retrigger, MEditContext* context, const void* starter);
+// Whether the sounding feedback note is the starter's.
+bool isMidiFeedbackFrom(const void* starter);
+// Tells the other editors that the view's selection changed ("Selection Changed" with the
+// view and its contexts, to every window), when the view's window is the active one.
+void postSelectionChanged(MTimeView& view);
+// Whether one of the contexts edits the part of one of the view's.
+bool editsSamePart(const MTimeView& view, const CmContainer& contexts);
 
 class PMidiViewer : public MEventViewer {
     LUMETRA_DECLARE_CLASS(PMidiViewer, MEventViewer)
@@ -178,9 +202,6 @@ private:
     void redrawVelocityLanes();
     void passSelectionDisplay(GSelection* selection, bool shown);
     MEditContext* firstContext() const;
-    PPort* feedbackOutput() const;
-    // A copy of the note whose length ends at 1920 ticks and then 5 s after its start.
-    MMidiNote* limitedCopy(const MMidiNote& note, MEditContext& context) const;
     void playChord(MMidiNote* clicked, MEditContext& context);
 
     PMidiLengthSnap* lengthSnap_ = nullptr; // retained

@@ -204,6 +204,8 @@ public:
     // follow controller calls it).
     void followTransport(bool on);
     uint32_t getState() const { return state_; }
+    // The song plays (the transport device's state, else the transport's).
+    bool transportRunning() const;
     void setSelectionSnapModifier(bool on) { setStateBits(kSelectionSnapModifier, on); }
     bool hasSelectionSnapModifier() const { return (state_ & kSelectionSnapModifier) != 0; }
     void setPreviewing(bool on) { setStateBits(kPreviewing, on); }
@@ -275,7 +277,6 @@ private:
     void scrollPixelIntoView(int32_t px);
     void deliverDeferred();
     void idle();
-    bool transportRunning() const;
     UValue* makeSwitch(int32_t tag, bool on);
     void listenToTransport(bool on);
     // Places a strip under the given top in the root view, or takes it out, moving the

@@ -49,6 +49,10 @@
 #include "model/MRoot.h"
 #include "project/browser/PArrBrowseLink.h"
 #include "project/browser/PArrInformer.h"
+#include "model/MModelServices.h"
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTempoTrackEvent.h"
+#include "transport/TTime.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
@@ -376,10 +380,25 @@ PListEditController::PListEditController(MEditContext* context) : MEditUnitContr
     // The list's root is the part itself, placed in the project by its context.
     tree_ = new GTree(nullptr, new PArrBrowseLink(part, context), GTree::kReleaseData);
     informer_ = new PArrInformer(tree_, root_, true);
+    // The transport tells every position ("Locate"): the list marks the row playing.
+    listenToTransport(true);
+}
+
+void PListEditController::listenToTransport(bool on)
+{
+    MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+    if (!device || on == listening_)
+        return;
+    if (on)
+        device->addListener(this);
+    else
+        device->removeListener(this);
+    listening_ = on;
 }
 
 PListEditController::~PListEditController()
 {
+    listenToTransport(false);
     if (treeViewer_) {
         treeViewer_->removeDependent(this);
         removeSubController(treeViewer_); // the base must not reach it once it is gone
@@ -584,7 +603,104 @@ bool PListEditController::handleMessage(FMessage* message)
 {
     if (message && message->is("Before Close"))
         writeUnitSettings();
+    if (message && message->is("Locate"))
+        if (auto* time = dynamic_cast<TTime*>(message->getObject("Time")))
+            followSongPosition(time->convertInto(gSecondsDomain));
+    // The user scrolling the list while the song plays takes it over from auto-scroll.
+    if (message && message->is("VerticalScroll"))
+        if (PTimeEditController* editor = getTimeEditController())
+            if (UValue* autoscroll = editor->getAutoscrollValue();
+                autoscroll && autoscroll->getValue() != 0 && editor->transportRunning()) {
+                editor->setStateBits(PTimeEditController::kAutoscrollStopped, true);
+                autoscroll->setValue(0);
+            }
     return MEditUnitController::handleMessage(message);
+}
+
+bool PListEditController::itemStart(GTreeEntry* entry, MEditContext* context, double& seconds) const
+{
+    PArrBrowseLink* link = linkOf(entry);
+    MEvent* event = link ? link->getEvent() : nullptr;
+    if (!event)
+        return false;
+    // Tempo and signature events keep their place in musical time.
+    if (link->is(PArrBrowseLink::kTempoEvent) || link->is(PArrBrowseLink::kSignatureEvent)) {
+        if (!root_)
+            return false;
+        seconds = TTime(TTimeDomain(root_->getTempoMap(), root_->getSignatureMap()), event->getStart())
+                      .convertInto(gSecondsDomain);
+        return true;
+    }
+    seconds = context ? context->localToGlobal(event->getStart()) : event->getStart();
+    return true;
+}
+
+int32_t PListEditController::findEntryAtTime(double seconds, int32_t previousRow, GTreeEntry** entry,
+                                             GTreeEntry** previousEntry) const
+{
+    if (entry)
+        *entry = nullptr;
+    if (previousEntry)
+        *previousEntry = nullptr;
+    GTreeEntry* shown = list_ ? list_->getShownFolder() : nullptr;
+    GTreeIterator* rows = shown ? list_->newRowIterator() : nullptr;
+    if (!rows)
+        return kNoList;
+    MEditContext* context = informer_ ? informer_->getEntryContext(shown) : nullptr;
+    int32_t answer = -1;
+    GTreeEntry* answered = nullptr;
+    bool found = false;
+    GTreeEntry* before = nullptr; // the row above the one walked
+    int32_t row = 0;
+    for (GTreeEntry* at = rows->next(); at; at = rows->next(), ++row) {
+        if (row == previousRow && previousEntry)
+            *previousEntry = at;
+        double start = 0.0;
+        if (!found && itemStart(at, context, start)) {
+            if (start == seconds) {
+                answer = row;
+                answered = at;
+                found = true;
+            } else if (start > seconds) {
+                answer = row - 1;
+                answered = before;
+                found = true;
+            }
+        }
+        if (!found) {
+            answer = row; // the last row, unless a later item decides
+            answered = at;
+        }
+        // Past the answer only as far as the previous row, for its entry.
+        if (found && row >= previousRow)
+            break;
+        before = at;
+    }
+    delete rows;
+    if (entry)
+        *entry = answer >= 0 ? answered : nullptr;
+    return answer;
+}
+
+void PListEditController::followSongPosition(double seconds)
+{
+    if (!informer_ || !list_)
+        return;
+    const int32_t previous = informer_->getCurrentRow();
+    GTreeEntry* entry = nullptr;
+    GTreeEntry* previousEntry = nullptr;
+    const int32_t row = findEntryAtTime(seconds, previous, &entry, &previousEntry);
+    informer_->setCurrentRow(row);
+    if (row == previous)
+        return;
+    if (previousEntry)
+        list_->redrawEntryAtRow(previousEntry, previous, true, false);
+    if (row < 0 || !entry)
+        return;
+    list_->redrawEntryAtRow(entry, row, true, false);
+    if (PTimeEditController* editor = getTimeEditController())
+        if (UValue* autoscroll = editor->getAutoscrollValue(); autoscroll && autoscroll->getValue() != 0)
+            list_->scrollRowToPage(row);
 }
 
 UView* PListEditController::createToolBar(const URect& rect)

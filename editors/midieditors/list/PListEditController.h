@@ -145,6 +145,18 @@ public:
     // The title for the list's open entry: "List Editor - [Midi Part] name" and the like.
     void makeTitle(GTreeEntry* entry, CmStr& text) const;
 
+    // The answer without an open entry in the list.
+    static constexpr int32_t kNoList = -10;
+    // The row at the song position (project seconds) among the list's shown rows: the row
+    // of the first item starting at it, else the row before the first item starting after
+    // it (-1 when that is the first row), else the last row (-1 for no rows). Hands out
+    // that row's entry and the entry of the row `previousRow`.
+    int32_t findEntryAtTime(double seconds, int32_t previousRow, GTreeEntry** entry = nullptr,
+                            GTreeEntry** previousEntry = nullptr) const;
+    // Marks the row at the song position in the list and, with auto-scroll on, scrolls it
+    // into view.
+    void followSongPosition(double seconds);
+
     // A unit for the first part's context (the caller holds it); none for no context.
     static GEditUnitController* createForPart(const CmContainer& contexts);
     // The settings' defaults, each filed only when missing.
@@ -154,6 +166,9 @@ public:
 
 private:
     int32_t treeWidth() const;
+    // An item's start in project seconds; false for a row without an item.
+    bool itemStart(GTreeEntry* entry, MEditContext* context, double& seconds) const;
+    void listenToTransport(bool on);
     void hideTree(GExplorerView* explorer, int32_t width);
     UView* buildContent(const URect& rect, int32_t left, int32_t right, bool withDisplay);
     void showValueBar(bool show);
@@ -179,6 +194,7 @@ private:
     UView* frame_ = nullptr;
     bool listMode_ = false;
     bool valueShown_ = false;
+    bool listening_ = false;
 };
 
 void registerListEditorClasses();

@@ -4,7 +4,17 @@
 #include <string_view>
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midi/PMidiViewer.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
+#include "model/MRoot.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "framework/editors/GEditUnitController.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/eventframework/PSnapper.h"
 #include "framework/GSelection.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GSizeManipulator.h"
@@ -63,6 +73,8 @@ PListViewer::PListViewer(GFolderViewer* list, const MEditContextHolder& holder)
 
 PListViewer::~PListViewer()
 {
+    if (isMidiFeedbackFrom(this))
+        playMidiFeedback(false, nullptr, false, false, currentContext(), this);
     if (listSelection_) {
         listSelection_->removeDependent(this);
         listSelection_->release();
@@ -75,8 +87,65 @@ PListViewer::~PListViewer()
 
 bool PListViewer::drawGrid(UDrawDevice& port, const URect& area)
 {
-    MEventViewer::drawGrid(port, area);
+    if (!drawQuantizeGrid(port, area))
+        MEventViewer::drawGrid(port, area);
     drawRowLines(port, area);
+    return true;
+}
+
+bool PListViewer::drawQuantizeGrid(UDrawDevice& port, const URect& area)
+{
+    PTimeScale* scale = getTimeScale();
+    MMidiQuantize* quantize = PMidiSetup::get().getQuantize();
+    if (viewKind_ != kMidiPartView || !scale || !scale->getDomain().isMusical() || !isSnapOn() || !quantize)
+        return false;
+    const TTimeDomain& domain = scale->getDomain();
+    MRoot* root = currentRoot();
+    TSignatureMap* signatures = root && root->getSignatureMap() ? root->getSignatureMap() : domain.getSignatureMap();
+    if (!signatures)
+        return false;
+    const MSignatureBarProvider bars(*signatures);
+    auto xOf = [&](double ticks) {
+        int32_t x = 0;
+        scale->timeToPixel(TTime(domain, ticks), x);
+        return x;
+    };
+    auto line = [&](int32_t x, int32_t pen) {
+        if (x < area.left)
+            return;
+        port.setPenColor(pen);
+        port.moveTo(UPoint(x, area.top));
+        port.lineTo(UPoint(x, area.bottom));
+    };
+    TTime left(domain, 0.0);
+    scale->pixelToTime(area.left, left);
+    double start = 0.0, end = 0.0;
+    if (!bars.getBar(int32_t(std::max(0.0, left.convertInto(domain))), start, end))
+        return true;
+    // A bar's positions end at its next bar; the quantize walks no further than this.
+    constexpr int32_t kMaxPositions = 256;
+    constexpr int32_t kMaxBars = 100000;
+    for (int32_t bar = 0; bar < kMaxBars; ++bar) {
+        const int32_t barX = xOf(start);
+        if (barX > area.right)
+            break;
+        line(barX, kGroupPen);
+        int32_t previous = barX;
+        for (int32_t i = 1; i < kMaxPositions; ++i) {
+            const double offset = quantize->getGridPosition(i);
+            if (offset <= quantize->getGridPosition(i - 1) || start + offset >= end)
+                break;
+            const int32_t x = xOf(start + offset);
+            if (x > area.right)
+                break;
+            if (x - previous < kGridSpacing)
+                continue;
+            line(x, kPointPen);
+            previous = x;
+        }
+        if (end <= start || !bars.getBar(int32_t(end), start, end))
+            break;
+    }
     return true;
 }
 
@@ -251,13 +320,23 @@ void PListViewer::syncSelection(bool fromDisplay)
     mine->setNotifying(true);
     showSelection(mine);
     state_ &= uint16_t(~kCopyingSelection);
+    // A row chosen alone in the list: its note is heard (the list posts no "Entry Selected").
+    if (listed.size() == 1)
+        auditionEntry(listed.front());
+    postSelectionChanged(*this);
 }
 
 void PListViewer::showSelection(GSelection* selection)
 {
     MEventViewer::showSelection(selection);
-    if (!selection || selection == getSelection())
-        syncSelection(true);
+    if (selection && selection != getSelection())
+        return;
+    // A change the display made itself goes to the list and to the other editors; one
+    // copied from the list is told by the copy.
+    const bool own = !(state_ & kCopyingSelection) && !answering_;
+    syncSelection(true);
+    if (own)
+        postSelectionChanged(*this);
 }
 
 void PListViewer::scrollRowToPoint(const UPoint& point, MEvent* event)
@@ -272,6 +351,141 @@ void PListViewer::scrollRowToPoint(const UPoint& point, MEvent* event)
                 value->setValue(value->getValue() + rect.top - point.y);
             return;
         }
+}
+
+PMidiLengthSnap* PListViewer::lengthSnap() const
+{
+    MRoot* root = currentRoot();
+    PMidiEditSettings* settings = root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
+    PLengthSnapValue* value = settings ? settings->getLengthSnap() : nullptr;
+    return value ? value->getLengthSnap() : nullptr;
+}
+
+double PListViewer::snapNewLength(double start, double length) const
+{
+    PMidiLengthSnap* snap = lengthSnap();
+    if (!snap || (!isSnapOn() && length > 0.0))
+        return length;
+    // The snapper the editor installs, and rows of other kinds, snap the end on the ruler.
+    if (viewKind_ == kMidiPartView && !getSnapper())
+        return snapMidiLength(snap, isSnapOn(), currentContext(), getTimeScale(), start, length);
+    MEditContext* context = currentContext();
+    if (!context)
+        return length;
+    if (length < 0.0)
+        length = 1.0;
+    TTime end(gSecondsDomain, context->localToGlobal(start + length));
+    TTime snapped = end;
+    if (CmObject* snapper = getSnapper(); snapper && snapper->isA("PSnapper"))
+        static_cast<PSnapper*>(snapper)->snapTime(snapped, nullptr, 0);
+    else if (PTimeScale* scale = getTimeScale())
+        scale->snapTime(snapped, 0, true);
+    double result = context->globalToLocal(snapped.convertInto(gSecondsDomain)) - start;
+    if (result <= 0.0)
+        if (PTimeScale* scale = getTimeScale()) {
+            snapped = end;
+            scale->snapToGrid(snapped, MMidiQuantize::kUpper);
+            result = context->globalToLocal(snapped.convertInto(gSecondsDomain)) - start;
+        }
+    return result;
+}
+
+bool PListViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_t direction)
+{
+    if (auto* sizer = dynamic_cast<GSizeManipulator*>(manipulator)) {
+        const uint32_t mode = sizer->getFlags();
+        if ((mode & GSizeManipulator::kRightEdge) && !getSnapper()) {
+            // The end of an item being sized: its length snaps, not the end itself.
+            auto* event = dynamic_cast<MEvent*>(sizer->getObject());
+            MEditContext* context = event ? findContext(event) : nullptr;
+            if (!isSnapOn() || !event || !context)
+                return false;
+            const double local = context->globalToLocal(time.convertInto(gSecondsDomain));
+            const double length = snapNewLength(event->getStart(), local - event->getStart());
+            time.setTime(TTime(gSecondsDomain, context->localToGlobal(event->getStart() + length)));
+            return true;
+        }
+        if (!(mode & (GSizeManipulator::kRightEdge | GSizeManipulator::kLeftEdge)))
+            return true;
+    }
+    if (!isSnapOn())
+        return false;
+    if (viewKind_ == kMidiPartView && !getSnapper() &&
+        snapByQuantize(time, getTimeScale(), PMidiSetup::get().getQuantize(), currentContext(), direction))
+        return true;
+    return MEventViewer::snapTime(time, y, manipulator, direction);
+}
+
+bool PListViewer::isEditFeedbackOn() const
+{
+    MRoot* root = currentRoot();
+    PMidiEditSettings* settings = root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
+    return settings && settings->getEditFeedback() && settings->getEditFeedback()->getValue() > 0;
+}
+
+void PListViewer::auditionEntry(CmObject* object)
+{
+    auto* note = dynamic_cast<MMidiNote*>(object);
+    if (viewKind_ != kMidiPartView || !note || (state_ & kCopyingSelection) || !isEditFeedbackOn())
+        return;
+    playMidiFeedback(true, note, true, false, currentContext(), this);
+}
+
+bool PListViewer::handleMessage(FMessage* message)
+{
+    if (message && (message->isID(kActionPerform) || message->isID(kActionQuery)))
+        if (auto* action = dynamic_cast<GAction*>(message->getObject("Action"))) {
+            const char* category = action->getCategory().text();
+            // The arrow keys step from row to row: up and left to the previous, down and
+            // right to the next (never a change of pitch, as in the note displays).
+            if (category && std::string_view(category) == "Navigate") {
+                uint8_t direction = 0;
+                bool extend = false;
+                int32_t answer = -1;
+                if (GEditUnitController::parseNavigation(action->getName().text(), direction, extend)) {
+                    answer = 1;
+                    if (message->isID(kActionPerform))
+                        stepSelection(direction == kRight || direction == kDown, extend);
+                }
+                setMessageAnswer(message, answer);
+                return true;
+            }
+            // MIDI functions run from the list use its length snap.
+            if (category && std::string_view(category) == "MIDI")
+                if (PMidiLengthSnap* snap = lengthSnap())
+                    action->setAttribute("Length Snap", snap, true);
+        }
+    // The quantize grid comes and goes with snapping.
+    if (message && message->is("Snap OnOff")) {
+        if (getTimeScale() && getTimeScale()->getDomain().isMusical())
+            invalidateAll();
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    // Another editor of the same part changed the events' selection: the list follows it,
+    // and tells nobody.
+    if (message && message->is("Selection Changed")) {
+        CmObject* initiator = message->getObject("Initiator");
+        auto* model = dynamic_cast<CmContainer*>(message->getObject("Model"));
+        if (initiator && initiator != this && model && editsSamePart(*this, *model)) {
+            invalidateAll();
+            if (GSelection* selection = peekSelection())
+                selection->update(this, 1);
+            answering_ = true;
+            syncSelection(true);
+            answering_ = false;
+        }
+        return MEventViewer::handleMessage(message);
+    }
+    if (message && message->is("Entry Selected")) {
+        if (list_ && message->getObject("Viewer") == list_)
+            if (auto* entry = dynamic_cast<GTreeEntry*>(message->getObject("Entry")))
+                if (auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject()))
+                    auditionEntry(link->getObject());
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    return MEventViewer::handleMessage(message);
 }
 
 GManipulator* PListViewer::insertItemAt(const UPoint& where)
@@ -305,20 +519,29 @@ GManipulator* PListViewer::insertItemAt(const UPoint& where)
     URect rect;
     if (!getEventRect(item, context, rect) || !item->canResize())
         return new GNullManipulator(true);
-    // The new item's end follows the mouse until the button goes up.
+    // A drawn note sounds while its end follows the mouse, until the button goes up.
+    auto* note = dynamic_cast<MMidiNote*>(item);
+    const bool feedback = note && isEditFeedbackOn();
+    if (feedback)
+        playMidiFeedback(true, note, false, false, context, this);
     auto* sizing = new GSizeManipulator(this, UPoint(rect.right, where.y), kNewItemMode, rect,
                                         URect(rect.left, rect.top, getWidth(), rect.bottom), item);
     sizing->track();
+    if (feedback)
+        playMidiFeedback(false, nullptr, false, false, context, this);
     URect result;
     sizing->getNewSize(result);
     sizing->release();
     if (result != rect && result.right > result.left) {
         TTime end(gSecondsDomain, 0.0);
         pixelToTime(result.right, end);
-        const double global = snapGlobalTime(end.convertInto(gSecondsDomain), where.y, nullptr);
+        // The length drawn, by the length snap as a drawn note's in the key editor.
+        const double local = item->getStart();
+        const double length = snapNewLength(local, context->globalToLocal(end.convertInto(gSecondsDomain)) - local);
         // Inserted a moment ago by its own undo step, which keeps the length drawn.
-        if (global > start) {
-            context->setEventEndFromGlobal(item, global);
+        if (length > 0.0) {
+            context->setEventEndFromGlobal(item, context->localToGlobal(local + length));
+            context->markEventChanged(item, true);
             if (MDataNode* part = item->getParentNode())
                 part->changed(1);
         }

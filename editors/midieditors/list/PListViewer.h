@@ -16,6 +16,7 @@ class GFolderViewer;
 class GTreeEntry;
 class MEditContextHolder;
 class PArrInformer;
+class PMidiLengthSnap;
 
 class PListViewer : public MEventViewer {
     LUMETRA_DECLARE_CLASS(PListViewer, MEventViewer)
@@ -61,9 +62,37 @@ public:
     // side finds both equal and goes no further.
     void syncSelection(bool fromDisplay);
     uint16_t getState() const { return state_; }
-    // The ruler's grid, then a line under each of the list's rows.
+    // A MIDI part's quantize grid (else the ruler's), then a line under each row.
     bool drawGrid(UDrawDevice& port, const URect& area) override;
+    // With snapping on over a MIDI part on a ruler in bars and beats: from the bar that
+    // holds the area's left edge, each bar's start and then the setup's quantize positions
+    // within it, a position less than 5 pixels right of the last one drawn left out. False
+    // (nothing drawn) otherwise.
+    bool drawQuantizeGrid(UDrawDevice& port, const URect& area);
+    static constexpr int32_t kGroupPen = 8;  // Gray 70: a bar's start
+    static constexpr int32_t kPointPen = 5;  // the quantize positions
+    static constexpr int32_t kGridSpacing = 5;
     void drawRowLines(UDrawDevice& port, const URect& area);
+
+    // A MIDI part's events: the length snap and the quantize grid apply.
+    static constexpr int32_t kMidiPartView = 5;
+    // The length of a drawn or sized item at `start` (local time) by the MIDI editors'
+    // length snap of the project, as the key editor snaps a note's.
+    double snapNewLength(double start, double length) const;
+    double snapLength(double start, double length, int32_t) const override { return snapNewLength(start, length); }
+    // While an item's end is sized, its length snaps; a MIDI part's times snap to the
+    // quantize on a musical ruler, other times to the ruler's grid.
+    bool snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_t direction) override;
+
+    // The project's MIDI editor setting "editFeedback" is on.
+    bool isEditFeedbackOn() const;
+    // A note of a MIDI part's list plays once when its row is chosen, with edit feedback
+    // on and no selection copy under way.
+    void auditionEntry(CmObject* object);
+    // "Entry Selected" from the list auditions its object; "Selection Changed" from another
+    // editor of the part brings the list's selected rows up to date; the rest as in every
+    // viewer.
+    bool handleMessage(FMessage* message) override;
 
     void setViewKind(int32_t kind) { viewKind_ = kind; }
     int32_t getViewKind() const { return viewKind_; }
@@ -76,6 +105,7 @@ public:
 
 private:
     PArrInformer* informer() const;
+    PMidiLengthSnap* lengthSnap() const;
     GSelection* listSelection() const;
     // The event of each selected row of the list.
     void collectListEvents(std::vector<MEvent*>& events) const;
@@ -89,6 +119,8 @@ private:
     GSelection* listSelection_ = nullptr; // counted; the display depends on it
     int32_t viewKind_ = 0;
     uint16_t state_ = 0;
+    // Following another editor's selection, which is not told back.
+    bool answering_ = false;
 };
 
 // The events of the list's shown rows in row order, read only.

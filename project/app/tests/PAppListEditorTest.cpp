@@ -8,6 +8,8 @@
 #include "devices/core/PMidiEvent.h"
 #include "editors/midi/PMidiControllerSelectView.h"
 #include "editors/midi/PMidiControllerView.h"
+#include "editors/midi/MKeyEditController.h"
+#include "editors/midi/PKeyEditViewer.h"
 #include "editors/midieditors/list/PListEditController.h"
 #include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
@@ -40,8 +42,19 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UWindow.h"
 
+#include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/PTimeScaleView.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
+#include "model/MContext.h"
+#include "model/MModelServices.h"
+#include "project/browser/PArrInformer.h"
+#include "transport/TTime.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,15 +184,25 @@ raster::Point onDesktop(UView* view, UPoint at)
     return raster::pt(at.x, at.y);
 }
 
-using ListEditorInTheProgram = AppTest;
+class ListEditorInTheProgram : public AppTest {
+protected:
+    // The program on the demo project, with the program's skin; none without the project.
+    PApplication* startOnTheDemo()
+    {
+        folders.installProgramSkin();
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        if (project.empty())
+            return nullptr;
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        return application;
+    }
+};
 
 TEST_F(ListEditorInTheProgram, TheMidiMenuAndCtrlGOpenTheListEditorAndATypedCellIsOneUndoStep)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenListEditor editor;
     MMidiEvent* edited = nullptr;
@@ -529,11 +552,8 @@ namespace { namespace LUMETRA_UNIT {
 // click on a bar selects its row in the list.
 TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRow)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     OpenListEditor editor;
     int32_t rows = -1, undoEntries = -1, events = -1;
@@ -663,11 +683,8 @@ View* findBelow(UView* root)
 // whose Insert and OK change the message as one "Edit Sysex" step.
 TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
     MMidiSysex* sysex = nullptr;
     UWindow* window = nullptr;
@@ -744,6 +761,273 @@ TEST_F(ListEditorInTheProgram, OpenOnASysexLanesMessageOpensTheSysexEditor)
                          return false;
                      EXPECT_EQ(bytesOf(sysex), original) << "Ctrl+Z gives the message its bytes back";
                      window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The selected row's event, when exactly one is selected in the display.
+MEvent* soleSelected(PListViewer* display)
+{
+    GSelection* selection = display->getSelection();
+    if (!selection || selection->getCount() != 1)
+        return nullptr;
+    CmIterator* it = selection->newIterator();
+    auto* event = dynamic_cast<MEvent*>(it->next());
+    delete it;
+    return event;
+}
+
+// In the list editor the arrow keys step the selection from row to row; a click on the
+// ruler moves the song position, whose row the list marks; and a note drawn with the draw
+// tool takes its length from the MIDI editors' length snap.
+TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndADrawnNoteSnapsItsLength)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    PListViewer* display = nullptr;
+    GFolderViewer* list = nullptr;
+    int32_t rows = -1, events = -1, expectedRow = -1;
+    auto played = [&] { return scriptPlayed(host); };
+    auto barOf = [&](int32_t row) {
+        URect bar;
+        EXPECT_TRUE(display->getEventRect(eventOfRow(list, row), display->currentContext(), bar)) << row;
+        return bar;
+    };
+    auto centre = [&](const URect& r) { return onDesktop(display, UPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)); };
+    // The song position in project seconds, as the transport reports it.
+    auto position = [] {
+        MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+        return device ? device->getPositionTime().convertInto(gSecondsDomain) : -1.0;
+    };
+    double positionBefore = -1.0;
+    std::vector<int32_t> keys; // each row's pitch before the arrow keys
+    runSteps(*application,
+             {
+                 [&] {
+                     const std::optional<raster::Point> at = importedPartCentre(*application);
+                     if (!at)
+                         return false;
+                     part = importedMidiPart(activeProject());
+                     host.hold(300).click(*at).hold(300).key(keyOf('g'), ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenListEditor> editors = openListEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = editors.front();
+                     display = editor.unit->getEventDisplay();
+                     list = editor.unit->getListViewer();
+                     EXPECT_NE(display, nullptr);
+                     if (!display)
+                         return true;
+                     rows = list->getRowCount();
+                     EXPECT_GE(rows, 4);
+                     events = part->getNode()->getEventCount();
+                     for (int32_t r = 0; r < rows; ++r)
+                         keys.push_back(eventOfRow(list, r)->getKey());
+                     host.click(centre(barOf(0))).hold(300).key(ui::kKeyDown, 0).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(soleSelected(display), eventOfRow(list, 1)) << "Down: the next row";
+                     EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{eventOfRow(list, 1)});
+                     host.key(ui::kKeyDown, 0).hold(300).key(ui::kKeyUp, 0).hold(300).key(ui::kKeyUp, 0).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(soleSelected(display), eventOfRow(list, 0)) << "down, up and up: the first row";
+                     EXPECT_EQ(listSelectionOf(list), std::vector<MEvent*>{eventOfRow(list, 0)});
+                     for (int32_t r = 0; r < rows; ++r)
+                         EXPECT_EQ(eventOfRow(list, r)->getKey(), keys[size_t(r)]) << "the keys step rows, not pitches";
+                     // A click on the ruler over the third row's bar moves the song position.
+                     PTimeScaleView* ruler = editor.unit->getTimeEditController()->getTimeScaleView();
+                     EXPECT_NE(ruler, nullptr);
+                     if (!ruler)
+                         return true;
+                     const URect bar = barOf(2);
+                     UPoint at(bar.left + 2, 0);
+                     display->localToGlobal(at);
+                     UPoint rulerTop(0, ruler->getFrame().getHeight() / 2);
+                     ruler->localToGlobal(rulerTop);
+                     positionBefore = position();
+                     host.click(raster::pt(at.x, rulerTop.y)).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played() || position() == positionBefore)
+                         return false;
+                     // The last row whose event starts at or before the position.
+                     const double now = position();
+                     MEditContext* context = display->currentContext();
+                     for (int32_t r = 0; r < rows; ++r)
+                         if (context->localToGlobal(eventOfRow(list, r)->getStart()) <= now + 1e-9)
+                             expectedRow = r;
+                     EXPECT_GE(expectedRow, 1);
+                     return editor.unit->getInformer()->getCurrentRow() == expectedRow;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     expectGolden(cropped(host.server().composite(), editor.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "list-editor-song-position-row");
+                     // A note drawn in the first row's empty place, a quarter note the snap.
+                     PMidiEditSettings* settings =
+                         getMidiEditorLayoutData(PMidiSetup::get(), &part->getRoot()->getAttributes());
+                     settings->getLengthSnap()->setValue(3);
+                     const URect bar = barOf(0);
+                     const int32_t y = (bar.top + bar.bottom) / 2;
+                     EXPECT_FALSE(editor.unit->getTimeEditController()->isSnapOn());
+                     if (GToolButton* draw = toolButtonOf(editor.window, "GDrawTool"))
+                         host.click(centreOf(*draw)).hold(300);
+                     // J switches snapping on.
+                     host.key(keyOf('j'), 0).hold(300);
+                     host.drag(onDesktop(display, UPoint(bar.right + 300, y)), onDesktop(display, UPoint(bar.right + 371, y)), 1, 100)
+                         .hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_TRUE(editor.unit->getTimeEditController()->isSnapOn());
+                     EXPECT_EQ(part->getNode()->getEventCount(), events + 1);
+                     auto* made = dynamic_cast<MMidiNote*>(soleSelected(display));
+                     EXPECT_NE(made, nullptr);
+                     if (made) {
+                         MEditContext* context = display->currentContext();
+                         const double start = context->localToGlobal(made->getStart());
+                         const double end = context->localToGlobal(made->getStart() + made->getLength());
+                         const double ticks = context->secondsToPPQ(end) - context->secondsToPPQ(start);
+                         EXPECT_GE(ticks, 480.0 - 1e-6);
+                         EXPECT_NEAR(std::fmod(ticks + 1e-6, 480.0), 0.0, 1e-4) << ticks << " ticks: whole quarters";
+                     }
+                     host.key(keyOf('z'), ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!display)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(part->getNode()->getEventCount(), events);
+                     editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// A note clicked in the key editor of the part is the selected row of its list editor, and
+// a row clicked in the list is the key editor's selected note.
+TEST_F(ListEditorInTheProgram, TheKeyEditorsSelectionOfThePartIsTheListsSelectedRowAndBack)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    OpenKeyEditor keys;
+    auto played = [&] { return scriptPlayed(host); };
+    // The notes of the part in time order (the list's rows).
+    auto noteAt = [&](int32_t row) { return dynamic_cast<MMidiNote*>(eventOfRow(editor.unit->getListViewer(), row)); };
+    runSteps(*application,
+             {
+                 [&] {
+                     const std::optional<raster::Point> at = importedPartCentre(*application);
+                     if (!at)
+                         return false;
+                     part = importedMidiPart(activeProject());
+                     host.hold(300).doubleClick(*at).hold(600);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenKeyEditor> opened = openKeyEditors();
+                     if (!played() || opened.empty() || !opened.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     keys = opened.front();
+                     // The list editor on the key editor's part: MIDI > Open List Editor there.
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Open List Editor"}));
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenListEditor> opened = openListEditors();
+                     if (!played() || opened.empty() || !opened.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = opened.front();
+                     EXPECT_GE(editor.unit->getListViewer()->getRowCount(), 3);
+                     // The key editor to the front (as the Window menu brings it).
+                     keys.window->bringToFront();
+                     PKeyEditViewer* viewer = keys.unit->getKeyViewer();
+                     URect bar;
+                     EXPECT_TRUE(viewer->getEventRect(noteAt(2), viewer->currentContext(), bar));
+                     viewer->scrollRectIntoView(bar);
+                     return true;
+                 },
+                 [&] {
+                     if (!keys.window->getInvalidArea().isEmpty())
+                         return false;
+                     PKeyEditViewer* viewer = keys.unit->getKeyViewer();
+                     URect bar;
+                     EXPECT_TRUE(viewer->getEventRect(noteAt(2), viewer->currentContext(), bar));
+                     UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+                     viewer->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(500);
+                     return true;
+                 },
+                 [&] {
+                     // The key editor tells the other windows on its next idle pass.
+                     if (!played() || listSelectionOf(editor.unit->getListViewer()).empty())
+                         return false;
+                     EXPECT_TRUE(noteAt(2)->isSelected());
+                     EXPECT_EQ(listSelectionOf(editor.unit->getListViewer()), std::vector<MEvent*>{noteAt(2)})
+                         << "the key editor's note is the list's row";
+                     // The list editor to the front, and its first row's type cell clicked.
+                     editor.window->bringToFront();
+                     host.hold(300).click(cellOnDesktop(editor.unit->getListViewer(), 0, "Type")).hold(500);
+                     return true;
+                 },
+                 [&] {
+                     if (!played() || !noteAt(0)->isSelected())
+                         return false;
+                     EXPECT_EQ(listSelectionOf(editor.unit->getListViewer()), std::vector<MEvent*>{noteAt(0)});
+                     EXPECT_TRUE(noteAt(0)->isSelected());
+                     EXPECT_FALSE(noteAt(2)->isSelected()) << "the row alone";
+                     GSelection* selection = keys.unit->getKeyViewer()->getSelection();
+                     EXPECT_EQ(selection ? selection->getCount() : -1, 1);
+                     EXPECT_TRUE(selection && selection->contains(noteAt(0))) << "the key editor's selection";
+                     editor.window->close();
+                     keys.window->close();
                      return true;
                  },
              });

@@ -24,9 +24,24 @@
 #include "framework/treeviewers/GTreeSelection.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
 
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
+#include "foundation/messaging/FMessage.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
+#include "editors/timeview/PTimeEditController.h"
+#include "midi/devices/tests/StubTransportDevice.h"
+#include "midi/tracks/MMidiPlayer.h"
+#include "model/MModelServices.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
@@ -80,14 +95,14 @@ protected:
         return -1;
     }
 
-    // A display beside the unit's list on the part's context, 1000 pixels wide, a hundredth
-    // of a second a pixel.
-    PListViewer* makeDisplay()
+    // A display beside the unit's list on the part's context (or the one given), 1000 pixels
+    // wide, a hundredth of a second a pixel.
+    PListViewer* makeDisplay(MEditContext* context = nullptr)
     {
         scale = new PTimeScale();
         scale->setEnd(TTime(gSecondsDomain, 3600.0));
         scale->setResolution(0.01);
-        display = new PListViewer(unit->getListViewer(), MEditContextHolder(partContext));
+        display = new PListViewer(unit->getListViewer(), MEditContextHolder(context ? context : partContext));
         display->setFrame(URect(0, 0, 1000, 200), false);
         display->setTimeScale(scale);
         display->setViewKind(PArrInformer::kViewMidiPart);
@@ -760,6 +775,334 @@ TEST_F(ListEditorTest, AWindowLayoutKeepsTheFilterSwitchAndTheMask)
     EXPECT_EQ(next->getValue("filterButton")->getValue(), 0);
     next->release();
     view->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// The status and key of every event sent to a port it listens to.
+class HeardNotes : public PMidiInputHandler {
+public:
+    HeardNotes() : port(new PMidiInput(nullptr, "Heard", this)) {}
+    ~HeardNotes() override
+    {
+        port->disconnectAll();
+        port->release();
+    }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override { notes.emplace_back(event->getRawStatus() & 0xF0, event->getData1()); }
+    PMidiInput* port;
+    std::vector<std::pair<int32_t, int32_t>> notes;
+};
+
+// The row at the song position: the events start 1.0, 1.5, ... 3.5 s in the project (the
+// part starts at 1 s), one a row.
+TEST_F(ListEditorTest, TheSongPositionsRowIsTheLastRowStartingAtOrBeforeIt)
+{
+    ASSERT_NE(frame, nullptr);
+    GFolderViewer* list = unit->getListViewer();
+    ASSERT_EQ(list->getRowCount(), 6);
+    struct Case {
+        double seconds;
+        int32_t row;
+    } cases[] = {
+        {0.0, -1},    {0.9999, -1}, {1.0, 0}, {1.0001, 0}, {1.4999, 0}, {1.5, 1},
+        {1.5001, 1},  {3.4999, 4},  {3.5, 5}, {3.5001, 5}, {600.0, 5},
+    };
+    for (const Case& c : cases) {
+        GTreeEntry* entry = nullptr;
+        EXPECT_EQ(unit->findEntryAtTime(c.seconds, -1, &entry), c.row) << c.seconds;
+        EXPECT_EQ(entry ? linkOf(entry)->getEvent() : nullptr,
+                  c.row >= 0 ? static_cast<MEvent*>(std::vector<MEvent*>{note, controller, program, poly, bend, sysex}[size_t(c.row)])
+                             : nullptr)
+            << c.seconds;
+    }
+    // The previous row's entry is handed out, also when it lies past the answer.
+    for (int32_t previous : {-1, 0, 4, 5, 6}) {
+        GTreeEntry* entry = nullptr;
+        GTreeEntry* before = nullptr;
+        EXPECT_EQ(unit->findEntryAtTime(1.0, previous, &entry, &before), 0);
+        MEvent* expected = previous >= 0 && previous < 6
+                               ? std::vector<MEvent*>{note, controller, program, poly, bend, sysex}[size_t(previous)]
+                               : nullptr;
+        EXPECT_EQ(before ? linkOf(before)->getEvent() : nullptr, expected) << previous;
+    }
+    // Rows the filter hides are not counted: without the controller the program change is
+    // row 1.
+    unit->getValue("mask")->setValue(4);
+    flush();
+    EXPECT_EQ(unit->findEntryAtTime(2.0, -1), 1);
+    EXPECT_EQ(unit->findEntryAtTime(1.6, -1), 0);
+    // Every kind hidden: no rows.
+    unit->getValue("mask")->setValue(127);
+    flush();
+    EXPECT_EQ(list->getRowCount(), 0);
+    EXPECT_EQ(unit->findEntryAtTime(2.0, -1), -1);
+    // Without a list (a controller without a project builds none).
+    auto* empty = new PListEditController();
+    EXPECT_EQ(empty->findEntryAtTime(2.0, -1), PListEditController::kNoList);
+    empty->release();
+}
+
+// The transport's "Locate" marks the row at the position in the list (its arrow column).
+TEST_F(ListEditorTest, ALocateMarksTheRowAtTheSongPosition)
+{
+    ASSERT_NE(frame, nullptr);
+    PArrInformer* rows = unit->getInformer();
+    auto locate = [&](double seconds) {
+        FMessage message("Locate");
+        message.setObject("Time", new TTime(gSecondsDomain, seconds), 1);
+        unit->handleMessage(&message);
+        return rows->getCurrentRow();
+    };
+    EXPECT_EQ(locate(2.2), 2);
+    EXPECT_EQ(locate(3.5), 5);
+    EXPECT_EQ(locate(0.5), -1);
+    EXPECT_EQ(locate(1.0), 0);
+    // A message without a time changes nothing.
+    FMessage timeless("Locate");
+    unit->handleMessage(&timeless);
+    EXPECT_EQ(rows->getCurrentRow(), 0);
+}
+
+// A drawn or sized item's length by the project's length snap; with the snap switched off
+// a positive length stays as drawn, and no length at all takes one snap length.
+TEST_F(ListEditorTest, ANewItemsLengthFollowsTheLengthSnap)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
+    ASSERT_NE(settings, nullptr);
+    settings->getLengthSnap()->setValue(3); // a quarter: 480 ticks, 0.5 s at 120 BPM
+    ASSERT_FALSE(display->isSnapOn()) << "no time editor: snapping off";
+    struct Case {
+        double length;
+        double snapped;
+    } cases[] = {{0.3, 0.3}, {0.75, 0.75}, {0.0, 0.5}, {-1.0, 0.5}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(display->snapNewLength(0.0, c.length), c.snapped, 1e-9) << c.length;
+    EXPECT_NEAR(display->snapLength(0.0, 0.0, 0), 0.5, 1e-9) << "the viewer's own length snapping is the same";
+}
+
+// With edit feedback on, a note drawn with the draw tool sounds from the click until the
+// button goes up, and a note's row chosen alone in the list plays the note once.
+TEST_F(ListEditorTest, EditFeedbackSoundsADrawnNoteAndANoteRowChosenInTheList)
+{
+    ASSERT_NE(frame, nullptr);
+    MMidiPlayer player;
+    MMidiTrack::setPlayer(&player);
+    MMidiTrack* track = keys->getMidiTrack();
+    ASSERT_NE(track, nullptr);
+    HeardNotes heard;
+    heard.port->connect(track->getOutputPort());
+    auto* trackContext = new MEditContext(rootContext, keys);
+    auto* context = new MEditContext(trackContext, keysPart);
+    makeDisplay(context);
+    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
+    GFolderViewer* list = unit->getListViewer();
+    auto chooseRow = [&](const MEvent* event) {
+        CmLinkedList rows;
+        rows.add(display->findEntryForObject(event));
+        list->selectEntries(rows, true);
+        flush();
+    };
+
+    for (int32_t on : {0, 1}) {
+        SCOPED_TRACE(on ? "feedback on" : "feedback off");
+        settings->getEditFeedback()->setValue(on);
+        heard.notes.clear();
+        chooseRow(note);
+        chooseRow(controller);
+        EXPECT_EQ(heard.notes.size(), size_t(on)) << "the note once, the controller not";
+        if (on && !heard.notes.empty()) {
+            EXPECT_EQ(heard.notes[0], (std::pair<int32_t, int32_t>{0x90, 60}));
+        }
+    }
+
+    heard.notes.clear();
+    URect programBar;
+    ASSERT_TRUE(display->getEventRect(program, context, programBar));
+    GDrawTool draw;
+    GManipulator* m = display->findObjectAt(&draw, UPoint(xOf(4.0), (programBar.top + programBar.bottom) / 2));
+    ASSERT_NE(m, nullptr);
+    m->release();
+    ASSERT_EQ(heard.notes.size(), 2u) << "sounding while drawn, ended at the release";
+    EXPECT_EQ(heard.notes[0].first, 0x90);
+    EXPECT_EQ(heard.notes[1].first, 0x80);
+    EXPECT_EQ(heard.notes[0].second, heard.notes[1].second);
+
+    display->release();
+    display = nullptr;
+    heard.port->disconnectAll();
+    track->flushQueue();
+    context->release();
+    trackContext->release();
+    MMidiTrack::setPlayer(nullptr);
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// A transport device that plays when told and keeps its listeners.
+class PlayingTransport final : public StubTransportDevice {
+public:
+    bool isRunning() const override { return running; }
+    void addListener(CmObject* listener) override { listeners.push_back(listener); }
+    void removeListener(CmObject* listener) override { std::erase(listeners, listener); }
+    bool running = false;
+    std::vector<CmObject*> listeners;
+};
+
+// The editor listens to the transport from its opening to its end; the user scrolling the
+// list while the song plays switches auto-scroll off, while it is stopped leaves it on.
+TEST_F(ListEditorTest, ScrollingTheListWhilePlayingSwitchesAutoScrollOff)
+{
+    PlayingTransport transport;
+    MTransportDeviceHook* before = MModelServices::instance().transportDevice;
+    MModelServices::instance().transportDevice = &transport;
+    auto* listening = new PListEditController(partContext);
+    EXPECT_EQ(transport.listeners, std::vector<CmObject*>{listening});
+    auto* editor = new PTimeEditController();
+    listening->setController(editor);
+    UValue* autoscroll = editor->getAutoscrollValue();
+    ASSERT_NE(autoscroll, nullptr);
+    autoscroll->setValue(1);
+    FMessage scroll("VerticalScroll");
+    listening->handleMessage(&scroll);
+    EXPECT_EQ(autoscroll->getValue(), 1) << "stopped";
+    transport.running = true;
+    listening->handleMessage(&scroll);
+    EXPECT_EQ(autoscroll->getValue(), 0) << "playing";
+    EXPECT_TRUE(editor->getState() & PTimeEditController::kAutoscrollStopped);
+    listening->setController(nullptr);
+    listening->release();
+    EXPECT_TRUE(transport.listeners.empty());
+    editor->release();
+    MModelServices::instance().transportDevice = before;
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// Another editor of the same part that changed the events' selection tells every window;
+// the list's rows follow it. Its own message, and one about another part, change nothing.
+TEST_F(ListEditorTest, AnotherEditorsSelectionOfThePartIsTheListsSelectedRows)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    auto* bassContext = new MEditContext(rootContext, bassPart);
+    auto tell = [&](CmObject* initiator, MEditContext* context) {
+        auto* model = new CmLinkedList();
+        model->setOwnershipMode(CmContainer::kModeShared);
+        model->add(context);
+        FMessage message("Selection Changed");
+        message.setObject("Initiator", initiator, 0);
+        message.setObject("Model", model, 1);
+        display->handleMessage(&message);
+        flush();
+    };
+    // The other editor selects the bend: the events keep the selection themselves.
+    bend->setSelected(true);
+    tell(frame, partContext);
+    EXPECT_EQ(listSelection(), (std::set<MEvent*>{bend}));
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{bend}));
+    struct Case {
+        const char* what;
+        bool fromDisplay;
+        MEditContext* context;
+    } cases[] = {{"the display's own message", true, partContext}, {"another part's editor", false, bassContext}};
+    for (const Case& c : cases) {
+        bend->setSelected(false);
+        controller->setSelected(true);
+        tell(c.fromDisplay ? static_cast<CmObject*>(display) : frame, c.context);
+        EXPECT_EQ(listSelection(), (std::set<MEvent*>{bend})) << c.what;
+        controller->setSelected(false);
+        bend->setSelected(true);
+    }
+    bassContext->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// With snapping on over a MIDI part on a ruler in bars and beats, the display draws the
+// setup's quantize (a straight sixteenth): each bar's start in Gray 70, the sixteenths in
+// palette colour 5, one less than 5 pixels right of the last drawn left out.
+TEST_F(ListEditorTest, SnappingOnAMusicalRulerDrawsTheQuantizeGrid)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    auto* editor = new PTimeEditController();
+    unit->setController(editor);
+    display->setController(unit);
+    // The display draws on its editor's ruler.
+    PTimeScale* ruler = display->getTimeScale();
+    ASSERT_NE(ruler, nullptr);
+    ruler->setMaps(root->getTempoMap(), root->getSignatureMap());
+    ruler->setBarsBeatsLinear(root->getTempoMap(), root->getSignatureMap());
+    ruler->setDisplayFormat(kDomainMusical);
+    ASSERT_TRUE(ruler->getDomain().isMusical());
+    ruler->setOrigin(TTime(ruler->getDomain(), 0.0));
+    const uint32_t bar = UColor::getNamedRGB(PListViewer::kGroupPen);
+    const uint32_t point = UColor::getNamedRGB(PListViewer::kPointPen);
+    struct Case {
+        double sixteenthPixels;
+        std::vector<int32_t> bars, points; // x of each, within 0..49
+    } cases[] = {
+        // 3 px: every second sixteenth (3 is less than 5 past the bar line, 6 is not).
+        {3.0, {0, 48}, {6, 12, 18, 24, 30, 36, 42}},
+        // 5 px: each one, exactly 5 apart.
+        {5.0, {0}, {5, 10, 15, 20, 25, 30, 35, 40, 45}},
+        // 1 px: every fifth; the next bar's line 1 px after the last.
+        {1.0, {0, 16, 32, 48}, {5, 10, 15, 21, 26, 31, 37, 42, 47}},
+    };
+    editor->getSnapValue()->setValue(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sixteenthPixels);
+        ruler->setResolution(120.0 / c.sixteenthPixels);
+        lumetra::testing::Canvas canvas(50, 20);
+        ASSERT_TRUE(display->drawQuantizeGrid(*canvas.device, URect(0, 0, 49, 20)));
+        std::vector<int32_t> bars, points;
+        for (int32_t x = 0; x < 50; ++x) {
+            if (canvas.at(x, 10) == bar)
+                bars.push_back(x);
+            else if (canvas.at(x, 10) == point)
+                points.push_back(x);
+        }
+        EXPECT_EQ(bars, c.bars);
+        EXPECT_EQ(points, c.points);
+    }
+    // An area starting inside a bar draws from it, nothing left of the area.
+    ruler->setResolution(120.0 / 3.0);
+    lumetra::testing::Canvas inside(50, 20);
+    ASSERT_TRUE(display->drawQuantizeGrid(*inside.device, URect(20, 0, 49, 20)));
+    EXPECT_EQ(inside.setInRow(10), (std::vector<int>{24, 30, 36, 42, 48}));
+    // Snapping off, another kind of list or a ruler in seconds: the ruler's own grid.
+    lumetra::testing::Canvas unused(50, 20);
+    editor->getSnapValue()->setValue(0);
+    EXPECT_FALSE(display->drawQuantizeGrid(*unused.device, URect(0, 0, 49, 20)));
+    editor->getSnapValue()->setValue(1);
+    display->setViewKind(PArrInformer::kViewSignatureTrack);
+    EXPECT_FALSE(display->drawQuantizeGrid(*unused.device, URect(0, 0, 49, 20)));
+    display->setViewKind(PArrInformer::kViewMidiPart);
+    ruler->setTimeLinear();
+    ruler->setDisplayFormat(kDomainSeconds);
+    EXPECT_FALSE(display->drawQuantizeGrid(*unused.device, URect(0, 0, 49, 20)));
+    EXPECT_TRUE(unused.setInRow(10).empty());
+    display->setController(nullptr);
+    unit->setController(nullptr);
+    editor->release();
 }
 
 }} // namespace LUMETRA_UNIT
