@@ -292,6 +292,8 @@ int64_t NBroadcastStream::read(void* buffer, int64_t length)
     if (n < 0)
         return 0;
     remotePort_ = senderPort;
+    sender_ = sender;
+    remoteAddress_ = net::dotted(sender).c_str();
     std::string name, dottedAddress;
     if (net::reverseLookup(sender, name, dottedAddress)) {
         remoteHost_ = trimmed(name);
@@ -304,7 +306,8 @@ int64_t NBroadcastStream::write(const void* buffer, int64_t length)
 {
     if (mode_ != kSending || !socket_ || length <= 0)
         return 0;
-    return net::sendBroadcast(socket_->getDescriptor(), buffer, size_t(length), ntohs(broadcastPort_));
+    return net::sendBroadcast(socket_->getDescriptor(), buffer, size_t(length), ntohs(broadcastPort_),
+                              htonl(broadcastAddress_));
 }
 
 void registerStreamNetworkClasses()

@@ -1,7 +1,7 @@
 #pragma once
 // A small web server: NServer holds a TCP server socket on 127.0.0.1, NHttpServer serves its
-// connections (at most maxConnections at once, each request read within the table's
-// timeout) and NWebServer builds the reply to a request for a path below its document root:
+// connections (at most maxConnections at once across the process, each request read within
+// the table's timeout) and NWebServer builds the reply to a request for a path below its document root:
 // a folder listing, a file with a header chosen by its kind, or "400 Bad Request".
 //
 // The root is given by the caller (none: every request gets the 400 reply); a resolved path
@@ -11,9 +11,8 @@
 #include "foundation/text/CmStr.h"
 #include "network/NStream.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 
 namespace lumetra {
@@ -82,14 +81,19 @@ public:
     // Serves one connection: reads the request line and header, builds and sends the reply.
     void serveConnection(NStream& connection);
 
+    // The limit of the process's connection table: every server of the process serves at
+    // most that many connections together, the limit given to the server that made it.
     int32_t getMaxConnections() const;
     int32_t getTimeout() const;
+    // The connections all servers of the process are serving now.
+    static int32_t getServingCount();
+
+    struct ConnectionTable;
 
 private:
     int32_t counts_[2] = {5, 5};
-    std::mutex lock_;
-    std::condition_variable changed_;
-    int32_t serving_ = 0;
+    std::shared_ptr<ConnectionTable> table_;
+    int32_t serving_ = 0; // this server's, under the table's lock
 };
 
 class NWebServer : public NHttpServer {
