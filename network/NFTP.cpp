@@ -36,10 +36,12 @@ int32_t codeOf(const CmStr& line, bool& last)
     return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
 }
 
-// The port of a 227 reply "... (h1,h2,h3,h4,p1,p2)": six numbers of 0..255 after the first
-// digit; 0 when they are not there.
-uint16_t passivePort(const CmStr& line)
+} // namespace
+
+uint16_t NFTP::passivePort(const CmStr& line)
 {
+    if (line.length() < 3)
+        return 0;
     const char* p = line.text() + 3;
     while (*p && (*p < '0' || *p > '9'))
         ++p;
@@ -59,8 +61,6 @@ uint16_t passivePort(const CmStr& line)
     }
     return uint16_t(numbers[4] * 256 + numbers[5]);
 }
-
-} // namespace
 
 NFTP::NFTP(const char* host, uint16_t serverPort, const char* user, const char* password, const char* account)
     : port(serverPort)

@@ -95,6 +95,15 @@ public:
     // Any thread: ends a step that waits on the server; the step fails with "Aborting ...".
     void abort();
 
+    // Reads one reply from the control stream (a multi-line one to its last line): its code
+    // (also in values[kReplyCode]), 0 when none came or the lines were not a reply.
+    int32_t readReply();
+    // The port of a 227 reply line "... (h1,h2,h3,h4,p1,p2)", six numbers of 0..255; 0
+    // when they are not there. The address is not taken.
+    static uint16_t passivePort(const CmStr& line);
+    // The first line of the last reply read.
+    const CmStr& getReplyLine() const { return replyLine_; }
+
     int32_t getStatus() const { return values[kStatusNumber]; }
     int32_t getReplyCode() const { return values[kReplyCode]; }
 
@@ -112,7 +121,6 @@ private:
     // Sends "verb argument" and reads the reply: its code, 0 when the line could not be
     // sent or no reply came, -1 for a refused argument.
     int32_t command(const char* verb, const char* argument = nullptr);
-    int32_t readReply();
     // PASV, then a data connection to the control connection's address at the port named.
     bool openData();
     void dropData();

@@ -175,6 +175,10 @@ bool NStream::connect(const char* host, uint16_t port, int32_t protocol)
     }
     if (secure_ && !startSecure(host))
         return false;
+    // The address connected to: a second connection to the same server goes there.
+    remoteHost_ = host;
+    remoteAddress_ = net::dotted(address).c_str();
+    remotePort_ = port;
     socket_->getLocalAddress(localNumeric_, localPort_);
     localHost_ = "";
     localAddress_ = "";
