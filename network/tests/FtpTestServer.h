@@ -7,6 +7,7 @@
 // With holdData set, a RETR opens its data connection and sends nothing until the test
 // lets go. Every wait is bounded.
 
+#include "network/tests/SendAll.h"
 #include "platform/net/NetSocket.h"
 
 #include <atomic>
@@ -83,15 +84,6 @@ private:
 
     void say(int32_t fd, const std::string& text) { sendAll(fd, text + "\r\n"); }
 
-    static void sendAll(int32_t fd, const std::string& bytes)
-    {
-        for (size_t sent = 0; sent < bytes.size();) {
-            const int64_t n = net::send(fd, bytes.data() + sent, bytes.size() - sent, 20000);
-            if (n <= 0)
-                return;
-            sent += size_t(n);
-        }
-    }
 
     bool readLine(int32_t fd, std::string& line)
     {
