@@ -6,7 +6,7 @@
 //
 // Data connections are passive and go to the control connection's own address whatever
 // the server's 227 reply names (no connection to a third host); only its port is taken.
-// A command's argument holding a line break or a zero byte is refused unsent. Every reply
+// A command's argument holding a line break is refused unsent. Every reply
 // is read within the stream's receive time, at most kMaxReplyLines lines of at most
 // NStream::kMaxLineLength characters.
 

@@ -11,6 +11,7 @@
 #include "foundation/text/CmStr.h"
 #include "network/NStream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,7 +42,7 @@ public:
     void close();
 
     uint16_t getPort() const { return port_; }
-    int32_t getState() const { return state_; }
+    int32_t getState() const { return state_.load(); }
     bool isValid() const { return socket_.isValid(); }
 
 private:
@@ -49,7 +50,8 @@ private:
     int32_t protocol_ = 6;
     NSocket socket_;
     uint8_t option_ = 0;
-    int32_t state_ = 0;
+    // close may come from another thread than the one waiting in accept.
+    std::atomic<int32_t> state_{0};
 };
 
 // The reply that buildReply fills: the header text and, when the body is a file, its stream.
