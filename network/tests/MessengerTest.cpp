@@ -311,7 +311,14 @@ TEST_F(Messenger, TheSettingsStartTheListenersOnlyWhenAskedTo)
     EXPECT_FALSE(local->startFromSettings());
     EXPECT_EQ(local->getMsgPort(), 0);
     section->setInt("Listen", 1);
-    ASSERT_TRUE(local->startFromSettings());
+    // A port the system freed may be taken by another program meanwhile: then another.
+    bool started = local->startFromSettings();
+    for (int32_t attempt = 0; !started && attempt < 5; ++attempt) {
+        net::closeSocket(net::listenLoopback(0, 1, &messagePort));
+        section->setInt("Message Port", messagePort);
+        started = local->startFromSettings();
+    }
+    ASSERT_TRUE(started);
     EXPECT_EQ(local->getMsgPort(), messagePort);
     FMessage* heard = watch.next();
     ASSERT_NE(heard, nullptr);
