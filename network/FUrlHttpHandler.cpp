@@ -172,6 +172,7 @@ bool FUrlHttpHandler::open()
         case Step::done:
             return true;
         case Step::failed:
+        case Step::more: // never the answer of an exchange
             // Whatever step it broke, an abort is the cause.
             if (aborted_.load())
                 setErrorText("The transfer was broken off.");
@@ -221,6 +222,36 @@ FUrlHttpHandler::Step FUrlHttpHandler::exchange(Rounds& rounds)
     return readReply(*stream, rounds);
 }
 
+template <class OnLine>
+FUrlHttpHandler::Step FUrlHttpHandler::readHeader(NStream& stream, const char* whose, int32_t& status,
+                                                  OnLine&& onLine)
+{
+    CmStr line;
+    for (int32_t index = 0;; ++index) {
+        if (index >= kMaxHeaderLines) {
+            CmStr text;
+            text.format("The %s reply has more header lines than are read.", whose);
+            setErrorText(text.text());
+            return Step::failed;
+        }
+        if (stream.readTextLine(line, kMaxHeaderLine) < 0)
+            line = "";
+        if (stream.isAborted()) {
+            setErrorText("The transfer was broken off.");
+            return Step::failed;
+        }
+        if (line.isEmpty())
+            return Step::done;
+        if (index == 0) {
+            status = parseStatus(line);
+            continue;
+        }
+        const Step step = onLine(line);
+        if (step != Step::more)
+            return step;
+    }
+}
+
 FUrlHttpHandler::Step FUrlHttpHandler::tunnel(NStream& stream, Rounds& rounds)
 {
     const ProxySettings& proxy = proxy_;
@@ -245,35 +276,10 @@ FUrlHttpHandler::Step FUrlHttpHandler::tunnel(NStream& stream, Rounds& rounds)
         return Step::failed;
     }
     int32_t status = 0;
-    bool challenged = false;
-    CmStr line;
-    for (int32_t index = 0;; ++index) {
-        if (index >= kMaxHeaderLines) {
-            setErrorText("The proxy's reply has more header lines than are read.");
-            return Step::failed;
-        }
-        if (stream.readTextLine(line, kMaxHeaderLine) < 0)
-            line = "";
-        if (stream.isAborted()) {
-            setErrorText("The transfer was broken off.");
-            return Step::failed;
-        }
-        if (line.isEmpty())
-            break;
-        if (index == 0)
-            status = parseStatus(line);
-        else if (status == 407 && startsWith(line, "Proxy-Authenticate:") && line.length() > 20 &&
-                 std::strncmp(line.text() + 20, "Basic", 5) == 0)
-            challenged = true;
-    }
-    if (status == 407 && challenged) {
-        if (++rounds.proxy > 1) {
-            setErrorText("The proxy refuses the name and password of the settings.");
-            return Step::failed;
-        }
-        proxyCredentialsDue_ = 1;
-        return Step::again;
-    }
+    const Step header = readHeader(stream, "proxy's", status,
+                                   [&](const CmStr& line) { return proxyChallenge(line, status, rounds); });
+    if (header != Step::done)
+        return header;
     if (status < 200 || status > 299) {
         CmStr text;
         text.format("The proxy does not open a connection to the server (its answer: %d).", int(status));
@@ -295,88 +301,85 @@ FUrlHttpHandler::Step FUrlHttpHandler::tunnel(NStream& stream, Rounds& rounds)
     return readReply(stream, rounds);
 }
 
-FUrlHttpHandler::Step FUrlHttpHandler::readReply(NStream& replyStream, Rounds& rounds)
+FUrlHttpHandler::Step FUrlHttpHandler::proxyChallenge(const CmStr& line, int32_t status, Rounds& rounds)
 {
-    NStream* stream = &replyStream;
-    CmStr line;
-    for (int32_t index = 0;; ++index) {
-        if (index >= kMaxHeaderLines) {
-            setErrorText("The server's reply has more header lines than are read.");
-            return Step::failed;
-        }
-        if (stream->readTextLine(line, kMaxHeaderLine) < 0)
-            line = "";
-        if (stream->isAborted()) {
-            setErrorText("The transfer was broken off.");
-            return Step::failed;
-        }
-        if (line.isEmpty())
-            return Step::done;
-        if (index == 0) {
-            status_ = parseStatus(line);
-            continue;
-        }
-        if (startsWith(line, "Content-Length:")) {
-            int32_t length = 0;
-            contentLength_ = line.length() > 16 && parseLength(line.text() + 16, length) ? length : 0;
-        } else if (startsWith(line, "Location:") && (status_ == 301 || status_ == 302 || status_ == 307)) {
-            if (++rounds.redirects > kMaxRedirects) {
-                setErrorText("The server redirects more than 5 times.");
-                return Step::failed;
-            }
-            const CmStr before(url_->getProtocol());
-            const CmStr beforeHost(url_->getHost());
-            const uint16_t beforePort = url_->getPort();
-            CmStr target(line.text() + 9);
-            target.trim();
-            if (target.text()[0] == '/') {
-                // A path on the same server: host and port stay.
-                FUrl relative(url_->getProtocol().text(), url_->getHost().text(), url_->getPort(),
-                              target.text() + 1, url_->getUser().text(), url_->getPassword().text());
-                url_->setName(relative.composeText().text());
-            } else {
-                url_->setName(target.text());
-            }
-            stream->disconnect();
-            if (url_->getProtocol().compare(secure_ ? "https" : "http") != 0) {
-                CmStr text;
-                text.format("The server redirects to a \"%s\" URL, which this transfer does not follow.",
-                            url_->getProtocol().text());
-                setErrorText(text.text());
-                return Step::failed;
-            }
-            if (before.compare(url_->getProtocol()) != 0 || beforeHost.compare(url_->getHost()) != 0 ||
-                beforePort != url_->getPort()) {
-                // Credentials typed for one server never go to another.
-                serverCredentialsDue_ = 0;
-                user_ = "";
-                password_ = "";
-            }
-            return Step::again;
-        } else if (startsWith(line, "Proxy-Authenticate:") && status_ == 407) {
-            if (line.length() > 20 && std::strncmp(line.text() + 20, "Basic", 5) == 0) {
-                if (++rounds.proxy > 1) {
-                    setErrorText("The proxy refuses the name and password of the settings.");
-                    return Step::failed;
-                }
-                proxyCredentialsDue_ = 1;
-                return Step::again;
-            }
-        } else if (startsWith(line, "WWW-Authenticate:") && status_ == 401) {
-            if (line.length() > 18 && std::strncmp(line.text() + 18, "Basic", 5) == 0) {
-                if (++rounds.dialog > 1) {
-                    setErrorText("The server refuses the name and password.");
-                    return Step::failed;
-                }
-                dropStream();
-                if (!askCredentials()) {
-                    setErrorText("The server asks for a name and password, which were not given.");
-                    return Step::failed;
-                }
-                return Step::again;
-            }
-        }
+    // Only a Basic challenge is answered, and once: the settings hold one name and password.
+    if (status != 407 || !startsWith(line, "Proxy-Authenticate:") || line.length() <= 20 ||
+        std::strncmp(line.text() + 20, "Basic", 5) != 0)
+        return Step::more;
+    if (++rounds.proxy > 1) {
+        setErrorText("The proxy refuses the name and password of the settings.");
+        return Step::failed;
     }
+    proxyCredentialsDue_ = 1;
+    return Step::again;
+}
+
+FUrlHttpHandler::Step FUrlHttpHandler::readReply(NStream& stream, Rounds& rounds)
+{
+    return readHeader(stream, "server's", status_, [&](const CmStr& line) { return replyLine(stream, line, rounds); });
+}
+
+FUrlHttpHandler::Step FUrlHttpHandler::replyLine(NStream& stream, const CmStr& line, Rounds& rounds)
+{
+    if (startsWith(line, "Content-Length:")) {
+        int32_t length = 0;
+        contentLength_ = line.length() > 16 && parseLength(line.text() + 16, length) ? length : 0;
+        return Step::more;
+    }
+    if (startsWith(line, "Location:") && (status_ == 301 || status_ == 302 || status_ == 307))
+        return redirect(stream, line, rounds);
+    if (startsWith(line, "WWW-Authenticate:") && status_ == 401 && line.length() > 18 &&
+        std::strncmp(line.text() + 18, "Basic", 5) == 0) {
+        if (++rounds.dialog > 1) {
+            setErrorText("The server refuses the name and password.");
+            return Step::failed;
+        }
+        dropStream();
+        if (!askCredentials()) {
+            setErrorText("The server asks for a name and password, which were not given.");
+            return Step::failed;
+        }
+        return Step::again;
+    }
+    return proxyChallenge(line, status_, rounds);
+}
+
+FUrlHttpHandler::Step FUrlHttpHandler::redirect(NStream& stream, const CmStr& line, Rounds& rounds)
+{
+    if (++rounds.redirects > kMaxRedirects) {
+        setErrorText("The server redirects more than 5 times.");
+        return Step::failed;
+    }
+    const CmStr before(url_->getProtocol());
+    const CmStr beforeHost(url_->getHost());
+    const uint16_t beforePort = url_->getPort();
+    CmStr target(line.text() + 9);
+    target.trim();
+    if (target.text()[0] == '/') {
+        // A path on the same server: host and port stay.
+        FUrl relative(url_->getProtocol().text(), url_->getHost().text(), url_->getPort(), target.text() + 1,
+                      url_->getUser().text(), url_->getPassword().text());
+        url_->setName(relative.composeText().text());
+    } else {
+        url_->setName(target.text());
+    }
+    stream.disconnect();
+    if (url_->getProtocol().compare(secure_ ? "https" : "http") != 0) {
+        CmStr text;
+        text.format("The server redirects to a \"%s\" URL, which this transfer does not follow.",
+                    url_->getProtocol().text());
+        setErrorText(text.text());
+        return Step::failed;
+    }
+    if (before.compare(url_->getProtocol()) != 0 || beforeHost.compare(url_->getHost()) != 0 ||
+        beforePort != url_->getPort()) {
+        // Credentials typed for one server never go to another.
+        serverCredentialsDue_ = 0;
+        user_ = "";
+        password_ = "";
+    }
+    return Step::again;
 }
 
 bool FUrlHttpHandler::readReplyHeader(NStream* stream)

@@ -72,7 +72,8 @@ private:
     };
     static ProxySettings readSettings();
 
-    enum class Step { done, again, failed };
+    // more: the header's next line is read.
+    enum class Step { done, again, failed, more };
     // What one open has followed so far.
     struct Rounds {
         int32_t redirects = 0;
@@ -80,7 +81,16 @@ private:
         int32_t dialog = 0;
     };
     Step exchange(Rounds& rounds);
+    // Reads a reply's header up to its empty line (at most kMaxHeaderLines lines of at most
+    // kMaxHeaderLine characters): the status line's code goes to status, each later line to
+    // onLine, whose answer other than more ends the reading; done at the empty line.
+    template <class OnLine>
+    Step readHeader(NStream& stream, const char* whose, int32_t& status, OnLine&& onLine);
     Step readReply(NStream& stream, Rounds& rounds);
+    Step replyLine(NStream& stream, const CmStr& line, Rounds& rounds);
+    Step redirect(NStream& stream, const CmStr& line, Rounds& rounds);
+    // A proxy's Basic 407 challenge: again once, failed the second time; more otherwise.
+    Step proxyChallenge(const CmStr& line, int32_t status, Rounds& rounds);
     // A secure URL through the proxy: CONNECT, the proxy's answer, then the session.
     Step tunnel(NStream& stream, Rounds& rounds);
     bool askCredentials();

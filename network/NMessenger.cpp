@@ -4,14 +4,18 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmString.h"
 #include "foundation/threads/FWorkerThread.h"
 #include "network/NStream.h"
 #include "network/NWebServer.h"
 #include "persistence/archives/FSimpleArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "persistence/streams/FStream.h"
 #include "platform/net/NetSocket.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,17 +24,14 @@ namespace lumetra {
 
 namespace {
 
+constexpr const char* kSettingsSection = "NMessenger";
+
 std::atomic<NMessenger*>& processMessenger()
 {
     static std::atomic<NMessenger*> messenger{nullptr};
     return messenger;
 }
 
-// Objects are never made from what a peer sends.
-class NoClasses : public FClassFilter {
-public:
-    bool allows(const FClass&) const override { return false; }
-};
 
 // The address text of an attribute: an object's text (a local post) or a text (a peer's).
 const char* addressOf(FMessage& message, const char* name)
@@ -199,6 +200,15 @@ NMessenger::~NMessenger()
 
 void NMessenger::stop()
 {
+    if (broadcast_) {
+        announce(kNetByeByeMessage);
+        stopHearing_.store(true);
+        broadcast_->abort();
+        if (broadcastListener_.joinable())
+            broadcastListener_.join();
+        broadcast_->release();
+        broadcast_ = nullptr;
+    }
     if (server_) {
         stopListening_.store(true);
         server_->close();
@@ -317,8 +327,9 @@ bool NMessenger::writeWireForm(FStream& stream, const char* receiverName, FMessa
 FMessage* NMessenger::readWireForm(FStream& stream, CmStr& receiverName)
 {
     FSimpleArchive archive(&stream, false);
-    const NoClasses noClasses;
-    archive.setClassFilter(&noClasses);
+    // No object is made from what a peer sends but a text cell's own string.
+    const FClassAllowList textsOnly{"CmString"};
+    archive.setClassFilter(&textsOnly);
     int32_t id = 0;
     if (!receiverName.read(archive) || !stream.readInt32(id))
         return nullptr;
@@ -331,7 +342,8 @@ FMessage* NMessenger::readWireForm(FStream& stream, CmStr& receiverName)
         message->release();
         return nullptr;
     }
-    // Integers and texts only: a cell that held an object was dropped, which refuses it too.
+    // Integers and texts only: an object of another class was dropped unmade, and a string
+    // stored as an object cell refuses the message.
     FAttributeList& cells = message->getAttributes();
     for (int32_t i = 0; i < cells.getCount(); ++i)
         if (cells.getObject(cells.at(i)->getID())) {
@@ -383,6 +395,101 @@ void NMessenger::listen()
             continue;
         if (message->is(kSendHalloMsg))
             message->setObject("kMsgRemoteIPAddr", new CmString(address.c_str()), 1);
+        if (FMessenger* messenger = FMessenger::getMessenger())
+            messenger->post(this, message);
+        else
+            message->release();
+    }
+}
+
+bool NMessenger::startAnnouncements(uint16_t port)
+{
+    if (!server_ || broadcast_)
+        return false;
+    auto* receiving = new NBroadcastStream();
+    if (!receiving->open(port, NBroadcastStream::kReceiving)) {
+        receiving->release();
+        return false;
+    }
+    broadcast_ = receiving;
+    announcePort_ = port;
+    stopHearing_.store(false);
+    broadcastListener_ = std::thread([this] { hear(); });
+    announce(kNetAvailableMessage);
+    return true;
+}
+
+bool NMessenger::startFromSettings()
+{
+    FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, false);
+    if (!section || section->getInt("Listen") == 0)
+        return false;
+    const auto portOf = [&](const char* key, uint16_t fallback) {
+        const int32_t port = section->getInt(key);
+        return port > 0 && port <= 65535 ? uint16_t(port) : fallback;
+    };
+    return startListener(portOf("Message Port", kDefaultMessagePort)) &&
+           startAnnouncements(portOf("Announce Port", kDefaultAnnouncePort));
+}
+
+bool NMessenger::announce(const char* name)
+{
+    auto* sending = new NBroadcastStream();
+    bool sent = false;
+    if (sending->open(announcePort_, NBroadcastStream::kSending)) {
+        sending->setBroadcastAddress(NBroadcastStream::kLoopbackBroadcast);
+        auto* message = new FMessage(name);
+        message->getAttributes().setString(FMessage::hashName("kNetProgramIPAddr"), "127.0.0.1", false);
+        message->setInt("kNetProgramPort", msgPort_.load());
+        auto* bytes = new FMemoryStream();
+        if (writeWireForm(*bytes, kNetMessengerName, *message))
+            sent = sending->write(bytes->getBuffer(), bytes->getSize()) == bytes->getSize();
+        bytes->release();
+        message->release();
+    }
+    sending->release();
+    return sent;
+}
+
+FMessage* NMessenger::readAnnouncement(const void* bytes, int64_t length, uint32_t sender)
+{
+    // Only programs of this machine: the message listener serves no other.
+    if ((ntohl(sender) >> 24) != 127 || !bytes || length <= 0)
+        return nullptr;
+    auto* stream = new FMemoryStream(const_cast<void*>(bytes), length);
+    CmStr receiver;
+    FMessage* message = readWireForm(*stream, receiver);
+    stream->release();
+    int64_t port = 0;
+    if (message && ((!message->is(kNetAvailableMessage) && !message->is(kNetByeByeMessage)) ||
+                    !message->getAttributes().getInt64(FMessage::hashName("kNetProgramPort"), port))) {
+        message->release();
+        return nullptr;
+    }
+    if (message)
+        message->getAttributes().setString(FMessage::hashName("kNetProgramIPAddr"), net::dotted(sender).c_str(),
+                                           false);
+    return message;
+}
+
+void NMessenger::hear()
+{
+    // A datagram of the announcement form is a few dozen bytes; a longer one is cut, and
+    // its wire form then fails.
+    uint8_t datagram[1024];
+    while (!stopHearing_.load()) {
+        const int64_t n = broadcast_->read(datagram, int64_t(sizeof datagram));
+        if (n <= 0)
+            continue;
+        FMessage* message = readAnnouncement(datagram, n, broadcast_->getSenderAddress());
+        if (!message)
+            continue;
+        // Its own announcements come back to it too.
+        if (uint16_t(message->getInt("kNetProgramPort") & 0xFFFF) == msgPort_.load() &&
+            ntohl(broadcast_->getSenderAddress()) == INADDR_LOOPBACK) {
+            message->release();
+            continue;
+        }
         if (FMessenger* messenger = FMessenger::getMessenger())
             messenger->post(this, message);
         else

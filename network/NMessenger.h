@@ -5,9 +5,11 @@
 // receiver name, the message ID and its attributes, sent on the messenger's own worker.
 //
 // The peer list is guarded by one lock (the worker drops peers it cannot reach) and holds
-// at most kMaxPeers. The listener is off unless startListener is called: it serves
-// 127.0.0.1 only and takes the three peer messages with integer and text attributes, never
-// objects by class name.
+// at most kMaxPeers. The listeners are off unless started (startListener, startAnnouncements,
+// or the settings section "NMessenger" through startFromSettings): the message listener
+// serves 127.0.0.1 only and takes the three peer messages with integer and text
+// attributes, never objects by class name; announcements and farewells go as datagrams to
+// the loopback broadcast, so peers are the programs of this machine.
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FShared.h"
@@ -25,6 +27,7 @@
 namespace lumetra {
 
 class FWorkerThread;
+class NBroadcastStream;
 class NServer;
 class NStream;
 
@@ -104,6 +107,21 @@ public:
     // port becomes the one greetings tell. False when the port cannot be had.
     bool startListener(uint16_t port);
 
+    // Hears the announcements and farewells of peers at the port and announces this
+    // messenger there; stop says farewell. The listener must run first (its port is what
+    // the announcement tells). False without it, or when the port cannot be had.
+    bool startAnnouncements(uint16_t port);
+    // With "Listen" set in the settings section "NMessenger", the listener at "Message Port"
+    // and the announcements at "Announce Port"; false when off or a port cannot be had.
+    bool startFromSettings();
+    static constexpr uint16_t kDefaultMessagePort = 6997;
+    static constexpr uint16_t kDefaultAnnouncePort = 6996;
+
+    // An announcement or farewell datagram as its listener takes it: null unless it came
+    // from this machine (a loopback sender) and is one of the two; its address is the
+    // sender's, whatever the datagram says.
+    static FMessage* readAnnouncement(const void* bytes, int64_t length, uint32_t sender);
+
     // The wire form of a message for a receiver (tests and the listener's reader).
     static bool writeWireForm(FStream& stream, const char* receiverName, FMessage& message);
     // Reads one message's wire form; null when it is damaged, carries an object, or is
@@ -112,6 +130,9 @@ public:
 
 private:
     void listen();
+    void hear();
+    // Sends an announcement or farewell datagram naming msgPort.
+    bool announce(const char* name);
 
     std::mutex peersLock_;
     std::vector<FUrl*> peers_;
@@ -123,6 +144,11 @@ private:
     NServer* server_ = nullptr;
     std::thread listener_;
     std::atomic<bool> stopListening_{false};
+
+    NBroadcastStream* broadcast_ = nullptr;
+    uint16_t announcePort_ = 0;
+    std::thread broadcastListener_;
+    std::atomic<bool> stopHearing_{false};
 };
 
 } // namespace lumetra

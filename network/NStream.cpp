@@ -175,6 +175,10 @@ bool NStream::connect(const char* host, uint16_t port, int32_t protocol)
     }
     if (secure_ && !startSecure(host))
         return false;
+    // The address connected to: a second connection to the same server goes there.
+    remoteHost_ = host;
+    remoteAddress_ = net::dotted(address).c_str();
+    remotePort_ = port;
     socket_->getLocalAddress(localNumeric_, localPort_);
     localHost_ = "";
     localAddress_ = "";
@@ -292,6 +296,8 @@ int64_t NBroadcastStream::read(void* buffer, int64_t length)
     if (n < 0)
         return 0;
     remotePort_ = senderPort;
+    sender_ = sender;
+    remoteAddress_ = net::dotted(sender).c_str();
     std::string name, dottedAddress;
     if (net::reverseLookup(sender, name, dottedAddress)) {
         remoteHost_ = trimmed(name);
@@ -304,7 +310,8 @@ int64_t NBroadcastStream::write(const void* buffer, int64_t length)
 {
     if (mode_ != kSending || !socket_ || length <= 0)
         return 0;
-    return net::sendBroadcast(socket_->getDescriptor(), buffer, size_t(length), ntohs(broadcastPort_));
+    return net::sendBroadcast(socket_->getDescriptor(), buffer, size_t(length), ntohs(broadcastPort_),
+                              htonl(broadcastAddress_));
 }
 
 void registerStreamNetworkClasses()

@@ -157,7 +157,7 @@ public:
 
     // Mode 1: one datagram within the receive time, its sender recorded; 0 otherwise.
     int64_t read(void* buffer, int64_t length) override;
-    // Mode 0: the bytes as one datagram to 255.255.255.255 at the port; 0 otherwise.
+    // Mode 0: the bytes as one datagram to the broadcast address at the port; 0 otherwise.
     int64_t write(const void* buffer, int64_t length) override;
     bool connect(const char*, uint16_t, int32_t) override { return false; }
     bool disconnect() override { return true; }
@@ -167,9 +167,18 @@ public:
     void setMode(int32_t mode) { mode_ = mode; }
     // Network byte order, as the sender's port.
     uint16_t getBroadcastPort() const { return broadcastPort_; }
+    // Where mode 0 sends, host byte order: 255.255.255.255 unless set (the loopback
+    // broadcast 127.255.255.255 reaches the programs of this machine alone).
+    void setBroadcastAddress(uint32_t address) { broadcastAddress_ = address; }
+    // The last datagram's sender, network byte order (0 before one came).
+    uint32_t getSenderAddress() const { return sender_; }
+
+    static constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFFu; // 127.255.255.255
 
 private:
     uint16_t broadcastPort_ = 0;
+    uint32_t broadcastAddress_ = 0xFFFFFFFFu;
+    uint32_t sender_ = 0;
     int32_t mode_ = kSending;
 };
 

@@ -6,9 +6,11 @@
 #include "persistence/streams/FStream.h"
 #include "platform/net/NetSocket.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -121,16 +123,64 @@ void NServer::close()
 
 // --- NHttpServer ----------------------------------------------------------------------
 
-NHttpServer::NHttpServer(int32_t connectionLimit) : counts_{5, connectionLimit > 0 ? connectionLimit : 1} {}
+// The connections served by every server of the process: at most the limit of the server
+// that made the table, which lives while any server holds it.
+struct NHttpServer::ConnectionTable {
+    std::mutex lock;
+    std::condition_variable changed;
+    int32_t limit = 5;
+    int32_t serving = 0;
+};
+
+namespace {
+
+std::mutex& tableLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::weak_ptr<NHttpServer::ConnectionTable>& processTable()
+{
+    static std::weak_ptr<NHttpServer::ConnectionTable> table;
+    return table;
+}
+
+} // namespace
+
+NHttpServer::NHttpServer(int32_t connectionLimit) : counts_{5, connectionLimit > 0 ? connectionLimit : 1}
+{
+    std::lock_guard<std::mutex> hold(tableLock());
+    table_ = processTable().lock();
+    if (!table_) {
+        table_ = std::make_shared<ConnectionTable>();
+        table_->limit = counts_[1];
+        processTable() = table_;
+    }
+}
 
 NHttpServer::~NHttpServer()
 {
     // Served connections hold no reference to the server past serve, which waits for them.
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return serving_ == 0; });
+    std::unique_lock<std::mutex> hold(table_->lock);
+    table_->changed.wait(hold, [&] { return serving_ == 0; });
 }
 
-int32_t NHttpServer::getMaxConnections() const { return counts_[1]; }
+int32_t NHttpServer::getMaxConnections() const { return table_->limit; }
+
+int32_t NHttpServer::getServingCount()
+{
+    std::shared_ptr<ConnectionTable> table;
+    {
+        std::lock_guard<std::mutex> hold(tableLock());
+        table = processTable().lock();
+    }
+    if (!table)
+        return 0;
+    std::lock_guard<std::mutex> hold(table->lock);
+    return table->serving;
+}
+
 int32_t NHttpServer::getTimeout() const { return kTimeoutMs; }
 
 bool NHttpServer::buildReply(const CmStr&, const CmStr&, NHttpReply&) { return true; }
@@ -141,10 +191,6 @@ bool NHttpServer::serve(NServer& server, int32_t requests)
     int32_t served = 0;
     bool closed = false;
     while (served < requests) {
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return serving_ < getMaxConnections(); });
-        }
         NStream* connection = server.accept(1000);
         if (!connection) {
             if (server.getState() == NServer::kClosed || !server.isValid()) {
@@ -154,20 +200,26 @@ bool NHttpServer::serve(NServer& server, int32_t requests)
             continue;
         }
         ++served;
+        // The connection waits for a slot of the process's table; this server accepts no
+        // other meanwhile.
         {
-            std::lock_guard<std::mutex> hold(lock_);
+            std::unique_lock<std::mutex> hold(table_->lock);
+            table_->changed.wait(hold, [&] { return table_->serving < table_->limit; });
+            ++table_->serving;
             ++serving_;
         }
-        std::thread([this, connection] {
+        // The thread keeps the table: the server may go once its last connection left.
+        std::thread([this, connection, table = table_] {
             serveConnection(*connection);
             connection->release();
-            std::lock_guard<std::mutex> hold(lock_);
+            std::lock_guard<std::mutex> hold(table->lock);
+            --table->serving;
             --serving_;
-            changed_.notify_all();
+            table->changed.notify_all();
         }).detach();
     }
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return serving_ == 0; });
+    std::unique_lock<std::mutex> hold(table_->lock);
+    table_->changed.wait(hold, [&] { return serving_ == 0; });
     return !closed;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A small web server: NServer holds a TCP server socket on 127.0.0.1, NHttpServer serves its
-// connections (at most maxConnections at once, each request read within the table's
-// timeout) and NWebServer builds the reply to a request for a path below its document root:
+// connections (at most maxConnections at once across the process, each request read within
+// the table's timeout) and NWebServer builds the reply to a request for a path below its document root:
 // a folder listing, a file with a header chosen by its kind, or "400 Bad Request".
 //
 // The root is given by the caller (none: every request gets the 400 reply); a resolved path
@@ -11,9 +11,9 @@
 #include "foundation/text/CmStr.h"
 #include "network/NStream.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 
 namespace lumetra {
@@ -42,7 +42,7 @@ public:
     void close();
 
     uint16_t getPort() const { return port_; }
-    int32_t getState() const { return state_; }
+    int32_t getState() const { return state_.load(); }
     bool isValid() const { return socket_.isValid(); }
 
 private:
@@ -50,7 +50,8 @@ private:
     int32_t protocol_ = 6;
     NSocket socket_;
     uint8_t option_ = 0;
-    int32_t state_ = 0;
+    // close may come from another thread than the one waiting in accept.
+    std::atomic<int32_t> state_{0};
 };
 
 // The reply that buildReply fills: the header text and, when the body is a file, its stream.
@@ -82,14 +83,19 @@ public:
     // Serves one connection: reads the request line and header, builds and sends the reply.
     void serveConnection(NStream& connection);
 
+    // The limit of the process's connection table: every server of the process serves at
+    // most that many connections together, the limit given to the server that made it.
     int32_t getMaxConnections() const;
     int32_t getTimeout() const;
+    // The connections all servers of the process are serving now.
+    static int32_t getServingCount();
+
+    struct ConnectionTable;
 
 private:
     int32_t counts_[2] = {5, 5};
-    std::mutex lock_;
-    std::condition_variable changed_;
-    int32_t serving_ = 0;
+    std::shared_ptr<ConnectionTable> table_;
+    int32_t serving_ = 0; // this server's, under the table's lock
 };
 
 class NWebServer : public NHttpServer {

@@ -144,6 +144,12 @@ TEST_F(Https, ThroughTheProxyTheSessionRunsInATunnelToTheServer)
 TEST_F(Https, ARefusedTunnelAnUnreachableProxyOrAnUntrustedServerFails)
 {
     testing::TestCertificate untrusted("localhost");
+    const auto fields = [](int32_t count) {
+        std::string text = "HTTP/1.0 200 Connection established\r\n";
+        for (int32_t i = 0; i < count; ++i)
+            text += "X-Field: " + std::to_string(i) + "\r\n";
+        return text + "\r\n";
+    };
     struct Case {
         const testing::TestCertificate* certificate;
         std::vector<std::string> answers;
@@ -155,6 +161,13 @@ TEST_F(Https, ARefusedTunnelAnUnreachableProxyOrAnUntrustedServerFails)
         {&trusted, {kChallenge, kChallenge}, true, "refuses the name and password"},
         {&trusted, {}, false, "Through the proxy"},
         {&untrusted, {""}, true, "secure connection"},
+        // Only a Basic challenge is answered.
+        {&trusted, {"HTTP/1.0 407 Proxy\r\nProxy-Authenticate: Digest realm=\"p\"\r\n\r\n"}, true,
+         "(its answer: 407)"},
+        // The proxy's answer is read up to 100 lines as a server's is: with 98 fields the
+        // tunnel is taken (and fails at the handshake, the scripted proxy having closed it).
+        {&trusted, {fields(98)}, true, "secure connection"},
+        {&trusted, {fields(99)}, true, "The proxy's reply has more header lines than are read."},
     };
     for (const Case& c : cases) {
         testing::TlsTestServer server(*c.certificate, {kReply});

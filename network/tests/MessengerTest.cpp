@@ -1,9 +1,16 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmString.h"
 #include "network/NMessenger.h"
 #include "network/tests/TestServer.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "platform/net/NetSocket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +164,169 @@ TEST_F(Messenger, AGreetingThroughTheListenerAddsItsSender)
     local->stop();
     target->release();
     local->release();
+}
+
+// A UDP port on every address with the announcements' options; the test hears the
+// datagrams on it as the messengers do.
+struct AnnounceWatch {
+    AnnounceWatch() : fd(net::openBroadcastSocket(0))
+    {
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        if (fd >= 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+            port = ntohs(bound.sin_port);
+    }
+    ~AnnounceWatch() { net::closeSocket(fd); }
+    // The next datagram within the bound, as its listener reads it.
+    FMessage* next()
+    {
+        if (net::waitReady(fd, net::WaitMode::readable, 20000) <= 0)
+            return nullptr;
+        uint8_t bytes[1024];
+        uint32_t sender = 0;
+        uint16_t senderPort = 0;
+        const int64_t n = net::receiveFrom(fd, bytes, sizeof bytes, sender, senderPort);
+        return NMessenger::readAnnouncement(bytes, n, sender);
+    }
+    int32_t fd;
+    uint16_t port = 0;
+};
+
+// Dispatches posted messages, as the idle loop does, until the condition holds.
+template <class Condition> bool dispatchUntil(Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < until) {
+        FMessenger::getMessenger()->dispatch();
+        std::this_thread::yield();
+    }
+    return condition();
+}
+
+// A messenger that starts announces itself on the machine; one that hears it lists it and
+// greets it, the greeting lists the greeter there, and a farewell takes the leaver off.
+TEST_F(Messenger, ProgramsOnThisMachineFindEachOtherByAnnouncementAndLeaveByFarewell)
+{
+    AnnounceWatch watch;
+    ASSERT_NE(watch.port, 0);
+    auto* first = new NMessenger();
+    EXPECT_FALSE(first->startAnnouncements(watch.port)) << "announcing needs the listener's port";
+    ASSERT_TRUE(first->startListener(0));
+    ASSERT_TRUE(first->startAnnouncements(watch.port));
+    FMessage* heard = watch.next();
+    ASSERT_NE(heard, nullptr);
+    EXPECT_TRUE(heard->is(kNetAvailableMessage));
+    EXPECT_EQ(heard->getInt("kNetProgramPort"), first->getMsgPort());
+    heard->release();
+
+    auto* second = new NMessenger();
+    ASSERT_TRUE(second->startListener(0));
+    ASSERT_TRUE(second->startAnnouncements(watch.port));
+    const std::string firstPeer = "127.0.0.1:" + std::to_string(first->getMsgPort());
+    const std::string secondPeer = "127.0.0.1:" + std::to_string(second->getMsgPort());
+    EXPECT_TRUE(dispatchUntil([&] { return !first->getPeers().empty() && !second->getPeers().empty(); }));
+    // Neither lists itself from its own announcement.
+    EXPECT_EQ(first->getPeers(), (std::vector<std::string>{secondPeer}));
+    EXPECT_EQ(second->getPeers(), (std::vector<std::string>{firstPeer}));
+
+    second->stop();
+    EXPECT_TRUE(dispatchUntil([&] { return first->getPeers().empty(); }));
+    heard = watch.next();
+    ASSERT_NE(heard, nullptr);
+    EXPECT_TRUE(heard->is(kNetAvailableMessage)) << "the second one's announcement";
+    heard->release();
+    heard = watch.next();
+    ASSERT_NE(heard, nullptr);
+    EXPECT_TRUE(heard->is(kNetByeByeMessage));
+    EXPECT_EQ(heard->getInt("kNetProgramPort"), second->getMsgPort());
+    heard->release();
+    first->stop();
+    second->release();
+    first->release();
+}
+
+// Only announcements and farewells of programs of this machine are taken, each with the
+// sender's address whatever the datagram names.
+TEST_F(Messenger, AnnouncementsComeFromThisMachineWithTheSendersAddress)
+{
+    const auto datagram = [](const char* name, const char* address) {
+        auto* message = new FMessage(name);
+        message->getAttributes().setString(FMessage::hashName("kNetProgramIPAddr"), address, false);
+        message->setInt("kNetProgramPort", 4000);
+        auto* stream = new FMemoryStream();
+        NMessenger::writeWireForm(*stream, kNetMessengerName, *message);
+        std::string bytes(reinterpret_cast<const char*>(stream->getBuffer()), size_t(stream->getSize()));
+        stream->release();
+        message->release();
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        uint32_t sender; // host order
+        bool taken;
+    };
+    const Case cases[] = {
+        {kNetAvailableMessage, 0x7F000001, true},  {kNetByeByeMessage, 0x7F000002, true},
+        {kNetAvailableMessage, 0x7FFFFFFF, true},  {kNetAvailableMessage, 0x80000001, false},
+        {kNetAvailableMessage, 0x7EFFFFFF, false}, {kNetAvailableMessage, 0xC0A80001, false},
+        {kSendHalloMsg, 0x7F000001, false},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = datagram(c.name, "10.1.2.3");
+        FMessage* message = NMessenger::readAnnouncement(bytes.data(), int64_t(bytes.size()), htonl(c.sender));
+        ASSERT_EQ(message != nullptr, c.taken) << c.name << " " << std::hex << c.sender;
+        if (!message)
+            continue;
+        EXPECT_STREQ(message->getAttributes().getString(FMessage::hashName("kNetProgramIPAddr")),
+                     net::dotted(htonl(c.sender)).c_str());
+        EXPECT_EQ(message->getInt("kNetProgramPort"), 4000);
+        message->release();
+    }
+    // A cut datagram is refused, or, when only the named address was cut, taken with the
+    // sender's address and the port it names.
+    const std::string whole = datagram(kNetAvailableMessage, "10.1.2.3");
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        FMessage* message = NMessenger::readAnnouncement(whole.data(), int64_t(cut), htonl(0x7F000001));
+        if (!message)
+            continue;
+        EXPECT_STREQ(message->getAttributes().getString(FMessage::hashName("kNetProgramIPAddr")), "127.0.0.1");
+        EXPECT_EQ(message->getInt("kNetProgramPort"), 4000) << cut;
+        message->release();
+    }
+}
+
+// The listeners start from the settings only when "Listen" is set, at the ports given.
+TEST_F(Messenger, TheSettingsStartTheListenersOnlyWhenAskedTo)
+{
+    AnnounceWatch watch;
+    uint16_t messagePort = 0;
+    net::closeSocket(net::listenLoopback(0, 1, &messagePort));
+    auto* local = new NMessenger();
+    EXPECT_FALSE(local->startFromSettings()) << "no section";
+    FDefaults* section = FDefaultPool::getSection("NMessenger", 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setInt("Message Port", messagePort);
+    section->setInt("Announce Port", watch.port);
+    section->setInt("Listen", 0);
+    EXPECT_FALSE(local->startFromSettings());
+    EXPECT_EQ(local->getMsgPort(), 0);
+    section->setInt("Listen", 1);
+    // A port the system freed may be taken by another program meanwhile: then another.
+    bool started = local->startFromSettings();
+    for (int32_t attempt = 0; !started && attempt < 5; ++attempt) {
+        net::closeSocket(net::listenLoopback(0, 1, &messagePort));
+        section->setInt("Message Port", messagePort);
+        started = local->startFromSettings();
+    }
+    ASSERT_TRUE(started);
+    EXPECT_EQ(local->getMsgPort(), messagePort);
+    FMessage* heard = watch.next();
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->getInt("kNetProgramPort"), messagePort);
+    heard->release();
+    local->stop();
+    local->release();
+    FDefaultPool::removeSection("NMessenger", 0);
 }
 
 TEST_F(Messenger, DamagedWireFormsAreRefused)

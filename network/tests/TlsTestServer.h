@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,7 +86,12 @@ public:
 
     uint16_t port() const { return port_; }
     // Joins the server's thread first: what the connections brought.
-    const std::vector<std::string>& requests() const { return requests_; }
+    // The requests so far; the server's thread adds to them.
+    std::vector<std::string> requests()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return requests_;
+    }
 
 private:
     void serve()
@@ -117,7 +123,10 @@ private:
                 gnutls_record_send(session, reply.data(), reply.size());
                 gnutls_bye(session, GNUTLS_SHUT_WR);
             }
-            requests_.push_back(request);
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                requests_.push_back(request);
+            }
             gnutls_deinit(session);
             net::closeSocket(fd);
         }
@@ -129,6 +138,7 @@ private:
     uint16_t port_ = 0;
     std::thread thread_;
     std::vector<std::string> requests_;
+    std::mutex lock_;
 };
 
 } // namespace lumetra::testing

@@ -5,6 +5,7 @@
 // 127.0.0.1, answers 200 and carries the bytes both ways until either side closes. Every
 // wait is bounded.
 
+#include "network/tests/SendAll.h"
 #include "platform/net/NetSocket.h"
 
 #include <poll.h>
@@ -67,15 +68,6 @@ private:
                 carry(fd, request);
             net::shutdownBoth(fd);
             net::closeSocket(fd);
-        }
-    }
-    static void sendAll(int32_t fd, const std::string& bytes)
-    {
-        for (size_t sent = 0; sent < bytes.size();) {
-            const int64_t n = net::send(fd, bytes.data() + sent, bytes.size() - sent, 20000);
-            if (n <= 0)
-                return;
-            sent += size_t(n);
         }
     }
     // "CONNECT host:port": the server on this machine at that port.

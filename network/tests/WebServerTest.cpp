@@ -1,9 +1,11 @@
 #include "foundation/object/FInitializer.h"
 #include "network/NWebServer.h"
 #include "persistence/files/tests/TempFolder.h"
+#include "platform/net/NetSocket.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,6 +152,61 @@ TEST_F(WebServer, ServesRequestsOnTheLoopbackAddress)
     EXPECT_EQ(socket->getState(), NServer::kClosed);
     EXPECT_EQ(socket->accept(10), nullptr);
     socket->release();
+}
+
+// The connection table is the process's: a server made while another holds it keeps the
+// first one's limit, and a connection of one server holds a slot the other must wait for.
+TEST_F(WebServer, TheServersOfTheProcessShareOneConnectionLimit)
+{
+    server->release();
+    server = nullptr;
+    auto* first = new NWebServer(root.path().c_str(), 1);
+    auto* second = new NWebServer(root.path().c_str(), 3);
+    EXPECT_EQ(first->getMaxConnections(), 1);
+    EXPECT_EQ(second->getMaxConnections(), 1);
+
+    auto* socketA = new NServer(0, 6, 0);
+    auto* socketB = new NServer(0, 6, 0);
+    ASSERT_TRUE(socketA->listen());
+    ASSERT_TRUE(socketB->listen());
+    std::thread servingA([&] { EXPECT_TRUE(first->serve(*socketA, 1)); });
+    std::thread servingB([&] { EXPECT_TRUE(second->serve(*socketB, 1)); });
+    const std::string request = "GET /notes.txt HTTP/1.0\r\n\r\n";
+    const auto answerOf = [](NStream& client) {
+        std::string answer;
+        char buffer[512];
+        for (int64_t n; (n = client.read(buffer, sizeof buffer)) > 0;)
+            answer.append(buffer, size_t(n));
+        return answer;
+    };
+
+    // A silent client of the first server holds the one slot.
+    auto* silent = new NStream();
+    ASSERT_TRUE(silent->connect("127.0.0.1", socketA->getPort(), 6));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (NHttpServer::getServingCount() < 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_EQ(NHttpServer::getServingCount(), 1);
+    auto* waiting = new NStream();
+    ASSERT_TRUE(waiting->connect("127.0.0.1", socketB->getPort(), 6));
+    waiting->write(request.data(), int64_t(request.size()));
+    EXPECT_EQ(net::waitReady(waiting->getSocket()->getDescriptor(), net::WaitMode::readable, 300), 0)
+        << "the second server served past the process's limit";
+    EXPECT_EQ(NHttpServer::getServingCount(), 1);
+
+    // Once the first connection is served, the second server takes the slot.
+    silent->write(request.data(), int64_t(request.size()));
+    EXPECT_NE(answerOf(*silent).find("plain"), std::string::npos);
+    EXPECT_NE(answerOf(*waiting).find("plain"), std::string::npos);
+    servingA.join();
+    servingB.join();
+    EXPECT_EQ(NHttpServer::getServingCount(), 0);
+    for (CmObject* object : std::initializer_list<CmObject*>{silent, waiting, socketA, socketB, first, second})
+        object->release();
+
+    // With every server gone the next one makes a table with its own limit.
+    server = new NWebServer(root.path().c_str(), 2);
+    EXPECT_EQ(server->getMaxConnections(), 2);
 }
 
 } // namespace

@@ -268,9 +268,9 @@ int32_t openBroadcastSocket(uint16_t port)
     return fd;
 }
 
-int64_t sendBroadcast(int32_t fd, const void* buffer, size_t length, uint16_t port)
+int64_t sendBroadcast(int32_t fd, const void* buffer, size_t length, uint16_t port, uint32_t address)
 {
-    const sockaddr_in where = socketAddress(htonl(INADDR_BROADCAST), port);
+    const sockaddr_in where = socketAddress(address, port);
     return ::sendto(fd, buffer, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&where), sizeof where);
 }
 

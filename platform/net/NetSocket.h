@@ -60,8 +60,10 @@ int32_t acceptWithin(int32_t listener, int32_t timeoutMs, uint32_t* peer = nullp
 
 // A UDP socket with broadcasting allowed, bound to the port on every address (0: any).
 int32_t openBroadcastSocket(uint16_t port);
-// One datagram to 255.255.255.255 at the port: the system's result.
-int64_t sendBroadcast(int32_t fd, const void* buffer, size_t length, uint16_t port);
+// One datagram to the broadcast address (network order; 255.255.255.255 unless given) at the
+// port: the system's result.
+int64_t sendBroadcast(int32_t fd, const void* buffer, size_t length, uint16_t port,
+                      uint32_t address = 0xFFFFFFFFu);
 // One datagram and its sender: the length, or -1.
 int64_t receiveFrom(int32_t fd, void* buffer, size_t length, uint32_t& sender, uint16_t& senderPort);
 

@@ -459,6 +459,9 @@ bool PApplication::startupHook()
         application->addPreferences(kAllButMaximumUndo);
     GSkinPreference::addToPreferences();
     GActionProcessor::setMaxUndo(kMaximumUndo);
+    // Peers are heard only when the settings ask for it: the listeners stay off otherwise.
+    if (NMessenger* messenger = NMessenger::getMessenger())
+        messenger->startFromSettings();
     return true;
 }
 

@@ -27,11 +27,59 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
+
+// The link runs on a clock only the test moves (the self test's answer delay and time-outs
+// run on it), and the self test is captured in one end state: three test packets back, the
+// fourth sent and not yet carried, both lamps out. So the page's lamps and counts do not
+// depend on how many idle passes the host's clock gave.
+class LinkClock {
+public:
+    LinkClock()
+    {
+        now().store(1000);
+        ZovSkarn::setClock(&read);
+    }
+    ~LinkClock() { ZovSkarn::setClock(nullptr); }
+    LinkClock(const LinkClock&) = delete;
+    LinkClock& operator=(const LinkClock&) = delete;
+
+    void advance(int32_t ms) { now().fetch_add(ms); }
+
+private:
+    static std::atomic<int32_t>& now()
+    {
+        static std::atomic<int32_t> ms{0};
+        return ms;
+    }
+    static int32_t read() { return now().load(); }
+};
+
+// One pass of the self test on the page, the link's output cabled to its input: blocks are
+// carried (and the clock moved past the answer delay) until three packets came back, the
+// clock is moved until the fourth went out, then the page is left to its idle passes until
+// both lamps are out. True once there; nothing moves after that.
+bool selfTestSettled(ZovSkarnSetupView& page, uint32_t device, LinkClock& clock)
+{
+    uint32_t sent = 0, received = 0, errors = 0;
+    page.getDevice()->getSelfTestCounts(&sent, &received, &errors);
+    if (received < 3) {
+        audio::VirtualAudio::instance().runCycles(8, {device});
+        clock.advance(130);
+        return false;
+    }
+    if (sent < 4) {
+        clock.advance(130);
+        return false;
+    }
+    return page.getReceiveLamp()->getIntValue() == 0 && page.getTransmitLamp()->getIntValue() == 0;
+}
 
 class AppLink : public AppTest {
 protected:
@@ -88,6 +136,7 @@ std::string timecodeSource()
 TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
 {
     ZovSkarnSetupView::resetHintsForTesting();
+    LinkClock clock;
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
     startOwnDeck();
@@ -115,17 +164,16 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
         },
         [&] {
             // The device's blocks carry the packets round; the idle passes take them in.
-            page->getDevice()->getSelfTestCounts(&sent, &received, &errors);
-            if (received < 3) {
-                va.runCycles(8, {device});
+            // Then the page settles: no block runs, so nothing more comes back, and the
+            // lamps go out.
+            if (!selfTestSettled(*page, device, clock)) {
                 host.hold(130);
                 return false;
             }
             return true;
         },
         [&] {
-            // The page settles: no block runs, so nothing more comes back.
-            if (++quiet < 6 || !setup->getInvalidArea().isEmpty())
+            if (++quiet < 2 || !setup->getInvalidArea().isEmpty())
                 return false;
             page->getDevice()->getSelfTestCounts(&sent, &received, &errors);
             for (int32_t row = 0; row < page->getStationList()->getRowCount(); ++row) {
