@@ -48,6 +48,20 @@ namespace { namespace LUMETRA_UNIT {
 class VideoTrackRow : public AppTest {
 protected:
     VideoTrackRow() { folders.installProgramSkin(); }
+    ~VideoTrackRow() override { dialogs::setBackend(nullptr); }
+    // The program on the demo with a movie made beside it; the file dialogs choose what the
+    // test scripts.
+    PApplication* startWithAMovie()
+    {
+        PApplication* application = startOnTheDemo([this](const std::filesystem::path& folder, const std::string&) {
+            movie = makeImportMovie(folder);
+            return !movie.empty();
+        });
+        dialogs::setBackend(&files);
+        return application;
+    }
+    std::string movie;
+    dialogs::ScriptedDialogs files;
 };
 
 // The events on the project's video tracks.
@@ -94,7 +108,6 @@ TEST_F(VideoTrackRow, AnImportedMovieShowsItsFramesAndGreyBoxesWithThumbnailsOff
     ASSERT_FALSE(project.empty());
     const std::string movie = makeImportMovie(folders.root());
     ASSERT_FALSE(movie.empty()) << "ffmpeg made no movie";
-    dialogs::ScriptedDialogs files;
     dialogs::setBackend(&files);
     auto* application = new PApplication();
     application->setStartupProjects({project});
@@ -152,14 +165,8 @@ TEST_F(VideoTrackRow, AnImportedMovieShowsItsFramesAndGreyBoxesWithThumbnailsOff
 // lock chosen in the fifth locks the event as one undo step.
 TEST_F(VideoTrackRow, TheInfoLineEditsTheSelectedVideoEvent)
 {
-    std::string movie;
-    PApplication* application = startOnTheDemo([&](const std::filesystem::path& folder, const std::string&) {
-        movie = makeImportMovie(folder);
-        return !movie.empty();
-    });
+    PApplication* application = startWithAMovie();
     ASSERT_NE(application, nullptr);
-    dialogs::ScriptedDialogs files;
-    dialogs::setBackend(&files);
     PArrangeController* controller = nullptr;
     MVideoEvent* event = nullptr;
     size_t fieldCount = 0;
@@ -221,14 +228,8 @@ TEST_F(VideoTrackRow, TheInfoLineEditsTheSelectedVideoEvent)
 // its inspector, whose lock switch locks it too.
 TEST_F(VideoTrackRow, TheRowsLockAndNameAndItsInspectorEditTheVideoTrack)
 {
-    std::string movie;
-    PApplication* application = startOnTheDemo([&](const std::filesystem::path& folder, const std::string&) {
-        movie = makeImportMovie(folder);
-        return !movie.empty();
-    });
+    PApplication* application = startWithAMovie();
     ASSERT_NE(application, nullptr);
-    dialogs::ScriptedDialogs files;
-    dialogs::setBackend(&files);
     PArrangement* document = nullptr;
     PArrangeController* unit = nullptr;
     MVideoTrackEvent* track = nullptr;
