@@ -1,5 +1,7 @@
 #include "network/NStream.h"
 
+#include <mutex>
+
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "platform/net/NetSocket.h"
@@ -115,9 +117,14 @@ NStream::~NStream() { releaseSocket(); }
 void NStream::releaseSocket()
 {
     tls_.reset();
-    if (socket_)
-        socket_->release();
-    socket_ = nullptr;
+    NSocket* socket = nullptr;
+    {
+        // abort() may shut the socket down from another thread meanwhile.
+        std::lock_guard<std::mutex> hold(socketLock_);
+        std::swap(socket, socket_);
+    }
+    if (socket)
+        socket->release();
 }
 
 int64_t NStream::read(void* buffer, int64_t length)
@@ -159,7 +166,10 @@ bool NStream::connect(const char* host, uint16_t port, int32_t protocol)
         return false;
     }
     releaseSocket();
-    socket_ = new NSocket();
+    {
+        std::lock_guard<std::mutex> hold(socketLock_);
+        socket_ = new NSocket();
+    }
     if (socket_->create(AF_INET, SOCK_STREAM, protocol) != 0) {
         errorText_ = "the system refuses to make a socket";
         return false;
@@ -265,6 +275,7 @@ void NStream::abort()
 {
     if (aborted_.exchange(true))
         return;
+    std::lock_guard<std::mutex> hold(socketLock_);
     if (socket_)
         socket_->shutdown();
 }

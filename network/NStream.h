@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace lumetra {
 
@@ -126,6 +127,8 @@ public:
 
 protected:
     NSocket* socket_ = nullptr;
+    // Guards socket_ against abort() from another thread while it is made or let go.
+    std::mutex socketLock_;
     bool secure_ = false;
     std::atomic<bool> aborted_{false};
     CmStr remoteHost_;
