@@ -218,7 +218,10 @@ std::string layoutLines(Score& score, bool stored)
                 std::to_string(bar) + " to " + std::to_string(bar + system->barCount - 1) + ", " +
                 ticksText(system->start, system->start + system->length) + ", y " +
                 std::to_string(int32_t(system->y)) + ", widths";
-        LayoutMarkerTree::forEachBar(*system, [&text](const Xmarker& b) { text += " " + std::to_string(int32_t(b.width)); });
+        LayoutMarkerTree::forEachBar(*system, [&text](const Xmarker& b) {
+            text += ' ';
+            text += std::to_string(int32_t(b.width));
+        });
         text += "\n";
         bar += system->barCount;
     }
