@@ -347,8 +347,9 @@ endfunction()
 # compares what the host window shows (SdlBackend::readBack) with the headless capture. It
 # runs under Xvfb through run-with-display.sh; without a display it skips (exit 77) unless
 # LUMETRA_REQUIRE_SMOKE is set, as CI sets it, which makes the skip a failure. With CASES each
-# case runs as a test of its own in a process of its own (<name>/<Case>): for twins whose
-# programs need a process's first start before their second.
+# case (or "Suite.*", each suite) runs as a test of its own in a process of its own
+# (<name>/<Case>): for twins whose programs need a process's first start before their second,
+# and so that no one test holds more programs than its time-out allows on a loaded machine.
 function(lumetra_sdl_twin name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REGISTER;CASES" ${ARGN})
     lumetra_registration(${name} main_src ${ARG_REGISTER})
@@ -362,7 +363,12 @@ function(lumetra_sdl_twin name)
     set(tests "")
     if(ARG_CASES)
         foreach(case IN LISTS ARG_CASES)
-            string(REGEX REPLACE "^.*\\." "" short "${case}")
+            # "Suite.Case" runs as <name>/Case, "Suite.*" as <name>/Suite.
+            if(case MATCHES "\\.\\*$")
+                string(REGEX REPLACE "\\..*$" "" short "${case}")
+            else()
+                string(REGEX REPLACE "^.*\\." "" short "${case}")
+            endif()
             add_test(NAME ${name}/${short}
                 COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>
                     --gtest_filter=${case})

@@ -75,7 +75,7 @@ private:
     bool deliverPending(WindowServer& server);
 
     std::unique_ptr<Impl> impl_;
-    HostTickClock clock_;
+    HostTickClock& clock_ = hostTickClock();
 };
 
 } // namespace lumetra::ui

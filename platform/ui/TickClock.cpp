@@ -38,11 +38,16 @@ void VirtualTickClock::sleepUntil(uint32_t tick)
     }
 }
 
-TickClock& tickClock()
+HostTickClock& hostTickClock()
 {
     static HostTickClock* host = new HostTickClock; // never destroyed: other threads may still read it at exit
+    return *host;
+}
+
+TickClock& tickClock()
+{
     TickClock* set = installed.load(std::memory_order_acquire);
-    return set ? *set : *host;
+    return set ? *set : hostTickClock();
 }
 
 void setTickClock(TickClock* clock) { installed.store(clock, std::memory_order_release); }

@@ -43,6 +43,10 @@ private:
     std::atomic<uint32_t> ticks_;
 };
 
+// The process's one host clock: a backend on the host stamps its input with it, so that an
+// event's time and TickCount share an origin (a double-click's deadline compares the two).
+HostTickClock& hostTickClock();
+
 // The clock in use: the host's unless another was set (null restores the host's).
 TickClock& tickClock();
 void setTickClock(TickClock* clock);

@@ -57,6 +57,10 @@ void SdlTwin::run(const Show& show)
     ui::HeadlessBackend* script = headless.get();
     headless->setScreens({sdl_->screens().front().bounds});
     {
+        // The program reads the time the headless backend keeps, as on the UI test host: with
+        // the host's clock beside it, a loaded machine's real ticks ran past a double-click's
+        // deadline before the script's second press was due.
+        ui::setTickClock(&script->virtualClock());
         ui::WindowServer server(std::move(headless));
         expected_ = show(
             server,
@@ -67,6 +71,7 @@ void SdlTwin::run(const Show& show)
                 return copy;
             },
             script);
+        ui::setTickClock(nullptr); // before the clock goes with its backend
     }
     {
         ui::WindowServer server(std::move(sdl_));
