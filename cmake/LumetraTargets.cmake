@@ -226,7 +226,10 @@ endfunction()
 # lumetra_main_object(<program> <library> <file>): links the shared main, compiled once a tree.
 function(lumetra_main_object name library file)
     if(NOT TARGET ${library})
-        add_library(${library} OBJECT ${CMAKE_SOURCE_DIR}/cmake/testmain/${file})
+        set(LUMETRA_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+        configure_file(${CMAKE_SOURCE_DIR}/cmake/testmain/TestHome.cpp.in ${CMAKE_BINARY_DIR}/testmain/TestHome.cpp @ONLY)
+        add_library(${library} OBJECT ${CMAKE_SOURCE_DIR}/cmake/testmain/${file} ${CMAKE_BINARY_DIR}/testmain/TestHome.cpp)
+        set_source_files_properties(${CMAKE_BINARY_DIR}/testmain/TestHome.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         if(LUMETRA_SANITIZE STREQUAL "address")
             target_sources(${library} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/testmain/SanitizerOptions.cpp)
         endif()
@@ -383,5 +386,7 @@ function(lumetra_sdl_twin name)
         # The host's display libraries keep allocations until exit.
         ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
         SKIP_RETURN_CODE 77
-        TIMEOUT 120)
+        # A twin runs its programs twice, on two backends; on a machine that runs every test at
+        # once that took past two minutes. The bound is for a hang, not a measure of speed.
+        TIMEOUT 300)
 endfunction()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 void lumetraRegisterLibraries();
+void lumetraUseTestHome();
 
 namespace {
 class RegistrationEnvironment : public ::testing::Environment {
@@ -13,6 +14,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    lumetraUseTestHome();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RegistrationEnvironment);
     return RUN_ALL_TESTS();

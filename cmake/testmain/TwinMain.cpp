@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 void lumetraRegisterLibraries();
+void lumetraUseTestHome();
 
 int main(int argc, char** argv)
 {
+    lumetraUseTestHome();
     ::testing::InitGoogleTest(&argc, argv);
     lumetraRegisterLibraries();
     const int rc = RUN_ALL_TESTS();
