@@ -20,6 +20,7 @@ public:
     double getPositionTicks() const override { return gt().getPositionTicks(); }
     double getPresentPositionTicks() const override { return gt().getPresentPositionTicks(); }
     double getClockTime() const override { return gt().getClockTime(); }
+    double getPresentClockTime() const override { return gt().getPresentClockTime(); }
     double getTempoAtTicks(double ticks) const override { return gt().getTempoAtTicks(ticks); }
     double secondsToTicks(double seconds) const override { return gt().secondsToTicks(seconds); }
     double ticksToSeconds(double ticks) const override { return gt().ticksToSeconds(ticks); }
@@ -466,7 +467,7 @@ void PMidiEffect::takeInput(PEvent* event)
     copy->setFlags(midi->getFlags());
     if (midi->getTime() < 0.0) {
         // The present moment: only the start is stamped.
-        copy->setTime(isStopped() ? secondsToTicks(clock_->getClockTime()) : clock_->getPresentPositionTicks());
+        copy->setTime(isStopped() ? secondsToTicks(clock_->getPresentClockTime()) : clock_->getPresentPositionTicks());
         copy->setLength(midi->getLength());
     } else {
         copy->setTime(secondsToTicks(midi->getTime()));
