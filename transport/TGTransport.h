@@ -173,9 +173,6 @@ public:
     {
         return isResting() ? monotonicSeconds() : clockTime_.load(std::memory_order_relaxed);
     }
-    // The clock's time at this moment, between two ticks (where an event that comes now
-    // stands: the last tick's time lags by up to a timer period).
-    double getPresentClockTime() const { return systemSeconds(); }
     TRefClock* getRefClock() const { return refClock_; }
     // The lead time; it is also this transport's latency as the client of another.
     double getLatency() override { return getLeadTime(); }

@@ -4,7 +4,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "model/playback/PParamEvent.h"
+#include "transport/TClock.h"
 #include "transport/TGTransport.h"
+#include "transport/TMonotonicClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,13 @@ public:
     double getPositionTicks() const override { return gt().getPositionTicks(); }
     double getPresentPositionTicks() const override { return gt().getPresentPositionTicks(); }
     double getClockTime() const override { return gt().getClockTime(); }
-    double getPresentClockTime() const override { return gt().getPresentClockTime(); }
+    double getPresentClockTime() const override
+    {
+        // The transport's clock at this moment, between two ticks; the last tick's time lags
+        // by up to a timer period.
+        const TGTransportClock* clock = gt().getClock();
+        return clock ? clock->getSystemSeconds() : double(TMonotonicClock::current().nanoseconds()) / 1e9;
+    }
     double getTempoAtTicks(double ticks) const override { return gt().getTempoAtTicks(ticks); }
     double secondsToTicks(double seconds) const override { return gt().secondsToTicks(seconds); }
     double ticksToSeconds(double ticks) const override { return gt().ticksToSeconds(ticks); }
