@@ -86,6 +86,25 @@ protected:
             step({"route-midi", project, "--track", "2", "--instrument", "1"});
         return project;
     }
+    // The routed instrument project with an audio track (3) playing a second of a 220 Hz tone
+    // through Overdrive in its insert, Overdrive in send slot 2 and Twindelay in master slot 2.
+    std::string effectsProject(const std::string& name)
+    {
+        const std::string project = instrumentProject(name, true);
+        const std::string tone = folder / "tone.wav";
+        EXPECT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1",
+                                                    "sine", "220", "vol", "0.3"})
+                      .code,
+                  0);
+        step({"add-track", project, "--kind", "Audio"});
+        step({"import-audio", project, tone, "--track", "3", "--at", "0"});
+        step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"});
+        step({"set-effect", project, "send:2", "Overdrive"});
+        step({"set-effect", project, "master:2", "Twindelay"});
+        step({"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"});
+        step({"route-midi", project, "--track", "2", "--instrument", "1"});
+        return project;
+    }
 };
 
 // The centre gain of a stereo channel at its default fader: a linked pair takes the balance
@@ -312,19 +331,7 @@ TEST_F(InstrumentsTest, TheMidiChannelsChainPassesTheNotesUnchangedInsertsBypass
 // them back, the slots hold them again and the project sounds as before.
 TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
 {
-    const std::string project = instrumentProject("Away", true);
-    const std::string tone = folder / "tone.wav";
-    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1", "sine",
-                                                "220", "vol", "0.3"})
-                  .code,
-              0);
-    step({"add-track", project, "--kind", "Audio"});
-    step({"import-audio", project, tone, "--track", "3", "--at", "0"});
-    step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"});
-    step({"set-effect", project, "send:2", "Overdrive"});
-    step({"set-effect", project, "master:2", "Twindelay"});
-    step({"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"});
-    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    const std::string project = effectsProject("Away");
     const CliRun info = cli({"info", project});
     ASSERT_EQ(info.code, 0) << info.err;
     const std::string first = folder / "first.wav";
@@ -360,18 +367,7 @@ TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
 // block, half of each block on the split's worker, it is still the same.
 TEST_F(InstrumentsTest, EveryExportOfASessionAndTheSplitRenderAreTheSameMixBitForBit)
 {
-    const std::string project = instrumentProject("Alike", true);
-    const std::string tone = folder / "tone.wav";
-    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1", "sine",
-                                                "220", "vol", "0.3"})
-                  .code,
-              0);
-    step({"add-track", project, "--kind", "Audio"});
-    step({"import-audio", project, tone, "--track", "3", "--at", "0"});
-    step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"});
-    step({"set-effect", project, "send:2", "Overdrive"});
-    step({"set-effect", project, "master:2", "Twindelay"});
-    step({"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"});
+    const std::string project = effectsProject("Alike");
     const std::string byTool = folder / "tool.wav";
     ASSERT_EQ(cli({"export-mixdown", project, byTool, "--to", "2"}).code, 0);
 
