@@ -21,6 +21,8 @@ void EqSection::apply() {
     iir_->checkBypass();
 }
 
+void EqSection::Reset() { iir_->clearHistory(); }
+
 void EqSection::SetGain(float gain) {
     if (gain == gain_) return;
     gain_ = gain;

@@ -15,6 +15,8 @@ public:
     void SetGain(float gain);
     // in and out may be the same buffers.
     void ProcessSamples(float** in, float** out, int frames);
+    // The section's memory back to silence; its design stays.
+    void Reset();
 
     float gain() const { return gain_; }
     float frequency() const { return frequency_; }

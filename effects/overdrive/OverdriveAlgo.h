@@ -21,7 +21,9 @@ public:
     using vdr_std::CLimitSamples<float>::processSamples;
 
     virtual int getGroupDelay() { return 0; }
-    virtual int onStartProcessing() { return 0; }
+    // The host starts processing (a resume): the core plays on as a fresh one would, with no
+    // tail or filter state of what it played before.
+    virtual int onStartProcessing();
     virtual int onStopProcessing() { return 0; }
     virtual int SetbBypass(int) { return 0; }
     // accumulate 1 adds into the outputs, 0 replaces them.

@@ -56,6 +56,18 @@ void Overdrive_Qmt::SetDrive(float percent) {
     dcBlocker_->SetRecovery(clip1_->SettledOutput(kBias));
 }
 
+void Overdrive_Qmt::Reset() {
+    for (SoftClip_Qmt* clip : {clip1_.get(), clip2_.get(), clip3_.get()}) clip->SettleDrive();
+    for (EqSection* section : {static_cast<EqSection*>(bassShelf_.get()), static_cast<EqSection*>(midPeak_.get()),
+                               static_cast<EqSection*>(trebleShelf_.get()), static_cast<EqSection*>(shelf500_.get()),
+                               static_cast<EqSection*>(shelf400_.get()), static_cast<EqSection*>(peak120_.get()),
+                               static_cast<EqSection*>(peak500_.get()), static_cast<EqSection*>(peak1069_.get()),
+                               static_cast<EqSection*>(speakerA_.get()), static_cast<EqSection*>(speakerB_.get())})
+        section->Reset();
+    // The first block puts the DC blocker at rest on the bias again.
+    fresh_ = true;
+}
+
 void Overdrive_Qmt::SetBass(float dB) { bassShelf_->SetGain(dB); }
 void Overdrive_Qmt::SetMid(float dB) { midPeak_->SetGain(dB); }
 void Overdrive_Qmt::SetHi(float dB) { trebleShelf_->SetGain(dB); }

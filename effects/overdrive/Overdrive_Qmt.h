@@ -34,6 +34,9 @@ public:
     void SetSpeaker(float value);
     void SetStyle(float value);  // truncated and held within 0..5
 
+    // Back to the state of a fresh core with these values: the filters and the DC blocker at
+    // rest, the drive on its target; the next block starts as the first one does.
+    void Reset();
     // accumulate 1 adds into the outputs, 0 replaces them. frames never exceed maxFrames.
     void ProcessSamples(float** inputs, float** outputs, int frames, int accumulate);
     void ProcessTubes(float** in, float** out, int frames);

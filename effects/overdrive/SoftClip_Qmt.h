@@ -24,6 +24,8 @@ public:
     void SetDrive(float d);
     // The drive is d from the next sample on, without a ramp.
     void SetDriveNow(float d) { drive_.setValueImmediate(d); }
+    // A ramp under way ends on its target at once.
+    void SettleDrive() { drive_.setValueImmediate(drive_.getTarget()); }
     // What a constant input of x gives once the drive has reached its target.
     float SettledOutput(float x) {
         const float v = x * drive_.getTarget();

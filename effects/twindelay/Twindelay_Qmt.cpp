@@ -50,14 +50,21 @@ void Twindelay_Qmt::SetFeedback(float f) {
 }
 
 void Twindelay_Qmt::SetMix(float m) {
+    float dry = 1.0f, wet = 2.0f * m;
     if (m > 0.5f) {
-        dry_.setValue(2.0f * (1.0f - m));
-        if (dry_.getValue() < 0.01f) dry_.setValueImmediate(0.0f);
-        wet_.setValue(1.0f);
-    } else {
-        dry_.setValue(1.0f);
-        wet_.setValue(2.0f * m);
+        dry = 2.0f * (1.0f - m);
+        wet = 1.0f;
     }
+    if (fresh_) {
+        // Before the first block the gains are there at once: a ramp up from silence would
+        // make the first render after the engine was made unlike every later one.
+        dry_.setValueImmediate(dry < 0.01f && m > 0.5f ? 0.0f : dry);
+        wet_.setValueImmediate(wet);
+        return;
+    }
+    dry_.setValue(dry);
+    if (m > 0.5f && dry_.getValue() < 0.01f) dry_.setValueImmediate(0.0f);
+    wet_.setValue(wet);
 }
 
 void Twindelay_Qmt::SetPan1(float p) { pan1_ = 1.0f - p; }
@@ -125,6 +132,7 @@ void Twindelay_Qmt::ProcessStereo(float* const* inputs, float* const* outputs, i
 void Twindelay_Qmt::ProcessSamples(float* const* inputs, float* const* outputs, int n,
                                    int accumulate) {
     if (!form_) return;
+    fresh_ = false;
     const bool stereo = form_ == &Twindelay_Qmt::ProcessStereo;
     // A two-channel form with one output writes the left side only.
     const bool twoOut = form_ != &Twindelay_Qmt::ProcessMono && outputs_ > 1;

@@ -25,6 +25,7 @@ public:
     void SetTime2(float seconds);
     void SetFeedback(float f);
     // 0.5 gives dry and wet 1; above it the dry part falls to 0, below it the wet part does.
+    // The gains ramp, except before the first block, when a fresh engine takes them at once.
     void SetMix(float m);
     void SetPan1(float p);  // 0 left .. 1 right
     void SetPan2(float p);
@@ -56,6 +57,8 @@ private:
     std::unique_ptr<float[]> work_[2];
     Form form_ = nullptr;
     int outputs_ = 0;
+    // No block processed yet: a mix set now takes its gains at once.
+    bool fresh_ = true;
 };
 
 }  // namespace twindelay

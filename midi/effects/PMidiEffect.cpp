@@ -4,7 +4,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "model/playback/PParamEvent.h"
+#include "transport/TClock.h"
 #include "transport/TGTransport.h"
+#include "transport/TMonotonicClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,13 @@ public:
     double getPositionTicks() const override { return gt().getPositionTicks(); }
     double getPresentPositionTicks() const override { return gt().getPresentPositionTicks(); }
     double getClockTime() const override { return gt().getClockTime(); }
+    double getPresentClockTime() const override
+    {
+        // The transport's clock at this moment, between two ticks; the last tick's time lags
+        // by up to a timer period.
+        const TGTransportClock* clock = gt().getClock();
+        return clock ? clock->getSystemSeconds() : double(TMonotonicClock::current().nanoseconds()) / 1e9;
+    }
     double getTempoAtTicks(double ticks) const override { return gt().getTempoAtTicks(ticks); }
     double secondsToTicks(double seconds) const override { return gt().secondsToTicks(seconds); }
     double ticksToSeconds(double ticks) const override { return gt().ticksToSeconds(ticks); }
@@ -466,7 +475,7 @@ void PMidiEffect::takeInput(PEvent* event)
     copy->setFlags(midi->getFlags());
     if (midi->getTime() < 0.0) {
         // The present moment: only the start is stamped.
-        copy->setTime(isStopped() ? secondsToTicks(clock_->getClockTime()) : clock_->getPresentPositionTicks());
+        copy->setTime(isStopped() ? secondsToTicks(clock_->getPresentClockTime()) : clock_->getPresentPositionTicks());
         copy->setLength(midi->getLength());
     } else {
         copy->setTime(secondsToTicks(midi->getTime()));

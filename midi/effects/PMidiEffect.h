@@ -40,6 +40,9 @@ public:
     // clock's steps); the last step's position unless the clock knows better.
     virtual double getPresentPositionTicks() const { return getPositionTicks(); }
     virtual double getClockTime() const = 0;
+    // The clock time at this moment (an event that comes now); the last step's unless the
+    // clock knows better.
+    virtual double getPresentClockTime() const { return getClockTime(); }
     virtual double getTempoAtTicks(double ticks) const = 0;
     virtual double secondsToTicks(double seconds) const = 0;
     virtual double ticksToSeconds(double ticks) const = 0;

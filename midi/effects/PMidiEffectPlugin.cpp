@@ -277,7 +277,7 @@ bool PMidiEffectPlugin::processEvent(PEvent* event)
         // The present moment.
         const double length = midi->getLength();
         copy->setFlag(PMidiEvent::kLiveInputFlag, true);
-        copy->setTime(clock.isRunning() ? clock.getPresentPositionTicks() : secondsToTicks(clock.getClockTime()));
+        copy->setTime(clock.isRunning() ? clock.getPresentPositionTicks() : secondsToTicks(clock.getPresentClockTime()));
         copy->setLength(length >= 0.0 ? secondsToTicks(length) : 0.0);
     }
     if (!live && midi->getTime() >= 0.0) {

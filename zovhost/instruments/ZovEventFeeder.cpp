@@ -68,7 +68,7 @@ void ZovEventQueue::reset()
     resets_.fetch_add(1, std::memory_order_release);
 }
 
-void ZovEventQueue::collect()
+void ZovEventQueue::collect(uint64_t until)
 {
     const uint32_t resets = resets_.load(std::memory_order_acquire);
     if (resets != resetsSeen_) {
@@ -81,7 +81,7 @@ void ZovEventQueue::collect()
     // A full pool leaves the rest in the ring until deliveries free nodes.
     int32_t staged = 0;
     const int32_t room = kPoolSize - pooled_;
-    while (staged < room) {
+    while (staged < room && dequeuePosition_ < until) {
         Cell& cell = cells_[dequeuePosition_ & (kRingSize - 1)];
         if (cell.sequence.load(std::memory_order_acquire) != dequeuePosition_ + 1)
             break; // empty, or the next producer has not finished writing: next block
@@ -228,6 +228,10 @@ void ZovEventFeeder::flush()
     ANEffect* instance = getInstance();
     if (instance == nullptr || !instance->isActive())
         return;
+    const uint64_t mark = nextPosition();
+    uint64_t current = flushMark_.load(std::memory_order_relaxed);
+    while (current < mark && !flushMark_.compare_exchange_weak(current, mark, std::memory_order_acq_rel))
+        ;
     flushRequested_.store(true, std::memory_order_release);
 }
 
@@ -238,7 +242,10 @@ void ZovEventFeeder::carryOutFlush()
     uint16_t released[128] = {};
     ZovMessage message;
     int32_t time = 0;
-    while (take(INT32_MAX, message, time, 0)) {
+    // Only what came before the request: a flush left by a stop while no block ran must not
+    // take the notes that a start queued since.
+    collect(flushMark_.load(std::memory_order_acquire));
+    while (takeCollected(INT32_MAX, message, time, 0)) {
         const bool release = message.status < 0x90 || (message.status <= 0x9F && message.data2 == 0);
         if (release && message.data1 < 128)
             released[message.data1] = uint16_t(released[message.data1] | (1u << (message.status & 0x0F)));

@@ -55,8 +55,11 @@ public:
     int32_t pooledCount() const { return pooled_; }
 
 protected:
-    // Audio thread: carries out a reset request, then moves the ring into the pool.
-    void collect();
+    // Audio thread: carries out a reset request, then moves the ring into the pool, up to
+    // (not including) the ring position `until`.
+    void collect(uint64_t until = UINT64_MAX);
+    // Any thread: the ring position the next message added takes.
+    uint64_t nextPosition() const { return enqueuePosition_.load(std::memory_order_acquire); }
     // Audio thread: take without collecting first.
     bool takeCollected(int32_t limit, ZovMessage& message, int32_t& time, uint8_t filter);
     // Audio thread: straight into the pool; false (and counted) when it is full.
@@ -142,7 +145,8 @@ public:
     // blockSize (at most kBlockEvents) go to the plug-in in one effProcessEvents.
     void deliver(int32_t blockStart, int32_t blockSize);
     // Any thread (a transport stop or jump): the next delivery first sends the releases of
-    // the notes whose note-offs are queued and an all-notes-off on every channel.
+    // the notes whose note-offs were queued before the request and an all-notes-off on every
+    // channel. What is queued after the request (the notes of a start that follows) stays.
     void flush();
     // Main thread's idle pass: logs and answers the messages lost since the last call.
     int64_t idle();
@@ -159,6 +163,8 @@ private:
     SingleEventBlock single_;
     bool toggle_ = false; // false: block A is filled next
     std::atomic<bool> flushRequested_{false};
+    // The ring position from which messages came after the latest flush request.
+    std::atomic<uint64_t> flushMark_{0};
     char instanceName_[64] = {};
 };
 

@@ -22,6 +22,14 @@ void flushNonFinite(double* xh, double* yh)
 }
 }
 
+void Iir2nd::clearHistory()
+{
+    for (int32_t c = 0; c < numChannels; ++c) {
+        std::memset(yHistory[c], 0, 2 * sizeof(double));
+        std::memset(xHistory[c], 0, 3 * sizeof(double));
+    }
+}
+
 int32_t Iir2ndMemSize(int32_t numChannels)
 {
     return SizeofDoubles(numChannels, 3) + SizeofDoubles(numChannels, 2) + SizeofDoubleArray(2) +

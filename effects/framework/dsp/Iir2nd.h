@@ -19,6 +19,8 @@ public:
     void SetCoeffA(const double* a);
     void SetCoeffB(const double* b);
     void checkBypass();
+    // Both histories of every channel to 0, as a new section has them.
+    void clearHistory();
     // in and out may be the same buffers.
     void ProcessSamples(float** in, float** out, int32_t frames);
 

@@ -168,8 +168,9 @@ TEST(OverdriveEffect, SilentBlocksAtRestWriteSilenceOrLeaveTheSumAndKeepTheFilte
     EXPECT_NE(result.right[511], 0.0f);
 }
 
-// Silence right after sound keeps the filters' tail, however the host cuts its blocks (within
-// a step of 16 bits); once the tail has died away below that step, silence is silence again.
+// Silence right after sound keeps the filters' tail, however the host cuts its blocks (bit
+// for bit: the tail ends on the same frame); once the tail has died away below a step of 16
+// bits, silence is silence again.
 TEST(OverdriveEffect, SilenceAfterSoundPlaysTheTailOnUntilItDecayed) {
     for (const bool accumulate : {false, true}) {
         SCOPED_TRACE(accumulate);
@@ -188,8 +189,8 @@ TEST(OverdriveEffect, SilenceAfterSoundPlaysTheTailOnUntilItDecayed) {
         for (int i = 0; i < 256; ++i) tailPeak = std::max(tailPeak, std::fabs(blocks.left[i] - sum));
         EXPECT_GT(tailPeak, 0.01f) << "the DC blocker's tail (about -30 dBFS)";
         for (int i = 0; i < frames; ++i) {
-            ASSERT_NEAR(pieces.left[i], blocks.left[i], 1.0f / 32768) << i;
-            ASSERT_NEAR(pieces.right[i], blocks.right[i], 1.0f / 32768) << i;
+            ASSERT_EQ(pieces.left[i], blocks.left[i]) << i;
+            ASSERT_EQ(pieces.right[i], blocks.right[i]) << i;
         }
         EXPECT_TRUE(cut.algo()->settled());
         EXPECT_TRUE(whole.algo()->settled());
@@ -198,6 +199,35 @@ TEST(OverdriveEffect, SilenceAfterSoundPlaysTheTailOnUntilItDecayed) {
         StereoBuffer more(512), after(512, 0.5f);
         cut.run(more, after, accumulate);
         for (int i = 0; i < 512; ++i) ASSERT_EQ(after.left[i], accumulate ? 0.5f : 0.0f) << i;
+    }
+}
+
+// The host suspends and resumes an effect before each render: what it plays then is what a
+// fresh instance with the same values plays, bit for bit, whatever it played before (a drive
+// ramp under way, the filters' and the DC blocker's state, a tail not yet settled).
+TEST(OverdriveEffect, AResumeAfterPlayingRendersAsAFreshInstance) {
+    for (const int stopAfter : {300, 44100}) {  // the tail ringing, and long settled
+        SCOPED_TRACE(stopAfter);
+        Started fresh, played;
+        for (Started* fx : {&fresh, &played}) fx->host.setParameter(kDrive, 0.8f);
+        StereoBuffer before = effecttest::testSignal(2048), ignored(stopAfter + 2048);
+        StereoBuffer longer(stopAfter + 2048);
+        for (int i = 0; i < 2048; ++i) {
+            longer.left[i] = before.left[i];
+            longer.right[i] = before.right[i];
+        }
+        played.run(longer, ignored, false);
+        played.host.setParameter(kDrive, 0.3f);  // a ramp starts in the next block...
+        StereoBuffer block = effecttest::testSignal(64), blockOut(64);
+        played.run(block, blockOut, false);
+        played.host.setParameter(kDrive, 0.8f);  // ...and is asked back to the fresh one's value
+        played.host.dispatch(effMainsChanged, 0, 0);
+        played.host.dispatch(effMainsChanged, 0, 1);
+        StereoBuffer signal = effecttest::testSignal(4096), a(4096), b(4096);
+        fresh.run(signal, a, false);
+        played.run(signal, b, false);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "effects/twindelay/EchoPan.h"
@@ -133,6 +134,35 @@ TEST(Twindelay_Qmt, MixRampsTheDryGainToZero) {
     EXPECT_EQ(out.r[511], 1.0f);
 }
 
+TEST(Twindelay_Qmt, AFreshEngineRendersAsOneResetAfterItPlayed) {
+    // The host resets the engine when processing starts: a render then is the one a new
+    // engine makes, bit for bit, for every mix (each side of 0.5, and where dry is gone).
+    for (const float mix : {0.0f, 0.3f, 0.5f, 0.7f, 0.996f, 1.0f}) {
+        const auto made = [mix] {
+            auto engine = std::make_unique<Twindelay_Qmt>(2, 44100, 2, 512);
+            engine->SetTime1(0.01f);
+            engine->SetTime2(0.02f);
+            engine->SetFeedback(0.5f);
+            engine->SetMix(mix);
+            return engine;
+        };
+        const int n = 2048;
+        Stereo in(n), played(n), fresh(n), again(n);
+        for (int i = 0; i < n; ++i) {
+            in.l[i] = float(0.5 * std::sin(0.05 * i));
+            in.r[i] = float(0.3 * std::cos(0.07 * i));
+        }
+        auto first = made();
+        run(*first, in, fresh);
+        auto second = made();
+        run(*second, in, played);
+        second->Reset();
+        run(*second, in, again);
+        EXPECT_EQ(fresh.l, again.l) << mix;
+        EXPECT_EQ(fresh.r, again.r) << mix;
+    }
+}
+
 TEST(Twindelay_Qmt, MonoInputGivesTheSameDryOnBothSides) {
     Twindelay_Qmt engine(1, 44100, 2, 512);
     engine.SetMix(0.0f);
@@ -141,11 +171,10 @@ TEST(Twindelay_Qmt, MonoInputGivesTheSameDryOnBothSides) {
     Stereo out(1024);
     float* in[1] = {x.data()};
     engine.ProcessSamples(in, out.at(0), 1024, 0);
+    // From the first sample: a fresh engine takes its mix at once, with no ramp up from 0.
     for (int i = 0; i < 1024; ++i) {
         ASSERT_EQ(out.l[i], out.r[i]);
-        if (i >= 100) {  // the dry gain has ramped up from 0
-            ASSERT_NEAR(out.l[i], x[i], 1e-6);
-        }
+        ASSERT_NEAR(out.l[i], x[i], 1e-6) << i;
     }
 }
 

@@ -18,17 +18,10 @@ struct ReferenceEngine {
           b(pan2),
           line1(delay1 + 1, 0.0),
           line2(delay2 + 1, 0.0) {
-        // The engine's construction (mix 0.5), then the mix asked for.
-        dry.setValue(1.0f);
-        wet.setValue(1.0f);
-        if (mix > 0.5f) {
-            dry.setValue(2.0f * (1.0f - mix));
-            if (dry.getValue() < 0.01f) dry.setValueImmediate(0.0f);
-            wet.setValue(1.0f);
-        } else {
-            dry.setValue(1.0f);
-            wet.setValue(2.0f * mix);
-        }
+        // The mix asked for before the first frame: a fresh engine takes its gains at once.
+        const float d = mix > 0.5f ? 2.0f * (1.0f - mix) : 1.0f;
+        dry.setValueImmediate(mix > 0.5f && d < 0.01f ? 0.0f : d);
+        wet.setValueImmediate(mix > 0.5f ? 1.0f : 2.0f * mix);
     }
     // One frame; the delay lines are circular buffers of delay + 1 samples.
     void run(double inL, double inR, double& outL, double& outR) {

@@ -137,9 +137,12 @@ void PEchoGenerator::echo(PMidiEvent& note, bool live)
     double decay = 1.0;
     for (int32_t k = 1; k <= repeats; ++k) {
         double length = playedValue(kLength);
-        double at = std::floor(start + 0.001);
+        // A key played while the transport stands is echoed from its own moment: a whole
+        // tick would put the first repeat up to a tick before the key.
+        double at = start;
         if (!isStopped() || !live) {
             // On the grid from the origin; a start on the grid moves a whole grid later.
+            at = std::floor(start + 0.001);
             const auto n = int64_t(at);
             const auto origin = int64_t(quantizeOrigin_);
             at = at + quantize - double((n - origin) % quantize);

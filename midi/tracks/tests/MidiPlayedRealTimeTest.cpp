@@ -1286,7 +1286,16 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint8_t note[] = {0x90, 60, 100};
     ASSERT_TRUE(backend.inject(ports[1].source, 0, note, 3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The key and its five repeats with their note-offs (the last sent about 0.75 s on).
+    const auto messages = [&] {
+        size_t n = 0;
+        for (const midi::Capture& capture : backend.captured(ports[0].destination))
+            n += capture.bytes.size() == 3 ? 1 : 0;
+        return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (messages() < 11 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<Received> got;
     double played = -1.0;
     for (const midi::Capture& capture : backend.captured(ports[0].destination)) {
@@ -1305,10 +1314,9 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
         wanted.push_back({at, 0x93, uint8_t(59 - r), uint8_t(96 - 4 * r)});
         wanted.push_back({at + 0.125, 0x83, uint8_t(59 - r), 0});
     }
-    // A repeat counts from the key's arrival on the transport's present position, while the
-    // table counts from the key as it left the thru path: the two stand up to a few
-    // milliseconds apart (3-9 ms seen under load), within a hundredth of a second.
-    expectTable(got, wanted, 0.010);
+    // A repeat counts from the clock's time as the key came (not the stop timer's last step,
+    // up to a timer period before it), the table from the key as it left the thru path.
+    expectTable(got, wanted, 0.001);
     keys->disconnect(track->getInputPort());
     gTransport().stopClock();
 }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/threads/EngineThreads.h"
+#include "engine/threads/RenderSplit.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MTrackEvent.h"
@@ -82,6 +84,25 @@ protected:
         step({"set-effect", project, "instrument:1", "TestSine"});
         if (routed)
             step({"route-midi", project, "--track", "2", "--instrument", "1"});
+        return project;
+    }
+    // The routed instrument project with an audio track (3) playing a second of a 220 Hz tone
+    // through Overdrive in its insert, Overdrive in send slot 2 and Twindelay in master slot 2.
+    std::string effectsProject(const std::string& name)
+    {
+        const std::string project = instrumentProject(name, true);
+        const std::string tone = folder / "tone.wav";
+        EXPECT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1",
+                                                    "sine", "220", "vol", "0.3"})
+                      .code,
+                  0);
+        step({"add-track", project, "--kind", "Audio"});
+        step({"import-audio", project, tone, "--track", "3", "--at", "0"});
+        step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"});
+        step({"set-effect", project, "send:2", "Overdrive"});
+        step({"set-effect", project, "master:2", "Twindelay"});
+        step({"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"});
+        step({"route-midi", project, "--track", "2", "--instrument", "1"});
         return project;
     }
 };
@@ -310,19 +331,7 @@ TEST_F(InstrumentsTest, TheMidiChannelsChainPassesTheNotesUnchangedInsertsBypass
 // them back, the slots hold them again and the project sounds as before.
 TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
 {
-    const std::string project = instrumentProject("Away", true);
-    const std::string tone = folder / "tone.wav";
-    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1", "sine",
-                                                "220", "vol", "0.3"})
-                  .code,
-              0);
-    step({"add-track", project, "--kind", "Audio"});
-    step({"import-audio", project, tone, "--track", "3", "--at", "0"});
-    step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"});
-    step({"set-effect", project, "send:2", "Overdrive"});
-    step({"set-effect", project, "master:2", "Twindelay"});
-    step({"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"});
-    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    const std::string project = effectsProject("Away");
     const CliRun info = cli({"info", project});
     ASSERT_EQ(info.code, 0) << info.err;
     const std::string first = folder / "first.wav";
@@ -346,21 +355,64 @@ TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
     EXPECT_EQ(cli({"info", project}).out, info.out);
     const std::string back = folder / "back.wav";
     ASSERT_EQ(cli({"export-mixdown", project, back, "--to", "2"}).code, 0);
-    // The same mix, sample for sample: the render split that a busy block engages may round a
-    // sample of this project (the overdrive in an insert, the delay on the master) one step
-    // apart, which is the split's own known difference and not what this test is about.
+    // The same mix, sample for sample, whether or not a busy block engaged the render split.
     const std::vector<int16_t> before = samples16(first), after = samples16(back);
-    ASSERT_EQ(after.size(), before.size());
     ASSERT_GT(before.size(), 0u);
-    size_t apart = 0;
-    int widest = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-        if (const int d = std::abs(int(after[i]) - int(before[i])); d != 0) {
-            ++apart;
-            widest = std::max(widest, d);
+    EXPECT_EQ(after, before);
+}
+
+// An audio track through the overdrive in its insert and a send, the twin delay on the master
+// and TestSine playing a MIDI track: each export of one session is the same mix bit for bit,
+// the first one too, and it is the mix lumetra-cli writes; rendered with the split on every
+// block, half of each block on the split's worker, it is still the same.
+TEST_F(InstrumentsTest, EveryExportOfASessionAndTheSplitRenderAreTheSameMixBitForBit)
+{
+    const std::string project = effectsProject("Alike");
+    const std::string byTool = folder / "tool.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, byTool, "--to", "2"}).code, 0);
+
+    struct Restore {
+        ~Restore()
+        {
+            renderSplit().setChannelSplit(false);
+            renderSplit().reset();
+            engineThreads().setProcessorCountOverride(0);
         }
-    EXPECT_LE(widest, 1) << apart << " samples differ";
-    EXPECT_LE(apart, 64u) << "more than the split's rounding";
+    } restore;
+    const std::string first = folder / "first.wav", second = folder / "second.wav", third = folder / "third.wav",
+                      split = folder / "split.wav", shortFirst = folder / "first16.wav";
+    engineThreads().setProcessorCountOverride(1);
+    {
+        test::ProjectInSession session(folder.path(), project);
+        ASSERT_EQ(session.error, "");
+        ASSERT_TRUE(test::exportMixdown(first, 2.0, true));
+        ASSERT_TRUE(test::exportMixdown(second, 2.0, true));
+        ASSERT_TRUE(test::exportMixdown(shortFirst, 2.0));
+        ASSERT_TRUE(test::exportMixdown(third, 2.0, true));
+        EXPECT_EQ(renderSplit().lastSecondHalf(), 0) << "one processor split the render";
+        engineThreads().setProcessorCountOverride(4);
+        ASSERT_TRUE(renderSplit().setChannelSplit(true));
+        renderSplit().setWorkThreshold(0);
+        ASSERT_TRUE(test::exportMixdown(split, 2.0, true));
+        EXPECT_GT(renderSplit().lastSecondHalf(), 0) << "the split's worker rendered nothing";
+    }
+    const std::vector<float> alone = test::soxSamples<float>(first);
+    ASSERT_EQ(alone.size(), size_t(2 * 2 * kRate));
+    const auto firstApart = [&](const std::vector<float>& other) {
+        for (size_t i = 0; i < std::min(alone.size(), other.size()); ++i)
+            if (std::memcmp(&alone[i], &other[i], sizeof(float)) != 0)
+                return int64_t(i / 2);
+        return alone.size() == other.size() ? int64_t(-1) : int64_t(std::min(alone.size(), other.size()) / 2);
+    };
+    EXPECT_EQ(firstApart(test::soxSamples<float>(second)), -1) << "the second export differs from the first at this frame";
+    EXPECT_EQ(firstApart(test::soxSamples<float>(third)), -1) << "the third export differs from the first at this frame";
+    EXPECT_EQ(firstApart(test::soxSamples<float>(split)), -1) << "the split render differs at this frame";
+    EXPECT_EQ(samples16(byTool), samples16(shortFirst)) << "lumetra-cli's export differs from the session's";
+    // The delay is heard: its echoes ring on after the tone (1 s) and the last note (1.5 s).
+    float tail = 0.0f;
+    for (size_t i = size_t(2 * 1.6 * kRate); i < alone.size(); ++i)
+        tail = std::max(tail, std::fabs(alone[i]));
+    EXPECT_GT(tail, 1e-3f);
 }
 
 // The bus strip records of a project's driver channel block ('vBus', big-endian): the strip

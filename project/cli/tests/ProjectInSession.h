@@ -80,12 +80,17 @@ private:
 };
 
 // The mixdown of the open project from its start, as `export-mixdown` makes it.
-inline bool exportMixdown(const std::string& out, double seconds)
+// With `floats`, 32-bit float samples, where no rounding to 16 bits hides a difference.
+inline bool exportMixdown(const std::string& out, double seconds, bool floats = false)
 {
     MixdownExportOptions job;
     job.start = TTime(gSecondsDomain, 0.0);
     job.end = TTime(gSecondsDomain, seconds);
     job.path = out;
+    if (floats) {
+        job.sampleSize = 4;
+        job.floatSamples = true;
+    }
     return PAudioExport::runHeadless(job).ok();
 }
 

@@ -233,6 +233,40 @@ TEST_F(ZovEventFeederTest, AFlushReleasesByKeyThenChannelAndActsOnce)
     EXPECT_EQ(delivered().size(), events.size()); // the second flush did not act again
 }
 
+// A stop while no block runs leaves its flush for the next delivery; the notes a start queued
+// meanwhile (ahead, at their frames) are the start's and stay, whether they wait in the ring
+// or were collected into the pool before the flush was asked for.
+TEST_F(ZovEventFeederTest, AFlushTakesOnlyWhatWasQueuedBeforeIt)
+{
+    feeder.add(note(0x90, 60, 100), 10, 0);  // before: dropped
+    feeder.add(note(0x80, 60, 0), 20, 0);    // before: released
+    ZovMessage message;
+    int32_t time = 0;
+    feeder.take(INT32_MIN, message, time, 0); // both in the pool
+    feeder.add(note(0x80, 61, 0), 30, 0);     // before, still in the ring: released
+    feeder.flush();
+    feeder.add(note(0x90, 69, 100), 100, 0);  // after: at its frame
+    feeder.add(note(0x80, 69, 0), 200, 0);
+    feeder.deliver(64, 256);
+    const std::vector<ZovMidiEvent> events = delivered();
+    ASSERT_EQ(events.size(), 2u + 16u + 2u);
+    EXPECT_EQ(uint8_t(events[0].midiData[0]), 0x90);
+    EXPECT_EQ(events[0].midiData[1], 60);
+    EXPECT_EQ(events[0].midiData[2], 0);
+    EXPECT_EQ(events[1].midiData[1], 61);
+    EXPECT_EQ(events[1].midiData[2], 0);
+    for (int32_t channel = 0; channel < 16; ++channel)
+        EXPECT_EQ(events[size_t(2 + channel)].midiData[1], 123) << channel;
+    const ZovMidiEvent& on = events[18];
+    const ZovMidiEvent& off = events[19];
+    EXPECT_EQ(uint8_t(on.midiData[0]), 0x90);
+    EXPECT_EQ(on.midiData[1], 69);
+    EXPECT_EQ(on.midiData[2], 100);
+    EXPECT_EQ(on.deltaFrames, 36);
+    EXPECT_EQ(uint8_t(off.midiData[0]), 0x80);
+    EXPECT_EQ(off.deltaFrames, 136);
+}
+
 TEST_F(ZovEventFeederTest, AResetDropsWhatWasQueuedBeforeIt)
 {
     feeder.add(note(0x90, 1, 1), 0, 0);

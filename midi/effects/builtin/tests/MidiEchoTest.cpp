@@ -156,13 +156,19 @@ TEST_F(MidiEchoTest, LiveNotesWhileStoppedEchoFromTheStopTimerUnquantized)
         const char* name;
         int32_t length;
         double expectedLength;
+        // How long after the stop timer's last step the key comes, in ticks.
+        double sinceStep;
     };
-    const Case cases[] = {{"length 120", 120, 120}, {"length 0 is a start quantize long", 0, 30}};
+    const Case cases[] = {{"length 120", 120, 120, 0.0},
+                          {"length 0 is a start quantize long", 0, 30, 0.0},
+                          {"between two steps: from the key's own moment, not the step's", 120, 120, 9.6},
+                          {"less than a tick after the step: not back on the tick", 120, 120, 0.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ear.heard.clear();
         clock.running = false;
         clock.clockTime = 10.0;
+        clock.presentClockTime = 10.0 + c.sinceStep / 960.0;
         PEchoGenerator* effect = make();
         set(*effect, "length", c.length);
         set(*effect, "quantize", 30);
@@ -176,6 +182,7 @@ TEST_F(MidiEchoTest, LiveNotesWhileStoppedEchoFromTheStopTimerUnquantized)
         note->setFlag(PMidiEvent::kLiveInputFlag, true);
         effect->processLiveEvent(note);
         note->release();
+        clock.presentClockTime = -1.0;
         ASSERT_EQ(ear.heard.size(), 1u) << "the note itself, at once";
         // The timers run on the playing thread: each sends what is due within two look-aheads.
         for (int32_t k = 0; k <= 40; ++k) {
@@ -184,8 +191,9 @@ TEST_F(MidiEchoTest, LiveNotesWhileStoppedEchoFromTheStopTimerUnquantized)
         }
         const std::vector<Listener::Heard> heard(ear.heard.begin() + 1, ear.heard.end());
         // At the effect's 120 a minute: 9600 ticks are 10 s; no grid while stopped.
-        expectRepeats(heard, {{9600, 63, 96, c.expectedLength}, {9720, 62, 92, c.expectedLength},
-                              {9840, 61, 88, c.expectedLength}});
+        const double at = 9600 + c.sinceStep;
+        expectRepeats(heard, {{at, 63, 96, c.expectedLength}, {at + 120, 62, 92, c.expectedLength},
+                              {at + 240, 61, 88, c.expectedLength}});
         for (const Listener::Heard& h : heard)
             EXPECT_TRUE(h.flags & PMidiEvent::kLiveInputFlag);
     }
