@@ -1,6 +1,8 @@
 #include "mixer/ui/AOpEditor.h"
 
+#include "devices/audio/AOperator.h"
 #include "foundation/object/FClass.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
@@ -10,7 +12,30 @@ AOpEditor::AOpEditor(const URect& frame, uint32_t style, const char* name, ZovEf
 {
 }
 
-AOpEditor::~AOpEditor() { closeEditor(); }
+AOpEditor::~AOpEditor()
+{
+    closeEditor();
+    leaveOperator();
+}
+
+void AOpEditor::showFor(AOperator* op)
+{
+    op_ = op;
+    if (op_)
+        op_->setEditor(this);
+    if (UController* controller = UController::getController())
+        controller->registerIdleView(this, true);
+    show();
+}
+
+void AOpEditor::leaveOperator()
+{
+    if (UController* controller = UController::getController())
+        controller->registerIdleView(this, false);
+    if (op_ && op_->getEditor() == this)
+        op_->setEditor(nullptr);
+    op_ = nullptr;
+}
 
 void AOpEditor::setProcessor(ZovEffectRecord* processor)
 {
@@ -55,6 +80,7 @@ bool AOpEditor::onIdle()
 void AOpEditor::close()
 {
     closeEditor();
+    leaveOperator();
     UWindow::close();
 }
 

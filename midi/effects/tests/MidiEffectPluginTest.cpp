@@ -10,11 +10,14 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "midi/effects/PMidiEffectPlugin.h"
 #include "midi/effects/plugins/testmodule/TestModuleProbe.h"
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTempoTrackEvent.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "transport/TGTransport.h"
 #include "ui/skin/UPlugInterfaces.h"
 
 #include <gtest/gtest.h>
@@ -78,14 +81,15 @@ protected:
         FModuleProbe::setProgram("");
     }
 
-    // A wrapper of the test module in the slot, on the test's clock, active, heard.
-    PMidiEffectPlugin* make(bool isInsert = true, bool isSend = false, int32_t index = 1)
+    // A wrapper of the test module in the slot, on the test's clock (or the transport's),
+    // active, heard.
+    PMidiEffectPlugin* make(bool isInsert = true, bool isSend = false, int32_t index = 1, bool onTransport = false)
     {
         PMidiEffectBase* effect = PMidiEffectBase::create(kModuleName);
         auto* plugin = dynamic_cast<PMidiEffectPlugin*>(effect);
         if (!plugin)
             return nullptr;
-        plugin->setClock(&clock);
+        plugin->setClock(onTransport ? nullptr : &clock);
         plugin->bind(&host, index, isInsert, isSend);
         plugin->getEffectOutput()->connect(&ear);
         plugin->activate();
@@ -560,6 +564,66 @@ TEST_F(MidiEffectPluginTest, TempoEventIndexesRunFromNoneToTheLast)
     EXPECT_EQ(tempo->getTempoEvent(-1, &tick, &hundredths), 1);
     EXPECT_EQ(tempo->ticksPerQuarter(), 480);
     EXPECT_EQ(tempo->secondsToTicks(2), 1920);
+}
+
+// What a module reads in the program: the project's tempo and signature tracks, which the
+// transport holds while the project is active, and nothing once it holds none.
+TEST_F(MidiEffectPluginTest, TheModuleReadsTheTransportsTempoAndSignatureTracks)
+{
+    auto* tempoTrack = new MTempoTrackEvent(120.0f);
+    ASSERT_TRUE(tempoTrack->setTempo(1920.0, 97.5f, MTempoEvent::kJump));
+    auto* signatureTrack = new MSignatureTrackEvent(4, 4);
+    ASSERT_TRUE(signatureTrack->setSignature(3840, 3, 4));
+    TGTransport& transport = TGTransport::instance();
+    transport.setTempoMap(tempoTrack->getTempoMap());
+    transport.setSignatureMap(signatureTrack->getSignatureMap());
+    PMidiEffectPlugin* plugin = make(true, false, 1, true);
+    ASSERT_NE(plugin, nullptr);
+    void* face = nullptr;
+    ASSERT_EQ(hostOf(probes[0])->queryInterface(PMidiTempoInterface::iidBytes, &face), 0);
+    auto* tempo = static_cast<PMidiTempoInterface*>(face);
+
+    EXPECT_EQ(tempo->tempoEventCount(), 2);
+    int32_t tick = -1, hundredths = -1;
+    EXPECT_EQ(tempo->getTempoEvent(0, &tick, &hundredths), 0);
+    EXPECT_EQ(tick, 0);
+    EXPECT_EQ(hundredths, 12000);
+    EXPECT_EQ(tempo->getTempoEvent(1, &tick, &hundredths), 0);
+    EXPECT_EQ(tick, 1920);
+    EXPECT_EQ(hundredths, 9750);
+    EXPECT_EQ(tempo->getTempoEvent(2, &tick, &hundredths), 1);
+    struct Case {
+        int32_t tick;
+        int32_t index;
+    };
+    for (const Case& c : {Case{-1, -1}, Case{0, 0}, Case{1919, 0}, Case{1920, 1}, Case{1921, 1}})
+        EXPECT_EQ(tempo->tempoEventIndexAt(c.tick), c.index) << c.tick;
+
+    EXPECT_EQ(tempo->signatureEventCount(), 2);
+    int32_t numerator = 0, denominator = 0;
+    EXPECT_EQ(tempo->getSignatureEvent(1, &numerator, &denominator), 0);
+    EXPECT_EQ(numerator, 3);
+    EXPECT_EQ(denominator, 4);
+    EXPECT_EQ(tempo->getSignatureEvent(2, &numerator, &denominator), 1);
+    for (const Case& c : {Case{-1, -1}, Case{3839, 0}, Case{3840, 1}, Case{3841, 1}})
+        EXPECT_EQ(tempo->signatureEventIndexAt(c.tick), c.index) << c.tick;
+    // Bars in 3/4 from bar 2 on: bar 3 beat 1 tick 10 lies at 3840 + 1440 + 480 + 10.
+    EXPECT_EQ(tempo->ticksForBarBeatTick(3, 1, 10), 5770);
+    int32_t bar = -1, beat = -1, inBeat = -1;
+    EXPECT_EQ(tempo->barBeatTick(5770, &bar, &beat, &inBeat), 0);
+    EXPECT_EQ(bar, 3);
+    EXPECT_EQ(beat, 1);
+    EXPECT_EQ(inBeat, 10);
+
+    transport.setTempoMap(nullptr);
+    transport.setSignatureMap(nullptr);
+    EXPECT_EQ(tempo->tempoEventCount(), 0);
+    EXPECT_EQ(tempo->getTempoEvent(0, &tick, &hundredths), 1);
+    EXPECT_EQ(tempo->tempoEventIndexAt(0), -1);
+    EXPECT_EQ(tempo->signatureEventCount(), 0);
+    EXPECT_EQ(tempo->signatureEventIndexAt(0), -1);
+    tempoTrack->release();
+    signatureTrack->release();
 }
 
 TEST_F(MidiEffectPluginTest, EveryFaceAnswersTheOthers)

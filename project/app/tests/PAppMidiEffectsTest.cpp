@@ -43,6 +43,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "ui/skin/UPlugInterfaces.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -325,6 +326,60 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheTestModuleAndChoosingItPutsTheModuleI
     });
     FModuleProbe::setProgram("");
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Test Module\""), std::string::npos) << info;
+}
+
+// The test module's editor places the program's preset control through its "host." view:
+// "Store" keeps the module's state as a file of the module's own preset list, and choosing
+// that preset from the menu brings the state back after a change.
+TEST_F(AppMidiEffects, TheModulesEditorHoldsTheProgramsPresetControlOverTheModulesState)
+{
+    FModuleProbe::setProgram(LUMETRA_PROGRAM);
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    withDemoChannel([&](PArrangement*, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        const int32_t entry = entryOf(*channel, "Test Module");
+        ASSERT_GT(entry, 0);
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entry).has_value());
+        auto* plugin = dynamic_cast<PMidiEffectPlugin*>(channel->getInsert(1));
+        ASSERT_NE(plugin, nullptr);
+        auto* window = dynamic_cast<UView*>(UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", plugin));
+        ASSERT_NE(window, nullptr) << "choosing the module opens its editor";
+        auto* presets = dynamic_cast<UPresetView*>(viewOfClass(window, "UPresetView"));
+        ASSERT_NE(presets, nullptr) << "the editor's \"host.\" view holds no preset control";
+        // Where the module's element puts it, below the two value boxes.
+        UPoint at(0, 0);
+        presets->localToGlobal(at);
+        UPoint origin(0, 0);
+        window->localToGlobal(origin);
+        EXPECT_EQ(at.y - origin.y, 60);
+        auto* menu = presets->getOptionMenu();
+        ASSERT_NE(menu, nullptr);
+        auto* list = dynamic_cast<UPresetListValue*>(static_cast<UControl*>(menu)->getValue());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list, plugin->findValue("Preset"));
+        ASSERT_STREQ(list->getRoot()->getName().text(), "Test Module");
+
+        UPlugValueInterface* transpose = plugin->findModuleValue("Transpose");
+        ASSERT_NE(transpose, nullptr);
+        transpose->setValue(7);
+        prompts.type("Up a fifth");
+        host.click(centreOf(presets->getStoreButton()));
+        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_EQ(list->getRoot()->getPresetCount(), 1) << "\"Store\" kept no preset";
+        const char* data = std::getenv("XDG_DATA_HOME");
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "Lumetra/Presets/Test Module/Up a fifth.xml"));
+
+        transpose->setValue(-3);
+        ASSERT_TRUE(scriptOptionMenuChoice(host, menu, list, 1)) << "the menu lists the preset";
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(transpose->getValue(), 7) << "the preset brought the module's state back";
+    });
+    dialogs::setTextPromptBackend(nullptr);
+    FModuleProbe::setProgram("");
+    EXPECT_EQ(prompts.unscriptedCount(), 0);
 }
 
 // "Track Control" from the slot menu: the bundle's sample scripts, copied to the new user,
