@@ -565,7 +565,8 @@ CmObject* PMidiEffectPlugin::findValue(const char* name)
         return nullptr;
     if (!preset_) {
         presetName_ = presetListName();
-        preset_ = std::make_unique<PEffectPreset>(*this, presetName_.c_str(), *this);
+        PPresetDataSource& source = *this;
+        preset_ = std::make_unique<PEffectPreset>(*this, presetName_.c_str(), source);
     }
     return preset_->find(name);
 }

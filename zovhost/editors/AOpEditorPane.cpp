@@ -13,7 +13,7 @@
 
 namespace lumetra {
 
-AOpEditorPane::AOpEditorPane(ZovEffectRecord* processor) : UView(URect(0, 0, 1, 1)), processor_(processor) {}
+AOpEditorPane::AOpEditorPane(ZovEffectRecord* processor) : UView(URect(0, 0, 1, 1), "editor"), processor_(processor) {}
 
 AOpEditorPane::~AOpEditorPane()
 {
@@ -81,6 +81,10 @@ void AOpEditorPane::draw(const URect& update)
     area.intersect(URect(0, 0, surface_.getWidth(), surface_.getHeight()));
     if (!area.isEmpty()) {
         call(effEditDraw, 0, 0, nullptr);
+        // What the editor marked while drawing is shown now, not asked for again.
+        URect marked;
+        if (surface_.takeDirty(marked))
+            area.join(marked);
         editor_support::showSurface(*this, surface_, shown_, area);
     }
     UView::draw(update);

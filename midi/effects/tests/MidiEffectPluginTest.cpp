@@ -615,13 +615,20 @@ TEST_F(MidiEffectPluginTest, TheModuleReadsTheTransportsTempoAndSignatureTracks)
     EXPECT_EQ(beat, 1);
     EXPECT_EQ(inBeat, 10);
 
+    // Without the project's tracks the transport's own maps hold one tempo and one signature.
     transport.setTempoMap(nullptr);
     transport.setSignatureMap(nullptr);
-    EXPECT_EQ(tempo->tempoEventCount(), 0);
-    EXPECT_EQ(tempo->getTempoEvent(0, &tick, &hundredths), 1);
-    EXPECT_EQ(tempo->tempoEventIndexAt(0), -1);
-    EXPECT_EQ(tempo->signatureEventCount(), 0);
-    EXPECT_EQ(tempo->signatureEventIndexAt(0), -1);
+    EXPECT_EQ(tempo->tempoEventCount(), 1);
+    EXPECT_EQ(tempo->getTempoEvent(0, &tick, &hundredths), 0);
+    EXPECT_EQ(tick, 0);
+    EXPECT_EQ(hundredths, 12000);
+    EXPECT_EQ(tempo->getTempoEvent(1, &tick, &hundredths), 1);
+    EXPECT_EQ(tempo->tempoEventIndexAt(1920), 0);
+    EXPECT_EQ(tempo->signatureEventCount(), 1);
+    EXPECT_EQ(tempo->getSignatureEvent(0, &numerator, &denominator), 0);
+    EXPECT_EQ(numerator, 4);
+    EXPECT_EQ(denominator, 4);
+    EXPECT_EQ(tempo->signatureEventIndexAt(3840), 0);
     tempoTrack->release();
     signatureTrack->release();
 }

@@ -30,7 +30,13 @@
 #include "mixer/track/CtmEffectWindow.h"
 #include "mixer/track/PMidiEffectWindows.h"
 #include "ui/controls/UOptionMenu.h"
+#include "devices/audio/AOperator.h"
+#include "devices/audio/AOperatorContainer.h"
+#include "include/zov2/zov2.h"
+#include "mixer/ui/AOpEditor.h"
+#include "mixer/ui/AOperatorViews.h"
 #include "mixer/ui/AOperatorWindow.h"
+#include "zovhost/editors/tests/EditorPlugin.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "model/MTrackEvent.h"
 #include "platform/dialogs/TextPrompt.h"
@@ -485,6 +491,73 @@ TEST_F(AppMidiEffects, TheDevicesMenusAudioOperatorsOpensTheOperatorGraphsWindow
     EXPECT_TRUE(opened) << "\"Audio Operators\" opened no window";
     EXPECT_TRUE(hasViews);
     EXPECT_TRUE(closed) << "the item again left the window open";
+}
+
+// A native operator whose processor has an editor, in the root graph: a double click on its
+// box in "Audio Operators" shows the editor in an operator editor window, which gives it idle
+// time until Return closes it; the operator going closes an editor it has open.
+TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilReturnClosesIt)
+{
+    EditorPlugin plugin(160, 90);
+    withDemoChannel([&](PArrangement*, PMidiChannel*) {
+        AOperatorContainer* root = rootContainer();
+        ASSERT_NE(root, nullptr);
+        auto* native = new AOperator("Editor Op", &plugin.record);
+        AOperator* op = root->addOperator(native, nullptr);
+        ASSERT_NE(op, nullptr);
+        op->setViewPosition(20, 20);
+        const auto graphWindow = [] {
+            std::vector<UWindow*> windows;
+            UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
+            return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
+        };
+        const auto openEditor = [&] {
+            AOperatorWindow* window = graphWindow();
+            if (!window)
+                return;
+            AOperatorView* box = window->getGraphView()->findBox(op);
+            ASSERT_NE(box, nullptr) << "the graph shows the operator";
+            host.doubleClick(centreOf(box));
+            ASSERT_TRUE(host.runUntilIdle());
+        };
+        ASSERT_TRUE(host.chooseMenuItem({"Devices", AOperatorWindow::kPanelName}));
+        ASSERT_NE(graphWindow(), nullptr);
+        openEditor();
+        auto* editor = dynamic_cast<AOpEditor*>(op->getEditor());
+        ASSERT_NE(editor, nullptr) << "the double click opened no editor window";
+        EXPECT_TRUE(editor->isShown());
+        EXPECT_EQ(editor->getProcessor(), &plugin.record);
+        EXPECT_STREQ(editor->getName().text(), "Editor Op");
+        EXPECT_EQ(editor->getStyle(), 0x1D2u);
+        EXPECT_EQ(editor->getWidth(), 160);
+        EXPECT_EQ(editor->getHeight(), 90);
+        EXPECT_EQ(plugin.count(effEditOpen), 1);
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_GT(plugin.count(effEditIdle), 0) << "the open editor gets idle time";
+        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "operator-editor-window");
+
+        host.key(ui::kKeyReturn);
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(op->getEditor(), nullptr) << "Return closes the editor window";
+        EXPECT_EQ(plugin.count(effEditClose), 1);
+        const int32_t idled = plugin.count(effEditIdle);
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(plugin.count(effEditIdle), idled) << "a closed editor gets no idle time";
+
+        // Open again, then the operator goes first: its editor closes with it, once.
+        openEditor();
+        ASSERT_NE(op->getEditor(), nullptr);
+        EXPECT_EQ(plugin.count(effEditOpen), 2);
+        ASSERT_TRUE(host.chooseMenuItem({"Devices", AOperatorWindow::kPanelName}));
+        ASSERT_EQ(graphWindow(), nullptr) << "the graph's window closed";
+        ASSERT_TRUE(root->removeOperator(op));
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(plugin.count(effEditClose), 2);
+        std::vector<UWindow*> editors;
+        UDesktop::getDesktop()->collectWindows("AOpEditor", editors);
+        EXPECT_TRUE(editors.empty());
+        native->release();
+    });
 }
 
 TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
