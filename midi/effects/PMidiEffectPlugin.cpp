@@ -559,6 +559,13 @@ std::string PMidiEffectPlugin::presetListName() const
     return name;
 }
 
+const FClassFilter& PMidiEffectPlugin::snapshotClassFilter()
+{
+    // A preset file comes from anywhere: only the record of attributes and a chunk's block.
+    static const FClassAllowList allowed{"FAttributes", "Attributes", "CmBuffer"};
+    return allowed;
+}
+
 CmObject* PMidiEffectPlugin::findValue(const char* name)
 {
     if (!name || std::strcmp(name, "Preset") != 0)
@@ -643,12 +650,10 @@ bool PMidiEffectPlugin::applyPresetData(CmObject* object)
         return false;
     stream->byteOrder = 0;
     stream->rewind();
-    // A preset file comes from anywhere: only the record of attributes is made.
-    static const FClassAllowList allowed{"FAttributes"};
     CmObject* stored = nullptr;
     {
         FBinaryArchive archive(stream, false);
-        archive.setClassFilter(&allowed);
+        archive.setClassFilter(&snapshotClassFilter());
         stored = archive.readObject("FAttributes", false);
     }
     const bool loaded = loadState(stored);

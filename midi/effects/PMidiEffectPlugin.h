@@ -24,6 +24,7 @@
 namespace lumetra {
 
 class FAttributes;
+class FClassFilter;
 class UPlugParameterList;
 class UPlugValueInterface;
 class UPlugValueOwner;
@@ -117,6 +118,8 @@ public:
     // module (made on first use), each the module's snapshot; other names none. Not
     // retained for the caller.
     CmObject* findValue(const char* name);
+    // The classes a stored snapshot read from a preset may make.
+    static const FClassFilter& snapshotClassFilter();
     // The preset list's name: the module's name made fit for a folder name.
     std::string presetListName() const;
     // The preset control for an element "Preset"; for an element of the module's views

@@ -2,7 +2,6 @@
 
 #include "devices/audio/AOperator.h"
 #include "foundation/object/FClass.h"
-#include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
@@ -23,15 +22,13 @@ void AOpEditor::showFor(AOperator* op)
     op_ = op;
     if (op_)
         op_->setEditor(this);
-    if (UController* controller = UController::getController())
-        controller->registerIdleView(this, true);
+    enableIdle(true);
     show();
 }
 
 void AOpEditor::leaveOperator()
 {
-    if (UController* controller = UController::getController())
-        controller->registerIdleView(this, false);
+    enableIdle(false);
     if (op_ && op_->getEditor() == this)
         op_->setEditor(nullptr);
     op_ = nullptr;

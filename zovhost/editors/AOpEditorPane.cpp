@@ -64,14 +64,12 @@ bool AOpEditorPane::openEditor()
 void AOpEditorPane::onAttached(UView* parent)
 {
     UView::onAttached(parent);
-    if (UController* controller = UController::getController())
-        controller->registerIdleView(this, true);
+    enableIdle(true);
 }
 
 void AOpEditorPane::onDetached(UView* parent)
 {
-    if (UController* controller = UController::getController())
-        controller->registerIdleView(this, false);
+    enableIdle(false);
     UView::onDetached(parent);
 }
 

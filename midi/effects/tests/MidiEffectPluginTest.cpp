@@ -13,7 +13,9 @@
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/playback/PParamEvent.h"
+#include "foundation/text/CmString.h"
 #include "persistence/attributes/FAttributes.h"
+#include "persistence/host/FHostContext.h"
 #include "persistence/files/FPath.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -445,6 +448,47 @@ TEST_F(MidiEffectPluginTest, AStoredWrapperReadsBackWithItsModulesState)
     read->release();
 }
 
+// A preset's form: the snapshot's record alone, read back under the snapshot's class filter,
+// which makes the chunk's block and refuses any other class.
+TEST_F(MidiEffectPluginTest, ASnapshotRecordReadsBackUnderTheSnapshotsClassFilter)
+{
+    PMidiEffectPlugin* plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    plugin->findModuleValue("Transpose")->setValue(-9);
+    FAttributes* state = plugin->saveState();
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        ASSERT_TRUE(archive.writeObject(state, false));
+    }
+    state->release();
+    plugin->findModuleValue("Transpose")->setValue(0);
+    stream.rewind();
+    CmObject* read = nullptr;
+    {
+        FBinaryArchive archive(&stream, false);
+        archive.setClassFilter(&PMidiEffectPlugin::snapshotClassFilter());
+        read = archive.readObject("FAttributes", false);
+        EXPECT_EQ(archive.getFailure(), "");
+    }
+    ASSERT_NE(read, nullptr) << "the filter refused the snapshot's own classes";
+    EXPECT_TRUE(plugin->loadState(read));
+    EXPECT_EQ(probes[0]->getTranspose(), -9);
+    read->release();
+    // A record of another class is refused before anything is made.
+    FMemoryStream foreign;
+    {
+        CmString text("not a snapshot");
+        FBinaryArchive archive(&foreign, true);
+        ASSERT_TRUE(archive.writeObject(&text, false));
+    }
+    foreign.rewind();
+    FBinaryArchive archive(&foreign, false);
+    archive.setClassFilter(&PMidiEffectPlugin::snapshotClassFilter());
+    EXPECT_EQ(archive.readObject("FAttributes", false), nullptr);
+    EXPECT_NE(archive.getFailure().find("may not hold"), std::string::npos) << archive.getFailure();
+}
+
 // ---- The host context
 
 TEST_F(MidiEffectPluginTest, CreateEventMakesChannelMessagesOnlyForThePresentMoment)
@@ -638,8 +682,11 @@ TEST_F(MidiEffectPluginTest, EveryFaceAnswersTheOthers)
     PMidiEffectPlugin* plugin = make();
     ASSERT_NE(plugin, nullptr);
     CmUnknownInterface* midi = hostOf(probes[0]);
-    const uint8_t* ids[] = {CmUnknownInterface::iidBytes, PMidiHostInterface::iidBytes, PMidiHostInterface::iidBytes2,
-                            PMidiTempoInterface::iidBytes, PMidiPositionInterface::iidBytes};
+    const uint8_t* ids[] = {CmUnknownInterface::iidBytes,        PMidiHostInterface::iidBytes,
+                            PMidiHostInterface::iidBytes2,       PMidiTempoInterface::iidBytes,
+                            PMidiPositionInterface::iidBytes,    FHostApplicationInterface::iidBytes,
+                            FHostClassFactoryInterface::iidBytes, FHostUserInterfaceInterface::iidBytes,
+                            FHostIdleInterface::iidBytes};
     for (const uint8_t* from : ids) {
         void* start = nullptr;
         ASSERT_EQ(midi->queryInterface(from, &start), 0);
@@ -649,13 +696,71 @@ TEST_F(MidiEffectPluginTest, EveryFaceAnswersTheOthers)
             EXPECT_NE(face, nullptr);
         }
     }
-    void* none = reinterpret_cast<void*>(1);
     const uint8_t unknown[16] = {1, 2, 3};
-    EXPECT_NE(midi->queryInterface(unknown, &none), 0);
-    EXPECT_EQ(none, nullptr);
-    // Counting nothing: the wrapper destroys the context.
-    EXPECT_EQ(midi->addRef(), 1u);
-    EXPECT_EQ(midi->release(), 1u);
+    for (const uint8_t* from : {PMidiHostInterface::iidBytes, FHostIdleInterface::iidBytes}) {
+        void* start = nullptr;
+        ASSERT_EQ(midi->queryInterface(from, &start), 0);
+        auto* face = static_cast<CmUnknownInterface*>(start);
+        void* none = reinterpret_cast<void*>(1);
+        EXPECT_NE(face->queryInterface(unknown, &none), 0);
+        EXPECT_EQ(none, nullptr);
+        // Counting nothing: the wrapper destroys the context.
+        EXPECT_EQ(face->addRef(), 1u);
+        EXPECT_EQ(face->release(), 1u);
+    }
+}
+
+// The generic faces answer what the application installed, and the defaults without it.
+TEST_F(MidiEffectPluginTest, TheGenericFacesAnswerTheApplicationsServices)
+{
+    PMidiEffectPlugin* plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    const auto face = [&](const uint8_t* iid) {
+        void* found = nullptr;
+        EXPECT_EQ(hostOf(probes[0])->queryInterface(iid, &found), 0);
+        return found;
+    };
+    auto* application = static_cast<FHostApplicationInterface*>(face(FHostApplicationInterface::iidBytes));
+    auto* factory = static_cast<FHostClassFactoryInterface*>(face(FHostClassFactoryInterface::iidBytes));
+    auto* ui = static_cast<FHostUserInterfaceInterface*>(face(FHostUserInterfaceInterface::iidBytes));
+    auto* idle = static_cast<FHostIdleInterface*>(face(FHostIdleInterface::iidBytes));
+    ASSERT_TRUE(application && factory && ui && idle);
+    char folder[kHostTextCapacity] = "unchanged";
+    char* handle = folder;
+    for (bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        static int idles = 0;
+        idles = 0;
+        FHostServices services;
+        if (installed) {
+            services.applicationName = [] { return "Lumetra"; };
+            services.applicationVersion = [] { return "1.0"; };
+            services.applicationFolder = [](char* buffer, size_t size) {
+                std::snprintf(buffer, size, "/opt/lumetra/Contents");
+                return int32_t(0);
+            };
+            services.idle = [] { ++idles; };
+        }
+        setHostServices(services);
+        EXPECT_STREQ(application->getApplicationName(), installed ? "Lumetra" : "");
+        EXPECT_STREQ(application->getApplicationVersion(), installed ? "1.0" : "");
+        EXPECT_STREQ(application->getApplicationVersionInfo(), "");
+        EXPECT_EQ(application->getApplicationFolder(&handle), 0);
+        EXPECT_STREQ(folder, installed ? "/opt/lumetra/Contents" : "");
+        EXPECT_EQ(idle->idle(), 0);
+        EXPECT_EQ(idles, installed ? 1 : 0);
+        EXPECT_EQ(ui->openWindow("Title", "Template", nullptr, nullptr), 1) << "no window layer";
+        EXPECT_EQ(ui->createViewHost(), nullptr);
+        EXPECT_EQ(ui->getSettings(), nullptr);
+    }
+    setHostServices(FHostServices());
+    EXPECT_EQ(application->getApplicationFolder(nullptr), 1);
+    EXPECT_EQ(application->resetHandle(&handle), 0);
+    EXPECT_EQ(handle, nullptr);
+    const uint8_t noClass[16] = {0xFE, 0xED};
+    void* made = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->createInstance(noClass, &made), 1);
+    EXPECT_EQ(made, nullptr);
 }
 
 TEST_F(MidiEffectPluginTest, ASendSlotsChannelGoesOnWhatTheModuleSends)

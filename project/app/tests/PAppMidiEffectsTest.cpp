@@ -499,65 +499,101 @@ TEST_F(AppMidiEffects, TheDevicesMenusAudioOperatorsOpensTheOperatorGraphsWindow
 TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilReturnClosesIt)
 {
     EditorPlugin plugin(160, 90);
-    withDemoChannel([&](PArrangement*, PMidiChannel*) {
-        AOperatorContainer* root = rootContainer();
-        ASSERT_NE(root, nullptr);
-        auto* native = new AOperator("Editor Op", &plugin.record);
-        AOperator* op = root->addOperator(native, nullptr);
-        ASSERT_NE(op, nullptr);
-        op->setViewPosition(20, 20);
-        const auto graphWindow = [] {
-            std::vector<UWindow*> windows;
-            UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
-            return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
-        };
-        const auto openEditor = [&] {
-            AOperatorWindow* window = graphWindow();
-            if (!window)
-                return;
-            AOperatorView* box = window->getGraphView()->findBox(op);
-            ASSERT_NE(box, nullptr) << "the graph shows the operator";
-            host.doubleClick(centreOf(box));
-            ASSERT_TRUE(host.runUntilIdle());
-        };
-        ASSERT_TRUE(host.chooseMenuItem({"Devices", AOperatorWindow::kPanelName}));
-        ASSERT_NE(graphWindow(), nullptr);
-        openEditor();
-        auto* editor = dynamic_cast<AOpEditor*>(op->getEditor());
-        ASSERT_NE(editor, nullptr) << "the double click opened no editor window";
-        EXPECT_TRUE(editor->isShown());
-        EXPECT_EQ(editor->getProcessor(), &plugin.record);
-        EXPECT_STREQ(editor->getName().text(), "Editor Op");
-        EXPECT_EQ(editor->getStyle(), 0x1D2u);
-        EXPECT_EQ(editor->getWidth(), 160);
-        EXPECT_EQ(editor->getHeight(), 90);
-        EXPECT_EQ(plugin.count(effEditOpen), 1);
-        ASSERT_TRUE(host.runUntilIdle());
-        EXPECT_GT(plugin.count(effEditIdle), 0) << "the open editor gets idle time";
-        expectGolden(pictureOf(*editor), LUMETRA_APP_TEST_DATA, "operator-editor-window");
-
-        host.key(ui::kKeyReturn);
-        ASSERT_TRUE(host.runUntilIdle());
-        EXPECT_EQ(op->getEditor(), nullptr) << "Return closes the editor window";
-        EXPECT_EQ(plugin.count(effEditClose), 1);
-        const int32_t idled = plugin.count(effEditIdle);
-        ASSERT_TRUE(host.runUntilIdle());
-        EXPECT_EQ(plugin.count(effEditIdle), idled) << "a closed editor gets no idle time";
-
-        // Open again, then the operator goes first: its editor closes with it, once.
-        openEditor();
-        ASSERT_NE(op->getEditor(), nullptr);
-        EXPECT_EQ(plugin.count(effEditOpen), 2);
-        ASSERT_TRUE(host.chooseMenuItem({"Devices", AOperatorWindow::kPanelName}));
-        ASSERT_EQ(graphWindow(), nullptr) << "the graph's window closed";
-        ASSERT_TRUE(root->removeOperator(op));
-        ASSERT_TRUE(host.runUntilIdle());
-        EXPECT_EQ(plugin.count(effEditClose), 2);
-        std::vector<UWindow*> editors;
-        UDesktop::getDesktop()->collectWindows("AOpEditor", editors);
-        EXPECT_TRUE(editors.empty());
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const auto graphWindow = [] {
+        std::vector<UWindow*> windows;
+        UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
+        return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
+    };
+    AOperatorContainer* root = nullptr;
+    AOperator* native = nullptr;
+    AOperator* op = nullptr;
+    AOpEditor* editor = nullptr;
+    const auto doubleClickTheBox = [&] {
+        AOperatorWindow* window = graphWindow();
+        if (!window || !window->getInvalidArea().isEmpty())
+            return false;
+        AOperatorView* box = window->getGraphView()->findBox(op);
+        if (!box)
+            return false;
+        host.doubleClick(centreOf(box)).moveTo(raster::pt(1200, 780), 50);
+        return true;
+    };
+    std::optional<raster::PixelMap> picture;
+    int32_t idled = 0;
+    runSteps(*application,
+             {[&] {
+                  root = rootContainer();
+                  if (!root)
+                      return false;
+                  native = new AOperator("Editor Op", &plugin.record);
+                  op = root->addOperator(native, nullptr);
+                  if (!op)
+                      return false;
+                  op->setViewPosition(20, 20);
+                  return host.scriptMenuChoice({"Devices", AOperatorWindow::kPanelName});
+              },
+              doubleClickTheBox,
+              // The editor takes idle passes while it is open.
+              [&] {
+                  editor = dynamic_cast<AOpEditor*>(op->getEditor());
+                  return editor && editor->isShown() && plugin.count(effEditIdle) >= 2 &&
+                         editor->getInvalidArea().isEmpty();
+              },
+              [&] {
+                  UPoint corner(0, 0);
+                  editor->localToGlobal(corner);
+                  host.server().flush();
+                  picture = croppedPicture(host.server().composite(), corner.x, corner.y, editor->getWidth(),
+                                           editor->getHeight());
+                  EXPECT_EQ(editor->getProcessor(), &plugin.record);
+                  EXPECT_STREQ(editor->getName().text(), "Editor Op");
+                  EXPECT_EQ(editor->getStyle(), 0x1D2u);
+                  EXPECT_EQ(editor->getWidth(), 160);
+                  EXPECT_EQ(editor->getHeight(), 90);
+                  EXPECT_EQ(plugin.count(effEditOpen), 1);
+                  host.key(ui::kKeyReturn);
+                  return true;
+              },
+              [&] {
+                  if (op->getEditor())
+                      return false;
+                  idled = plugin.count(effEditIdle);
+                  return true;
+              },
+              // Open again; the operator then goes with its editor open.
+              [&] {
+                  EXPECT_EQ(plugin.count(effEditIdle), idled) << "a closed editor gets no idle time";
+                  EXPECT_EQ(plugin.count(effEditClose), 1) << "Return closed the editor once";
+                  return doubleClickTheBox();
+              },
+              [&] {
+                  AOperatorWindow* window = graphWindow();
+                  if (!op->getEditor() || !window)
+                      return false;
+                  // The graph's boxes show the operator: they go before it does.
+                  window->requestClose();
+                  return true;
+              },
+              [&] {
+                  if (graphWindow())
+                      return false;
+                  EXPECT_TRUE(root->removeOperator(op));
+                  return true;
+              },
+              [&] {
+                  std::vector<UWindow*> editors;
+                  UDesktop::getDesktop()->collectWindows("AOpEditor", editors);
+                  return editors.empty();
+              }});
+    application->release();
+    if (native)
         native->release();
-    });
+    EXPECT_EQ(plugin.count(effEditOpen), 2);
+    EXPECT_EQ(plugin.count(effEditClose), 2) << "the operator that went closed its editor once";
+    ASSERT_TRUE(picture.has_value()) << "the double click opened no editor window";
+    expectGolden(*picture, LUMETRA_APP_TEST_DATA, "operator-editor-window");
 }
 
 TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
