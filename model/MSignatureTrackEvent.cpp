@@ -383,6 +383,26 @@ bool MSignatureTrackEvent::getBarPositionThroughNode(int32_t ticks, TBarPosition
     return false;
 }
 
+int32_t MSignatureTrackEvent::countSignatureEvents() const
+{
+    const FPublished::Reader reader(snapshot_);
+    return int32_t(snapshotOf(reader).points.size());
+}
+
+bool MSignatureTrackEvent::getSignatureEvent(int32_t index, int32_t& ticks, int16_t& numerator,
+                                             int16_t& denominator) const
+{
+    const FPublished::Reader reader(snapshot_);
+    const auto& points = snapshotOf(reader).points;
+    if (index < 0 || size_t(index) >= points.size())
+        return false;
+    const MSignaturePoint& point = points[size_t(index)];
+    ticks = point.position;
+    numerator = point.numerator;
+    denominator = point.denominator;
+    return true;
+}
+
 int32_t MSignatureTrackEvent::barToTicksThroughNode(int32_t bar, int32_t beat, int32_t tick) const
 {
     MSignatureTrackAccessor accessor(getSignatureNode(), MAccessor::kRead);

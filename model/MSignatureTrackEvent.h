@@ -196,6 +196,9 @@ public:
     MEventOperations* getOperations() const override;
     bool hasPendingChanges() const override;
     CmObject* getMapObject() override { return static_cast<MEvent*>(this); }
+    // The published signatures'.
+    int32_t countSignatureEvents() const override;
+    bool getSignatureEvent(int32_t index, int32_t& ticks, int16_t& numerator, int16_t& denominator) const override;
 
     // The bar line nearest to, below or above x (mode 0, 1, 2; threshold for mode 2).
     int32_t findSignatureBar(int32_t ticks, int32_t mode, int32_t threshold) const;

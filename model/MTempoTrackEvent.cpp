@@ -596,6 +596,23 @@ bool MTempoTrackEvent::hasTempoChanges() const
     return snapshotOf(reader).points.size() > 1;
 }
 
+int32_t MTempoTrackEvent::countTempoEvents() const
+{
+    const FPublished::Reader reader(snapshot_);
+    return int32_t(snapshotOf(reader).points.size());
+}
+
+bool MTempoTrackEvent::getTempoEvent(int32_t index, double& ticks, float& bpm) const
+{
+    const FPublished::Reader reader(snapshot_);
+    const auto& points = snapshotOf(reader).points;
+    if (index < 0 || size_t(index) >= points.size())
+        return false;
+    ticks = points[size_t(index)].position;
+    bpm = MTempoEvent::bpmToSecondsPerBeat(points[size_t(index)].secondsPerBeat);
+    return true;
+}
+
 bool MTempoTrackEvent::replaceEvents(std::vector<MTempoEvent*>& events)
 {
     // The searches need position order; the event in effect at 0 is the track's start,

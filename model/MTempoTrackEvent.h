@@ -196,6 +196,9 @@ public:
     bool hasPendingChanges() const override;
     bool hasTempoChanges() const override;
     CmObject* getMapObject() override { return static_cast<MEvent*>(this); }
+    // The published events' (rehearsal mode changes none of them).
+    int32_t countTempoEvents() const override;
+    bool getTempoEvent(int32_t index, double& ticks, float& bpm) const override;
 
     // The same answers by walking the node with accessors (main thread): what the
     // snapshot must agree with.

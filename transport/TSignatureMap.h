@@ -59,6 +59,17 @@ public:
     virtual bool hasPendingChanges() const = 0;
     // The object behind the interface, through which archivers store the map.
     virtual CmObject* getMapObject() = 0;
+    // The map's signatures in position order, as a MIDI module reads them: a map that no
+    // signature track stands behind has none. Neither locks nor allocates.
+    virtual int32_t countSignatureEvents() const { return 0; }
+    virtual bool getSignatureEvent(int32_t index, int32_t& ticks, int16_t& numerator, int16_t& denominator) const
+    {
+        (void)index;
+        (void)ticks;
+        (void)numerator;
+        (void)denominator;
+        return false;
+    }
 
     template <class T>
     static T* fromFace(void* face)

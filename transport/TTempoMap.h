@@ -36,6 +36,16 @@ public:
     virtual bool hasTempoChanges() const = 0;
     // The object behind the interface, through which archivers store the map.
     virtual CmObject* getMapObject() = 0;
+    // The map's tempo events in position order, as a MIDI module reads them: a map that no
+    // tempo track stands behind has none. Neither locks nor allocates.
+    virtual int32_t countTempoEvents() const { return 0; }
+    virtual bool getTempoEvent(int32_t index, double& ticks, float& bpm) const
+    {
+        (void)index;
+        (void)ticks;
+        (void)bpm;
+        return false;
+    }
 
     template <class T>
     static T* fromFace(void* face)

@@ -68,7 +68,17 @@ void AOperator::copyOperatorFields(const AOperator& other) {
     updateBufferTables();
 }
 
+namespace {
+// Main thread only, like the editors.
+AOperator::EditorHooks gEditorHooks;
+} // namespace
+
+void AOperator::setEditorHooks(const EditorHooks& hooks) { gEditorHooks = hooks; }
+
 AOperator::~AOperator() {
+    if (editor_ != nullptr && gEditorHooks.close != nullptr)
+        gEditorHooks.close(editor_); // it calls setEditor(nullptr) as it goes
+    editor_ = nullptr;
     if (nativePresets_ != nullptr)
         nativePresets_->release();
     releaseEffect();
@@ -587,9 +597,9 @@ void AOperator::flushParameterEvents(int32_t slice) {
 // --- Editor ----------------------------------------------------------------------------------
 
 UView* AOperator::createEditor() {
-    // Send and insert slots show their plug-in's editor elsewhere; the editor pane itself
-    // comes with the plug-in host.
-    return nullptr;
+    if (processor_ == nullptr || gEditorHooks.open == nullptr)
+        return nullptr;
+    return gEditorHooks.open(*this);
 }
 
 void AOperator::showEditor() {

@@ -105,7 +105,8 @@ public:
     virtual void clearParameterEvents();
     virtual void enableParameterQueue(bool on);
     virtual void setPlaying(bool on);
-    // Null until the host supplies the editor pane.
+    // The editor window of the operator's processor, from the installed opener; null
+    // without one, without a processor, or when the processor's editor did not open.
     virtual UView* createEditor();
     virtual void setScheduled(bool on) { scheduled_ = on ? 1 : 0; }
     virtual void setCanReplace(bool on) { canReplace_ = on ? 1 : 0; }
@@ -124,6 +125,13 @@ public:
     // The open editor pane (not owned); the pane takes itself away again when it goes.
     void setEditor(UView* pane) { editor_ = pane; }
     void showEditor();
+    // The user interface opens a processor's editor and closes it again (an operator that
+    // goes closes its open editor first).
+    struct EditorHooks {
+        UView* (*open)(AOperator& op) = nullptr;
+        void (*close)(UView* editor) = nullptr;
+    };
+    static void setEditorHooks(const EditorHooks& hooks);
 
     // Points the current rows at slice `slice` of the tables (the root container does it
     // before it processes a slice).

@@ -7,6 +7,8 @@
 #include "transport/TClock.h"
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTempoMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +49,36 @@ public:
         if (TSignatureMap* map = gt().getSignatureMap())
             map->getBarPosition(int32_t(std::clamp(ticks, 0.0, 2147483647.0)), bar);
         return bar;
+    }
+    int32_t countTempoEvents() const override
+    {
+        const TTempoMap* map = gt().getTempoMap();
+        return map ? map->countTempoEvents() : 0;
+    }
+    bool getTempoEvent(int32_t index, double& ticks, double& bpm) const override
+    {
+        const TTempoMap* map = gt().getTempoMap();
+        float tempo = 0.0f;
+        if (!map || !map->getTempoEvent(index, ticks, tempo))
+            return false;
+        bpm = tempo;
+        return true;
+    }
+    int32_t countSignatureEvents() const override
+    {
+        const TSignatureMap* map = gt().getSignatureMap();
+        return map ? map->countSignatureEvents() : 0;
+    }
+    bool getSignatureEvent(int32_t index, int32_t& ticks, int16_t& numerator, int16_t& denominator) const override
+    {
+        const TSignatureMap* map = gt().getSignatureMap();
+        return map && map->getSignatureEvent(index, ticks, numerator, denominator);
+    }
+    int32_t barToTicks(int32_t bar, int32_t beat, int32_t tick) const override
+    {
+        if (const TSignatureMap* map = gt().getSignatureMap())
+            return map->barToTicks(bar, beat, tick);
+        return PMidiEffectClock::barToTicks(bar, beat, tick);
     }
     TTimedCallback* addTimer(TEventReceiver* receiver, int32_t id, double period, bool musical,
                              bool whenStopped) override

@@ -9,7 +9,10 @@
 #include "foundation/object/FClass.h"
 #include "midi/effects/PBuiltinEffects.h"
 #include "model/playback/PParamEvent.h"
+#include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "ui/controls/UValue.h"
 #include "ui/skin/UPlugInterfaces.h"
 
 #include <sys/stat.h>
@@ -28,6 +31,7 @@ namespace {
 PMidiPlugDevice* shared = nullptr;
 int32_t holds = 0;
 PMidiEffectPlugin::EditorMaker editorMaker = nullptr;
+PMidiEffectPlugin::HostViewMaker hostViewMaker = nullptr;
 
 template <class Face>
 Face* queryFace(CmUnknownInterface* object, const uint8_t* iid)
@@ -127,6 +131,8 @@ PMidiEffectPlugin::PMidiEffectPlugin()
 
 PMidiEffectPlugin::~PMidiEffectPlugin()
 {
+    valueControllers_.clear();
+    preset_.reset(); // the preset value outliving the wrapper then recalls nothing
     deactivate();
     releaseModule();
     PMidiPlugDevice::relinquish();
@@ -537,6 +543,123 @@ bool PMidiEffectPlugin::loadState(CmObject* object)
     if (!object || !object->isA("FAttributes"))
         return false;
     return loadSnapshot(*static_cast<FAttributes*>(object));
+}
+
+std::string PMidiEffectPlugin::presetListName() const
+{
+    // A module names itself: its name must not lead the list's folder elsewhere.
+    std::string name = getName().text();
+    for (char& c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '_';
+    if (name.empty())
+        name = "MIDI Module";
+    else if (name[0] == '.')
+        name[0] = '_';
+    return name;
+}
+
+const FClassFilter& PMidiEffectPlugin::snapshotClassFilter()
+{
+    // A preset file comes from anywhere: only the record of attributes and a chunk's block.
+    static const FClassAllowList allowed{"FAttributes", "Attributes", "CmBuffer"};
+    return allowed;
+}
+
+CmObject* PMidiEffectPlugin::findValue(const char* name)
+{
+    if (!name || std::strcmp(name, "Preset") != 0)
+        return nullptr;
+    if (!preset_) {
+        presetName_ = presetListName();
+        PPresetDataSource& source = *this;
+        preset_ = std::make_unique<PEffectPreset>(*this, presetName_.c_str(), source);
+    }
+    return preset_->find(name);
+}
+
+// A "host." view's controller that names one of the wrapper's values: each of the view's
+// controls shows that value; the rest is the wrapper's.
+class PMidiEffectPlugin::ValueController final : public UDescriptionClient {
+public:
+    ValueController(PMidiEffectPlugin& owner, std::string name, UValue* value)
+        : owner_(owner), name_(std::move(name)), value_(value)
+    {
+    }
+    const std::string& name() const { return name_; }
+    CmObject* getObject() override { return &owner_; }
+    bool handleMessage(FMessage* message) override { return owner_.handleMessage(message); }
+    UValue* getValue(const char*) override { return value_; }
+    UView* createCustomView(UIElement* element, UIDescription* description) override
+    {
+        return owner_.createCustomView(element, description);
+    }
+
+private:
+    PMidiEffectPlugin& owner_;
+    std::string name_;
+    UValue* value_; // the wrapper's
+};
+
+UView* PMidiEffectPlugin::createCustomView(UIElement* element, UIDescription*)
+{
+    if (!element)
+        return nullptr;
+    if (findValue("Preset"))
+        if (UView* view = preset_->makeView(element))
+            return view;
+    return hostViewMaker ? hostViewMaker(*this, element) : nullptr;
+}
+
+void PMidiEffectPlugin::setHostViewMaker(HostViewMaker maker) { hostViewMaker = maker; }
+
+UDescriptionClient* PMidiEffectPlugin::getHostViewController(const char* controllerText)
+{
+    if (!controllerText || !*controllerText)
+        return this;
+    for (const auto& controller : valueControllers_)
+        if (controller->name() == controllerText)
+            return controller.get();
+    auto* value = dynamic_cast<UValue*>(findValue(controllerText));
+    if (!value)
+        return this;
+    valueControllers_.push_back(std::make_unique<ValueController>(*this, controllerText, value));
+    return valueControllers_.back().get();
+}
+
+FMemoryStream* PMidiEffectPlugin::createPresetData() const
+{
+    auto* stream = new FMemoryStream;
+    stream->byteOrder = 0; // as every effect's preset
+    FAttributes attributes;
+    // Saving reads the module's state through its own interfaces, which change nothing.
+    if (module_)
+        const_cast<PMidiEffectPlugin*>(this)->saveSnapshot(attributes);
+    {
+        FBinaryArchive archive(stream, true);
+        archive.writeObject(&attributes, false);
+    }
+    stream->rewind();
+    return stream;
+}
+
+bool PMidiEffectPlugin::applyPresetData(CmObject* object)
+{
+    auto* stream = dynamic_cast<FMemoryStream*>(object);
+    if (!stream || !module_)
+        return false;
+    stream->byteOrder = 0;
+    stream->rewind();
+    CmObject* stored = nullptr;
+    {
+        FBinaryArchive archive(stream, false);
+        archive.setClassFilter(&snapshotClassFilter());
+        stored = archive.readObject("FAttributes", false);
+    }
+    const bool loaded = loadState(stored);
+    if (stored)
+        stored->release();
+    return loaded;
 }
 
 bool PMidiEffectPlugin::write(FArchive& archive)

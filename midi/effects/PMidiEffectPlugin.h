@@ -11,17 +11,20 @@
 // host context's rings, so no lock is taken around a module call.
 
 #include "devices/midi/PMidiDevice.h"
+#include "midi/effects/PEffectPresets.h"
 #include "midi/effects/PMidiEffect.h"
 #include "midi/effects/PMidiEffectPluginHost.h"
 #include "midi/effects/plugins/MidiModuleInterface.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace lumetra {
 
 class FAttributes;
+class FClassFilter;
 class UPlugParameterList;
 class UPlugValueInterface;
 class UPlugValueOwner;
@@ -49,7 +52,7 @@ private:
     PMidiOutput* port_ = nullptr; // owned by the device
 };
 
-class PMidiEffectPlugin : public PMidiEffect {
+class PMidiEffectPlugin : public PMidiEffect, private PPresetDataSource {
     LUMETRA_DECLARE_CLASS(PMidiEffectPlugin, PMidiEffect)
 public:
     // The timer's interval while bound, in ticks.
@@ -111,6 +114,24 @@ public:
     bool loadState(CmObject* object);
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // "Preset": the list of the module's presets in the pool's file-backed list named by the
+    // module (made on first use), each the module's snapshot; other names none. Not
+    // retained for the caller.
+    CmObject* findValue(const char* name);
+    // The classes a stored snapshot read from a preset may make.
+    static const FClassFilter& snapshotClassFilter();
+    // The preset list's name: the module's name made fit for a folder name.
+    std::string presetListName() const;
+    // The preset control for an element "Preset"; for an element of the module's views
+    // named "host." and a template of the program's skin, that template's view (through the
+    // installed maker); none for other elements.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    // The controller of a "host." view: the wrapper's value of that name (answering it for
+    // every control) when the text names one, else the wrapper itself. Kept by the wrapper.
+    UDescriptionClient* getHostViewController(const char* controllerText);
+    // Builds a module view element's "host." template (the skin layer installs it).
+    using HostViewMaker = UView* (*)(PMidiEffectPlugin& plugin, UIElement* element);
+    static void setHostViewMaker(HostViewMaker maker);
 
     // What the module may ask of its wrapper through the host context. An event scheduled
     // while the module handles a played event goes to that event's cycle pass.
@@ -129,6 +150,9 @@ private:
     UPlugValueOwner* valueOwner() const;
     PMidiModuleChunkInterface* chunk() const;
     void releaseModule();
+    // A preset: the snapshot's record in a binary archive on a memory stream.
+    FMemoryStream* createPresetData() const override;
+    bool applyPresetData(CmObject* object) override;
 
     PMidiModuleInterface* module_ = nullptr;      // one reference
     CmObject* component_ = nullptr;               // one reference
@@ -140,6 +164,10 @@ private:
     // pass (the player makes a pass's events before the effect has wrapped into it).
     double eventOffset_ = -1.0;
     int32_t eventPass_ = 0;
+    std::string presetName_;               // what the preset object names its list by
+    std::unique_ptr<PEffectPreset> preset_; // made on the first request
+    class ValueController;
+    std::vector<std::unique_ptr<ValueController>> valueControllers_;
 };
 
 // The folders MIDI modules are looked for in: those of LUMETRA_MIDI_MODULE_PATH (a colon

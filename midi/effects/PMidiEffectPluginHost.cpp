@@ -47,6 +47,8 @@ int32_t PMidiEffectPluginHost::queryInterface(const uint8_t* iid, void** object)
         face = static_cast<PMidiTempoInterface*>(this);
     else if (same(iid, PMidiPositionInterface::iidBytes))
         face = static_cast<PMidiPositionInterface*>(this);
+    else
+        generic_.findFace(iid, &face);
     *object = face;
     return face ? kCmResultOk : kCmResultNoInterface;
 }

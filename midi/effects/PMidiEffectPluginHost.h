@@ -1,9 +1,10 @@
 #pragma once
 // The host context a MIDI module gets from its wrapper at initialize: its only way into the
-// program. One object with three faces, each answering the others through queryInterface:
+// program. One object with seven faces, each answering the others through queryInterface:
 // the MIDI host (events, scheduling, the wrapper's channel and clock, automation), the
-// tempo and signature tracks, and the clock position. Its reference counting counts
-// nothing: the wrapper that made it destroys it.
+// tempo and signature tracks, the clock position, and the generic faces every plug-in
+// module gets (the application, host objects by class, the user interface, an idle pass).
+// Its reference counting counts nothing: the wrapper that made it destroys it.
 //
 // A module schedules from within the calls it gets on the MIDI thread, which owns the
 // wrapper's queues. Calls it makes from its editor on the main thread go through two rings
@@ -14,6 +15,7 @@
 #include "foundation/containers/CmMpscRing.h"
 #include "foundation/containers/CmSpscRing.h"
 #include "midi/effects/plugins/MidiModuleInterface.h"
+#include "persistence/host/FHostContext.h"
 
 #include <atomic>
 #include <cstdint>
@@ -128,6 +130,8 @@ private:
     };
 
     PMidiEffectPlugin* wrapper_; // not counted: it owns the context
+    // The generic faces, which ask this context for the others.
+    FHostContext generic_{static_cast<PMidiHostInterface*>(this)};
     std::atomic<int32_t> inStep_{0};
     // The editor's events: scheduled ones and ones to send at once, each with a reference.
     CmSpscRing<PMidiEvent*> editorScheduled_{kEditorEvents};

@@ -7,10 +7,12 @@
 #include "mixer/track/CtmEffectWindow.h"
 #include "mixer/track/PTrackEffectWindow.h"
 #include "ui/draw/UScheme.h"
+#include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/UPlugDialog.h"
 #include "ui/windows/UDesktop.h"
 
+#include <cstring>
 #include <vector>
 
 namespace lumetra {
@@ -103,13 +105,13 @@ UView* buildModuleEditor(PMidiEffectPlugin* plugin, int32_t mode, const char* ti
     if (!plugin || !plugin->getModule())
         return nullptr;
     if (mode == 0)
-        return createPlugInView(plugin->getModule(), "inspector", nullptr);
+        return createPlugInView(plugin->getModule(), "inspector", plugin);
     if (PMidiEffectWindow* open = windowOf(*plugin)) {
         open->show();
         open->bringToFront();
         return nullptr;
     }
-    UView* content = createPlugInView(plugin->getModule(), "editor", nullptr);
+    UView* content = createPlugInView(plugin->getModule(), "editor", plugin);
     if (!content)
         return nullptr;
     CmStr text = plugin->getName();
@@ -121,12 +123,33 @@ UView* buildModuleEditor(PMidiEffectPlugin* plugin, int32_t mode, const char* ti
     return nullptr;
 }
 
+// A module's view element named "host." and a template of the program's skin: that
+// template, over the wrapper's value the element's data names, else over the wrapper.
+UView* buildHostView(PMidiEffectPlugin& plugin, UIElement* element)
+{
+    static constexpr char kPrefix[] = "host.";
+    constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+    auto* view = dynamic_cast<UIViewElement*>(element);
+    if (!view || !UIWizard::exists())
+        return nullptr;
+    const char* name = view->getName().text();
+    if (std::strncmp(name, kPrefix, kPrefixLength) != 0 || !name[kPrefixLength])
+        return nullptr;
+    UView* built = UIWizard::instance().createView(name + kPrefixLength,
+                                                   plugin.getHostViewController(view->getData().text()));
+    const URect rect = getSkinViewRect(view);
+    if (built && !rect.isEmpty())
+        built->setFrame(rect, true);
+    return built;
+}
+
 } // namespace
 
 void installMidiEffectEditors()
 {
     setEffectEditorHooks(&buildEditor, &closeEditorsOf);
     PMidiEffectPlugin::setEditorMaker(&buildModuleEditor);
+    PMidiEffectPlugin::setHostViewMaker(&buildHostView);
     installTrackControlEditors();
 }
 

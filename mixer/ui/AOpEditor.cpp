@@ -1,5 +1,6 @@
 #include "mixer/ui/AOpEditor.h"
 
+#include "devices/audio/AOperator.h"
 #include "foundation/object/FClass.h"
 #include "ui/windows/UKeyCode.h"
 
@@ -10,7 +11,28 @@ AOpEditor::AOpEditor(const URect& frame, uint32_t style, const char* name, ZovEf
 {
 }
 
-AOpEditor::~AOpEditor() { closeEditor(); }
+AOpEditor::~AOpEditor()
+{
+    closeEditor();
+    leaveOperator();
+}
+
+void AOpEditor::showFor(AOperator* op)
+{
+    op_ = op;
+    if (op_)
+        op_->setEditor(this);
+    enableIdle(true);
+    show();
+}
+
+void AOpEditor::leaveOperator()
+{
+    enableIdle(false);
+    if (op_ && op_->getEditor() == this)
+        op_->setEditor(nullptr);
+    op_ = nullptr;
+}
 
 void AOpEditor::setProcessor(ZovEffectRecord* processor)
 {
@@ -55,6 +77,7 @@ bool AOpEditor::onIdle()
 void AOpEditor::close()
 {
     closeEditor();
+    leaveOperator();
     UWindow::close();
 }
 

@@ -10,6 +10,8 @@
 
 namespace lumetra {
 
+class AOperator;
+
 class AOpEditor : public UDocWindow {
     LUMETRA_DECLARE_CLASS(AOpEditor, UDocWindow)
 public:
@@ -26,13 +28,19 @@ public:
     void setProcessor(ZovEffectRecord* processor);
     ZovEffectRecord* getProcessor() const { return processor_; }
     bool isEditorClosed() const { return closed_; }
+    // The operator whose editor the window is (not owned): the window is its editor pane
+    // until it closes or goes, and it takes the idle passes meanwhile.
+    void showFor(AOperator* op);
+    AOperator* getOperator() const { return op_; }
 
 private:
     // The dispatcher's call, whatever it throws.
     void dispatch(int32_t opcode);
     void closeEditor();
+    void leaveOperator();
 
     ZovEffectRecord* processor_ = nullptr; // not owned
+    AOperator* op_ = nullptr;              // not owned
     intptr_t reserved_ = 0;
     bool closed_ = false;
 };

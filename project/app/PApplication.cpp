@@ -36,6 +36,7 @@
 #include "foundation/object/FArchive.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/ProgramFileTypes.h"
+#include "persistence/host/FHostContext.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/SdlBackend.h"
@@ -358,7 +359,7 @@ PApplication::PApplication() : GApplication(0, kName)
     // The one broker of project filters; its start-up hook lets it hear of the components.
     filterHandler_ = new PProjectFilterHandler;
     PProjectFilterHandler::setInstance(filterHandler_);
-    PProjectFilterHostServices services;
+    FHostServices services;
     services.applicationName = &hostGetApplicationName;
     services.applicationVersion = &hostGetApplicationVersion;
     services.applicationVersionInfo = &hostGetApplicationVersionInfo;
@@ -366,14 +367,18 @@ PApplication::PApplication() : GApplication(0, kName)
     services.settings = []() -> void* { return GPlugSettings::instance().getInterface(); };
     services.openWindow = &openComponentWindow;
     services.createViewHost = []() -> void* { return UPlugViewHost::create(); };
-    setProjectFilterHostServices(services);
+    services.idle = [] {
+        if (UController* controller = UController::getController())
+            controller->idle();
+    };
+    setHostServices(services);
     PArrangeController::setProjectFilterHandler(&exportThroughFilter);
 }
 
 PApplication::~PApplication()
 {
     PArrangeController::setProjectFilterHandler(nullptr);
-    setProjectFilterHostServices(PProjectFilterHostServices());
+    setHostServices(FHostServices());
     delete filterHandler_;
     filterHandler_ = nullptr;
     UController::setBusyHook(nullptr);

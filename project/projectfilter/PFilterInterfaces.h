@@ -1,7 +1,7 @@
 #pragma once
 // What a project filter component and the host hand each other: the component's own
-// interface with its information record, the host's project and event-cursor interfaces,
-// the host context's three faces, and the time record every host operation takes.
+// interface with its information record, the host's project and event-cursor interfaces
+// (the host context's faces are the generic ones of persistence/host), and the time record every host operation takes.
 // Components compile against this header and the two it includes, nothing else.
 //
 // Every table keeps its slot order: a new operation goes at the end of its table.
@@ -209,50 +209,6 @@ public:
 
 protected:
     ~PFilterEventInterface() = default;
-};
-
-// The host context's first face: who the host is.
-class FHostApplicationInterface : public CmUnknownInterface {
-public:
-    // CC0B7716-362B-4EE5-89EE-5F415458463F.
-    static constexpr uint8_t iidBytes[16] = {0xCC, 0x0B, 0x77, 0x16, 0x36, 0x2B, 0x4E, 0xE5,
-                                             0x89, 0xEE, 0x5F, 0x41, 0x54, 0x58, 0x46, 0x3F};
-    virtual const char* getApplicationName() = 0;
-    virtual const char* getApplicationVersion() = 0;
-    virtual const char* getApplicationVersionInfo() = 0;
-    // Writes the native path of the program's Contents folder into the buffer the handle
-    // points to (kFilterTextSize bytes); resetHandle clears such a buffer.
-    virtual int32_t getApplicationFolder(char** handle) = 0;
-    virtual int32_t resetHandle(char** handle) = 0;
-
-protected:
-    ~FHostApplicationInterface() = default;
-};
-
-// The second face: host objects by class identifier.
-class FHostClassFactoryInterface : public CmUnknownInterface {
-public:
-    // EEC89683-80DB-4336-9177-273E138A763B.
-    static constexpr uint8_t iidBytes[16] = {0xEE, 0xC8, 0x96, 0x83, 0x80, 0xDB, 0x43, 0x36,
-                                             0x91, 0x77, 0x27, 0x3E, 0x13, 0x8A, 0x76, 0x3B};
-    virtual int32_t createInstance(const uint8_t* classId, void** object) = 0;
-
-protected:
-    ~FHostClassFactoryInterface() = default;
-};
-
-// The third face: windows, view hosts and the settings store.
-class FHostUserInterfaceInterface : public CmUnknownInterface {
-public:
-    // 0466B784-A086-11D5-BECC-00A0C9A636BC.
-    static constexpr uint8_t iidBytes[16] = {0x04, 0x66, 0xB7, 0x84, 0xA0, 0x86, 0x11, 0xD5,
-                                             0xBE, 0xCC, 0x00, 0xA0, 0xC9, 0xA6, 0x36, 0xBC};
-    virtual int32_t openWindow(const char* title, const char* descriptionName, void* view, void* owner) = 0;
-    virtual void* createViewHost() = 0;
-    virtual void* getSettings() = 0;
-
-protected:
-    ~FHostUserInterfaceInterface() = default;
 };
 
 // The interface every project filter component implements.

@@ -18,6 +18,7 @@
 #include "model/PPool.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/host/FHostContext.h"
 #include "persistence/host/FHostFiles.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
@@ -159,77 +160,6 @@ bool runImport(ComponentRun& run, CmUnknownInterface* host, const FNPath& source
 
 // ---- the host context
 
-namespace {
-PProjectFilterHostServices& hostServices()
-{
-    static PProjectFilterHostServices services;
-    return services;
-}
-const char* textOf(const char* (*text)()) { return text && text() ? text() : ""; }
-} // namespace
-
-void setProjectFilterHostServices(const PProjectFilterHostServices& services) { hostServices() = services; }
-
-class PProjectFilterHost final : public CmInterfaceFaceOf<FHostApplicationInterface>,
-                                 public CmInterfaceFaceOf<FHostClassFactoryInterface>,
-                                 public CmInterfaceFaceOf<FHostUserInterfaceInterface> {
-public:
-    CmUnknownInterface* base() { return static_cast<CmInterfaceFaceOf<FHostApplicationInterface>*>(this); }
-
-    const char* getApplicationName() override { return textOf(hostServices().applicationName); }
-    const char* getApplicationVersion() override { return textOf(hostServices().applicationVersion); }
-    const char* getApplicationVersionInfo() override { return textOf(hostServices().applicationVersionInfo); }
-    int32_t getApplicationFolder(char** handle) override
-    {
-        if (!handle || !*handle)
-            return kCmResultFalse;
-        **handle = 0;
-        if (hostServices().applicationFolder)
-            hostServices().applicationFolder(*handle, size_t(kFilterTextSize));
-        return kCmResultOk;
-    }
-    int32_t resetHandle(char** handle) override
-    {
-        if (handle)
-            *handle = nullptr;
-        return kCmResultOk;
-    }
-
-    int32_t createInstance(const uint8_t* classId, void** object) override
-    {
-        if (!object)
-            return kCmResultFalse;
-        *object = FHostClassEntry::createByUID(classId);
-        return *object ? kCmResultOk : kCmResultFalse;
-    }
-
-    // Without a window layer (the command line) there is no window and no view host.
-    int32_t openWindow(const char* title, const char* templateName, void* view, void* owner) override
-    {
-        return hostServices().openWindow ? hostServices().openWindow(title, templateName, view, owner) : kCmResultFalse;
-    }
-    void* createViewHost() override { return hostServices().createViewHost ? hostServices().createViewHost() : nullptr; }
-    void* getSettings() override { return hostServices().settings ? hostServices().settings() : nullptr; }
-
-private:
-    int32_t faceQuery(const uint8_t* iid, void** object) override
-    {
-        if (!object)
-            return kCmResultNoInterface;
-        void* face = nullptr;
-        if (sameInterfaceID(iid, CmUnknownInterface::iidBytes) || sameInterfaceID(iid, FHostApplicationInterface::iidBytes))
-            face = static_cast<FHostApplicationInterface*>(this);
-        else if (sameInterfaceID(iid, FHostClassFactoryInterface::iidBytes))
-            face = static_cast<FHostClassFactoryInterface*>(this);
-        else if (sameInterfaceID(iid, FHostUserInterfaceInterface::iidBytes))
-            face = static_cast<FHostUserInterfaceInterface*>(this);
-        *object = face;
-        return face ? kCmResultOk : kCmResultNoInterface;
-    }
-    uint32_t faceAddRef() override { return 1; }
-    uint32_t faceRelease() override { return 1; }
-};
-
 // ---- the handler
 
 FFileType filterFileType(const PProjectFilterInfo& info)
@@ -243,7 +173,7 @@ FFileType filterFileType(const PProjectFilterInfo& info)
     return type;
 }
 
-PProjectFilterHandler::PProjectFilterHandler() : host_(new PProjectFilterHost) {}
+PProjectFilterHandler::PProjectFilterHandler() : host_(new FHostContext) {}
 
 PProjectFilterHandler::~PProjectFilterHandler()
 {

@@ -20,7 +20,7 @@ namespace lumetra {
 class FNPath;
 class FPluginFactoryInterface;
 class PArrangement;
-class PProjectFilterHost;
+class FHostContext;
 
 class PProjectFilterHandler final : public FComponentListener {
 public:
@@ -75,26 +75,9 @@ private:
     std::vector<std::string> importNames_;
     std::vector<FFileType> importTypes_;
     std::vector<std::string> exportNames_;
-    PProjectFilterHost* host_;
+    FHostContext* host_; // the host context every filter is given
 };
 
-// What the host context answers of the program: its texts, its bundle's folder and the
-// settings object (installed by the application; without them "", nothing and none).
-struct PProjectFilterHostServices {
-    const char* (*applicationName)() = nullptr;
-    const char* (*applicationVersion)() = nullptr;
-    const char* (*applicationVersionInfo)() = nullptr;
-    // The Contents folder's native path into a buffer of the size, terminated.
-    int32_t (*applicationFolder)(char* buffer, size_t size) = nullptr;
-    void* (*settings)() = nullptr;
-    // A modal window from the skin template around a component's view (its own view
-    // interface) with an owner (any interface of the component, asked for the owner of the
-    // template's values): 0 after OK, 1 otherwise.
-    int32_t (*openWindow)(const char* title, const char* templateName, void* view, void* owner) = nullptr;
-    // A new view-host object with one reference for the component.
-    void* (*createViewHost)() = nullptr;
-};
-void setProjectFilterHostServices(const PProjectFilterHostServices& services);
 
 // The file type a filter's information record describes.
 FFileType filterFileType(const PProjectFilterInfo& info);

@@ -8,6 +8,10 @@
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
+#include "platform/raster/PixelMap.h"
+#include "ui/draw/UDrawDevice.h"
+#include "ui/windows/UView.h"
+#include "zovhost/plugins/ZovHostSurface.h"
 
 namespace lumetra::editor_support {
 
@@ -40,6 +44,36 @@ UBitmap* currentSkinBitmap(const char* name)
 }
 
 UBitmap* drawable(UBitmap* bitmap) { return bitmap != nullptr && bitmap->getPixels() != nullptr ? bitmap : nullptr; }
+
+void showSurface(UView& view, const ZovHostSurface& surface, UBitmap*& shown, const URect& area)
+{
+    const int32_t width = surface.getWidth(), height = surface.getHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    if (shown == nullptr || shown->getWidth() != width || shown->getHeight() != height) {
+        if (shown != nullptr)
+            shown->release();
+        shown = new UBitmap(UPoint(width, height));
+    }
+    raster::PixelMap* map = shown->getPixels();
+    URect r = area;
+    r.intersect(URect(0, 0, width, height));
+    if (map == nullptr || r.isEmpty())
+        return;
+    const std::vector<uint8_t>& pixels = surface.getPixels();
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            map->setColor(x, y, raster::Rgb::from8(p[0], p[1], p[2]));
+        }
+    UPoint offset;
+    if (UDrawDevice* device = view.getDrawDevice(offset)) {
+        URect to = r;
+        to.offset(offset.x, offset.y);
+        device->drawBitmap(shown, r, to, 0);
+        device->release();
+    }
+}
 
 void releaseBitmaps(UBitmap** bitmaps, int count)
 {

@@ -11,6 +11,9 @@ namespace lumetra {
 class CmObject;
 class UBitmap;
 class UValue;
+class UView;
+class ZovHostSurface;
+class URect;
 
 namespace editor_support {
 
@@ -26,6 +29,10 @@ UBitmap* currentSkinBitmap(const char* name);
 // The bitmap while it has pixels (a skin bitmap that resolves, a picture that loads), else
 // null: views without their art draw plain rather than black frames.
 UBitmap* drawable(UBitmap* bitmap);
+
+// Draws the area of a plug-in editor's surface into the view at its origin, through the
+// bitmap `shown` (made, or remade at the surface's size, as needed; the caller releases it).
+void showSurface(UView& view, const ZovHostSurface& surface, UBitmap*& shown, const URect& area);
 
 // Releases each of a start-up hook's bitmaps and clears it (its shut-down hook).
 void releaseBitmaps(UBitmap** bitmaps, int count);

@@ -20,6 +20,7 @@
 #include "zovhost/editors/ZOVOutputWindow.h"
 #include "zovhost/editors/ZOVFXEditorFactory.h"
 #include "zovhost/editors/SvFXRack.h"
+#include "zovhost/editors/AOpEditorPane.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
@@ -262,6 +263,8 @@ void installEditorFactory()
     registerZOVOutputWindows();
     installZOVFXEditorFactory();
     registerSvFXRack();
+    registerOperatorEditorPaneClass();
+    installOperatorEditors();
 }
 
 } // namespace

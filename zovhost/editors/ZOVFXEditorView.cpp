@@ -30,6 +30,7 @@
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
+#include "zovhost/editors/EditorPaneSupport.h"
 #include "zovhost/editors/ZOVFXHeaderView.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -313,35 +314,7 @@ void ZOVFXEditorView::draw(const URect& update)
     UView::draw(update);
 }
 
-void ZOVFXEditorView::showPixels(const URect& area)
-{
-    const int32_t width = surface_.getWidth(), height = surface_.getHeight();
-    if (width <= 0 || height <= 0)
-        return;
-    if (shown_ == nullptr || shown_->getWidth() != width || shown_->getHeight() != height) {
-        if (shown_ != nullptr)
-            shown_->release();
-        shown_ = new UBitmap(UPoint(width, height));
-    }
-    raster::PixelMap* map = shown_->getPixels();
-    URect r = area;
-    r.intersect(URect(0, 0, width, height));
-    if (map == nullptr || r.isEmpty())
-        return;
-    const std::vector<uint8_t>& pixels = surface_.getPixels();
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        for (int32_t x = r.left; x < r.right; ++x) {
-            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-            map->setColor(x, y, raster::Rgb::from8(p[0], p[1], p[2]));
-        }
-    UPoint offset;
-    if (UDrawDevice* device = getDrawDevice(offset)) {
-        URect to = r;
-        to.offset(offset.x, offset.y);
-        device->drawBitmap(shown_, r, to, 0);
-        device->release();
-    }
-}
+void ZOVFXEditorView::showPixels(const URect& area) { editor_support::showSurface(*this, surface_, shown_, area); }
 
 bool ZOVFXEditorView::onMouseDown(const UPoint& where)
 {

@@ -6,7 +6,7 @@
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PEffectUtilities.h"
 #include "midi/effects/PMidiEffect.h"
-#include "midi/effects/builtin/PEffectPresets.h"
+#include "midi/effects/PEffectPresets.h"
 #include "midi/setup/PControllerValue.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UValue.h"

@@ -11,7 +11,7 @@
 
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PMidiEffectBase.h"
-#include "midi/effects/builtin/PEffectPresets.h"
+#include "midi/effects/PEffectPresets.h"
 #include "midi/effects/builtin/PEffectKeyboard.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UValue.h"

@@ -5,7 +5,7 @@
 
 #include "midi/effects/PBuiltinEffects.h"
 #include "midi/effects/PMidiEffect.h"
-#include "midi/effects/builtin/PEffectPresets.h"
+#include "midi/effects/PEffectPresets.h"
 #include "midi/effects/builtin/ArpEngine.h"
 #include "midi/effects/builtin/ArpSettings.h"
 #include "midi/effects/builtin/PEffectKeyboard.h"

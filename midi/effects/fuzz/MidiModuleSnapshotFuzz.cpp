@@ -67,11 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (size > 1)
             stream->write(data + 1, int64_t(size - 1));
         stream->rewind();
-        static FClassAllowList allowed{"FAttributes"};
         CmObject* object = nullptr;
         {
             FBinaryArchive archive(stream, false);
-            archive.setClassFilter(&allowed);
+            archive.setClassFilter(&PMidiEffectPlugin::snapshotClassFilter());
             object = archive.readObject("FAttributes", false);
         }
         wrapper->loadState(object);

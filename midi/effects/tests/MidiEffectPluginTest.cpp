@@ -10,15 +10,21 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "midi/effects/PMidiEffectPlugin.h"
 #include "midi/effects/plugins/testmodule/TestModuleProbe.h"
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTempoTrackEvent.h"
 #include "model/playback/PParamEvent.h"
+#include "foundation/text/CmString.h"
 #include "persistence/attributes/FAttributes.h"
+#include "persistence/host/FHostContext.h"
 #include "persistence/files/FPath.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "transport/TGTransport.h"
 #include "ui/skin/UPlugInterfaces.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,14 +84,15 @@ protected:
         FModuleProbe::setProgram("");
     }
 
-    // A wrapper of the test module in the slot, on the test's clock, active, heard.
-    PMidiEffectPlugin* make(bool isInsert = true, bool isSend = false, int32_t index = 1)
+    // A wrapper of the test module in the slot, on the test's clock (or the transport's),
+    // active, heard.
+    PMidiEffectPlugin* make(bool isInsert = true, bool isSend = false, int32_t index = 1, bool onTransport = false)
     {
         PMidiEffectBase* effect = PMidiEffectBase::create(kModuleName);
         auto* plugin = dynamic_cast<PMidiEffectPlugin*>(effect);
         if (!plugin)
             return nullptr;
-        plugin->setClock(&clock);
+        plugin->setClock(onTransport ? nullptr : &clock);
         plugin->bind(&host, index, isInsert, isSend);
         plugin->getEffectOutput()->connect(&ear);
         plugin->activate();
@@ -441,6 +448,47 @@ TEST_F(MidiEffectPluginTest, AStoredWrapperReadsBackWithItsModulesState)
     read->release();
 }
 
+// A preset's form: the snapshot's record alone, read back under the snapshot's class filter,
+// which makes the chunk's block and refuses any other class.
+TEST_F(MidiEffectPluginTest, ASnapshotRecordReadsBackUnderTheSnapshotsClassFilter)
+{
+    PMidiEffectPlugin* plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    plugin->findModuleValue("Transpose")->setValue(-9);
+    FAttributes* state = plugin->saveState();
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        ASSERT_TRUE(archive.writeObject(state, false));
+    }
+    state->release();
+    plugin->findModuleValue("Transpose")->setValue(0);
+    stream.rewind();
+    CmObject* read = nullptr;
+    {
+        FBinaryArchive archive(&stream, false);
+        archive.setClassFilter(&PMidiEffectPlugin::snapshotClassFilter());
+        read = archive.readObject("FAttributes", false);
+        EXPECT_EQ(archive.getFailure(), "");
+    }
+    ASSERT_NE(read, nullptr) << "the filter refused the snapshot's own classes";
+    EXPECT_TRUE(plugin->loadState(read));
+    EXPECT_EQ(probes[0]->getTranspose(), -9);
+    read->release();
+    // A record of another class is refused before anything is made.
+    FMemoryStream foreign;
+    {
+        CmString text("not a snapshot");
+        FBinaryArchive archive(&foreign, true);
+        ASSERT_TRUE(archive.writeObject(&text, false));
+    }
+    foreign.rewind();
+    FBinaryArchive archive(&foreign, false);
+    archive.setClassFilter(&PMidiEffectPlugin::snapshotClassFilter());
+    EXPECT_EQ(archive.readObject("FAttributes", false), nullptr);
+    EXPECT_NE(archive.getFailure().find("may not hold"), std::string::npos) << archive.getFailure();
+}
+
 // ---- The host context
 
 TEST_F(MidiEffectPluginTest, CreateEventMakesChannelMessagesOnlyForThePresentMoment)
@@ -562,13 +610,83 @@ TEST_F(MidiEffectPluginTest, TempoEventIndexesRunFromNoneToTheLast)
     EXPECT_EQ(tempo->secondsToTicks(2), 1920);
 }
 
+// What a module reads in the program: the project's tempo and signature tracks, which the
+// transport holds while the project is active, and nothing once it holds none.
+TEST_F(MidiEffectPluginTest, TheModuleReadsTheTransportsTempoAndSignatureTracks)
+{
+    auto* tempoTrack = new MTempoTrackEvent(120.0f);
+    ASSERT_TRUE(tempoTrack->setTempo(1920.0, 97.5f, MTempoEvent::kJump));
+    auto* signatureTrack = new MSignatureTrackEvent(4, 4);
+    ASSERT_TRUE(signatureTrack->setSignature(3840, 3, 4));
+    TGTransport& transport = TGTransport::instance();
+    transport.setTempoMap(tempoTrack->getTempoMap());
+    transport.setSignatureMap(signatureTrack->getSignatureMap());
+    PMidiEffectPlugin* plugin = make(true, false, 1, true);
+    ASSERT_NE(plugin, nullptr);
+    void* face = nullptr;
+    ASSERT_EQ(hostOf(probes[0])->queryInterface(PMidiTempoInterface::iidBytes, &face), 0);
+    auto* tempo = static_cast<PMidiTempoInterface*>(face);
+
+    EXPECT_EQ(tempo->tempoEventCount(), 2);
+    int32_t tick = -1, hundredths = -1;
+    EXPECT_EQ(tempo->getTempoEvent(0, &tick, &hundredths), 0);
+    EXPECT_EQ(tick, 0);
+    EXPECT_EQ(hundredths, 12000);
+    EXPECT_EQ(tempo->getTempoEvent(1, &tick, &hundredths), 0);
+    EXPECT_EQ(tick, 1920);
+    EXPECT_EQ(hundredths, 9750);
+    EXPECT_EQ(tempo->getTempoEvent(2, &tick, &hundredths), 1);
+    struct Case {
+        int32_t tick;
+        int32_t index;
+    };
+    for (const Case& c : {Case{-1, -1}, Case{0, 0}, Case{1919, 0}, Case{1920, 1}, Case{1921, 1}})
+        EXPECT_EQ(tempo->tempoEventIndexAt(c.tick), c.index) << c.tick;
+
+    EXPECT_EQ(tempo->signatureEventCount(), 2);
+    int32_t numerator = 0, denominator = 0;
+    EXPECT_EQ(tempo->getSignatureEvent(1, &numerator, &denominator), 0);
+    EXPECT_EQ(numerator, 3);
+    EXPECT_EQ(denominator, 4);
+    EXPECT_EQ(tempo->getSignatureEvent(2, &numerator, &denominator), 1);
+    for (const Case& c : {Case{-1, -1}, Case{3839, 0}, Case{3840, 1}, Case{3841, 1}})
+        EXPECT_EQ(tempo->signatureEventIndexAt(c.tick), c.index) << c.tick;
+    // Bars in 3/4 from bar 2 on: bar 3 beat 1 tick 10 lies at 3840 + 1440 + 480 + 10.
+    EXPECT_EQ(tempo->ticksForBarBeatTick(3, 1, 10), 5770);
+    int32_t bar = -1, beat = -1, inBeat = -1;
+    EXPECT_EQ(tempo->barBeatTick(5770, &bar, &beat, &inBeat), 0);
+    EXPECT_EQ(bar, 3);
+    EXPECT_EQ(beat, 1);
+    EXPECT_EQ(inBeat, 10);
+
+    // Without the project's tracks the transport's own maps hold one tempo and one signature.
+    transport.setTempoMap(nullptr);
+    transport.setSignatureMap(nullptr);
+    EXPECT_EQ(tempo->tempoEventCount(), 1);
+    EXPECT_EQ(tempo->getTempoEvent(0, &tick, &hundredths), 0);
+    EXPECT_EQ(tick, 0);
+    EXPECT_EQ(hundredths, 12000);
+    EXPECT_EQ(tempo->getTempoEvent(1, &tick, &hundredths), 1);
+    EXPECT_EQ(tempo->tempoEventIndexAt(1920), 0);
+    EXPECT_EQ(tempo->signatureEventCount(), 1);
+    EXPECT_EQ(tempo->getSignatureEvent(0, &numerator, &denominator), 0);
+    EXPECT_EQ(numerator, 4);
+    EXPECT_EQ(denominator, 4);
+    EXPECT_EQ(tempo->signatureEventIndexAt(3840), 0);
+    tempoTrack->release();
+    signatureTrack->release();
+}
+
 TEST_F(MidiEffectPluginTest, EveryFaceAnswersTheOthers)
 {
     PMidiEffectPlugin* plugin = make();
     ASSERT_NE(plugin, nullptr);
     CmUnknownInterface* midi = hostOf(probes[0]);
-    const uint8_t* ids[] = {CmUnknownInterface::iidBytes, PMidiHostInterface::iidBytes, PMidiHostInterface::iidBytes2,
-                            PMidiTempoInterface::iidBytes, PMidiPositionInterface::iidBytes};
+    const uint8_t* ids[] = {CmUnknownInterface::iidBytes,        PMidiHostInterface::iidBytes,
+                            PMidiHostInterface::iidBytes2,       PMidiTempoInterface::iidBytes,
+                            PMidiPositionInterface::iidBytes,    FHostApplicationInterface::iidBytes,
+                            FHostClassFactoryInterface::iidBytes, FHostUserInterfaceInterface::iidBytes,
+                            FHostIdleInterface::iidBytes};
     for (const uint8_t* from : ids) {
         void* start = nullptr;
         ASSERT_EQ(midi->queryInterface(from, &start), 0);
@@ -578,13 +696,71 @@ TEST_F(MidiEffectPluginTest, EveryFaceAnswersTheOthers)
             EXPECT_NE(face, nullptr);
         }
     }
-    void* none = reinterpret_cast<void*>(1);
     const uint8_t unknown[16] = {1, 2, 3};
-    EXPECT_NE(midi->queryInterface(unknown, &none), 0);
-    EXPECT_EQ(none, nullptr);
-    // Counting nothing: the wrapper destroys the context.
-    EXPECT_EQ(midi->addRef(), 1u);
-    EXPECT_EQ(midi->release(), 1u);
+    for (const uint8_t* from : {PMidiHostInterface::iidBytes, FHostIdleInterface::iidBytes}) {
+        void* start = nullptr;
+        ASSERT_EQ(midi->queryInterface(from, &start), 0);
+        auto* face = static_cast<CmUnknownInterface*>(start);
+        void* none = reinterpret_cast<void*>(1);
+        EXPECT_NE(face->queryInterface(unknown, &none), 0);
+        EXPECT_EQ(none, nullptr);
+        // Counting nothing: the wrapper destroys the context.
+        EXPECT_EQ(face->addRef(), 1u);
+        EXPECT_EQ(face->release(), 1u);
+    }
+}
+
+// The generic faces answer what the application installed, and the defaults without it.
+TEST_F(MidiEffectPluginTest, TheGenericFacesAnswerTheApplicationsServices)
+{
+    PMidiEffectPlugin* plugin = make();
+    ASSERT_NE(plugin, nullptr);
+    const auto face = [&](const uint8_t* iid) {
+        void* found = nullptr;
+        EXPECT_EQ(hostOf(probes[0])->queryInterface(iid, &found), 0);
+        return found;
+    };
+    auto* application = static_cast<FHostApplicationInterface*>(face(FHostApplicationInterface::iidBytes));
+    auto* factory = static_cast<FHostClassFactoryInterface*>(face(FHostClassFactoryInterface::iidBytes));
+    auto* ui = static_cast<FHostUserInterfaceInterface*>(face(FHostUserInterfaceInterface::iidBytes));
+    auto* idle = static_cast<FHostIdleInterface*>(face(FHostIdleInterface::iidBytes));
+    ASSERT_TRUE(application && factory && ui && idle);
+    char folder[kHostTextCapacity] = "unchanged";
+    char* handle = folder;
+    for (bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        static int idles = 0;
+        idles = 0;
+        FHostServices services;
+        if (installed) {
+            services.applicationName = [] { return "Lumetra"; };
+            services.applicationVersion = [] { return "1.0"; };
+            services.applicationFolder = [](char* buffer, size_t size) {
+                std::snprintf(buffer, size, "/opt/lumetra/Contents");
+                return int32_t(0);
+            };
+            services.idle = [] { ++idles; };
+        }
+        setHostServices(services);
+        EXPECT_STREQ(application->getApplicationName(), installed ? "Lumetra" : "");
+        EXPECT_STREQ(application->getApplicationVersion(), installed ? "1.0" : "");
+        EXPECT_STREQ(application->getApplicationVersionInfo(), "");
+        EXPECT_EQ(application->getApplicationFolder(&handle), 0);
+        EXPECT_STREQ(folder, installed ? "/opt/lumetra/Contents" : "");
+        EXPECT_EQ(idle->idle(), 0);
+        EXPECT_EQ(idles, installed ? 1 : 0);
+        EXPECT_EQ(ui->openWindow("Title", "Template", nullptr, nullptr), 1) << "no window layer";
+        EXPECT_EQ(ui->createViewHost(), nullptr);
+        EXPECT_EQ(ui->getSettings(), nullptr);
+    }
+    setHostServices(FHostServices());
+    EXPECT_EQ(application->getApplicationFolder(nullptr), 1);
+    EXPECT_EQ(application->resetHandle(&handle), 0);
+    EXPECT_EQ(handle, nullptr);
+    const uint8_t noClass[16] = {0xFE, 0xED};
+    void* made = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->createInstance(noClass, &made), 1);
+    EXPECT_EQ(made, nullptr);
 }
 
 TEST_F(MidiEffectPluginTest, ASendSlotsChannelGoesOnWhatTheModuleSends)

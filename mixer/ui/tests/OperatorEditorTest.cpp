@@ -1,7 +1,9 @@
 // The window of a native operator's editor: idle time while open, the editor's close sent
 // exactly once, Return closing the window, and a dispatcher that throws.
+#include "devices/audio/AOperator.h"
 #include "mixer/ui/AOpEditor.h"
 #include "platform/ui/KeyCodes.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,51 @@ TEST_F(OperatorEditor, ReturnClosesTheWindowAndOtherKeysPassOn)
     EXPECT_EQ(count(effEditClose), 1);
     window->release();
     EXPECT_EQ(count(effEditClose), 1);
+}
+
+// The operator's side: its editor hooks open the window once, the window is the operator's
+// editor and takes idle passes until it closes, and an operator that goes closes it.
+TEST_F(OperatorEditor, AnOperatorsEditorWindowStaysItsEditorUntilItClosesOrTheOperatorGoes)
+{
+    AOperator::setEditorHooks({[](AOperator& op) -> UView* {
+                                   auto* window = new AOpEditor(URect(40, 60, 340, 260), UWindow::kStyleCloseBox,
+                                                                op.getName().text(), op.getProcessor());
+                                   UController::getController()->addDocumentWindow(window);
+                                   window->showFor(&op);
+                                   return window;
+                               },
+                               [](UView* editor) { static_cast<AOpEditor*>(editor)->close(); }});
+    record.flags = effFlagsHasEditor;
+    auto* native = new AOperator("Native", &record);
+    AOperator* op = native->createInstance();
+    ASSERT_NE(op, nullptr);
+    ASSERT_TRUE(op->hasEditorFlag());
+    op->showEditor();
+    auto* window = dynamic_cast<AOpEditor*>(op->getEditor());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getOperator(), op);
+    EXPECT_TRUE(controller->isIdleView(window)) << "the open editor takes idle passes";
+    op->showEditor();
+    EXPECT_EQ(op->getEditor(), window) << "a second request opens no second window";
+    window->retain();
+    window->close();
+    EXPECT_EQ(op->getEditor(), nullptr);
+    EXPECT_FALSE(controller->isIdleView(window));
+    EXPECT_EQ(count(effEditClose), 1);
+    window->release();
+
+    op->showEditor();
+    auto* again = dynamic_cast<AOpEditor*>(op->getEditor());
+    ASSERT_NE(again, nullptr);
+    again->retain();
+    op->release(); // the operator goes
+    EXPECT_FALSE(desktop->containsWindow(again));
+    EXPECT_EQ(count(effEditClose), 2);
+    EXPECT_EQ(again->getOperator(), nullptr);
+    again->release();
+    EXPECT_EQ(count(effEditClose), 2);
+    native->release();
+    AOperator::setEditorHooks({});
 }
 
 }} // namespace ::LUMETRA_UNIT

@@ -30,7 +30,13 @@
 #include "mixer/track/CtmEffectWindow.h"
 #include "mixer/track/PMidiEffectWindows.h"
 #include "ui/controls/UOptionMenu.h"
+#include "devices/audio/AOperator.h"
+#include "devices/audio/AOperatorContainer.h"
+#include "include/zov2/zov2.h"
+#include "mixer/ui/AOpEditor.h"
+#include "mixer/ui/AOperatorViews.h"
 #include "mixer/ui/AOperatorWindow.h"
+#include "zovhost/editors/tests/EditorPlugin.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "model/MTrackEvent.h"
 #include "platform/dialogs/TextPrompt.h"
@@ -43,6 +49,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "ui/skin/UPlugInterfaces.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -327,6 +334,60 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheTestModuleAndChoosingItPutsTheModuleI
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Test Module\""), std::string::npos) << info;
 }
 
+// The test module's editor places the program's preset control through its "host." view:
+// "Store" keeps the module's state as a file of the module's own preset list, and choosing
+// that preset from the menu brings the state back after a change.
+TEST_F(AppMidiEffects, TheModulesEditorHoldsTheProgramsPresetControlOverTheModulesState)
+{
+    FModuleProbe::setProgram(LUMETRA_PROGRAM);
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    withDemoChannel([&](PArrangement*, PMidiChannel* channel) {
+        UView* settings = openChannelSettings(*channel);
+        ASSERT_NE(settings, nullptr);
+        const int32_t entry = entryOf(*channel, "Test Module");
+        ASSERT_GT(entry, 0);
+        ASSERT_TRUE(chooseFromSlotMenu(*channel, *settings, 1, entry).has_value());
+        auto* plugin = dynamic_cast<PMidiEffectPlugin*>(channel->getInsert(1));
+        ASSERT_NE(plugin, nullptr);
+        auto* window = dynamic_cast<UView*>(UDesktop::getDesktop()->findWindowForModel("PMidiEffectWindow", plugin));
+        ASSERT_NE(window, nullptr) << "choosing the module opens its editor";
+        auto* presets = dynamic_cast<UPresetView*>(viewOfClass(window, "UPresetView"));
+        ASSERT_NE(presets, nullptr) << "the editor's \"host.\" view holds no preset control";
+        // Where the module's element puts it, below the two value boxes.
+        UPoint at(0, 0);
+        presets->localToGlobal(at);
+        UPoint origin(0, 0);
+        window->localToGlobal(origin);
+        EXPECT_EQ(at.y - origin.y, 60);
+        auto* menu = presets->getOptionMenu();
+        ASSERT_NE(menu, nullptr);
+        auto* list = dynamic_cast<UPresetListValue*>(static_cast<UControl*>(menu)->getValue());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list, plugin->findValue("Preset"));
+        ASSERT_STREQ(list->getRoot()->getName().text(), "Test Module");
+
+        UPlugValueInterface* transpose = plugin->findModuleValue("Transpose");
+        ASSERT_NE(transpose, nullptr);
+        transpose->setValue(7);
+        prompts.type("Up a fifth");
+        host.click(centreOf(presets->getStoreButton()));
+        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_EQ(list->getRoot()->getPresetCount(), 1) << "\"Store\" kept no preset";
+        const char* data = std::getenv("XDG_DATA_HOME");
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "Lumetra/Presets/Test Module/Up a fifth.xml"));
+
+        transpose->setValue(-3);
+        ASSERT_TRUE(scriptOptionMenuChoice(host, menu, list, 1)) << "the menu lists the preset";
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(transpose->getValue(), 7) << "the preset brought the module's state back";
+    });
+    dialogs::setTextPromptBackend(nullptr);
+    FModuleProbe::setProgram("");
+    EXPECT_EQ(prompts.unscriptedCount(), 0);
+}
+
 // "Track Control" from the slot menu: the bundle's sample scripts, copied to the new user,
 // give it its instruments; its window shows the default one's controls, follows a device
 // chosen in its menu, and the slot's edit switch closes and opens it.
@@ -430,6 +491,109 @@ TEST_F(AppMidiEffects, TheDevicesMenusAudioOperatorsOpensTheOperatorGraphsWindow
     EXPECT_TRUE(opened) << "\"Audio Operators\" opened no window";
     EXPECT_TRUE(hasViews);
     EXPECT_TRUE(closed) << "the item again left the window open";
+}
+
+// A native operator whose processor has an editor, in the root graph: a double click on its
+// box in "Audio Operators" shows the editor in an operator editor window, which gives it idle
+// time until Return closes it; the operator going closes an editor it has open.
+TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilReturnClosesIt)
+{
+    EditorPlugin plugin(160, 90);
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const auto graphWindow = [] {
+        std::vector<UWindow*> windows;
+        UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
+        return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
+    };
+    AOperatorContainer* root = nullptr;
+    AOperator* native = nullptr;
+    AOperator* op = nullptr;
+    AOpEditor* editor = nullptr;
+    const auto doubleClickTheBox = [&] {
+        AOperatorWindow* window = graphWindow();
+        if (!window || !window->getInvalidArea().isEmpty())
+            return false;
+        AOperatorView* box = window->getGraphView()->findBox(op);
+        if (!box)
+            return false;
+        host.doubleClick(centreOf(box)).moveTo(raster::pt(1200, 780), 50);
+        return true;
+    };
+    std::optional<raster::PixelMap> picture;
+    int32_t idled = 0;
+    runSteps(*application,
+             {[&] {
+                  root = rootContainer();
+                  if (!root)
+                      return false;
+                  native = new AOperator("Editor Op", &plugin.record);
+                  op = root->addOperator(native, nullptr);
+                  if (!op)
+                      return false;
+                  op->setViewPosition(20, 20);
+                  return host.scriptMenuChoice({"Devices", AOperatorWindow::kPanelName});
+              },
+              doubleClickTheBox,
+              // The editor takes idle passes while it is open.
+              [&] {
+                  editor = dynamic_cast<AOpEditor*>(op->getEditor());
+                  return editor && editor->isShown() && plugin.count(effEditIdle) >= 2 &&
+                         editor->getInvalidArea().isEmpty();
+              },
+              [&] {
+                  UPoint corner(0, 0);
+                  editor->localToGlobal(corner);
+                  host.server().flush();
+                  picture = croppedPicture(host.server().composite(), corner.x, corner.y, editor->getWidth(),
+                                           editor->getHeight());
+                  EXPECT_EQ(editor->getProcessor(), &plugin.record);
+                  EXPECT_STREQ(editor->getName().text(), "Editor Op");
+                  EXPECT_EQ(editor->getStyle(), 0x1D2u);
+                  EXPECT_EQ(editor->getWidth(), 160);
+                  EXPECT_EQ(editor->getHeight(), 90);
+                  EXPECT_EQ(plugin.count(effEditOpen), 1);
+                  host.key(ui::kKeyReturn);
+                  return true;
+              },
+              [&] {
+                  if (op->getEditor())
+                      return false;
+                  idled = plugin.count(effEditIdle);
+                  return true;
+              },
+              // Open again; the operator then goes with its editor open.
+              [&] {
+                  EXPECT_EQ(plugin.count(effEditIdle), idled) << "a closed editor gets no idle time";
+                  EXPECT_EQ(plugin.count(effEditClose), 1) << "Return closed the editor once";
+                  return doubleClickTheBox();
+              },
+              [&] {
+                  AOperatorWindow* window = graphWindow();
+                  if (!op->getEditor() || !window)
+                      return false;
+                  // The graph's boxes show the operator: they go before it does.
+                  window->requestClose();
+                  return true;
+              },
+              [&] {
+                  if (graphWindow())
+                      return false;
+                  EXPECT_TRUE(root->removeOperator(op));
+                  return true;
+              },
+              [&] {
+                  std::vector<UWindow*> editors;
+                  UDesktop::getDesktop()->collectWindows("AOpEditor", editors);
+                  return editors.empty();
+              }});
+    application->release();
+    if (native)
+        native->release();
+    EXPECT_EQ(plugin.count(effEditOpen), 2);
+    EXPECT_EQ(plugin.count(effEditClose), 2) << "the operator that went closed its editor once";
+    ASSERT_TRUE(picture.has_value()) << "the double click opened no editor window";
+    expectGolden(*picture, LUMETRA_APP_TEST_DATA, "operator-editor-window");
 }
 
 TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)

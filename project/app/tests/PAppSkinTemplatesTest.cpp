@@ -96,6 +96,7 @@ const std::vector<Wanted> kWanted = {
     {"MidiChannelSendStrip", "the track mixer: a MIDI channel's sends"},
     {"MidiInsertEffectSlot", "a MIDI channel's insert slot"},
     {"MidiSendEffectSlot", "a MIDI channel's send slot"},
+    {"MidiModulePreset", "a MIDI module's editor: its presets, as its view \"host.MidiModulePreset\""},
     {"MidiArpeggiatorView", "the arpeggiator's window"},
     {"MidiChordProcessorView", "the chorder's window"},
     {"HmtProcessorView", "the micro tuner's window"},

@@ -4,7 +4,7 @@
 #include "foundation/presets/FPresetPool.h"
 #include "framework/presets/UPresetView.h"
 #include "midi/effects/PMidiEffectBase.h"
-#include "midi/effects/builtin/PEffectPresets.h"
+#include "midi/effects/PEffectPresets.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "ui/skin/UIViewElement.h"
 

@@ -73,12 +73,14 @@ private:
 };
 
 // The views the program builds from the module's own description: the window's "editor"
-// and the inspector's "inspector", each a value box per parameter.
-const char* const kEditor = "<skin><templates><template name='Test Module' size='0,0,180,56'>"
+// and the inspector's "inspector", each a value box per parameter; the editor also places
+// the program's preset control over its presets.
+const char* const kEditor = "<skin><templates><template name='Test Module' size='0,0,280,112'>"
                             "<label title='Transpose' size='8,8,90,16'/>"
                             "<valuebox name='Transpose' size='110,8,60,16'/>"
                             "<label title='Echo Level' size='8,32,90,16'/>"
                             "<valuebox name='Echo Level' size='110,32,60,16'/>"
+                            "<view name='host.MidiModulePreset' data='Preset' size='0,60,280,52'/>"
                             "</template></templates></skin>";
 const char* const kInspector = "<skin><templates><template name='Test Module Inspector' size='0,0,140,24'>"
                                "<valuebox name='Transpose' size='4,4,60,16'/>"

@@ -1,8 +1,9 @@
 #pragma once
-// The "Preset" object of a built-in effect: the value that lists the effect's presets in its
-// window and stores and recalls them. The value and its control live in a UI library, which
-// installs their makers; the effects' core makes the value once, on first request, and keeps
-// it. Without installed makers an effect has no preset object.
+// The "Preset" object of an effect (a built-in one or a MIDI module's wrapper): the value
+// that lists the effect's presets in its window and stores and recalls them. The value and
+// its control live in a UI library, which installs their makers; the effects' core makes the
+// value once, on first request, and keeps it. Without installed makers an effect has no
+// preset object.
 
 #include "foundation/object/FShared.h"
 

@@ -1,4 +1,4 @@
-#include "midi/effects/builtin/PEffectPresets.h"
+#include "midi/effects/PEffectPresets.h"
 
 #include "ui/controls/UValue.h"
 
