@@ -85,7 +85,10 @@ PInputTransformerWindow::PInputTransformerWindow(InputTransformer* transformer, 
         engine->getValue(LeInputTransformer::kSelectedTag + i)->addDependent(this);
     engine->getValue(LeInputTransformer::kInitTag)->addDependent(this);
     engine->getValue(LeInputTransformer::kModeTag)->setValue(engine->getModule(shown_)->function->getValue());
-    setPosition(UPoint(0, 0));
+    // Made at the origin, placed within the screen.
+    URect placed(0, 0, getWidth(), getHeight());
+    UDesktop::constrainRect(placed);
+    setPosition(UPoint(placed.left, placed.top));
 }
 
 CmObject* PInputTransformerWindow::SkinClient::getObject() { return &window_; }
