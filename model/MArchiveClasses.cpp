@@ -42,10 +42,11 @@ const FClassFilter& modelArchiveClasses()
         "MVideoTrackEvent", "MVideoTrack", "MVideoOutput", "MVideoEvent",
         // MIDI tracks, and the ports older files stored with them.
         "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
-        // The MIDI track's mixer channel and its effect nodes.
+        // The MIDI track's mixer channel and its effect nodes; an effect of a class the
+        // program does not know is kept whole.
         "PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader", "PDuplicator", "PExtendedDuplicator",
         "PUnitEndPoint", "ThruFilter", "PMidiEffect", "PTestEffect", "ReGroover", "DensityProcessor", "MidiEnveloper",
-        "MidiCompressor", "GenericCCPlug", "PTransformEffect", "PMidiEffectPlugin", "CtmEffect", "FAttributes", "PEchoGenerator", "PAutoPanner", "PMidiArpeggiator", "ChordProcessor", "HmtProcessor",
+        "MidiCompressor", "GenericCCPlug", "PTransformEffect", "PMidiEffectPlugin", "CtmEffect", "FKeptRecord", "FAttributes", "PEchoGenerator", "PAutoPanner", "PMidiArpeggiator", "ChordProcessor", "HmtProcessor",
         // The input transformer's modules: logical presets' tokens and their operand values.
         "leToken", "leConditionTarget", "lePositionTarget", "leValue1Target", "leValue2Target", "leValue3Target",
         "leChannelTarget", "leLengthTarget", "leFlagsTarget", "leTypesTarget", "LeUIntValue", "LeUFloatValue",

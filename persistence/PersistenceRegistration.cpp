@@ -25,6 +25,7 @@ void registerVirtualFileSystemClasses();
 void registerTextFilterClasses();
 void registerResourceArchiveClasses();
 void registerSimpleArchiveClasses();
+void registerKeptRecordClasses();
 void registerLegacyArchiveClasses();
 void registerAttributeAccess();
 void registerAttributeValueClasses();
@@ -57,6 +58,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerTextFilterClasses,
                                        &registerResourceArchiveClasses,
                                        &registerSimpleArchiveClasses,
+                                       &registerKeptRecordClasses,
                                        &registerLegacyArchiveClasses,
                                        &registerAttributeAccess,
                                        &registerAttributeValueClasses,

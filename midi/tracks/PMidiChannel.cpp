@@ -24,6 +24,8 @@
 #include "model/MRoot.h"
 #include "mixer/model/PMixerDevice.h"
 #include "persistence/archives/ArchiveSupport.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/FKeptRecord.h"
 #include "persistence/attributes/FAttributes.h"
 
 #include <algorithm>
@@ -816,8 +818,8 @@ const std::string& PMidiChannel::getUnknownEffectClass(bool isInsert, int32_t sl
 {
     static const std::string none;
     if (isInsert)
-        return slot >= 0 && slot < kInsertSlots ? unknownInserts_[size_t(slot)] : none;
-    return slot >= 0 && slot < kSends ? unknownSends_[size_t(slot)] : none;
+        return slot >= 0 && slot < kInsertSlots ? unknownInserts_[size_t(slot)].className : none;
+    return slot >= 0 && slot < kSends ? unknownSends_[size_t(slot)].className : none;
 }
 
 void PMidiChannel::replaceInsert(PMidiEffectBase* effect, int32_t slot)
@@ -1827,11 +1829,16 @@ bool PMidiChannel::write(FArchive& archive)
               stream->writeBool(insertsBypassed_) && stream->writeBool(sendsBypassed_) &&
               archive.writeObject(splitter1_, true) && archive.writeObject(splitter2_, true) &&
               stream->writeInt32(kInsertSlots);
-    for (PMidiEffectBase* insert : inserts_)
-        ok = ok && archive.writeObject(insert, true);
+    // A slot that holds an effect of a class the program does not know keeps its record.
+    for (int32_t s = 0; s < kInsertSlots; ++s) {
+        CmObject* unknown = unknownInserts_[size_t(s)].record.get();
+        ok = ok && archive.writeObject(unknown ? unknown : inserts_[size_t(s)], true);
+    }
     ok = ok && stream->writeInt32(masks.insertOn);
-    for (PMidiEffectBase* send : sends_)
-        ok = ok && archive.writeObject(send, true);
+    for (int32_t i = 0; i < kSends; ++i) {
+        CmObject* unknown = unknownSends_[size_t(i)].record.get();
+        ok = ok && archive.writeObject(unknown ? unknown : sends_[size_t(i)], true);
+    }
     InputTransformer empty;
     ok = ok && (inputTransformer_ ? inputTransformer_->write(archive) : empty.write(archive));
     const int32_t volume = volume_.getValue() == -1 ? kStoredOff : volume_.getValue();
@@ -1844,10 +1851,20 @@ bool PMidiChannel::write(FArchive& archive)
 
 namespace {
 // An effect object of the stream: a node, or none for a missing or failed one (released).
-PMidiEffectBase* readEffect(FArchive& archive, bool& damaged)
+// One of a class the program does not know gives its class and, where the archive kept
+// it, its whole record.
+PMidiEffectBase* readEffect(FArchive& archive, bool& damaged, std::string* unknownClass = nullptr,
+                            FReleasedPtr<CmObject>* unknownRecord = nullptr)
 {
+    auto* binary = dynamic_cast<FBinaryArchive*>(&archive);
+    archive.takeSkippedClass();
+    FReleasedPtr<CmObject> stale(binary ? binary->takeSkippedRecord() : nullptr);
     CmObject* object = archive.readObject("PMidiEffectBase", true);
     if (!object) {
+        if (unknownClass)
+            *unknownClass = archive.takeSkippedClass();
+        if (unknownRecord && binary)
+            unknownRecord->reset(binary->takeSkippedRecord());
         if (archive.getError() != kArchiveNoError && !damaged) {
             // The track list passes over a track that fails, and the track would go with
             // its parts and events: the whole document is refused instead, saying why.
@@ -1904,13 +1921,13 @@ bool PMidiChannel::read(FArchive& archive)
     if (!countFits(archive, inserts, 1))
         return false;
     for (int32_t s = 0; s < inserts && !damaged; ++s) {
-        archive.takeSkippedClass();
-        PMidiEffectBase* effect = readEffect(archive, damaged);
+        UnknownEffect unknown;
+        PMidiEffectBase* effect = readEffect(archive, damaged, &unknown.className, &unknown.record);
         if (s >= kInsertSlots) {
             releaseEffect(effect); // a seventh and later insert is dropped
             continue;
         }
-        unknownInserts_[size_t(s)] = effect ? std::string() : archive.takeSkippedClass();
+        unknownInserts_[size_t(s)] = std::move(unknown);
         replaceNode(inserts_[size_t(s)], effect ? effect : makePlaceholder(true, s));
     }
     int32_t insertOnMask = 0;
@@ -1919,13 +1936,13 @@ bool PMidiChannel::read(FArchive& archive)
     if (!countFits(archive, sends, 1))
         return false;
     for (int32_t i = 0; i < sends && !damaged; ++i) {
-        archive.takeSkippedClass();
-        PMidiEffectBase* effect = readEffect(archive, damaged);
+        UnknownEffect unknown;
+        PMidiEffectBase* effect = readEffect(archive, damaged, &unknown.className, &unknown.record);
         if (i >= kSends) {
             releaseEffect(effect);
             continue;
         }
-        unknownSends_[size_t(i)] = effect ? std::string() : archive.takeSkippedClass();
+        unknownSends_[size_t(i)] = std::move(unknown);
         replaceNode(sends_[size_t(i)], effect ? effect : makePlaceholder(false, i));
     }
     if (damaged)

@@ -14,6 +14,7 @@
 // chain, in order, before anything newer does; what a full ring cannot hold is counted.
 
 #include "devices/core/PMidiPort.h"
+#include "foundation/object/FAutoRelease.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "mixer/model/PMixerChannel.h"
 #include "mixer/model/PMixerGroupValue.h"
@@ -401,8 +402,19 @@ private:
     std::array<PMidiEffectBase*, kInsertSlots + kSends> stepped_{}; // not counted
     std::array<PMidiEffectBase*, kInsertSlots> inserts_{}; // counted
     std::array<PMidiEffectBase*, kSends> sends_{};         // counted
-    std::array<std::string, kInsertSlots> unknownInserts_;
-    std::array<std::string, kSends> unknownSends_;
+    // A stored effect of a class the program does not know: its class and its whole record,
+    // written again in the slot's place until something else is chosen there.
+    struct UnknownEffect {
+        std::string className;
+        FReleasedPtr<CmObject> record;
+        void clear()
+        {
+            className.clear();
+            record.reset();
+        }
+    };
+    std::array<UnknownEffect, kInsertSlots> unknownInserts_;
+    std::array<UnknownEffect, kSends> unknownSends_;
     InputTransformer* inputTransformer_ = nullptr;         // owned
     std::vector<std::pair<CmObject*, int32_t>> slotViews_; // not counted; with their kind
     int32_t currentSlot_ = -1;

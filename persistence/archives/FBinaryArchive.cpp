@@ -3,7 +3,9 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "persistence/archives/ArchiveSupport.h"
+#include "persistence/archives/FKeptRecord.h"
 #include "persistence/archives/SettingsFile.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "persistence/streams/FStream.h"
 
 #include <algorithm>
@@ -37,6 +39,7 @@ FBinaryArchive::FBinaryArchive(FStream* stream, bool writing)
 
 FBinaryArchive::~FBinaryArchive()
 {
+    keepSkippedRecord(nullptr);
     archive_support::takeDamage(*this);
     for (auto entry = objects_.rbegin(); entry != objects_.rend(); ++entry) {
         if (!entry->object)
@@ -205,6 +208,61 @@ bool FBinaryArchive::holdObject(CmObject* object)
 
 void FBinaryArchive::skipBody(int64_t bodyStart, uint32_t size) { seekTo(bodyStart + size); }
 
+void FBinaryArchive::keepSkippedRecord(FKeptRecord* record)
+{
+    if (skippedRecord_)
+        skippedRecord_->release();
+    skippedRecord_ = record;
+}
+
+void FBinaryArchive::skipUnknown(int32_t recordAt, int64_t bodyStart, uint32_t size, const std::string& className)
+{
+    skippedClass_ = className;
+    keepSkippedRecord(nullptr);
+    const int64_t end = bodyStart + int64_t(size);
+    const int64_t streamEnd = fstream_->seek(0, kSeekFromEnd) - start_;
+    // A body that runs past the stream is damage that the next read meets; nothing is kept.
+    if (end <= streamEnd && seekTo(recordAt)) {
+        std::vector<uint8_t> bytes(size_t(end - recordAt));
+        if (fstream_->readBytes(bytes.data(), int64_t(bytes.size()))) {
+            std::vector<FKeptRecord::Definition> definitions;
+            for (const ClassEntry& e : classes_) {
+                if (e.position >= recordAt)
+                    break;
+                if (definitions.empty() || definitions.back().position != e.position)
+                    definitions.push_back({e.position, e.record ? e.record->getStorageName() : e.unknownName, e.version});
+            }
+            keepSkippedRecord(new FKeptRecord(className, recordAt, std::move(definitions), std::move(bytes)));
+        }
+    }
+    seekTo(end);
+}
+
+CmObject* FBinaryArchive::readKept(const FKeptRecord& kept, const char* expectedClassName)
+{
+    if (!FClassRegistry::getRegistry().findClass(kept.getKeptClassName().c_str()))
+        return nullptr;
+    std::vector<uint8_t> bytes = kept.getBytes();
+    FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+    // Positions count as in the file the record came from: the record stands at its origin
+    // after the class definitions that stood before it there.
+    FBinaryArchive inner(&stream, false);
+    inner.start_ = -int64_t(kept.getOrigin());
+    inner.depth_ = depth_ + 1;
+    inner.classFilter_ = classFilter_;
+    for (const FKeptRecord::Definition& d : kept.getDefinitions()) {
+        const FClass* record = FClassRegistry::getRegistry().findClass(d.name.c_str());
+        inner.addClassEntry({d.position, record, d.version, record ? std::string() : d.name});
+    }
+    CmObject* object = inner.readObject(expectedClassName, true);
+    if (object && (inner.getError() != kArchiveNoError || stream.tell() != stream.getSize())) {
+        object->release();
+        object = nullptr;
+    }
+    // An object that stays unread (a position outside the record) leaves the record kept.
+    return object;
+}
+
 bool FBinaryArchive::readDefinitionAt(int32_t position, ClassEntry& entry)
 {
     if (!seekTo(position))
@@ -220,7 +278,7 @@ bool FBinaryArchive::readDefinitionAt(int32_t position, ClassEntry& entry)
         fstream_->readUInt32(unused);
     }
     const FClass* record = FClassRegistry::getRegistry().findClass(name.data());
-    entry = {position, record, record ? version : int16_t(-1), record ? std::string() : std::string(name.data())};
+    entry = {position, record, version, record ? std::string() : std::string(name.data())};
     return true;
 }
 
@@ -232,6 +290,7 @@ bool FBinaryArchive::readClassHeader(Header& header)
         setError(kArchiveMissing);
         return false;
     }
+    const int32_t recordAt = tagAt;
     std::vector<char> name;
     while (header.tag == kBaseDefinitionTag) {
         int16_t version;
@@ -244,7 +303,7 @@ bool FBinaryArchive::readClassHeader(Header& header)
             return false;
         }
         const FClass* record = FClassRegistry::getRegistry().findClass(name.data());
-        addClassEntry({tagAt, record, record ? version : int16_t(-1), record ? std::string() : std::string(name.data())});
+        addClassEntry({tagAt, record, version, record ? std::string() : std::string(name.data())});
         if (!archivePosition(tagAt) || !fstream_->readInt32(header.tag)) {
             setError(kArchiveMissing);
             return false;
@@ -258,11 +317,9 @@ bool FBinaryArchive::readClassHeader(Header& header)
             return false;
         }
         header.record = FClassRegistry::getRegistry().findClass(name.data());
-        addClassEntry({tagAt, header.record, header.record ? header.version : int16_t(-1),
-                       header.record ? std::string() : std::string(name.data())});
+        addClassEntry({tagAt, header.record, header.version, header.record ? std::string() : std::string(name.data())});
         if (!header.record) {
-            skippedClass_ = name.data();
-            skipBody(here(), header.size);
+            skipUnknown(recordAt, here(), header.size, name.data());
             header.tag = 0;
         }
         return true;
@@ -298,8 +355,7 @@ bool FBinaryArchive::readClassHeader(Header& header)
         }
     }
     if (!header.record) {
-        skippedClass_ = unknownName;
-        skipBody(bodyStart, header.size);
+        skipUnknown(recordAt, bodyStart, header.size, unknownName);
         header.tag = 0;
     }
     return true;
@@ -314,6 +370,33 @@ const FClass* FBinaryArchive::readClass()
         return nullptr;
     skipBody(here(), header.size);
     return header.record;
+}
+
+CmObject* FBinaryArchive::readKeptRecord(const Header& header, int64_t bodyStart, const char* expectedClassName,
+                                         bool remember)
+{
+    auto* kept = new FKeptRecord;
+    const int32_t savedVersion = classVersion_;
+    classVersion_ = header.version;
+    const bool ok = readBody(kept);
+    classVersion_ = savedVersion;
+    if (here() != bodyStart + int64_t(header.size))
+        skipBody(bodyStart, header.size);
+    if (!ok) {
+        kept->release();
+        setError(kArchiveObjectReadFailed);
+        return nullptr;
+    }
+    CmObject* object = readKept(*kept, expectedClassName);
+    if (!object) {
+        skippedClass_ = kept->getKeptClassName();
+        keepSkippedRecord(kept);
+        return nullptr;
+    }
+    kept->release();
+    if (remember)
+        addObjectEntry({int32_t(bodyStart - 4), archive_support::tableReference(object), 0});
+    return object;
 }
 
 CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remember)
@@ -351,6 +434,8 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
     const int64_t bodyStart = here();
     // The class is checked before anything is made: data from elsewhere must not get to
     // construct objects the caller never asked for.
+    if (header.record->isClass(FKeptRecord::typeNames.name) && allowsClass(*header.record))
+        return readKeptRecord(header, bodyStart, expectedClassName, remember);
     if (!allowsClass(*header.record)) {
         setError(kArchiveWrongClass);
         describeInnerFailure("a record of class \"" + std::string(header.record->getName()) +

@@ -17,6 +17,7 @@
 
 namespace lumetra {
 
+class FKeptRecord;
 class FStream;
 
 class FBinaryArchive : public FStreamArchive {
@@ -49,6 +50,16 @@ public:
     // renamed over the old one only when the object's write succeeded.
     static bool saveFile(const char* name, CmObject* object);
     static bool loadFile(const char* name, CmObject* object);
+
+    // The whole record that takeSkippedClass names, kept so that its holder can write it
+    // again as it was (null for none, or when its bytes could not be had). The caller owns
+    // the reference it takes; taking it clears it.
+    FKeptRecord* takeSkippedRecord()
+    {
+        FKeptRecord* record = skippedRecord_;
+        skippedRecord_ = nullptr;
+        return record;
+    }
 
 private:
     struct ObjectEntry {
@@ -86,6 +97,16 @@ private:
     // The class header, the size and the body of one object.
     bool writeRecord(CmObject* object, const FClass& record, bool remember);
     void skipBody(int64_t bodyStart, uint32_t size);
+    // Passes over the body of a record of a class the program does not know, keeping the
+    // whole record from recordAt (FKeptRecord, takeSkippedRecord).
+    void skipUnknown(int32_t recordAt, int64_t bodyStart, uint32_t size, const std::string& className);
+    // The object of a kept record whose class the program knows now, read from its bytes
+    // as in the file it came from; null when the class is still unknown or the bytes do
+    // not read (then the record stays kept).
+    CmObject* readKept(const FKeptRecord& kept, const char* expectedClassName);
+    // A kept record met in the stream: its object when its class is known now, else none
+    // and the record is the skipped one, as if its class's own record had been met.
+    CmObject* readKeptRecord(const Header& header, int64_t bodyStart, const char* expectedClassName, bool remember);
 
     int64_t start_ = 0;
     std::vector<ObjectEntry> objects_; // by position
@@ -102,6 +123,8 @@ private:
         std::unordered_map<const void*, int32_t>& written_;
     };
     std::optional<WrittenWatch> watch_;
+    FKeptRecord* skippedRecord_ = nullptr; // one reference held
+    void keepSkippedRecord(FKeptRecord* record);
 };
 
 } // namespace lumetra

@@ -616,7 +616,7 @@ void describeMidiEffects(PMidiChannel& channel, MidiChannelInfo& info)
             shown += slot;
             shown += " held \"";
             shown += unknown;
-            shown += "\", which this program does not know (the slot is empty; saving drops it)";
+            shown += "\", which this program does not know (the slot is empty; saving keeps it)";
         }
         const std::string name = effect ? effect->getName().text() : PMidiEffectBase::kNoEffect;
         // Appended piece by piece: the optimiser warns of a temporary's bound in a chain of +.

@@ -425,6 +425,32 @@ void UDesktop::centerRect(URect& rect)
     rect.center(main);
 }
 
+void UDesktop::constrainRect(URect& rect)
+{
+    URect onto = getAvailableRect();
+    int64_t most = 0;
+    for (const auto& [screen, isMain] : activeScreens()) {
+        URect area = screen;
+        if (isMain)
+            area.top += ui::GetMBarHeight();
+        URect shared = area;
+        const int64_t size = shared.intersect(rect) ? int64_t(shared.getWidth()) * shared.getHeight() : 0;
+        if (size > most) {
+            most = size;
+            onto = area;
+        }
+    }
+    // The far edges first, so that the near ones win for a rectangle larger than the screen.
+    if (rect.right > onto.right)
+        rect.offset(onto.right - rect.right, 0);
+    if (rect.bottom > onto.bottom)
+        rect.offset(0, onto.bottom - rect.bottom);
+    if (rect.left < onto.left)
+        rect.offset(onto.left - rect.left, 0);
+    if (rect.top < onto.top)
+        rect.offset(0, onto.top - rect.top);
+}
+
 void UDesktop::updateFrame() { frame_ = getDesktopRect(); }
 
 // --- Arrangement and messages -------------------------------------------------------------

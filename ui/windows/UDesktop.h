@@ -137,6 +137,10 @@ public:
     // Centres the rectangle on the main screen; with one screen, in the available
     // rectangle, then no nearer than 30 to its top and left.
     static void centerRect(URect& rect);
+    // Moves a window's rectangle onto the screen on which most of it lies (below the menu bar
+    // on the main one; the main screen when it lies on none); one larger than that screen
+    // keeps its top left corner on it.
+    static void constrainRect(URect& rect);
     void updateFrame() override;
     void screensChanged() {}
 

@@ -4,7 +4,9 @@
 // text, comment and "Do It".
 #include "foundation/messaging/FMessage.h"
 #include "foundation/presets/FPresetList.h"
+#include "editors/eventframework/PBarRange.h"
 #include "midi/logical/LeActions.h"
+#include "midi/logical/LeConditions.h"
 #include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/ui/PInputTransformerWindow.h"
@@ -16,11 +18,15 @@
 #include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "platform/dialogs/TextPrompt.h"
+#include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixDef.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UOptionMenu.h"
+#include "persistence/files/FPath.h"
+#include "platform/dialogs/Alerts.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -204,6 +210,70 @@ TEST_F(LogicalWindow, BracketsAreEditedInExpertModeOnly)
     EXPECT_EQ(conditions(), "Value1 = 60");
 }
 
+// The bar range cell shows where in the bar the range lies, and a second click on it makes
+// a bar range control of one bar of the song's signature the cell's editor, over the range's
+// end with its start as the second value: a drag across it sets both. Other conditions have
+// no bar range.
+TEST_F(LogicalWindow, TheBarRangeCellDrawsTheRangeInItsBarAndADragAcrossItsEditorSetsIt)
+{
+    openOver(new logicalPreset("Position insideBarrange 480 960 AND Value1 = 60", nullptr, 1, 0));
+    int32_t opens = 0, closes = 0, logic = 0;
+    leConditionTarget* range = preset->getConditionRow(0, opens, closes, logic);
+    ASSERT_NE(range, nullptr);
+    ASSERT_EQ(range->getOperator(), kLeInsideBarRange);
+    EXPECT_EQ(filter()->getDefinition()->cellText(5, 0), "") << "the bar range cell draws no text";
+    const auto globalCell = [&](int32_t column, int32_t row) {
+        URect cell;
+        EXPECT_TRUE(filter()->getMatrix()->getCellRect(column, row, cell));
+        UPoint origin(cell.left, cell.top);
+        filter()->getMatrix()->getMatrixClient()->localToGlobal(origin);
+        return URect(origin.x, origin.y, origin.x + cell.getWidth(), origin.y + cell.getHeight());
+    };
+    const URect cell = globalCell(5, 0);
+    ASSERT_GT(cell.getWidth(), 40);
+    const raster::PixelMap& shown = host.server().composite();
+    // The graphic is the cell inset by 3 and 4: 480 to 960 of 1920 ticks is its second quarter.
+    const int32_t left = cell.left + 3;
+    const int32_t width = cell.getWidth() - 6;
+    const int32_t middle = cell.top + cell.getHeight() / 2;
+    const auto isBlue = [](raster::Rgb c) { return c.blue > c.red && c.blue > c.green; };
+    const auto isGrey = [](raster::Rgb c) { return c.red == c.green && c.green == c.blue; };
+    EXPECT_TRUE(isBlue(shown.color(left + width * 3 / 8, middle))) << "inside the range";
+    EXPECT_TRUE(isGrey(shown.color(left + width / 8 + 1, middle))) << "before the range";
+    EXPECT_TRUE(isGrey(shown.color(left + width * 7 / 8 - 1, middle))) << "after the range";
+    const URect other = globalCell(5, 1);
+    const int32_t otherMiddle = other.top + other.getHeight() / 2;
+    EXPECT_TRUE(shown.color(other.left + other.getWidth() * 3 / 8, otherMiddle) ==
+                shown.color(other.left + 2, otherMiddle))
+        << "a condition without a bar range draws none";
+    EXPECT_EQ(range->getOperand1()->getValue(), 480) << "drawing leaves the operands";
+    EXPECT_EQ(range->getOperand2()->getValue(), 960);
+
+    edit(filter(), 5, 0, -1);
+    auto* editor = dynamic_cast<PBarRange*>(filter()->getMatrix()->getCellEditor());
+    ASSERT_NE(editor, nullptr) << "the second click made no bar range control";
+    EXPECT_EQ(editor->getValue(), range->getOperand2());
+    EXPECT_EQ(editor->getSecondValue(), range->getOperand1());
+    EXPECT_EQ(editor->getRangeIndex(), PBarRange::kCustom);
+    EXPECT_EQ(editor->getRangeTicks(), 1920) << "one bar of the transport's 4/4";
+    // From an eighth of the bar to five eighths.
+    UPoint from(editor->getWidth() / 8, editor->getHeight() / 2);
+    UPoint to(editor->getWidth() * 5 / 8, editor->getHeight() / 2);
+    editor->localToGlobal(from);
+    editor->localToGlobal(to);
+    host.hold(300).drag(raster::pt(from.x, from.y), raster::pt(to.x, to.y), 8, 400).hold(300);
+    run();
+    const double tick = 1920.0 / editor->getWidth();
+    EXPECT_NEAR(range->getOperand1()->getValue(), 240, tick + 1);
+    EXPECT_NEAR(range->getOperand2()->getValue(), 1200, tick + 1);
+    EXPECT_EQ(conditions().rfind("Position insideBarrange ", 0), 0u) << conditions();
+
+    // The second row's cell makes no editor.
+    edit(filter(), 5, 1, -1);
+    EXPECT_EQ(dynamic_cast<PBarRange*>(filter()->getMatrix()->getCellEditor()), nullptr);
+    EXPECT_EQ(conditions().substr(conditions().find(" AND ")), " AND Value1 = 60");
+}
+
 TEST_F(LogicalWindow, LivePresetsOfferNoPositionOrLengthAndFourFunctions)
 {
     auto* made = new logicalPreset("Value1 = 60", "Value1 add 1", 1, 0);
@@ -300,6 +370,17 @@ void recordRun(const char*, const char*)
 
 using LogicalPresets = LogicalWindow;
 
+// The transformer's window is the program's skin's view.
+class TransformerWindow : public LogicalWindow {
+protected:
+    TransformerWindow() { EXPECT_TRUE(UIWizard::instance().loadSkinFile(FNPath(LUMETRA_DEFAULT_SKIN_XML, kPathFile))); }
+    ~TransformerWindow() override
+    {
+        host.runUntilIdle();
+        UIWizard::resetForTests();
+    }
+};
+
 TEST_F(LogicalPresets, TheMenuListsTheStoredPresetsAndRunsOneOnceLeavingTheCurrentPreset)
 {
     FPresetList* stored = leStoredPresets();
@@ -353,7 +434,7 @@ TEST_F(LogicalPresets, TheMenuListsTheStoredPresetsAndRunsOneOnceLeavingTheCurre
 // preset stored from module 1 by a click on "Store" and chosen from the control's menu
 // while module 2 is shown (its switch clicked) makes module 2 filter as module 1 did, on the
 // live path too.
-TEST_F(LogicalPresets, TheTransformerWindowStoresTheShownModuleAndTakesAPresetIntoAnother)
+TEST_F(TransformerWindow, TheTransformerWindowStoresTheShownModuleAndTakesAPresetIntoAnother)
 {
     dialogs::ScriptedTextPrompts prompts;
     dialogs::setTextPromptBackend(&prompts);
@@ -450,6 +531,70 @@ TEST_F(LogicalPresets, TakingAStoredPresetMakesItCurrentWithTheOldContext)
     own->release();
     current->release();
     current = nullptr;
+}
+
+}} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The skin's view: the controls of the transformer's values where the skin puts them, the
+// shown module's lists in the skin's frames, kept there when another module is shown by a
+// click; "Init" empties only the module shown.
+TEST_F(TransformerWindow, TheWindowIsTheSkinsViewOverTheTransformersValues)
+{
+    InputTransformer transformer;
+    auto* modules = dynamic_cast<LeInputTransformer*>(transformer.getEngine());
+    ASSERT_NE(modules, nullptr);
+    ASSERT_TRUE(modules->getModule(0)->parseConditions("Value1 = 60"));
+    ASSERT_TRUE(modules->getModule(1)->parseConditions("Value1 = 61 AND Value2 > 5"));
+    PInputTransformerWindow* opened = PInputTransformerWindow::open(&transformer, "Keys");
+    ASSERT_NE(opened, nullptr);
+    run();
+    EXPECT_EQ(opened->getWidth(), PInputTransformerWindow::kWidth);
+    EXPECT_EQ(opened->getHeight(), PInputTransformerWindow::kHeight);
+    for (int32_t tag = 0; tag <= LeInputTransformer::kInfoTag; ++tag) {
+        UControl* control = opened->controlOf(tag);
+        ASSERT_NE(control, nullptr) << "no control of the value " << tag;
+        EXPECT_EQ(control->getValue(), modules->getValue(tag)) << tag;
+        EXPECT_TRUE(opened->isAncestorOf(control)) << tag;
+    }
+    EXPECT_EQ(opened->controlOf(LeInputTransformer::kPresetTag), nullptr);
+    ASSERT_NE(opened->getPresetView(), nullptr);
+    EXPECT_EQ(opened->getPresetView()->getFrame(), URect(492, 340, 772, 392));
+    const URect filterFrame(8, 64, 772, 214);
+    const URect actionFrame(8, 222, 772, 332);
+    EXPECT_EQ(opened->getFilterList()->getFrame(), filterFrame);
+    EXPECT_EQ(opened->getActionList()->getFrame(), actionFrame);
+    EXPECT_EQ(opened->getFilterList()->getMatrix()->getRowCount(), 1);
+
+    press(opened->controlOf(LeInputTransformer::kSelectedTag + 1));
+    ASSERT_EQ(modules->getCurrent(), 1);
+    EXPECT_EQ(opened->getFilterList()->getMatrix()->getRowCount(), 2) << "the lists show module 2";
+    EXPECT_EQ(opened->getFilterList()->getFrame(), filterFrame);
+    EXPECT_EQ(opened->getActionList()->getFrame(), actionFrame);
+    EXPECT_TRUE(opened->isAncestorOf(opened->getFilterList()));
+
+    press(opened->controlOf(LeInputTransformer::kInitTag));
+    EXPECT_EQ(leConditionCount(*modules->getModule(1)), 0) << "\"Init\" left the module shown";
+    EXPECT_EQ(opened->getFilterList()->getMatrix()->getRowCount(), 0);
+    EXPECT_EQ(leConditionCount(*modules->getModule(0)), 1) << "\"Init\" emptied another module";
+    opened->close();
+    run();
+}
+
+// Without the skin's view there is no window, and the user is told.
+TEST_F(LogicalWindow, WithoutTheSkinsViewTheTransformerOpensNoWindowAndSaysSo)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    InputTransformer transformer;
+    EXPECT_EQ(PInputTransformerWindow::open(&transformer, "Keys"), nullptr);
+    dialogs::setAlertBackend(nullptr);
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "The skin has no view \"InputTransformer\".");
+    EXPECT_EQ(PInputTransformerWindow::findFor(&transformer), nullptr);
 }
 
 }} // namespace

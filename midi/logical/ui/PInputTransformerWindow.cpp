@@ -11,14 +11,11 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MRoot.h"
-#include "ui/controls/ControlScheme.h"
-#include "ui/controls/UCheckBox.h"
+#include "platform/dialogs/Alerts.h"
 #include "ui/controls/UControl.h"
-#include "ui/controls/UDecor.h"
-#include "ui/controls/UOptionMenu.h"
-#include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
-#include "ui/draw/UScheme.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "framework/presets/UPresetView.h"
 #include "foundation/presets/FPresetPool.h"
@@ -32,21 +29,24 @@ namespace lumetra {
 namespace {
 
 UTranslatedString kTitle{"Input Transformer: "};
-UTranslatedString kModule{"Module"};
-UTranslatedString kActive{"Active"};
-UTranslatedString kInit{"Init"};
-UTranslatedString kMode{"Mode"};
-UTranslatedString kComment{" Comment"};
+UTranslatedString kNoSkinView{"The skin has no view \"%s\"."};
+UTranslatedString kOk{"OK"};
 
 constexpr uint32_t kStyle = 0x420D2;
-constexpr int32_t kSwitchWidth = 110;
-constexpr int32_t kButtonWidth = 90;
-constexpr int32_t kLabelWidth = 80;
-constexpr int32_t kListsTop = 64;
-constexpr int32_t kFilterHeight = 150;
-constexpr int32_t kActionHeight = 110;
 
 std::vector<PInputTransformerWindow*> gOpen;
+
+void showMissingSkinView()
+{
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::note;
+    std::string message = kNoSkinView.getText();
+    if (const size_t at = message.find("%s"); at != std::string::npos)
+        message.replace(at, 2, PInputTransformerWindow::kSkinViewName);
+    request.message = message;
+    request.buttons.emplace_back(kOk.getText());
+    dialogs::alertBackend().run(request);
+}
 
 int32_t openForSelection(CmObject* root, bool execute)
 {
@@ -69,60 +69,71 @@ PInputTransformerWindow::PInputTransformerWindow(InputTransformer* transformer, 
 {
     gOpen.push_back(this);
     LeInputTransformer* engine = modules();
-    UScheme& scheme = controlScheme(*this);
-    const int32_t s = scheme.getMetric(0);
-    const int32_t h = scheme.getMetric(3);
-    const int32_t b = scheme.getMetric(1);
-    // A row of "Module n" switches, a row of their "Active" switches.
-    for (int32_t i = 0; i < LeInputTransformer::kModules; ++i) {
-        const int32_t left = s + i * (kSwitchWidth + s);
-        std::string number(" ");
-        number += std::to_string(i + 1);
-        UValue* selected = engine->getValue(LeInputTransformer::kSelectedTag + i);
-        UValue* active = engine->getValue(LeInputTransformer::kActiveTag + i);
-        auto* show = new UCheckBox(URect(left, s, left + kSwitchWidth, s + h), selected,
-                                   (std::string(kModule.getText()) + number).c_str());
-        auto* on = new UCheckBox(URect(left, 2 * s + h, left + kSwitchWidth, 2 * s + 2 * h), active,
-                                 (std::string(kActive.getText()) + number).c_str());
-        controls_[LeInputTransformer::kSelectedTag + i] = show;
-        controls_[LeInputTransformer::kActiveTag + i] = on;
-        addChild(show);
-        addChild(on);
-        selected->addDependent(this);
-    }
-    const int32_t right = s + LeInputTransformer::kModules * (kSwitchWidth + s);
-    auto* mode = new UOptionMenu(URect(right, s, right + 2 * kSwitchWidth, s + h), 0x2011,
-                                 engine->getValue(LeInputTransformer::kModeTag), kMode.getText(), kLabelWidth / 2);
-    controls_[LeInputTransformer::kModeTag] = mode;
-    addChild(mode);
-    // The push button's value is the transformer's: its press empties the shown module.
-    UView* init = controlScheme(*this).createControl(0, URect(right, 2 * s + h, right + kButtonWidth, 2 * s + h + b), 0,
-                                                     engine->getValue(LeInputTransformer::kInitTag), kInit.getText());
-    if (auto* button = dynamic_cast<UControl*>(init)) {
-        controls_[LeInputTransformer::kInitTag] = button;
-        addChild(button);
-    } else if (init) {
-        init->release();
-    }
-    engine->getValue(LeInputTransformer::kInitTag)->addDependent(this);
-    const int32_t commentTop = kListsTop + kFilterHeight + kActionHeight + 3 * s;
-    addChild(new ULabel(URect(s, commentTop, s + kLabelWidth, commentTop + h), kComment.getText(), 0, 0));
-    auto* comment = new UTextEdit(URect(s + kLabelWidth, commentTop, kWidth / 2, commentTop + h), 0,
-                                  engine->getValue(LeInputTransformer::kInfoTag), nullptr, 0);
-    controls_[LeInputTransformer::kInfoTag] = comment;
-    addChild(comment);
+    if (!engine)
+        return;
     if (FPresetList* stored = storedPresets()) {
         presetList_ = new UPresetListValue(this, stored, static_cast<UPresetHandler*>(this));
         presetList_->setOwner(this, LeInputTransformer::kPresetTag);
-        const UPresetView::Layout layout = UPresetView::layout(s, b, h, true);
-        // Bottom right, inside the window's frame.
-        const int32_t left = kWidth - s - layout.width;
-        const int32_t top = kHeight - s - layout.height;
-        presetView_ = new UPresetView(URect(left, top, left + layout.width, top + layout.height), presetList_, true);
-        addChild(presetView_);
     }
-    buildLists();
-    setPosition(UPoint(0, 0));
+    shown_ = engine->getCurrent();
+    content_ = UIWizard::exists() ? UIWizard::instance().createView(kSkinViewName, &client_) : nullptr;
+    if (content_) {
+        setSize(UPoint(content_->getWidth(), content_->getHeight()));
+        addChild(content_);
+    }
+    for (int32_t i = 0; i < LeInputTransformer::kModules; ++i)
+        engine->getValue(LeInputTransformer::kSelectedTag + i)->addDependent(this);
+    engine->getValue(LeInputTransformer::kInitTag)->addDependent(this);
+    engine->getValue(LeInputTransformer::kModeTag)->setValue(engine->getModule(shown_)->function->getValue());
+    // Made at the origin, placed within the screen.
+    URect placed(0, 0, getWidth(), getHeight());
+    UDesktop::constrainRect(placed);
+    setPosition(UPoint(placed.left, placed.top));
+}
+
+CmObject* PInputTransformerWindow::SkinClient::getObject() { return &window_; }
+
+UValue* PInputTransformerWindow::SkinClient::getValue(const char* name)
+{
+    LeInputTransformer* engine = window_.modules();
+    return engine ? engine->findValue(name) : nullptr;
+}
+
+UView* PInputTransformerWindow::SkinClient::createCustomView(UIElement* element, UIDescription*)
+{
+    auto* view = element && element->getKind() == kSkinView ? static_cast<UIViewElement*>(element) : nullptr;
+    LeInputTransformer* engine = window_.modules();
+    if (!view || !engine)
+        return nullptr;
+    const std::string name = view->getName().text();
+    const URect frame = getSkinViewRect(view);
+    logicalPreset* module = engine->getModule(window_.shown_);
+    if (name == "FilterView" && !window_.filter_) {
+        window_.filter_ = new PLogicalEditFilterListView(frame, module);
+        window_.filter_->addDependent(&window_);
+        return window_.filter_;
+    }
+    if (name == "ActionView" && !window_.actions_) {
+        window_.actions_ = new PLogicalEditActionListView(frame, module);
+        window_.actions_->addDependent(&window_);
+        return window_.actions_;
+    }
+    if (name == "PresetView" && !window_.presetView_ && window_.presetList_) {
+        window_.presetView_ = new UPresetView(frame, window_.presetList_, true);
+        return window_.presetView_;
+    }
+    return nullptr;
+}
+
+UView* PInputTransformerWindow::SkinClient::verifyView(UView* view, UIElement*)
+{
+    // The controls of the transformer's values, by their tags.
+    auto* control = dynamic_cast<UControl*>(view);
+    UValue* value = control ? control->getValue() : nullptr;
+    if (value && value->getOwner() == window_.modules() && value->getTag() >= 0 &&
+        value->getTag() < int32_t(std::size(window_.controls_)))
+        window_.controls_[value->getTag()] = control;
+    return view;
 }
 
 FPresetList* PInputTransformerWindow::storedPresets()
@@ -197,24 +208,24 @@ void PInputTransformerWindow::buildLists()
     LeInputTransformer* engine = modules();
     if (!engine)
         return;
-    URect filterFrame(controlScheme(*this).getMetric(0), kListsTop, kWidth - controlScheme(*this).getMetric(0),
-                      kListsTop + kFilterHeight);
-    URect actionFrame(filterFrame.left, filterFrame.bottom + controlScheme(*this).getMetric(0), filterFrame.right,
-                      filterFrame.bottom + controlScheme(*this).getMetric(0) + kActionHeight);
-    for (UView** view : {reinterpret_cast<UView**>(&filter_), reinterpret_cast<UView**>(&actions_)}) {
-        if (*view && removeChild(*view))
-            (*view)->release();
-        *view = nullptr;
-    }
     shown_ = engine->getCurrent();
     logicalPreset* module = engine->getModule(shown_);
-    filter_ = new PLogicalEditFilterListView(filterFrame, module);
-    actions_ = new PLogicalEditActionListView(actionFrame, module);
-    addChild(filter_);
-    addChild(actions_);
-    // Edits in the lists reach the input thread.
-    filter_->addDependent(this);
-    actions_->addDependent(this);
+    // The lists of the module shown take the places of the old ones.
+    const auto replace = [&](auto*& list, auto make) {
+        if (!list)
+            return;
+        UView* parent = list->getParent();
+        const URect frame = list->getFrame();
+        list->removeDependent(this);
+        if (parent && parent->removeChild(list))
+            list->release();
+        list = make(frame);
+        list->addDependent(this);
+        if (parent)
+            parent->addChild(list);
+    };
+    replace(filter_, [module](const URect& frame) { return new PLogicalEditFilterListView(frame, module); });
+    replace(actions_, [module](const URect& frame) { return new PLogicalEditActionListView(frame, module); });
 }
 
 void PInputTransformerWindow::update(CmObject* sender, int32_t hint)
@@ -251,6 +262,11 @@ PInputTransformerWindow* PInputTransformerWindow::open(InputTransformer* transfo
         return open;
     }
     auto* window = new PInputTransformerWindow(transformer, text);
+    if (!window->content_) {
+        window->release();
+        showMissingSkinView();
+        return nullptr;
+    }
     if (UDesktop* desktop = UDesktop::getDesktop())
         desktop->attachWindow(window);
     window->show();

@@ -1,12 +1,15 @@
 #pragma once
-// The input transformer's window: the four modules' "show" and "on" switches, the shown
-// module's mode ("Filter", "Transform"), its filter and action lists, its comment and the
-// push button that empties it. The MIDI menu's "Input Transformer..." opens it for the
-// first selected MIDI track.
+// The input transformer's window, the skin's view "InputTransformer": the four modules'
+// "show" and "on" switches, the shown module's mode ("Filter", "Transform"), its filter and
+// action lists, its comment, the push button that empties it and the preset control. The
+// window answers the skin's names for the transformer's values and makes the lists and the
+// preset control ("FilterView", "ActionView", "PresetView"). The MIDI menu's "Input
+// Transformer..." opens it for the first selected MIDI track.
 //
 // Main thread only.
 
 #include "framework/presets/UPresetListValue.h"
+#include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UDialog.h"
 
 #include <cstdint>
@@ -28,6 +31,7 @@ class PInputTransformerWindow : public UPanel, private UPresetHandler {
 public:
     static constexpr int32_t kWidth = 780;
     static constexpr int32_t kHeight = 400;
+    static constexpr const char* kSkinViewName = "InputTransformer";
 
     PInputTransformerWindow() = default;
     // Over the transformer (its channel owns it; the window closes when it goes), titled
@@ -37,7 +41,7 @@ public:
     CmObject* clone() const override { return nullptr; }
 
     // The open window of the transformer to the front, else a new one shown; none for a
-    // transformer without modules.
+    // transformer without modules, and none (the user told) when the skin has no view.
     static PInputTransformerWindow* open(InputTransformer* transformer, const char* text);
     static PInputTransformerWindow* findFor(const InputTransformer* transformer);
 
@@ -64,6 +68,19 @@ public:
     void update(CmObject* sender, int32_t hint) override;
 
 private:
+    // What the skin's builder asks of the window.
+    class SkinClient final : public UDescriptionClient {
+    public:
+        explicit SkinClient(PInputTransformerWindow& window) : window_(window) {}
+        CmObject* getObject() override;
+        UValue* getValue(const char* name) override;
+        UView* createCustomView(UIElement* element, UIDescription* description) override;
+        UView* verifyView(UView* view, UIElement* element) override;
+
+    private:
+        PInputTransformerWindow& window_;
+    };
+
     FShared* createPreset(CmObject* target) override;
     void applyPreset(CmObject* target, FShared* object) override;
     void buildLists();
@@ -76,6 +93,8 @@ private:
     int32_t shown_ = -1;
     UPresetListValue* presetList_ = nullptr;
     UPresetView* presetView_ = nullptr;
+    UView* content_ = nullptr; // the skin's view, a child
+    SkinClient client_{*this};
 };
 
 // The MIDI menu's "Input Transformer" from now on.

@@ -90,7 +90,10 @@ PLogicalEditDialog::PLogicalEditDialog(logicalPreset* preset, bool forEffect)
     }
     build();
     // The window server keeps a panel on the screen.
-    setPosition(UPoint(0, 0));
+    // Made at the origin, placed within the screen.
+    URect placed(0, 0, getWidth(), getHeight());
+    UDesktop::constrainRect(placed);
+    setPosition(UPoint(placed.left, placed.top));
     if (!forEffect_)
         gProgramEditor = this;
 }

@@ -6,6 +6,9 @@
 #include "midi/logical/LeActions.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/ui/LeMenuSelector.h"
+#include "editors/eventframework/PBarRange.h"
+#include "transport/TGTransport.h"
+#include "transport/TSignatureMap.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixView.h"
@@ -58,6 +61,20 @@ void drawText(UDrawPort* port, const std::string& text, const URect& cell)
     if (port && !text.empty())
         port->drawTextInRect(text.c_str(), cell, 1, kCellTextInset);
 }
+
+bool isBarRange(int32_t op) { return op == kLeInsideBarRange || op == kLeOutsideBarRange; }
+
+// The signature in force at a tick of the transport's map; 4/4 without one.
+TBarPosition signatureAt(int32_t ticks)
+{
+    TBarPosition bar;
+    if (TSignatureMap* map = TGTransport::instance().getSignatureMap())
+        map->getBarPosition(ticks, bar);
+    return bar;
+}
+
+// Copies of a value that a drawing may limit to its bar without touching the operand.
+UValue* drawnCopy(const UValue* value) { return value ? dynamic_cast<UValue*>(value->clone()) : nullptr; }
 
 int32_t conditionOperands(int32_t op)
 {
@@ -227,7 +244,39 @@ bool PLogicalEditFilterListDef::drawCell(UDrawPort* port, const URect& cell, int
 {
     if (!preset_ || row >= leConditionCount(*preset_))
         return false;
-    drawText(port, cellText(column, row), cell);
+    if (column != 5) {
+        drawText(port, cellText(column, row), cell);
+        return true;
+    }
+    int32_t opens = 0, closes = 0, logic = 0;
+    leConditionTarget* condition = preset_->getConditionRow(row, opens, closes, logic);
+    if (!port || !condition || !isBarRange(condition->getOperator()))
+        return true;
+    // The two positions within one bar of the signature where the transport stands.
+    const TBarPosition bar = signatureAt(int32_t(TGTransport::instance().getPositionTicks()));
+    UValue* end = drawnCopy(condition->getOperand2());
+    UValue* start = drawnCopy(condition->getOperand1());
+    URect graphic = cell;
+    graphic.inset(kCellTextInset, 4);
+    if (end)
+        PBarRange::drawBarRange(graphic, *port, end, start, bar.numerator, bar.denominator);
+    for (UValue* copy : {end, start})
+        if (copy)
+            copy->release();
+    return true;
+}
+
+bool PLogicalEditFilterListDef::editBarRange(const URect& cell, leConditionTarget& condition, int32_t row)
+{
+    if (!isBarRange(condition.getOperator()) || !condition.getOperand2())
+        return false;
+    // One bar of the signature that the song starts with; the control edits the range's end
+    // with its start as the second value.
+    const TBarPosition bar = signatureAt(0);
+    auto* control = new PBarRange(cell, 0, condition.getOperand2(), PBarRange::kCustom, condition.getOperand1());
+    control->setRange(PBarRange::kCustom, bar.numerator, bar.denominator);
+    placeEditor(control, 5, row, kOperand1Tag);
+    control->release(); // the table holds it while it edits
     return true;
 }
 
@@ -275,6 +324,7 @@ bool PLogicalEditFilterListDef::edit(const URect& cell, int32_t column, int32_t 
     switch (column) {
     case 0:
     case 6: return expert && editBrackets(cell, row, column == 0);
+    case 5: return editBarRange(cell, *condition, row);
     case 1: {
         const std::vector<int32_t> codes = targets(*preset_, true);
         const int32_t target = chooseCode(codes.data(), int32_t(codes.size()), 0, cell, getView());

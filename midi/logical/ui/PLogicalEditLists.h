@@ -19,6 +19,7 @@ namespace lumetra {
 class UControl;
 class UMatrixView;
 class UStringValue;
+class leConditionTarget;
 class logicalPreset;
 
 // Chooses one text of a pop-up menu at a cell; -1 when closed without a choice. Tests
@@ -66,6 +67,8 @@ protected:
 
 private:
     bool editBrackets(const URect& cell, int32_t row, bool opening);
+    // A bar range control over the two operands of a bar range condition.
+    bool editBarRange(const URect& cell, leConditionTarget& condition, int32_t row);
 };
 
 class PLogicalEditActionListDef : public PLogicalEditListDef {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -830,7 +831,7 @@ Bytes writeChannel(PMidiChannel& channel, int16_t byteOrder)
 bool readChannel(PMidiChannel& channel, const Bytes& bytes, int16_t byteOrder)
 {
     static FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "Transposer", "PEventReader",
-                                   "PDuplicator", "PExtendedDuplicator"};
+                                   "PDuplicator", "PExtendedDuplicator", "FKeptRecord"};
     auto* stream = new FMemoryStream;
     stream->byteOrder = byteOrder;
     stream->write(bytes.data(), int64_t(bytes.size()));
@@ -843,6 +844,14 @@ bool readChannel(PMidiChannel& channel, const Bytes& bytes, int16_t byteOrder)
     }
     stream->release();
     return read;
+}
+
+// The bytes with every occurrence of one text replaced by another of its length.
+Bytes renamedText(Bytes bytes, const std::string& from, const std::string& to)
+{
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), from.begin(), from.end())) != bytes.end();)
+        at = std::copy(to.begin(), to.end(), at);
+    return bytes;
 }
 
 int32_t wordAt(const Bytes& bytes, size_t at, bool bigEndian)
@@ -870,6 +879,48 @@ TEST_F(MidiChannelTest, AReadChannelWritesBackTheBytesItRead)
     EXPECT_TRUE(writeChannel(*again, 1) == first);
     again->release();
     copy->release();
+}
+
+// An effect of a class the program does not know (a module that is gone) leaves its slot
+// empty and its record as it was: saved again it is kept byte for byte, and once its class
+// is known again it is the effect it was.
+TEST_F(MidiChannelTest, AnEffectOfAClassTheProgramDoesNotKnowIsKeptWholeThroughLoadAndSave)
+{
+    ASSERT_TRUE(channel->setEffect(true, 2, "Transposer"));
+    ASSERT_TRUE(channel->setEffect(false, 1, "Transposer"));
+    channel->getSendPreValue(1).changeValue(1);
+    const Bytes first = writeChannel(*channel, 1);
+    const Bytes unknown = renamedText(first, "Transposer", "Transposed");
+    auto* gone = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*gone, unknown, 1));
+    EXPECT_TRUE(gone->getInsert(2)->isPlaceholder());
+    EXPECT_TRUE(gone->getSend(1)->isPlaceholder());
+    EXPECT_EQ(gone->getUnknownEffectClass(true, 2), "Transposed");
+    EXPECT_EQ(gone->getUnknownEffectClass(false, 1), "Transposed");
+    EXPECT_EQ(gone->getUnknownEffectClass(true, 3), "");
+    const Bytes saved = writeChannel(*gone, 1);
+    // Saved and read again while the class is still unknown, the record does not change.
+    auto* still = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*still, saved, 1));
+    EXPECT_EQ(still->getUnknownEffectClass(true, 2), "Transposed");
+    EXPECT_TRUE(writeChannel(*still, 1) == saved);
+    // The class known again: the slots hold the effects they held.
+    auto* back = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*back, renamedText(saved, "Transposed", "Transposer"), 1));
+    EXPECT_EQ(back->getInsert(2)->getClassName(), std::string("Transposer"));
+    EXPECT_EQ(back->getSend(1)->getClassName(), std::string("Transposer"));
+    EXPECT_EQ(back->getUnknownEffectClass(true, 2), "");
+    EXPECT_TRUE(back->isSendPre(1));
+    // Another effect chosen in the slot replaces the kept one.
+    ASSERT_TRUE(still->setEffect(true, 2, "Transposer"));
+    EXPECT_EQ(still->getUnknownEffectClass(true, 2), "");
+    const Bytes replaced = writeChannel(*still, 1);
+    auto* mixed = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*mixed, replaced, 1));
+    EXPECT_EQ(mixed->getInsert(2)->getClassName(), std::string("Transposer"));
+    EXPECT_EQ(mixed->getUnknownEffectClass(false, 1), "Transposed");
+    for (PMidiChannel* c : {gone, still, back, mixed})
+        c->release();
 }
 
 TEST_F(MidiChannelTest, ObjectStreamKeepsEffectsMasksBypassVolumePanAndSendChannelsInBothByteOrders)

@@ -7,6 +7,7 @@
 #include "foundation/object/CmObject.h"
 #include "foundation/text/CmStr.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/FKeptRecord.h"
 #include "persistence/archives/FLegacyArchive.h"
 #include "persistence/archives/FRiffFile.h"
 #include "persistence/archives/FSimpleArchive.h"
@@ -78,9 +79,18 @@ bool readRecords(const uint8_t* data, size_t size, ReadOne readOne)
     return ok;
 }
 
+// A record of a class the program does not know is kept and written again, as a project's
+// save writes it.
 inline bool readBinary(const uint8_t* data, size_t size)
 {
-    return readRecords<FBinaryArchive>(data, size, [](FBinaryArchive& in) { return in.readObject(nullptr, true); });
+    return readRecords<FBinaryArchive>(data, size, [](FBinaryArchive& in) {
+        CmObject* object = in.readObject(nullptr, true);
+        if (CmObject* kept = in.takeSkippedRecord()) {
+            copyAndWriteAgain(kept);
+            kept->release();
+        }
+        return object;
+    });
 }
 
 inline bool readSimple(const uint8_t* data, size_t size)

@@ -1,4 +1,5 @@
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/FKeptRecord.h"
 #include "persistence/archives/FSimpleArchive.h"
 
 #include "foundation/containers/CmBTree.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -244,6 +246,196 @@ TEST(FBinaryArchive, UnknownClassesAreSkippedAndLaterReferencesResolve)
     ASSERT_NE(shortReader.get(), nullptr);
     EXPECT_EQ(as<TShortReader>(shortReader.get())->first, 3);
     EXPECT_EQ(damaged.tell(), damaged.getSize());
+}
+
+// ---- Records of classes the program does not know
+
+// Reads the objects of bytes in turn, writing down what each read gave: the class read,
+// or "-" and the skipped class; the records kept are handed out in order.
+struct ReadThrough {
+    std::vector<std::string> seen;
+    std::vector<FReleasedPtr<FKeptRecord>> kept;
+    std::vector<FReleasedPtr<CmObject>> objects;
+    int32_t error = 0;
+};
+
+ReadThrough readThrough(const Bytes& bytes, int32_t count)
+{
+    ReadThrough result;
+    FAutoRelease hold(streamOver(bytes));
+    FBinaryArchive in(static_cast<FMemoryStream*>(hold.get()), false);
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* object = in.readObject(nullptr, true);
+        if (object) {
+            result.seen.push_back(object->getClassName());
+            result.objects.emplace_back(object);
+        } else {
+            result.seen.push_back("-" + in.takeSkippedClass());
+            if (FKeptRecord* kept = in.takeSkippedRecord())
+                result.kept.emplace_back(kept);
+        }
+    }
+    result.error = in.getError();
+    return result;
+}
+
+Bytes writeAll(std::initializer_list<CmObject*> objects)
+{
+    FMemoryStream s;
+    {
+        FBinaryArchive out(&s, true);
+        for (CmObject* object : objects)
+            EXPECT_TRUE(out.writeObject(object, true));
+    }
+    return bytesOf(s);
+}
+
+// The record names a class defined before it, defines one that a later record names, and
+// holds a shared object that it names again: moved to another place of another file, its
+// bytes stay as they were, and once its class is known it reads as it was written.
+TEST(FBinaryArchive, ARecordOfAnUnknownClassIsKeptWholeAndReadsAsWrittenOnceItsClassIsKnown)
+{
+    TBase first;
+    first.base = 2;
+    auto* right = new TDerived;
+    right->derived = 4;
+    auto* inner = new TNode(1);
+    auto* left = new TBase;
+    left->base = 9;
+    inner->left = left;
+    right->retain();
+    inner->right = right;
+    TNode outer(7);
+    outer.name = "kept";
+    outer.left = inner;
+    outer.right = right; // the same object again: a back-reference inside the record
+    TDerived later;
+    later.derived = 6;
+    const Bytes original = renamed(writeAll({&first, &outer, &later}), "TNode", "TNodX");
+
+    ReadThrough once = readThrough(original, 3);
+    EXPECT_EQ(once.seen, (std::vector<std::string>{"TBase", "-TNodX", "TDerived"}));
+    EXPECT_EQ(once.error, 0);
+    ASSERT_EQ(once.kept.size(), 1u);
+    const FKeptRecord& kept = *once.kept[0];
+    EXPECT_EQ(kept.getKeptClassName(), "TNodX");
+    const Bytes& bytes = kept.getBytes();
+    ASSERT_LE(size_t(kept.getOrigin()) + bytes.size(), original.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), original.begin() + kept.getOrigin()));
+    EXPECT_TRUE(std::any_of(kept.getDefinitions().begin(), kept.getDefinitions().end(),
+                            [](const FKeptRecord::Definition& d) { return d.name == "TBase"; }));
+    EXPECT_EQ(as<TDerived>(once.objects[1].get())->derived, 6);
+
+    // Elsewhere in another file, after another record.
+    TShortReader shift;
+    shift.first = 3;
+    const Bytes moved = writeAll({&shift, once.kept[0].get(), &later});
+    ReadThrough again = readThrough(moved, 3);
+    EXPECT_EQ(again.seen, (std::vector<std::string>{"TShortReader", "-TNodX", "TDerived"}));
+    ASSERT_EQ(again.kept.size(), 1u);
+    EXPECT_EQ(again.kept[0]->getBytes(), bytes);
+    EXPECT_EQ(again.kept[0]->getOrigin(), kept.getOrigin());
+    EXPECT_EQ(writeAll({&shift, again.kept[0].get(), &later}), moved);
+
+    // The class known now: the object as it was written, among the file's other records.
+    ReadThrough known = readThrough(renamed(moved, "TNodX", "TNode"), 3);
+    EXPECT_EQ(known.seen, (std::vector<std::string>{"TShortReader", "TNode", "TDerived"}));
+    EXPECT_EQ(known.error, 0);
+    ASSERT_EQ(known.objects.size(), 3u);
+    auto* node = as<TNode>(known.objects[1].get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->value, 7);
+    EXPECT_STREQ(node->name.text(), "kept");
+    auto* innerNode = as<TNode>(node->left);
+    ASSERT_NE(innerNode, nullptr);
+    EXPECT_EQ(innerNode->value, 1);
+    ASSERT_NE(as<TBase>(innerNode->left), nullptr);
+    EXPECT_EQ(as<TBase>(innerNode->left)->base, 9);
+    ASSERT_NE(as<TDerived>(node->right), nullptr);
+    EXPECT_EQ(as<TDerived>(node->right)->derived, 4);
+    EXPECT_EQ(innerNode->right, node->right);
+    EXPECT_EQ(as<TDerived>(known.objects[2].get())->derived, 6);
+}
+
+// A record that names an object stored before it cannot be read elsewhere: it stays kept,
+// and the file reads on.
+TEST(FBinaryArchive, AKeptRecordNamingAnObjectBeforeItStaysKeptWhenItsClassIsKnown)
+{
+    auto* shared = new TBase;
+    shared->base = 5;
+    TBox holder;
+    holder.member = shared;
+    TNode outer(3);
+    shared->retain();
+    outer.left = shared;
+    const Bytes original = renamed(writeAll({&holder, &outer}), "TNode", "TNodX");
+    ReadThrough once = readThrough(original, 2);
+    ASSERT_EQ(once.kept.size(), 1u);
+    TShortReader shift;
+    const Bytes moved = renamed(writeAll({&shift, once.kept[0].get(), &shift}), "TNodX", "TNode");
+    ReadThrough known = readThrough(moved, 3);
+    EXPECT_EQ(known.seen, (std::vector<std::string>{"TShortReader", "-TNode", "TShortReader"}));
+    EXPECT_EQ(known.error, 0);
+    ASSERT_EQ(known.kept.size(), 1u);
+    EXPECT_EQ(known.kept[0]->getBytes(), renamed(once.kept[0]->getBytes(), "TNodX", "TNode"));
+    outer.unlink();
+}
+
+// A kept record's body written field by field.
+Bytes keptBody(int32_t origin, const std::vector<int32_t>& positions, uint32_t claimedLength, size_t length)
+{
+    FMemoryStream s;
+    s.writeCString("TNodX");
+    s.writeInt32(origin);
+    s.writeInt32(int32_t(positions.size()));
+    for (int32_t p : positions) {
+        s.writeInt32(p);
+        s.writeCString("TBase");
+        s.writeInt16(0);
+    }
+    s.writeUInt32(claimedLength);
+    const Bytes bytes(length, 0x5a);
+    s.writeBytes(bytes.data(), int64_t(bytes.size()));
+    return bytesOf(s);
+}
+
+TEST(FBinaryArchive, KeptRecordFieldsAtTheirBounds)
+{
+    std::vector<int32_t> most(size_t(FKeptRecord::kMaxDefinitions));
+    for (size_t i = 0; i < most.size(); ++i)
+        most[i] = int32_t(i);
+    std::vector<int32_t> tooMany = most;
+    tooMany.push_back(int32_t(most.size()));
+    struct Case {
+        const char* what;
+        Bytes body;
+        bool reads;
+    };
+    const int32_t far = FKeptRecord::kMaxDefinitions + 1;
+    const Case cases[] = {
+        {"no definitions at origin 0", keptBody(0, {}, 8, 8), true},
+        {"a negative origin", keptBody(-1, {}, 8, 8), false},
+        {"the most definitions", keptBody(far, most, 8, 8), true},
+        {"one definition more", keptBody(far, tooMany, 8, 8), false},
+        {"a definition just before the origin", keptBody(10, {3, 9}, 8, 8), true},
+        {"a definition at the origin", keptBody(10, {3, 10}, 8, 8), false},
+        {"definitions out of order", keptBody(10, {3, 3}, 8, 8), false},
+        {"a negative definition", keptBody(10, {-1}, 8, 8), false},
+        {"no bytes", keptBody(0, {}, 0, 0), false},
+        {"bytes one short of the length", keptBody(0, {}, 8, 7), false},
+        {"bytes past the length", keptBody(0, {}, 8, 9), true},
+        {"a length past anything", keptBody(0, {}, 0xffffffffu, 8), false},
+    };
+    for (const Case& c : cases) {
+        FAutoRelease hold(streamOver(c.body));
+        FBinaryArchive in(static_cast<FMemoryStream*>(hold.get()), false);
+        FKeptRecord kept;
+        EXPECT_EQ(kept.read(in), c.reads) << c.what;
+        if (c.reads) {
+            EXPECT_EQ(kept.getBytes().size(), 8u) << c.what;
+            EXPECT_EQ(kept.getKeptClassName(), "TNodX") << c.what;
+        }
+    }
 }
 
 TEST(FBinaryArchive, WrongClassesAndTheClassFilter)

@@ -199,7 +199,7 @@ TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOff
     EXPECT_NE(after.out.find("send 2 to \"Synth\" \"In 2\""), std::string::npos) << after.out;
 }
 
-TEST_F(MidiChannelKeptTest, AnEffectOfAClassTheProgramDoesNotKnowIsNamedWhereItsSlotReadsEmpty)
+TEST_F(MidiChannelKeptTest, AnEffectOfAClassTheProgramDoesNotKnowIsNamedAndKeptWholeThroughASave)
 {
     const std::string project = newMidiProject("Gone");
     ASSERT_FALSE(project.empty());
@@ -226,12 +226,29 @@ TEST_F(MidiChannelKeptTest, AnEffectOfAClassTheProgramDoesNotKnowIsNamedWhereIts
         std::ofstream out(project, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
+    const std::string held = "MIDI effects: insert 2 held \"GoneFilter\", which this program does not know (the slot "
+                             "is empty; saving keeps it)";
     const CliRun listed = cli({"info", project});
     ASSERT_EQ(listed.code, 0) << listed.err;
-    EXPECT_NE(listed.out.find("MIDI effects: insert 2 held \"GoneFilter\", which this program does not know (the slot "
-                              "is empty; saving drops it)"),
-              std::string::npos)
-        << listed.out;
+    EXPECT_NE(listed.out.find(held), std::string::npos) << listed.out;
+    // Saved by a change elsewhere, the project keeps the block: known again, it is the effect.
+    const CliRun other = cli({"set-effect", project, "midi-insert:1:3", "No Effect"});
+    ASSERT_EQ(other.code, 0) << other.err;
+    const CliRun kept = cli({"info", project});
+    EXPECT_NE(kept.out.find(held), std::string::npos) << kept.out;
+    {
+        std::string saved = testing::readFile(project);
+        for (size_t at = saved.find("GoneFilter"); at != std::string::npos; at = saved.find("GoneFilter", at))
+            saved.replace(at, 10, "ThruFilter");
+        const std::string known = project + ".known.lpr";
+        std::ofstream out(known, std::ios::binary | std::ios::trunc);
+        out << saved;
+        out.close();
+        const CliRun back = cli({"info", known});
+        ASSERT_EQ(back.code, 0) << back.err;
+        EXPECT_NE(back.out.find("insert 2 \"Thru\""), std::string::npos) << back.out;
+        EXPECT_EQ(back.out.find("does not know"), std::string::npos) << back.out;
+    }
     // Another effect in that slot: the note goes with the old block.
     const CliRun replaced = cli({"set-effect", project, "midi-insert:1:2", "none"});
     ASSERT_EQ(replaced.code, 0) << replaced.err;

@@ -146,6 +146,35 @@ TEST_F(Desktop, CentringKeepsThirtyPixelsFromTheTopAndLeftOnOneScreen)
     }
 }
 
+TEST_F(Desktop, AWindowsRectangleIsMovedOntoTheScreenMostOfItLiesOn)
+{
+    host.backend().setScreens({raster::rect(0, 0, 1280, 800), raster::rect(1280, 0, 2560, 1024)});
+    host.server().screensChanged();
+    struct Case {
+        URect rect;
+        URect placed;
+    } cases[] = {
+        // The main screen below its menu bar: (0, 22, 1280, 800).
+        {URect(0, 0, 780, 410), URect(0, 22, 780, 432)},
+        {URect(10, 22, 790, 432), URect(10, 22, 790, 432)},   // on it: kept
+        {URect(10, 21, 790, 431), URect(10, 22, 790, 432)},   // one into the menu bar
+        {URect(500, 390, 1280, 800), URect(500, 390, 1280, 800)}, // at its far corner: kept
+        {URect(501, 391, 1281, 801), URect(500, 390, 1280, 800)}, // one past it
+        {URect(-100, 100, 680, 510), URect(0, 100, 780, 510)},
+        {URect(0, 0, 1300, 900), URect(0, 22, 1300, 922)}, // larger: its top left on the screen
+        // Mostly on the second screen, which has no menu bar.
+        {URect(1000, -5, 1780, 405), URect(1280, 0, 2060, 410)},
+        {URect(2000, 900, 2780, 1310), URect(1780, 614, 2560, 1024)},
+        // On no screen: onto the main one.
+        {URect(-2000, -2000, -1220, -1590), URect(0, 22, 780, 432)},
+    };
+    for (const Case& c : cases) {
+        URect r = c.rect;
+        UDesktop::constrainRect(r);
+        EXPECT_EQ(r, c.placed) << c.rect.left << "," << c.rect.top;
+    }
+}
+
 TEST_F(Desktop, TwoScreensCentreOnTheMainOneAndIndexThePoints)
 {
     host.backend().setScreens({raster::rect(0, 0, 1280, 800), raster::rect(1280, 0, 2560, 1024)});
