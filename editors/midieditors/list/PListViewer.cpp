@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midi/PMidiColorMenu.h"
 #include "editors/midi/PMidiViewer.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/MMidiQuantize.h"
@@ -83,6 +84,27 @@ PListViewer::~PListViewer()
         list_->removeDependent(this);
         list_->release();
     }
+    if (colorSource_)
+        colorSource_->release();
+}
+
+void PListViewer::setColorSource(PMidiColorMenu* source)
+{
+    if (source)
+        source->retain();
+    if (colorSource_)
+        colorSource_->release();
+    colorSource_ = source;
+}
+
+UColor PListViewer::getEventColor(MEvent* event, MEditContext* context, int32_t velocity) const
+{
+    return colorSource_ ? colorSource_->getEventColor(event, context, velocity) : UColor(kRowLineColour);
+}
+
+bool PListViewer::colorsFollowValues() const
+{
+    return colorSource_ && colorSource_->getColorMode() == PMidiColorMenu::kVelocity;
 }
 
 bool PListViewer::drawGrid(UDrawDevice& port, const URect& area)
@@ -664,7 +686,10 @@ bool MListEditEventImage::drawEvent(MEvent* event, MEditContext* context, UDrawD
         return false;
     const bool selected = isShownSelected(event);
     const bool muted = display && display->muted ? *display->muted : event->isMuted();
-    port.setBrush(UBrush(getEventColor(event, context)));
+    // A MIDI part's events in the colour mode's colours, other items in their own.
+    auto* list = dynamic_cast<PListViewer*>(getViewer());
+    const bool midi = list && list->getViewKind() == PListViewer::kMidiPartView && dynamic_cast<MMidiEvent*>(event);
+    port.setBrush(UBrush(midi ? list->getEventColor(event, context, kFullVelocity) : getEventColor(event, context)));
     port.fillRect(eventRect);
     port.setPenColor(selected ? (muted ? kMutedSelectedPen : kSelectedPen) : (muted ? kMutedFramePen : kFramePen));
     port.frameRect(eventRect);
