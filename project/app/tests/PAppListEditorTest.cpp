@@ -943,6 +943,133 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
     application->release();
 }
 
+// The left edge of a view on the desktop.
+int32_t desktopLeft(UView* view)
+{
+    UPoint at(0, 0);
+    view->localToGlobal(at);
+    return at.x;
+}
+
+// The window's ruler box (the ruler's scroll view and its corner).
+UView* rulerBoxOf(PListEditController* unit)
+{
+    PTimeEditController* editor = unit->getTimeEditController();
+    UView* box = editor ? editor->getTimeScaleView() : nullptr;
+    while (box && box->getName().compare("TimeScale") != 0)
+        box = box->getParent();
+    return box;
+}
+
+// The tool bar's "Tree" puts the part's tree beside the list: the explorer widens by the
+// tree's width and the ruler and the display move right by as much; "Tree" again gives the
+// old layout back. The MIDI part's bar holds the colour mode: a click at the value bar's
+// right edge takes the first note's velocity down to 1 and its bar changes colour at once.
+TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAndAValueStrokeRecoloursTheBar)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    OpenListEditor editor;
+    PListViewer* display = nullptr;
+    UControl* treeCheck = nullptr;
+    UView* explorer = nullptr;
+    UView* ruler = nullptr;
+    int32_t explorerWidth = -1, rulerLeft = -1, displayLeft = -1, shift = -1;
+    uint32_t barPixel = 0;
+    raster::Point barAt = raster::pt(-1, -1);
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 [&] {
+                     const std::optional<raster::Point> at = importedPartCentre(*application);
+                     if (!at)
+                         return false;
+                     host.hold(300).click(*at).hold(300).key(keyOf('g'), ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenListEditor> editors = openListEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = editors.front();
+                     display = editor.unit->getEventDisplay();
+                     ruler = rulerBoxOf(editor.unit);
+                     treeCheck = controlOf(editor.window, editor.unit->getValue("treeButton"));
+                     EXPECT_NE(display, nullptr);
+                     EXPECT_NE(ruler, nullptr);
+                     EXPECT_NE(treeCheck, nullptr);
+                     if (!display || !ruler || !treeCheck)
+                         return true;
+                     // A MIDI part: its own bar is shown, the other one not.
+                     EXPECT_TRUE(editor.unit->getMidiPartBar() && editor.unit->getMidiPartBar()->isShown());
+                     EXPECT_TRUE(editor.unit->getNonMidiBar() && !editor.unit->getNonMidiBar()->isShown());
+                     EXPECT_TRUE(editor.unit->isTreeHidden());
+                     explorer = editor.unit->getListViewer();
+                     while (explorer && !explorer->isA("GExplorerView"))
+                         explorer = explorer->getParent();
+                     EXPECT_NE(explorer, nullptr);
+                     if (!explorer)
+                         return true;
+                     explorerWidth = explorer->getFrame().getWidth();
+                     rulerLeft = desktopLeft(ruler);
+                     displayLeft = desktopLeft(display);
+                     host.click(centreOf(*treeCheck)).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played() || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_FALSE(editor.unit->isTreeHidden());
+                     shift = explorer->getFrame().getWidth() - explorerWidth;
+                     FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true);
+                     EXPECT_EQ(shift, settings ? settings->getInt("Tree Width") : -1) << "the tree's stored width";
+                     EXPECT_EQ(desktopLeft(ruler), rulerLeft + shift) << "the ruler moves with the explorer's edge";
+                     EXPECT_EQ(desktopLeft(display), displayLeft + shift) << "and the display under it";
+                     expectGolden(cropped(host.server().composite(), editor.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "list-editor-tree-shown");
+                     host.click(centreOf(*treeCheck)).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played() || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_TRUE(editor.unit->isTreeHidden());
+                     EXPECT_EQ(explorer->getFrame().getWidth(), explorerWidth);
+                     EXPECT_EQ(desktopLeft(ruler), rulerLeft);
+                     EXPECT_EQ(desktopLeft(display), displayLeft);
+                     // The first row's bar, and a click at the value bar's right edge in that row.
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     MMidiEvent* first = eventOfRow(list, 0);
+                     URect bar;
+                     EXPECT_TRUE(first && display->getEventRect(first, display->currentContext(), bar));
+                     EXPECT_TRUE(display->colorsFollowValues()) << "the program's colour mode is by velocity";
+                     barAt = onDesktop(display, UPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
+                     barPixel = host.server().composite().value(barAt.h, barAt.v);
+                     PListValueViewer* values = editor.unit->getValueBar();
+                     const int32_t y = (list->getRowTop(0) + list->getRowTop(1)) / 2;
+                     host.click(onDesktop(values, UPoint(values->getFrame().getWidth() - 1, y))).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played() || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_LE(eventOfRow(editor.unit->getListViewer(), 0)->getValue(), 1) << "the right edge stands for 0";
+                     EXPECT_NE(host.server().composite().value(barAt.h, barAt.v), barPixel)
+                         << "the bar is drawn again in the colour of its new velocity";
+                     editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::testing
 
