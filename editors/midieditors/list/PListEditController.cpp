@@ -3,6 +3,10 @@
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/controls/UDecor.h"
+#include "editors/eventframework/TTimeControl.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "midi/setup/PMidiSetup.h"
@@ -77,6 +81,7 @@ UTranslatedString gValue{"Value"};
 UTranslatedString gTempoTrack{"%s - Tempo Track"};
 UTranslatedString gSignatureTrack{"%s - Signature Track"};
 UTranslatedString gEditValues{"Edit Values"};
+UTranslatedString gMousePosition{"Mouse Position"};
 
 constexpr int16_t kFollowAll = 0xF00;
 constexpr uint32_t kValueFrameSizeMode = 0xE00;
@@ -814,6 +819,18 @@ UView* PListEditController::createCustomView(UIElement* element, UIDescription* 
     if (element && element->getName().compare("toolGroup") == 0)
         if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
             return editor->createCustomView(element, description);
+    const bool isView = element && element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
+    if (isView && element->getName().compare("combiPosLabel") == 0)
+        return new ULabel(getSkinViewRect(static_cast<UIViewElement*>(element)), gMousePosition.getText(), 0x01, 0);
+    // The time under the mouse in the display, as the display snaps it.
+    if (isView && element->getName().compare("combiPosDisplay") == 0)
+        if (PTimeEditController* editor = getTimeEditController())
+            if (auto* mouseTime = dynamic_cast<TTimeValue*>(editor->getNamedValue("mouseTimeValue"))) {
+                auto* display = new TTimeControl(getSkinViewRect(static_cast<UIViewElement*>(element)), 0, mouseTime,
+                                                 element->getName().text(), 0);
+                display->setAlignment(0);
+                return display;
+            }
     return MEditUnitController::createCustomView(element, description);
 }
 

@@ -50,6 +50,11 @@ public:
     bool findEventAt(const UPoint& point, MEvent*& event, MEditContext*& context) override;
     void update(CmObject* sender, int32_t hint) override;
     using MEventViewer::update;
+    // The time under the mouse, snapped as a new item's, goes to the window's mouse
+    // position value (enabled); leaving the display disables it.
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
+    void showMousePosition(const UPoint& where);
     // The draw tool inserts an item into an empty row (and drags its length) or sizes the
     // item under it; other tools as in every event viewer.
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
@@ -124,6 +129,8 @@ private:
     // A new item of the shown entry at the clicked time, its length dragged; none when the
     // informer inserts nothing there.
     GManipulator* insertItemAt(const UPoint& where);
+    // Scrolls the ruler, keeping its zoom, when the event's start lies outside its view.
+    void revealOnRuler(MEvent* event);
     // Scrolls the enclosing view so that the event's row lies under the point.
     void scrollRowToPoint(const UPoint& point, MEvent* event);
 

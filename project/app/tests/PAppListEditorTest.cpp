@@ -51,6 +51,7 @@
 #include "model/MModelServices.h"
 #include "project/browser/PArrInformer.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 
 #include <gtest/gtest.h>
 
@@ -964,8 +965,10 @@ UView* rulerBoxOf(PListEditController* unit)
 // The tool bar's "Tree" puts the part's tree beside the list: the explorer widens by the
 // tree's width and the ruler and the display move right by as much; "Tree" again gives the
 // old layout back. The MIDI part's bar holds the colour mode: a click at the value bar's
-// right edge takes the first note's velocity down to 1 and its bar changes colour at once.
-TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAndAValueStrokeRecoloursTheBar)
+// right edge takes the first note's velocity down to 1 and its bar changes colour at once;
+// the tool bar shows the time under the mouse; a row chosen in the list scrolls the ruler to
+// its event.
+TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAStrokeRecoloursABarAndAChosenRowScrollsTheRuler)
 {
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
@@ -977,6 +980,7 @@ TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAndAValueStrokeReco
     int32_t explorerWidth = -1, rulerLeft = -1, displayLeft = -1, shift = -1;
     uint32_t barPixel = 0;
     raster::Point barAt = raster::pt(-1, -1);
+    double visibleWidth = 0.0;
     auto played = [&] { return scriptPlayed(host); };
     runSteps(*application,
              {
@@ -1049,6 +1053,32 @@ TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAndAValueStrokeReco
                      EXPECT_TRUE(display->colorsFollowValues()) << "the program's colour mode is by velocity";
                      barAt = onDesktop(display, UPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
                      barPixel = host.server().composite().value(barAt.h, barAt.v);
+                     // The mouse over the bar: the tool bar's position shows its time.
+                     // (The first move enters the display, the second moves in it.)
+                     host.moveTo(raster::pt(barAt.h - 3, barAt.v)).hold(100).moveTo(barAt).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played())
+                         return false;
+                     auto* readout = dynamic_cast<TTimeValue*>(
+                         editor.unit->getTimeEditController()->getNamedValue("mouseTimeValue"));
+                     EXPECT_NE(readout, nullptr);
+                     if (readout) {
+                         EXPECT_TRUE(readout->isEnabled());
+                         UPoint local(barAt.h, barAt.v);
+                         UPoint origin(0, 0);
+                         display->localToGlobal(origin);
+                         TTime expected;
+                         EXPECT_TRUE(display->pixelToTime(local.x - origin.x, expected));
+                         EXPECT_NEAR(readout->getTime().convertInto(gSecondsDomain), expected.convertInto(gSecondsDomain),
+                                     1e-6)
+                             << "the time under the mouse (snapping is off)";
+                         EXPECT_NE(controlOf(editor.window, readout), nullptr) << "shown in the tool bar";
+                     }
+                     GFolderViewer* list = editor.unit->getListViewer();
                      PListValueViewer* values = editor.unit->getValueBar();
                      const int32_t y = (list->getRowTop(0) + list->getRowTop(1)) / 2;
                      host.click(onDesktop(values, UPoint(values->getFrame().getWidth() - 1, y))).hold(400);
@@ -1062,6 +1092,30 @@ TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAndAValueStrokeReco
                      EXPECT_LE(eventOfRow(editor.unit->getListViewer(), 0)->getValue(), 1) << "the right edge stands for 0";
                      EXPECT_NE(host.server().composite().value(barAt.h, barAt.v), barPixel)
                          << "the bar is drawn again in the colour of its new velocity";
+                     // The ruler scrolled far past the part: a row chosen in the list brings
+                     // its event back into view at the same zoom.
+                     PTimeEditController* time = editor.unit->getTimeEditController();
+                     TTime from(gSecondsDomain, 0.0), to(gSecondsDomain, 0.0);
+                     EXPECT_TRUE(time->getVisibleRange(from, to));
+                     visibleWidth = to.convertInto(gSecondsDomain) - from.convertInto(gSecondsDomain);
+                     time->setVisibleRange(TTime(gSecondsDomain, 600.0), TTime(gSecondsDomain, 600.0 + visibleWidth), true, false);
+                     host.hold(300).click(cellOnDesktop(editor.unit->getListViewer(), 2, "Type")).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played())
+                         return false;
+                     MMidiEvent* chosen = eventOfRow(editor.unit->getListViewer(), 2);
+                     EXPECT_EQ(listSelectionOf(editor.unit->getListViewer()), std::vector<MEvent*>{chosen});
+                     TTime from(gSecondsDomain, 0.0), to(gSecondsDomain, 0.0);
+                     EXPECT_TRUE(editor.unit->getTimeEditController()->getVisibleRange(from, to));
+                     const double at = display->currentContext()->localToGlobal(chosen->getStart());
+                     EXPECT_LE(from.convertInto(gSecondsDomain), at);
+                     EXPECT_GT(to.convertInto(gSecondsDomain), at);
+                     EXPECT_NEAR(to.convertInto(gSecondsDomain) - from.convertInto(gSecondsDomain), visibleWidth, 0.05)
+                         << "the zoom stays";
                      editor.window->close();
                      return true;
                  },
