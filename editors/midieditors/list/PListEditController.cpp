@@ -421,6 +421,9 @@ PListEditController::~PListEditController()
     }
     if (colorMenu_)
         colorMenu_->release();
+    for (UView* bar : {nonMidiBar_, midiPartBar_})
+        if (bar)
+            bar->release();
     for (UValue* value : {filterSwitch_, treeSwitch_})
         if (value) {
             value->removeDependent(this);
@@ -797,6 +800,9 @@ UView* PListEditController::createToolBar(const URect& rect)
             const URect f = view->getFrame();
             view->setFrame(URect(x, f.top, x + f.getWidth(), f.bottom), false);
             bar->addChild(view); // the bar takes the reference
+            view->retain();      // and the unit keeps one: the tree viewer may still tell it
+            if (*slot)
+                (*slot)->release();
             *slot = view;
         }
     showMidiPartBar(display_ ? display_->getViewKind() == kMidiPartView

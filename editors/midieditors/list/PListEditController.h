@@ -213,8 +213,8 @@ private:
     UValue* filterSwitch_ = nullptr;          // counted
     UValue* treeSwitch_ = nullptr;            // counted
     PMidiColorMenu* colorMenu_ = nullptr;     // counted
-    UView* nonMidiBar_ = nullptr;             // the tool bar holds them
-    UView* midiPartBar_ = nullptr;
+    UView* nonMidiBar_ = nullptr;             // counted, and held by the tool bar
+    UView* midiPartBar_ = nullptr;            // counted, and held by the tool bar
     bool filterShown_ = false;
     UScrollView* valueFrame_ = nullptr; // the unit's while out of the window, else the frame's
     UView* frame_ = nullptr;

@@ -84,6 +84,26 @@ std::vector<OpenListEditor> openListEditors()
     return found;
 }
 
+// A click on the imported part and Ctrl+G; false while the part is not laid out yet.
+bool openOnTheImportedPart(ui::UiTestHost& host, PApplication& application)
+{
+    const std::optional<raster::Point> at = importedPartCentre(application);
+    if (!at)
+        return false;
+    host.hold(300).click(*at).hold(300).key(keyOf('g'), ui::kCommand).hold(300);
+    return true;
+}
+
+// The first list editor, once the script has played and its window is drawn.
+bool shownListEditor(ui::UiTestHost& host, OpenListEditor& editor)
+{
+    std::vector<OpenListEditor> editors = openListEditors();
+    if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+        return false;
+    editor = editors.front();
+    return true;
+}
+
 // The event a list row shows; none past the rows.
 MMidiEvent* eventOfRow(GFolderViewer* list, int32_t row)
 {
@@ -578,10 +598,8 @@ TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRo
                      return true;
                  },
                  [&] {
-                     std::vector<OpenListEditor> editors = openListEditors();
-                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                     if (!shownListEditor(host, editor))
                          return false;
-                     editor = editors.front();
                      PListViewer* display = editor.unit->getEventDisplay();
                      GFolderViewer* list = editor.unit->getListViewer();
                      EXPECT_NE(display, nullptr);
@@ -816,18 +834,14 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
     runSteps(*application,
              {
                  [&] {
-                     const std::optional<raster::Point> at = importedPartCentre(*application);
-                     if (!at)
+                     if (!openOnTheImportedPart(host, *application))
                          return false;
                      part = importedMidiPart(activeProject());
-                     host.hold(300).click(*at).hold(300).key(keyOf('g'), ui::kCommand).hold(300);
                      return true;
                  },
                  [&] {
-                     std::vector<OpenListEditor> editors = openListEditors();
-                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                     if (!shownListEditor(host, editor))
                          return false;
-                     editor = editors.front();
                      display = editor.unit->getEventDisplay();
                      list = editor.unit->getListViewer();
                      EXPECT_NE(display, nullptr);
@@ -984,18 +998,10 @@ TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAStrokeRecoloursABa
     auto played = [&] { return scriptPlayed(host); };
     runSteps(*application,
              {
+                 [&] { return openOnTheImportedPart(host, *application); },
                  [&] {
-                     const std::optional<raster::Point> at = importedPartCentre(*application);
-                     if (!at)
+                     if (!shownListEditor(host, editor))
                          return false;
-                     host.hold(300).click(*at).hold(300).key(keyOf('g'), ui::kCommand).hold(300);
-                     return true;
-                 },
-                 [&] {
-                     std::vector<OpenListEditor> editors = openListEditors();
-                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
-                         return false;
-                     editor = editors.front();
                      display = editor.unit->getEventDisplay();
                      ruler = rulerBoxOf(editor.unit);
                      treeCheck = controlOf(editor.window, editor.unit->getValue("treeButton"));
