@@ -1,13 +1,15 @@
 // The list editor's display over a MIDI part of 50,000 events, each cost against the plainest
-// walk of the same rows in one run: finding the item under a point (the list walked from its
-// first row to the row under the point) against a loop over the same rows to that row; a
-// redraw of 40 visible rows near the end against a loop over every row computing the same
-// bars; renumbering the rows against a loop writing one number per event. Two runs (release
-// tree, a loaded machine): the item under a point 1.3-3.1 ms (30-65 times the walk's 43-48 us):
-// the list is walked from its first row for every point, and the row is found again for its
-// bar; the visible redraw 9.0-10.1 ms (8.0-8.5 times the walk's 1.1-1.2 ms): the display reads
-// every row in list order and lays out each bar; renumbering 5.1-6.0 ms (290-340 times the
-// loop's 17.5 us): each event's row number is taken out of its attributes and written again.
+// loop of the same rows in one run: finding the item under a point against a loop over the
+// same rows to that row and against taking the row by its index; a redraw of 40 visible rows
+// near the end against a loop over every row computing the same bars; renumbering the rows
+// against a loop writing one number per event. Two runs (release tree, load about 80, CPU
+// times): the item under a point 10.3-12.6 us for 64 points, 0.001-0.002 of the walk to the
+// row (4.7-9.9 ms: the list keeps its rows while the tree and the informer's filter stay, so
+// a row is found by its index) and 65 times taking the row by its index (0.19 us: the rest is
+// the filter's key, the row number in the event's attributes and the bar's pixels); the
+// visible redraw 10.7 ms (5.5 times the walk's 1.9 ms: the display reads
+// every row in list order and lays out each bar); renumbering 7.8 ms (230 times the loop's
+// 33.5 us: each event's row number is taken out of its attributes and written again).
 #include "bench/NullDrawDevice.h"
 #include "devices/core/PortReference.h"
 #include "editors/eventframework/MEditContextHolder.h"
@@ -159,6 +161,20 @@ void BM_PlainWalkToRow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kProbes);
 }
 BENCHMARK(BM_PlainWalkToRow)->Unit(benchmark::kMicrosecond);
+
+// The peer of a lookup that does not walk: the probed row's event taken by its index, its
+// start read.
+void BM_PlainIndexToRow(benchmark::State& state)
+{
+    ListPart& p = big();
+    for (auto _ : state)
+        for (int32_t n = 0; n < kProbes; ++n) {
+            const int32_t row = (p.rows - 1) * n / (kProbes - 1);
+            benchmark::DoNotOptimize(p.shown[size_t(row)]->getStart());
+        }
+    state.SetItemsProcessed(state.iterations() * kProbes);
+}
+BENCHMARK(BM_PlainIndexToRow)->Unit(benchmark::kMicrosecond);
 
 URect visibleArea(const ListPart& p)
 {

@@ -138,21 +138,7 @@ UValue* MMidiEditController::getValue(const char* name)
         MRoot* root = editedRoot();
         PMidiEditSettings* settings =
             root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
-        if (!settings)
-            return nullptr;
-        if (is("pitchFilter"))
-            return settings->getPitchFilter();
-        if (is("onVeloFilter"))
-            return settings->getOnVelocityFilter();
-        if (is("offVeloFilter"))
-            return settings->getOffVelocityFilter();
-        if (is("moveInsert"))
-            return settings->getMoveInsert();
-        if (is("insertVelocity"))
-            return settings->getInsertVelocity();
-        if (is("lengthSnap"))
-            return settings->getLengthSnap();
-        return settings->getEditFeedback();
+        return settings ? settings->findValue(name) : nullptr;
     }
     if (is("quantMenu")) {
         if (!quantizeProxy_) {

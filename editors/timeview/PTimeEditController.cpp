@@ -1302,6 +1302,10 @@ void PTimeEditController::applyInsets(FMessage* message)
     if (newLeft == leftInset_ && newRight == rightInset_)
         return;
     const int32_t dl = newLeft - leftInset_, dr = newRight - rightInset_;
+    // Taken at once: a unit that moves its display while following tells the insets again,
+    // and must find them already moved.
+    leftInset_ = newLeft;
+    rightInset_ = newRight;
     // The ruler's container: three levels above the ruler (scroll view, its content area).
     UView* box = ruler_ ? ruler_->getParent() : nullptr;
     while (box && box->getName().compare("TimeScale") != 0)
@@ -1321,8 +1325,6 @@ void PTimeEditController::applyInsets(FMessage* message)
     for (int32_t u = 0; u < countUnits(); ++u)
         if (GEditUnitController* unit = getUnit(u); unit && unit != sender && unit->isA("PEditUnitController"))
             static_cast<PEditUnitController*>(unit)->applyInsets(dl, dr);
-    leftInset_ = newLeft;
-    rightInset_ = newRight;
     updateRange(true);
     fitRangeIfSmaller();
 }

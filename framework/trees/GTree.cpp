@@ -10,9 +10,15 @@
 #include "persistence/attributes/FAttributes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace lumetra {
+
+namespace {
+std::atomic<uint64_t> gRowsGeneration{0};
+void noteRowsChanged() { gRowsGeneration.fetch_add(1, std::memory_order_relaxed); }
+} // namespace
 
 namespace {
 
@@ -128,6 +134,7 @@ GTreeEntry::GTreeEntry(const GTreeEntry& other)
 
 GTreeEntry::~GTreeEntry()
 {
+    noteRowsChanged();
     if ((flags_ & kHoldsData) && data_)
         data_->release();
     if (children_)
@@ -243,8 +250,11 @@ GTreeEntry* GTreeEntry::findChildFor(const CmObject* object) const
     return nullptr;
 }
 
+uint64_t GTreeEntry::rowsGeneration() { return gRowsGeneration.load(std::memory_order_relaxed); }
+
 void GTreeEntry::invalidateRowCache()
 {
+    noteRowsChanged();
     for (GTreeEntry* e = this; e; e = e->parent_)
         e->rowCache_ = -1;
 }
@@ -452,6 +462,7 @@ bool GTreeEntry::readChildren(FArchive& archive, int32_t version)
             ensureChildList();
             children_->addLast(child);
             child->parent_ = this;
+            invalidateRowCache();
         }
         list->release();
         if (!ok)
@@ -485,6 +496,7 @@ bool GTreeEntry::readChildren(FArchive& archive, int32_t version)
         ensureChildList();
         children_->addLast(child);
         child->parent_ = this;
+        invalidateRowCache();
     }
     return true;
 }
@@ -585,6 +597,7 @@ bool GTreeEntry::loadAttributes(FAttributes& attributes)
         ensureChildList();
         children_->addLast(child);
         child->parent_ = this;
+        invalidateRowCache();
     }
     if (flags_ & kFetched)
         clearFlags(kExpanded);

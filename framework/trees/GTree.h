@@ -101,6 +101,9 @@ public:
     bool containsEqual(const CmObject* object, bool recursive) const;
     GTreeEntry* findChildFor(const CmObject* object) const;
     void invalidateRowCache();
+    // Counts every change of any entry's children or expansion, and every entry's end: a
+    // viewer's list of rows stays good while this and its informer's visibility key stay.
+    static uint64_t rowsGeneration();
 
     // Creates and inserts a child; null when the list refuses it.
     GTreeEntry* addChild(GTree* tree, const char* name, CmObject* dataObject);

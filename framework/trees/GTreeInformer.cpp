@@ -119,6 +119,12 @@ bool GTreeInformer::onCellClick(GTreeEntry*, const URect&, int32_t, UView*, int3
 bool GTreeInformer::setCellValue(GTreeEntry*, int32_t, CmObject*, const URect&) { return false; }
 bool GTreeInformer::hasChildren(CmObject*) { return false; }
 bool GTreeInformer::isVisible(GTreeEntry*) { return true; }
+
+bool GTreeInformer::getVisibilityKey(uint64_t& key)
+{
+    key = 0;
+    return true;
+}
 bool GTreeInformer::getChildren(CmObject*, CmContainer&, int32_t&) { return false; }
 int32_t GTreeInformer::countChildren(CmObject*, bool) { return -1; }
 bool GTreeInformer::insertObjects(CmContainer&, GTreeEntry*) { return false; }

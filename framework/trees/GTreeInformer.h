@@ -123,6 +123,11 @@ public:
     virtual void restoreSelection(GTreeEntry* root, GSelection* selection, CmContainer& saved);
     virtual void selectionChanged(UView* viewer);
 
+    // What decides isVisible, as one number: the same number means the same entries are
+    // visible as long as the tree is unchanged. False when visibility may follow what the
+    // entries' objects hold, so that no viewer keeps its rows. The base shows every entry.
+    virtual bool getVisibilityKey(uint64_t& key);
+
     // Appends what the viewers (or the one given) have selected: data objects (entries
     // without one left out) or entries; true when the list grew.
     bool getSelection(CmContainer& list, bool dataObjects, UView* viewer);

@@ -89,8 +89,63 @@ GTreeIterator* GFolderViewer::newRowIterator()
     return new GTreeIterator(tree, shown_, kRowFilter);
 }
 
+const std::vector<GTreeEntry*>* GFolderViewer::rows()
+{
+    GTree* tree = getTree();
+    uint64_t visibility = 0;
+    if (!tree || !shown_ || !informer_ || !informer_->getVisibilityKey(visibility)) {
+        rowCache_.valid = false;
+        return nullptr;
+    }
+    const uint64_t generation = GTreeEntry::rowsGeneration();
+    RowCache& c = rowCache_;
+    if (c.valid && c.folder == shown_ && c.tree == tree && c.generation == generation && c.visibility == visibility)
+        return &c.rows;
+    c.rows.clear();
+    c.indices.clear();
+    c.depth = 0;
+    GTreeIterator* it = newRowIterator();
+    for (bool first = true; it && !it->isDone(); it->next(), first = false) {
+        if (first)
+            c.depth = it->getDepth();
+        c.rows.push_back(it->current());
+    }
+    delete it;
+    // Reading the rows asks the informer, which may fetch children: the generation after it.
+    c.generation = GTreeEntry::rowsGeneration();
+    c.folder = shown_;
+    c.tree = tree;
+    c.visibility = visibility;
+    c.valid = c.generation == generation;
+    return &c.rows;
+}
+
+bool GFolderViewer::locateRow(RowPosition& position)
+{
+    const std::vector<GTreeEntry*>* shown = rows();
+    if (!shown)
+        return GTreeViewerBase::locateRow(position);
+    if (position.entry) {
+        if (rowCache_.indices.empty())
+            for (size_t i = 0; i < shown->size(); ++i)
+                rowCache_.indices.emplace((*shown)[i], int32_t(i));
+        const auto found = rowCache_.indices.find(position.entry);
+        if (found == rowCache_.indices.end())
+            return false;
+        position.index = found->second;
+    } else {
+        if (position.index < 0 || size_t(position.index) >= shown->size())
+            return false;
+        position.entry = (*shown)[size_t(position.index)];
+    }
+    position.depth = rowCache_.depth;
+    return true;
+}
+
 int32_t GFolderViewer::getRowCount()
 {
+    if (const std::vector<GTreeEntry*>* shown = rows())
+        return int32_t(shown->size());
     GTreeIterator* it = newRowIterator();
     int32_t rows = 0;
     while (it && it->next())

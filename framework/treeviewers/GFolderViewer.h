@@ -4,6 +4,8 @@
 // there; cells are edited in place like a table (Tab and the arrows move the editor).
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/containers/CmLinkedList.h"
 #include "framework/treeviewers/GTreeViewer.h"
@@ -44,7 +46,9 @@ public:
     bool getContentSize(URect& rect) override;
     GTreeIterator* newRowIterator() override;
     bool getRowRect(const RowPosition& position, URect& rect) override;
+    // Both from the rows kept while the tree and the informer's visibility key stay.
     int32_t getRowCount() override;
+    bool locateRow(RowPosition& position) override;
     int32_t getRowTop(int32_t index) override { return kRowHeight * index; }
     int32_t getRowAt(int32_t y) override { return y / kRowHeight; }
     void openCurrent() override;
@@ -79,6 +83,21 @@ private:
     int32_t shownIndexOfEdited() const;
     // The informer's cell editor, else a rename, on (row, shown column); true when opened.
     bool tryCell(int32_t row, int32_t shownIndex, int32_t clickKind);
+
+    // The shown folder's rows, read again when the folder, the tree, any entry's children or
+    // the informer's visibility key changed; none while the informer gives no key.
+    const std::vector<GTreeEntry*>* rows();
+    struct RowCache {
+        std::vector<GTreeEntry*> rows;
+        std::unordered_map<const GTreeEntry*, int32_t> indices; // made on the first entry asked for
+        int32_t depth = 0;
+        const GTreeEntry* folder = nullptr;
+        const GTree* tree = nullptr;
+        uint64_t generation = 0;
+        uint64_t visibility = 0;
+        bool valid = false;
+    };
+    RowCache rowCache_;
 
     GTreeViewer* treeViewer_;
     GTreeEntry* shown_ = nullptr;

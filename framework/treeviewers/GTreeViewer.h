@@ -91,7 +91,7 @@ public:
     virtual void removeRow(RowPosition& position, const URect& rect) = 0;
 
     // Completes a position from its entry, else from its index; false when neither is a row.
-    bool locateRow(RowPosition& position);
+    virtual bool locateRow(RowPosition& position);
     void selectEntry(GTreeEntry* entry, bool redraw, bool scroll);
     void sizeToContent();
     bool setColumnList(UColumnList* columns);

@@ -8,6 +8,8 @@
 #include "persistence/attributes/FAttributeList.h"
 #include "ui/controls/UValue.h"
 
+#include <cstring>
+
 namespace lumetra {
 
 namespace {
@@ -33,6 +35,23 @@ PMidiEditSettings::PMidiEditSettings()
     for (const char* mode : {"Velocity", "Pitch", "Channel", "Part"})
         colorMode_->appendString(translator.translate(mode));
     colorMode_->setValue(0);
+}
+
+UValue* PMidiEditSettings::findValue(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    const struct {
+        const char* name;
+        UValue* value;
+    } named[] = {{"pitchFilter", pitchFilter_},       {"onVeloFilter", onVelocityFilter_},
+                 {"offVeloFilter", offVelocityFilter_}, {"moveInsert", moveInsert_},
+                 {"insertVelocity", insertVelocity_}, {"lengthSnap", lengthSnap_},
+                 {"editFeedback", editFeedback_}};
+    for (const auto& n : named)
+        if (std::strcmp(n.name, name) == 0)
+            return n.value;
+    return nullptr;
 }
 
 PMidiEditSettings::~PMidiEditSettings()

@@ -40,6 +40,8 @@ public:
     PLengthSnapValue* getLengthSnap() const { return lengthSnap_; }  // "lengthSnap"
     UValue* getEditFeedback() const { return editFeedback_; }        // "editFeedback"
     UStringListValue* getColorMode() const { return colorMode_; }
+    // The value an editor binds by one of the names above; none for other names.
+    UValue* findValue(const char* name) const;
     // Further settings: archived objects the record owns one reference to each.
     const std::vector<CmObject*>& getList() const { return list_; }
     void addToList(CmObject* object);

@@ -548,6 +548,23 @@ bool PArrInformer::isVisible(GTreeEntry* entry)
     return passesFilter(link->getObject(), link->getKind(), parent->getKind());
 }
 
+bool PArrInformer::getVisibilityKey(uint64_t& key)
+{
+    key = 0;
+    if (filterKind_ == kFilterNone)
+        return true;
+    if (eventFilter_ || filterKind_ == kFilterMarkerTrack)
+        return false;
+    // Kinds and types of events do not change; the item and the mask are read as they are
+    // now, each in its own bits (values outside them are not kept at all).
+    const int32_t item = filterValue_ ? filterValue_->getValue() : -1;
+    const int32_t mask = typeMaskValue_ ? typeMaskValue_->getValue() : -1;
+    if (filterKind_ < 0 || filterKind_ > 0xFF || item < -1 || item >= 0xFFFF || mask < -1 || mask >= 0xFFFFFF)
+        return false;
+    key = (uint64_t(filterKind_) << 48) | (uint64_t(item + 1) << 24) | uint64_t(mask + 1);
+    return true;
+}
+
 bool PArrInformer::passesFilter(CmObject* object, uint32_t kind, uint32_t parentKind)
 {
     auto* event = dynamic_cast<MEvent*>(object);

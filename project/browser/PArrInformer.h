@@ -144,6 +144,9 @@ public:
     // The filter.
     bool isVisible(GTreeEntry* entry) override;
     bool isShown(GTreeEntry* entry) { return isVisible(entry); }
+    // The filter kind, item and type mask; none while an event filter or the marker kinds
+    // (which follow the events' contents) decide.
+    bool getVisibilityKey(uint64_t& key) override;
     // Out-flag 0x2 keeps the children in the given order.
     bool getChildren(CmObject* link, CmContainer& list, int32_t& outFlags) override;
     // 1 has children, 0 none, -1 ask hasChildren.

@@ -3,6 +3,15 @@
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/controls/UDecor.h"
+#include "editors/eventframework/TTimeControl.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleValues.h"
+#include "midi/setup/PMidiSetup.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "editors/midi/PMidiColorMenu.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIWizard.h"
 #include "editors/timeview/PTimeEditController.h"
@@ -11,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "editors/eventframework/MTimeEditController.h"
@@ -71,6 +81,7 @@ UTranslatedString gValue{"Value"};
 UTranslatedString gTempoTrack{"%s - Tempo Track"};
 UTranslatedString gSignatureTrack{"%s - Signature Track"};
 UTranslatedString gEditValues{"Edit Values"};
+UTranslatedString gMousePosition{"Mouse Position"};
 
 constexpr int16_t kFollowAll = 0xF00;
 constexpr uint32_t kValueFrameSizeMode = 0xE00;
@@ -331,8 +342,12 @@ bool PListValueViewer::editValues(int32_t phase, const UPoint& point)
             setValueFromX(current_, currentRow_, x, context);
         if (node) {
             double start = 0.0, end = 0.0;
-            if (node->getChangedRange(start, end))
+            if (node->getChangedRange(start, end)) {
+                // Bars coloured by velocity change colour with the values.
+                if (display_ && display_->getViewKind() == PListViewer::kMidiPartView && display_->colorsFollowValues())
+                    display_->invalidate(URect(0, 0, display_->getWidth(), display_->getHeight()));
                 node->resetChangedRange();
+            }
         }
         if (newRow >= 0)
             lastRow_ = newRow;
@@ -404,11 +419,17 @@ PListEditController::~PListEditController()
         removeSubController(treeViewer_); // the base must not reach it once it is gone
         treeViewer_->release();
     }
-    if (filterSwitch_) {
-        filterSwitch_->removeDependent(this);
-        filterSwitch_->setOwner(nullptr, 0);
-        filterSwitch_->release();
-    }
+    if (colorMenu_)
+        colorMenu_->release();
+    for (UView* bar : {nonMidiBar_, midiPartBar_})
+        if (bar)
+            bar->release();
+    for (UValue* value : {filterSwitch_, treeSwitch_})
+        if (value) {
+            value->removeDependent(this);
+            value->setOwner(nullptr, 0);
+            value->release();
+        }
     if (filterView_ && !filterShown_)
         filterView_->release();
     if (filter_)
@@ -465,6 +486,66 @@ void PListEditController::hideTree(GExplorerView* explorer, int32_t width)
     treeHidden_ = true;
 }
 
+int32_t PListEditController::treeSplit() const
+{
+    // The separator's middle, where the tree pane was built to end; it keeps its frame
+    // while out of the explorer.
+    if (secondPane_) {
+        const URect bar = secondPane_->getFrame();
+        return (bar.left + bar.right) / 2;
+    }
+    return treePane_ ? treePane_->getFrame().right : 0;
+}
+
+void PListEditController::showTree(bool show)
+{
+    auto* explorer = dynamic_cast<GExplorerView*>(explorer_);
+    UView* holder = explorer && explorer->getFolderView() ? explorer->getFolderView()->getParent() : nullptr;
+    if (!holder || !treePane_ || show != treeHidden_)
+        return;
+    const URect before = explorer->getFrame();
+    const int32_t height = before.getHeight();
+    // As wide as the tree pane was built (as the settings keep it): the list keeps its width.
+    const int32_t split = treeSplit();
+    const int32_t change = show ? split : -std::min(split, before.getWidth());
+    if (!show) {
+        explorer->removeChild(treePane_);
+        if (secondPane_)
+            explorer->removeChild(secondPane_);
+    }
+    // The window's work area moves its left edge with the explorer's right one: the ruler
+    // and the bottom bar there, the explorer, the display and what lies beside them here.
+    if (PTimeEditController* editor = getTimeEditController()) {
+        FMessage insets("WorkArea Insets");
+        insets.setInt("InsetLeft", before.right + change);
+        insets.setInt("InsetRight", -1);
+        editor->handleOwnerMessage(&insets);
+    } else {
+        applyInsets(change, 0);
+    }
+    const int32_t width = before.getWidth() + change;
+    if (explorer->getFrame().getWidth() != width)
+        explorer->setFrame(URect(before.left, before.top, before.left + width, before.bottom), false);
+    int32_t listLeft = 0;
+    if (show) {
+        const URect pane = treePane_->getFrame();
+        treePane_->setFrame(URect(pane.left, 0, pane.right, height), false);
+        explorer->addChild(treePane_); // the explorer takes the reference back
+        listLeft = pane.right;
+        if (secondPane_) {
+            const URect bar = secondPane_->getFrame();
+            secondPane_->setFrame(URect(bar.left, 0, bar.right, height), false);
+            explorer->addChild(secondPane_);
+            listLeft = bar.right;
+        }
+    }
+    holder->setFrame(URect(listLeft, 0, width, height), false);
+    treeHidden_ = !show;
+    explorer->invalidate(URect(0, 0, width, height));
+    if (treeSwitch_ && (treeSwitch_->getValue() != 0) != show)
+        treeSwitch_->setValue(show ? 1 : 0);
+}
+
 UView* PListEditController::createView(const URect& rect)
 {
     return buildContent(rect, rect.getWidth() - PListValueViewer::kWidth, rect.getWidth() - PListValueViewer::kWidth,
@@ -481,7 +562,6 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
     if (!root_ || !informer_ || !tree_ || frame_)
         return nullptr;
     const int32_t tree = treeWidth();
-    builtTreeWidth_ = tree;
     auto* frame = new PTimeEditFrame(rect, this);
     frame_ = frame;
     const int32_t width = right;
@@ -518,6 +598,8 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
     if (withDisplay && list_ && right > left) {
         display_ = new PListViewer(list_, MEditContextHolder(getOwnContexts()));
         display_->setViewKind(informer_->getViewKind(tree_->getRoot()->getDataObject()));
+        // The tool bar is built first: its colour menu may be there already.
+        display_->setColorSource(colorMenu_);
         PTimeEditController::createScrollFrame(this, frame, display_, URect(left, rowsTop, right, rect.getHeight()), 0);
         if (UScrollView* scroll = dynamic_cast<UScrollView*>(display_->getParent() ? display_->getParent()->getParent() : nullptr))
             if (folder)
@@ -543,6 +625,7 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
     }
 
     valueBar_ = new PListValueViewer(list_, informer_);
+    valueBar_->setEventDisplay(display_);
     // The bar's header ends where the list's rows begin.
     const int32_t top = rowsTop - kHeaderHeight;
     valueFrame_ = new UScrollView(URect(width, top < 0 ? 0 : top, rect.getWidth(), rect.getHeight()), kValueScrollStyle,
@@ -568,7 +651,7 @@ void PListEditController::writeUnitSettings()
         return;
     // While hidden the pane keeps the width it was built with: storing that (not the frame,
     // which the separator narrowed) keeps the widths from shrinking session by session.
-    const int32_t tree = treeHidden_ ? builtTreeWidth_ : treePane_->getFrame().getWidth();
+    const int32_t tree = treeSplit();
     settings->setInt("Tree Width", tree);
     settings->setInt("Explorer Width", explorer_->getFrame().getWidth() + (treeHidden_ ? tree : 0));
     if (filter_)
@@ -705,7 +788,35 @@ void PListEditController::followSongPosition(double seconds)
 
 UView* PListEditController::createToolBar(const URect& rect)
 {
-    return UIWizard::exists() ? createSkinToolBar(kToolBarTemplate, rect) : nullptr;
+    constexpr int32_t kGap = 4;
+    UView* bar = UIWizard::exists() ? createSkinToolBar(kToolBarTemplate, rect) : nullptr;
+    if (!bar)
+        return nullptr;
+    std::vector<UView*> children;
+    bar->getChildren(children);
+    const int32_t x = children.empty() ? 0 : children.front()->getFrame().right + kGap;
+    for (auto [name, slot] : {std::pair{kNonMidiBarTemplate, &nonMidiBar_}, std::pair{kMidiPartBarTemplate, &midiPartBar_}})
+        if (UView* view = UIWizard::instance().createView(name, this)) {
+            const URect f = view->getFrame();
+            view->setFrame(URect(x, f.top, x + f.getWidth(), f.bottom), false);
+            bar->addChild(view); // the bar takes the reference
+            view->retain();      // and the unit keeps one: the tree viewer may still tell it
+            if (*slot)
+                (*slot)->release();
+            *slot = view;
+        }
+    showMidiPartBar(display_ ? display_->getViewKind() == kMidiPartView
+                             : informer_ && tree_ &&
+                                   informer_->getViewKind(tree_->getRoot()->getDataObject()) == kMidiPartView);
+    return bar;
+}
+
+void PListEditController::showMidiPartBar(bool midi)
+{
+    if (midiPartBar_)
+        midi ? midiPartBar_->show() : midiPartBar_->hide();
+    if (nonMidiBar_)
+        midi ? nonMidiBar_->hide() : nonMidiBar_->show();
 }
 
 UView* PListEditController::createCustomView(UIElement* element, UIDescription* description)
@@ -714,6 +825,18 @@ UView* PListEditController::createCustomView(UIElement* element, UIDescription* 
     if (element && element->getName().compare("toolGroup") == 0)
         if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
             return editor->createCustomView(element, description);
+    const bool isView = element && element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
+    if (isView && element->getName().compare("combiPosLabel") == 0)
+        return new ULabel(getSkinViewRect(static_cast<UIViewElement*>(element)), gMousePosition.getText(), 0x01, 0);
+    // The time under the mouse in the display, as the display snaps it.
+    if (isView && element->getName().compare("combiPosDisplay") == 0)
+        if (PTimeEditController* editor = getTimeEditController())
+            if (auto* mouseTime = dynamic_cast<TTimeValue*>(editor->getNamedValue("mouseTimeValue"))) {
+                auto* display = new TTimeControl(getSkinViewRect(static_cast<UIViewElement*>(element)), 0, mouseTime,
+                                                 element->getName().text(), 0);
+                display->setAlignment(0);
+                return display;
+            }
     return MEditUnitController::createCustomView(element, description);
 }
 
@@ -749,8 +872,38 @@ UValue* PListEditController::getValue(const char* name)
         }
         return filterSwitch_;
     }
+    if (std::strcmp(name, "treeButton") == 0) {
+        if (!treeSwitch_) {
+            treeSwitch_ = new UValue;
+            treeSwitch_->setType(UValue::kTypeOnOff);
+            treeSwitch_->setOwner(this, kTreeSwitchTag);
+            treeSwitch_->setValue(treeHidden_ || (listMode_ && !explorer_) ? 0 : 1);
+            treeSwitch_->addDependent(this);
+        }
+        return treeSwitch_;
+    }
     if (std::strcmp(name, "mask") == 0)
         return filter_ ? filter_->getMask() : nullptr;
+    if (root_)
+        if (PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root_->getAttributes()))
+            if (UValue* shared = settings->findValue(name))
+                return shared;
+    if (std::strcmp(name, "midiColor") == 0) {
+        if (!colorMenu_) {
+            colorMenu_ = new PMidiColorMenu(this);
+            if (display_)
+                display_->setColorSource(colorMenu_);
+        }
+        return colorMenu_->getValue(name);
+    }
+    if (std::strcmp(name, "scaleSnap") == 0) {
+        PTimeEditController* editor = getTimeEditController();
+        return editor && editor->getTimeScale() ? editor->getTimeScale()->getSnapValue() : nullptr;
+    }
+    // The window's own switches, in this unit's bar.
+    if (std::strcmp(name, "snapOnOff") == 0 || std::strcmp(name, "autoScrollButton") == 0)
+        if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
+            return editor->getValue(name);
     return MEditUnitController::getValue(name);
 }
 
@@ -823,10 +976,19 @@ void PListEditController::update(CmObject* sender, int32_t hint)
         showFilterBar(filterSwitch_->getValue() != 0);
         return;
     }
+    if (treeSwitch_ && sender == treeSwitch_) {
+        showTree(treeSwitch_->getValue() != 0);
+        return;
+    }
     if (treeViewer_ && sender == treeViewer_) {
         GTreeEntry* entry = treeViewer_->getCurrentEntry();
-        if (informer_ && entry)
-            showValueBar(informer_->getViewKind(entry->getDataObject()) == kMidiPartView);
+        if (informer_ && entry) {
+            const bool midi = informer_->getViewKind(entry->getDataObject()) == kMidiPartView;
+            showValueBar(midi);
+            showMidiPartBar(midi);
+        }
+        if (GEditController* editor = getController())
+            editor->updateWindowTitle();
         return;
     }
     MEditUnitController::update(sender, hint);

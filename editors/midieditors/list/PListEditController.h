@@ -23,6 +23,7 @@ class MMidiEvent;
 class MRoot;
 class PArrInformer;
 class PListFilterController;
+class PMidiColorMenu;
 class PListViewer;
 class UValue;
 class UScrollView;
@@ -55,6 +56,9 @@ public:
     // The event with a value in the row under the point (the last row below the rows).
     bool findRowAt(const UPoint& point, MMidiEvent*& event, GTreeEntry*& entry, int32_t& row);
     void redrawRow(int32_t row);
+    // The window's event display (not counted): a stroke redraws it where its colours
+    // follow the values.
+    void setEventDisplay(PListViewer* display) { display_ = display; }
     // The bar's left edge for a row's value: (1 - v) of the width.
     static int32_t barLeft(float normalized, int32_t width) { return int32_t((1.0f - normalized) * float(width)); }
     // The value an x stands for: max × (1 − x / width), kept in 0..max.
@@ -68,6 +72,7 @@ private:
 
     GFolderViewer* list_ = nullptr; // counted
     PArrInformer* informer_ = nullptr;
+    PListViewer* display_ = nullptr;
     // One stroke: the events touched, the last point and row, the undo step being filled.
     std::vector<MMidiEvent*> touched_;
     UPoint last_;
@@ -94,6 +99,8 @@ public:
     static constexpr int32_t kTreeSwitchTag = 78;
     static constexpr const char* kToolBarTemplate = "ListEdToolbarGeneral";
     static constexpr const char* kFilterTemplate = "ListEditorFilterView";
+    static constexpr const char* kNonMidiBarTemplate = "ListEdToolbarNonMidi";
+    static constexpr const char* kMidiPartBarTemplate = "ListEdToolbarMidiPart";
 
     // Browser mode without a project: builds nothing.
     PListEditController();
@@ -106,14 +113,27 @@ public:
 
     // Without a ruler: the explorer and the value bar.
     UView* createView(const URect& rect) override;
-    // "ListEdToolbarGeneral" of the skin; none without it.
+    // "ListEdToolbarGeneral" of the skin, then "ListEdToolbarNonMidi" and
+    // "ListEdToolbarMidiPart" right of it, the one shown that fits the list; none without
+    // the first.
     UView* createToolBar(const URect& rect) override;
+    // The MIDI part's bar is shown, the other hidden, or the reverse.
+    void showMidiPartBar(bool midi);
+    UView* getNonMidiBar() const { return nonMidiBar_; }
+    UView* getMidiPartBar() const { return midiPartBar_; }
     // The tool bar's "toolGroup" is the window's; other names none.
     UView* createCustomView(UIElement* element, UIDescription* description) override;
     // Select, draw, erase, zoom and mute, each unless the group has it.
     void addTools(GToolGroup* group) override;
-    // "filterButton" (tag 77) and "mask"; none for other names.
+    // "filterButton" (tag 77), "treeButton" (tag 78), "mask", the MIDI editors' shared
+    // values of the project ("editFeedback", "lengthSnap", "insertVelocity" and the input
+    // filters), "midiColor" (its colour mode also colours the display), "scaleSnap" (the
+    // ruler's snap), and the window's "snapOnOff" and "autoScrollButton"; none for other names.
     UValue* getValue(const char* name) override;
+    // Puts the tree pane back beside the list, or takes it out: the explorer widens or
+    // narrows by the pane's width and the ruler, the display and the bottom bar follow.
+    // Nothing when it already is so or before the window is built.
+    void showTree(bool show);
     // Shows or hides the filter bar above the content; nothing when it already is so.
     void showFilterBar(bool show);
     // The widths, the filter mask and the filter switch, for the next editor.
@@ -185,10 +205,16 @@ private:
     UView* treePane_ = nullptr;
     UView* secondPane_ = nullptr;
     bool treeHidden_ = false;
-    int32_t builtTreeWidth_ = 0;
+    // Where the tree pane ends, its separator's middle, shown or not: the explorer's change
+    // in width when it comes or goes, and the tree's width in the settings.
+    int32_t treeSplit() const;
     PListFilterController* filter_ = nullptr; // counted
     UView* filterView_ = nullptr;             // the unit's while out of the window, else the frame's
     UValue* filterSwitch_ = nullptr;          // counted
+    UValue* treeSwitch_ = nullptr;            // counted
+    PMidiColorMenu* colorMenu_ = nullptr;     // counted
+    UView* nonMidiBar_ = nullptr;             // counted, and held by the tool bar
+    UView* midiPartBar_ = nullptr;            // counted, and held by the tool bar
     bool filterShown_ = false;
     UScrollView* valueFrame_ = nullptr; // the unit's while out of the window, else the frame's
     UView* frame_ = nullptr;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midi/PMidiColorMenu.h"
 #include "editors/midi/PMidiViewer.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/MMidiQuantize.h"
@@ -25,6 +26,7 @@
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
+#include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/object/FClass.h"
 #include "framework/treeviewers/GFolderViewer.h"
@@ -35,6 +37,7 @@
 #include "model/MEvent.h"
 #include "project/browser/PArrBrowseLink.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawDevice.h"
 
@@ -83,6 +86,27 @@ PListViewer::~PListViewer()
         list_->removeDependent(this);
         list_->release();
     }
+    if (colorSource_)
+        colorSource_->release();
+}
+
+void PListViewer::setColorSource(PMidiColorMenu* source)
+{
+    if (source)
+        source->retain();
+    if (colorSource_)
+        colorSource_->release();
+    colorSource_ = source;
+}
+
+UColor PListViewer::getEventColor(MEvent* event, MEditContext* context, int32_t velocity) const
+{
+    return colorSource_ ? colorSource_->getEventColor(event, context, velocity) : UColor(kRowLineColour);
+}
+
+bool PListViewer::colorsFollowValues() const
+{
+    return colorSource_ && colorSource_->getColorMode() == PMidiColorMenu::kVelocity;
 }
 
 bool PListViewer::drawGrid(UDrawDevice& port, const URect& area)
@@ -319,6 +343,8 @@ void PListViewer::syncSelection(bool fromDisplay)
         mine->add(event);
     mine->setNotifying(true);
     showSelection(mine);
+    if (!listed.empty())
+        revealOnRuler(listed.front());
     state_ &= uint16_t(~kCopyingSelection);
     // A row chosen alone in the list: its note is heard (the list posts no "Entry Selected").
     if (listed.size() == 1)
@@ -351,6 +377,50 @@ void PListViewer::scrollRowToPoint(const UPoint& point, MEvent* event)
                 value->setValue(value->getValue() + rect.top - point.y);
             return;
         }
+}
+
+void PListViewer::showMousePosition(const UPoint& where)
+{
+    PTimeEditController* editor = getTimeEditController();
+    auto* readout = editor ? dynamic_cast<TTimeValue*>(editor->getNamedValue("mouseTimeValue")) : nullptr;
+    TTime time;
+    if (!readout || !pixelToTime(where.x, time))
+        return;
+    readout->setTime(TTime(gSecondsDomain, snapGlobalTime(time.convertInto(gSecondsDomain), where.y, nullptr)));
+    if (!readout->isEnabled())
+        readout->setEnabled(true);
+}
+
+bool PListViewer::onMouseMove(const UPoint& where)
+{
+    MEventViewer::onMouseMove(where);
+    showMousePosition(where);
+    return true;
+}
+
+bool PListViewer::onMouseLeave(const UPoint& where)
+{
+    PTimeEditController* editor = getTimeEditController();
+    if (UValue* readout = editor ? editor->getNamedValue("mouseTimeValue") : nullptr)
+        readout->setEnabled(false);
+    return MEventViewer::onMouseLeave(where);
+}
+
+void PListViewer::revealOnRuler(MEvent* event)
+{
+    PTimeEditController* editor = getTimeEditController();
+    MEditContext* context = currentContext();
+    TTime from(gSecondsDomain, 0.0), to(gSecondsDomain, 0.0);
+    if (!editor || !context || !event || !editor->getVisibleRange(from, to))
+        return;
+    const double start = from.convertInto(gSecondsDomain), end = to.convertInto(gSecondsDomain);
+    const double at = context->localToGlobal(event->getStart());
+    if (at >= start && at < end)
+        return;
+    // The same zoom, the event's start a tenth of the width in from the left.
+    const double width = end - start;
+    const double left = std::max(0.0, at - width / 10.0);
+    editor->setVisibleRange(TTime(gSecondsDomain, left), TTime(gSecondsDomain, left + width), true, false);
 }
 
 PMidiLengthSnap* PListViewer::lengthSnap() const
@@ -664,7 +734,10 @@ bool MListEditEventImage::drawEvent(MEvent* event, MEditContext* context, UDrawD
         return false;
     const bool selected = isShownSelected(event);
     const bool muted = display && display->muted ? *display->muted : event->isMuted();
-    port.setBrush(UBrush(getEventColor(event, context)));
+    // A MIDI part's events in the colour mode's colours, other items in their own.
+    auto* list = dynamic_cast<PListViewer*>(getViewer());
+    const bool midi = list && list->getViewKind() == PListViewer::kMidiPartView && dynamic_cast<MMidiEvent*>(event);
+    port.setBrush(UBrush(midi ? list->getEventColor(event, context, kFullVelocity) : getEventColor(event, context)));
     port.fillRect(eventRect);
     port.setPenColor(selected ? (muted ? kMutedSelectedPen : kSelectedPen) : (muted ? kMutedFramePen : kFramePen));
     port.frameRect(eventRect);

@@ -16,7 +16,9 @@ class GFolderViewer;
 class GTreeEntry;
 class MEditContextHolder;
 class PArrInformer;
+class PMidiColorMenu;
 class PMidiLengthSnap;
+class UColor;
 
 class PListViewer : public MEventViewer {
     LUMETRA_DECLARE_CLASS(PListViewer, MEventViewer)
@@ -48,6 +50,11 @@ public:
     bool findEventAt(const UPoint& point, MEvent*& event, MEditContext*& context) override;
     void update(CmObject* sender, int32_t hint) override;
     using MEventViewer::update;
+    // The time under the mouse, snapped as a new item's, goes to the window's mouse
+    // position value (enabled); leaving the display disables it.
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
+    void showMousePosition(const UPoint& where);
     // The draw tool inserts an item into an empty row (and drags its length) or sizes the
     // item under it; other tools as in every event viewer.
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
@@ -94,6 +101,16 @@ public:
     // viewer.
     bool handleMessage(FMessage* message) override;
 
+    // The MIDI colour mode that colours a MIDI part's events (retained; the controller sets
+    // it when it makes its "midiColor" value).
+    void setColorSource(PMidiColorMenu* source);
+    PMidiColorMenu* getColorSource() const { return colorSource_; }
+    // Through the colour source, else palette colour 7.
+    UColor getEventColor(MEvent* event, MEditContext* context, int32_t velocity) const;
+    // A MIDI part's colours follow its events' values (the colour source's velocity mode):
+    // a change of a value changes its bar's colour.
+    bool colorsFollowValues() const;
+
     void setViewKind(int32_t kind) { viewKind_ = kind; }
     int32_t getViewKind() const { return viewKind_; }
     GFolderViewer* getListViewer() const { return list_; }
@@ -112,11 +129,14 @@ private:
     // A new item of the shown entry at the clicked time, its length dragged; none when the
     // informer inserts nothing there.
     GManipulator* insertItemAt(const UPoint& where);
+    // Scrolls the ruler, keeping its zoom, when the event's start lies outside its view.
+    void revealOnRuler(MEvent* event);
     // Scrolls the enclosing view so that the event's row lies under the point.
     void scrollRowToPoint(const UPoint& point, MEvent* event);
 
     GFolderViewer* list_ = nullptr;    // counted
     GSelection* listSelection_ = nullptr; // counted; the display depends on it
+    PMidiColorMenu* colorSource_ = nullptr; // counted
     int32_t viewKind_ = 0;
     uint16_t state_ = 0;
     // Following another editor's selection, which is not told back.
@@ -167,6 +187,8 @@ public:
     // outside it (the answer is then 5 or 6 instead of 1 or 2).
     int32_t hitSizeHandle(MEditContext* context, MEvent* event, const UPoint& point, URect* rect) override;
     static constexpr int32_t kNarrowestSized = 4;
+    // A MIDI event's colour is asked for as a velocity's of this value.
+    static constexpr int32_t kFullVelocity = 127;
     static constexpr int32_t kWidestZone = 5;
     static int32_t zoneWidth(int32_t barWidth);
 };

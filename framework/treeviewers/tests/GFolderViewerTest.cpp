@@ -9,6 +9,8 @@
 #include "framework/treeviewers/GTreeSelection.h"
 #include "framework/treeviewers/GTreeView.h"
 #include "framework/trees/GTree.h"
+#include "framework/trees/GTreeIterator.h"
+#include "framework/trees/GTreeInformer.h"
 #include "platform/dialogs/BusyCursor.h"
 #include "ui/controls/UControl.h"
 #include "ui/windows/UColumnList.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -80,6 +83,117 @@ struct FolderFixture {
     GTreeViewer* treeViewer;
     GFolderViewer* folder;
 };
+
+// Hides the entries named in `hidden`; gives a key only when asked to, and counts its
+// answers so that a lookup from the kept rows shows as none.
+class HidingInformer : public GTreeInformer {
+public:
+    explicit HidingInformer(GTree* tree) : GTreeInformer(tree) {}
+    bool isVisible(GTreeEntry* entry) override
+    {
+        ++asked;
+        const char* name = entry ? entry->getOwnName() : nullptr;
+        return !name || hidden.find("|" + std::string(name) + "|") == std::string::npos;
+    }
+    bool getVisibilityKey(uint64_t& key) override
+    {
+        key = key_;
+        return keyed;
+    }
+    std::string hidden = "";
+    uint64_t key_ = 0;
+    bool keyed = true;
+    int32_t asked = 0;
+};
+
+TEST(GFolderViewerTest, TheKeptRowsFollowEveryChangeOfTheTreeAndOfTheInformersKey)
+{
+    auto* tree = new GTree("Root");
+    auto* informer = new HidingInformer(tree);
+    tree->release();
+    GTreeEntry* folder = tree->addEntry(tree->getRoot(), "Folder");
+    for (const char* name : {"A", "B", "C", "D"})
+        tree->addEntry(folder, name);
+    GTreeEntry* other = tree->addEntry(tree->getRoot(), "Other");
+    auto* treeViewer = new GTreeViewer(URect(0, 0, 200, 400), informer, 0x1);
+    auto* viewer = new GFolderViewer(URect(0, 0, 300, 400), treeViewer);
+    treeViewer->selectEntry(folder, false, false);
+    // Each row by index and back by entry, against a walk of the informer's rows.
+    auto rows = [&] {
+        std::string byIndex, walked;
+        for (int32_t i = 0;; ++i) {
+            RowPosition position;
+            position.index = i;
+            if (!viewer->locateRow(position))
+                break;
+            RowPosition back;
+            back.entry = position.entry;
+            EXPECT_TRUE(viewer->locateRow(back));
+            EXPECT_EQ(back.index, i);
+            byIndex += position.entry->getOwnName();
+        }
+        EXPECT_EQ(int32_t(byIndex.size()), viewer->getRowCount());
+        GTreeIterator* it = viewer->newRowIterator();
+        while (GTreeEntry* entry = it ? it->next() : nullptr)
+            walked += entry->getOwnName();
+        delete it;
+        EXPECT_EQ(byIndex, walked);
+        return byIndex;
+    };
+    EXPECT_EQ(rows(), "ABCD");
+    informer->asked = 0;
+    EXPECT_EQ(rows(), "ABCD");
+    EXPECT_EQ(informer->asked, 4) << "only the check walk asks the informer again";
+
+    GTreeEntry* e = tree->addEntry(folder, "E");
+    EXPECT_EQ(rows(), "ABCDE");
+    auto named = [&](const char* name) {
+        for (GTreeEntry* c = folder->getFirstChild(); c; c = c->getNextSibling())
+            if (std::string(c->getOwnName()) == name)
+                return c;
+        return static_cast<GTreeEntry*>(nullptr);
+    };
+    GTreeEntry* b = named("B");
+    ASSERT_TRUE(tree->moveEntry(b, other));
+    EXPECT_EQ(rows(), "ACDE");
+    // Out and back in: the same entry, now the last row.
+    GTreeEntry* a = named("A");
+    ASSERT_TRUE(tree->moveEntry(a, other));
+    ASSERT_TRUE(tree->moveEntry(a, folder));
+    EXPECT_EQ(rows(), "CDEA");
+    ASSERT_TRUE(tree->removeEntry(e));
+    EXPECT_EQ(rows(), "CDA");
+    RowPosition gone;
+    gone.entry = b;
+    EXPECT_FALSE(viewer->locateRow(gone)) << "an entry moved away is no row";
+
+    // Visibility: a new key reads the rows again; without a key every lookup walks.
+    informer->hidden = "|C|";
+    informer->key_ = 1;
+    EXPECT_EQ(rows(), "DA");
+    informer->keyed = false;
+    informer->hidden = "";
+    EXPECT_EQ(rows(), "CDA");
+    informer->hidden = "|D|";
+    EXPECT_EQ(rows(), "CA");
+    // Back to the key the rows were last kept under: they are read again all the same.
+    informer->keyed = true;
+    EXPECT_EQ(rows(), "CA");
+
+    // The index bounds: -1 and the row count are no rows, 0 and count - 1 are.
+    const int32_t count = viewer->getRowCount();
+    for (const auto& [index, found] : std::vector<std::pair<int32_t, bool>>{{-1, false}, {0, true}, {count - 1, true}, {count, false}}) {
+        RowPosition position;
+        position.index = index;
+        EXPECT_EQ(viewer->locateRow(position), found) << "row " << index;
+    }
+    // Another folder opened in the tree viewer is listed at once.
+    treeViewer->selectEntry(other, false, false);
+    EXPECT_EQ(rows(), "B");
+    viewer->release();
+    treeViewer->release();
+    informer->release();
+}
 
 UKeyCode key(uint8_t named, uint8_t mods = 0) { return UKeyCode(0, named, mods); }
 

@@ -51,6 +51,7 @@
 #include "model/MModelServices.h"
 #include "project/browser/PArrInformer.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,26 @@ std::vector<OpenListEditor> openListEditors()
     for (const OpenEditorUnit& open : openEditorUnits("PListEditController"))
         found.push_back({open.window, static_cast<PListEditController*>(open.unit)});
     return found;
+}
+
+// A click on the imported part and Ctrl+G; false while the part is not laid out yet.
+bool openOnTheImportedPart(ui::UiTestHost& host, PApplication& application)
+{
+    const std::optional<raster::Point> at = importedPartCentre(application);
+    if (!at)
+        return false;
+    host.hold(300).click(*at).hold(300).key(keyOf('g'), ui::kCommand).hold(300);
+    return true;
+}
+
+// The first list editor, once the script has played and its window is drawn.
+bool shownListEditor(ui::UiTestHost& host, OpenListEditor& editor)
+{
+    std::vector<OpenListEditor> editors = openListEditors();
+    if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+        return false;
+    editor = editors.front();
+    return true;
 }
 
 // The event a list row shows; none past the rows.
@@ -577,10 +598,8 @@ TEST_F(ListEditorInTheProgram, TheDrawToolInsertsANoteAndAClickedBarSelectsItsRo
                      return true;
                  },
                  [&] {
-                     std::vector<OpenListEditor> editors = openListEditors();
-                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                     if (!shownListEditor(host, editor))
                          return false;
-                     editor = editors.front();
                      PListViewer* display = editor.unit->getEventDisplay();
                      GFolderViewer* list = editor.unit->getListViewer();
                      EXPECT_NE(display, nullptr);
@@ -815,18 +834,14 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
     runSteps(*application,
              {
                  [&] {
-                     const std::optional<raster::Point> at = importedPartCentre(*application);
-                     if (!at)
+                     if (!openOnTheImportedPart(host, *application))
                          return false;
                      part = importedMidiPart(activeProject());
-                     host.hold(300).click(*at).hold(300).key(keyOf('g'), ui::kCommand).hold(300);
                      return true;
                  },
                  [&] {
-                     std::vector<OpenListEditor> editors = openListEditors();
-                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                     if (!shownListEditor(host, editor))
                          return false;
-                     editor = editors.front();
                      display = editor.unit->getEventDisplay();
                      list = editor.unit->getListViewer();
                      EXPECT_NE(display, nullptr);
@@ -935,6 +950,178 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
                      if (!played())
                          return false;
                      EXPECT_EQ(part->getNode()->getEventCount(), events);
+                     editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The left edge of a view on the desktop.
+int32_t desktopLeft(UView* view)
+{
+    UPoint at(0, 0);
+    view->localToGlobal(at);
+    return at.x;
+}
+
+// The window's ruler box (the ruler's scroll view and its corner).
+UView* rulerBoxOf(PListEditController* unit)
+{
+    PTimeEditController* editor = unit->getTimeEditController();
+    UView* box = editor ? editor->getTimeScaleView() : nullptr;
+    while (box && box->getName().compare("TimeScale") != 0)
+        box = box->getParent();
+    return box;
+}
+
+// The tool bar's "Tree" puts the part's tree beside the list: the explorer widens by the
+// tree's width and the ruler and the display move right by as much; "Tree" again gives the
+// old layout back. The MIDI part's bar holds the colour mode: a click at the value bar's
+// right edge takes the first note's velocity down to 1 and its bar changes colour at once;
+// the tool bar shows the time under the mouse; a row chosen in the list scrolls the ruler to
+// its event.
+TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAStrokeRecoloursABarAndAChosenRowScrollsTheRuler)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    OpenListEditor editor;
+    PListViewer* display = nullptr;
+    UControl* treeCheck = nullptr;
+    UView* explorer = nullptr;
+    UView* ruler = nullptr;
+    int32_t explorerWidth = -1, rulerLeft = -1, displayLeft = -1, shift = -1;
+    uint32_t barPixel = 0;
+    raster::Point barAt = raster::pt(-1, -1);
+    double visibleWidth = 0.0;
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 [&] { return openOnTheImportedPart(host, *application); },
+                 [&] {
+                     if (!shownListEditor(host, editor))
+                         return false;
+                     display = editor.unit->getEventDisplay();
+                     ruler = rulerBoxOf(editor.unit);
+                     treeCheck = controlOf(editor.window, editor.unit->getValue("treeButton"));
+                     EXPECT_NE(display, nullptr);
+                     EXPECT_NE(ruler, nullptr);
+                     EXPECT_NE(treeCheck, nullptr);
+                     if (!display || !ruler || !treeCheck)
+                         return true;
+                     // A MIDI part: its own bar is shown, the other one not.
+                     EXPECT_TRUE(editor.unit->getMidiPartBar() && editor.unit->getMidiPartBar()->isShown());
+                     EXPECT_TRUE(editor.unit->getNonMidiBar() && !editor.unit->getNonMidiBar()->isShown());
+                     EXPECT_TRUE(editor.unit->isTreeHidden());
+                     explorer = editor.unit->getListViewer();
+                     while (explorer && !explorer->isA("GExplorerView"))
+                         explorer = explorer->getParent();
+                     EXPECT_NE(explorer, nullptr);
+                     if (!explorer)
+                         return true;
+                     explorerWidth = explorer->getFrame().getWidth();
+                     rulerLeft = desktopLeft(ruler);
+                     displayLeft = desktopLeft(display);
+                     host.click(centreOf(*treeCheck)).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played() || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_FALSE(editor.unit->isTreeHidden());
+                     shift = explorer->getFrame().getWidth() - explorerWidth;
+                     FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true);
+                     EXPECT_EQ(shift, settings ? settings->getInt("Tree Width") : -1) << "the tree's stored width";
+                     EXPECT_EQ(desktopLeft(ruler), rulerLeft + shift) << "the ruler moves with the explorer's edge";
+                     EXPECT_EQ(desktopLeft(display), displayLeft + shift) << "and the display under it";
+                     expectGolden(cropped(host.server().composite(), editor.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "list-editor-tree-shown");
+                     host.click(centreOf(*treeCheck)).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played() || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_TRUE(editor.unit->isTreeHidden());
+                     EXPECT_EQ(explorer->getFrame().getWidth(), explorerWidth);
+                     EXPECT_EQ(desktopLeft(ruler), rulerLeft);
+                     EXPECT_EQ(desktopLeft(display), displayLeft);
+                     // The first row's bar, and a click at the value bar's right edge in that row.
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     MMidiEvent* first = eventOfRow(list, 0);
+                     URect bar;
+                     EXPECT_TRUE(first && display->getEventRect(first, display->currentContext(), bar));
+                     EXPECT_TRUE(display->colorsFollowValues()) << "the program's colour mode is by velocity";
+                     barAt = onDesktop(display, UPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
+                     barPixel = host.server().composite().value(barAt.h, barAt.v);
+                     // The mouse over the bar: the tool bar's position shows its time.
+                     // (The first move enters the display, the second moves in it.)
+                     host.moveTo(raster::pt(barAt.h - 3, barAt.v)).hold(100).moveTo(barAt).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played())
+                         return false;
+                     auto* readout = dynamic_cast<TTimeValue*>(
+                         editor.unit->getTimeEditController()->getNamedValue("mouseTimeValue"));
+                     EXPECT_NE(readout, nullptr);
+                     if (readout) {
+                         EXPECT_TRUE(readout->isEnabled());
+                         UPoint local(barAt.h, barAt.v);
+                         UPoint origin(0, 0);
+                         display->localToGlobal(origin);
+                         TTime expected;
+                         EXPECT_TRUE(display->pixelToTime(local.x - origin.x, expected));
+                         EXPECT_NEAR(readout->getTime().convertInto(gSecondsDomain), expected.convertInto(gSecondsDomain),
+                                     1e-6)
+                             << "the time under the mouse (snapping is off)";
+                         EXPECT_NE(controlOf(editor.window, readout), nullptr) << "shown in the tool bar";
+                     }
+                     GFolderViewer* list = editor.unit->getListViewer();
+                     PListValueViewer* values = editor.unit->getValueBar();
+                     const int32_t y = (list->getRowTop(0) + list->getRowTop(1)) / 2;
+                     host.click(onDesktop(values, UPoint(values->getFrame().getWidth() - 1, y))).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played() || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_LE(eventOfRow(editor.unit->getListViewer(), 0)->getValue(), 1) << "the right edge stands for 0";
+                     EXPECT_NE(host.server().composite().value(barAt.h, barAt.v), barPixel)
+                         << "the bar is drawn again in the colour of its new velocity";
+                     // The ruler scrolled far past the part: a row chosen in the list brings
+                     // its event back into view at the same zoom.
+                     PTimeEditController* time = editor.unit->getTimeEditController();
+                     TTime from(gSecondsDomain, 0.0), to(gSecondsDomain, 0.0);
+                     EXPECT_TRUE(time->getVisibleRange(from, to));
+                     visibleWidth = to.convertInto(gSecondsDomain) - from.convertInto(gSecondsDomain);
+                     time->setVisibleRange(TTime(gSecondsDomain, 600.0), TTime(gSecondsDomain, 600.0 + visibleWidth), true, false);
+                     host.hold(300).click(cellOnDesktop(editor.unit->getListViewer(), 2, "Type")).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!explorer)
+                         return true;
+                     if (!played())
+                         return false;
+                     MMidiEvent* chosen = eventOfRow(editor.unit->getListViewer(), 2);
+                     EXPECT_EQ(listSelectionOf(editor.unit->getListViewer()), std::vector<MEvent*>{chosen});
+                     TTime from(gSecondsDomain, 0.0), to(gSecondsDomain, 0.0);
+                     EXPECT_TRUE(editor.unit->getTimeEditController()->getVisibleRange(from, to));
+                     const double at = display->currentContext()->localToGlobal(chosen->getStart());
+                     EXPECT_LE(from.convertInto(gSecondsDomain), at);
+                     EXPECT_GT(to.convertInto(gSecondsDomain), at);
+                     EXPECT_NEAR(to.convertInto(gSecondsDomain) - from.convertInto(gSecondsDomain), visibleWidth, 0.05)
+                         << "the zoom stays";
                      editor.window->close();
                      return true;
                  },

@@ -7,12 +7,17 @@
 #include "editors/midieditors/list/PListEditController.h"
 #include "editors/midieditors/list/PListFilterController.h"
 #include "editors/midieditors/list/PListViewer.h"
+#include "ui/windows/tests/ViewTestSupport.h"
+#include "editors/midi/PMidiColorMenu.h"
 #include "foundation/messaging/FDependencies.h"
 #include "ui/controls/UValue.h"
 #include "editors/timeview/PTimeScale.h"
 #include "transport/TTime.h"
 #include "framework/GAction.h"
+#include "framework/treeviewers/GExplorerView.h"
 #include "framework/treeviewers/GFolderViewer.h"
+#include "framework/treeviewers/GTreeView.h"
+#include "ui/windows/USeparatorView.h"
 #include "model/MContext.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
@@ -443,6 +448,137 @@ TEST_F(ListEditorTest, TheWidthsAndTheFilterComeBackInTheNextEditor)
     EXPECT_EQ(next->getValue("filterButton")->getValue(), 1);
     next->release();
     view->release();
+}
+
+// The tree switch (tag 78) puts the tree pane back beside the list and takes it out again:
+// the explorer widens by the pane's width, the display beside it gives that width up, the
+// value bar stays; hidden again, every view is where it was, and the stored widths are the
+// same either way.
+TEST_F(ListEditorTest, TheTreeSwitchShowsAndHidesTheTreePaneAndTheDisplayMakesRoom)
+{
+    auto* lane = new PListEditController(partContext);
+    const int32_t left = lane->getLeftInset();
+    UView* built = lane->createLaneContent(URect(0, 0, 900, 400), left, 900 - PListValueViewer::kWidth);
+    ASSERT_NE(built, nullptr);
+    UValue* tree = lane->getValue("treeButton");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->getTag(), PListEditController::kTreeSwitchTag);
+    EXPECT_EQ(tree->getValue(), 0) << "list mode opens with the tree hidden";
+    ASSERT_TRUE(lane->isTreeHidden());
+    std::vector<UView*> children;
+    built->getChildren(children);
+    auto frames = [&] {
+        std::vector<URect> out;
+        for (UView* child : children)
+            out.push_back(child->getFrame());
+        return out;
+    };
+    auto* explorer = dynamic_cast<GExplorerView*>(children.front());
+    ASSERT_NE(explorer, nullptr);
+    PListViewer* display = lane->getEventDisplay();
+    ASSERT_NE(display, nullptr);
+    UView* displayFrame = display->getParent() ? display->getParent()->getParent() : nullptr;
+    ASSERT_NE(displayFrame, nullptr);
+    UView* holder = explorer->getFolderView()->getParent();
+    const std::vector<URect> hidden = frames();
+    const URect displayHidden = displayFrame->getFrame();
+    FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true);
+    ASSERT_NE(settings, nullptr);
+    lane->writeUnitSettings();
+    const int32_t storedTree = settings->getInt("Tree Width"), storedExplorer = settings->getInt("Explorer Width");
+    const int32_t pane = storedTree;
+
+    for (int round = 0; round < 2; ++round) {
+        tree->setValue(1);
+        flush();
+        EXPECT_FALSE(lane->isTreeHidden()) << "round " << round;
+        EXPECT_EQ(explorer->getTreeView()->getParent(), explorer);
+        USeparatorView* separator = explorer->getSeparator();
+        EXPECT_EQ(separator->getParent(), explorer);
+        const URect paneFrame = explorer->getTreeView()->getFrame(), bar = separator->getFrame();
+        EXPECT_EQ(paneFrame.right, bar.left);
+        EXPECT_EQ((bar.left + bar.right) / 2, pane) << "the pane ends where it was built to";
+        EXPECT_EQ(paneFrame.getHeight(), 400);
+        EXPECT_EQ(explorer->getFrame().getWidth(), left + pane);
+        EXPECT_EQ(holder->getFrame(), URect(bar.right, 0, left + pane, 400)) << "the list right of the separator";
+        EXPECT_EQ(displayFrame->getFrame().left, displayHidden.left + pane);
+        EXPECT_EQ(displayFrame->getFrame().right, displayHidden.right) << "the display gives the width up";
+        lane->writeUnitSettings();
+        EXPECT_EQ(settings->getInt("Tree Width"), storedTree);
+        EXPECT_EQ(settings->getInt("Explorer Width"), storedExplorer);
+        tree->setValue(0);
+        flush();
+        EXPECT_TRUE(lane->isTreeHidden());
+        EXPECT_EQ(explorer->getTreeView()->getParent(), nullptr);
+        EXPECT_EQ(frames(), hidden) << "hidden again, every view where it was (round " << round << ")";
+        lane->writeUnitSettings();
+        EXPECT_EQ(settings->getInt("Tree Width"), storedTree);
+        EXPECT_EQ(settings->getInt("Explorer Width"), storedExplorer);
+    }
+    // Already hidden: nothing moves.
+    lane->showTree(false);
+    EXPECT_EQ(frames(), hidden);
+    lane->release();
+    built->release();
+}
+
+// The "midiColor" value's colour mode colours a MIDI part's bars (palette colour 7 without
+// one); a stroke in the value bar redraws the display only while the colours follow the
+// values (velocity mode).
+TEST_F(ListEditorTest, TheColourModeColoursTheBarsAndAStrokeRedrawsThemWhenTheyFollowTheValues)
+{
+    auto* lane = new PListEditController(partContext);
+    UView* built = lane->createLaneContent(URect(0, 0, 900, 400), lane->getLeftInset(), 900 - PListValueViewer::kWidth);
+    ASSERT_NE(built, nullptr);
+    PListViewer* shown = lane->getEventDisplay();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getColorSource(), nullptr);
+    EXPECT_EQ(shown->getEventColor(note, partContext, 127), UColor(7));
+    ASSERT_NE(lane->getValue("midiColor"), nullptr);
+    PMidiColorMenu* source = shown->getColorSource();
+    ASSERT_NE(source, nullptr) << "made with the value, given to the display";
+    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(lane->getValue("editFeedback"), settings->getEditFeedback());
+    EXPECT_EQ(lane->getValue("lengthSnap"), settings->getLengthSnap());
+
+    auto* window = new lumetra::testing::TestWindow(URect(0, 0, 900, 400));
+    window->addChild(built);
+    PListValueViewer* bar = lane->getValueBar();
+    ASSERT_NE(bar->getParent(), nullptr);
+    URect displayArea(0, 0, shown->getWidth(), shown->getHeight());
+    UPoint corner(0, 0);
+    shown->localToGlobal(corner);
+    UPoint windowCorner(0, 0);
+    window->localToGlobal(windowCorner);
+    displayArea.offset(corner.x - windowCorner.x, corner.y - windowCorner.y);
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool redrawn;
+    } cases[] = {{"velocity", PMidiColorMenu::kVelocity, true}, {"pitch", PMidiColorMenu::kPitch, false},
+                 {"part", PMidiColorMenu::kPart, false}};
+    int32_t x = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings->getColorMode()->setValue(c.mode);
+        EXPECT_EQ(shown->colorsFollowValues(), c.redrawn);
+        EXPECT_EQ(shown->getEventColor(note, partContext, 127), source->getEventColor(note, partContext, 127));
+        window->validate(URect(0, 0, 900, 400));
+        ASSERT_TRUE(window->getInvalidArea().isEmpty());
+        const int32_t value = note->getValue();
+        bar->editValues(1, UPoint(x, (lane->getListViewer()->getRowTop(rowOf(note)) + 4)));
+        bar->editValues(3, UPoint(x, (lane->getListViewer()->getRowTop(rowOf(note)) + 4)));
+        ASSERT_NE(note->getValue(), value);
+        URect invalid = window->getInvalidArea();
+        invalid.intersect(displayArea);
+        EXPECT_EQ(!invalid.isEmpty(), c.redrawn);
+        x += 10;
+    }
+    window->removeChild(built);
+    window->release();
+    lane->release();
+    built->release();
 }
 
 // A line in Gray 50 under each row of the list, the last one under the last row; none
