@@ -2,6 +2,7 @@
 // "Active" and "Self Test", with the virtual audio device's link output cabled back to its
 // input; the page's station list counts the test packets that came back.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/LinkScenes.h"
 #include "project/app/tests/MidiDeviceScenes.h"
 
 #include "devices/ui/PStudioSetupDialog.h"
@@ -27,59 +28,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
-
-// The link runs on a clock only the test moves (the self test's answer delay and time-outs
-// run on it), and the self test is captured in one end state: three test packets back, the
-// fourth sent and not yet carried, both lamps out. So the page's lamps and counts do not
-// depend on how many idle passes the host's clock gave.
-class LinkClock {
-public:
-    LinkClock()
-    {
-        now().store(1000);
-        ZovSkarn::setClock(&read);
-    }
-    ~LinkClock() { ZovSkarn::setClock(nullptr); }
-    LinkClock(const LinkClock&) = delete;
-    LinkClock& operator=(const LinkClock&) = delete;
-
-    void advance(int32_t ms) { now().fetch_add(ms); }
-
-private:
-    static std::atomic<int32_t>& now()
-    {
-        static std::atomic<int32_t> ms{0};
-        return ms;
-    }
-    static int32_t read() { return now().load(); }
-};
-
-// One pass of the self test on the page, the link's output cabled to its input: blocks are
-// carried (and the clock moved past the answer delay) until three packets came back, the
-// clock is moved until the fourth went out, then the page is left to its idle passes until
-// both lamps are out. True once there; nothing moves after that.
-bool selfTestSettled(ZovSkarnSetupView& page, uint32_t device, LinkClock& clock)
-{
-    uint32_t sent = 0, received = 0, errors = 0;
-    page.getDevice()->getSelfTestCounts(&sent, &received, &errors);
-    if (received < 3) {
-        audio::VirtualAudio::instance().runCycles(8, {device});
-        clock.advance(130);
-        return false;
-    }
-    if (sent < 4) {
-        clock.advance(130);
-        return false;
-    }
-    return page.getReceiveLamp()->getIntValue() == 0 && page.getTransmitLamp()->getIntValue() == 0;
-}
 
 class AppLink : public AppTest {
 protected:
@@ -145,6 +99,7 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
     PStudioSetupDialog* setup = nullptr;
     ZovSkarnSetupView* page = nullptr;
     raster::PixelMap picture;
+    raster::PixelMap pagePicture;
     std::vector<std::string> rows;
     uint32_t sent = 0, received = 0, errors = 0;
     int32_t quiet = 0;
@@ -183,6 +138,7 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
             }
             host.server().flush();
             picture = host.server().captureWindow(static_cast<ui::Window*>(setup->getWindowRef()));
+            pagePicture = linkPageShot(host.server().composite(), *page);
             host.key(ui::kKeyEscape);
             return true;
         },
@@ -203,6 +159,7 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
         hinted = hinted || record.request.message == ZovSkarnSetupView::kSelfTestHint;
     EXPECT_TRUE(hinted) << "the first self test shows its hint";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "link-self-test");
+    expectGolden(pagePicture, LUMETRA_APP_TEST_DATA, kLinkSelfTestPageGolden);
 }
 
 TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
