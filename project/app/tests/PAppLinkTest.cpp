@@ -6,6 +6,7 @@
 #include "project/app/tests/MidiDeviceScenes.h"
 
 #include "devices/ui/PStudioSetupDialog.h"
+#include "engine/bsio/BsioHost.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "platform/audio/VirtualAudio.h"
@@ -160,6 +161,68 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
     EXPECT_TRUE(hinted) << "the first self test shows its hint";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "link-self-test");
     expectGolden(pagePicture, LUMETRA_APP_TEST_DATA, kLinkSelfTestPageGolden);
+}
+
+// The channels chosen in the page's "BSIO Input" and "BSIO Output" menus carry the link: a
+// cable from the last output to the last input brings the self test's packets back.
+TEST_F(AppLink, TheChannelsChosenInItsMenusCarryTheLink)
+{
+    ZovSkarnSetupView::resetHintsForTesting();
+    LinkClock clock;
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    startOwnDeck();
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    const uint32_t device = va.devices().front();
+    PStudioSetupDialog* setup = nullptr;
+    ZovSkarnSetupView* page = nullptr;
+    int32_t last = -1;
+    int32_t engineInput = -2, engineOutput = -2;
+    uint32_t sent = 0, received = 0, errors = 0;
+    // A press on the menu and a release on its last entry.
+    auto choose = [&](int32_t tag) {
+        return [&, tag] {
+            UValue* value = page->getValue(tag);
+            last = value->getMax() - value->getMin();
+            EXPECT_GE(last, 1) << "the driver lists one channel";
+            if (last < 1 || !scriptOptionMenuChoice(host, page->getControl(tag), value, last)) {
+                ADD_FAILURE() << "no choice scripted in the menu " << tag;
+                host.key(ui::kKeyEscape);
+            }
+            return true;
+        };
+    };
+    runOnLinkPage(application, setup, page, {
+        choose(ZovSkarnSetupView::kInputTag),
+        [&] { return scriptPlayed(host) && page->getDevice()->getInputPort() == last; },
+        choose(ZovSkarnSetupView::kOutputTag),
+        [&] { return scriptPlayed(host) && page->getDevice()->getOutputPort() == last; },
+        clickBox(page, ZovSkarnSetupView::kActiveTag),
+        [&] {
+            if (!page->getDevice()->isLinkActive())
+                return false;
+            engineInput = bsioHost().skarnInputChannel();
+            engineOutput = bsioHost().skarnOutputChannel();
+            va.setLoopback(device, uint32_t(last), device, uint32_t(last));
+            return true;
+        },
+        clickBox(page, ZovSkarnSetupView::kSelfTestTag),
+        [&] {
+            if (!selfTestSettled(*page, device, clock)) {
+                host.hold(130);
+                return false;
+            }
+            page->getDevice()->getSelfTestCounts(&sent, &received, &errors);
+            host.key(ui::kKeyEscape);
+            return true;
+        },
+    });
+    va.setLoopback(device, 0, 0, 0);
+
+    EXPECT_EQ(engineInput, last);
+    EXPECT_EQ(engineOutput, last);
+    EXPECT_EQ(received, 3u) << "the packets came back on the chosen channels";
+    EXPECT_EQ(errors, 0u);
 }
 
 TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
