@@ -225,6 +225,75 @@ TEST_F(AppLink, TheChannelsChosenInItsMenusCarryTheLink)
     EXPECT_EQ(errors, 0u);
 }
 
+// A click on this station's name in the page's list edits it in place; the name typed there
+// names the station, in the list and in the station record the link carries round.
+TEST_F(AppLink, AClickOnTheOwnNameInTheListRenamesTheStation)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    startOwnDeck();
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    const uint32_t device = va.devices().front();
+    PStudioSetupDialog* setup = nullptr;
+    ZovSkarnSetupView* page = nullptr;
+    bool editorOpened = false;
+    std::string stationName, recordName, shownName;
+    runOnLinkPage(application, setup, page, {
+        [&] {
+            va.setLoopback(device, uint32_t(page->getDevice()->getOutputPort()), device,
+                           uint32_t(page->getDevice()->getInputPort()));
+            return true;
+        },
+        clickBox(page, ZovSkarnSetupView::kActiveTag),
+        [&] {
+            // The station finds itself round the cable: one row, its own.
+            ZovSkarn* link = page->getDevice();
+            if (link->getStationCount() != 1 || link->getMyIndex() != 0 || !setup->getInvalidArea().isEmpty()) {
+                va.runCycles(8, {device});
+                host.hold(20);
+                return false;
+            }
+            UMatrixView* list = page->getStationList();
+            URect cell;
+            EXPECT_TRUE(list->getCellRect(1, 0, cell));
+            UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            list->getMatrixClient()->localToGlobal(at);
+            host.hold(100).click(raster::pt(at.x, at.y)).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host))
+                return false;
+            editorOpened = page->getStationList()->getCellEditor() != nullptr;
+            host.type("Studio B\r").hold(50);
+            return true;
+        },
+        [&] {
+            ZovSkarn* link = page->getDevice();
+            const SkarnStation* own = link->getStation(link->getMyIndex());
+            if (!scriptPlayed(host) || !own || std::string(own->name) != "Studio B") {
+
+                va.runCycles(8, {device});
+                host.hold(20);
+                return false;
+            }
+            stationName = link->getStationName();
+            recordName = own->name;
+            char text[64];
+            ZovSkarnStationList::cellText(*link, 1, link->getMyIndex(), text, sizeof text);
+            shownName = text;
+            host.key(ui::kKeyEscape);
+            return true;
+        },
+    });
+    va.setLoopback(device, 0, 0, 0);
+
+    EXPECT_TRUE(editorOpened) << "the click opened no editor on the name";
+    EXPECT_EQ(stationName, "Studio B");
+    EXPECT_EQ(recordName, "Studio B");
+    EXPECT_EQ(shownName, "Studio B");
+}
+
 TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
 {
     ZovSkarnSetupView::resetHintsForTesting();
