@@ -2,9 +2,11 @@
 // "Active" and "Self Test", with the virtual audio device's link output cabled back to its
 // input; the page's station list counts the test packets that came back.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/LinkScenes.h"
 #include "project/app/tests/MidiDeviceScenes.h"
 
 #include "devices/ui/PStudioSetupDialog.h"
+#include "engine/bsio/BsioHost.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "platform/audio/VirtualAudio.h"
@@ -27,59 +29,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
-
-// The link runs on a clock only the test moves (the self test's answer delay and time-outs
-// run on it), and the self test is captured in one end state: three test packets back, the
-// fourth sent and not yet carried, both lamps out. So the page's lamps and counts do not
-// depend on how many idle passes the host's clock gave.
-class LinkClock {
-public:
-    LinkClock()
-    {
-        now().store(1000);
-        ZovSkarn::setClock(&read);
-    }
-    ~LinkClock() { ZovSkarn::setClock(nullptr); }
-    LinkClock(const LinkClock&) = delete;
-    LinkClock& operator=(const LinkClock&) = delete;
-
-    void advance(int32_t ms) { now().fetch_add(ms); }
-
-private:
-    static std::atomic<int32_t>& now()
-    {
-        static std::atomic<int32_t> ms{0};
-        return ms;
-    }
-    static int32_t read() { return now().load(); }
-};
-
-// One pass of the self test on the page, the link's output cabled to its input: blocks are
-// carried (and the clock moved past the answer delay) until three packets came back, the
-// clock is moved until the fourth went out, then the page is left to its idle passes until
-// both lamps are out. True once there; nothing moves after that.
-bool selfTestSettled(ZovSkarnSetupView& page, uint32_t device, LinkClock& clock)
-{
-    uint32_t sent = 0, received = 0, errors = 0;
-    page.getDevice()->getSelfTestCounts(&sent, &received, &errors);
-    if (received < 3) {
-        audio::VirtualAudio::instance().runCycles(8, {device});
-        clock.advance(130);
-        return false;
-    }
-    if (sent < 4) {
-        clock.advance(130);
-        return false;
-    }
-    return page.getReceiveLamp()->getIntValue() == 0 && page.getTransmitLamp()->getIntValue() == 0;
-}
 
 class AppLink : public AppTest {
 protected:
@@ -145,6 +100,7 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
     PStudioSetupDialog* setup = nullptr;
     ZovSkarnSetupView* page = nullptr;
     raster::PixelMap picture;
+    raster::PixelMap pagePicture;
     std::vector<std::string> rows;
     uint32_t sent = 0, received = 0, errors = 0;
     int32_t quiet = 0;
@@ -183,6 +139,7 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
             }
             host.server().flush();
             picture = host.server().captureWindow(static_cast<ui::Window*>(setup->getWindowRef()));
+            pagePicture = linkPageShot(host.server().composite(), *page);
             host.key(ui::kKeyEscape);
             return true;
         },
@@ -203,6 +160,138 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
         hinted = hinted || record.request.message == ZovSkarnSetupView::kSelfTestHint;
     EXPECT_TRUE(hinted) << "the first self test shows its hint";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "link-self-test");
+    expectGolden(pagePicture, LUMETRA_APP_TEST_DATA, kLinkSelfTestPageGolden);
+}
+
+// The channels chosen in the page's "BSIO Input" and "BSIO Output" menus carry the link: a
+// cable from the last output to the last input brings the self test's packets back.
+TEST_F(AppLink, TheChannelsChosenInItsMenusCarryTheLink)
+{
+    ZovSkarnSetupView::resetHintsForTesting();
+    LinkClock clock;
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    startOwnDeck();
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    const uint32_t device = va.devices().front();
+    PStudioSetupDialog* setup = nullptr;
+    ZovSkarnSetupView* page = nullptr;
+    int32_t last = -1;
+    int32_t engineInput = -2, engineOutput = -2;
+    uint32_t sent = 0, received = 0, errors = 0;
+    // A press on the menu and a release on its last entry.
+    auto choose = [&](int32_t tag) {
+        return [&, tag] {
+            UValue* value = page->getValue(tag);
+            last = value->getMax() - value->getMin();
+            EXPECT_GE(last, 1) << "the driver lists one channel";
+            if (last < 1 || !scriptOptionMenuChoice(host, page->getControl(tag), value, last)) {
+                ADD_FAILURE() << "no choice scripted in the menu " << tag;
+                host.key(ui::kKeyEscape);
+            }
+            return true;
+        };
+    };
+    runOnLinkPage(application, setup, page, {
+        choose(ZovSkarnSetupView::kInputTag),
+        [&] { return scriptPlayed(host) && page->getDevice()->getInputPort() == last; },
+        choose(ZovSkarnSetupView::kOutputTag),
+        [&] { return scriptPlayed(host) && page->getDevice()->getOutputPort() == last; },
+        clickBox(page, ZovSkarnSetupView::kActiveTag),
+        [&] {
+            if (!page->getDevice()->isLinkActive())
+                return false;
+            engineInput = bsioHost().skarnInputChannel();
+            engineOutput = bsioHost().skarnOutputChannel();
+            va.setLoopback(device, uint32_t(last), device, uint32_t(last));
+            return true;
+        },
+        clickBox(page, ZovSkarnSetupView::kSelfTestTag),
+        [&] {
+            if (!selfTestSettled(*page, device, clock)) {
+                host.hold(130);
+                return false;
+            }
+            page->getDevice()->getSelfTestCounts(&sent, &received, &errors);
+            host.key(ui::kKeyEscape);
+            return true;
+        },
+    });
+    va.setLoopback(device, 0, 0, 0);
+
+    EXPECT_EQ(engineInput, last);
+    EXPECT_EQ(engineOutput, last);
+    EXPECT_EQ(received, 3u) << "the packets came back on the chosen channels";
+    EXPECT_EQ(errors, 0u);
+}
+
+// A click on this station's name in the page's list edits it in place; the name typed there
+// names the station, in the list and in the station record the link carries round.
+TEST_F(AppLink, AClickOnTheOwnNameInTheListRenamesTheStation)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    startOwnDeck();
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    const uint32_t device = va.devices().front();
+    PStudioSetupDialog* setup = nullptr;
+    ZovSkarnSetupView* page = nullptr;
+    bool editorOpened = false;
+    std::string stationName, recordName, shownName;
+    runOnLinkPage(application, setup, page, {
+        [&] {
+            va.setLoopback(device, uint32_t(page->getDevice()->getOutputPort()), device,
+                           uint32_t(page->getDevice()->getInputPort()));
+            return true;
+        },
+        clickBox(page, ZovSkarnSetupView::kActiveTag),
+        [&] {
+            // The station finds itself round the cable: one row, its own.
+            ZovSkarn* link = page->getDevice();
+            if (link->getStationCount() != 1 || link->getMyIndex() != 0 || !setup->getInvalidArea().isEmpty()) {
+                va.runCycles(8, {device});
+                host.hold(20);
+                return false;
+            }
+            UMatrixView* list = page->getStationList();
+            URect cell;
+            EXPECT_TRUE(list->getCellRect(1, 0, cell));
+            UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            list->getMatrixClient()->localToGlobal(at);
+            host.hold(100).click(raster::pt(at.x, at.y)).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host))
+                return false;
+            editorOpened = page->getStationList()->getCellEditor() != nullptr;
+            host.type("Studio B\r").hold(50);
+            return true;
+        },
+        [&] {
+            ZovSkarn* link = page->getDevice();
+            const SkarnStation* own = link->getStation(link->getMyIndex());
+            if (!scriptPlayed(host) || !own || std::string(own->name) != "Studio B") {
+
+                va.runCycles(8, {device});
+                host.hold(20);
+                return false;
+            }
+            stationName = link->getStationName();
+            recordName = own->name;
+            char text[64];
+            ZovSkarnStationList::cellText(*link, 1, link->getMyIndex(), text, sizeof text);
+            shownName = text;
+            host.key(ui::kKeyEscape);
+            return true;
+        },
+    });
+    va.setLoopback(device, 0, 0, 0);
+
+    EXPECT_TRUE(editorOpened) << "the click opened no editor on the name";
+    EXPECT_EQ(stationName, "Studio B");
+    EXPECT_EQ(recordName, "Studio B");
+    EXPECT_EQ(shownName, "Studio B");
 }
 
 TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
