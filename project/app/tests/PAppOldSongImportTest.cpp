@@ -130,8 +130,8 @@ TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
                 if (std::string(track->getName()) == "Drums" && track->getMidiTrack() &&
                     track->getMidiTrack()->getDrumMap())
                     map = track->getMidiTrack()->getDrumMap()->getName();
-        // The song's outputs name ports this studio lacks: the tracks play on its first
-        // output, and nothing waits for a connection.
+        // The song's outputs name ports this studio lacks: the tracks go back to the output
+        // they were made on (none here), and no output waits for a connection.
         for (int32_t i = 0; list && i < list->getEventCount(); ++i)
             if (auto* track = dynamic_cast<MMidiTrackEvent*>(list->getEvent(i)); track && track->getMidiTrack()) {
                 const PortReference& connection = track->getMidiTrack()->getPortReference();
@@ -142,7 +142,8 @@ TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
         pending = 0;
         for (int32_t i = 0; i < PStudio::getStudio()->getConnectionCount(); ++i)
             if (const PConnection* record = PStudio::getStudio()->getConnection(i);
-                record && record->ownPort && !record->peerPort && !record->target.deviceName.isEmpty())
+                record && record->ownPort && !record->ownPort->isInput() && !record->peerPort &&
+                !record->target.deviceName.isEmpty())
                 ++pending;
     });
     host.setStep([] {});
