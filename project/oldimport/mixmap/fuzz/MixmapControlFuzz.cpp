@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MidiFilterRegistry::startUp();
     // 16 template bytes, the signed value position, the value flags, the value sent.
     uint8_t record[MixmapControlTemplate::kTemplateBytes + 3] = {};
-    std::memcpy(record, data, size < sizeof record ? size : sizeof record);
+    if (size > 0)
+        std::memcpy(record, data, size < sizeof record ? size : sizeof record);
     uint8_t bytes[MixmapControlTemplate::kTemplateBytes];
     std::memcpy(bytes, record, sizeof bytes);
     const MixmapControlTemplate control(bytes, int8_t(record[16]), record[17]);
