@@ -5,6 +5,7 @@
 #include "midi/devicemanager/MidiMessage.h"
 #include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
+#include "midi/devicemanager/MidiMixmapValues.h"
 #include "midi/devicemanager/MidiNoteRecords.h"
 #include "midi/devicemanager/MidiValue.h"
 #include "midi/devicemanager/PSoundScript.h"
@@ -17,6 +18,7 @@ RegistrationTable& midiDeviceManagerRegistrationTable()
                                    {
                                        &registerMidiMessageClasses,
                                        &registerMidiValueSlotClasses,
+                                       &registerMidiMixmapValueClasses,
                                        &registerMidiMessageFilterClasses,
                                        &registerMidiMessageCatalogue,
                                        &registerMidiNoteRecordClasses,

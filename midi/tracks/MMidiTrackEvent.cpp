@@ -110,21 +110,23 @@ void MMidiTrackEvent::applyAutomationDefaults()
     automation->setSecondSetting(kAutomationSecondSetting);
 }
 
+PPort* MMidiTrackEvent::defaultOutputPort()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return nullptr;
+    if (PPort* port = studio->getDefaultMidiOutput())
+        return port;
+    std::vector<PPort*> ports;
+    studio->collectPorts(true, "PMidiEvent", 0, ports);
+    return ports.empty() ? nullptr : ports.front();
+}
+
 PortReference MMidiTrackEvent::defaultOutputConnection()
 {
     PortReference connection;
     connection.kind = PortReference::kDevicePort;
-    PStudio* studio = PStudio::getStudio();
-    if (!studio)
-        return connection;
-    PPort* port = studio->getDefaultMidiOutput();
-    if (!port) {
-        std::vector<PPort*> ports;
-        studio->collectPorts(true, "PMidiEvent", 0, ports);
-        if (!ports.empty())
-            port = ports.front();
-    }
-    if (port) {
+    if (PPort* port = defaultOutputPort()) {
         if (PDevice* owner = port->getOwner())
             connection.deviceName = owner->getName();
         connection.portName = port->getPortName();

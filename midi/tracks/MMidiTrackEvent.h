@@ -15,6 +15,7 @@ class FClassFilter;
 class MMidiPartEvent;
 class MMidiTrack;
 class MRoot;
+class PPort;
 class SoloMuteSwitch;
 class UValue;
 
@@ -47,6 +48,8 @@ public:
     // Kind 3 to the studio's default MIDI output, else its first port taking "PMidiEvent";
     // empty names without either.
     static PortReference defaultOutputConnection();
+    // The port that connection names; null without either.
+    static PPort* defaultOutputPort();
     static const FClassFilter& archiveClasses();
 
     void update(CmObject* sender, int32_t hint) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "audio/clips/PAudioClip.h"
@@ -12,6 +13,8 @@
 #include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
 #include "devices/core/SoloMuteSwitch.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/text/CmString.h"
 #include "foundation/text/UTranslator.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -413,6 +416,27 @@ MMidiTrackEvent* PLumetraSongFilter::makeMidiTrack(const std::string& name, int3
     return track;
 }
 
+void PLumetraSongFilter::announceOutputName(MMidiTrack* track, const std::string& port, int32_t index)
+{
+    // The track's connection now names the old song's own device and port, so that the
+    // activation can find the port it stands for (or put the track back where it was).
+    if (!track || !track->getOutputPort())
+        return;
+    char fallback[32];
+    std::snprintf(fallback, sizeof fallback, "MIDI Out %d", index);
+    const struct {
+        const char* message;
+        const char* key;
+        const char* text;
+    } renames[] = {{"DeviceWasRenamed", "DeviceName", kSongDeviceName},
+                   {"PortWasRenamed", "PortName", port.empty() ? fallback : port.c_str()}};
+    for (const auto& rename : renames) {
+        FMessage message(rename.message);
+        message.setObject(rename.key, new CmString(rename.text), 1);
+        track->handleMessage(&message); // the track keeps the names in its connection
+    }
+}
+
 void PLumetraSongFilter::applyEffectRecord(Reader& reader, const uint8_t* effect, int32_t size,
                                            const TrackEntry& entry, int32_t kind, int32_t& nextSlot)
 {
@@ -603,6 +627,7 @@ int32_t PLumetraSongFilter::walkArrangement(int32_t index, int32_t mode, SlotSta
                             score_->convertTrack(track, r[46], r[47], r[48], r[76], r[77], r[69]);
                         const std::string& port = portNames_[r[50]];
                         track->getAttributes().setString(kOutputId, port.c_str(), false);
+                        announceOutputName(midi, port, r[50]);
                     }
                 }
                 trackTable_[slot].track = track;

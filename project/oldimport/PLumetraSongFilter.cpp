@@ -186,10 +186,12 @@ bool PLumetraSongFilter::importTo(CmObject* target)
         ok = readArrangement(0, 1) > 0; // a refused arrangement is no import
     else
         ok = readSongHeader() && readArrangementSlots() > 0;
-    // The song's setup waits for the project's first activation.
-    if (ok && kind_ == kSong)
-        root_->addActivationHook(deviceChunk_ ? new PSongActivationHook(activationSetup_, trackTable_)
-                                              : new PSongActivationHook());
+    // The song's setup, and the outputs its tracks name, wait for the project's first
+    // activation.
+    if (ok && kind_ == kSong && deviceChunk_)
+        root_->addActivationHook(new PSongActivationHook(activationSetup_, trackTable_));
+    else if (ok)
+        root_->addActivationHook(new PSongActivationHook(trackTable_));
 
     score_ = nullptr;
     root_->updateTracks();

@@ -27,6 +27,7 @@ class MDataNode;
 class MEvent;
 class MFolderTrack;
 class MMidiNote;
+class MMidiTrack;
 class MMidiTrackEvent;
 class MPartEvent;
 class MRoot;
@@ -95,6 +96,8 @@ public:
     // A trailing record whose blocks never show their end is read no further than this.
     static constexpr int32_t kMaxTrailingBlocks = 65536;
     static constexpr int32_t kPendingBase = 10000;
+    // The device an old song's MIDI tracks name as their output's.
+    static constexpr const char* kSongDeviceName = "Lumetra";
     // A part's delay in project ticks until the delay pass; a ghost's carries kGhostMark.
     static constexpr uint32_t kDelayId = eventAttributeId("dely");
     static constexpr int64_t kGhostMark = 0x100000;
@@ -208,6 +211,9 @@ protected:
     // A new track of the root, not yet in its track list.
     MMidiTrackEvent* makeMidiTrack(const std::string& name, int32_t channel);
     MAudioTrackEvent* makeAudioTrack(const std::string& name, bool stereo);
+    // A new MIDI track's output renamed to the old song's device and its port (or
+    // "MIDI Out <index>" when the song named none).
+    static void announceOutputName(MMidiTrack* track, const std::string& port, int32_t index);
     void setTicksPerQuarter(int32_t tpq) { tpq_ = tpq; }
     // The track played whichever channel its events named: the split pass divides it.
     void markAnyChannel(MAudioTrackEvent* track) { anyChannelTracks_.push_back(track); }

@@ -8,7 +8,9 @@
 #include <memory>
 #include <cstdio>
 
+#include "devices/core/PDevice.h"
 #include "devices/core/PPort.h"
+#include "devices/core/PortReference.h"
 #include "devices/core/PStudio.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -40,7 +42,14 @@ bool sameText(const std::string& a, const char* b) { return b && strcasecmp(a.c_
 
 PSongActivationHook::PSongActivationHook(std::vector<uint8_t> data,
                                          const std::vector<PLumetraSongFilter::TrackEntry>& table)
-    : data_(std::move(data)), hasTable_(true)
+    : PSongActivationHook(table)
+{
+    data_ = std::move(data);
+    hasTable_ = true;
+}
+
+PSongActivationHook::PSongActivationHook(const std::vector<PLumetraSongFilter::TrackEntry>& table)
+    : madeOn_(MMidiTrackEvent::defaultOutputConnection())
 {
     for (const PLumetraSongFilter::TrackEntry& entry : table)
         if (entry.track) {
@@ -114,6 +123,29 @@ void PSongActivationHook::applyOutputs()
             }
         }
         attributes.remove(kOutputId);
+    }
+}
+
+void PSongActivationHook::restoreUnmatchedOutputs()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return;
+    const auto portOf = [studio](const PortReference& connection) -> PPort* {
+        PDevice* device = studio->findDeviceByName(connection.deviceName.text());
+        return device ? device->findInput(connection.portName.text()) : nullptr;
+    };
+    for (const PLumetraSongFilter::TrackEntry& entry : table_) {
+        auto* midi = dynamic_cast<MMidiTrackEvent*>(entry.track);
+        MMidiTrack* track = midi ? midi->getMidiTrack() : nullptr;
+        if (!track)
+            continue;
+        const PortReference& connection = track->getPortReference();
+        if (std::strcmp(connection.deviceName.text(), PLumetraSongFilter::kSongDeviceName) != 0 || portOf(connection))
+            continue;
+        // The port it was made on, or the first output now when that one went since.
+        PPort* madeOn = portOf(madeOn_);
+        track->setOutputDevice(madeOn ? madeOn : MMidiTrackEvent::defaultOutputPort());
     }
 }
 
@@ -369,8 +401,10 @@ void PSongActivationHook::activated(MRoot* root)
     if (hasTable_) {
         // A channel state that cannot be read stops the mixer's part: no outputs, no rate.
         applyMixerSetup(root);
-        applyDrumMaps(root);
     }
+    restoreUnmatchedOutputs();
+    if (hasTable_)
+        applyDrumMaps(root);
     if (PStudio* studio = PStudio::getStudio())
         studio->showPendingConnections();
     root->removeActivationHook(this); // destroys the hook: nothing may follow

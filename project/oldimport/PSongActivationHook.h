@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/core/PortReference.h"
 #include "model/MModelServices.h"
 #include "project/oldimport/PLumetraSongFilter.h"
 #include "project/oldimport/PSongMixer.h"
@@ -21,7 +22,10 @@ public:
     // Holds a reference to each track of the table, so that one removed before the
     // activation is never met dangling.
     PSongActivationHook(std::vector<uint8_t> data, const std::vector<PLumetraSongFilter::TrackEntry>& table);
-    // A song without its device data chunk: the activation only cleans up.
+    // A song without its device data chunk, or an arrangement file: the activation only
+    // puts the MIDI tracks whose song outputs the studio lacks back on its default output
+    // and cleans up.
+    explicit PSongActivationHook(const std::vector<PLumetraSongFilter::TrackEntry>& table);
     PSongActivationHook() = default;
     ~PSongActivationHook() override;
     PSongActivationHook(const PSongActivationHook&) = delete;
@@ -58,10 +62,18 @@ private:
     bool applyMixerSetup(MRoot* root);
     std::vector<MTrackEvent*> audioTracksOf(int32_t channel) const;
     void applyOutputs();
+    // The MIDI tracks whose connection still names the song's device and port, which the
+    // studio does not have, go back to the studio's default MIDI output: left so, each
+    // would wait as a pending connection, silent, and every import would stop at the
+    // pending-connections dialog.
+    void restoreUnmatchedOutputs();
     void applyDrumMaps(MRoot* root);
 
     std::vector<uint8_t> data_;
     std::vector<PLumetraSongFilter::TrackEntry> table_;
+    // The output the song's MIDI tracks were made on, before they took the song's names.
+    PortReference madeOn_;
+    // The song's device data came with the table: the mixer, outputs and drum maps apply.
     bool hasTable_ = false;
     int32_t sampleRate_ = 0;
 };

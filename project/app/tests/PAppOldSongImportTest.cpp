@@ -5,6 +5,8 @@
 #include "project/app/tests/OldSongImportScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
 
+#include "devices/core/PStudio.h"
+#include "devices/core/PortReference.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -105,6 +107,9 @@ TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
     float rate = 0.0f;
     int32_t maps = 0;
     bool active = false;
+    std::vector<std::string> outputs;
+    std::string firstOutput;
+    int32_t pending = -1;
     runApplication(*application, 5, [&] {
         ASSERT_TRUE(host.runUntilIdle());
         files.choose({song});
@@ -125,6 +130,21 @@ TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
                 if (std::string(track->getName()) == "Drums" && track->getMidiTrack() &&
                     track->getMidiTrack()->getDrumMap())
                     map = track->getMidiTrack()->getDrumMap()->getName();
+        // The song's outputs name ports this studio lacks: the tracks go back to the output
+        // they were made on (none here), and no output waits for a connection.
+        for (int32_t i = 0; list && i < list->getEventCount(); ++i)
+            if (auto* track = dynamic_cast<MMidiTrackEvent*>(list->getEvent(i)); track && track->getMidiTrack()) {
+                const PortReference& connection = track->getMidiTrack()->getPortReference();
+                outputs.push_back(std::string(connection.deviceName.text()) + "/" + connection.portName.text());
+            }
+        const PortReference first = MMidiTrackEvent::defaultOutputConnection();
+        firstOutput = std::string(first.deviceName.text()) + "/" + first.portName.text();
+        pending = 0;
+        for (int32_t i = 0; i < PStudio::getStudio()->getConnectionCount(); ++i)
+            if (const PConnection* record = PStudio::getStudio()->getConnection(i);
+                record && record->ownPort && !record->ownPort->isInput() && !record->peerPort &&
+                !record->target.deviceName.isEmpty())
+                ++pending;
     });
     host.setStep([] {});
     application->release();
@@ -135,6 +155,8 @@ TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
     EXPECT_EQ(maps, 3) << "the project's GM map and the song's two";
     EXPECT_EQ(map, "Brushes");
     EXPECT_FLOAT_EQ(rate, 48000.0f);
+    EXPECT_EQ(outputs, std::vector<std::string>(2, firstOutput));
+    EXPECT_EQ(pending, 0);
 }
 
 // The tracks of the project's list: name and the starts of their parts, in order.

@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "devices/core/PDevice.h"
+#include "devices/core/PMidiPort.h"
 #include "devices/core/PPort.h"
+#include "devices/core/PStudio.h"
+#include "devices/core/PortReference.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MFolderTrack.h"
 #include "model/MProject.h"
 #include "project/document/PArrangeSetup.h"
@@ -228,6 +233,118 @@ TEST_F(ActivationHookTest, TheStoredOutputNameIsDroppedOnlyWithTheMixersData)
         ASSERT_NE(tracks()[0]->getAttributes().getString(kOutputId), nullptr);
         ASSERT_TRUE(MProject::instance().activateRoot(root));
         EXPECT_EQ(tracks()[0]->getAttributes().getString(kOutputId) == nullptr, mixer);
+        MProject::instance().removeRoot(root);
+    }
+}
+
+// A studio with one MIDI device whose inputs are "out-1" (the tracks' first output) and
+// "Synth A".
+class SongOutputsTest : public OldImportFixture {
+protected:
+    void SetUp() override
+    {
+        OldImportFixture::SetUp();
+        PStudio::resetGlobal();
+        studio = new PStudio();
+        auto* device = new PDevice("Test MIDI");
+        first = new PMidiInput(device, "out-1");
+        synth = new PMidiInput(device, "Synth A");
+        device->addInput(first, true);
+        device->addInput(synth, true);
+        studio->addDevice(device, 0);
+        studio->activate();
+    }
+    void TearDown() override
+    {
+        OldImportFixture::TearDown();
+        studio->deactivate();
+        studio->clear();
+        delete studio;
+        PStudio::resetGlobal();
+    }
+    // The song's port names: 0 "Synth A", 1 "Nowhere", 2 none.
+    static Bytes portNames()
+    {
+        Bytes names;
+        names.zeros(256).u8(7).u8(0).text("Synth A", 7).u8(7).u8(0).text("Nowhere", 7).u8(0xFF).u8(0);
+        Bytes chunks;
+        return chunks.chunk("XZ05", 1, int32_t(names.size()), names);
+    }
+    // Where the track's output goes and what its connection names.
+    std::string outputOf(MTrackEvent* event) const
+    {
+        auto* midi = dynamic_cast<MMidiTrackEvent*>(event);
+        MMidiTrack* track = midi ? midi->getMidiTrack() : nullptr;
+        if (!track)
+            return "no MIDI track";
+        const PortReference& connection = track->getPortReference();
+        std::string text = std::string(connection.deviceName.text()) + "/" + connection.portName.text();
+        for (PPort* port : {first, synth})
+            if (track->getOutputPort() && track->getOutputPort()->isConnectedTo(port))
+                text += " -> " + std::string(port->getPortName().text());
+        return text;
+    }
+    // The tracks' outputs the studio still waits to connect (the pending-connections
+    // dialog's rows).
+    int32_t pendingOutputs() const
+    {
+        int32_t pending = 0;
+        for (int32_t i = 0; i < studio->getConnectionCount(); ++i)
+            if (const PConnection* record = studio->getConnection(i);
+                record && record->ownPort && !record->ownPort->isInput() && !record->peerPort)
+                ++pending;
+        return pending;
+    }
+
+    PStudio* studio = nullptr;
+    PMidiInput* first = nullptr;
+    PMidiInput* synth = nullptr;
+};
+
+TEST_F(SongOutputsTest, TheSongsOutputNamesFindTheirPortsOrLeaveTheTracksOnTheFirstOutput)
+{
+    ArrangementLayout a;
+    RecordLayout named = trackOf(1, 0, "Named");
+    named.port = 0;
+    RecordLayout lost = trackOf(1, 1, "Lost");
+    lost.port = 1;
+    RecordLayout unnamed = trackOf(2, 2, "Unnamed");
+    unnamed.port = 2;
+    RecordLayout notation = trackOf(14, 3, "Notation");
+    notation.port = 0;
+    a.records = {named, lost, unnamed, notation};
+    const std::string onFirst = "Test MIDI/out-1 -> out-1";
+    const struct {
+        const char* what;
+        Bytes file;
+        int32_t kind;
+        std::vector<std::string> outputs;
+    } cases[] = {
+        {"the mixer's data: matched by name",
+         songWith(a, 14, Bytes(portNames()).append(deviceChunk(mixerData()))),
+         PLumetraSongFilter::kSong,
+         {"Test MIDI/Synth A -> Synth A", onFirst, onFirst, onFirst}},
+        {"device data without the mixer's: no matching",
+         songWith(a, 14, Bytes(portNames()).append(deviceChunk(Bytes().be32(7)))),
+         PLumetraSongFilter::kSong,
+         {onFirst, onFirst, onFirst, onFirst}},
+        {"no device data", songWith(a, 14, portNames()), PLumetraSongFilter::kSong, {onFirst, onFirst, onFirst, onFirst}},
+        {"an arrangement file", a.build(), PLumetraSongFilter::kArrangement, {onFirst, onFirst, onFirst, onFirst}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A matched output becomes the studio's default: each import starts from out-1.
+        studio->setDefaultMidiOutput(first);
+        ASSERT_TRUE(import(c.file, c.kind));
+        ASSERT_EQ(tracks().size(), 4u);
+        EXPECT_EQ(outputOf(tracks()[0]), c.kind == PLumetraSongFilter::kSong ? "Lumetra/Synth A" : "Lumetra/MIDI Out 0")
+            << "before the activation: the song's own names";
+        ASSERT_TRUE(MProject::instance().activateRoot(root));
+        std::vector<std::string> outputs;
+        for (MTrackEvent* track : tracks())
+            outputs.push_back(outputOf(track));
+        EXPECT_EQ(outputs, c.outputs);
+        EXPECT_EQ(pendingOutputs(), 0) << "no import waits at the pending-connections dialog";
         MProject::instance().removeRoot(root);
     }
 }

@@ -783,5 +783,38 @@ TEST_F(ArrangementTest, TypeZeroEffectRecordsFillTheTrackParameterSlotsInTurn)
     }
 }
 
+TEST_F(ArrangementTest, AMidiTracksOutputTakesTheSongsDeviceAndPortName)
+{
+    // The song names port 0 "Synth A" and leaves ports 2 and 255 (the last) unnamed.
+    Bytes names;
+    names.zeros(256).u8(7).u8(0).text("Synth A", 7).u8(0xFF).u8(0).u8(0xFF).u8(0);
+    Bytes chunks;
+    chunks.chunk("XZ05", 1, int32_t(names.size()), names);
+    ArrangementLayout a;
+    RecordLayout named = midiTrack(0, "Named");
+    named.port = 0;
+    RecordLayout unnamed = midiTrack(1, "Unnamed");
+    unnamed.port = 2;
+    RecordLayout last = midiTrack(2, "Last");
+    last.port = 255;
+    a.records = {named, unnamed, last};
+    ASSERT_TRUE(import(songWith(a, 14, chunks), PLumetraSongFilter::kSong));
+    const auto list = tracks();
+    ASSERT_EQ(list.size(), 3u);
+    struct Expected {
+        const char* port;
+        const char* stored;
+    };
+    const Expected expected[] = {{"Synth A", "Synth A"}, {"MIDI Out 2", ""}, {"MIDI Out 255", ""}};
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        MMidiTrack* track = static_cast<MMidiTrackEvent*>(list[i])->getMidiTrack();
+        ASSERT_NE(track->getOutputPort(), nullptr) << "the studio's default output";
+        EXPECT_STREQ(track->getPortReference().deviceName.text(), "Lumetra");
+        EXPECT_STREQ(track->getPortReference().portName.text(), expected[i].port);
+        EXPECT_STREQ(list[i]->getAttributes().getString(eventAttributeId("outp")), expected[i].stored);
+    }
+}
+
 } // namespace
 } // namespace lumetra
