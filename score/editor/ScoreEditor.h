@@ -17,6 +17,8 @@ namespace lumetra {
 
 class MContext;
 class MRoot;
+class UIntValue;
+class UValue;
 class ScoreFrame;
 class UScoreView;
 
@@ -31,6 +33,9 @@ public:
     ScoreWindow() = default;
     ScoreWindow(const URect& frame, uint32_t style) : UDocWindow(frame, style) {}
     CmObject* clone() const override { return nullptr; }
+    // The score menu's items are in the menu bar while a score window is in front.
+    void onWindowActivated() override;
+    void onWindowDeactivated() override;
 };
 
 // The window's edit controller: the owner of the window, holding the values its bars show.
@@ -44,12 +49,15 @@ public:
     CmObject* clone() const override { return nullptr; }
 
     MContext* getFirstItem() const { return first_; }
+    // The shown page in page mode, from 1; its owner is the score frame shown.
+    UIntValue* getPageValue() const { return page_; }
     // The edit context of the part under the step position; none until step input exists.
     MContext* getStepContext() const { return nullptr; }
     bool getContentTitle(CmStr& text) override;
 
 private:
     MContext* first_ = nullptr;
+    UIntValue* page_ = nullptr;
 };
 
 class ScoreEditController : public GEditUnitController {
@@ -60,6 +68,9 @@ public:
     static constexpr int32_t kEditScrollFlags = 0x42;
     static constexpr int32_t kPageScrollFlags = 0x83;
     static constexpr uint32_t kFollowAllEdges = 0xF00;
+    static constexpr uint32_t kFollowRightAndBottom = 0xC00;
+    // The room of the position field left of the horizontal bar: 80 with feature bit 0x8.
+    static int32_t positionFieldWidth();
 
     // The items (edit contexts of MIDI parts) are shared; the status values retained.
     ScoreEditController(const CmContainer& items, ScStatusValues* status);
@@ -71,7 +82,15 @@ public:
     UView* createView(const URect& rect) override;
     UView* createFrame(const URect& rect);
     bool getContentTitle(CmStr& text) override;
+    // The score menu's notices (the mode and the ruler) and the layer values this controller
+    // owns (tags 1, 2 and 4 the shown layers, 8 the editor solo, 16 the feedback).
     void update(CmObject* sender, int32_t hint) override;
+    enum LayerTag : int32_t { kLayer1 = 1, kLayer2 = 2, kLayer3 = 4, kEditorSoloTag = 8, kFeedbackTag = 16 };
+    // The pane made anew in the status set's mode, on the parts the shown frame edits.
+    void rebuildPane();
+    // Performs a "Scores Statusbar" filter command: its bit of "Unvisible" toggled and the
+    // score redrawn (made anew for the hidden notes); false for another name.
+    bool performFilter(const char* name);
     // "Before Close" ends the editor solo; "Navigate" moves the selected notes by pitch.
     bool handleMessage(FMessage* message) override;
     void setEditorSolo(bool on);
@@ -83,7 +102,9 @@ public:
     UView* getPane() const { return pane_; }
 
 private:
-    void buildPane(const URect& rect);
+    void buildPane(const URect& rect, bool firstBuild);
+    void menuNotice(int32_t hint);
+    void layerValueChanged(UValue& value);
 
     CmArray items_;
     ScStatusValues* status_ = nullptr; // counted

@@ -6,6 +6,7 @@
 #include "score/editor/ScoreEditorRegistration.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
+#include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
@@ -28,6 +29,8 @@ UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusVal
     : UView(frame, nullptr), lineFrame_(0, 0, frame.getWidth(), frame.getHeight()), status_(status)
 {
     frame_ = new ScoreFrame(items, this);
+    if (status_)
+        frame_->setPageValue(status_->getPageValue());
     scoreRebuilt();
     if (UController* controller = UController::getController())
         controller->registerIdleView(this, true);
@@ -120,8 +123,17 @@ bool UScoreView::onMouseDown(const UPoint& where)
 
 bool UScoreView::onIdle()
 {
-    if (!frame_ || !frame_->rebuildPending())
+    if (!frame_)
         return false;
+    // The commands of the gesture that ended become one undo step; not while the frame
+    // relayouts or a click runs.
+    bool busy = false;
+    if (frame_->hasPendingCommands() && !(frame_->viewFlags & ScoreFrameState::kDeferred)) {
+        frame_->commitCommands();
+        busy = true;
+    }
+    if (!frame_->rebuildPending())
+        return busy;
     frame_->runPendingRebuild();
     return true;
 }

@@ -24,6 +24,10 @@
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 
@@ -174,6 +178,124 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
     application->release();
 }
 
+
+// The titles of the MIDI menu's "Scores" submenu.
+std::vector<std::string> scoresItems()
+{
+    std::vector<std::string> titles;
+    UController* controller = UController::getController();
+    UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;
+    UMenu* midi = nullptr;
+    for (int32_t i = 0; bar && i < bar->countMenus(); ++i)
+        if (bar->getMenu(i)->getTitle() == "MIDI")
+            midi = bar->getMenu(i);
+    for (int32_t i = 0; midi && i < midi->countItems(); ++i)
+        if (midi->getItem(i)->getTitle() == "Scores" && midi->getItem(i)->getSubMenu()) {
+            UMenu* scores = midi->getItem(i)->getSubMenu();
+            for (int32_t k = 0; k < scores->countItems(); ++k)
+                titles.push_back(scores->getItem(k)->getTitle());
+        }
+    return titles;
+}
+
+TEST_F(ScoreEditorInTheProgram, PageModeRulersAndFiltersComeFromTheScoresMenuWhileTheWindowIsInFront)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    UWindow* opened = nullptr;
+    ScoreEditController* unit = nullptr;
+    UScoreView* editView = nullptr;
+    UScoreView* pageView = nullptr;
+    const std::vector<std::string> landed = {"Open Scores", "Staff Settings...", "Font Settings...", "Flip Stems"};
+    runSteps(*application,
+             {
+                 [&] {
+                     document = activeProjectOf(*application);
+                     // Without a score window in front only the landed items are there.
+                     EXPECT_EQ(scoresItems(), landed);
+                     return scriptSelectThreeParts(host, document);
+                 },
+                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     opened = windows.front().window;
+                     unit = windows.front().unit;
+                     editView = unit->getScoreView();
+                     std::vector<std::string> shown = landed;
+                     for (const char* title : {"~-~", "Page Mode", "Ruler", "Show"})
+                         shown.push_back(title);
+                     EXPECT_EQ(scoresItems(), shown);
+                     EXPECT_FALSE(ScStatusSet::global().printMode);
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Scores", "Page Mode"}));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || unit->getScoreView() == editView)
+                         return false;
+                     // A new pane in page mode: its frame lays the score out on pages.
+                     EXPECT_TRUE(ScStatusSet::global().printMode);
+                     pageView = unit->getScoreView();
+                     ScoreFrame* frame = pageView->getScoreFrame();
+                     EXPECT_TRUE(frame && frame->getScore() && frame->getScore()->pageMode());
+                     EXPECT_EQ(frame ? frame->getParts().getCount() : 0, 3) << "the new frame edits the same parts";
+                     EXPECT_EQ(frame ? frame->getShownPage() : -1, 0);
+                     ScStatusValues* status = unit->getStatusValues();
+                     EXPECT_EQ(status->getPageValue()->getValue(), 1);
+                     EXPECT_EQ(status->getPageValue()->getOwner(), frame);
+                     const std::vector<StaffShown> staves = stavesOf(frame ? frame->getScore() : nullptr);
+                     EXPECT_EQ(staves.size(), 3u);
+                     if (!staves.empty()) {
+                         EXPECT_EQ(staves[0].pitches, melodyPitches());
+                     }
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, opened->getFrame()), LUMETRA_APP_TEST_DATA, "score-editor-page-mode");
+                     return true;
+                 },
+                 // Rulers off: the unit only, the pane stays. The ruler items are enabled in
+                 // page mode once the menu bar's next update pass ran.
+                 [&] { return host.scriptMenuChoice({"MIDI", "Scores", "Ruler", "Off"}); },
+                 [&] {
+                     if (!scriptPlayed(host) || ScStatusSet::global().ruler != 6)
+                         return false;
+                     EXPECT_EQ(unit->getScoreView(), pageView);
+                     return true;
+                 },
+                 // Points: the unit, and the pane made anew.
+                 [&] { return host.scriptMenuChoice({"MIDI", "Scores", "Ruler", "Points"}); },
+                 [&] {
+                     if (!scriptPlayed(host) || ScStatusSet::global().ruler != 4)
+                         return false;
+                     EXPECT_NE(unit->getScoreView(), pageView);
+                     EXPECT_TRUE(unit->getScoreView()->getScoreFrame()->getScore()->pageMode());
+                     // A display filter: its bit of "Unvisible" goes on.
+                     EXPECT_EQ(ScStatusSet::global().unvisible, 512);
+                     return true;
+                 },
+                 [&] { return host.scriptMenuChoice({"MIDI", "Scores", "Show", "Hidden Notes"}); },
+                 [&] {
+                     if (!scriptPlayed(host) || ScStatusSet::global().unvisible != (512 | 2048))
+                         return false;
+                     return true;
+                 },
+                 // Back to edit mode.
+                 [&] { return host.scriptMenuChoice({"MIDI", "Scores", "Page Mode"}); },
+                 [&] {
+                     if (!scriptPlayed(host) || ScStatusSet::global().printMode)
+                         return false;
+                     ScoreFrame* frame = unit->getScoreView()->getScoreFrame();
+                     EXPECT_FALSE(frame->getScore()->pageMode());
+                     // The project window in front: the score window's items go.
+                     projectWindowOf(document)->bringToFront();
+                     return true;
+                 },
+                 [&] { return scoresItems() == landed; },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
 
 // The first note element of the staff of the melody's track; none.
 Note* firstMelodyNote(ScoreFrame* frame, MMidiPartEvent* melody)
