@@ -24,6 +24,7 @@
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreFilters.h"
+#include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextEdit.h"
@@ -505,7 +506,17 @@ bool MScoreEditorConstructor::openEditor(const CmContainer& contexts, CmLinkedLi
 
 bool MScoreEditorConstructor::startup()
 {
-    MMidiEditorContructor::registerEditor(new MScoreEditorConstructor(), kEditorName, false);
+    auto* constructor = new MScoreEditorConstructor();
+    MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
+    // Window layouts store and reopen score windows through the factory.
+    MScoreWindowFactory::WindowAccess access;
+    access.constructor = constructor;
+    access.root = &getWindowRoot;
+    access.contexts = [](UWindow* window) -> const std::vector<MEditContext*>* {
+        ScoreFrame* frame = getScoreFrameOfWindow(window);
+        return frame ? &frame->getEditContexts() : nullptr;
+    };
+    MScoreWindowFactory::setWindowAccess(access);
     return true;
 }
 

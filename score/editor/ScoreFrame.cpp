@@ -47,6 +47,8 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
     for (int32_t i = 0; i < items.getCount(); ++i)
         if (auto* context = dynamic_cast<MContext*>(items.at(i))) {
             parts_.add(context);
+            if (auto* edit = dynamic_cast<MEditContext*>(context))
+                editContexts_.push_back(edit);
             context->addDependent(this);
         }
     rebuild();

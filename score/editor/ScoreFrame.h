@@ -42,6 +42,8 @@ public:
     MRoot* currentRoot() const;
     // The edited parts' contexts, in the order they were given.
     const CmArray& getParts() const { return parts_; }
+    // The same as edit contexts, for the window layouts.
+    const std::vector<MEditContext*>& getEditContexts() const { return editContexts_; }
     // A second open on parts of the same project keeps the parts this frame shows.
     void setParts(const CmContainer&) {}
     // The view goes away: nothing is drawn or rebuilt from here on.
@@ -124,6 +126,7 @@ private:
     void afterRebuild();
 
     CmArray parts_;
+    std::vector<MEditContext*> editContexts_; // parts_ holds them
     UScoreView* view_ = nullptr; // not owned
     UIntValue* page_ = nullptr;  // counted
     int32_t shownPage_ = 0;

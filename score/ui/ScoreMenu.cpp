@@ -84,8 +84,12 @@ ScoreMenu::ScoreMenu()
 
 ScoreMenu::~ScoreMenu()
 {
-    if (currentMenu() == this)
+    if (currentMenu() == this) {
         currentMenu() = nullptr;
+        // The program's menu goes with it: the items it hid go too.
+        scoreItems().forget();
+        scoreItems().menu = nullptr;
+    }
 }
 
 ScoreMenu* ScoreMenu::current() { return currentMenu(); }

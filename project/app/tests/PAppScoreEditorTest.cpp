@@ -11,6 +11,7 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MRoot.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -25,6 +26,10 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
+#include "score/ui/MScoreWindowFactory.h"
+#include "persistence/attributes/FAttributeValue.h"
+#include "persistence/attributes/FAttributes.h"
+#include "foundation/containers/CmArray.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -152,6 +157,36 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
                      }
                      const raster::PixelMap& desktop = host.server().composite();
                      expectGolden(cropped(desktop, opened->getFrame()), LUMETRA_APP_TEST_DATA, "score-editor-three-parts");
+                     // A window layout stores the window: the status set first, then the parts.
+                     MScoreWindowFactory* factory = MScoreWindowFactory::instance();
+                     EXPECT_NE(factory, nullptr);
+                     if (!factory)
+                         return true;
+                     EXPECT_TRUE(factory->isFactoryOf(opened));
+                     EXPECT_FALSE(factory->isFactoryOf(projectWindowOf(document)));
+                     EXPECT_EQ(factory->getWindowRoot(opened), frame->currentRoot());
+                     FAttributes stored;
+                     EXPECT_TRUE(factory->saveWindowAttributes(opened, stored, frame->currentRoot()));
+                     std::vector<std::string> members;
+                     const CmArray* cells = stored.getMembers().array;
+                     for (int32_t i = 0; cells && i < cells->getCount(); ++i)
+                         members.push_back(static_cast<FStringIDAttribute*>(cells->at(i))->getName().text());
+                     EXPECT_GE(members.size(), 2u);
+                     if (members.size() >= 2) {
+                         EXPECT_EQ(members[0], MScoreWindowFactory::kStatusBarMember);
+                         EXPECT_EQ(members[1], "ContextList");
+                     }
+                     int32_t records = 0;
+                     while (FAttributes* record = stored.getNextAttributes("ContextList")) {
+                         ++records;
+                         record->release();
+                     }
+                     EXPECT_EQ(records, 3);
+                     // Restoring takes the stored status set and fronts the window of its parts.
+                     ScStatusSet::global().ruler = 1;
+                     stored.rewindAll();
+                     EXPECT_EQ(factory->restoreWindowFromAttributes(stored, frame->currentRoot()), opened);
+                     EXPECT_EQ(ScStatusSet::global().ruler, 4);
                      return true;
                  },
                  [&] {
