@@ -4,7 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/midi/MMidiEditController.h"
 #include "editors/midi/MMidiEditorContructor.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiSetup.h"
+#include "transport/TGTransport.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "score/editor/ScoreEditorRegistration.h"
@@ -164,19 +171,196 @@ bool moveSelectedNotes(ScoreFrame& frame, int32_t steps, const char* description
 
 // --- ScStatusValues --------------------------------------------------------------------------
 
-ScStatusValues::ScStatusValues(MContext* first) : first_(first), page_(new UIntValue(1, 1))
+ScStatusValues::ScStatusValues(MContext* first)
+    : first_(first), page_(new UIntValue(1, 1)), autoscroll_(new UIntValue(0, 1))
 {
     if (first_)
         first_->retain();
     page_->setValue(1);
+    stepInput_ = new PMidiStepInput(this);
+    selectionChanger_ = new PMidiSelectionChanger(this);
+    autoscroll_->setValue((ScStatusSet::global().layer & kAutoscrollLayerBit) ? 1 : 0);
+    // The step position is in the project's seconds; it starts at the project's start.
+    stepPosition_ = TTime(gSecondsDomain, 0.0);
+    // The aids' switches of the project stay off until an aid runs.
+    applyInputState(false, true);
 }
 
 ScStatusValues::~ScStatusValues()
 {
+    ScStatusSet& status = ScStatusSet::global();
+    status.layer = int8_t(autoscroll_->getValue() ? (status.layer | kAutoscrollLayerBit)
+                                                   : (status.layer & ~kAutoscrollLayerBit));
+    if (FDefaults* section = FDefaultPool::getSection(MMidiEditController::kStepInputSection, 0, true)) {
+        section->setInt(MMidiEditController::kStepInputStatusKey, stepInput_->isActive() ? 1 : 0);
+        section->setInt(MMidiEditController::kSelChangerStatusKey, selectionChanger_->isActive() ? 1 : 0);
+    }
+    if (selectionChanger_->isActive())
+        selectionChanger_->setActive(false, nullptr);
+    selectionChanger_->clearEditor();
+    stepInput_->clearClient();
+    selectionChanger_->release();
+    stepInput_->release();
+    autoscroll_->release();
     if (page_)
         page_->release();
     if (first_)
         first_->release();
+}
+
+bool ScStatusValues::getContentTitle(CmStr& text)
+{
+    text = ScoreWindow::kContentTitle;
+    return true;
+}
+
+void ScStatusValues::frameGone(ScoreFrame* frame)
+{
+    if (frame_ == frame)
+        frame_ = nullptr;
+}
+
+MEditContext* ScStatusValues::getStepContext() const
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score || !score->currentStaff)
+        return nullptr;
+    const double at = stepPosition_.convertInto(gSecondsDomain);
+    const std::vector<MEditContext*>& contexts = frame_->getEditContexts();
+    MEditContext* found = nullptr;
+    for (size_t i = 0; i < contexts.size(); ++i) {
+        MEditContext* context = contexts[i];
+        MEditContext* parent = context->getParent();
+        MEvent* part = context->getEvent();
+        if (!parent || !part)
+            continue;
+        const double start = parent->eventStartToGlobal(part);
+        if (at < start || at >= start + parent->eventLengthToGlobal(part))
+            continue;
+        // The current staff's own part first.
+        if (int32_t(i) == score->currentStaff->trackIndex)
+            return context;
+        if (!found)
+            found = context;
+    }
+    return found;
+}
+
+bool ScStatusValues::getStepPosition(TTime& time)
+{
+    time = stepPosition_;
+    return true;
+}
+
+void ScStatusValues::setStepPosition(const TTime& time)
+{
+    if (!stepInput_->isActive())
+        return;
+    stepPosition_ = time;
+    changed(1);
+}
+
+void ScStatusValues::showStepCursor(bool on)
+{
+    if (on && selectionChanger_->isActive())
+        selectionChanger_->setActive(false, nullptr);
+    if (getStepContext())
+        applyInputState(on, true);
+}
+
+void ScStatusValues::applyInputState(bool enabled, bool includeMoveInsert)
+{
+    MRoot* root = first_ ? first_->getRoot() : nullptr;
+    if (root)
+        applyMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes(), enabled, includeMoveInsert);
+}
+
+bool ScStatusValues::activate(bool active)
+{
+    if (flags_ & kStatesPending) {
+        if (FDefaults* section = FDefaultPool::getSection(MMidiEditController::kStepInputSection, 0, true)) {
+            if (section->getInt(MMidiEditController::kStepInputStatusKey) != 0)
+                stepInput_->getValue("active")->changeValue(1);
+            if (section->getInt(MMidiEditController::kSelChangerStatusKey) != 0)
+                selectionChanger_->getValue("active")->changeValue(1);
+        }
+        flags_ &= uint16_t(~kStatesPending);
+    }
+    int32_t mode = 0;
+    if (stepInput_->isActive()) {
+        stepInput_->connect(active);
+        mode = 1;
+    } else if (selectionChanger_->isActive()) {
+        selectionChanger_->connect(active, active ? getStepContext() : nullptr);
+        mode = 2;
+    }
+    if (getStepContext() && (active || mode != 0))
+        applyInputState(active && mode != 0, mode == 1);
+    return GEditController::activate(active);
+}
+
+int32_t ScStatusValues::answerAction(FMessage* message)
+{
+    CmObject* object = message->getObject("Action");
+    auto* action = object && object->isA("GAction") ? static_cast<GAction*>(object) : nullptr;
+    if (!action)
+        return 0;
+    if (action->getCategory().compare("Navigate") == 0 && stepInput_->isActive())
+        return stepInput_->answer(message) != 0 ? 1 : 0;
+    for (auto [name, value] : {std::pair{"Toggle MIDI Input", selectionChanger_->getValue("active")},
+                               std::pair{"Toggle Step Input", stepInput_->getValue("active")}})
+        if (action->getName().compare(name) == 0) {
+            if (!value)
+                return -1;
+            if (message->isID(kActionPerform))
+                value->changeValue(value->getValue() != 0 ? 0 : 1);
+            return 1;
+        }
+    return 0;
+}
+
+bool ScStatusValues::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->is(kFrameInitMessage)) {
+        auto* frame = dynamic_cast<ScoreFrame*>(message->getObject("ScoreFrame"));
+        frame_ = frame;
+        changed(1);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
+        if (const int32_t answer = answerAction(message)) {
+            setMessageAnswer(message, answer);
+            return answer > 0;
+        }
+        return GEditController::handleMessage(message);
+    }
+    if (message->is(PMidiSelectionChanger::kActivateMessage)) {
+        const bool on = message->getInt("Status") > 0;
+        if (on) {
+            if (stepInput_->isActive()) {
+                stepInput_->setActive(false);
+                showStepCursor(false);
+            }
+            selectionChanger_->setActive(true, getStepContext());
+        } else {
+            selectionChanger_->setActive(false, nullptr);
+        }
+        if (getStepContext())
+            applyInputState(on, false);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    if (message->is("WillScroll") || message->is("HorizontalScroll") || message->is("VerticalScroll")) {
+        // Scrolling by hand while the transport runs stops the view following it.
+        if (TGTransport::instance().getPlayState() == TGTransport::kRunning && autoscroll_->getValue() != 0) {
+            flags_ |= kAutoscrollStopped;
+            autoscroll_->setValue(0);
+        }
+    }
+    return GEditController::handleMessage(message);
 }
 
 // --- ScoreWindow -------------------------------------------------------------------------------
@@ -191,12 +375,6 @@ void ScoreWindow::onWindowDeactivated()
 {
     UDocWindow::onWindowDeactivated();
     syncScoreMenu(this);
-}
-
-bool ScStatusValues::getContentTitle(CmStr& text)
-{
-    text = ScoreWindow::kContentTitle;
-    return true;
 }
 
 // --- ScoreEditController ---------------------------------------------------------------------

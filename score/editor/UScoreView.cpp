@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "score/editor/ScoreEditorRegistration.h"
 #include "score/draw/ScoreDrawing.h"
@@ -29,8 +30,13 @@ UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusVal
     : UView(frame, nullptr), lineFrame_(0, 0, frame.getWidth(), frame.getHeight()), status_(status)
 {
     frame_ = new ScoreFrame(items, this);
-    if (status_)
+    if (status_) {
         frame_->setPageValue(status_->getPageValue());
+        // The status values learn the frame they serve.
+        FMessage init(ScStatusValues::kFrameInitMessage);
+        init.setObject("ScoreFrame", frame_, 0);
+        status_->handleMessage(&init);
+    }
     scoreRebuilt();
     if (UController* controller = UController::getController())
         controller->registerIdleView(this, true);
@@ -41,6 +47,8 @@ UScoreView::~UScoreView()
     if (UController* controller = UController::getController())
         controller->registerIdleView(this, false);
     if (frame_) {
+        if (status_)
+            status_->frameGone(frame_);
         frame_->detach();
         frame_->release();
     }

@@ -12,6 +12,14 @@
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
+#include "platform/midi/MidiServices.h"
+#include "platform/midi/VirtualMidi.h"
+#include "transport/TTime.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -38,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -327,6 +336,87 @@ TEST_F(ScoreEditorInTheProgram, PageModeRulersAndFiltersComeFromTheScoresMenuWhi
                      return true;
                  },
                  [&] { return scoresItems() == landed; },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// A keyboard on the virtual MIDI backend plays into the score window: with "Toggle Step
+// Input" (the command a key is given to) a chord goes into the current staff's part at the
+// step position, one undo step, and the position moves on; "Toggle MIDI Input" then switches
+// step input off.
+TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+    auto play = [&](std::initializer_list<std::vector<uint8_t>> messages) {
+        for (const std::vector<uint8_t>& bytes : messages)
+            midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
+        midi.pump();
+    };
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScStatusValues* status = nullptr;
+    int32_t entries = 0;
+    size_t notesBefore = 0;
+    const auto command = [](const char* name) {
+        GCommand* found = GCommandManager::instance().getCommand("MIDI", name);
+        return found && found->execute(0) > 0;
+    };
+    const auto stepSeconds = [&] {
+        TTime at;
+        return status && status->getStepPosition(at) ? at.convertInto(gSecondsDomain) : -1.0;
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     document = activeProjectOf(*application);
+                     parts = threeTrackParts(document);
+                     return scriptSelectThreeParts(host, document);
+                 },
+                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     status = windows.front().unit->getStatusValues();
+                     EXPECT_EQ(status->getScoreFrame(), windows.front().unit->getScoreView()->getScoreFrame());
+                     // Step input goes into the melody's part, under the step position at its start.
+                     MEditContext* context = status->getStepContext();
+                     EXPECT_TRUE(context && context->getEvent() == parts.front());
+                     EXPECT_FALSE(status->getStepInput()->isActive());
+                     EXPECT_TRUE(command("Toggle Step Input"));
+                     return true;
+                 },
+                 [&] {
+                     if (!status->getStepInput()->isActive())
+                         return false;
+                     PMidiStepInput* step = status->getStepInput();
+                     EXPECT_TRUE(step->getInputPort() && step->getInputPort()->isConnected());
+                     entries = document->getRoot()->getActionProcessor()->countUndoActions();
+                     notesBefore = pitchesIn(parts.front()).size();
+                     EXPECT_EQ(stepSeconds(), 0.0);
+                     play({{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}, {0x80, 60, 64}, {0x80, 64, 64},
+                           {0x80, 67, 64}});
+                     return true;
+                 },
+                 [&] {
+                     if (pitchesIn(parts.front()).size() < notesBefore + 3)
+                         return false;
+                     const std::vector<int32_t> after = pitchesIn(parts.front());
+                     for (int32_t pitch : {60, 64, 67})
+                         EXPECT_NE(std::find(after.begin(), after.end(), pitch), after.end()) << pitch;
+                     GActionProcessorBase* history = document->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), entries + 1);
+                     EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Step Input");
+                     EXPECT_GT(stepSeconds(), 0.0) << "the position moved on";
+                     // The selection changer instead: step input goes off.
+                     EXPECT_TRUE(command("Toggle MIDI Input"));
+                     return true;
+                 },
+                 [&] { return status->getSelectionChanger()->isActive() && !status->getStepInput()->isActive(); },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
