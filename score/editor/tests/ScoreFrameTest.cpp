@@ -5,7 +5,12 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
+#include "editors/midi/MMidiEditController.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "transport/TTime.h"
 #include "foundation/messaging/FDependencies.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GCommand.h"
@@ -352,6 +357,44 @@ TEST_F(ScoreFrameTest, TheControllersLayerValuesToggleTheirBitsAndTheSoloPlaysTh
     EXPECT_EQ(set.layer, start);
     controller->release();
     status->release();
+}
+
+TEST_F(ScoreFrameTest, TheStatusValuesKeepTheStepPositionWhileStepInputIsOffAndStoreTheirSwitches)
+{
+    ScStatusSet::global().layer = int8_t(ScStatusSet::global().layer | ScStatusValues::kAutoscrollLayerBit);
+    auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+    EXPECT_EQ(status->getAutoscrollValue()->getValue(), 1) << "from the status set's layer bit 64";
+    EXPECT_EQ(status->getFlags(), ScStatusValues::kStatesPending) << "restored at the first activation, not now";
+    // No frame yet: no step context.
+    EXPECT_EQ(status->getStepContext(), nullptr);
+    FMessage init(ScStatusValues::kFrameInitMessage);
+    init.setObject("ScoreFrame", &shown(), 0);
+    EXPECT_TRUE(status->handleMessage(&init));
+    EXPECT_EQ(status->getScoreFrame(), &shown());
+    // Step input is off: the position stays.
+    TTime before;
+    ASSERT_TRUE(status->getStepPosition(before));
+    status->setStepPosition(TTime(gSecondsDomain, 3.0));
+    TTime after;
+    status->getStepPosition(after);
+    EXPECT_EQ(after.convertInto(gSecondsDomain), before.convertInto(gSecondsDomain));
+    // Scrolling while the transport is stopped leaves autoscroll on.
+    for (const char* name : {"WillScroll", "HorizontalScroll", "VerticalScroll"}) {
+        FMessage scroll(name);
+        status->handleMessage(&scroll);
+    }
+    EXPECT_EQ(status->getAutoscrollValue()->getValue(), 1);
+    EXPECT_FALSE(status->getFlags() & ScStatusValues::kAutoscrollStopped);
+    // Going, the values write the autoscroll switch back and the aids' states.
+    status->getAutoscrollValue()->setValue(0);
+    status->frameGone(&shown());
+    EXPECT_EQ(status->getScoreFrame(), nullptr);
+    status->release();
+    EXPECT_FALSE(ScStatusSet::global().layer & ScStatusValues::kAutoscrollLayerBit);
+    FDefaults* section = FDefaultPool::getSection(MMidiEditController::kStepInputSection, 0, false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->getInt(MMidiEditController::kStepInputStatusKey), 0);
+    EXPECT_EQ(section->getInt(MMidiEditController::kSelChangerStatusKey), 0);
 }
 
 }} // namespace
