@@ -341,6 +341,42 @@ TEST_F(ScoreEditorInTheProgram, PageModeRulersAndFiltersComeFromTheScoresMenuWhi
     application->release();
 }
 
+// The demo's own MIDI part: a click selects it and the Scores menu opens its staff, which the
+// SDL2 twin shows in the host window the same.
+TEST_F(ScoreEditorInTheProgram, TheDemosPartOpensInTheScoreWindowFromTheMenu)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     part = importedMidiPart(document);
+                     const URect shown = part ? partOnDesktop(document, part) : URect();
+                     if (shown.isEmpty())
+                         return false;
+                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && part->isSelected() && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     EXPECT_EQ(frame->getParts().getCount(), 1);
+                     EXPECT_FALSE(stavesOf(frame->getScore()).empty());
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "score-editor-demo-part");
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 // A keyboard on the virtual MIDI backend plays into the score window: with "Toggle Step
 // Input" (the command a key is given to) a chord goes into the current staff's part at the
 // step position, one undo step, and the position moves on; "Toggle MIDI Input" then switches
