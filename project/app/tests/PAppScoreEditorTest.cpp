@@ -53,7 +53,25 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using ScoreEditorInTheProgram = AppTest;
+class ScoreEditorInTheProgram : public AppTest {
+protected:
+    // The steps that select the three imported parts and open the score window on them from
+    // the Scores menu, then `then`.
+    std::vector<AppStep> afterOpening(PApplication& application, PArrangement*& document,
+                                      std::vector<MMidiPartEvent*>& parts, std::vector<AppStep> then)
+    {
+        std::vector<AppStep> steps = {
+            [&] {
+                document = activeProjectOf(application);
+                parts = threeTrackParts(document);
+                return scriptSelectThreeParts(host, document);
+            },
+            [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        };
+        steps.insert(steps.end(), then.begin(), then.end());
+        return steps;
+    }
+};
 
 // What a staff shows: its notes' pitches in order, and its chords.
 struct StaffShown {
@@ -405,14 +423,8 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
         TTime at;
         return status && status->getStepPosition(at) ? at.convertInto(gSecondsDomain) : -1.0;
     };
-    runSteps(*application,
+    runSteps(*application, afterOpening(*application, document, parts,
              {
-                 [&] {
-                     document = activeProjectOf(*application);
-                     parts = threeTrackParts(document);
-                     return scriptSelectThreeParts(host, document);
-                 },
-                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
                  [&] {
                      const std::vector<OpenScoreWindow> windows = openScoreWindows();
                      if (!scriptPlayed(host) || windows.empty())
@@ -453,7 +465,7 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      return true;
                  },
                  [&] { return status->getSelectionChanger()->isActive() && !status->getStepInput()->isActive(); },
-             });
+             }));
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
@@ -479,13 +491,7 @@ TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZ
     ScoreFrame* frame = nullptr;
     std::vector<int32_t> expected = melodyPitches();
     expected.front() += 12;
-    std::vector<AppStep> steps = {
-                 [&] {
-                     document = activeProjectOf(*application);
-                     parts = threeTrackParts(document);
-                     return scriptSelectThreeParts(host, document);
-                 },
-                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
                  [&] {
                      const std::vector<OpenScoreWindow> windows = openScoreWindows();
                      if (!scriptPlayed(host) || windows.empty())
@@ -528,7 +534,7 @@ TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZ
                      Note* note = firstMelodyNote(frame, parts.front());
                      return note && note->pitch() == melodyPitches().front();
                  },
-             };
+             });
     runSteps(*application, steps);
     EXPECT_EQ(pitchesIn(parts.front()), melodyPitches());
     EXPECT_EQ(pitchesIn(parts[1]).size(), 12u) << "the other parts keep their notes";
