@@ -11,6 +11,8 @@
 #include "framework/GCommandManager.h"
 #include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "project/app/PAppMenus.h"
+#include "score/ui/ScoreFilters.h"
+#include "score/ui/ScoreMenu.h"
 #include "ui/windows/UMenu.h"
 
 #include <string>
@@ -284,6 +286,21 @@ UMenuBar* PApplication::createMenuBar()
         cmd(scores, "Scores", "staff set", "Staff Settings...");
         cmd(scores, "Scores", "set font", "Font Settings...");
         cmd(scores, "Score Functions", "flip", "Flip Stems");
+        // The score window's own items, shown only while a score window is in front.
+        const int32_t windowItems = scores->countItems();
+        sep(scores);
+        cmd(scores, ScoreMenu::kScoresCategory, "Toggle Mode", "Page Mode");
+        UMenu* ruler = addSubMenu(scores, "Ruler");
+        cmd(ruler, ScoreMenu::kRulerCategory, "rulerOFF", "Off");
+        cmd(ruler, ScoreMenu::kRulerCategory, "rulerPT", "Points");
+        cmd(ruler, ScoreMenu::kRulerCategory, "rulerIN", "Inches");
+        cmd(ruler, ScoreMenu::kRulerCategory, "rulerCM", "Centimeters");
+        UMenu* show = addSubMenu(scores, "Show");
+        for (int32_t i = 0; i < ScoreFilters::count(); ++i)
+            appendCommandItem(show, ScoreFilters::kCategory, ScoreFilters::at(i)->key.text(),
+                              ScoreFilters::at(i)->label.text(), -1);
+        ScoreMenu::setMenu(scores, windowItems);
+        ScoreMenu::hideScoreMenu();
     }
     cmd(midi, "Edit", "Open List Editor", "Open List Editor");
     sep(midi);

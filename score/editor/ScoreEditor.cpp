@@ -4,7 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/midi/MMidiEditController.h"
 #include "editors/midi/MMidiEditorContructor.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiSetup.h"
+#include "transport/TGTransport.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "score/editor/ScoreEditorRegistration.h"
@@ -22,8 +29,14 @@
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/ui/ScoreFilters.h"
+#include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UUpDownBox.h"
+#include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -36,6 +49,49 @@ namespace {
 constexpr int32_t kScrollBarMetric = 6;
 constexpr int32_t kScrollBarWidth = 16;
 constexpr int32_t kScrollViewStyle = 16;
+// The page box's width at the right of the page mode's horizontal bar, and its arrows'.
+constexpr int32_t kPageBoxWidth = 62;
+// A scroll limit that stays as the scroll view has it.
+constexpr int32_t kKeepLimit = -2;
+constexpr int32_t kPageArrowsWidth = 12;
+constexpr int32_t kPageBackgroundColour = 10;
+constexpr int32_t kPageFont = 5;
+// The ruler units of the status set.
+constexpr int16_t kRulerOff = 6, kRulerPoints = 4, kRulerInches = 0, kRulerCentimetres = 1;
+// The width of the position field under the score, with feature bit 0x8.
+constexpr int32_t kPositionFieldWidth = 80;
+constexpr int32_t kPositionFieldFeature = 0x8;
+
+// The score menu's items are shown while a score window other than `leaving` is in front.
+void syncScoreMenu(const UWindow* leaving)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    UWindow* front = desktop ? desktop->getFrontDocumentWindow() : nullptr;
+    if (front && front != leaving && front->isA("ScoreWindow"))
+        ScoreMenu::showScoreMenu();
+    else
+        ScoreMenu::hideScoreMenu();
+}
+
+// A view with the page number field and its arrows, both on the page value.
+UView* makePageBox(const URect& frame, UIntValue* page)
+{
+    auto* box = new UView(frame, nullptr);
+    const int32_t w = frame.getWidth(), h = frame.getHeight();
+    auto* field = new UTextEdit(URect(0, 0, w - kPageArrowsWidth, h), 3, page, "Page", 0);
+    field->setWantsFocus(false);
+    // The number in the scheme's small font, dark on white.
+    if (UScheme* scheme = UScheme::getCurrentScheme()) {
+        UFont font = scheme->getFont(kPageFont);
+        font.setColor(UColor(UColor::kBlack));
+        field->setFont(font);
+    }
+    field->setTextBrush(UBrush(UColor(UColor::kWhite)));
+    field->setAlignment(UTextDisplay::kAlignCentre);
+    box->addChild(field);
+    box->addChild(new UUpDownBox(URect(w - kPageArrowsWidth, 0, w, h), 1, page, "Page Arrows"));
+    return box;
+}
 
 int32_t scrollBarWidth()
 {
@@ -106,21 +162,48 @@ bool moveSelectedNotes(ScoreFrame& frame, int32_t steps, const char* description
         macro->release();
         return false;
     }
-    return frame.performCommand(macro, description);
+    // The action is the whole gesture: its one undo step now.
+    frame.addCommand(macro, description);
+    return frame.commitCommands();
 }
 
 } // namespace
 
 // --- ScStatusValues --------------------------------------------------------------------------
 
-ScStatusValues::ScStatusValues(MContext* first) : first_(first)
+ScStatusValues::ScStatusValues(MContext* first)
+    : first_(first), page_(new UIntValue(1, 1)), autoscroll_(new UIntValue(0, 1))
 {
     if (first_)
         first_->retain();
+    page_->setValue(1);
+    stepInput_ = new PMidiStepInput(this);
+    selectionChanger_ = new PMidiSelectionChanger(this);
+    autoscroll_->setValue((ScStatusSet::global().layer & kAutoscrollLayerBit) ? 1 : 0);
+    // The step position is in the project's seconds; it starts at the project's start.
+    stepPosition_ = TTime(gSecondsDomain, 0.0);
+    // The aids' switches of the project stay off until an aid runs.
+    applyInputState(false, true);
 }
 
 ScStatusValues::~ScStatusValues()
 {
+    ScStatusSet& status = ScStatusSet::global();
+    status.layer = int8_t(autoscroll_->getValue() ? (status.layer | kAutoscrollLayerBit)
+                                                   : (status.layer & ~kAutoscrollLayerBit));
+    if (FDefaults* section = FDefaultPool::getSection(MMidiEditController::kStepInputSection, 0, true)) {
+        section->setInt(MMidiEditController::kStepInputStatusKey, stepInput_->isActive() ? 1 : 0);
+        section->setInt(MMidiEditController::kSelChangerStatusKey, selectionChanger_->isActive() ? 1 : 0);
+    }
+    if (selectionChanger_->isActive())
+        selectionChanger_->setActive(false, nullptr);
+    selectionChanger_->clearEditor();
+    stepInput_->clearClient();
+    selectionChanger_->release();
+    stepInput_->release();
+    autoscroll_->release();
+    if (page_)
+        page_->release();
     if (first_)
         first_->release();
 }
@@ -129,6 +212,169 @@ bool ScStatusValues::getContentTitle(CmStr& text)
 {
     text = ScoreWindow::kContentTitle;
     return true;
+}
+
+void ScStatusValues::frameGone(ScoreFrame* frame)
+{
+    if (frame_ == frame)
+        frame_ = nullptr;
+}
+
+MEditContext* ScStatusValues::getStepContext() const
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score || !score->currentStaff)
+        return nullptr;
+    const double at = stepPosition_.convertInto(gSecondsDomain);
+    const std::vector<MEditContext*>& contexts = frame_->getEditContexts();
+    MEditContext* found = nullptr;
+    for (size_t i = 0; i < contexts.size(); ++i) {
+        MEditContext* context = contexts[i];
+        MEditContext* parent = context->getParent();
+        MEvent* part = context->getEvent();
+        if (!parent || !part)
+            continue;
+        const double start = parent->eventStartToGlobal(part);
+        if (at < start || at >= start + parent->eventLengthToGlobal(part))
+            continue;
+        // The current staff's own part first.
+        if (int32_t(i) == score->currentStaff->trackIndex)
+            return context;
+        if (!found)
+            found = context;
+    }
+    return found;
+}
+
+bool ScStatusValues::getStepPosition(TTime& time)
+{
+    time = stepPosition_;
+    return true;
+}
+
+void ScStatusValues::setStepPosition(const TTime& time)
+{
+    if (!stepInput_->isActive())
+        return;
+    stepPosition_ = time;
+    changed(1);
+}
+
+void ScStatusValues::showStepCursor(bool on)
+{
+    if (on && selectionChanger_->isActive())
+        selectionChanger_->setActive(false, nullptr);
+    if (getStepContext())
+        applyInputState(on, true);
+}
+
+void ScStatusValues::applyInputState(bool enabled, bool includeMoveInsert)
+{
+    MRoot* root = first_ ? first_->getRoot() : nullptr;
+    if (root)
+        applyMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes(), enabled, includeMoveInsert);
+}
+
+bool ScStatusValues::activate(bool active)
+{
+    if (flags_ & kStatesPending) {
+        if (FDefaults* section = FDefaultPool::getSection(MMidiEditController::kStepInputSection, 0, true)) {
+            if (section->getInt(MMidiEditController::kStepInputStatusKey) != 0)
+                stepInput_->getValue("active")->changeValue(1);
+            if (section->getInt(MMidiEditController::kSelChangerStatusKey) != 0)
+                selectionChanger_->getValue("active")->changeValue(1);
+        }
+        flags_ &= uint16_t(~kStatesPending);
+    }
+    int32_t mode = 0;
+    if (stepInput_->isActive()) {
+        stepInput_->connect(active);
+        mode = 1;
+    } else if (selectionChanger_->isActive()) {
+        selectionChanger_->connect(active, active ? getStepContext() : nullptr);
+        mode = 2;
+    }
+    if (getStepContext() && (active || mode != 0))
+        applyInputState(active && mode != 0, mode == 1);
+    return GEditController::activate(active);
+}
+
+int32_t ScStatusValues::answerAction(FMessage* message)
+{
+    CmObject* object = message->getObject("Action");
+    auto* action = object && object->isA("GAction") ? static_cast<GAction*>(object) : nullptr;
+    if (!action)
+        return 0;
+    if (action->getCategory().compare("Navigate") == 0 && stepInput_->isActive())
+        return stepInput_->answer(message) != 0 ? 1 : 0;
+    for (auto [name, value] : {std::pair{"Toggle MIDI Input", selectionChanger_->getValue("active")},
+                               std::pair{"Toggle Step Input", stepInput_->getValue("active")}})
+        if (action->getName().compare(name) == 0) {
+            if (!value)
+                return -1;
+            if (message->isID(kActionPerform))
+                value->changeValue(value->getValue() != 0 ? 0 : 1);
+            return 1;
+        }
+    return 0;
+}
+
+bool ScStatusValues::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->is(kFrameInitMessage)) {
+        auto* frame = dynamic_cast<ScoreFrame*>(message->getObject("ScoreFrame"));
+        frame_ = frame;
+        changed(1);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
+        if (const int32_t answer = answerAction(message)) {
+            setMessageAnswer(message, answer);
+            return answer > 0;
+        }
+        return GEditController::handleMessage(message);
+    }
+    if (message->is(PMidiSelectionChanger::kActivateMessage)) {
+        const bool on = message->getInt("Status") > 0;
+        if (on) {
+            if (stepInput_->isActive()) {
+                stepInput_->setActive(false);
+                showStepCursor(false);
+            }
+            selectionChanger_->setActive(true, getStepContext());
+        } else {
+            selectionChanger_->setActive(false, nullptr);
+        }
+        if (getStepContext())
+            applyInputState(on, false);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    if (message->is("WillScroll") || message->is("HorizontalScroll") || message->is("VerticalScroll")) {
+        // Scrolling by hand while the transport runs stops the view following it.
+        if (TGTransport::instance().getPlayState() == TGTransport::kRunning && autoscroll_->getValue() != 0) {
+            flags_ |= kAutoscrollStopped;
+            autoscroll_->setValue(0);
+        }
+    }
+    return GEditController::handleMessage(message);
+}
+
+// --- ScoreWindow -------------------------------------------------------------------------------
+
+void ScoreWindow::onWindowActivated()
+{
+    UDocWindow::onWindowActivated();
+    syncScoreMenu(nullptr);
+}
+
+void ScoreWindow::onWindowDeactivated()
+{
+    UDocWindow::onWindowDeactivated();
+    syncScoreMenu(this);
 }
 
 // --- ScoreEditController ---------------------------------------------------------------------
@@ -157,24 +403,78 @@ UView* ScoreEditController::createFrame(const URect& rect)
 {
     auto* frame = new GEditFrame(rect, this);
     editFrame_ = frame;
-    buildPane(URect(0, 0, rect.getWidth(), rect.getHeight()));
+    buildPane(URect(0, 0, rect.getWidth(), rect.getHeight()), true);
     return frame;
 }
 
-void ScoreEditController::buildPane(const URect& rect)
+int32_t ScoreEditController::positionFieldWidth()
+{
+    return (ScFeatures::global().mask & kPositionFieldFeature) ? kPositionFieldWidth : 0;
+}
+
+void ScoreEditController::buildPane(const URect& rect, bool firstBuild)
 {
     const int32_t m = scrollBarWidth();
+    const int32_t x = positionFieldWidth();
     const int32_t w = rect.getWidth(), h = rect.getHeight();
+    const bool page = ScStatusSet::global().printMode;
     pane_ = new UView(rect, nullptr);
     pane_->setSizeMode(kFollowAllEdges);
-    view_ = new UScoreView(URect(0, 0, w - m, h - m), items_, status_, true);
-    // The scroll view's own bars scroll the placed score both ways.
-    auto* scroll = new UScrollView(URect(0, 0, w, h), kEditScrollFlags | UScrollView::kHorizontalBar, view_,
-                                   kScrollViewStyle);
-    scroll->setVScrollLimits(16, 0);
-    scroll->setSizeMode(kFollowAllEdges);
-    pane_->addChild(scroll);
+    view_ = new UScoreView(URect(0, 0, w - m, h - m), items_, status_, firstBuild);
+    UScrollView* scroll = nullptr;
+    if (page) {
+        // The page box sits at the right of the horizontal bar.
+        scroll = new UScrollView(URect(0, 0, w, h), kPageScrollFlags, view_, kScrollViewStyle);
+        scroll->setHScrollLimits(x, kPageBoxWidth);
+        scroll->setVScrollLimits(16, 0);
+        scroll->setBackgroundBrush(UBrush(kPageBackgroundColour));
+        scroll->setSizeMode(kFollowAllEdges);
+        pane_->addChild(scroll);
+        const URect q = scroll->getClientRect();
+        UView* box = makePageBox(URect(q.right - kPageBoxWidth, q.bottom, q.right, q.bottom + m),
+                                 status_ ? status_->getPageValue() : nullptr);
+        box->setSizeMode(kFollowRightAndBottom);
+        pane_->addChild(box);
+    } else {
+        // The scroll view's own bars scroll the placed score both ways.
+        scroll = new UScrollView(URect(0, 0, w, h), kEditScrollFlags | UScrollView::kHorizontalBar, view_,
+                                 kScrollViewStyle);
+        scroll->setHScrollLimits(x, kKeepLimit);
+        scroll->setVScrollLimits(16, 0);
+        scroll->setSizeMode(kFollowAllEdges);
+        pane_->addChild(scroll);
+    }
     editFrame_->addChild(pane_);
+}
+
+void ScoreEditController::rebuildPane()
+{
+    if (!editFrame_ || !pane_)
+        return;
+    UWindow* window = editFrame_->getWindow();
+    if (window)
+        window->setUpdateDeferred(true);
+    const URect rect = pane_->getFrame();
+    // The new frame edits what the old one did.
+    if (ScoreFrame* old = view_ ? view_->getScoreFrame() : nullptr) {
+        items_.removeAll();
+        for (int32_t i = 0; i < old->getParts().getCount(); ++i)
+            items_.add(old->getParts().at(i));
+        old->detach();
+    }
+    // The old pane goes through the run loop: a caller may still run inside it.
+    UView* oldPane = pane_;
+    editFrame_->removeChild(oldPane);
+    if (UController* controller = UController::getController())
+        controller->releaseLater(oldPane);
+    else
+        oldPane->release();
+    pane_ = nullptr;
+    view_ = nullptr;
+    buildPane(rect, false);
+    editFrame_->invalidate(editFrame_->getBounds());
+    if (window)
+        window->setUpdateDeferred(false);
 }
 
 bool ScoreEditController::getContentTitle(CmStr& text)
@@ -183,7 +483,96 @@ bool ScoreEditController::getContentTitle(CmStr& text)
     return true;
 }
 
-void ScoreEditController::update(CmObject* sender, int32_t hint) { GEditUnitController::update(sender, hint); }
+void ScoreEditController::update(CmObject* sender, int32_t hint)
+{
+    if (sender && sender->isA("ScoreMenu")) {
+        menuNotice(hint);
+        return;
+    }
+    if (auto* value = dynamic_cast<UValue*>(sender); value && value->getOwner() == this) {
+        layerValueChanged(*value);
+        return;
+    }
+    GEditUnitController::update(sender, hint);
+}
+
+void ScoreEditController::menuNotice(int32_t hint)
+{
+    ScStatusSet& status = ScStatusSet::global();
+    switch (hint) {
+    case ScoreMenu::kToggleMode:
+        status.printMode = !status.printMode;
+        [[fallthrough]];
+    case ScoreMenu::kModeChanged:
+        // The ruler items are for page mode only.
+        if (ScoreMenu* menu = ScoreMenu::current())
+            menu->setEnabled(status.printMode);
+        if (UController* controller = UController::getController())
+            controller->invalidateMenus(nullptr);
+        rebuildPane();
+        return;
+    case ScoreMenu::kRulerOff:
+        status.ruler = kRulerOff;
+        return;
+    case ScoreMenu::kRulerPoints:
+        status.ruler = kRulerPoints;
+        break;
+    case ScoreMenu::kRulerInches:
+        status.ruler = kRulerInches;
+        break;
+    case ScoreMenu::kRulerCentimetres:
+        status.ruler = kRulerCentimetres;
+        break;
+    default:
+        return;
+    }
+    rebuildPane();
+}
+
+void ScoreEditController::layerValueChanged(UValue& value)
+{
+    ScStatusSet& status = ScStatusSet::global();
+    const auto setBit = [&status](int32_t bit, bool on) {
+        status.layer = int8_t(on ? (status.layer | bit) : (status.layer & ~bit));
+    };
+    switch (value.getTag()) {
+    case kLayer1:
+    case kLayer2:
+    case kLayer3:
+        status.layer = int8_t(status.layer ^ value.getTag());
+        break;
+    case kEditorSoloTag: {
+        const bool on = value.getValue() != 0;
+        setBit(kEditorSoloTag, on);
+        MContext* first = contextAt(items_, 0);
+        if (MRoot* root = first ? first->getRoot() : nullptr) {
+            std::vector<MEditContext*> parts;
+            for (int32_t i = 0; i < items_.getCount(); ++i)
+                if (auto* context = dynamic_cast<MEditContext*>(items_.at(i)))
+                    parts.push_back(context);
+            root->setEditorSolo(on, parts);
+        }
+        setEditorSolo(on);
+        break;
+    }
+    case kFeedbackTag:
+        setBit(kFeedbackTag, value.getValue() != 0);
+        break;
+    default:
+        break;
+    }
+}
+
+bool ScoreEditController::performFilter(const char* name)
+{
+    const ScFilterDescriptor* filter = ScoreFilters::find(name);
+    if (!filter)
+        return false;
+    ScoreFilters::toggle(*filter);
+    if (ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr)
+        frame->filtersChanged();
+    return true;
+}
 
 void ScoreEditController::setEditorSolo(bool on)
 {
@@ -213,6 +602,13 @@ bool ScoreEditController::handleMessage(FMessage* message)
     if (message && (message->isID(kActionPerform) || message->isID(kActionQuery))) {
         CmObject* object = message->getObject("Action");
         auto* action = object && object->isA("GAction") ? static_cast<GAction*>(object) : nullptr;
+        if (action && action->getCategory().compare(ScoreFilters::kCategory) == 0 &&
+            ScoreFilters::find(action->getName().text())) {
+            if (message->isID(kActionPerform))
+                performFilter(action->getName().text());
+            setMessageAnswer(message, 1);
+            return true;
+        }
         const PitchMove* move = action ? pitchMoveOf(action) : nullptr;
         ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr;
         if (move && frame) {
@@ -288,7 +684,17 @@ bool MScoreEditorConstructor::openEditor(const CmContainer& contexts, CmLinkedLi
 
 bool MScoreEditorConstructor::startup()
 {
-    MMidiEditorContructor::registerEditor(new MScoreEditorConstructor(), kEditorName, false);
+    auto* constructor = new MScoreEditorConstructor();
+    MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
+    // Window layouts store and reopen score windows through the factory.
+    MScoreWindowFactory::WindowAccess access;
+    access.constructor = constructor;
+    access.root = &getWindowRoot;
+    access.contexts = [](UWindow* window) -> const std::vector<MEditContext*>* {
+        ScoreFrame* frame = getScoreFrameOfWindow(window);
+        return frame ? &frame->getEditContexts() : nullptr;
+    };
+    MScoreWindowFactory::setWindowAccess(access);
     return true;
 }
 

@@ -6,17 +6,23 @@
 
 #include <cstdint>
 
+#include "editors/midi/PMidiStepInput.h"
 #include "editors/timeview/MEditorConstructor.h"
 #include "foundation/containers/CmArray.h"
 #include "framework/GAction.h"
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GEditUnitController.h"
+#include "transport/TTime.h"
 #include "ui/windows/UDocWindow.h"
 
 namespace lumetra {
 
 class MContext;
+class MEditContext;
 class MRoot;
+class PMidiSelectionChanger;
+class UIntValue;
+class UValue;
 class ScoreFrame;
 class UScoreView;
 
@@ -31,25 +37,73 @@ public:
     ScoreWindow() = default;
     ScoreWindow(const URect& frame, uint32_t style) : UDocWindow(frame, style) {}
     CmObject* clone() const override { return nullptr; }
+    // The score menu's items are in the menu bar while a score window is in front.
+    void onWindowActivated() override;
+    void onWindowDeactivated() override;
 };
 
-// The window's edit controller: the owner of the window, holding the values its bars show.
-class ScStatusValues : public GEditController {
+// The window's edit controller: the owner of the window, holding the values its bars show,
+// and the host of the MIDI step input and selection changer, which enter into the part under
+// the score's step position.
+class ScStatusValues : public GEditController, public PMidiStepInputClient {
     LUMETRA_DECLARE_CLASS(ScStatusValues, GEditController)
 public:
+    static constexpr const char* kFrameInitMessage = "ScoreFrame init";
+    // The flags word: autoscroll was switched off by scrolling while the transport ran; the
+    // stored step-input states are still to be restored.
+    enum : uint16_t { kAutoscrollStopped = 0x1, kStatesPending = 0x2 };
+    // The status set's "Layer" bit that keeps the autoscroll switch.
+    static constexpr int8_t kAutoscrollLayerBit = 64;
+
     // The first edited item (retained) gives the project.
     explicit ScStatusValues(MContext* first);
     ScStatusValues(const ScStatusValues&) = delete;
+    // Stores the autoscroll switch and the two aids' states ("StepInput").
     ~ScStatusValues() override;
     CmObject* clone() const override { return nullptr; }
 
     MContext* getFirstItem() const { return first_; }
-    // The edit context of the part under the step position; none until step input exists.
-    MContext* getStepContext() const { return nullptr; }
+    // The shown page in page mode, from 1; its owner is the score frame shown.
+    UIntValue* getPageValue() const { return page_; }
+    UValue* getAutoscrollValue() const { return autoscroll_; }
+    uint16_t getFlags() const { return flags_; }
+    PMidiStepInput* getStepInput() const { return stepInput_; }
+    PMidiSelectionChanger* getSelectionChanger() const { return selectionChanger_; }
+    // The frame that "ScoreFrame init" named; none.
+    ScoreFrame* getScoreFrame() const { return frame_; }
+    void frameGone(ScoreFrame* frame);
+
+    // The edit context of the part under the step position on the score's current staff (a
+    // part of another staff there, else none); none without a frame.
+    MEditContext* getStepContext() const;
+    // The step input's client.
+    MEditContext* getCurrentContext() override { return getStepContext(); }
+    bool getStepPosition(TTime& time) override;
+    // Only while step input is active.
+    void setStepPosition(const TTime& time) override;
+    // Step input on switches the selection changer off; the step-input switches of the
+    // project follow.
+    void stepInputActivated(bool on) override { showStepCursor(on); }
+    void showStepCursor(bool on);
+
+    // The first activation restores the aids' stored states; the active aid takes the MIDI
+    // input while the window is active.
+    bool activate(bool active) override;
+    bool handleMessage(FMessage* message) override;
     bool getContentTitle(CmStr& text) override;
 
 private:
+    int32_t answerAction(FMessage* message);
+    void applyInputState(bool enabled, bool includeMoveInsert);
+
     MContext* first_ = nullptr;
+    ScoreFrame* frame_ = nullptr; // not retained: the frame says when it goes
+    UIntValue* page_ = nullptr;
+    UValue* autoscroll_ = nullptr;
+    PMidiStepInput* stepInput_ = nullptr;
+    PMidiSelectionChanger* selectionChanger_ = nullptr;
+    TTime stepPosition_;
+    uint16_t flags_ = kStatesPending;
 };
 
 class ScoreEditController : public GEditUnitController {
@@ -60,6 +114,9 @@ public:
     static constexpr int32_t kEditScrollFlags = 0x42;
     static constexpr int32_t kPageScrollFlags = 0x83;
     static constexpr uint32_t kFollowAllEdges = 0xF00;
+    static constexpr uint32_t kFollowRightAndBottom = 0xC00;
+    // The room of the position field left of the horizontal bar: 80 with feature bit 0x8.
+    static int32_t positionFieldWidth();
 
     // The items (edit contexts of MIDI parts) are shared; the status values retained.
     ScoreEditController(const CmContainer& items, ScStatusValues* status);
@@ -71,7 +128,15 @@ public:
     UView* createView(const URect& rect) override;
     UView* createFrame(const URect& rect);
     bool getContentTitle(CmStr& text) override;
+    // The score menu's notices (the mode and the ruler) and the layer values this controller
+    // owns (tags 1, 2 and 4 the shown layers, 8 the editor solo, 16 the feedback).
     void update(CmObject* sender, int32_t hint) override;
+    enum LayerTag : int32_t { kLayer1 = 1, kLayer2 = 2, kLayer3 = 4, kEditorSoloTag = 8, kFeedbackTag = 16 };
+    // The pane made anew in the status set's mode, on the parts the shown frame edits.
+    void rebuildPane();
+    // Performs a "Scores Statusbar" filter command: its bit of "Unvisible" toggled and the
+    // score redrawn (made anew for the hidden notes); false for another name.
+    bool performFilter(const char* name);
     // "Before Close" ends the editor solo; "Navigate" moves the selected notes by pitch.
     bool handleMessage(FMessage* message) override;
     void setEditorSolo(bool on);
@@ -83,7 +148,9 @@ public:
     UView* getPane() const { return pane_; }
 
 private:
-    void buildPane(const URect& rect);
+    void buildPane(const URect& rect, bool firstBuild);
+    void menuNotice(int32_t hint);
+    void layerValueChanged(UValue& value);
 
     CmArray items_;
     ScStatusValues* status_ = nullptr; // counted

@@ -19,7 +19,15 @@
 #include "score/model/ScoreContext.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiSetup.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/ui/ScoreMenu.h"
+#include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
 
 namespace lumetra {
 
@@ -32,10 +40,15 @@ constexpr int16_t kPageUnit = 16;
 
 ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4), view_(view)
 {
+    // The mode is the status set's when the frame is made; a change of it makes a new frame.
+    if (ScStatusSet::global().printMode)
+        viewFlags |= kPageMode;
     parts_.setOwnershipMode(CmContainer::kModeShared);
     for (int32_t i = 0; i < items.getCount(); ++i)
         if (auto* context = dynamic_cast<MContext*>(items.at(i))) {
             parts_.add(context);
+            if (auto* edit = dynamic_cast<MEditContext*>(context))
+                editContexts_.push_back(edit);
             context->addDependent(this);
         }
     rebuild();
@@ -43,6 +56,8 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
 
 ScoreFrame::~ScoreFrame()
 {
+    setPageValue(nullptr);
+    discardCommands();
     for (int32_t i = 0; i < parts_.getCount(); ++i)
         parts_.at(i)->removeDependent(this);
     releaseScore();
@@ -58,6 +73,7 @@ void ScoreFrame::detach()
 {
     view_ = nullptr;
     rebuildPending_ = false;
+    setPageValue(nullptr);
 }
 
 void ScoreFrame::releaseScore()
@@ -117,8 +133,10 @@ void ScoreFrame::rebuild()
     if (view_) {
         const URect& screen = view_->lineFrame();
         score_->visibleRect = ScRect{0, 0, screen.getWidth(), screen.getHeight()};
-        updatePageGeometry(*score_);
     }
+    // Page mode's paper comes from the printer whether a view shows it or not.
+    if (view_ || (viewFlags & kPageMode))
+        updatePageGeometry(*score_);
     // The score broken into lines, each line's bars spaced and the staves stacked; a score
     // the passes gave up on is shown unspaced.
     std::vector<std::string> errors;
@@ -136,8 +154,75 @@ void ScoreFrame::rebuild()
                 ref && ref->getEvent() && ref->getEvent()->isSelected())
                 score_->setSelected(e, staff, true, false, false);
     score_->setCurrentStaff(score_->firstStaff, false);
+    afterRebuild();
+}
+
+void ScoreFrame::afterRebuild()
+{
     if (view_)
         view_->scoreRebuilt();
+    // The page value ranges over the laid-out pages.
+    if (page_ && score_) {
+        const int32_t pages = (viewFlags & kPageMode) ? std::max<int32_t>(score_->layout.pageCount, 1) : 1;
+        page_->setMax(pages);
+        if (page_->getValue() > pages)
+            page_->setValue(pages);
+        shownPage_ = std::min(shownPage_, pages - 1);
+    }
+}
+
+void ScoreFrame::setPageValue(UIntValue* page)
+{
+    if (page_ == page)
+        return;
+    if (page_) {
+        page_->removeDependent(this);
+        if (page_->getOwner() == this)
+            page_->setOwner(nullptr, 0);
+        page_->release();
+    }
+    page_ = page;
+    if (!page_)
+        return;
+    page_->retain();
+    page_->setOwner(this, 0);
+    page_->setValue(shownPage_ + 1);
+    page_->addDependent(this);
+    afterRebuild();
+}
+
+int32_t ScoreFrame::pageTop(int32_t page) const
+{
+    if (!score_)
+        return 0;
+    // The pages follow one another down the view, a paper's height apart.
+    URect paper(0, 0, 0, score_->paperRect.bottom - score_->paperRect.top);
+    toScreen(*score_, paper);
+    return page * paper.getHeight();
+}
+
+int32_t ScoreFrame::goToPage(int32_t page)
+{
+    const int32_t pages = score_ && (viewFlags & kPageMode) ? std::max<int32_t>(score_->layout.pageCount, 1) : 1;
+    if (page < 0 || page >= pages || page == shownPage_)
+        return 0;
+    shownPage_ = page;
+    if (view_) {
+        const int32_t top = pageTop(page);
+        URect visible;
+        view_->getVisibleRect(visible);
+        view_->scrollRectIntoView(URect(0, top, 1, top + std::max<int32_t>(visible.getHeight(), 1)));
+    }
+    if (page_ && page_->getValue() != page + 1)
+        page_->setValue(page + 1);
+    return 1;
+}
+
+void ScoreFrame::filtersChanged()
+{
+    if (!view_)
+        return;
+    rebuild();
 }
 
 void ScoreFrame::requestRebuild()
@@ -160,6 +245,10 @@ void ScoreFrame::runPendingRebuild()
 
 void ScoreFrame::update(CmObject* sender, int32_t hint)
 {
+    if (page_ && sender == page_) {
+        goToPage(page_->getValue() - 1);
+        return;
+    }
     // An edited part changed (its events, its place): the score is made anew on the next
     // idle pass, once the change is complete.
     for (int32_t i = 0; i < parts_.getCount(); ++i)
@@ -172,11 +261,131 @@ void ScoreFrame::update(CmObject* sender, int32_t hint)
 
 bool ScoreFrame::performCommand(MCommand* command, const char* name)
 {
+    // The score's edits wait for the gesture's end (the view's idle pass), one undo step.
+    return addCommand(command, name);
+}
+
+void ScoreFrame::finishScoreEdit() { commitCommands(); }
+
+bool ScoreFrame::addCommand(MCommand* command, const char* description)
+{
     if (!command)
         return false;
-    const bool done = command->perform(name, currentRoot());
-    command->release();
-    return done;
+    if (deferExecution_ & kDeferExecution) {
+        if (!unexecuted_)
+            unexecuted_ = new MMacroCommand();
+        unexecuted_->addCommand(command);
+    } else {
+        command->executeNow();
+        if (command->hasFlag(MCommand::kChanged)) {
+            if (!performed_)
+                performed_ = new MMacroCommand();
+            performed_->addCommand(command);
+        } else {
+            command->release();
+        }
+    }
+    description_ = description ? description : "";
+    return true;
+}
+
+bool ScoreFrame::commitCommands()
+{
+    MMacroCommand* performed = performed_;
+    MMacroCommand* unexecuted = unexecuted_;
+    performed_ = unexecuted_ = nullptr;
+    const bool hadPerformed = performed != nullptr;
+    MRoot* root = currentRoot();
+    if (performed) {
+        performed->registerPerformed(description_.c_str(), root, false);
+        performed->release();
+    }
+    if (unexecuted) {
+        unexecuted->perform(description_.c_str(), root);
+        unexecuted->release();
+    }
+    // A relayout the forms or a staff undo asked for.
+    if (viewFlags & (kSuspended | kSuspendedFull)) {
+        viewFlags &= ~uint32_t(kSuspended | kSuspendedFull);
+        if (view_)
+            rebuild();
+    }
+    return hadPerformed;
+}
+
+void ScoreFrame::discardCommands()
+{
+    if (performed_)
+        performed_->release();
+    if (unexecuted_)
+        unexecuted_->release();
+    performed_ = unexecuted_ = nullptr;
+}
+
+int32_t ScoreFrame::getQuantizeTicks()
+{
+    auto* grid = dynamic_cast<MGridQuantize*>(PMidiSetup::get().getQuantize());
+    return grid ? int32_t(grid->getGridLength()) : 120;
+}
+
+int32_t ScoreFrame::snapToGrid(int32_t position, int32_t barStart, int32_t numerator, int32_t denominator, int32_t grid)
+{
+    if (grid <= 0)
+        return position;
+    const int64_t snapped = int64_t(barStart) + int64_t(grid) * ((int64_t(position) - barStart + grid / 2) / grid);
+    const int64_t barLength = denominator > 0 ? int64_t(kScoreTicksPerWhole / denominator) * numerator : kScoreTicksPerWhole;
+    return int32_t(std::min(snapped, int64_t(barStart) + barLength));
+}
+
+int32_t ScoreFrame::snapPosition(int32_t position) const
+{
+    if (!score_)
+        return position;
+    ScBarInfo bar;
+    score_->barMap.getBarInfo(bar, position);
+    return snapToGrid(position, bar.start, bar.numerator, bar.denominator, getQuantizeTicks());
+}
+
+int32_t ScoreFrame::zoomPercent(int16_t numerator, int16_t denominator)
+{
+    return int32_t(numerator) * 120 / std::max(1, int32_t(denominator) / 16);
+}
+
+void ScoreFrame::buildContextMenu(UMenu& menu) const
+{
+    GCommandManager& commands = GCommandManager::instance();
+    const auto add = [&](const char* name, const char* title, bool checked) {
+        if (UMenuItem* item = menu.appendItem(title, 0, commands.getCommand(ScoreMenu::kRulerCategory, name)))
+            item->setChecked(checked);
+    };
+    if (viewFlags & kPageMode) {
+        const int16_t ruler = ScStatusSet::global().ruler;
+        add("rulerOFF", "Off", ruler == 6);
+        add("rulerPT", "PT", ruler == 4);
+        add("rulerIN", "Inch", ruler == 0);
+        add("rulerCM", "CM", ruler == 1);
+        menu.addSeparator();
+        const int32_t zoom = score_ ? zoomPercent(score_->zoomNum, score_->zoomDen) : 0;
+        static constexpr struct {
+            const char* name;
+            const char* title;
+            int32_t percent;
+        } kZooms[] = {{"zoom600", "600%", 600}, {"zoom400", "400%", 400}, {"zoom300", "300%", 300},
+                      {"zoom200", "200%", 200}, {"zoom120", "120%", 120}, {"zoom100", "100%", 100},
+                      {"zoom75", "75%", 75},    {"zoom50", "50%", 50}};
+        for (const auto& z : kZooms)
+            add(z.name, z.title, zoom == z.percent);
+        menu.addSeparator();
+        add("fitWidth", "Fit Width", false);
+        add("fitPage", "Fit Page", false);
+        return;
+    }
+    const int16_t den = score_ ? score_->zoomDen : 0;
+    add("edmode zoom100", "100%", den == 4);
+    add("edmode zoom80", "80%", den == 5);
+    add("edmode zoom50", "50%", den == 8);
+    menu.addSeparator();
+    add("edmode hide", "Hide Unused", (viewFlags & kHideUnused) != 0);
 }
 
 void ScoreFrame::postUpdate(const ScMask&) { requestRebuild(); }

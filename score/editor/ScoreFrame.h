@@ -4,6 +4,7 @@
 // rebuilds the score when an edited part changes.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/containers/CmArray.h"
@@ -12,8 +13,12 @@
 
 namespace lumetra {
 
+class MCommand;
 class MContext;
 class MEditContext;
+class MMacroCommand;
+class UIntValue;
+class UMenu;
 class MRoot;
 class Score;
 class ScoreContext;
@@ -22,6 +27,8 @@ class UScoreView;
 class ScoreFrame : public FShared, public ScoreFrameState, public ScoreEditHelper {
     LUMETRA_DECLARE_CLASS(ScoreFrame, FShared)
 public:
+    // "Hide Unused" of edit mode: staves without notes are left out.
+    static constexpr uint32_t kHideUnused = 0x0100;
     // The edited items are edit contexts of MIDI parts (retained); the view is not owned.
     ScoreFrame(const CmContainer& items, UScoreView* view);
     ScoreFrame(const ScoreFrame&) = delete;
@@ -35,6 +42,8 @@ public:
     MRoot* currentRoot() const;
     // The edited parts' contexts, in the order they were given.
     const CmArray& getParts() const { return parts_; }
+    // The same as edit contexts, for the window layouts.
+    const std::vector<MEditContext*>& getEditContexts() const { return editContexts_; }
     // A second open on parts of the same project keeps the parts this frame shows.
     void setParts(const CmContainer&) {}
     // The view goes away: nothing is drawn or rebuilt from here on.
@@ -48,12 +57,54 @@ public:
     bool rebuildPending() const { return rebuildPending_; }
     void runPendingRebuild();
 
-    // The parts' changes.
+    // The parts' changes, and the page value's.
     void update(CmObject* sender, int32_t hint) override;
+
+    // The status values' page value (from 1): the frame becomes its owner and follows it;
+    // its range is the laid-out pages. None detaches.
+    void setPageValue(UIntValue* page);
+    // Shows the page (from 0) at the top of the view; 0 when it is the shown page already
+    // or there is no such page, 1 when the view moved.
+    int32_t goToPage(int32_t page);
+    int32_t getShownPage() const { return shownPage_; }
+    // The view's top in pixels of a page (from 0) of the shown score in page mode.
+    int32_t pageTop(int32_t page) const;
+
+    // The display filters changed: the score is made anew (the builder keeps hidden notes
+    // by one of them) and redrawn.
+    void filtersChanged();
+
+    // The edit commands of one gesture. While the frame defers execution (bit 0x1 of the
+    // word) a command waits, unexecuted, for the commit; otherwise it runs at once and, when
+    // it changed the project (its flag 0x2), waits, performed, for the commit. Answers false
+    // and does nothing without a command.
+    enum : int16_t { kDeferExecution = 0x1 };
+    bool addCommand(MCommand* command, const char* description);
+    // The performed commands become one undo step, then the waiting ones are performed as
+    // one; then a pending relayout makes the score anew. True when commands had been
+    // performed.
+    bool commitCommands();
+    void discardCommands();
+    void setDeferExecution(int16_t word) { deferExecution_ = word; }
+    int16_t getDeferExecution() const { return deferExecution_; }
+    bool hasPendingCommands() const { return performed_ || unexecuted_; }
+
+    // The grid quantize of the MIDI setup in ticks (480 a quarter).
+    static int32_t getQuantizeTicks();
+    // The position (ticks) on the grid, never past the end of the bar that holds it; a grid
+    // of 0 ticks or less leaves it as it is.
+    int32_t snapPosition(int32_t position) const;
+    static int32_t snapToGrid(int32_t position, int32_t barStart, int32_t numerator, int32_t denominator,
+                              int32_t grid);
+    // The page mode's zoom in percent as the context menu checks it.
+    static int32_t zoomPercent(int16_t numerator, int16_t denominator);
+    // The items of the view's context menu (commands of "Score Meter Scale"), each checked
+    // as the current state says.
+    void buildContextMenu(UMenu& menu) const;
 
     // The score model's side of the window.
     bool performCommand(MCommand* command, const char* name) override;
-    void finishScoreEdit() override {}
+    void finishScoreEdit() override;
     void postUpdate(const ScMask& update) override;
     void applyUpdate(const ScMask& update, bool rebuild) override;
     void rebuildScore(const ScMask* staves = nullptr) override;
@@ -72,8 +123,17 @@ private:
     // makes the score anew.
     uint64_t partsSignature() const;
 
+    void afterRebuild();
+
     CmArray parts_;
+    std::vector<MEditContext*> editContexts_; // parts_ holds them
     UScoreView* view_ = nullptr; // not owned
+    UIntValue* page_ = nullptr;  // counted
+    int32_t shownPage_ = 0;
+    int16_t deferExecution_ = 0;
+    MMacroCommand* performed_ = nullptr;
+    MMacroCommand* unexecuted_ = nullptr;
+    std::string description_;
     ScoreContext* context_ = nullptr;
     Score* score_ = nullptr;
     bool rebuildPending_ = false;

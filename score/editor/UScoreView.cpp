@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "score/editor/ScoreEditorRegistration.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
+#include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
@@ -28,6 +30,13 @@ UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusVal
     : UView(frame, nullptr), lineFrame_(0, 0, frame.getWidth(), frame.getHeight()), status_(status)
 {
     frame_ = new ScoreFrame(items, this);
+    if (status_) {
+        frame_->setPageValue(status_->getPageValue());
+        // The status values learn the frame they serve.
+        FMessage init(ScStatusValues::kFrameInitMessage);
+        init.setObject("ScoreFrame", frame_, 0);
+        status_->handleMessage(&init);
+    }
     scoreRebuilt();
     if (UController* controller = UController::getController())
         controller->registerIdleView(this, true);
@@ -38,6 +47,8 @@ UScoreView::~UScoreView()
     if (UController* controller = UController::getController())
         controller->registerIdleView(this, false);
     if (frame_) {
+        if (status_)
+            status_->frameGone(frame_);
         frame_->detach();
         frame_->release();
     }
@@ -120,8 +131,17 @@ bool UScoreView::onMouseDown(const UPoint& where)
 
 bool UScoreView::onIdle()
 {
-    if (!frame_ || !frame_->rebuildPending())
+    if (!frame_)
         return false;
+    // The commands of the gesture that ended become one undo step; not while the frame
+    // relayouts or a click runs.
+    bool busy = false;
+    if (frame_->hasPendingCommands() && !(frame_->viewFlags & ScoreFrameState::kDeferred)) {
+        frame_->commitCommands();
+        busy = true;
+    }
+    if (!frame_->rebuildPending())
+        return busy;
     frame_->runPendingRebuild();
     return true;
 }

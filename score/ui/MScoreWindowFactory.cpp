@@ -1,9 +1,72 @@
 #include "score/ui/MScoreWindowFactory.h"
 
 #include "foundation/object/FClass.h"
+#include "framework/editors/GEditController.h"
+#include "framework/editors/GEditUnitController.h"
+#include "persistence/attributes/FAttributes.h"
+#include "score/settings/ScSettingsSets.h"
+#include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
+
+namespace {
+
+MScoreWindowFactory*& theFactory()
+{
+    static MScoreWindowFactory* factory = nullptr;
+    return factory;
+}
+
+MScoreWindowFactory::WindowAccess& windowAccess()
+{
+    static MScoreWindowFactory::WindowAccess access;
+    return access;
+}
+
+} // namespace
+
+MScoreWindowFactory* MScoreWindowFactory::instance() { return theFactory(); }
+
+void MScoreWindowFactory::setWindowAccess(const WindowAccess& access) { windowAccess() = access; }
+
+bool MScoreWindowFactory::isFactoryOf(UWindow* window) const
+{
+    UWindowOwner* owner = window ? window->getOwner() : nullptr;
+    CmObject* object = owner ? owner->getOwnerObject() : nullptr;
+    if (!object || !object->isA("GEditController"))
+        return false;
+    CmObject* unit = static_cast<GEditController*>(object)->getUnit(0);
+    return unit && unit->isA(kFactoryName);
+}
+
+MRoot* MScoreWindowFactory::getWindowRoot(UWindow* window) const
+{
+    return isFactoryOf(window) && windowAccess().root ? windowAccess().root(window) : nullptr;
+}
+
+const std::vector<MEditContext*>* MScoreWindowFactory::getWindowContexts(UWindow* window) const
+{
+    return isFactoryOf(window) && windowAccess().contexts ? windowAccess().contexts(window) : nullptr;
+}
+
+bool MScoreWindowFactory::saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* model)
+{
+    if (!isFactoryOf(window))
+        return false;
+    attributes.storeMember(kStatusBarMember, &ScStatusSet::global());
+    return MWindowFactory::saveWindowAttributes(window, attributes, model);
+}
+
+UWindow* MScoreWindowFactory::restoreWindowFromAttributes(FAttributes& attributes, CmObject* model)
+{
+    // The last score window restored decides the status set of every score window.
+    attributes.restoreMember(kStatusBarMember, &ScStatusSet::global());
+    attributes.rewind(kStatusBarMember);
+    if (!getConstructor())
+        setConstructor(windowAccess().constructor);
+    return MWindowFactory::restoreWindowFromAttributes(attributes, model);
+}
 
 MScoreWindowFactory::MScoreWindowFactory(const char* name, int32_t flags)
     : MWindowFactory(name), factoryName_(name), factoryFlags_(flags)
@@ -12,7 +75,7 @@ MScoreWindowFactory::MScoreWindowFactory(const char* name, int32_t flags)
 
 void registerScoreWindowFactory()
 {
-    static MScoreWindowFactory* factory = nullptr;
+    MScoreWindowFactory*& factory = theFactory();
     if (!factory) {
         factory = new MScoreWindowFactory(); // constructing one registers it
         return;

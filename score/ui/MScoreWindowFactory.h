@@ -1,11 +1,13 @@
 #pragma once
 // The window factory of score editor windows, found by its name when a stored window layout
-// is restored. One lives for the whole run; until the score window exists it restores
-// nothing.
+// is restored. One lives for the whole run. A stored score window holds the global status set
+// ("Status bar") before the window's state, and restoring one restores the status set first.
+// The score editor lends the factory its way to a score window's project and parts.
 
 #include "editors/eventframework/MWindowFactory.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lumetra {
 
@@ -19,7 +21,27 @@ public:
     MScoreWindowFactory(const MScoreWindowFactory& other) = default;
     CmObject* clone() const override { return new MScoreWindowFactory(*this); }
 
+    static constexpr const char* kStatusBarMember = "Status bar";
+
+    // The run's factory; none before start-up.
+    static MScoreWindowFactory* instance();
+
+    // The score editor's answers for one of its windows (none for other windows).
+    struct WindowAccess {
+        MRoot* (*root)(UWindow*) = nullptr;
+        const std::vector<MEditContext*>* (*contexts)(UWindow*) = nullptr;
+        // What reopens a stored window (not owned).
+        MEditorConstructor* constructor = nullptr;
+    };
+    static void setWindowAccess(const WindowAccess& access);
+
     const char* getFactoryId() const override { return factoryName_; }
+    // The window's owner is an edit controller whose first unit is a score editor's.
+    bool isFactoryOf(UWindow* window) const override;
+    MRoot* getWindowRoot(UWindow* window) const override;
+    const std::vector<MEditContext*>* getWindowContexts(UWindow* window) const override;
+    bool saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* model) override;
+    UWindow* restoreWindowFromAttributes(FAttributes& attributes, CmObject* model) override;
     const char* getFactoryName() const { return factoryName_; }
     int32_t getFactoryFlags() const { return factoryFlags_; }
 

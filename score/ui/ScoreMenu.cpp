@@ -9,16 +9,36 @@
 #include "ui/windows/UWindow.h"
 
 #include <cstring>
+#include <vector>
 
 namespace lumetra {
 
 namespace {
 
-UMenu*& menuHandle()
+// The menu with the score window's items, where they start, and the items while hidden
+// (one reference each).
+struct ScoreItems {
+    UMenu* menu = nullptr;
+    int32_t first = 0;
+    std::vector<UMenuItem*> hidden;
+    bool isHidden = false;
+
+    void forget()
+    {
+        for (UMenuItem* item : hidden)
+            item->release();
+        hidden.clear();
+        isHidden = false;
+    }
+};
+
+ScoreItems& scoreItems()
 {
-    static UMenu* menu = nullptr;
-    return menu;
+    static ScoreItems items;
+    return items;
 }
+
+UMenu*& menuHandle() { return scoreItems().menu; }
 
 bool scoreWindowInFront()
 {
@@ -57,14 +77,19 @@ void redrawMenuBar()
 
 ScoreMenu::ScoreMenu()
 {
+    scoreItems().forget();
     menuHandle() = nullptr;
     currentMenu() = this;
 }
 
 ScoreMenu::~ScoreMenu()
 {
-    if (currentMenu() == this)
+    if (currentMenu() == this) {
         currentMenu() = nullptr;
+        // The program's menu goes with it: the items it hid go too.
+        scoreItems().forget();
+        scoreItems().menu = nullptr;
+    }
 }
 
 ScoreMenu* ScoreMenu::current() { return currentMenu(); }
@@ -98,25 +123,45 @@ bool ScoreMenu::handleMessage(FMessage* message)
     return false;
 }
 
-void ScoreMenu::setMenu(UMenu* menu) { menuHandle() = menu; }
+void ScoreMenu::setMenu(UMenu* menu, int32_t first)
+{
+    ScoreItems& items = scoreItems();
+    items.forget();
+    items.menu = menu;
+    items.first = first < 0 ? 0 : first;
+}
 
 UMenu* ScoreMenu::getMenu() { return menuHandle(); }
 
 void ScoreMenu::hideScoreMenu()
 {
-    if (UMenu* menu = menuHandle()) {
-        menu->remove();
-        redrawMenuBar();
+    ScoreItems& items = scoreItems();
+    if (!items.menu || items.isHidden)
+        return;
+    while (items.menu->countItems() > items.first) {
+        UMenuItem* item = items.menu->getItem(items.first);
+        item->retain();
+        items.menu->removeItem(item);
+        items.hidden.push_back(item);
     }
+    items.isHidden = true;
+    redrawMenuBar();
 }
 
 void ScoreMenu::showScoreMenu()
 {
-    if (UMenu* menu = menuHandle()) {
-        menu->install(0);
-        redrawMenuBar();
-    }
+    ScoreItems& items = scoreItems();
+    if (!items.menu || !items.isHidden)
+        return;
+    // The menu takes over each item's reference.
+    for (UMenuItem* item : items.hidden)
+        items.menu->addItem(item);
+    items.hidden.clear();
+    items.isHidden = false;
+    redrawMenuBar();
 }
+
+bool ScoreMenu::isScoreMenuShown() { return scoreItems().menu && !scoreItems().isHidden; }
 
 void registerScoreMenuClasses()
 {

@@ -21,6 +21,8 @@ public:
         kRulerPoints = 1003,
         kRulerInches = 1004,
         kRulerCentimetres = 1005,
+        // The mode as the status set holds it: the windows build their panes anew.
+        kModeChanged = 1008,
     };
     static constexpr const char* kScoresCategory = "Scores";
     static constexpr const char* kRulerCategory = "Score Meter Scale";
@@ -39,13 +41,16 @@ public:
     // Perform and query of the two categories, only while a score window is in front.
     bool handleMessage(FMessage* message) override;
 
-    // The "Scores" menu of the menu bar, set by the score editor when it builds it; the
-    // menu is not owned.
-    static void setMenu(UMenu* menu);
+    // The menu of the menu bar that holds the score window's items, from item `first` (from
+    // 0) to its end: they are shown only while a score window is in front. Set when the menu
+    // bar is built; the menu is not owned.
+    static void setMenu(UMenu* menu, int32_t first = 0);
     static UMenu* getMenu();
-    // Take the menu out of the menu bar and put it back; nothing without a menu.
+    // Take the score window's items out of the menu and put them back at its end, in their
+    // order; nothing without a menu, and nothing twice.
     static void hideScoreMenu();
     static void showScoreMenu();
+    static bool isScoreMenuShown();
 
 private:
     bool enabled_ = false;

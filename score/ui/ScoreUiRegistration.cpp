@@ -5,6 +5,7 @@
 #include "score/model/DeferredEventRemoval.h"
 #include "score/model/ScoreRegistration.h"
 #include "score/ui/MScoreWindowFactory.h"
+#include "score/ui/ScoreFilters.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/WindowsRegistration.h"
@@ -33,7 +34,7 @@ RegistrationTable& scoreUiRegistrationTable()
     static RegistrationTable table("score_ui",
                                    {&scoreRegistrationTable(), &frameworkRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &windowsRegistrationTable()},
-                                   {&registerScoreMenuClasses, &registerScoreWindowFactoryClasses, &registerScoreIdleRelease});
+                                   {&registerScoreMenuClasses, &registerScoreFilterClasses, &registerScoreWindowFactoryClasses, &registerScoreIdleRelease});
     return table;
 }
 

@@ -328,12 +328,20 @@ bool UMenu::handleKey(const UKeyCode& key)
     return true;
 }
 
+void UMenu::installSubMenuOf(UMenuItem& item)
+{
+    // An entry added to a shown menu names its sub-menu's server copy, which must exist.
+    if (UMenu* sub = item.getSubMenu(); sub && identity_ && !sub->identity_)
+        sub->install(-1);
+}
+
 UMenuItem* UMenu::addItem(UMenuItem* item)
 {
     if (!item)
         return nullptr;
     item->menu_ = this;
     items_.push_back(item);
+    installSubMenuOf(*item);
     if (identity_)
         if (ui::WindowServer* s = server())
             if (ui::Menu* m = s->menu(identity_))
@@ -376,6 +384,7 @@ UMenuItem* UMenu::insertItem(UMenuItem* item, int32_t number)
         return addItem(item);
     item->menu_ = this;
     items_.insert(items_.begin() + (number - 1), item);
+    installSubMenuOf(*item);
     if (identity_)
         if (ui::WindowServer* s = server())
             if (ui::Menu* m = s->menu(identity_))

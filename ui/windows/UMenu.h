@@ -207,6 +207,8 @@ public:
 private:
     // This menu or one of its sub-menus shown under the identity; null when none.
     const UMenu* findByIdentity(int16_t identity) const;
+    // Gives the sub-menu of an entry added while this menu is shown its server copy.
+    void installSubMenuOf(UMenuItem& item);
 
     friend class UMenuBar;
     friend class UMenuItem;

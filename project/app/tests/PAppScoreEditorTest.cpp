@@ -11,6 +11,15 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
+#include "platform/midi/MidiServices.h"
+#include "platform/midi/VirtualMidi.h"
+#include "transport/TTime.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -24,18 +33,45 @@
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/ui/MScoreWindowFactory.h"
+#include "persistence/attributes/FAttributeValue.h"
+#include "persistence/attributes/FAttributes.h"
+#include "foundation/containers/CmArray.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using ScoreEditorInTheProgram = AppTest;
+class ScoreEditorInTheProgram : public AppTest {
+protected:
+    // The steps that select the three imported parts and open the score window on them from
+    // the Scores menu, then `then`.
+    std::vector<AppStep> afterOpening(PApplication& application, PArrangement*& document,
+                                      std::vector<MMidiPartEvent*>& parts, std::vector<AppStep> then)
+    {
+        std::vector<AppStep> steps = {
+            [&] {
+                document = activeProjectOf(application);
+                parts = threeTrackParts(document);
+                return scriptSelectThreeParts(host, document);
+            },
+            [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        };
+        steps.insert(steps.end(), then.begin(), then.end());
+        return steps;
+    }
+};
 
 // What a staff shows: its notes' pitches in order, and its chords.
 struct StaffShown {
@@ -148,6 +184,36 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
                      }
                      const raster::PixelMap& desktop = host.server().composite();
                      expectGolden(cropped(desktop, opened->getFrame()), LUMETRA_APP_TEST_DATA, "score-editor-three-parts");
+                     // A window layout stores the window: the status set first, then the parts.
+                     MScoreWindowFactory* factory = MScoreWindowFactory::instance();
+                     EXPECT_NE(factory, nullptr);
+                     if (!factory)
+                         return true;
+                     EXPECT_TRUE(factory->isFactoryOf(opened));
+                     EXPECT_FALSE(factory->isFactoryOf(projectWindowOf(document)));
+                     EXPECT_EQ(factory->getWindowRoot(opened), frame->currentRoot());
+                     FAttributes stored;
+                     EXPECT_TRUE(factory->saveWindowAttributes(opened, stored, frame->currentRoot()));
+                     std::vector<std::string> members;
+                     const CmArray* cells = stored.getMembers().array;
+                     for (int32_t i = 0; cells && i < cells->getCount(); ++i)
+                         members.push_back(static_cast<FStringIDAttribute*>(cells->at(i))->getName().text());
+                     EXPECT_GE(members.size(), 2u);
+                     if (members.size() >= 2) {
+                         EXPECT_EQ(members[0], MScoreWindowFactory::kStatusBarMember);
+                         EXPECT_EQ(members[1], "ContextList");
+                     }
+                     int32_t records = 0;
+                     while (FAttributes* record = stored.getNextAttributes("ContextList")) {
+                         ++records;
+                         record->release();
+                     }
+                     EXPECT_EQ(records, 3);
+                     // Restoring takes the stored status set and fronts the window of its parts.
+                     ScStatusSet::global().ruler = 1;
+                     stored.rewindAll();
+                     EXPECT_EQ(factory->restoreWindowFromAttributes(stored, frame->currentRoot()), opened);
+                     EXPECT_EQ(ScStatusSet::global().ruler, 4);
                      return true;
                  },
                  [&] {
@@ -175,6 +241,235 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
 }
 
 
+// The titles of the MIDI menu's "Scores" submenu.
+std::vector<std::string> scoresItems()
+{
+    std::vector<std::string> titles;
+    UController* controller = UController::getController();
+    UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;
+    UMenu* midi = nullptr;
+    for (int32_t i = 0; bar && i < bar->countMenus(); ++i)
+        if (bar->getMenu(i)->getTitle() == "MIDI")
+            midi = bar->getMenu(i);
+    for (int32_t i = 0; midi && i < midi->countItems(); ++i)
+        if (midi->getItem(i)->getTitle() == "Scores" && midi->getItem(i)->getSubMenu()) {
+            UMenu* scores = midi->getItem(i)->getSubMenu();
+            for (int32_t k = 0; k < scores->countItems(); ++k)
+                titles.push_back(scores->getItem(k)->getTitle());
+        }
+    return titles;
+}
+
+TEST_F(ScoreEditorInTheProgram, PageModeRulersAndFiltersComeFromTheScoresMenuWhileTheWindowIsInFront)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    UWindow* opened = nullptr;
+    ScoreEditController* unit = nullptr;
+    UScoreView* editView = nullptr;
+    UScoreView* pageView = nullptr;
+    const std::vector<std::string> landed = {"Open Scores", "Staff Settings...", "Font Settings...", "Flip Stems"};
+    runSteps(*application,
+             {
+                 [&] {
+                     document = activeProjectOf(*application);
+                     // Without a score window in front only the landed items are there.
+                     EXPECT_EQ(scoresItems(), landed);
+                     return scriptSelectThreeParts(host, document);
+                 },
+                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     opened = windows.front().window;
+                     unit = windows.front().unit;
+                     editView = unit->getScoreView();
+                     std::vector<std::string> shown = landed;
+                     for (const char* title : {"~-~", "Page Mode", "Ruler", "Show"})
+                         shown.push_back(title);
+                     EXPECT_EQ(scoresItems(), shown);
+                     EXPECT_FALSE(ScStatusSet::global().printMode);
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Scores", "Page Mode"}));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || unit->getScoreView() == editView)
+                         return false;
+                     // A new pane in page mode: its frame lays the score out on pages.
+                     EXPECT_TRUE(ScStatusSet::global().printMode);
+                     pageView = unit->getScoreView();
+                     ScoreFrame* frame = pageView->getScoreFrame();
+                     EXPECT_TRUE(frame && frame->getScore() && frame->getScore()->pageMode());
+                     EXPECT_EQ(frame ? frame->getParts().getCount() : 0, 3) << "the new frame edits the same parts";
+                     EXPECT_EQ(frame ? frame->getShownPage() : -1, 0);
+                     ScStatusValues* status = unit->getStatusValues();
+                     EXPECT_EQ(status->getPageValue()->getValue(), 1);
+                     EXPECT_EQ(status->getPageValue()->getOwner(), frame);
+                     const std::vector<StaffShown> staves = stavesOf(frame ? frame->getScore() : nullptr);
+                     EXPECT_EQ(staves.size(), 3u);
+                     if (!staves.empty()) {
+                         EXPECT_EQ(staves[0].pitches, melodyPitches());
+                     }
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, opened->getFrame()), LUMETRA_APP_TEST_DATA, "score-editor-page-mode");
+                     return true;
+                 },
+                 // Rulers off: the unit only, the pane stays. The ruler items are enabled in
+                 // page mode once the menu bar's next update pass ran.
+                 [&] { return host.scriptMenuChoice({"MIDI", "Scores", "Ruler", "Off"}); },
+                 [&] {
+                     if (!scriptPlayed(host) || ScStatusSet::global().ruler != 6)
+                         return false;
+                     EXPECT_EQ(unit->getScoreView(), pageView);
+                     return true;
+                 },
+                 // Points: the unit, and the pane made anew.
+                 [&] { return host.scriptMenuChoice({"MIDI", "Scores", "Ruler", "Points"}); },
+                 [&] {
+                     if (!scriptPlayed(host) || ScStatusSet::global().ruler != 4)
+                         return false;
+                     EXPECT_NE(unit->getScoreView(), pageView);
+                     EXPECT_TRUE(unit->getScoreView()->getScoreFrame()->getScore()->pageMode());
+                     // A display filter: its bit of "Unvisible" goes on.
+                     EXPECT_EQ(ScStatusSet::global().unvisible, 512);
+                     return true;
+                 },
+                 [&] { return host.scriptMenuChoice({"MIDI", "Scores", "Show", "Hidden Notes"}); },
+                 [&] {
+                     if (!scriptPlayed(host) || ScStatusSet::global().unvisible != (512 | 2048))
+                         return false;
+                     return true;
+                 },
+                 // Back to edit mode.
+                 [&] { return host.scriptMenuChoice({"MIDI", "Scores", "Page Mode"}); },
+                 [&] {
+                     if (!scriptPlayed(host) || ScStatusSet::global().printMode)
+                         return false;
+                     ScoreFrame* frame = unit->getScoreView()->getScoreFrame();
+                     EXPECT_FALSE(frame->getScore()->pageMode());
+                     // The project window in front: the score window's items go.
+                     projectWindowOf(document)->bringToFront();
+                     return true;
+                 },
+                 [&] { return scoresItems() == landed; },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The demo's own MIDI part: a click selects it and the Scores menu opens its staff, which the
+// SDL2 twin shows in the host window the same.
+TEST_F(ScoreEditorInTheProgram, TheDemosPartOpensInTheScoreWindowFromTheMenu)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     part = importedMidiPart(document);
+                     const URect shown = part ? partOnDesktop(document, part) : URect();
+                     if (shown.isEmpty())
+                         return false;
+                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && part->isSelected() && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     EXPECT_EQ(frame->getParts().getCount(), 1);
+                     EXPECT_FALSE(stavesOf(frame->getScore()).empty());
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "score-editor-demo-part");
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// A keyboard on the virtual MIDI backend plays into the score window: with "Toggle Step
+// Input" (the command a key is given to) a chord goes into the current staff's part at the
+// step position, one undo step, and the position moves on; "Toggle MIDI Input" then switches
+// step input off.
+TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore)
+{
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+    auto play = [&](std::initializer_list<std::vector<uint8_t>> messages) {
+        for (const std::vector<uint8_t>& bytes : messages)
+            midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
+        midi.pump();
+    };
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScStatusValues* status = nullptr;
+    int32_t entries = 0;
+    size_t notesBefore = 0;
+    const auto command = [](const char* name) {
+        GCommand* found = GCommandManager::instance().getCommand("MIDI", name);
+        return found && found->execute(0) > 0;
+    };
+    const auto stepSeconds = [&] {
+        TTime at;
+        return status && status->getStepPosition(at) ? at.convertInto(gSecondsDomain) : -1.0;
+    };
+    runSteps(*application, afterOpening(*application, document, parts,
+             {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     status = windows.front().unit->getStatusValues();
+                     EXPECT_EQ(status->getScoreFrame(), windows.front().unit->getScoreView()->getScoreFrame());
+                     // Step input goes into the melody's part, under the step position at its start.
+                     MEditContext* context = status->getStepContext();
+                     EXPECT_TRUE(context && context->getEvent() == parts.front());
+                     EXPECT_FALSE(status->getStepInput()->isActive());
+                     EXPECT_TRUE(command("Toggle Step Input"));
+                     return true;
+                 },
+                 [&] {
+                     if (!status->getStepInput()->isActive())
+                         return false;
+                     PMidiStepInput* step = status->getStepInput();
+                     EXPECT_TRUE(step->getInputPort() && step->getInputPort()->isConnected());
+                     entries = document->getRoot()->getActionProcessor()->countUndoActions();
+                     notesBefore = pitchesIn(parts.front()).size();
+                     EXPECT_EQ(stepSeconds(), 0.0);
+                     play({{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}, {0x80, 60, 64}, {0x80, 64, 64},
+                           {0x80, 67, 64}});
+                     return true;
+                 },
+                 [&] {
+                     if (pitchesIn(parts.front()).size() < notesBefore + 3)
+                         return false;
+                     const std::vector<int32_t> after = pitchesIn(parts.front());
+                     for (int32_t pitch : {60, 64, 67})
+                         EXPECT_NE(std::find(after.begin(), after.end(), pitch), after.end()) << pitch;
+                     GActionProcessorBase* history = document->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), entries + 1);
+                     EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Step Input");
+                     EXPECT_GT(stepSeconds(), 0.0) << "the position moved on";
+                     // The selection changer instead: step input goes off.
+                     EXPECT_TRUE(command("Toggle MIDI Input"));
+                     return true;
+                 },
+                 [&] { return status->getSelectionChanger()->isActive() && !status->getStepInput()->isActive(); },
+             }));
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 // The first note element of the staff of the melody's track; none.
 Note* firstMelodyNote(ScoreFrame* frame, MMidiPartEvent* melody)
 {
@@ -196,13 +491,7 @@ TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZ
     ScoreFrame* frame = nullptr;
     std::vector<int32_t> expected = melodyPitches();
     expected.front() += 12;
-    std::vector<AppStep> steps = {
-                 [&] {
-                     document = activeProjectOf(*application);
-                     parts = threeTrackParts(document);
-                     return scriptSelectThreeParts(host, document);
-                 },
-                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
                  [&] {
                      const std::vector<OpenScoreWindow> windows = openScoreWindows();
                      if (!scriptPlayed(host) || windows.empty())
@@ -245,7 +534,7 @@ TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZ
                      Note* note = firstMelodyNote(frame, parts.front());
                      return note && note->pitch() == melodyPitches().front();
                  },
-             };
+             });
     runSteps(*application, steps);
     EXPECT_EQ(pitchesIn(parts.front()), melodyPitches());
     EXPECT_EQ(pitchesIn(parts[1]).size(), 12u) << "the other parts keep their notes";

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace lumetra::testing {
@@ -101,23 +102,43 @@ TEST_F(ScoreMenuTest, EachActionAnnouncesItsNoticeAndRulerQueriesAnswerTheEnable
     EXPECT_FALSE(menu.handleMessage(&execute));
 }
 
-TEST_F(ScoreMenuTest, HidingAndShowingTakeTheMenuOutAndBack)
+TEST_F(ScoreMenuTest, HidingAndShowingTakeTheScoreWindowsItemsOutAndBack)
 {
     ScoreMenu::hideScoreMenu(); // no menu yet: nothing happens
     ScoreMenu::showScoreMenu();
+    EXPECT_FALSE(ScoreMenu::isScoreMenuShown());
     auto* scores = new UMenu("Scores");
-    scores->addItem("Toggle Mode", 1);
+    scores->addItem("Open Scores", 1);
+    scores->addItem("Staff Settings...", 2);
+    scores->addItem("Page Mode", 3);
+    scores->addItem("Ruler", 4);
     scores->install(0);
-    const int16_t identity = scores->getIdentity();
-    ASSERT_NE(identity, 0);
-    ScoreMenu::setMenu(scores);
+    const auto titles = [scores] {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < scores->countItems(); ++i)
+            out.push_back(scores->getItem(i)->getTitle());
+        return out;
+    };
+    // The items from the third on are the score window's.
+    ScoreMenu::setMenu(scores, 2);
+    EXPECT_TRUE(ScoreMenu::isScoreMenuShown());
     ScoreMenu::hideScoreMenu();
-    EXPECT_EQ(ui::server().menu(identity), nullptr);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Open Scores", "Staff Settings..."}));
+    EXPECT_EQ(ui::server().menu(scores->getIdentity())->countItems(), 2) << "the server's copy follows";
+    ScoreMenu::hideScoreMenu(); // twice: nothing more goes
+    EXPECT_EQ(scores->countItems(), 2);
     ScoreMenu::showScoreMenu();
-    EXPECT_NE(ui::server().menu(identity), nullptr);
-    // A new receiver forgets the handle.
-    ScoreMenu other;
-    EXPECT_EQ(ScoreMenu::getMenu(), nullptr);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Open Scores", "Staff Settings...", "Page Mode", "Ruler"}));
+    ScoreMenu::showScoreMenu(); // twice: nothing doubles
+    EXPECT_EQ(scores->countItems(), 4);
+    // A new receiver forgets the handle; the menu keeps what it shows.
+    ScoreMenu::hideScoreMenu();
+    {
+        ScoreMenu other;
+        EXPECT_EQ(ScoreMenu::getMenu(), nullptr);
+        ScoreMenu::showScoreMenu();
+        EXPECT_EQ(scores->countItems(), 2);
+    }
     scores->remove();
     scores->release();
 }

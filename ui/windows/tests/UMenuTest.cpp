@@ -110,6 +110,43 @@ TEST_F(Menus, EntriesCountFromZeroAndTheServerNumbersThemFromOne)
     menu->release();
 }
 
+TEST_F(Menus, ASubMenuAddedToAShownMenuIsShownWithIt)
+{
+    auto* menu = new UMenu("Menu");
+    menu->addItem("first", 1);
+    menu->install(0);
+    ASSERT_NE(menu->getIdentity(), 0);
+    // Appended and inserted entries that open a sub-menu, each taken out and put back.
+    for (bool insert : {false, true}) {
+        auto* sub = new UMenu(insert ? "inserted" : "appended");
+        sub->addItem("inner", 2);
+        auto* holder = new UMenuItem(insert ? "inserted" : "appended", 0);
+        holder->setSubMenu(sub);
+        sub->release();
+        EXPECT_EQ(sub->getIdentity(), 0) << "not shown before it is added";
+        if (insert)
+            menu->insertItem(holder, 1);
+        else
+            menu->addItem(holder);
+        ASSERT_NE(sub->getIdentity(), 0) << insert;
+        const ui::Menu* shown = ui::server().menu(menu->getIdentity());
+        ASSERT_NE(shown, nullptr);
+        const int number = shown->find(insert ? "inserted" : "appended");
+        ASSERT_GT(number, 0);
+        EXPECT_EQ(shown->item(number)->subMenu, sub->getIdentity()) << "the entry names the sub-menu's copy";
+        ASSERT_NE(ui::server().menu(sub->getIdentity()), nullptr);
+        EXPECT_EQ(ui::server().menu(sub->getIdentity())->countItems(), 1);
+    }
+    // A menu that is not shown leaves its sub-menus unshown.
+    auto* hidden = new UMenu("hidden");
+    auto* sub = new UMenu("sub");
+    hidden->appendSubMenu("sub", sub);
+    EXPECT_EQ(sub->getIdentity(), 0);
+    hidden->release();
+    menu->remove();
+    menu->release();
+}
+
 TEST_F(Menus, MenuIdsAreTheLowestFreeBitPlusTenAndTheSetGrows)
 {
     std::vector<std::unique_ptr<UMenu, void (*)(UMenu*)>> menus;
