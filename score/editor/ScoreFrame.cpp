@@ -19,6 +19,7 @@
 #include "score/model/ScoreContext.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
+#include "score/ui/AutoLayoutDialog.h"
 #include "ui/windows/UController.h"
 
 namespace lumetra {
@@ -168,6 +169,10 @@ void ScoreFrame::update(CmObject* sender, int32_t hint)
             return;
         }
     FShared::update(sender, hint);
+}
+
+int32_t ScoreFrame::autoLayoutHook(int16_t mode, int32_t a, int32_t b) {
+    return runAutoLayoutHook(score_ ? &score_->layoutAbort : nullptr, mode, a, b);
 }
 
 bool ScoreFrame::performCommand(MCommand* command, const char* name)

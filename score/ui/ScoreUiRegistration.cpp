@@ -4,6 +4,7 @@
 #include "framework/FrameworkRegistration.h"
 #include "score/model/DeferredEventRemoval.h"
 #include "score/model/ScoreRegistration.h"
+#include "score/ui/AutoLayoutDialog.h"
 #include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/windows/UController.h"
@@ -33,7 +34,8 @@ RegistrationTable& scoreUiRegistrationTable()
     static RegistrationTable table("score_ui",
                                    {&scoreRegistrationTable(), &frameworkRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &windowsRegistrationTable()},
-                                   {&registerScoreMenuClasses, &registerScoreWindowFactoryClasses, &registerScoreIdleRelease});
+                                   {&registerScoreMenuClasses, &registerScoreWindowFactoryClasses, &registerScoreIdleRelease,
+                                    &registerAutoLayoutDialogClasses});
     return table;
 }
 
