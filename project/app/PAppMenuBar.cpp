@@ -284,6 +284,7 @@ UMenuBar* PApplication::createMenuBar()
         cmd(scores, "Scores", "staff set", "Staff Settings...");
         cmd(scores, "Scores", "set font", "Font Settings...");
         cmd(scores, "Score Functions", "flip", "Flip Stems");
+        cmd(scores, "Scores", "auto layout", "Auto Layout...");
     }
     cmd(midi, "Edit", "Open List Editor", "Open List Editor");
     sep(midi);

@@ -260,4 +260,34 @@ bool autoLayoutPage(Score& score)
     return true;
 }
 
+bool autoLayoutLines(Score& score, int16_t bars)
+{
+    ScoreLayout& engine = score.layout;
+    if (!score.pageMode() || !engine.tree || !engine.tree->firstSystem() || bars < 1 || bars > 20)
+        return false;
+    ScoreLayout::defaultBarsPerLine = bars;
+    ScoreLayout::FillRequest request;
+    request.operation = ScoreLayout::kAllCounts;
+    request.count = bars;
+    request.system = engine.tree->firstSystem();
+    request.cursor = engine.tree->firstBarMarker();
+    request.width = score.pageContentWidth;
+    engine.fillSystems(request);
+    engine.tree->pageWidth = float(score.pageContentWidth);
+    for (GrandStaff* system = engine.tree->firstSystem(); system; system = system->following())
+        engine.tree->spreadEvenly(*system);
+    AutoLayoutRequest run;
+    run.operation = 4;
+    score.currentStaff = score.firstStaff;
+    return autoLayout(score, run);
+}
+
+bool autoLayoutFromDialog(Score& score)
+{
+    if (!score.pageMode())
+        return false;
+    const int32_t bars = hook(score, ScoreEditHelper::kAutoLayoutDialog, 0, 0);
+    return bars > 0 && autoLayoutLines(score, int16_t(bars));
+}
+
 } // namespace lumetra

@@ -31,5 +31,11 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request);
 // The whole score from its first page: four bars per line, no staff hidden, the first
 // visible staff current.
 bool autoLayoutPage(Score& score);
+// Lines of `bars` bars (1 to 20) spread over the line, then laid out into pages from the
+// start; the same bars become the default of new lines.
+bool autoLayoutLines(Score& score, int16_t bars);
+// Asks the window for the bars of a line (the "Auto Layout" dialog) and lays them out so;
+// false when cancelled or outside page mode.
+bool autoLayoutFromDialog(Score& score);
 
 } // namespace lumetra
