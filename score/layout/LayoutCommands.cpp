@@ -98,67 +98,13 @@ bool LayoutFlagCommand::apply()
     return true;
 }
 
-uint16_t* HideYMarkerCommand::flagWord() const { return target ? &target->flags : nullptr; }
-uint16_t HideYMarkerCommand::flagBit() const { return Ymarker::kHidden; }
-uint16_t* BreakYMarkerCommand::flagWord() const { return target ? &target->flags : nullptr; }
-uint16_t BreakYMarkerCommand::flagBit() const { return Ymarker::kGroupStart; }
-uint16_t* BreakLastGStaffCommand::flagWord() const { return target ? &target->flags : nullptr; }
-uint16_t BreakLastGStaffCommand::flagBit() const { return GrandStaff::kBreakLast; }
-uint16_t* BreakFirstGStaffCommand::flagWord() const { return target ? &target->flags : nullptr; }
-uint16_t BreakFirstGStaffCommand::flagBit() const { return GrandStaff::kBreakFirst; }
-
 // --- the layout's form and tree --------------------------------------------------------------
-
-MReplaceLayoutCommand::MReplaceLayoutCommand(MLayout* layout, ScLayoutForm* form)
-    : target_(retainIfSet(layout)), form_(retainIfSet(form))
-{
-}
-
-MReplaceLayoutCommand::MReplaceLayoutCommand(const MReplaceLayoutCommand& other)
-    : LayoutCommand(other), target_(retainIfSet(other.target_)), form_(retainIfSet(other.form_))
-{
-}
-
-MReplaceLayoutCommand::~MReplaceLayoutCommand()
-{
-    releaseIfSet(form_);
-    releaseIfSet(target_);
-}
-
-bool MReplaceLayoutCommand::apply()
-{
-    if (!target_)
-        return false;
-    std::swap(target_->form, form_);
-    return true;
-}
 
 void MReplaceLayoutCommand::announce() { ScoreViews::broadcast(kFormRestored); }
 
-SaveLayoutXY::SaveLayoutXY(MLayout* layout, LayoutMarkerTree* tree) : target_(retainIfSet(layout)), tree_(retainIfSet(tree)) {}
-
-SaveLayoutXY::SaveLayoutXY(const SaveLayoutXY& other)
-    : LayoutCommand(other), target_(retainIfSet(other.target_)), tree_(retainIfSet(other.tree_))
-{
-}
-
-SaveLayoutXY::~SaveLayoutXY()
-{
-    releaseIfSet(tree_);
-    releaseIfSet(target_);
-}
-
-bool SaveLayoutXY::apply()
-{
-    if (!target_)
-        return false;
-    std::swap(target_->markerTree, tree_);
-    return true;
-}
-
 void SaveLayoutXY::announce()
 {
-    ScoreViews::broadcast(ScoreViews::kSavedRestored, kTreeAttribute, target_ ? target_->markerTree : nullptr);
+    ScoreViews::broadcast(ScoreViews::kSavedRestored, kTreeAttribute, getTarget() ? getTarget()->markerTree : nullptr);
 }
 
 void registerLayoutCommandClasses()

@@ -8,17 +8,16 @@
 // so an undo after the layout moved on to another tree changes an orphan, never freed memory.
 
 #include "model/commands/MCommand.h"
+#include "score/data/ScLayoutForm.h"
+#include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/MLayout.h"
+#include "score/layout/Xmarker.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace lumetra {
 
-class GrandStaff;
-class LayoutMarkerTree;
-class MLayout;
-class ScLayoutForm;
-class Xmarker;
-class Ymarker;
 
 class LayoutCommand : public MCommand {
     LUMETRA_DECLARE_CLASS(LayoutCommand, MCommand)
@@ -132,118 +131,112 @@ protected:
     virtual uint16_t flagBit() const = 0;
 };
 
-class HideYMarkerCommand : public LayoutFlagCommand {
-    LUMETRA_DECLARE_CLASS(HideYMarkerCommand, LayoutFlagCommand)
+// A toggle of one bit of a staff marker's or a system's flags.
+template <class Target, uint16_t Bit>
+class LayoutMarkerFlagCommand : public LayoutFlagCommand {
 public:
-    HideYMarkerCommand() = default;
-    HideYMarkerCommand(Ymarker* staff, int16_t state, LayoutMarkerTree* owner = nullptr)
-        : LayoutFlagCommand(state, owner), target(staff)
-    {
-    }
-    HideYMarkerCommand(const HideYMarkerCommand& other) = default;
-    CmObject* clone() const override { return new HideYMarkerCommand(*this); }
-    Ymarker* target = nullptr;
+    Target* target = nullptr;
 
 protected:
-    uint16_t* flagWord() const override;
-    uint16_t flagBit() const override;
-};
-
-class BreakYMarkerCommand : public LayoutFlagCommand {
-    LUMETRA_DECLARE_CLASS(BreakYMarkerCommand, LayoutFlagCommand)
-public:
-    BreakYMarkerCommand() = default;
-    BreakYMarkerCommand(Ymarker* staff, int16_t state, LayoutMarkerTree* owner = nullptr)
-        : LayoutFlagCommand(state, owner), target(staff)
+    LayoutMarkerFlagCommand() = default;
+    LayoutMarkerFlagCommand(Target* marker, int16_t state, LayoutMarkerTree* owner)
+        : LayoutFlagCommand(state, owner), target(marker)
     {
     }
-    BreakYMarkerCommand(const BreakYMarkerCommand& other) = default;
-    CmObject* clone() const override { return new BreakYMarkerCommand(*this); }
-    Ymarker* target = nullptr;
-
-protected:
-    uint16_t* flagWord() const override;
-    uint16_t flagBit() const override;
+    LayoutMarkerFlagCommand(const LayoutMarkerFlagCommand& other) = default;
+    uint16_t* flagWord() const override { return target ? &target->flags : nullptr; }
+    uint16_t flagBit() const override { return Bit; }
 };
 
-class BreakLastGStaffCommand : public LayoutFlagCommand {
-    LUMETRA_DECLARE_CLASS(BreakLastGStaffCommand, LayoutFlagCommand)
+#define LUMETRA_LAYOUT_FLAG_COMMAND(Name, Target, Bit)                                       \
+    class Name : public LayoutMarkerFlagCommand<Target, Bit> {                               \
+        LUMETRA_DECLARE_CLASS(Name, LayoutFlagCommand)                                       \
+    public:                                                                                  \
+        Name() = default;                                                                    \
+        Name(Target* marker, int16_t state, LayoutMarkerTree* owner = nullptr)              \
+            : LayoutMarkerFlagCommand(marker, state, owner)                                  \
+        {                                                                                    \
+        }                                                                                    \
+        Name(const Name& other) = default;                                                   \
+        CmObject* clone() const override { return new Name(*this); }                         \
+    }
+
+// The staff hidden on its system; the staff starting a bar-line group; the system's last and
+// first staff breaking the group.
+LUMETRA_LAYOUT_FLAG_COMMAND(HideYMarkerCommand, Ymarker, Ymarker::kHidden);
+LUMETRA_LAYOUT_FLAG_COMMAND(BreakYMarkerCommand, Ymarker, Ymarker::kGroupStart);
+LUMETRA_LAYOUT_FLAG_COMMAND(BreakLastGStaffCommand, GrandStaff, GrandStaff::kBreakLast);
+LUMETRA_LAYOUT_FLAG_COMMAND(BreakFirstGStaffCommand, GrandStaff, GrandStaff::kBreakFirst);
+#undef LUMETRA_LAYOUT_FLAG_COMMAND
+
+// Swaps one of the layout's parts (its form, its tree) with the one held; the command holds
+// a reference to the layout and to the part it keeps.
+template <class Part, Part* MLayout::*Member>
+class LayoutPartCommand : public LayoutCommand {
 public:
-    BreakLastGStaffCommand() = default;
-    BreakLastGStaffCommand(GrandStaff* system, int16_t state, LayoutMarkerTree* owner = nullptr)
-        : LayoutFlagCommand(state, owner), target(system)
+    MLayout* getTarget() const { return target_; }
+    Part* getPart() const { return part_; }
+
+protected:
+    LayoutPartCommand() = default;
+    LayoutPartCommand(MLayout* layout, Part* part) : target_(retainIfHeld(layout)), part_(retainIfHeld(part)) {}
+    LayoutPartCommand(const LayoutPartCommand& other)
+        : LayoutCommand(other), target_(retainIfHeld(other.target_)), part_(retainIfHeld(other.part_))
     {
     }
-    BreakLastGStaffCommand(const BreakLastGStaffCommand& other) = default;
-    CmObject* clone() const override { return new BreakLastGStaffCommand(*this); }
-    GrandStaff* target = nullptr;
-
-protected:
-    uint16_t* flagWord() const override;
-    uint16_t flagBit() const override;
-};
-
-class BreakFirstGStaffCommand : public LayoutFlagCommand {
-    LUMETRA_DECLARE_CLASS(BreakFirstGStaffCommand, LayoutFlagCommand)
-public:
-    BreakFirstGStaffCommand() = default;
-    BreakFirstGStaffCommand(GrandStaff* system, int16_t state, LayoutMarkerTree* owner = nullptr)
-        : LayoutFlagCommand(state, owner), target(system)
+    ~LayoutPartCommand() override
     {
+        if (part_)
+            part_->release();
+        if (target_)
+            target_->release();
     }
-    BreakFirstGStaffCommand(const BreakFirstGStaffCommand& other) = default;
-    CmObject* clone() const override { return new BreakFirstGStaffCommand(*this); }
-    GrandStaff* target = nullptr;
+    bool apply() override
+    {
+        if (!target_)
+            return false;
+        std::swap(target_->*Member, part_);
+        return true;
+    }
 
-protected:
-    uint16_t* flagWord() const override;
-    uint16_t flagBit() const override;
+private:
+    template <class T>
+    static T* retainIfHeld(T* object)
+    {
+        if (object)
+            object->retain();
+        return object;
+    }
+    MLayout* target_ = nullptr;
+    Part* part_ = nullptr;
 };
 
-// Swaps the layout's form with the one held (one reference each way).
-class MReplaceLayoutCommand : public LayoutCommand {
+// The layout's form; the views hear "form restored".
+class MReplaceLayoutCommand : public LayoutPartCommand<ScLayoutForm, &MLayout::form> {
     LUMETRA_DECLARE_CLASS(MReplaceLayoutCommand, LayoutCommand)
 public:
     MReplaceLayoutCommand() = default;
-    // Takes a reference of its own to the form and to the layout.
-    MReplaceLayoutCommand(MLayout* layout, ScLayoutForm* form);
-    MReplaceLayoutCommand(const MReplaceLayoutCommand& other);
-    ~MReplaceLayoutCommand() override;
+    MReplaceLayoutCommand(MLayout* layout, ScLayoutForm* form) : LayoutPartCommand(layout, form) {}
+    MReplaceLayoutCommand(const MReplaceLayoutCommand& other) = default;
     CmObject* clone() const override { return new MReplaceLayoutCommand(*this); }
-
-    MLayout* getTarget() const { return target_; }
-    ScLayoutForm* getForm() const { return form_; }
+    ScLayoutForm* getForm() const { return getPart(); }
 
 protected:
-    bool apply() override;
     void announce() override;
-
-private:
-    MLayout* target_ = nullptr;
-    ScLayoutForm* form_ = nullptr;
 };
 
-// Swaps the layout's marker tree with the one held; the message names the tree installed.
-class SaveLayoutXY : public LayoutCommand {
+// The layout's marker tree; the message names the tree installed.
+class SaveLayoutXY : public LayoutPartCommand<LayoutMarkerTree, &MLayout::markerTree> {
     LUMETRA_DECLARE_CLASS(SaveLayoutXY, LayoutCommand)
 public:
     SaveLayoutXY() = default;
-    // Takes a reference of its own to the tree and to the layout.
-    SaveLayoutXY(MLayout* layout, LayoutMarkerTree* tree);
-    SaveLayoutXY(const SaveLayoutXY& other);
-    ~SaveLayoutXY() override;
+    SaveLayoutXY(MLayout* layout, LayoutMarkerTree* tree) : LayoutPartCommand(layout, tree) {}
+    SaveLayoutXY(const SaveLayoutXY& other) = default;
     CmObject* clone() const override { return new SaveLayoutXY(*this); }
-
-    MLayout* getTarget() const { return target_; }
-    LayoutMarkerTree* getTree() const { return tree_; }
+    LayoutMarkerTree* getTree() const { return getPart(); }
 
 protected:
-    bool apply() override;
     void announce() override;
-
-private:
-    MLayout* target_ = nullptr;
-    LayoutMarkerTree* tree_ = nullptr;
 };
 
 void registerLayoutCommandClasses();
