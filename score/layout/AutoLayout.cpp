@@ -1,8 +1,10 @@
 #include "score/layout/AutoLayout.h"
 
+#include "model/MRoot.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/ScoreLayout.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
 #include "score/model/Voice.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/settings/ScSettingsSets.h"
@@ -133,6 +135,10 @@ struct RunScope {
     bool invalidate = false;
     ~RunScope()
     {
+        // The stored layout changed: the project is saved with it, or asked about on close.
+        if (score.layout.layout && score.context)
+            if (MRoot* root = score.context->getRoot())
+                root->setModified();
         if (progressOpen)
             hook(score, ScoreEditHelper::kAutoLayoutCloseProgress, 0, 0);
         score.layout.mode = 0;

@@ -83,6 +83,7 @@ protected:
 TEST_F(AutoLayout, PagesAreFilledLineByLineAndEveryLineIsJustified)
 {
     open(24, 4000);
+    EXPECT_FALSE(root->isModified());
     AutoLayoutRequest request;
     ASSERT_TRUE(autoLayout(*score, request));
     LayoutMarkerTree& tree = *score->layout.tree;
@@ -113,6 +114,7 @@ TEST_F(AutoLayout, PagesAreFilledLineByLineAndEveryLineIsJustified)
             EXPECT_GT(m->following()->y, 0.0f);
     }
     EXPECT_EQ(score->layout.mode, 0);
+    EXPECT_TRUE(root->isModified()) << "the stored layout changed: the project is to be saved";
     // A second run finds the lines justified and the pages where they were.
     ASSERT_TRUE(autoLayout(*score, request));
     EXPECT_EQ(pageStarts(), starts);
