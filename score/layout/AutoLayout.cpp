@@ -199,7 +199,7 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
     PageWalk walk{score, engine, float(scoreUnit()), float(ScSpacingSet::global().distances[kSpAddAutoSpace])};
     walk.keepFirstDistance = keepFirstDistance;
     int32_t page = std::max<int32_t>(scope.shownPage, 0);
-    const int32_t limitTick = request.limitTick;
+    int32_t limitTick = request.limitTick;
     GrandStaff* pageStart = engine.tree->systemAt(std::max(ScoreLayout::resumeTick, score.shownStart));
     bool result = true;
     while (pageStart) {
@@ -238,6 +238,12 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
             score.layoutAbort = 0;
             result = false;
             break;
+        }
+        // From the shown start, the later pages go on as from the current staff, unlimited.
+        if (operation == 4) {
+            operation = 1;
+            engine.mode = operation;
+            limitTick = INT32_MAX;
         }
         if (request.onePage || !next)
             break;

@@ -135,6 +135,39 @@ TEST_F(AutoLayout, TheOptionKeyLaysOutOnePage)
     EXPECT_EQ(starts[1]->firstStaffMarker()->y, 5000.0f);
 }
 
+// A tick limit ends a page before the first line from it on (never the page's first line);
+// from the shown start (operation 4) only the first page is limited.
+TEST_F(AutoLayout, ATickLimitEndsThePageBeforeIt)
+{
+    struct Case {
+        int16_t operation;
+        std::vector<int32_t> pageStartLines;
+    } cases[] = {
+        {1, {0, 2, 3, 4, 5}},
+        {4, {0, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        if (score)
+            score->release();
+        score = nullptr;
+        open(24, 4000);
+        std::vector<GrandStaff*> lines;
+        for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following())
+            lines.push_back(s);
+        ASSERT_EQ(lines.size(), 6u);
+        AutoLayoutRequest request;
+        request.operation = c.operation;
+        request.limitTick = lines[2]->start;
+        ASSERT_TRUE(autoLayout(*score, request));
+        std::vector<int32_t> starts;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i]->startsPage())
+                starts.push_back(int32_t(i));
+        EXPECT_EQ(starts, c.pageStartLines);
+    }
+}
+
 // However tall, a page's first line stays on it: on pages lower than one line of two staves
 // each line has a page of its own.
 TEST_F(AutoLayout, APagesFirstLineIsNeverMovedOn)

@@ -4,18 +4,24 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/tests/TempFolder.h"
+#include "platform/raster/CopyBits.h"
+#include "platform/raster/Fonts.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "score/model/ScoreSeams.h"
 #include "score/ui/AutoLayoutDialog.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UProgressBar.h"
 #include "ui/controls/UProgressDialog.h"
+#include "ui/controls/tests/SmallDialogScene.h"
+#include "ui/draw/UScheme.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace lumetra::testing {
@@ -109,6 +115,26 @@ TEST_F(AutoLayoutDialogTest, TheSkinsDialogRunsModallyFromTheHook)
     host.hold(400);
     host.key(ui::kKeyEscape).hold(100);
     EXPECT_EQ(runAutoLayoutHook(nullptr, ScoreEditHelper::kAutoLayoutDialog, 0, 0), 0);
+}
+
+// The dialog as the program's skin lays it out: the bars' label and box, Cancel and OK.
+TEST_F(AutoLayoutDialogTest, TheDialogAsItIsSeen)
+{
+    raster::setTestFontMode(true);
+    auto* made = new UScheme;
+    UScheme::setSchemes(made, made, made);
+    made->release();
+    UScheme::initSchemes();
+    ASSERT_TRUE(UIWizard::instance().loadSkinFile(FNPath(LUMETRA_DEFAULT_SKIN_XML, kPathFile)));
+    AutoLayoutBars::instance().bars = 12;
+    const std::function<raster::PixelMap()> screen = [this] {
+        host.server().flush();
+        return copyOf(host.server().composite());
+    };
+    const raster::PixelMap shown = captureModalDialog(host.server(), screen, [] { AutoLayoutDialog::run(); });
+    expectGolden(shown, LUMETRA_SCORE_UI_TEST_DATA, "auto-layout-dialog", 0);
+    UScheme::resetSchemes();
+    raster::setTestFontMode(false);
 }
 
 // One progress display from mode 1 to mode 4; its Abort sets the flag it was opened with.
