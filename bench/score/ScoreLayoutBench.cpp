@@ -5,6 +5,7 @@
 // layout costs what its pages do one by one. The scores are built outside the timing; the
 // figures are counters of one run.
 #include "midi/tracks/MidiTracksRegistration.h"
+#include "score/layout/AutoLayout.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/ScoreLayout.h"
 #include "score/model/ScoreRegistration.h"
@@ -76,6 +77,76 @@ void BM_LayingOutALongScoreAgainstItsPagesOneByOne(benchmark::State& state)
     setScoreUnit(4);
 }
 BENCHMARK(BM_LayingOutALongScoreAgainstItsPagesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Counts the pages an auto layout reports, and presses Cancel on the first when asked.
+class PageCounter : public ScoreEditHelper {
+public:
+    int32_t autoLayoutHook(int16_t mode, int32_t, int32_t) override
+    {
+        if (mode == kAutoLayoutOpenProgress || mode == kAutoLayoutProgress) {
+            ++pages;
+            if (cancel && score)
+                score->layoutAbort = 1;
+        }
+        return 0;
+    }
+    Score* score = nullptr;
+    bool cancel = false;
+    int32_t pages = 0;
+};
+
+// Auto layout of a score of 50 pages of sixteen staves (a line of four bars fills a page)
+// against its plainest peer: the auto layout of a score of one page, done 50 times. A ratio
+// near 1 says a page costs the same however long the score. Then a run cancelled on its first
+// page: the pages it laid out (at most 1).
+void BM_AutoLayoutOfALongScoreAgainstOnePageAtATime(benchmark::State& state)
+{
+    setScoreUnit(16);
+    ScSpacingSet::global().initDefaults();
+    ScBeamSet::global().initDefaults();
+    constexpr int32_t kPages = 50;
+    double longSeconds = 0.0, pageSeconds = 0.0;
+    int32_t pages = 0, cancelledPages = 0;
+    auto laidOut = [](int32_t bars, PageCounter& counter) {
+        std::unique_ptr<BenchStaves> staves = builtOnPages(bars);
+        layOutScore(*staves->score);
+        counter.score = staves->score;
+        staves->score->helper = &counter;
+        return staves;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        PageCounter longCounter;
+        std::unique_ptr<BenchStaves> whole = laidOut(kPages * kPageBars, longCounter);
+        state.ResumeTiming();
+        longSeconds += secondsOf([&] { autoLayout(*whole->score, AutoLayoutRequest{}); });
+        pages = longCounter.pages;
+        state.PauseTiming();
+        std::vector<PageCounter> counters(kPages);
+        std::vector<std::unique_ptr<BenchStaves>> single;
+        for (int32_t i = 0; i < kPages; ++i)
+            single.push_back(laidOut(kPageBars, counters[size_t(i)]));
+        state.ResumeTiming();
+        pageSeconds += secondsOf([&] {
+            for (auto& one : single)
+                autoLayout(*one->score, AutoLayoutRequest{});
+        });
+        state.PauseTiming();
+        PageCounter cancelling;
+        cancelling.cancel = true;
+        std::unique_ptr<BenchStaves> cancelled = laidOut(kPages * kPageBars, cancelling);
+        autoLayout(*cancelled->score, AutoLayoutRequest{});
+        cancelledPages = cancelling.pages;
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages_before_cancel"] = cancelledPages;
+    state.counters["long_ms"] = longSeconds / double(state.iterations()) * 1e3;
+    state.counters["pages_ms"] = pageSeconds / double(state.iterations()) * 1e3;
+    state.counters["long_over_pages"] = pageSeconds > 0 ? longSeconds / pageSeconds : 0.0;
+    setScoreUnit(4);
+}
+BENCHMARK(BM_AutoLayoutOfALongScoreAgainstOnePageAtATime)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -101,7 +101,7 @@ bool takesOption(const std::string& command, const std::string& option)
     if (command == "set-mixer")
         return option == "--track" || option == "--master" || isMixerOption(option);
     if (command == "score")
-        return option == "--tracks" || option == "--dump" || option == "--page";
+        return option == "--tracks" || option == "--dump" || option == "--page" || option == "--auto-layout";
     if (command == "process")
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
                option == "--set" || option == "--file";
@@ -129,7 +129,7 @@ bool isValueOption(const std::string& option)
                                         "--program",     "--param",     "--instrument", "--midi-out",
                                         "--event",       "--set",       "--file",     "--tag",
                                         "--sync",        "--jack-transport", "--send-mtc", "--send-clock",
-                                        "--mmc",         "--tracks",        "--load",       "--drive",
+                                        "--mmc",         "--tracks",        "--auto-layout",        "--load",       "--drive",
                                         "--folder",      "--port",          "--requests",
                                         "--arrangement", "--part",     "--condition",  "--action",
                                         "--function"};
@@ -311,6 +311,10 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.dump = true;
     } else if (option == "--page") {
         options.page = true;
+    } else if (option == "--auto-layout") {
+        if (!parseWholeNumber(value, whole) || whole < 1 || whole > 20)
+            return fail(error, "--auto-layout takes the bars of a line, from 1 to 20, not \"" + value + "\"");
+        options.autoLayoutBars = int32_t(whole);
     } else if (option == "--port") {
         if (!parseWholeNumber(value, whole) || whole < 0 || whole > 65535)
             return fail(error, "--port takes a port number from 0 to 65535 (0: one the system picks), not \"" + value +
@@ -389,8 +393,9 @@ const char* usageText()
            "  cleanup FOLDER [--trash]\n"
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"
-           "  score P --tracks N[,N]... --dump [--page]  the score of the tracks' MIDI parts: context, staves, bars,\n"
-           "                          its lines and pages (--page: laid out on pages, a new layout stored)\n"
+           "  score P --tracks N[,N]... --dump [--page [--auto-layout BARS]]  the score of the tracks' MIDI parts:\n"
+           "                          context, staves, bars, its lines and pages (--page: laid out on pages, a new\n"
+           "                          layout stored; --auto-layout: lines of BARS bars laid out into pages, stored)\n"
            "  fetch URL OUT  the resource of a file, http or https URL into the file OUT\n"
            "  web-serve ROOT [--port P] [--requests N]  serves the folder ROOT on 127.0.0.1 for N requests\n"
            "                               (default 1; port 0, the default, lets the system pick one)\n"
@@ -523,6 +528,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         return fail(error, "record needs --track");
     if (options.command == "score" && (options.tracks.empty() || !options.dump))
         return fail(error, "score needs --tracks and --dump");
+    if (options.command == "score" && options.autoLayoutBars && !options.page)
+        return fail(error, "--auto-layout needs --page");
     if (options.command == "process" && (!options.track || !options.event))
         return fail(error, "process needs --track and --event");
     if (options.from && options.to && !(*options.from < *options.to))

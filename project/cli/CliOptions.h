@@ -95,6 +95,8 @@ struct CliOptions {
     bool dump = false;
     // Page mode: the stored layout of the tracks, else a new one stored in the project.
     bool page = false;
+    // With page mode: auto layout of lines of this many bars (1 to 20); 0 none.
+    int32_t autoLayoutBars = 0;
     // web-serve: the port (0: the system picks one) and how many requests are served.
     uint16_t port = 0;
     int32_t requests = 1;

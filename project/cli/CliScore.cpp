@@ -17,6 +17,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/elements/Tuplet.h"
+#include "score/layout/AutoLayout.h"
 #include "score/layout/MLayout.h"
 #include "score/model/AccidentalPass.h"
 #include "score/model/ScEventRef.h"
@@ -295,6 +296,12 @@ int commandScore(const CliOptions& options, CliSession& session)
             buildErrors.push_back("Score Error " + std::to_string(error.code));
         }
     }
+    bool autoLaidOut = false;
+    if (options.autoLayoutBars && buildErrors.empty()) {
+        autoLaidOut = autoLayoutLines(*score, int16_t(options.autoLayoutBars));
+        if (!autoLaidOut)
+            buildErrors.push_back("Auto layout failed");
+    }
 
     auto numberOf = [&tracks](const MTrackEvent* track) {
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -349,7 +356,7 @@ int commandScore(const CliOptions& options, CliSession& session)
         text += elementLines(staff, ++staffNumber);
     score->release();
     // A new page layout is the project's from now on.
-    if (options.page && !storedLayout)
+    if (options.page && (!storedLayout || autoLaidOut))
         if (const int saved = saveProject(project); saved != kExitDone)
             return saved;
     if (!text.empty() && text.back() == '\n')

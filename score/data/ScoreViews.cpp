@@ -25,7 +25,9 @@ void ScoreViews::join(CmObject* controller)
 
 void ScoreViews::leave(CmObject* controller) { std::erase(views(), controller); }
 
-int32_t ScoreViews::broadcast(const char* name)
+int32_t ScoreViews::broadcast(const char* name) { return broadcast(name, nullptr, nullptr); }
+
+int32_t ScoreViews::broadcast(const char* name, const char* attribute, CmObject* object)
 {
     // A controller may leave while it handles the message: walk a copy.
     const std::vector<CmObject*> open = views();
@@ -33,6 +35,8 @@ int32_t ScoreViews::broadcast(const char* name)
         if (std::find(views().begin(), views().end(), controller) == views().end())
             continue;
         auto* message = new FMessage(name);
+        if (attribute && object)
+            message->setObject(attribute, object, 0);
         offerMessage(controller, message);
         message->release();
     }

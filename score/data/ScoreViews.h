@@ -20,6 +20,8 @@ public:
     // Offers a message of the name to every open view's controller, in the order they
     // joined; answers how many there were. Main thread only.
     static int32_t broadcast(const char* name);
+    // The same with an object attribute the message only points to (none: no attribute).
+    static int32_t broadcast(const char* name, const char* attribute, CmObject* object);
     static void resetForTesting();
 };
 

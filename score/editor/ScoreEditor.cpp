@@ -26,6 +26,7 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
+#include "score/layout/AutoLayout.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -125,6 +126,8 @@ constexpr PitchMove kPitchMoves[] = {
     {"Nudge", "Top", 1},
     {"Nudge", "Bottom", -1},
 };
+
+constexpr const char* kAutoLayoutAction = "auto layout";
 
 const PitchMove* pitchMoveOf(GAction* action)
 {
@@ -613,6 +616,17 @@ bool ScoreEditController::handleMessage(FMessage* message)
         ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr;
         if (move && frame) {
             const bool done = message->isID(kActionQuery) || moveSelectedNotes(*frame, move->steps, "Transpose");
+            setMessageAnswer(message, done ? 1 : 0);
+            return done;
+        }
+        // Auto layout works on pages: the item is there only in page mode.
+        if (action && frame && action->getCategory().compare("Scores") == 0 &&
+            action->getName().compare(kAutoLayoutAction) == 0) {
+            Score* score = frame->getScore();
+            const bool pages = score && score->pageMode();
+            const bool done = pages && (message->isID(kActionQuery) || autoLayoutFromDialog(*score));
+            if (done && message->isID(kActionPerform) && view_)
+                view_->scoreRebuilt();
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }

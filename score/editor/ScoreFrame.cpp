@@ -26,6 +26,7 @@
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/controls/UValue.h"
+#include "score/ui/AutoLayoutDialog.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
 
@@ -257,6 +258,10 @@ void ScoreFrame::update(CmObject* sender, int32_t hint)
             return;
         }
     FShared::update(sender, hint);
+}
+
+int32_t ScoreFrame::autoLayoutHook(int16_t mode, int32_t a, int32_t b) {
+    return runAutoLayoutHook(score_ ? &score_->layoutAbort : nullptr, mode, a, b);
 }
 
 bool ScoreFrame::performCommand(MCommand* command, const char* name)

@@ -114,6 +114,8 @@ public:
     bool hasWindow() const override;
     void releaseLater(FShared* object) override;
     void postCloseWindow() override {}
+    // Page layout's dialog and progress display.
+    int32_t autoLayoutHook(int16_t mode, int32_t a, int32_t b) override;
 
 private:
     void releaseScore();

@@ -3,6 +3,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "score/layout/LayoutCommands.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
 
@@ -208,20 +209,36 @@ void LayoutMarkerTree::setBarWidths(GrandStaff& system, const std::vector<float>
     });
 }
 
-void LayoutMarkerTree::scaleSystem(GrandStaff& system, float oldWidth, bool scaleIndent, float newWidth)
+void LayoutMarkerTree::scaleSystem(GrandStaff& system, ScoreFrameState* sink, float oldWidth, bool scaleIndent, float newWidth)
 {
     if (oldWidth == newWidth || oldWidth == 0.0f)
         return;
     const double factor = double(newWidth) / double(oldWidth);
-    if (scaleIndent)
-        system.indent = float(system.indent * factor);
+    if (scaleIndent) {
+        const float indent = float(system.indent * factor);
+        if (sink)
+            sink->performCommand(new GStaffData(&system, indent, this), LayoutCommand::kMoveBars);
+        else
+            system.indent = indent;
+    }
     double left = 0.0;
     forEachBar(system, [&](Xmarker& bar) {
         const double right = left + bar.width;
-        bar.x = float(left * factor);
-        bar.width = float(right * factor) - bar.x;
+        const float x = float(left * factor);
+        const float width = float(right * factor) - x;
         left = right;
+        moveBar(bar, x, width, sink);
     });
+}
+
+void LayoutMarkerTree::moveBar(Xmarker& bar, float x, float width, ScoreFrameState* sink)
+{
+    if (sink) {
+        sink->performCommand(new XmarkerData(&bar, x, width, this), LayoutCommand::kMoveBars);
+        return;
+    }
+    bar.x = x;
+    bar.width = width;
 }
 
 void LayoutMarkerTree::setPageWidth(float width)
@@ -229,7 +246,7 @@ void LayoutMarkerTree::setPageWidth(float width)
     if (!(width > 0.0f) || width == pageWidth)
         return;
     for (GrandStaff* system = firstSystem(); system; system = system->following())
-        scaleSystem(*system, pageWidth, true, width);
+        scaleSystem(*system, nullptr, pageWidth, true, width);
     pageWidth = width;
 }
 
@@ -391,7 +408,7 @@ void LayoutMarkerTree::extendTo(Score& score, int32_t to, int32_t barsPerLine, f
     const int32_t from = last ? last->start + last->length : score.rangeStart;
     buildSystems(score, from, to, barsPerLine, score.countUsedStaves(), staffDistance);
     for (GrandStaff* system = last ? last->following() : firstSystem(); system; system = system->following())
-        scaleSystem(*system, pageWidth, false, float(score.pageContentWidth));
+        scaleSystem(*system, nullptr, pageWidth, false, float(score.pageContentWidth));
 }
 
 void LayoutMarkerTree::truncateAt(Score& score, int32_t tick)

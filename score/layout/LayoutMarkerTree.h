@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class Score;
+class ScoreFrameState;
 
 // The score's staff numbers in order: 2 × the track's position, plus 1 for the lower staff
 // of a track on two staves.
@@ -66,8 +67,11 @@ public:
     void spreadEvenly(GrandStaff& system);
     void setBarWidths(GrandStaff& system, const std::vector<float>& widths, float startX);
     // Scales the line from oldWidth to newWidth keeping its bars contiguous (each bar's
-    // edges are the old cumulative edges scaled, so rounding opens no gaps).
-    void scaleSystem(GrandStaff& system, float oldWidth, bool scaleIndent, float newWidth);
+    // edges are the old cumulative edges scaled, so rounding opens no gaps). With a sink every
+    // change is an undoable "Move Bars" command performed through it.
+    void scaleSystem(GrandStaff& system, ScoreFrameState* sink, float oldWidth, bool scaleIndent, float newWidth);
+    // Gives the bar its x and width: through an undoable "Move Bars" command with a sink.
+    void moveBar(Xmarker& bar, float x, float width, ScoreFrameState* sink);
     void setPageWidth(float width);
     Xmarker* markRange(int32_t from, int32_t to);
     Xmarker* unmarkRange(int32_t from, int32_t to);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace lumetra {
@@ -158,7 +159,7 @@ void ScoreLayout::fillSystems(FillRequest& request)
             }
             system->barCount = taken;
             if (rescale > 0) {
-                tree->scaleSystem(*system, tree->pageWidth, false, float(width));
+                tree->scaleSystem(*system, nullptr, tree->pageWidth, false, float(width));
                 if (request.operation == kFirstCount)
                     rescale = 0;
             }
@@ -438,6 +439,59 @@ void ScoreLayout::paginate(bool resetPositions)
         for (GrandStaff* s = first; s; s = s->following())
             if (!s->startsPage())
                 s->y = 0.0f;
+}
+
+bool ScoreLayout::justifySystem(GrandStaff& system, bool undoable, bool relayout, bool invalidate)
+{
+    int32_t count = 0;
+    double widths = 0.0;
+    double natural = 0.0;
+    bool measured = true;
+    LayoutMarkerTree::forEachBar(system, [&](const Xmarker& bar) {
+        measured = measured && (bar.flags & Xmarker::kMeasured);
+        widths += bar.width != 0.0f ? bar.width : bar.naturalWidth;
+        natural += bar.naturalWidth;
+        ++count;
+    });
+    if (!measured || count == 0)
+        return false;
+    const double extra = (widths - natural) / count;
+    ScoreFrameState* sink = undoable && score ? score->mode : nullptr;
+    double x = 0.0;
+    LayoutMarkerTree::forEachBar(system, [&](Xmarker& bar) {
+        const auto newX = float(x);
+        const auto newWidth = float(bar.naturalWidth + extra);
+        if (bar.x != newX || bar.width != newWidth)
+            tree->moveBar(bar, newX, newWidth, sink);
+        x = std::trunc(double(newX) + double(newWidth));
+    });
+    if (relayout)
+        placeStaves();
+    if (invalidate && score && score->mode) {
+        // From three staff units above the line's first staff to three below its last.
+        Voice* first = nullptr;
+        Voice* last = nullptr;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+            if (staff->marker && staff->marker->owner == &system) {
+                first = first ? first : staff;
+                last = staff;
+            }
+        }
+        if (first) {
+            const int32_t margin = int32_t(3 * unitF());
+            ScRect rect = score->visibleRect;
+            rect.top = int32_t(first->y) - margin;
+            rect.bottom = int32_t(last->y) + last->bounds.bottom + margin;
+            score->mode->invalidate(rect);
+        }
+        ScMask update;
+        update.kind = ScMask::kFull;
+        update.from = system.start;
+        update.to = system.start + system.length;
+        update.score = score;
+        score->mode->rebuildRange(update);
+    }
+    return true;
 }
 
 int32_t ScoreLayout::pageOf(const GrandStaff* system) const

@@ -79,6 +79,13 @@ public:
     void equalizeStaffHeights(Voice* staff) const;
     void applyBraceGroups() const;
     void paginate(bool resetPositions);
+    // Gives every bar of the line its natural width plus the line's average extra (what the
+    // bars' widths exceed their natural widths by, shared equally), each starting where the
+    // one before ends (truncated to a whole unit). Bars that already sit so stay untouched;
+    // the others move through "Move Bars" commands when undoable, else directly. With
+    // relayout the staves are placed again; with invalidate the line is redrawn and rebuilt.
+    // False, changing nothing, when a bar of the line has no measured natural width.
+    bool justifySystem(GrandStaff& system, bool undoable, bool relayout, bool invalidate);
 
     int16_t systemEnd(int32_t tick, int32_t& end) const;
     int16_t estimatePageEnd(int32_t tick, int32_t& end) const;

@@ -5,6 +5,7 @@
 #include "score/data/ScoreDataRegistration.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Note.h"
+#include "score/layout/LayoutCommands.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/model/El.h"
@@ -20,7 +21,8 @@ RegistrationTable& scoreRegistrationTable()
     static RegistrationTable table(
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
         {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass,
-         &registerLayoutMarkerClasses, &registerLayoutMarkerTreeClass, &registerLayoutEventClasses});
+         &registerLayoutMarkerClasses, &registerLayoutMarkerTreeClass, &registerLayoutEventClasses,
+         &registerLayoutCommandClasses});
     return table;
 }
 

@@ -216,6 +216,12 @@ public:
     // Asks once whether notes that belong to no voice are to be corrected ("Correct") or left
     // ("Ignore"); without a window to ask in they are left.
     virtual bool confirmVoiceCorrection() { return false; }
+    // Page layout's part of the window: mode -1 runs the "Auto Layout" dialog and answers the
+    // bars chosen (0 when cancelled); 1 opens the progress display and, like 2, shows position
+    // a of range end b; 4 closes it. Without a window nothing is shown.
+    enum : int16_t { kAutoLayoutDialog = -1, kAutoLayoutOpenProgress = 1, kAutoLayoutProgress = 2,
+                     kAutoLayoutCloseProgress = 4 };
+    virtual int32_t autoLayoutHook(int16_t, int32_t, int32_t) { return 0; }
 };
 
 // The editor's edit state of one score: what an edit collected.

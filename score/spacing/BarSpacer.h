@@ -33,6 +33,7 @@ enum : int32_t {
     kSpSpaceAtBegin = 11,
     kSpGraceExtraDst = 22,
     kSpBetweenStaves = 27,
+    kSpAddAutoSpace = 34,
 };
 
 // The header elements of one tick over a grand staff, measured.

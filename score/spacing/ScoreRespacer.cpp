@@ -373,7 +373,8 @@ void layOutScore(Score& score)
     dealIntoSystems(score, lastOfFirst);
     respacer.spaceAllSystems(tree);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
-    if (!score.pageMode())
+    // An auto layout reads back where the staves go when stacked by what they hold.
+    if (!score.pageMode() || engine.mode != 0)
         respacer.stackStaves();
 }
 

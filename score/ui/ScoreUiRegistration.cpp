@@ -4,6 +4,7 @@
 #include "framework/FrameworkRegistration.h"
 #include "score/model/DeferredEventRemoval.h"
 #include "score/model/ScoreRegistration.h"
+#include "score/ui/AutoLayoutDialog.h"
 #include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreFilters.h"
 #include "score/ui/ScoreMenu.h"
@@ -34,7 +35,8 @@ RegistrationTable& scoreUiRegistrationTable()
     static RegistrationTable table("score_ui",
                                    {&scoreRegistrationTable(), &frameworkRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &windowsRegistrationTable()},
-                                   {&registerScoreMenuClasses, &registerScoreFilterClasses, &registerScoreWindowFactoryClasses, &registerScoreIdleRelease});
+                                   {&registerScoreMenuClasses, &registerScoreFilterClasses, &registerScoreWindowFactoryClasses, &registerScoreIdleRelease,
+                                    &registerAutoLayoutDialogClasses});
     return table;
 }
 

@@ -288,6 +288,7 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
         {"File/PageSetup", "the track sheet window in front"},
         {"File/Print", "the track sheet window in front"},
         {"MIDI/ONote Conversion", "a selected MIDI part on a track that uses a drum map"},
+        {"Scores/auto layout", "a score window in page mode in front"},
     };
     const std::set<std::string> leftOut = commandsStatusLeavesOut();
     std::vector<std::string> unhandled, handledThoughLeftOut;

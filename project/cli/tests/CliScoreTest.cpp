@@ -822,5 +822,62 @@ TEST_F(CliScoreTest, TheScoreIsLaidOutInLinesAndItsPageLayoutIsStoredWithTheProj
     EXPECT_EQ(systemsOf(three)[0].last, 2);
 }
 
+// Auto layout from the command line: lines of the asked-for bars laid out into pages, each
+// line's bars justified, the layout stored; the bars of a line are 1 to 20 and need --page.
+TEST_F(CliScoreTest, AutoLayoutMakesLinesOfTheBarsAskedForIntoPagesAndStoresThem)
+{
+    const std::string project = longProject();
+    for (const char* refused : {"0", "21", "x"}) {
+        const CliRun bad = cli({"score", project, "--tracks", "1,2,3", "--dump", "--page", "--auto-layout", refused});
+        EXPECT_NE(bad.code, 0) << refused;
+        EXPECT_NE(bad.err.find("--auto-layout takes the bars of a line, from 1 to 20"), std::string::npos) << bad.err;
+    }
+    const CliRun noPage = cli({"score", project, "--tracks", "1,2,3", "--dump", "--auto-layout", "3"});
+    EXPECT_NE(noPage.code, 0);
+    EXPECT_NE(noPage.err.find("--auto-layout needs --page"), std::string::npos) << noPage.err;
+
+    const std::vector<DumpedSystem> plain =
+        systemsOf(layoutOf(cli({"score", project, "--tracks", "1,2,3", "--dump", "--page"}).out));
+    ASSERT_FALSE(plain.empty());
+    const int lastBar = plain.back().last;
+    for (const int bars : {1, 3, 20}) {
+        SCOPED_TRACE(bars);
+        const CliRun run = cli({"score", project, "--tracks", "1,2,3", "--dump", "--page", "--auto-layout",
+                                std::to_string(bars)});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out.find("Auto layout failed"), std::string::npos) << run.out;
+        const std::vector<DumpedSystem> lines = systemsOf(layoutOf(run.out));
+        ASSERT_FALSE(lines.empty()) << run.out;
+        int pages = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const DumpedSystem& s = lines[i];
+            // Every line but the last holds the bars asked for, the whole score in order.
+            if (i + 1 < lines.size()) {
+                EXPECT_EQ(s.last - s.first + 1, bars) << i;
+            }
+            EXPECT_EQ(s.first, i ? lines[i - 1].last + 1 : 1);
+            EXPECT_GE(s.page, pages);
+            EXPECT_LE(s.page, pages + 1) << "pages follow one another";
+            pages = s.page;
+        }
+        EXPECT_EQ(lines.back().last, lastBar);
+        if (bars == 1) {
+            EXPECT_GT(pages, 1) << "a line of three staves a bar fills more than a page";
+        }
+        // Stored: the next plain run shows the same lines and pages.
+        const CliRun again = cli({"score", project, "--tracks", "1,2,3", "--dump", "--page"});
+        ASSERT_EQ(again.code, 0) << again.err;
+        const std::vector<std::string> layout = layoutOf(again.out);
+        ASSERT_FALSE(layout.empty());
+        EXPECT_EQ(layout[0].rfind("Layout: \"Layout Piano\", stored, page mode, ", 0), 0u) << layout[0];
+        const std::vector<DumpedSystem> stored = systemsOf(layout);
+        ASSERT_EQ(stored.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(stored[i].page, lines[i].page) << i;
+            EXPECT_EQ(stored[i].widths, lines[i].widths) << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace lumetra::test

@@ -126,7 +126,7 @@ TEST_F(LayoutTree, SpreadingScalingAndThePageWidth)
 
     // Uneven widths scaled from 1000 to 500 stay contiguous.
     t.setBarWidths(line, {333.3f, 111.1f, 222.2f, 333.4f}, 0.0f);
-    t.scaleSystem(line, 1000.0f, false, 500.0f);
+    t.scaleSystem(line, nullptr, 1000.0f, false, 500.0f);
     float right = 0.0f;
     LayoutMarkerTree::forEachBar(line, [&](const Xmarker& b) {
         EXPECT_EQ(b.x, right);

@@ -1,0 +1,41 @@
+#pragma once
+// Auto layout of page mode: the score's staves are built and stacked by what they hold, and
+// the distances they end up at are written back into the layout's staff markers and systems;
+// every line's bars are justified and a page ends where the next line no longer fits. The
+// progress goes through the score's window hooks, and the window's Cancel (the score's
+// layoutAbort) stops it after the page being laid out.
+
+#include <climits>
+#include <cstdint>
+
+namespace lumetra {
+
+class Score;
+
+struct AutoLayoutRequest {
+    // 0 from the current staff (only its line when that staff is selected), 1 from the
+    // current staff, 2 the same keeping the bars per line, 4 from the shown start, 5 like 2.
+    int16_t operation = 1;
+    // No line starting at or after this tick is placed.
+    int32_t limitTick = INT32_MAX;
+    bool invalidate = false;
+    // The option key: one page only.
+    bool onePage = false;
+    // The command key: operation 0 runs as 2.
+    bool commandKey = false;
+};
+
+// Page mode only (false otherwise, nothing changed). False as well when the window's Cancel
+// stopped it; the abort is cleared, so the next run goes normally.
+bool autoLayout(Score& score, const AutoLayoutRequest& request);
+// The whole score from its first page: four bars per line, no staff hidden, the first
+// visible staff current.
+bool autoLayoutPage(Score& score);
+// Lines of `bars` bars (1 to 20) spread over the line, then laid out into pages from the
+// start; the same bars become the default of new lines.
+bool autoLayoutLines(Score& score, int16_t bars);
+// Asks the window for the bars of a line (the "Auto Layout" dialog) and lays them out so;
+// false when cancelled or outside page mode.
+bool autoLayoutFromDialog(Score& score);
+
+} // namespace lumetra

@@ -1,0 +1,126 @@
+#include "score/layout/LayoutCommands.h"
+
+#include "foundation/object/FClass.h"
+#include "score/data/ScAttrib.h"
+#include "score/data/ScLayoutForm.h"
+#include "score/data/ScoreViews.h"
+#include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/MLayout.h"
+
+#include <utility>
+
+namespace lumetra {
+
+// --- LayoutCommand ---------------------------------------------------------------------------
+
+LayoutCommand::LayoutCommand(LayoutMarkerTree* owner) : owner_(retainIfSet(owner)) {}
+
+LayoutCommand::LayoutCommand(const LayoutCommand& other) : MCommand(other), owner_(retainIfSet(other.owner_)) {}
+
+LayoutCommand::~LayoutCommand() { releaseIfSet(owner_); }
+
+void LayoutCommand::setOwner(LayoutMarkerTree* tree)
+{
+    retainIfSet(tree);
+    releaseIfSet(owner_);
+    owner_ = tree;
+}
+
+void LayoutCommand::execute()
+{
+    // A swap of equal values still announces: the views redraw from the layout either way.
+    if (apply())
+        announce();
+}
+
+void LayoutCommand::announce() { ScoreViews::broadcast(ScoreViews::kSavedRestored); }
+
+// --- the swaps -------------------------------------------------------------------------------
+
+XmarkerData::XmarkerData(Xmarker* bar, float x, float width, LayoutMarkerTree* owner)
+    : LayoutCommand(owner), target(bar), x(x), width(width)
+{
+}
+
+bool XmarkerData::apply()
+{
+    if (!target)
+        return false;
+    std::swap(target->x, x);
+    std::swap(target->width, width);
+    return true;
+}
+
+GStaffData::GStaffData(GrandStaff* system, float indent, LayoutMarkerTree* owner)
+    : LayoutCommand(owner), target(system), indent(indent)
+{
+}
+
+bool GStaffData::apply()
+{
+    if (!target)
+        return false;
+    std::swap(target->indent, indent);
+    return true;
+}
+
+GStaffYData::GStaffYData(GrandStaff* system, float y, LayoutMarkerTree* owner) : LayoutCommand(owner), target(system), y(y)
+{
+}
+
+bool GStaffYData::apply()
+{
+    if (!target)
+        return false;
+    std::swap(target->y, y);
+    return true;
+}
+
+YmarkerData::YmarkerData(Ymarker* staff, float y, LayoutMarkerTree* owner) : LayoutCommand(owner), target(staff), y(y) {}
+
+bool YmarkerData::apply()
+{
+    if (!target)
+        return false;
+    std::swap(target->y, y);
+    return true;
+}
+
+// --- the toggles -----------------------------------------------------------------------------
+
+bool LayoutFlagCommand::apply()
+{
+    uint16_t* word = flagWord();
+    if (!word)
+        return false;
+    *word = state != 0 ? uint16_t(*word | flagBit()) : uint16_t(*word & ~flagBit());
+    state = state == 0 ? 1 : 0;
+    return true;
+}
+
+// --- the layout's form and tree --------------------------------------------------------------
+
+void MReplaceLayoutCommand::announce() { ScoreViews::broadcast(kFormRestored); }
+
+void SaveLayoutXY::announce()
+{
+    ScoreViews::broadcast(ScoreViews::kSavedRestored, kTreeAttribute, getTarget() ? getTarget()->markerTree : nullptr);
+}
+
+void registerLayoutCommandClasses()
+{
+    registerClass<LayoutCommand>(MCommand::classRecord(), nullptr);
+    registerClass<XmarkerData>(LayoutCommand::classRecord(), &createDefaultInstance<XmarkerData>);
+    registerClass<GStaffData>(LayoutCommand::classRecord(), &createDefaultInstance<GStaffData>);
+    registerClass<GStaffYData>(LayoutCommand::classRecord(), &createDefaultInstance<GStaffYData>);
+    registerClass<YmarkerData>(LayoutCommand::classRecord(), &createDefaultInstance<YmarkerData>);
+    registerClass<LayoutFlagCommand>(LayoutCommand::classRecord(), nullptr);
+    registerClass<HideYMarkerCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<HideYMarkerCommand>);
+    registerClass<BreakYMarkerCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<BreakYMarkerCommand>);
+    registerClass<BreakLastGStaffCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<BreakLastGStaffCommand>);
+    registerClass<BreakFirstGStaffCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<BreakFirstGStaffCommand>);
+    registerClass<MReplaceLayoutCommand>(LayoutCommand::classRecord(), &createDefaultInstance<MReplaceLayoutCommand>);
+    registerClass<SaveLayoutXY>(LayoutCommand::classRecord(), &createDefaultInstance<SaveLayoutXY>);
+}
+
+} // namespace lumetra

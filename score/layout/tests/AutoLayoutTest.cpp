@@ -1,0 +1,220 @@
+// Auto layout in page mode: pages filled line by line from where the staves go, lines
+// justified, the progress shown through the window's hooks, and a Cancel that stops it after
+// the page being laid out and leaves the next run unharmed.
+
+#include "score/layout/AutoLayout.h"
+#include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/MLayout.h"
+#include "score/layout/ScoreLayout.h"
+#include "score/model/Voice.h"
+#include "score/spacing/ScoreRespacer.h"
+#include "score/spacing/tests/BuiltScoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace lumetra::test {
+namespace {
+
+// The window's side of auto layout: every hook call, and a Cancel pressed on a given call.
+class ProgressHooks : public ScoreEditHelper {
+public:
+    int32_t autoLayoutHook(int16_t mode, int32_t a, int32_t b) override
+    {
+        calls.push_back({mode, a, b});
+        if (score && cancelOnCall >= 0 && int32_t(calls.size()) - 1 == cancelOnCall)
+            score->layoutAbort = 1;
+        return 0;
+    }
+    int32_t count(int16_t mode) const
+    {
+        int32_t n = 0;
+        for (const auto& c : calls)
+            n += c[0] == mode ? 1 : 0;
+        return n;
+    }
+    std::vector<std::array<int32_t, 3>> calls;
+    Score* score = nullptr;
+    int32_t cancelOnCall = -1;
+};
+
+class AutoLayout : public BuiltScore {
+protected:
+    void TearDown() override
+    {
+        setScoreUnit(4);
+        ScoreLayout::defaultBarsPerLine = 4;
+        BuiltScore::TearDown();
+    }
+    // A page-mode score of two staves with a note in every beat, laid out once, on pages of
+    // the given height.
+    void open(int32_t bars, int32_t pageHeight, bool page = true)
+    {
+        frame.viewFlags = page ? frame.viewFlags | ScoreFrameState::kPageMode : frame.viewFlags & ~ScoreFrameState::kPageMode;
+        setScoreUnit(page ? 16 : 4);
+        std::vector<Played> notes;
+        for (int32_t beat = 0; beat < bars * 4; ++beat)
+            notes.push_back({beat * 480, 480, 60 + beat % 12});
+        build(std::vector<std::vector<Played>>{notes, notes}, 4, bars);
+        score->paperRect = ScRect{0, 0, 11000, pageHeight + 800};
+        score->pageRect = ScRect{400, 400, 10600, pageHeight + 400};
+        score->pageContentWidth = 10000;
+        score->pageContentHeight = int16_t(pageHeight);
+        score->visibleRect = score->paperRect;
+        score->layout.attach();
+        layOutScore(*score);
+        hooks.score = score;
+        score->helper = &hooks;
+    }
+    std::vector<GrandStaff*> pageStarts() const
+    {
+        std::vector<GrandStaff*> starts;
+        for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following())
+            if (s->startsPage())
+                starts.push_back(s);
+        return starts;
+    }
+    ProgressHooks hooks;
+};
+
+TEST_F(AutoLayout, PagesAreFilledLineByLineAndEveryLineIsJustified)
+{
+    open(24, 4000);
+    EXPECT_FALSE(root->isModified());
+    AutoLayoutRequest request;
+    ASSERT_TRUE(autoLayout(*score, request));
+    LayoutMarkerTree& tree = *score->layout.tree;
+    const std::vector<GrandStaff*> starts = pageStarts();
+    ASSERT_GE(starts.size(), 2u) << "six lines of two staves do not fit one page";
+    EXPECT_LT(starts.size(), size_t(tree.systemCount())) << "nor does each take a page";
+    EXPECT_EQ(starts.front(), tree.firstSystem());
+    // One progress display, a step per later page, closed at the end.
+    EXPECT_EQ(hooks.count(ScoreEditHelper::kAutoLayoutOpenProgress), 1);
+    EXPECT_EQ(hooks.count(ScoreEditHelper::kAutoLayoutProgress), int32_t(starts.size()) - 1);
+    EXPECT_EQ(hooks.calls.back()[0], ScoreEditHelper::kAutoLayoutCloseProgress);
+    EXPECT_EQ(hooks.calls.front()[1], 1) << "the first page is position 1";
+    for (GrandStaff* s = tree.firstSystem(); s; s = s->following()) {
+        // The bars follow one another from 0, each its natural width plus the same extra.
+        double x = 0.0;
+        double extra = 0.0;
+        bool first = true;
+        LayoutMarkerTree::forEachBar(*s, [&](const Xmarker& bar) {
+            EXPECT_EQ(bar.x, float(x)) << s->start;
+            if (first)
+                extra = double(bar.width) - bar.naturalWidth;
+            EXPECT_NEAR(double(bar.width) - bar.naturalWidth, extra, 0.01) << s->start;
+            x = std::trunc(double(bar.x) + bar.width);
+            first = false;
+        });
+        // A later staff's distance is where the stacking put it: below the one above.
+        for (Ymarker* m = s->firstStaffMarker(); m && m->following(); m = m->following())
+            EXPECT_GT(m->following()->y, 0.0f);
+    }
+    EXPECT_EQ(score->layout.mode, 0);
+    EXPECT_TRUE(root->isModified()) << "the stored layout changed: the project is to be saved";
+    // A second run finds the lines justified and the pages where they were.
+    ASSERT_TRUE(autoLayout(*score, request));
+    EXPECT_EQ(pageStarts(), starts);
+}
+
+// With the option key held exactly one page is laid out; the line after it starts the next
+// page, its first staff far enough down to keep it there.
+TEST_F(AutoLayout, TheOptionKeyLaysOutOnePage)
+{
+    open(24, 4000);
+    AutoLayoutRequest request;
+    request.onePage = true;
+    ASSERT_TRUE(autoLayout(*score, request));
+    EXPECT_EQ(hooks.count(ScoreEditHelper::kAutoLayoutOpenProgress), 1);
+    EXPECT_EQ(hooks.count(ScoreEditHelper::kAutoLayoutProgress), 0);
+    const std::vector<GrandStaff*> starts = pageStarts();
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_EQ(starts[1]->firstStaffMarker()->y, 5000.0f);
+}
+
+// A tick limit ends a page before the first line from it on (never the page's first line);
+// from the shown start (operation 4) only the first page is limited.
+TEST_F(AutoLayout, ATickLimitEndsThePageBeforeIt)
+{
+    struct Case {
+        int16_t operation;
+        std::vector<int32_t> pageStartLines;
+    } cases[] = {
+        {1, {0, 2, 3, 4, 5}},
+        {4, {0, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        if (score)
+            score->release();
+        score = nullptr;
+        open(24, 4000);
+        std::vector<GrandStaff*> lines;
+        for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following())
+            lines.push_back(s);
+        ASSERT_EQ(lines.size(), 6u);
+        AutoLayoutRequest request;
+        request.operation = c.operation;
+        request.limitTick = lines[2]->start;
+        ASSERT_TRUE(autoLayout(*score, request));
+        std::vector<int32_t> starts;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i]->startsPage())
+                starts.push_back(int32_t(i));
+        EXPECT_EQ(starts, c.pageStartLines);
+    }
+}
+
+// However tall, a page's first line stays on it: on pages lower than one line of two staves
+// each line has a page of its own.
+TEST_F(AutoLayout, APagesFirstLineIsNeverMovedOn)
+{
+    open(12, 1000);
+    ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+    EXPECT_EQ(int32_t(pageStarts().size()), score->layout.tree->systemCount());
+}
+
+// The Cancel of the progress display stops the run after its page with false; the abort is
+// cleared and the next run lays out every page.
+TEST_F(AutoLayout, ACancelStopsAfterThePageAndTheNextRunGoesNormally)
+{
+    open(24, 4000);
+    hooks.cancelOnCall = 0;
+    EXPECT_FALSE(autoLayout(*score, AutoLayoutRequest{}));
+    EXPECT_EQ(score->layoutAbort, 0);
+    EXPECT_EQ(hooks.count(ScoreEditHelper::kAutoLayoutOpenProgress), 1);
+    EXPECT_EQ(hooks.count(ScoreEditHelper::kAutoLayoutProgress), 0);
+    EXPECT_EQ(hooks.calls.back()[0], ScoreEditHelper::kAutoLayoutCloseProgress);
+    hooks.calls.clear();
+    hooks.cancelOnCall = -1;
+    ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+    EXPECT_EQ(hooks.count(ScoreEditHelper::kAutoLayoutProgress), int32_t(pageStarts().size()) - 1);
+    EXPECT_GE(pageStarts().size(), 2u);
+}
+
+// Only in page mode; the whole-score form starts at page 0 with no staff hidden.
+TEST_F(AutoLayout, OnlyPageModeAndTheWholeScoreFormShowsEveryStaff)
+{
+    open(8, 16000, false);
+    EXPECT_FALSE(autoLayout(*score, AutoLayoutRequest{}));
+    EXPECT_TRUE(hooks.calls.empty());
+    score->release();
+    score = nullptr;
+    hooks.calls.clear();
+
+    open(8, 16000);
+    Ymarker* hidden = score->layout.tree->firstSystem()->lastStaffMarker();
+    hidden->flags |= Ymarker::kHidden;
+    ScoreLayout::defaultBarsPerLine = 6;
+    score->currentPage = 3;
+    ASSERT_TRUE(autoLayoutPage(*score));
+    EXPECT_FALSE(score->layout.tree->firstSystem()->lastStaffMarker()->isHidden());
+    EXPECT_EQ(ScoreLayout::defaultBarsPerLine, 4);
+    EXPECT_EQ(score->currentPage, 0);
+}
+
+} // namespace
+} // namespace lumetra::test
