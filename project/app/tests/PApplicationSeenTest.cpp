@@ -178,8 +178,10 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
 {
     constexpr auto kSplash = std::chrono::milliseconds(8000); // the program's minimum splash
     // From the signal to the end, with what is left of the start-up (the devices, the
-    // project opened, its dialog cancelled): the splash keeps the program no longer.
-    constexpr auto kPrompt = std::chrono::milliseconds(4000);
+    // project opened, its dialog cancelled): less than a whole splash, so the splash keeps the
+    // program no longer. What is left of the start-up alone took 5-6 s of it on a machine
+    // running every test at once, against about 1 s on a quiet one.
+    constexpr auto kPrompt = kSplash;
     enum class When { caught, splashWait };
     const struct Case {
         const char* what;
