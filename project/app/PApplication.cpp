@@ -81,10 +81,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
+
 #include <cstdio>
-#include <optional>
 
 namespace lumetra {
 
@@ -248,11 +247,8 @@ void onTerminationSignal(int signal)
     gTerminationSignal.compare_exchange_strong(none, signal);
 }
 
-// How long a screenshot waits for the waveforms its window shows to be made, in real time: the
-// images come from a worker thread, and the headless backend's clock leaps through each idle
-// wait, so its milliseconds ran out in a few hundred passes while a loaded machine's worker was
-// still making the images.
-constexpr int32_t kWaveformWaitMs = 30000;
+// How long a screenshot waits for the waveforms its window shows to be made.
+constexpr int32_t kWaveformWaitMs = 10000;
 constexpr int32_t kWaveformPassMs = 33; // two ticks
 
 } // namespace
@@ -294,7 +290,7 @@ public:
     }
     int32_t quietPasses = 0;
     int32_t drawnPasses = 0;
-    std::optional<std::chrono::steady_clock::time_point> waveformWaitStart; // when the wait for waveforms began
+    int32_t waveformWaitStart = -1; // when the screenshot began to wait for waveforms, in ms
     bool waveformWaitOver = false;
     bool startupDone = false;
     bool screenshotTaken = false;
@@ -635,19 +631,17 @@ void PApplication::takeScreenshotWhenDrawn()
     // at most kWaveformWaitMs.
     bool waveformsPending = false;
     if (drawn && !receiver->waveformWaitOver && PAudioEventImage::countAllAwaitedImages() > 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!receiver->waveformWaitStart)
+        const int32_t now = UController::getMilliseconds();
+        if (receiver->waveformWaitStart < 0)
             receiver->waveformWaitStart = now;
-        const auto waited =
-            int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - *receiver->waveformWaitStart).count());
-        waveformsPending = waited < kWaveformWaitMs;
+        waveformsPending = now - receiver->waveformWaitStart < kWaveformWaitMs;
         if (waveformsPending) {
             // The images come from a worker thread, whose progress wakes nothing on the
             // headless backend (its clock leaps through each wait): look again every two ticks,
             // so the wait spans as many passes as the worker may need.
             if (UController* controller = UController::getController())
                 controller->wantPassWithin(
-                    std::min<int32_t>(kWaveformPassMs, kWaveformWaitMs - waited));
+                    std::min<int32_t>(kWaveformPassMs, kWaveformWaitMs - (now - receiver->waveformWaitStart)));
         } else {
             receiver->waveformWaitOver = true;
             std::fprintf(stderr, "lumetra: --screenshot shows waveforms that were not made within %d s\n",
