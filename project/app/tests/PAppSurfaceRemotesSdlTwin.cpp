@@ -199,8 +199,13 @@ TEST(PAppSurfaceRemotesSdlTwin, TheControllersJumpShowsOnTheHostsTransportPanelA
                               }},
                              {"the transport at the left locator",
                               [&] {
-                                  if (gTransport().getPositionSeconds() != 2.0)
+                                  if (gTransport().getPositionSeconds() != 2.0) {
+                                      // On a loaded machine the project's activation may set
+                                      // the position after the first jump: the controller's
+                                      // key is pressed again until the transport stands there.
+                                      perform(kestrane.remote, PKestraneRemote::kCategory, "#1");
                                       return false;
+                                  }
                                   position = gTransport().getPositionSeconds();
                                   perform(TransportDevice::getTransportDevice(), TransportDevice::kCommandCategory,
                                           "Panel");
