@@ -296,8 +296,12 @@ bool NMessenger::sendMessage(FUrl* target, const char* receiverName, FMessage* m
         own->release();
         return false;
     }
-    auto* job = new SendJob(own, message, receiverName ? receiverName : "");
+    // And of the message: the caller releases its own at once, and a count shared by the two
+    // threads is not atomic.
+    auto* ownMessage = new FMessage(*message);
+    auto* job = new SendJob(own, ownMessage, receiverName ? receiverName : "");
     own->release();
+    ownMessage->release();
     if (!worker_->addJob(job)) {
         job->release();
         return false;
