@@ -206,7 +206,7 @@ void SdlBackend::pump(WindowServer& server)
     SDL_PumpEvents();
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         HostInput in;
-        in.when = clock_.ticks();
+        in.when = hostTickClock().ticks();
         if (e.type != SDL_TEXTINPUT)
             deliverPending(server);
         switch (e.type) {
@@ -323,7 +323,7 @@ void SdlBackend::pump(WindowServer& server)
 
 void SdlBackend::waitUntil(WindowServer& server, uint32_t tick)
 {
-    const int32_t ticksLeft = int32_t(tick - clock_.ticks());
+    const int32_t ticksLeft = int32_t(tick - hostTickClock().ticks());
     if (ticksLeft > 0)
         SDL_WaitEventTimeout(nullptr, int(int64_t(ticksLeft) * 1000 / 60) + 1);
     pump(server);

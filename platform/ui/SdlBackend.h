@@ -48,7 +48,8 @@ public:
 
     const char* name() const override { return "sdl"; }
     std::vector<raster::GraphicsDevice> screens() const override;
-    TickClock& clock() override { return clock_; }
+    // The process's one host clock, which TickCount reads too.
+    TickClock& clock() override { return hostTickClock(); }
 
     void pump(WindowServer& server) override;
     void waitUntil(WindowServer& server, uint32_t tick) override;
@@ -75,7 +76,6 @@ private:
     bool deliverPending(WindowServer& server);
 
     std::unique_ptr<Impl> impl_;
-    HostTickClock& clock_ = hostTickClock();
 };
 
 } // namespace lumetra::ui
