@@ -194,7 +194,39 @@ bool TGTransport::locate(const TTime& position)
     return true;
 }
 
-bool TGTransport::syncLocate(double clockSeconds, const TTime& time)
+bool TGTransport::followerLocate(const TTime& position)
+{
+    double seconds = toSeconds(position);
+    {
+        Hold hold(commandLock_);
+        commands_.push_back({TTransportCommand::kStop, 0.0, true});
+        commands_.push_back({TTransportCommand::kLocate, seconds, true});
+        countCommands();
+    }
+    wakeTimer();
+    requested_.store(seconds, std::memory_order_relaxed);
+    pending_.store(kPendingLocate, std::memory_order_relaxed);
+    if (getState() == kDrivenFromOutside)
+        processCommands();
+    return true;
+}
+
+bool TGTransport::followerStop()
+{
+    refreshRequestedLeadTime();
+    {
+        Hold hold(commandLock_);
+        commands_.push_back({TTransportCommand::kStop, 0.0, true});
+        countCommands();
+    }
+    wakeTimer();
+    pending_.store(kPendingStop, std::memory_order_relaxed);
+    if (getState() == kDrivenFromOutside)
+        processCommands();
+    return true;
+}
+
+bool TGTransport::syncLocate(double clockSeconds, const TTime& time, bool follower)
 {
     if (getState() == kDrivenFromOutside)
         return true;
@@ -209,9 +241,9 @@ bool TGTransport::syncLocate(double clockSeconds, const TTime& time)
     }
     {
         Hold hold(commandLock_);
-        commands_.push_back({TTransportCommand::kStop, 0.0});
-        commands_.push_back({TTransportCommand::kLocate, seconds});
-        commands_.push_back({TTransportCommand::kStartSynced, 0.0});
+        commands_.push_back({TTransportCommand::kStop, 0.0, follower});
+        commands_.push_back({TTransportCommand::kLocate, seconds, follower});
+        commands_.push_back({TTransportCommand::kStartSynced, 0.0, follower});
         countCommands();
     }
     wakeTimer();
@@ -278,6 +310,7 @@ void TGTransport::processCommandsLocked(bool forTick)
 {
     TTransportCommand command;
     while (popCommand(command, forTick)) {
+        followerRequest_.store(command.follower, std::memory_order_release);
         switch (command.code) {
         case TTransportCommand::kStop:
             executeStop();
@@ -303,6 +336,7 @@ void TGTransport::processCommandsLocked(bool forTick)
         default:
             break;
         }
+        followerRequest_.store(false, std::memory_order_release);
     }
 }
 

@@ -41,6 +41,9 @@ struct TTransportCommand {
     };
     int32_t code;
     double seconds; // the target of a locate
+    // Asked by the follower of an outside master for itself: a client that passes the
+    // transport's stops and locates on to that master leaves this one (it came from there).
+    bool follower = false;
 };
 
 // A periodic callback; the handle a caller keeps.
@@ -115,7 +118,15 @@ public:
     uint64_t stopRequests() const { return stopRequests_.load(std::memory_order_acquire); }
     bool locate(const TTime& position) override;
     // Locates and starts so that playback is at `time` at clock time `clockSeconds`.
-    bool syncLocate(double clockSeconds, const TTime& time);
+    // `follower`: asked by the follower of an outside master (see TTransportCommand).
+    bool syncLocate(double clockSeconds, const TTime& time, bool follower = false);
+    // The follower's own locate and stop, which its master asked for already: they reach
+    // the clients as any locate and stop, marked by `isFollowerRequest`. The stop is no
+    // stop request (`stopRequests`).
+    bool followerLocate(const TTime& position);
+    bool followerStop();
+    // True while the clients are told of a follower's request (on the thread that runs it).
+    bool isFollowerRequest() const { return followerRequest_.load(std::memory_order_acquire); }
     // A locate that is not skipped when the transport is located there already.
     bool relocate(const TTime& position);
     // Restarts at the current place after locators, cycle or tempo changed.
@@ -367,6 +378,7 @@ private:
     std::atomic<int32_t> playState_{kStopped};
     std::atomic<int32_t> pending_{kPendingStop};
     std::atomic<uint64_t> stopRequests_{0};
+    std::atomic<bool> followerRequest_{false};
     // Set by the tick that lets the timer rest, cleared by the next one.
     std::atomic<bool> resting_{false};
     std::atomic<double> restSeconds_{0.0};

@@ -609,6 +609,61 @@ TEST_F(TransportFixture, SyncLocateMovesANegativeTimeToZero)
     EXPECT_EQ(client.calls, (Calls{"prepareLocate 0", "locate 0", "locateDone", "start"}));
 }
 
+// A client that passes stops, locates and starts on to an outside master, as the JACK
+// transport does: it marks the ones the follower asked for itself.
+class MasterClient : public TTransportClient {
+public:
+    bool start() override { return note("start"); }
+    bool stop() override { return note("stop"); }
+    bool locate(const TTime& position) override
+    {
+        return note("locate " + std::to_string(int(position.convertInto(gSecondsDomain))));
+    }
+    void setLocators(const TTime&, const TTime&) override {}
+    Calls calls;
+
+private:
+    bool note(const std::string& what)
+    {
+        calls.push_back(what + (gTransport().isFollowerRequest() ? " (follower)" : ""));
+        return true;
+    }
+};
+
+TEST_F(TransportFixture, AFollowersOwnStopsLocatesAndStartsAreMarkedAndTheProgramsAreNot)
+{
+    MasterClient master;
+    transport().addClient(&master);
+    // The follower cues and starts synced; before the tick runs that start it cues again
+    // elsewhere (its master moved): the stop that now ends the start is its own too.
+    transport().followerLocate(seconds(3.0));
+    transport().tick();
+    transport().syncLocate(200.0, seconds(3.0), true);
+    transport().tick();
+    ASSERT_EQ(transport().getPlayState(), TGTransport::kStarting);
+    transport().followerLocate(seconds(1.0));
+    transport().tick();
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kLocated);
+    transport().followerStop(); // at rest: reaches no client
+    transport().tick();
+    EXPECT_EQ(master.calls, (Calls{"locate 3 (follower)", "start (follower)", "stop (follower)", "locate 1 (follower)"}));
+    EXPECT_EQ(transport().stopRequests(), 0u) << "a follower's stop is no stop request";
+    // The program's own: a start, a stop asked while it runs, a locate. A locate of the
+    // program's queued after the follower's is the one that runs, and it is the program's.
+    master.calls.clear();
+    transport().start();
+    transport().tick();
+    transport().stop();
+    transport().tick();
+    transport().followerLocate(seconds(5.0));
+    transport().locate(seconds(2.0));
+    transport().tick();
+    EXPECT_FALSE(transport().isFollowerRequest());
+    EXPECT_EQ(master.calls, (Calls{"start", "stop", "locate 2"}));
+    EXPECT_EQ(transport().stopRequests(), 1u);
+    transport().removeClient(&master);
+}
+
 TEST_F(TransportFixture, UpdatePriorityReachesTheTimerAndChangesNothing)
 {
     FMessage message("UpdatePriority");

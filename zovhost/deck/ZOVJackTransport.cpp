@@ -318,10 +318,8 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         // starts from there on JACK's line as from a stop.
         const int32_t play = transport.getPlayState();
         if (play == TGTransport::kStarting || play == TGTransport::kRunning) {
-            if (!relocking_) {
-                ownStop_.store(true, std::memory_order_release);
-                stopOwn(transport);
-            }
+            if (!relocking_)
+                transport.followerStop();
             relocking_ = true;
             cueFrame_ = UINT64_MAX;
             lockOffset_ = offset;
@@ -343,8 +341,7 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         if (cueFrame_ == UINT64_MAX || cueFrame_ < state.frame + periodsOf(kStartMargin) ||
             (cueFrame_ - state.frame) % period != 0) {
             cueFrame_ = state.frame + periodsOf(kFollowLead);
-            ownLocate_.store(cueFrame_, std::memory_order_release);
-            transport.locate(TTime(gSecondsDomain, double(cueFrame_) / rate));
+            transport.followerLocate(TTime(gSecondsDomain, double(cueFrame_) / rate));
             // Locked from here: the run follows a rolling JACK while its start is cued.
             locked_.store(true, std::memory_order_release);
             return;
@@ -356,9 +353,7 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         const uint64_t frame = cueFrame_;
         cueFrame_ = UINT64_MAX;
         const double heard = startOnJacksLine(jack, state, int64_t(frame - state.frame));
-        ownLocate_.store(frame, std::memory_order_release);
-        ownStart_.store(frame, std::memory_order_release);
-        transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate));
+        transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate), true);
         startFrame_ = frame;
         mismatches_ = 0;
         locked_.store(true, std::memory_order_release);
@@ -377,15 +372,13 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         wasRolling_ = false;
         locked_.store(false, std::memory_order_release);
         stoppedFrame_ = state.frame;
-        stopOwn(transport);
+        transport.followerStop();
         showText("Idle");
         return;
     }
     if (state.frame != stoppedFrame_) {
-        if (stoppedFrame_ != UINT64_MAX || transport.getPositionSeconds() * rate != double(state.frame)) {
-            ownLocate_.store(state.frame, std::memory_order_release);
-            transport.locate(TTime(gSecondsDomain, double(state.frame) / rate));
-        }
+        if (stoppedFrame_ != UINT64_MAX || transport.getPositionSeconds() * rate != double(state.frame))
+            transport.followerLocate(TTime(gSecondsDomain, double(state.frame) / rate));
         stoppedFrame_ = state.frame;
     }
 }
@@ -420,13 +413,12 @@ void ZOVJackTransport::followStart(audio::JackAudio& jack, const audio::JackTran
     heldFrame_ = UINT64_MAX;
     if (play != TGTransport::kLocated || std::llround(transport.getPositionSeconds() * rate) != int64_t(frame)) {
         // Cued once (again only if something located the transport elsewhere meanwhile); a
-        // moving transport stops first, a take ending there, and that stop is the follower's.
+        // moving transport stops first, a take ending there. The stop and the locate are the
+        // follower's (the play state read here may be behind a start still queued, whose
+        // stop would otherwise go to JACK).
         if (cuedFor_ != frame || play == TGTransport::kLocated) {
             cuedFor_ = frame;
-            if (moving)
-                ownStop_.store(true, std::memory_order_release);
-            ownLocate_.store(frame, std::memory_order_release);
-            transport.locate(TTime(gSecondsDomain, double(frame) / rate));
+            transport.followerLocate(TTime(gSecondsDomain, double(frame) / rate));
         }
         locked_.store(true, std::memory_order_release); // the run follows JACK while it cues
         return;
@@ -439,8 +431,7 @@ void ZOVJackTransport::followStart(audio::JackAudio& jack, const audio::JackTran
     const uint64_t at = state.graphFrame + ahead;
     jack.holdStart(at, frame);
     const double heard = startOnJacksLine(jack, state, int64_t(ahead));
-    ownStart_.store(frame, std::memory_order_release);
-    transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate));
+    transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate), true);
     hold(frame, at);
 }
 
@@ -456,12 +447,6 @@ void ZOVJackTransport::hold(uint64_t frame, uint64_t graphFrame)
     stoppedFrame_ = UINT64_MAX;
     locked_.store(true, std::memory_order_release);
     showText("Lock");
-}
-
-void ZOVJackTransport::stopOwn(TGTransport& transport)
-{
-    transport.stop();
-    ++stopsSeen_;
 }
 
 bool ZOVJackTransport::leftJack(audio::JackAudio& jack, const audio::JackTransportState& state)
@@ -553,11 +538,9 @@ bool ZOVJackTransport::barPosition(uint64_t frame, uint32_t rate, audio::JackBar
 bool ZOVJackTransport::start()
 {
     audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
-    const uint64_t own = ownStart_.exchange(UINT64_MAX, std::memory_order_acq_rel);
-    if (!drive_.load(std::memory_order_acquire) || !jack)
-        return true;
-    // A start the follower made (or one JACK already rolls for) is JACK's own.
-    if (own != UINT64_MAX && own == frameOf(TGTransport::instance().getPositionSeconds()))
+    // A start the follower made (or one JACK already rolls for) is JACK's own: JACK may have
+    // stopped meanwhile, and starting it again would lose that stop.
+    if (TGTransport::instance().isFollowerRequest() || !drive_.load(std::memory_order_acquire) || !jack)
         return true;
     const audio::JackTransportState state = jack->transportState();
     if (state.rolling || state.starting)
@@ -593,7 +576,7 @@ bool ZOVJackTransport::stop()
 {
     audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
     // The follower's own stop, as it cues where JACK was located, goes to JACK no further.
-    if (ownStop_.exchange(false, std::memory_order_acq_rel) || !drive_.load(std::memory_order_acquire) || !jack)
+    if (TGTransport::instance().isFollowerRequest() || !drive_.load(std::memory_order_acquire) || !jack)
         return true;
     const audio::JackTransportState state = jack->transportState();
     if (state.rolling || state.starting)
@@ -606,11 +589,10 @@ bool ZOVJackTransport::locate(const TTime& position)
     audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
     if (!drive_.load(std::memory_order_acquire) || !jack)
         return true;
-    const uint64_t frame = frameOf(position.convertInto(TTimeDomain()));
     // The follower's own locate, to where JACK already is.
-    if (ownLocate_.exchange(UINT64_MAX, std::memory_order_acq_rel) == frame)
+    if (TGTransport::instance().isFollowerRequest())
         return true;
-    jack->locateTransport(frame);
+    jack->locateTransport(frameOf(position.convertInto(TTimeDomain())));
     return true;
 }
 

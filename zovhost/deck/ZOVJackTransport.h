@@ -141,8 +141,6 @@ private:
     void hold(uint64_t frame, uint64_t graphFrame);
     bool leftJack(audio::JackAudio& jack, const audio::JackTransportState& state);
     uint64_t frameOf(double seconds) const;
-    // The follower's own stop of the transport, which is not the program's.
-    void stopOwn(TGTransport& transport);
 
     bool registered_ = false;
     bool following_ = false;
@@ -172,13 +170,6 @@ private:
     std::atomic<bool> drive_{false};
     // Whether the device makes the cycle's jumps on JACK's line (the wrap locates JACK no more).
     std::atomic<bool> jumpsOnLine_{false};
-    // The frame of the locate the follower made itself, which goes to JACK no further.
-    std::atomic<uint64_t> ownLocate_{UINT64_MAX};
-    // Set for the follower's own stop of a running transport, which goes to JACK no further.
-    std::atomic<bool> ownStop_{false};
-    // The frame of the follower's own start, which goes to JACK no further: JACK may have
-    // stopped meanwhile, and starting it again would lose that stop.
-    std::atomic<uint64_t> ownStart_{UINT64_MAX};
     // The program's own start from rest that JACK is held for: the period and JACK's frame.
     std::atomic<uint64_t> masterAt_{0};
     std::atomic<uint64_t> masterFrame_{UINT64_MAX};

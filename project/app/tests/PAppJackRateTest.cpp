@@ -29,6 +29,8 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
         ZOVJackTransport::Relocks relocks; // the follower's, in that second
         bool jackStopped = false, transportStopped = false, stayedStopped = true;
         std::string message;
+        std::string waited, last; // what the wait for the roll saw, each change
+        int seen = 0;
     };
     std::vector<Round> rounds(kRounds);
     float transportRate = 0.0f, engineRate = 0.0f;
@@ -62,8 +64,21 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
             return true;
         });
         steps.push_back(until("the transport rolls with JACK", [&, round] {
-            round->rolled = gTransport().getPlayState() == TGTransport::kRunning &&
-                            jackState() == JackTransportRolling && messageShown() == "Lock";
+            jack_position_t at{};
+            const int32_t play = gTransport().getPlayState();
+            const jack_transport_state_t jack = jackState(&at);
+            const std::string message = messageShown();
+            round->rolled = play == TGTransport::kRunning && jack == JackTransportRolling && message == "Lock";
+            // What the wait saw, each change once: a roll that never comes says where it stuck.
+            const std::string seen = "play " + std::to_string(play) + ", JACK " + std::to_string(int(jack)) +
+                                     ", \"" + message + "\"";
+            if (seen != round->last && round->seen < 64) {
+                char at_[48];
+                std::snprintf(at_, sizeof at_, " (%.3f s, frame %u)", gTransport().getPositionSeconds(), at.frame);
+                round->waited += "\n  " + seen + at_;
+                round->last = seen;
+                ++round->seen;
+            }
             return round->rolled;
         }));
         auto rolledUntil = std::make_shared<jack_nframes_t>(0);
@@ -147,13 +162,13 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
                     (unsigned long long)round.relocks.offLine, (unsigned long long)round.relocks.engineLeft,
                     (long long)round.relocks.lastMismatch,
                     (unsigned long long)round.relocks.atRest);
-        EXPECT_TRUE(round.rolled) << r;
-        // Rolling at JACK's speed: no relock stopped it (but after a dropout, which moves the
-        // engine off JACK's frames), and it is where JACK is.
+        EXPECT_TRUE(round.rolled) << r << ": the transport and JACK went" << round.waited;
+        // Rolling at JACK's speed: no relock stopped it, and it is where JACK is (but after a
+        // dropout, which moves the engine off JACK's frames until it is relocked).
         if (round.xruns == 0) {
             EXPECT_EQ(round.pollsOffRunning, 0) << r;
+            EXPECT_NEAR(round.apart, 0.0, 2 * TGTransport::kStep) << r;
         }
-        EXPECT_NEAR(round.apart, 0.0, 2 * TGTransport::kStep) << r;
         EXPECT_TRUE(round.jackStopped) << r << ": " << by << " did not stop JACK";
         EXPECT_TRUE(round.transportStopped) << r << ": " << by << " did not stop the transport";
         EXPECT_EQ(round.message, "Idle") << r;
