@@ -688,6 +688,19 @@ bool ScoreEditController::handleMessage(FMessage* message)
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }
+        // The arrows step the selection through the notes (with Shift it grows).
+        if (action && frame && action->getCategory().compare("Navigate") == 0) {
+            const CmStr& name = action->getName();
+            const bool right = name.compare("Right") == 0 || name.compare("Add Right") == 0;
+            const bool left = name.compare("Left") == 0 || name.compare("Add Left") == 0;
+            if (right || left) {
+                const bool extend = name.compare("Add Right") == 0 || name.compare("Add Left") == 0;
+                if (message->isID(kActionPerform))
+                    frame->selectNext(right, extend);
+                setMessageAnswer(message, 1);
+                return true;
+            }
+        }
         // "Left" and "Right" move by the grid quantize (a 1/16 by 120 ticks, a 1/8 triplet
         // by 160).
         if (int32_t direction = 0; action && frame && isNudgeInTime(action, direction)) {

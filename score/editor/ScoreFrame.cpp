@@ -415,6 +415,43 @@ void ScoreFrame::buildContextMenu(UMenu& menu) const
     add("edmode hide", "Hide Unused", (viewFlags & kHideUnused) != 0);
 }
 
+bool ScoreFrame::selectNext(bool forward, bool extend)
+{
+    if (!score_)
+        return false;
+    El* from = score_->findSelectedInCurrentStaff(forward);
+    El* next = score_->stepSelection(from, forward);
+    // Past the line's end: the first (or last) note of the track's staff in the next line.
+    Voice* staff = from ? from->getStaff() : score_->currentStaff;
+    for (Voice* other = staff; !next && other;) {
+        Voice* step = nullptr;
+        if (forward) {
+            step = other->nextStaff;
+        } else {
+            for (Voice* s = score_->firstStaff; s && s != other; s = s->nextStaff)
+                step = s;
+        }
+        other = step;
+        if (!other || other->trackIndex != staff->trackIndex || (other->flags & Voice::kMainHeader) != (staff->flags & Voice::kMainHeader))
+            continue;
+        for (El* e = other->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->getEventRef() && !e->isHidden()) {
+                next = e;
+                if (forward)
+                    break;
+            }
+    }
+    if (!next)
+        return false;
+    if (!extend)
+        score_->deselectAll(false);
+    score_->setSelected(next, next->getStaff(), true);
+    score_->makeStaffCurrent(next->getStaff());
+    if (view_)
+        view_->invalidate(view_->getBounds());
+    return true;
+}
+
 void ScoreFrame::zoomForPercent(int32_t percent, int16_t& numerator, int16_t& denominator)
 {
     // 1920 = 120 × 16: the percent over it reads back as itself; reduced only by factors of

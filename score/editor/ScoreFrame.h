@@ -116,6 +116,12 @@ public:
         den = pageZoomDen_;
     }
 
+    // "Navigate" "Right"/"Left": the note after (or before) the selected one of the current
+    // staff (the current staff's note at the cursor without one) becomes selected, alone
+    // unless `extend`; at a line's end the same track's staff of the next (or previous) line
+    // goes on. Its staff becomes current. False when there is no such note.
+    bool selectNext(bool forward, bool extend);
+
     // The score model's side of the window.
     bool performCommand(MCommand* command, const char* name) override;
     void finishScoreEdit() override;

@@ -608,8 +608,9 @@ double firstMelodyStart(MMidiPartEvent* melody)
 
 // The commands a user gives keys to in the key commands (Alt+Shift and an arrow here):
 // "Nudge" "Right" and "Left" move a clicked note by the grid quantize, "Set Insert Length"
-// "T" makes the quantize a triplet (so the next nudge is a triplet's).
-TEST_F(ScoreEditorInTheProgram, NudgeKeysMoveAClickedNoteByTheGridAndTheInsertLengthKeyMakesItATriplet)
+// "T" makes the quantize a triplet (so the next nudge is a triplet's); then the plain Right
+// arrow selects the next note.
+TEST_F(ScoreEditorInTheProgram, NudgeKeysMoveAClickedNoteByTheGridTheInsertLengthKeyMakesItATripletAndRightSelectsTheNext)
 {
     constexpr uint8_t kKeys = ui::kOption | ui::kShift;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -658,7 +659,24 @@ TEST_F(ScoreEditorInTheProgram, NudgeKeysMoveAClickedNoteByTheGridAndTheInsertLe
                      host.key(ui::kKeyLeft, kKeys).hold(300);
                      return true;
                  },
-                 [&] { return scriptPlayed(host) && firstMelodyStart(parts.front()) == start + grid / 3; },
+                 [&] {
+                     if (!scriptPlayed(host) || firstMelodyStart(parts.front()) != start + grid / 3)
+                         return false;
+                     // The plain arrow steps the selection on to the melody's next note.
+                     host.key(ui::kKeyRight).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     std::vector<int32_t> selected;
+                     Score* score = frame->getScore();
+                     for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+                         for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                             if (e->getKind() == kElNote && e->isSelected())
+                                 selected.push_back(static_cast<Note*>(e)->pitch());
+                     return selected == std::vector<int32_t>{melodyPitches()[1]};
+                 },
              });
     runSteps(*application, steps);
     EXPECT_EQ(firstMelodyStart(parts.front()), start + grid / 3);

@@ -61,6 +61,15 @@ private:
     bool changes_;
 };
 
+// The lines of the score, counted at their first staves.
+int32_t systemsOf(const Score& score)
+{
+    int32_t systems = 0;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        systems += staff == staff->systemFirst ? 1 : 0;
+    return systems;
+}
+
 // A project of one MIDI part and the frame that shows it, with the status set as it starts.
 class ScoreFrameTest : public test::ScoreProject {
 protected:
@@ -489,6 +498,57 @@ TEST_F(ScoreFrameTest, HideUnusedLeavesOutThePartsWithoutNotesUnlessNoneHasOne)
     shown().viewFlags |= ScoreFrame::kHideUnused;
     shown().rebuild();
     EXPECT_EQ(tracksShown(), 1u);
+}
+
+TEST_F(ScoreFrameTest, TheArrowsStepTheSelectionThroughTheNotesAcrossTheLines)
+{
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    // The bars' notes by their starts, as the selection shows them.
+    const auto selectedBars = [&] {
+        std::vector<int32_t> bars;
+        for (Voice* staff = shown().getScore()->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->isSelected() && e->getEventRef())
+                    bars.push_back(int32_t(e->getEventRef()->getEvent()->getStart()) / 1920);
+        return bars;
+    };
+    const auto noteOfBar = [&](int32_t bar) -> El* {
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->getEventRef() && int32_t(e->getEventRef()->getEvent()->getStart()) == bar * 1920)
+                    return e;
+        return nullptr;
+    };
+    ASSERT_GT(systemsOf(*score), 1);
+    El* first = noteOfBar(0);
+    ASSERT_NE(first, nullptr);
+    score->setSelected(first, first->getStaff(), true);
+    score->setCurrentStaff(first->getStaff(), false);
+    // On past the first line's end, one note at a time.
+    for (int32_t bar = 1; bar <= 6; ++bar) {
+        ASSERT_TRUE(shown().selectNext(true, false)) << bar;
+        EXPECT_EQ(selectedBars(), std::vector<int32_t>{bar});
+        EXPECT_EQ(score->currentStaff, noteOfBar(bar)->getStaff());
+    }
+    EXPECT_TRUE(shown().selectNext(true, true)) << "Shift adds the next";
+    EXPECT_EQ(selectedBars(), (std::vector<int32_t>{6, 7}));
+    // Back over the line's start.
+    score->deselectAll(false);
+    score->setSelected(noteOfBar(4), noteOfBar(4)->getStaff(), true);
+    score->setCurrentStaff(noteOfBar(4)->getStaff(), false);
+    EXPECT_TRUE(shown().selectNext(false, false));
+    EXPECT_EQ(selectedBars(), std::vector<int32_t>{3});
+    // No note before the first or after the last: the selection stays.
+    for (auto [bar, forward] : {std::pair{0, false}, std::pair{kBars - 1, true}}) {
+        score->deselectAll(false);
+        El* at = noteOfBar(bar);
+        ASSERT_NE(at, nullptr) << bar;
+        score->setSelected(at, at->getStaff(), true);
+        score->setCurrentStaff(at->getStaff(), false);
+        EXPECT_FALSE(shown().selectNext(forward, false)) << bar;
+        EXPECT_EQ(selectedBars(), std::vector<int32_t>{bar});
+    }
 }
 
 // "Set Insert Length" from the MIDI setup's quantize, over the default quantize presets.
