@@ -81,6 +81,18 @@ protected:
     }
 };
 
+// A keyboard on the virtual MIDI backend: what it plays reaches the program's MIDI input.
+struct VirtualKeyboard {
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback port = midi.addLoopback();
+    void play(std::initializer_list<std::vector<uint8_t>> messages)
+    {
+        for (const std::vector<uint8_t>& bytes : messages)
+            midi.inject(port.source, midi::currentHostTime(), bytes.data(), bytes.size());
+        midi.pump();
+    }
+};
+
 // What a staff shows: its notes' pitches in order, and its chords.
 struct StaffShown {
     std::vector<int32_t> pitches;
@@ -422,13 +434,7 @@ TEST_F(ScoreEditorInTheProgram, TheDemosPartOpensInTheScoreWindowFromTheMenu)
 // step input off.
 TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore)
 {
-    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
-    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
-    auto play = [&](std::initializer_list<std::vector<uint8_t>> messages) {
-        for (const std::vector<uint8_t>& bytes : messages)
-            midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
-        midi.pump();
-    };
+    VirtualKeyboard keyboard;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     PArrangement* document = nullptr;
@@ -467,7 +473,7 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      entries = document->getRoot()->getActionProcessor()->countUndoActions();
                      notesBefore = pitchesIn(parts.front()).size();
                      EXPECT_EQ(stepSeconds(), 0.0);
-                     play({{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}, {0x80, 60, 64}, {0x80, 64, 64},
+                     keyboard.play({{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}, {0x80, 60, 64}, {0x80, 64, 64},
                            {0x80, 67, 64}});
                      return true;
                  },
@@ -495,13 +501,7 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
 // next note of the melody is selected for the next key, and the keys held make one undo step.
 TEST_F(ScoreEditorInTheProgram, TheSelectionChangersKeyGivesTheClickedNoteItsPitchAndSelectsTheNext)
 {
-    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
-    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
-    auto play = [&](std::initializer_list<std::vector<uint8_t>> messages) {
-        for (const std::vector<uint8_t>& bytes : messages)
-            midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
-        midi.pump();
-    };
+    VirtualKeyboard keyboard;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     PArrangement* document = nullptr;
@@ -540,7 +540,7 @@ TEST_F(ScoreEditorInTheProgram, TheSelectionChangersKeyGivesTheClickedNoteItsPit
                      if (!changer->isActive() || !changer->isConnected())
                          return false;
                      entries = document->getRoot()->getActionProcessor()->countUndoActions();
-                     play({{0x90, key, 100}, {0x80, key, 64}});
+                     keyboard.play({{0x90, key, 100}, {0x80, key, 64}});
                      return true;
                  },
                  [&] {
