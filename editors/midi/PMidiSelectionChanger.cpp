@@ -163,35 +163,17 @@ bool PMidiSelectionChanger::applyNoteOn(PMidiViewer* viewer, const PMidiEvent* e
     std::unique_ptr<CmIterator> it(selection->newIterator());
     auto* note = dynamic_cast<MMidiNote*>(it->next());
     it.reset();
-    MDataNode* node = context->getNode();
-    if (!note || !node)
+    if (!note || !context->getNode())
         return false;
     viewer->hideSelection(selection);
     selection->setNotifying(false);
-    if (!macro_)
-        macro_ = new MMacroCommand();
-    // Each command keeps the value before the change: undo puts it back.
-    if (on.pitch) {
-        macro_->addCommand(new MMidiPitchCommand(note, node, note->getKey()));
-        note->setData1(event->getData1());
-    }
-    if (on.onVelocity) {
-        macro_->addCommand(new MMidiData2Command(note, node, note->getData2()));
-        note->setData2(event->getData2());
-    }
-    context->markEventChanged(note, true);
-    note->retain();
-    context->retain();
-    auto* key = static_cast<PMidiEvent*>(event->clone());
-    changed_.push_back({note, context, key});
+    changeNote(note, *event, context);
     const bool only = selection->getCount() == 1;
     selection->remove(note);
     if (only) {
         selection->removeAll();
-        if (MEditContext* parent = context->getParent())
-            if (MMidiNote* next = noteAfter(node, note);
-                next && context->eventStartToGlobal(next) < parent->eventEndToGlobal(context->getEvent()))
-                selection->add(next);
+        if (MMidiNote* next = nextNoteInPart(note, context))
+            selection->add(next);
     }
     FMessage redraw("Redraw Events");
     offerMessage(viewer, &redraw);
@@ -201,6 +183,38 @@ bool PMidiSelectionChanger::applyNoteOn(PMidiViewer* viewer, const PMidiEvent* e
     selection->setNotifying(true);
     viewer->showSelection(selection);
     return true;
+}
+
+bool PMidiSelectionChanger::changeNote(MMidiNote* note, const PMidiEvent& event, MEditContext* context)
+{
+    MDataNode* node = context ? context->getNode() : nullptr;
+    const Switches on = switchesOf(context);
+    if (!note || !node || noteKindOf(event) != PNoteKind::kOn || (!on.pitch && !on.onVelocity))
+        return false;
+    if (!macro_)
+        macro_ = new MMacroCommand();
+    // Each command keeps the value before the change: undo puts it back.
+    if (on.pitch) {
+        macro_->addCommand(new MMidiPitchCommand(note, node, note->getKey()));
+        note->setData1(event.getData1());
+    }
+    if (on.onVelocity) {
+        macro_->addCommand(new MMidiData2Command(note, node, note->getData2()));
+        note->setData2(event.getData2());
+    }
+    context->markEventChanged(note, true);
+    note->retain();
+    context->retain();
+    auto* key = static_cast<PMidiEvent*>(event.clone());
+    changed_.push_back({note, context, key});
+    return true;
+}
+
+MMidiNote* PMidiSelectionChanger::nextNoteInPart(const MMidiNote* note, MEditContext* context)
+{
+    MEditContext* parent = context ? context->getParent() : nullptr;
+    MMidiNote* next = parent ? noteAfter(context->getNode(), note) : nullptr;
+    return next && context->eventStartToGlobal(next) < parent->eventEndToGlobal(context->getEvent()) ? next : nullptr;
 }
 
 void PMidiSelectionChanger::applyNoteOff(const PMidiEvent& event)

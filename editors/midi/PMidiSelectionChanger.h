@@ -53,6 +53,12 @@ public:
 
     // The key's note-on applied to the viewer's first selected note; true when a note changed.
     bool applyNoteOn(PMidiViewer* viewer, const PMidiEvent* event, MEditContext* context);
+    // The key's note-on applied to the note of the context's part (its pitch and/or
+    // velocity by the filters), into the open undo entry; false when nothing changed. The
+    // caller moves its selection on.
+    bool changeNote(MMidiNote* note, const PMidiEvent& event, MEditContext* context);
+    // The note after the note in its part (sounding before the part's end); none.
+    static MMidiNote* nextNoteInPart(const MMidiNote* note, MEditContext* context);
     int32_t countHeldKeys() const { return int32_t(changed_.size()); }
 
     bool handleMessage(FMessage* message) override;

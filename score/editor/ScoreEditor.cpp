@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "devices/core/PMidiEvent.h"
 #include "editors/midi/MMidiEditController.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/PMidiSelectionChanger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
+#include "foundation/presets/FPresetList.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "model/commands/MMoveCommand.h"
 #include "midi/setup/PMidiSetup.h"
 #include "transport/TGTransport.h"
 #include "foundation/messaging/FMessage.h"
@@ -17,6 +24,7 @@
 #include "score/editor/ScoreEditorRegistration.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GCommandManager.h"
 #include "framework/GFilteredActionProcessor.h"
 #include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
@@ -137,9 +145,10 @@ const PitchMove* pitchMoveOf(GAction* action)
     return nullptr;
 }
 
-// Moves every selected note of the score by the steps, as one undoable step; false when
-// nothing is selected.
-bool moveSelectedNotes(ScoreFrame& frame, int32_t steps, const char* description)
+// Moves every selected note of the score by the ticks and the pitch steps, as one undoable
+// step; false when nothing moved. A note never moves before its part's start nor out of
+// the keys.
+bool moveSelectedNotes(ScoreFrame& frame, int32_t ticks, int32_t steps, const char* description)
 {
     Score* score = frame.getScore();
     if (!score)
@@ -156,10 +165,15 @@ bool moveSelectedNotes(ScoreFrame& frame, int32_t steps, const char* description
             if (!note || !node)
                 continue;
             const int32_t pitch = std::clamp(note->getKey() + steps, 0, 127);
-            if (pitch == note->getKey())
-                continue;
-            macro->addCommand(new MMidiPitchCommand(note, node, pitch));
-            ++moved;
+            if (pitch != note->getKey()) {
+                macro->addCommand(new MMidiPitchCommand(note, node, pitch));
+                ++moved;
+            }
+            const double start = std::max(0.0, note->getStart() + ticks);
+            if (start != note->getStart()) {
+                macro->addCommand(new MMoveInsideCommand(note, node, start, note->getPriority()));
+                ++moved;
+            }
         }
     if (moved == 0) {
         macro->release();
@@ -168,6 +182,14 @@ bool moveSelectedNotes(ScoreFrame& frame, int32_t steps, const char* description
     // The action is the whole gesture: its one undo step now.
     frame.addCommand(macro, description);
     return frame.commitCommands();
+}
+
+bool isNudgeInTime(GAction* action, int32_t& direction)
+{
+    if (action->getCategory().compare("Nudge") != 0)
+        return false;
+    direction = action->getName().compare("Left") == 0 ? -1 : action->getName().compare("Right") == 0 ? 1 : 0;
+    return direction != 0;
 }
 
 } // namespace
@@ -180,6 +202,11 @@ ScStatusValues::ScStatusValues(MContext* first)
     if (first_)
         first_->retain();
     page_->setValue(1);
+    // The quantize value follows the setup's quantize; it is not set from the status set,
+    // which would replace the user's quantize every time a score opens.
+    quantize_ = MQuantizePresetValue::make(nullptr, true);
+    insertLength_ = new PLengthSnapValue();
+    insertLength_->setValue(ScStatusSet::global().snap);
     stepInput_ = new PMidiStepInput(this);
     selectionChanger_ = new PMidiSelectionChanger(this);
     autoscroll_->setValue((ScStatusSet::global().layer & kAutoscrollLayerBit) ? 1 : 0);
@@ -205,6 +232,9 @@ ScStatusValues::~ScStatusValues()
     selectionChanger_->release();
     stepInput_->release();
     autoscroll_->release();
+    status.snap = int16_t(insertLength_->getValue());
+    insertLength_->release();
+    quantize_->release();
     if (page_)
         page_->release();
     if (first_)
@@ -247,6 +277,38 @@ MEditContext* ScStatusValues::getStepContext() const
             found = context;
     }
     return found;
+}
+
+bool ScStatusValues::changeSelectedNote(const PMidiEvent& key)
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score)
+        return false;
+    // The earliest selected note of the score (the upper staff first at one time).
+    El* first = nullptr;
+    int32_t selected = 0;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->isSelected() && e->getEventRef()) {
+                ++selected;
+                if (!first || e->time < first->time)
+                    first = e;
+            }
+    ScEventRef* ref = first ? first->getEventRef() : nullptr;
+    auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
+    auto* context = ref ? dynamic_cast<MEditContext*>(ref->getContext()) : nullptr;
+    if (!note || !selectionChanger_->changeNote(note, key, context))
+        return false;
+    // The selection moves on: the next key corrects the next note of the part.
+    score->setSelected(first, first->getStaff(), false);
+    MMidiNote* next = selected == 1 ? PMidiSelectionChanger::nextNoteInPart(note, context) : nullptr;
+    for (Voice* staff = next ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->getEventRef() && e->getEventRef()->getEvent() == next) {
+                score->setSelected(e, staff, true);
+                return true;
+            }
+    return true;
 }
 
 bool ScStatusValues::getStepPosition(TTime& time)
@@ -340,6 +402,11 @@ bool ScStatusValues::handleMessage(FMessage* message)
         }
         return GEditController::handleMessage(message);
     }
+    if (message->is(PMidiSelectionChanger::kNoteOnMessage)) {
+        auto* event = dynamic_cast<PMidiEvent*>(message->getObject("PMidiEvent"));
+        setMessageAnswer(message, event && changeSelectedNote(*event) ? 1 : 0);
+        return true;
+    }
     if (message->is(PMidiSelectionChanger::kActivateMessage)) {
         const bool on = message->getInt("Status") > 0;
         if (on) {
@@ -367,6 +434,8 @@ bool ScStatusValues::handleMessage(FMessage* message)
 }
 
 // --- ScoreWindow -------------------------------------------------------------------------------
+
+ScoreWindow::~ScoreWindow() { syncScoreMenu(this); }
 
 void ScoreWindow::onWindowActivated()
 {
@@ -615,7 +684,42 @@ bool ScoreEditController::handleMessage(FMessage* message)
         const PitchMove* move = action ? pitchMoveOf(action) : nullptr;
         ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr;
         if (move && frame) {
-            const bool done = message->isID(kActionQuery) || moveSelectedNotes(*frame, move->steps, "Transpose");
+            const bool done = message->isID(kActionQuery) || moveSelectedNotes(*frame, 0, move->steps, "Transpose");
+            setMessageAnswer(message, done ? 1 : 0);
+            return done;
+        }
+        // The arrows step the selection through the notes (with Shift it grows).
+        if (action && frame && action->getCategory().compare("Navigate") == 0) {
+            const CmStr& name = action->getName();
+            const bool right = name.compare("Right") == 0 || name.compare("Add Right") == 0;
+            const bool left = name.compare("Left") == 0 || name.compare("Add Left") == 0;
+            if (right || left) {
+                const bool extend = name.compare("Add Right") == 0 || name.compare("Add Left") == 0;
+                if (message->isID(kActionPerform))
+                    frame->selectNext(right, extend);
+                setMessageAnswer(message, 1);
+                return true;
+            }
+        }
+        // "Left" and "Right" move by the grid quantize (a 1/16 by 120 ticks, a 1/8 triplet
+        // by 160).
+        if (int32_t direction = 0; action && frame && isNudgeInTime(action, direction)) {
+            const bool done = message->isID(kActionQuery) ||
+                              moveSelectedNotes(*frame, direction * ScoreFrame::getQuantizeTicks(), 0, "Nudge");
+            setMessageAnswer(message, done ? 1 : 0);
+            return done;
+        }
+        if (action && status_ && action->getCategory().compare("Set Insert Length") == 0) {
+            if (message->isID(kActionPerform))
+                setInsertLength(*status_, action->getName().text());
+            setMessageAnswer(message, 1);
+            return true;
+        }
+        if (action && frame && action->getCategory().compare(ScoreMenu::kRulerCategory) == 0 &&
+            std::strncmp(action->getName().text(), "ruler", 5) != 0) {
+            const bool done = message->isID(kActionQuery) || frame->performViewCommand(action->getName().text());
+            if (done && message->isID(kActionPerform) && view_)
+                view_->scoreRebuilt();
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }
@@ -632,6 +736,36 @@ bool ScoreEditController::handleMessage(FMessage* message)
         }
     }
     return GEditUnitController::handleMessage(message);
+}
+
+bool ScoreEditController::setInsertLength(ScStatusValues& status, const char* name)
+{
+    auto* grid = dynamic_cast<MGridQuantize*>(PMidiSetup::get().getQuantize());
+    if (!grid || !name)
+        return false;
+    int16_t value = grid->getGrid();
+    int16_t kind = grid->getType();
+    if (std::strcmp(name, "T") == 0)
+        kind = kind == MGridQuantize::kTriplet ? MGridQuantize::kStraight : MGridQuantize::kTriplet;
+    else if (std::strcmp(name, ".") == 0)
+        kind = kind == MGridQuantize::kDotted ? MGridQuantize::kStraight : MGridQuantize::kDotted;
+    if (status.getInsertLengthValue()->getValue() != 0) {
+        status.getInsertLengthValue()->setString(name);
+    } else {
+        static constexpr const char* kValues[] = {"1", "2", "4", "8", "16", "32", "64", "128"};
+        for (int16_t i = 0; i <= MGridQuantize::kMaxGrid; ++i)
+            if (std::strcmp(name, kValues[i]) == 0)
+                value = i;
+    }
+    FPresetList* presets = MMidiQuantize::getPresetList();
+    for (int32_t i = 0; presets && i < presets->getPresetCount(); ++i) {
+        auto* preset = dynamic_cast<MGridQuantize*>(presets->getPresetObject(i));
+        if (preset && preset->getGrid() == value && preset->getType() == kind) {
+            status.getQuantizeValue()->setValue(i);
+            break;
+        }
+    }
+    return true;
 }
 
 // --- ScorePartFilter -------------------------------------------------------------------------
@@ -696,8 +830,22 @@ bool MScoreEditorConstructor::openEditor(const CmContainer& contexts, CmLinkedLi
     return true;
 }
 
+namespace {
+
+// The insert lengths a user can give keys to in the key commands; none has a key at first.
+const GKeyTableEntry kInsertLengthKeys[] = {
+    {"Set Insert Length", "1", UKeyCode()},  {"Set Insert Length", "2", UKeyCode()},
+    {"Set Insert Length", "4", UKeyCode()},  {"Set Insert Length", "8", UKeyCode()},
+    {"Set Insert Length", "16", UKeyCode()}, {"Set Insert Length", "32", UKeyCode()},
+    {"Set Insert Length", "64", UKeyCode()}, {"Set Insert Length", "128", UKeyCode()},
+    {"Set Insert Length", "T", UKeyCode()},  {"Set Insert Length", ".", UKeyCode()},
+};
+
+} // namespace
+
 bool MScoreEditorConstructor::startup()
 {
+    GCommandManager::instance().registerKeyTable(kInsertLengthKeys, int32_t(std::size(kInsertLengthKeys)));
     auto* constructor = new MScoreEditorConstructor();
     MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
     // Window layouts store and reopen score windows through the factory.

@@ -20,6 +20,9 @@ namespace lumetra {
 class MContext;
 class MEditContext;
 class MRoot;
+class MQuantizePresetValue;
+class PLengthSnapValue;
+class PMidiEvent;
 class PMidiSelectionChanger;
 class UIntValue;
 class UValue;
@@ -36,6 +39,8 @@ public:
 
     ScoreWindow() = default;
     ScoreWindow(const URect& frame, uint32_t style) : UDocWindow(frame, style) {}
+    // A window closed while in front takes the score menu's items with it.
+    ~ScoreWindow() override;
     CmObject* clone() const override { return nullptr; }
     // The score menu's items are in the menu bar while a score window is in front.
     void onWindowActivated() override;
@@ -66,6 +71,10 @@ public:
     // The shown page in page mode, from 1; its owner is the score frame shown.
     UIntValue* getPageValue() const { return page_; }
     UValue* getAutoscrollValue() const { return autoscroll_; }
+    // The choice among the quantize presets over the MIDI setup's quantize, and the insert
+    // length (0 follows the quantize; 1..24 a note value, see PLengthSnapValue).
+    MQuantizePresetValue* getQuantizeValue() const { return quantize_; }
+    PLengthSnapValue* getInsertLengthValue() const { return insertLength_; }
     uint16_t getFlags() const { return flags_; }
     PMidiStepInput* getStepInput() const { return stepInput_; }
     PMidiSelectionChanger* getSelectionChanger() const { return selectionChanger_; }
@@ -92,6 +101,11 @@ public:
     bool handleMessage(FMessage* message) override;
     bool getContentTitle(CmStr& text) override;
 
+    // The selection changer's key: the earliest selected note of the score takes its pitch
+    // and/or velocity (by the project's filters) and the selection moves to the next note of
+    // its part when it was the only one. False when no note changed.
+    bool changeSelectedNote(const PMidiEvent& key);
+
 private:
     int32_t answerAction(FMessage* message);
     void applyInputState(bool enabled, bool includeMoveInsert);
@@ -100,6 +114,8 @@ private:
     ScoreFrame* frame_ = nullptr; // not retained: the frame says when it goes
     UIntValue* page_ = nullptr;
     UValue* autoscroll_ = nullptr;
+    MQuantizePresetValue* quantize_ = nullptr;
+    PLengthSnapValue* insertLength_ = nullptr;
     PMidiStepInput* stepInput_ = nullptr;
     PMidiSelectionChanger* selectionChanger_ = nullptr;
     TTime stepPosition_;
@@ -137,8 +153,15 @@ public:
     // Performs a "Scores Statusbar" filter command: its bit of "Unvisible" toggled and the
     // score redrawn (made anew for the hidden notes); false for another name.
     bool performFilter(const char* name);
-    // "Before Close" ends the editor solo; "Navigate" moves the selected notes by pitch.
+    // "Before Close" ends the editor solo; "Navigate" and "Nudge" move the selected notes,
+    // "Set Insert Length" chooses the quantize or the insert length, "Score Meter Scale"
+    // zooms the score.
     bool handleMessage(FMessage* message) override;
+    // "Set Insert Length" with the name ("1" .. "128", "T", "."): the note value and kind
+    // start from the MIDI setup's grid quantize; with an insert length other than 0 the name
+    // goes to it. Then the first quantize preset of that value and kind is chosen (none
+    // leaves the quantize). False when the setup's quantize is no grid.
+    static bool setInsertLength(ScStatusValues& status, const char* name);
     void setEditorSolo(bool on);
     bool isSolo() const { return solo_; }
 

@@ -1,6 +1,9 @@
 #include "score/editor/ScoreFrame.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <numeric>
 
 #include "foundation/object/FClass.h"
 #include "score/editor/ScoreEditorRegistration.h"
@@ -21,6 +24,7 @@
 #include "score/spacing/ScoreRespacer.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "midi/data/MMidiEvent.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
 #include "score/settings/ScSettingsSets.h"
@@ -36,6 +40,15 @@ namespace {
 
 constexpr int16_t kEditUnit = 4;
 constexpr int16_t kPageUnit = 16;
+
+bool hasNotes(MContext* context)
+{
+    MDataNode* node = context ? context->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (dynamic_cast<MMidiNote*>(node->getEvent(e)))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -119,6 +132,13 @@ void ScoreFrame::rebuild()
     std::vector<MContext*> contexts;
     for (int32_t i = 0; i < parts_.getCount(); ++i)
         contexts.push_back(static_cast<MContext*>(parts_.at(i)));
+    // "Hide Unused" leaves out the parts without a note, unless that leaves none.
+    if (viewFlags & kHideUnused) {
+        std::vector<MContext*> used;
+        std::copy_if(contexts.begin(), contexts.end(), std::back_inserter(used), hasNotes);
+        if (!used.empty())
+            contexts.swap(used);
+    }
     // The old score goes first: its staves hear the parts as the new one does.
     releaseScore();
     // The drawing unit of the mode (its symbol table and spacing follow it) before the score
@@ -130,6 +150,8 @@ void ScoreFrame::rebuild()
     if (!context_->contexts().empty())
         ScoreContext::partRange(*context_->contexts().front(), firstStart, firstEnd);
     score_->init(firstStart);
+    if (!(viewFlags & kPageMode))
+        score_->zoomDen = editZoomDen_;
     // The lines fit the window's screen.
     if (view_) {
         const URect& screen = view_->lineFrame();
@@ -391,6 +413,103 @@ void ScoreFrame::buildContextMenu(UMenu& menu) const
     add("edmode zoom50", "50%", den == 8);
     menu.addSeparator();
     add("edmode hide", "Hide Unused", (viewFlags & kHideUnused) != 0);
+}
+
+bool ScoreFrame::selectNext(bool forward, bool extend)
+{
+    if (!score_)
+        return false;
+    El* from = score_->findSelectedInCurrentStaff(forward);
+    El* next = score_->stepSelection(from, forward);
+    // Past the line's end: the first (or last) note of the track's staff in the next line.
+    Voice* staff = from ? from->getStaff() : score_->currentStaff;
+    for (Voice* other = staff; !next && other;) {
+        Voice* step = nullptr;
+        if (forward) {
+            step = other->nextStaff;
+        } else {
+            for (Voice* s = score_->firstStaff; s && s != other; s = s->nextStaff)
+                step = s;
+        }
+        other = step;
+        if (!other || other->trackIndex != staff->trackIndex || (other->flags & Voice::kMainHeader) != (staff->flags & Voice::kMainHeader))
+            continue;
+        for (El* e = other->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->getEventRef() && !e->isHidden()) {
+                next = e;
+                if (forward)
+                    break;
+            }
+    }
+    if (!next)
+        return false;
+    if (!extend)
+        score_->deselectAll(false);
+    score_->setSelected(next, next->getStaff(), true);
+    score_->makeStaffCurrent(next->getStaff());
+    if (view_)
+        view_->invalidate(view_->getBounds());
+    return true;
+}
+
+void ScoreFrame::zoomForPercent(int32_t percent, int16_t& numerator, int16_t& denominator)
+{
+    // 1920 = 120 × 16: the percent over it reads back as itself; reduced only by factors of
+    // 120, so the denominator stays a multiple of 16.
+    const int32_t p = std::clamp(percent, 1, 32767);
+    const int32_t common = std::gcd(p, 120);
+    numerator = int16_t(p / common);
+    denominator = int16_t(1920 / common);
+}
+
+bool ScoreFrame::performViewCommand(const char* name)
+{
+    if (!name)
+        return false;
+    const bool pages = (viewFlags & kPageMode) != 0;
+    static constexpr struct {
+        const char* name;
+        int16_t denominator;
+    } kEditZooms[] = {{"edmode zoom100", 4}, {"edmode zoom80", 5}, {"edmode zoom50", 8}};
+    for (const auto& z : kEditZooms)
+        if (std::strcmp(name, z.name) == 0) {
+            if (pages)
+                return false;
+            editZoomDen_ = z.denominator;
+            rebuild();
+            return true;
+        }
+    if (std::strcmp(name, "edmode hide") == 0) {
+        if (pages)
+            return false;
+        viewFlags ^= kHideUnused;
+        rebuild();
+        return true;
+    }
+    if (!pages)
+        return false;
+    int32_t percent = 0;
+    if (std::strncmp(name, "zoom", 4) == 0) {
+        static constexpr int32_t kPercents[] = {600, 400, 300, 200, 120, 100, 75, 50};
+        for (int32_t p : kPercents)
+            if (std::strcmp(name + 4, std::to_string(p).c_str()) == 0)
+                percent = p;
+    } else if (score_ && view_ && (std::strcmp(name, "fitWidth") == 0 || std::strcmp(name, "fitPage") == 0)) {
+        // The paper's width (and for "Fit Page" also its height) into the shown area.
+        URect visible;
+        view_->getVisibleRect(visible);
+        const int64_t paperWidth = std::max(1, score_->paperRect.right - score_->paperRect.left);
+        const int64_t paperHeight = std::max(1, score_->paperRect.bottom - score_->paperRect.top);
+        int64_t p = int64_t(visible.getWidth()) * 1920 / paperWidth;
+        if (name[3] == 'P')
+            p = std::min(p, int64_t(visible.getHeight()) * 1920 / paperHeight);
+        percent = int32_t(std::clamp<int64_t>(p, 1, 32767));
+    }
+    if (percent <= 0)
+        return false;
+    zoomForPercent(percent, pageZoomNum_, pageZoomDen_);
+    rebuild();
+    return true;
 }
 
 void ScoreFrame::postUpdate(const ScMask&) { requestRebuild(); }

@@ -101,6 +101,26 @@ public:
     // The items of the view's context menu (commands of "Score Meter Scale"), each checked
     // as the current state says.
     void buildContextMenu(UMenu& menu) const;
+    // Performs one of those items other than the ruler's (the zoom steps, the fits and
+    // "Hide Unused"): the score is made anew at the new scale. False for another name, and
+    // for a page-mode item in edit mode or the other way round.
+    bool performViewCommand(const char* name);
+    // The page zoom an item's percent gives: P / 1920 kept over a multiple of 16, so that
+    // zoomPercent answers P again.
+    static void zoomForPercent(int32_t percent, int16_t& numerator, int16_t& denominator);
+    // The scale of edit mode is 1 / this (4 for 100%).
+    int16_t getEditZoomDenominator() const { return editZoomDen_; }
+    void pageZoom(int16_t& num, int16_t& den) const override
+    {
+        num = pageZoomNum_;
+        den = pageZoomDen_;
+    }
+
+    // "Navigate" "Right"/"Left": the note after (or before) the selected one of the current
+    // staff (the current staff's note at the cursor without one) becomes selected, alone
+    // unless `extend`; at a line's end the same track's staff of the next (or previous) line
+    // goes on. Its staff becomes current. False when there is no such note.
+    bool selectNext(bool forward, bool extend);
 
     // The score model's side of the window.
     bool performCommand(MCommand* command, const char* name) override;
@@ -140,6 +160,9 @@ private:
     Score* score_ = nullptr;
     bool rebuildPending_ = false;
     uint64_t signature_ = 0;
+    int16_t editZoomDen_ = 4;
+    int16_t pageZoomNum_ = 1;
+    int16_t pageZoomDen_ = 16;
 };
 
 } // namespace lumetra

@@ -14,6 +14,7 @@
 #include "score/model/Voice.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 
@@ -144,6 +145,18 @@ bool UScoreView::onIdle()
         return busy;
     frame_->runPendingRebuild();
     return true;
+}
+
+bool UScoreView::handleMessage(FMessage* message)
+{
+    if (message && message->isID(UContextMenu::kContextMenuMessage) && frame_) {
+        if (auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu"))) {
+            frame_->buildContextMenu(*menu->getMenu());
+            setMessageAnswer(message, 1);
+            return true;
+        }
+    }
+    return UView::handleMessage(message);
 }
 
 void registerScoreViewClasses() { registerClass<UScoreView>(UView::classRecord(), nullptr); }

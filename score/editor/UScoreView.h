@@ -33,6 +33,8 @@ public:
     // A note's head on the view, in view pixels; empty for an element of no staff.
     static URect noteRect(El* note);
     bool onIdle() override;
+    // A secondary click's context menu gets the frame's zoom and ruler items.
+    bool handleMessage(FMessage* message) override;
     // The frame made the score anew: the view takes its size and is redrawn whole.
     void scoreRebuilt();
     // While the view draws, the score's own requests to redraw what it draws are already met.

@@ -5,6 +5,7 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/TransportPanelScenes.h"
 
 #include "editors/midi/MMidiEditorContructor.h"
 #include "midi/data/MMidiEvent.h"
@@ -19,7 +20,11 @@
 #include "framework/GCommandManager.h"
 #include "platform/midi/MidiServices.h"
 #include "platform/midi/VirtualMidi.h"
+#include "transport/TGTransport.h"
 #include "transport/TTime.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiSetup.h"
+#include "ui/windows/UKeyCode.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -53,6 +58,9 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
+Note* firstMelodyNote(ScoreFrame* frame, MMidiPartEvent* melody);
+void clickNote(ui::UiTestHost& host, UScoreView* view, Note* note);
+
 class ScoreEditorInTheProgram : public AppTest {
 protected:
     // The steps that select the three imported parts and open the score window on them from
@@ -70,6 +78,18 @@ protected:
         };
         steps.insert(steps.end(), then.begin(), then.end());
         return steps;
+    }
+};
+
+// A keyboard on the virtual MIDI backend: what it plays reaches the program's MIDI input.
+struct VirtualKeyboard {
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback port = midi.addLoopback();
+    void play(std::initializer_list<std::vector<uint8_t>> messages)
+    {
+        for (const std::vector<uint8_t>& bytes : messages)
+            midi.inject(port.source, midi::currentHostTime(), bytes.data(), bytes.size());
+        midi.pump();
     }
 };
 
@@ -353,7 +373,20 @@ TEST_F(ScoreEditorInTheProgram, PageModeRulersAndFiltersComeFromTheScoresMenuWhi
                      projectWindowOf(document)->bringToFront();
                      return true;
                  },
-                 [&] { return scoresItems() == landed; },
+                 [&] {
+                     if (scoresItems() != landed)
+                         return false;
+                     opened->bringToFront();
+                     return true;
+                 },
+                 // Closed while in front (Ctrl+W), the window takes its items with it.
+                 [&] {
+                     if (scoresItems() == landed)
+                         return false;
+                     host.key(keyOf('w'), ui::kCommand).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && openScoreWindows().empty() && scoresItems() == landed; },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
@@ -401,13 +434,7 @@ TEST_F(ScoreEditorInTheProgram, TheDemosPartOpensInTheScoreWindowFromTheMenu)
 // step input off.
 TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore)
 {
-    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
-    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
-    auto play = [&](std::initializer_list<std::vector<uint8_t>> messages) {
-        for (const std::vector<uint8_t>& bytes : messages)
-            midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
-        midi.pump();
-    };
+    VirtualKeyboard keyboard;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     PArrangement* document = nullptr;
@@ -446,7 +473,7 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      entries = document->getRoot()->getActionProcessor()->countUndoActions();
                      notesBefore = pitchesIn(parts.front()).size();
                      EXPECT_EQ(stepSeconds(), 0.0);
-                     play({{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}, {0x80, 60, 64}, {0x80, 64, 64},
+                     keyboard.play({{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}, {0x80, 60, 64}, {0x80, 64, 64},
                            {0x80, 67, 64}});
                      return true;
                  },
@@ -470,6 +497,83 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
     application->release();
 }
 
+// "Toggle MIDI Input" on a clicked score note: the key played gives the note its pitch, the
+// next note of the melody is selected for the next key, and the keys held make one undo step.
+TEST_F(ScoreEditorInTheProgram, TheSelectionChangersKeyGivesTheClickedNoteItsPitchAndSelectsTheNext)
+{
+    VirtualKeyboard keyboard;
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScStatusValues* status = nullptr;
+    ScoreFrame* frame = nullptr;
+    int32_t entries = 0;
+    std::vector<int32_t> expected = melodyPitches();
+    const uint8_t key = uint8_t(expected.front() + 2);
+    expected.front() = key;
+    runSteps(*application, afterOpening(*application, document, parts,
+             {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     status = windows.front().unit->getStatusValues();
+                     frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     EXPECT_NE(note, nullptr);
+                     if (!note)
+                         return true;
+                     clickNote(host, frame->getView(), note);
+                     return true;
+                 },
+                 [&] {
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     if (!scriptPlayed(host) || !note || !note->isSelected())
+                         return false;
+                     GCommand* toggle = GCommandManager::instance().getCommand("MIDI", "Toggle MIDI Input");
+                     EXPECT_TRUE(toggle && toggle->execute(0) > 0);
+                     return true;
+                 },
+                 [&] {
+                     PMidiSelectionChanger* changer = status->getSelectionChanger();
+                     if (!changer->isActive() || !changer->isConnected())
+                         return false;
+                     entries = document->getRoot()->getActionProcessor()->countUndoActions();
+                     keyboard.play({{0x90, key, 100}, {0x80, key, 64}});
+                     return true;
+                 },
+                 [&] {
+                     if (pitchesIn(parts.front()) != expected)
+                         return false;
+                     GActionProcessorBase* history = document->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), entries + 1);
+                     EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "MIDI Step Input");
+                     return true;
+                 },
+                 // The score is made anew: the changed note shows its pitch, unselected, and the
+                 // melody's second note is the selected one.
+                 [&] {
+                     Score* score = frame->getScore();
+                     std::vector<int32_t> selected;
+                     int32_t first = -1;
+                     for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+                         for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                             if (e->getKind() == kElNote && e->getEventRef() &&
+                                 e->getEventRef()->getContext()->getEvent() == parts.front()) {
+                                 if (first < 0)
+                                     first = static_cast<Note*>(e)->pitch();
+                                 if (e->isSelected())
+                                     selected.push_back(static_cast<Note*>(e)->pitch());
+                             }
+                     return first == key && selected == std::vector<int32_t>{expected[1]};
+                 },
+             }));
+    EXPECT_EQ(pitchesIn(parts[1]).size(), 12u) << "the other parts keep their notes";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 // The first note element of the staff of the melody's track; none.
 Note* firstMelodyNote(ScoreFrame* frame, MMidiPartEvent* melody)
 {
@@ -482,7 +586,171 @@ Note* firstMelodyNote(ScoreFrame* frame, MMidiPartEvent* melody)
     return nullptr;
 }
 
-TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZTakesItBack)
+// Scripts a click on the note's head.
+void clickNote(ui::UiTestHost& host, UScoreView* view, Note* note)
+{
+    const URect head = UScoreView::noteRect(note);
+    UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+    EXPECT_EQ(view->noteAt(at), note);
+    view->localToGlobal(at);
+    host.click(raster::pt(at.x, at.y)).hold(200);
+}
+
+// The start of the melody's first note in the part, in ticks.
+double firstMelodyStart(MMidiPartEvent* melody)
+{
+    MDataNode* node = melody ? melody->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+            return note->getStart();
+    return -1.0;
+}
+
+// The commands a user gives keys to in the key commands (Alt+Shift and an arrow here):
+// "Nudge" "Right" and "Left" move a clicked note by the grid quantize, "Set Insert Length"
+// "T" makes the quantize a triplet (so the next nudge is a triplet's); then the plain Right
+// arrow selects the next note.
+TEST_F(ScoreEditorInTheProgram, NudgeKeysMoveAClickedNoteByTheGridTheInsertLengthKeyMakesItATripletAndRightSelectsTheNext)
+{
+    constexpr uint8_t kKeys = ui::kOption | ui::kShift;
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    double start = 0.0;
+    int32_t grid = 0;
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     EXPECT_NE(note, nullptr);
+                     if (!note)
+                         return true;
+                     // The program's key commands have none of these keys yet.
+                     GCommandManager& commands = GCommandManager::instance();
+                     EXPECT_FALSE(commands.assignKey("Nudge", "Right", UKeyCode(0, UKeyCode::kRight, kKeys)));
+                     EXPECT_FALSE(commands.assignKey("Nudge", "Left", UKeyCode(0, UKeyCode::kLeft, kKeys)));
+                     EXPECT_FALSE(commands.assignKey("Set Insert Length", "T", UKeyCode(0, UKeyCode::kUp, kKeys)));
+                     start = firstMelodyStart(parts.front());
+                     grid = ScoreFrame::getQuantizeTicks();
+                     clickNote(host, frame->getView(), note);
+                     host.key(ui::kKeyRight, kKeys).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && firstMelodyStart(parts.front()) == start + grid; },
+                 [&] {
+                     // The moved note is shown selected at its new place; the quantize turns
+                     // to the triplet of its value.
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     if (!note || !note->isSelected())
+                         return false;
+                     host.key(ui::kKeyUp, kKeys).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     auto* quantize = dynamic_cast<MGridQuantize*>(PMidiSetup::get().getQuantize());
+                     if (!scriptPlayed(host) || !quantize || quantize->getType() != MGridQuantize::kTriplet)
+                         return false;
+                     EXPECT_EQ(ScoreFrame::getQuantizeTicks(), grid * 2 / 3);
+                     host.key(ui::kKeyLeft, kKeys).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || firstMelodyStart(parts.front()) != start + grid / 3)
+                         return false;
+                     // The plain arrow steps the selection on to the melody's next note.
+                     host.key(ui::kKeyRight).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     std::vector<int32_t> selected;
+                     Score* score = frame->getScore();
+                     for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+                         for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                             if (e->getKind() == kElNote && e->isSelected())
+                                 selected.push_back(static_cast<Note*>(e)->pitch());
+                     return selected == std::vector<int32_t>{melodyPitches()[1]};
+                 },
+             });
+    runSteps(*application, steps);
+    EXPECT_EQ(firstMelodyStart(parts.front()), start + grid / 3);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// A secondary click beside the notes opens the score's context menu; its "50%" draws the
+// score at half its size.
+TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    UWindow* window = nullptr;
+    int32_t fullWidth = 0;
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     window = windows.front().window;
+                     UScoreView* view = windows.front().unit->getScoreView();
+                     frame = view->getScoreFrame();
+                     EXPECT_EQ(frame->getScore()->zoomDen, 4);
+                     fullWidth = view->getWidth();
+                     // Below the staves, where no note is: the menu's third entry is "50%"
+                     // ("100%", "80%", "50%", then "Hide Unused").
+                     URect visible;
+                     view->getVisibleRect(visible);
+                     UPoint at(visible.left + 60, visible.top + visible.getHeight() * 3 / 4);
+                     EXPECT_EQ(view->noteAt(at), nullptr);
+                     view->localToGlobal(at);
+                     host.press(raster::pt(at.x, at.y), 2)
+                         .moveTo(raster::pt(at.x + 20, at.y + 2 * ui::kMenuItemHeight + ui::kMenuItemHeight / 2), 100)
+                         .hold(50)
+                         .release(2);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || !frame->getScore() || frame->getScore()->zoomDen != 8)
+                         return false;
+                     return window->getInvalidArea().isEmpty();
+                 },
+                 [&] {
+                     // The staves at half size, all three tracks still shown.
+                     EXPECT_EQ(stavesOf(frame->getScore()).size(), 3u);
+                     EXPECT_LE(frame->getView()->getWidth(), fullWidth);
+                     UMenu menu("Score");
+                     frame->buildContextMenu(menu);
+                     EXPECT_TRUE(menu.getItem(2)->isChecked());
+                     EXPECT_FALSE(menu.getItem(0)->isChecked());
+                     expectGolden(cropped(host.server().composite(), window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "score-editor-zoom-50");
+                     return true;
+                 },
+             });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The program's audio device is the virtual one whose blocks the test runs, so that the
+// transport moves with the program's clock.
+class ScoreEditorWhilePlaying : public ScoreEditorInTheProgram {
+protected:
+    VirtualDeviceDriver audio;
+    DeviceClockFollower clock{audio};
+};
+
+// The project plays while the note is moved: the edit goes into the part the engine reads.
+TEST_F(ScoreEditorWhilePlaying, ShiftUpWhileTheProjectPlaysMovesAClickedMelodyNoteUpAnOctaveAndCtrlZTakesItBack)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
@@ -498,20 +766,22 @@ TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZ
                          return false;
                      UScoreView* view = windows.front().unit->getScoreView();
                      frame = view ? view->getScoreFrame() : nullptr;
+                     host.key(ui::kKeySpace);
+                     return true;
+                 },
+                 stepFollowingTheDevice(host, clock, [] { return TGTransport::instance().getPlayState() == TGTransport::kRunning; }),
+                 [&] {
                      Note* note = firstMelodyNote(frame, parts.front());
                      EXPECT_NE(note, nullptr);
                      if (!note)
                          return true;
-                     const URect head = UScoreView::noteRect(note);
-                     UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
-                     EXPECT_EQ(view->noteAt(at), note);
-                     view->localToGlobal(at);
-                     host.click(raster::pt(at.x, at.y)).hold(200);
+                     clickNote(host, frame->getView(), note);
                      return true;
                  },
                  [&] {
                      if (!scriptPlayed(host))
                          return false;
+                     EXPECT_EQ(TGTransport::instance().getPlayState(), TGTransport::kRunning);
                      // The click selected the note and its event, and nothing else.
                      Note* note = firstMelodyNote(frame, parts.front());
                      EXPECT_TRUE(note && note->isSelected());
@@ -519,7 +789,13 @@ TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZ
                      host.key(ui::kKeyUp, ui::kShift).hold(300);
                      return true;
                  },
-                 [&] { return scriptPlayed(host) && pitchesIn(parts.front()) == expected; },
+                 [&] {
+                     if (!scriptPlayed(host) || pitchesIn(parts.front()) != expected)
+                         return false;
+                     EXPECT_EQ(TGTransport::instance().getPlayState(), TGTransport::kRunning)
+                         << "the project still plays";
+                     return true;
+                 },
                  // The score is made anew from the edited part, the moved note still selected.
                  [&] {
                      Note* note = firstMelodyNote(frame, parts.front());
@@ -532,8 +808,12 @@ TEST_F(ScoreEditorInTheProgram, ShiftUpMovesAClickedMelodyNoteUpAnOctaveAndCtrlZ
                  [&] { return scriptPlayed(host) && pitchesIn(parts.front()) == melodyPitches(); },
                  [&] {
                      Note* note = firstMelodyNote(frame, parts.front());
-                     return note && note->pitch() == melodyPitches().front();
+                     if (!note || note->pitch() != melodyPitches().front())
+                         return false;
+                     host.key(ui::kKeySpace);
+                     return true;
                  },
+                 stepFollowingTheDevice(host, clock, [] { return TGTransport::instance().getPlayState() < TGTransport::kStarting; }),
              });
     runSteps(*application, steps);
     EXPECT_EQ(pitchesIn(parts.front()), melodyPitches());

@@ -8,6 +8,7 @@
 #include "editors/midi/MMidiEditController.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/presets/FPresetPool.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "transport/TTime.h"
@@ -15,8 +16,13 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
 #include "model/commands/MCommand.h"
 #include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreFilters.h"
 #include "score/ui/ScoreMenu.h"
@@ -25,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -52,6 +60,15 @@ private:
     std::string name_;
     bool changes_;
 };
+
+// The lines of the score, counted at their first staves.
+int32_t systemsOf(const Score& score)
+{
+    int32_t systems = 0;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        systems += staff == staff->systemFirst ? 1 : 0;
+    return systems;
+}
 
 // A project of one MIDI part and the frame that shows it, with the status set as it starts.
 class ScoreFrameTest : public test::ScoreProject {
@@ -395,6 +412,213 @@ TEST_F(ScoreFrameTest, TheStatusValuesKeepTheStepPositionWhileStepInputIsOffAndS
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->getInt(MMidiEditController::kStepInputStatusKey), 0);
     EXPECT_EQ(section->getInt(MMidiEditController::kSelChangerStatusKey), 0);
+}
+
+TEST_F(ScoreFrameTest, EveryZoomItemsPercentReadsBackAsItselfAndOutOfRangePercentsAreClamped)
+{
+    struct Case {
+        int32_t percent;
+        int32_t readBack;
+    };
+    const Case cases[] = {{600, 600}, {400, 400}, {300, 300}, {200, 200}, {120, 120}, {100, 100}, {75, 75},
+                          {50, 50},   {1, 1},     {0, 1},     {-5, 1},    {32767, 32767}, {32768, 32767}};
+    for (const Case& c : cases) {
+        int16_t num = 0, den = 0;
+        ScoreFrame::zoomForPercent(c.percent, num, den);
+        EXPECT_GT(num, 0) << c.percent;
+        EXPECT_EQ(den % 16, 0) << c.percent << ": " << num << "/" << den;
+        EXPECT_EQ(ScoreFrame::zoomPercent(num, den), c.readBack) << c.percent << ": " << num << "/" << den;
+    }
+}
+
+TEST_F(ScoreFrameTest, TheZoomItemsScaleTheScoreOfTheirModeOnly)
+{
+    // Edit mode: the three scales and "Hide Unused"; the page items are not its own.
+    struct EditCase {
+        const char* name;
+        int16_t denominator;
+    };
+    for (const EditCase& c : {EditCase{"edmode zoom80", 5}, EditCase{"edmode zoom50", 8}, EditCase{"edmode zoom100", 4}}) {
+        EXPECT_TRUE(shown().performViewCommand(c.name)) << c.name;
+        ASSERT_NE(shown().getScore(), nullptr);
+        EXPECT_EQ(shown().getScore()->zoomDen, c.denominator) << c.name << ": the new score has the scale";
+        EXPECT_EQ(shown().getScore()->zoomNum, 1);
+    }
+    for (const char* name : std::initializer_list<const char*>{"zoom50", "fitWidth", "rulerPT", "zoom", "zoom60", nullptr})
+        EXPECT_FALSE(shown().performViewCommand(name)) << (name ? name : "none");
+    EXPECT_EQ(shown().getScore()->zoomDen, 4);
+
+    ScStatusSet::global().printMode = true;
+    frame_->release();
+    frame_ = nullptr;
+    ASSERT_TRUE(shown().getScore()->pageMode());
+    EXPECT_EQ(ScoreFrame::zoomPercent(shown().getScore()->zoomNum, shown().getScore()->zoomDen), 120)
+        << "a fresh page-mode frame";
+    for (int32_t percent : {600, 75, 50, 100}) {
+        const std::string name = "zoom" + std::to_string(percent);
+        EXPECT_TRUE(shown().performViewCommand(name.c_str())) << name;
+        EXPECT_EQ(ScoreFrame::zoomPercent(shown().getScore()->zoomNum, shown().getScore()->zoomDen), percent);
+        UMenu menu("Score");
+        shown().buildContextMenu(menu);
+        int32_t checks = 0;
+        for (int32_t i = 0; i < menu.countItems(); ++i)
+            if (menu.getItem(i)->isChecked() && std::string(menu.getItem(i)->getTitle()) == std::to_string(percent) + "%")
+                ++checks;
+        EXPECT_EQ(checks, 1) << name << " is checked in the menu";
+    }
+    EXPECT_FALSE(shown().performViewCommand("edmode zoom80"));
+    EXPECT_FALSE(shown().performViewCommand("edmode hide"));
+    // Without a view there is no area to fit.
+    EXPECT_FALSE(shown().performViewCommand("fitPage"));
+}
+
+TEST_F(ScoreFrameTest, HideUnusedLeavesOutThePartsWithoutNotesUnlessNoneHasOne)
+{
+    MMidiTrackEvent* empty = addTrack("Empty");
+    MMidiPartEvent* nothing = addPart(empty, 0, 1920);
+    items.add(contextOf(empty, nothing));
+    const auto tracksShown = [this] {
+        std::vector<int32_t> tracks;
+        for (Voice* staff = shown().getScore()->firstStaff; staff; staff = staff->nextStaff)
+            if (std::find(tracks.begin(), tracks.end(), staff->trackIndex) == tracks.end())
+                tracks.push_back(staff->trackIndex);
+        return tracks.size();
+    };
+    EXPECT_EQ(tracksShown(), 2u);
+    EXPECT_TRUE(shown().performViewCommand("edmode hide"));
+    EXPECT_TRUE(shown().viewFlags & ScoreFrame::kHideUnused);
+    EXPECT_EQ(tracksShown(), 1u) << "the empty part is left out";
+    EXPECT_TRUE(shown().performViewCommand("edmode hide"));
+    EXPECT_EQ(tracksShown(), 2u);
+    // Only empty parts: they stay.
+    frame_->release();
+    frame_ = nullptr;
+    items.removeAll();
+    items.add(contextOf(empty, nothing));
+    shown().viewFlags |= ScoreFrame::kHideUnused;
+    shown().rebuild();
+    EXPECT_EQ(tracksShown(), 1u);
+}
+
+TEST_F(ScoreFrameTest, TheArrowsStepTheSelectionThroughTheNotesAcrossTheLines)
+{
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    // The bars' notes by their starts, as the selection shows them.
+    const auto selectedBars = [&] {
+        std::vector<int32_t> bars;
+        for (Voice* staff = shown().getScore()->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->isSelected() && e->getEventRef())
+                    bars.push_back(int32_t(e->getEventRef()->getEvent()->getStart()) / 1920);
+        return bars;
+    };
+    const auto noteOfBar = [&](int32_t bar) -> El* {
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->getEventRef() && int32_t(e->getEventRef()->getEvent()->getStart()) == bar * 1920)
+                    return e;
+        return nullptr;
+    };
+    ASSERT_GT(systemsOf(*score), 1);
+    El* first = noteOfBar(0);
+    ASSERT_NE(first, nullptr);
+    score->setSelected(first, first->getStaff(), true);
+    score->setCurrentStaff(first->getStaff(), false);
+    // On past the first line's end, one note at a time.
+    for (int32_t bar = 1; bar <= 6; ++bar) {
+        ASSERT_TRUE(shown().selectNext(true, false)) << bar;
+        EXPECT_EQ(selectedBars(), std::vector<int32_t>{bar});
+        EXPECT_EQ(score->currentStaff, noteOfBar(bar)->getStaff());
+    }
+    EXPECT_TRUE(shown().selectNext(true, true)) << "Shift adds the next";
+    EXPECT_EQ(selectedBars(), (std::vector<int32_t>{6, 7}));
+    // Back over the line's start.
+    score->deselectAll(false);
+    score->setSelected(noteOfBar(4), noteOfBar(4)->getStaff(), true);
+    score->setCurrentStaff(noteOfBar(4)->getStaff(), false);
+    EXPECT_TRUE(shown().selectNext(false, false));
+    EXPECT_EQ(selectedBars(), std::vector<int32_t>{3});
+    // No note before the first or after the last: the selection stays.
+    for (auto [bar, forward] : {std::pair{0, false}, std::pair{kBars - 1, true}}) {
+        score->deselectAll(false);
+        El* at = noteOfBar(bar);
+        ASSERT_NE(at, nullptr) << bar;
+        score->setSelected(at, at->getStaff(), true);
+        score->setCurrentStaff(at->getStaff(), false);
+        EXPECT_FALSE(shown().selectNext(forward, false)) << bar;
+        EXPECT_EQ(selectedBars(), std::vector<int32_t>{bar});
+    }
+}
+
+// "Set Insert Length" from the MIDI setup's quantize, over the default quantize presets.
+class ScoreInsertLengthTest : public ScoreFrameTest {
+protected:
+    void SetUp() override
+    {
+        ScoreFrameTest::SetUp();
+        FPresetPool::resetForTesting();
+        PMidiSetup::resetForTesting();
+        status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+    }
+    void TearDown() override
+    {
+        status->release();
+        PMidiSetup::resetForTesting();
+        FPresetPool::resetForTesting();
+        ScoreFrameTest::TearDown();
+    }
+    void setQuantize(int16_t grid, int16_t type) { PMidiSetup::get().makeCurrentQuantize(MGridQuantize(grid, type)); }
+    std::pair<int16_t, int16_t> quantize() const
+    {
+        auto* grid = dynamic_cast<MGridQuantize*>(PMidiSetup::get().getQuantize());
+        return grid ? std::pair{grid->getGrid(), grid->getType()} : std::pair<int16_t, int16_t>{-1, -1};
+    }
+    ScStatusValues* status = nullptr;
+};
+
+TEST_F(ScoreInsertLengthTest, TheNameChoosesTheQuantizePresetOfItsValueAndKind)
+{
+    constexpr int16_t S = MGridQuantize::kStraight, T = MGridQuantize::kTriplet, D = MGridQuantize::kDotted;
+    struct Case {
+        int16_t grid, type;
+        const char* name;
+        int16_t wantGrid, wantType;
+    };
+    const Case cases[] = {
+        {4, S, "T", 4, T},   {4, T, "T", 4, S},  // triplet toggles
+        {4, T, ".", 4, D},   {4, D, ".", 4, S},  // dotted after triplet is dotted, twice plain
+        {4, S, "8", 3, S},   {3, T, "16", 4, T}, // a value keeps the kind
+        {4, S, "1", 0, S},   {4, S, "64", 6, S}, // the first and last of the presets
+        {4, S, "128", 4, S},                     // 1/128 has no preset: the quantize stays
+        {4, T, "1", 4, T},                       // nor a whole triplet
+        {4, S, "256", 4, S}, {4, S, "", 4, S},   // no such value
+    };
+    for (const Case& c : cases) {
+        setQuantize(c.grid, c.type);
+        EXPECT_TRUE(ScoreEditController::setInsertLength(*status, c.name));
+        EXPECT_EQ(quantize(), (std::pair{c.wantGrid, c.wantType})) << c.grid << "/" << c.type << " " << c.name;
+        EXPECT_EQ(status->getInsertLengthValue()->getValue(), 0);
+    }
+}
+
+TEST_F(ScoreInsertLengthTest, AnInsertLengthOfItsOwnTakesTheValueAndLeavesTheQuantize)
+{
+    setQuantize(4, MGridQuantize::kStraight);
+    status->getInsertLengthValue()->setValue(2); // 1/2
+    ASSERT_TRUE(ScoreEditController::setInsertLength(*status, "8"));
+    EXPECT_EQ(status->getInsertLengthValue()->getValue(), 4) << "1/8";
+    EXPECT_EQ(quantize(), (std::pair<int16_t, int16_t>{4, MGridQuantize::kStraight}));
+    // Not a grid: nothing happens.
+    MQuantizePattern pattern;
+    PMidiSetup::get().makeCurrentQuantize(pattern);
+    EXPECT_FALSE(ScoreEditController::setInsertLength(*status, "16"));
+    EXPECT_EQ(status->getInsertLengthValue()->getValue(), 4);
+    // The insert length goes back to the status set with the values.
+    status->release();
+    EXPECT_EQ(ScStatusSet::global().snap, 4);
+    status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+    EXPECT_EQ(status->getInsertLengthValue()->getValue(), 4);
 }
 
 }} // namespace
