@@ -6,7 +6,9 @@
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/layout/ScoreLayout.h"
+#include "score/model/ElVisitor.h"
 #include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
 
@@ -214,6 +216,94 @@ TEST_F(AutoLayout, OnlyPageModeAndTheWholeScoreFormShowsEveryStaff)
     EXPECT_FALSE(score->layout.tree->firstSystem()->lastStaffMarker()->isHidden());
     EXPECT_EQ(ScoreLayout::defaultBarsPerLine, 4);
     EXPECT_EQ(score->currentPage, 0);
+}
+
+// A staff name of a given width, as the builder would put at a line's start.
+class StaffName : public El {
+public:
+    explicit StaffName(int32_t w) : width(w) {}
+    CmObject* clone() const override { return new StaffName(*this); }
+    bool accept(ElVisitor& visitor) override { return visitor.visitSysName(this); }
+    int16_t getKind() const override { return kElSysName; }
+    uint16_t getBounds(ScRect& out, int16_t) override
+    {
+        out = ScRect{-width - 20, -10, -20, 30};
+        return 1;
+    }
+    int32_t width;
+};
+
+TEST_F(AutoLayout, TheNameWidthIsTheWidestStaffName)
+{
+    open(8, 16000);
+    EXPECT_EQ(staffNameWidth(*score), 0);
+    Voice* first = score->firstStaff;
+    ASSERT_NE(first->nextStaff, nullptr);
+    auto* narrow = new StaffName(120);
+    auto* wide = new StaffName(340);
+    narrow->insertAfter(first);
+    wide->insertAfter(first->nextStaff);
+    EXPECT_EQ(staffNameWidth(*score), 340);
+    wide->unlink();
+    wide->release();
+    EXPECT_EQ(staffNameWidth(*score), 120);
+    narrow->unlink();
+    narrow->release();
+}
+
+// With the name switch a run from the current staff takes each line's indent into its first
+// bar: the indent becomes minus the names' width (none here) and the line ends where it did;
+// another operation, or the switch off, keeps the indent.
+TEST_F(AutoLayout, TheNameSwitchMovesTheIndentIntoTheLine)
+{
+    struct Case {
+        bool switchOn;
+        int16_t operation;
+        float indent;
+    } cases[] = {
+        {false, 1, 300.0f},
+        {true, 2, 300.0f},
+        {true, 1, 0.0f},
+        {true, 0, 0.0f},
+    };
+    const int32_t savedSwitches = ScSetSwitches::global().flags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.switchOn << " " << c.operation);
+        if (score)
+            score->release();
+        score = nullptr;
+        open(24, 4000);
+        ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+        auto lineEnds = [&] {
+            std::vector<double> ends;
+            for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following()) {
+                double end = 0.0;
+                LayoutMarkerTree::forEachBar(*s, [&end](const Xmarker& bar) { end = double(bar.x) + bar.width; });
+                ends.push_back(double(s->indent) + end);
+            }
+            return ends;
+        };
+        for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following())
+            s->indent = 300.0f;
+        const std::vector<double> before = lineEnds();
+        ScSetSwitches::global().flags = c.switchOn ? savedSwitches | 0x0040 : savedSwitches & ~0x0040;
+        AutoLayoutRequest request;
+        request.operation = c.operation;
+        ASSERT_TRUE(autoLayout(*score, request));
+        ScSetSwitches::global().flags = savedSwitches;
+        for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following())
+            EXPECT_EQ(s->indent, c.indent) << s->start;
+        const std::vector<double> after = lineEnds();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_NEAR(after[i], before[i], 4.0) << "line " << i << " ends where it did (each bar truncated)";
+        // The first staff of every line starts at the page's left plus the indent.
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+            if (staff->marker) {
+                EXPECT_EQ(staff->x, float(score->pageRect.left - score->paperRect.left) + c.indent);
+            }
+        }
+    }
 }
 
 } // namespace
