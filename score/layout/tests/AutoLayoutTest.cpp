@@ -9,6 +9,7 @@
 #include "score/model/ElVisitor.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
+#include "score/symbols/LayoutValues.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
 
@@ -303,6 +304,53 @@ TEST_F(AutoLayout, TheNameSwitchMovesTheIndentIntoTheLine)
                 EXPECT_EQ(staff->x, float(score->pageRect.left - score->paperRect.left) + c.indent);
             }
         }
+    }
+}
+
+// A hiding element at the start of a line with the line-start bit names what ends the line
+// before on its staff (the bar line there), not what starts its own line.
+using LinesOfAPage = AutoLayout;
+
+TEST_F(LinesOfAPage, AHideElAtALinesStartHidesWhatEndsTheLineBefore)
+{
+    open(8, 16000);
+    std::vector<Voice*> headers;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        headers.push_back(staff);
+    ASSERT_EQ(headers.size(), 4u) << "two lines of two staves";
+    const int32_t lineStart = headers[2]->time;
+    ASSERT_GT(lineStart, 0);
+    auto measureAt = [](Voice* header, int32_t tick) -> El* {
+        for (El* e = header->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElMeasure && e->time == tick)
+                return e;
+        return nullptr;
+    };
+    struct Case {
+        size_t header;
+        int32_t tick;
+        int32_t value;
+        size_t hiddenIn; // the header whose bar line is hidden
+    } cases[] = {
+        {2, lineStart, kElMeasure | HideEl::kFromLineStart, 0},
+        {3, lineStart, kElMeasure | HideEl::kFromLineStart, 1},
+        {2, lineStart, kElMeasure, 2},
+        // Inside a line the bit changes nothing; on the first line there is no line before.
+        {2, lineStart + 1920, kElMeasure | HideEl::kFromLineStart, 2},
+        {0, 1920, kElMeasure | HideEl::kFromLineStart, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.header << " " << c.tick << " " << c.value);
+        El* expected = measureAt(headers[c.hiddenIn], c.tick);
+        ASSERT_NE(expected, nullptr);
+        auto* hide = new HideEl();
+        hide->value = c.value;
+        hide->insertAt(headers[c.header], c.tick, true);
+        EXPECT_EQ(applyHideEl(*hide), expected);
+        EXPECT_TRUE(expected->isHidden());
+        expected->flags &= ~El::kHidden;
+        hide->unlink();
+        hide->release();
     }
 }
 
