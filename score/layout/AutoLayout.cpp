@@ -23,6 +23,8 @@ namespace {
 constexpr int32_t kMaxCountedPages = 9999;
 // The first staff marker of the line after a full page: far enough to start a page of its own.
 constexpr float kNextPageDistance = 5000.0f;
+// The score switch that makes room for the staff names before the lines.
+constexpr int32_t kSwitchNameIndent = 0x0040;
 
 // The score's staves built again over the whole range and laid out; false when the passes
 // gave up (the score then shows what it had).
@@ -42,6 +44,19 @@ bool rebuild(Score& score)
 int32_t hook(Score& score, int16_t mode, int32_t a, int32_t b)
 {
     return score.helper ? score.helper->autoLayoutHook(mode, a, b) : 0;
+}
+
+// The line's first bar takes the room of the names (the old indent and the name width) from
+// the indent, so the line still ends where it did; the lines hang the names into the margin.
+void indentForNames(Score& score, GrandStaff* from, float nameWidth)
+{
+    for (GrandStaff* s = from; s; s = s->following()) {
+        if (s->start + s->length <= score.rangeEnd && s->firstBar) {
+            Xmarker& bar = *s->firstBar;
+            bar.width = (bar.width != 0.0f ? bar.width : bar.naturalWidth) + s->indent + nameWidth;
+        }
+        s->indent = -nameWidth;
+    }
 }
 
 // The headers of one line, in order, as the last layout placed them.
@@ -151,6 +166,16 @@ struct RunScope {
 
 } // namespace
 
+int32_t staffNameWidth(Score& score)
+{
+    int32_t widest = 0;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->isKindOf(kElSysName))
+                widest = std::max<int32_t>(widest, e->getSpanWidth());
+    return widest;
+}
+
 bool autoLayout(Score& score, const AutoLayoutRequest& request)
 {
     ScoreLayout& engine = score.layout;
@@ -209,6 +234,8 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
              page + 1, pages + 1);
         scope.progressOpen = true;
 
+        if (operation == 1 && (ScSetSwitches::global().flags & kSwitchNameIndent))
+            indentForNames(score, pageStart, float(staffNameWidth(score)));
         pageStart->flags |= GrandStaff::kPageStart;
         walk.metVisible = false;
         GrandStaff* system = pageStart;

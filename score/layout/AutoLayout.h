@@ -25,6 +25,9 @@ struct AutoLayoutRequest {
     bool commandKey = false;
 };
 
+// The widest staff name (its mode-0 bounds) of the score's staves; 0 without names.
+int32_t staffNameWidth(Score& score);
+
 // Page mode only (false otherwise, nothing changed). False as well when the window's Cancel
 // stopped it; the abort is cleared, so the next run goes normally.
 bool autoLayout(Score& score, const AutoLayoutRequest& request);

@@ -15,6 +15,7 @@
 #include "score/elements/Key.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Tuplet.h"
+#include "score/layout/LayoutElements.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 #include "score/model/ScTimeMap.h"
@@ -336,8 +337,19 @@ Voice* El::getStaff()
 
 Score* El::getScore()
 {
-    Voice* staff = getStaff();
-    return staff ? staff->score : nullptr;
+    // The staff walk, which also stops at a layout start holding the score.
+    for (El* e = this; e; e = e->prev) {
+        if (e->isKind(kElChord) && !(e->flags & Chord::kPlaceholder))
+            if (Voice* staff = static_cast<Chord*>(e)->staff)
+                return staff->score;
+        if (e->isKind(kElVoice))
+            return static_cast<Voice*>(e)->score;
+        if (e->isKind(kElLoStartEl))
+            return static_cast<LoStartEl*>(e)->score;
+        if (e->isKind(kElInsertList))
+            return static_cast<InsertList*>(e)->owner ? static_cast<InsertList*>(e)->owner->score : nullptr;
+    }
+    return nullptr;
 }
 
 void El::snapTime(int32_t at)

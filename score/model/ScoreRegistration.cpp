@@ -6,6 +6,7 @@
 #include "score/elements/Clef.h"
 #include "score/elements/Note.h"
 #include "score/layout/LayoutCommands.h"
+#include "score/layout/LayoutElements.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/model/El.h"
@@ -22,7 +23,7 @@ RegistrationTable& scoreRegistrationTable()
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
         {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass,
          &registerLayoutMarkerClasses, &registerLayoutMarkerTreeClass, &registerLayoutEventClasses,
-         &registerLayoutCommandClasses});
+         &registerLayoutCommandClasses, &registerLayoutElementClasses});
     return table;
 }
 

@@ -1,6 +1,7 @@
 #include "score/symbols/LayoutValues.h"
 
 #include "foundation/object/FClass.h"
+#include "score/model/Score.h"
 #include "score/model/Voice.h"
 
 namespace lumetra {
@@ -15,6 +16,21 @@ bool SpacerMatch::operator()(const El* element) const
     return object ? spacer->lastWord == object : spacer->value == value;
 }
 
+namespace {
+
+// The same staff on the line before, whose list ends where this line begins; null on the
+// first line.
+Voice* staffOnLineBefore(const Voice& header)
+{
+    Voice* match = nullptr;
+    for (Voice* s = header.score ? header.score->firstStaff : nullptr; s && s != header.systemFirst; s = s->nextStaff)
+        if (s->positionInSystem == header.positionInSystem)
+            match = s;
+    return match;
+}
+
+} // namespace
+
 El* applyHideEl(HideEl& hide)
 {
     if (hide.value == HideEl::kWholeBar)
@@ -28,6 +44,11 @@ El* applyHideEl(HideEl& hide)
             e = header->prev;
             if (e->isKindOf(kElVoice) && e->next)
                 e = e->next;
+        } else if (header && header->time == t) {
+            // Each line's staff is a list of its own: the line before ends in its list.
+            if (Voice* before = staffOnLineBefore(*header))
+                if (El* end = before->lastElement())
+                    e = end;
         }
     }
     while (e->prev && !e->prev->isKindOf(kElVoice) && e->time >= t)

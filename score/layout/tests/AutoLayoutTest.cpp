@@ -6,7 +6,10 @@
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/layout/ScoreLayout.h"
+#include "score/model/ElVisitor.h"
 #include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/symbols/LayoutValues.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
 
@@ -214,6 +217,141 @@ TEST_F(AutoLayout, OnlyPageModeAndTheWholeScoreFormShowsEveryStaff)
     EXPECT_FALSE(score->layout.tree->firstSystem()->lastStaffMarker()->isHidden());
     EXPECT_EQ(ScoreLayout::defaultBarsPerLine, 4);
     EXPECT_EQ(score->currentPage, 0);
+}
+
+// A staff name of a given width, as the builder would put at a line's start.
+class StaffName : public El {
+public:
+    explicit StaffName(int32_t w) : width(w) {}
+    CmObject* clone() const override { return new StaffName(*this); }
+    bool accept(ElVisitor& visitor) override { return visitor.visitSysName(this); }
+    int16_t getKind() const override { return kElSysName; }
+    uint16_t getBounds(ScRect& out, int16_t) override
+    {
+        out = ScRect{-width - 20, -10, -20, 30};
+        return 1;
+    }
+    int32_t width;
+};
+
+TEST_F(AutoLayout, TheNameWidthIsTheWidestStaffName)
+{
+    open(8, 16000);
+    EXPECT_EQ(staffNameWidth(*score), 0);
+    Voice* first = score->firstStaff;
+    ASSERT_NE(first->nextStaff, nullptr);
+    auto* narrow = new StaffName(120);
+    auto* wide = new StaffName(340);
+    narrow->insertAfter(first);
+    wide->insertAfter(first->nextStaff);
+    EXPECT_EQ(staffNameWidth(*score), 340);
+    wide->unlink();
+    wide->release();
+    EXPECT_EQ(staffNameWidth(*score), 120);
+    narrow->unlink();
+    narrow->release();
+}
+
+// With the name switch a run from the current staff takes each line's indent into its first
+// bar: the indent becomes minus the names' width (none here) and the line ends where it did;
+// another operation, or the switch off, keeps the indent.
+TEST_F(AutoLayout, TheNameSwitchMovesTheIndentIntoTheLine)
+{
+    struct Case {
+        bool switchOn;
+        int16_t operation;
+        float indent;
+    } cases[] = {
+        {false, 1, 300.0f},
+        {true, 2, 300.0f},
+        {true, 1, 0.0f},
+        {true, 0, 0.0f},
+    };
+    const int32_t savedSwitches = ScSetSwitches::global().flags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.switchOn << " " << c.operation);
+        if (score)
+            score->release();
+        score = nullptr;
+        open(24, 4000);
+        ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+        auto lineEnds = [&] {
+            std::vector<double> ends;
+            for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following()) {
+                double end = 0.0;
+                LayoutMarkerTree::forEachBar(*s, [&end](const Xmarker& bar) { end = double(bar.x) + bar.width; });
+                ends.push_back(double(s->indent) + end);
+            }
+            return ends;
+        };
+        for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following())
+            s->indent = 300.0f;
+        const std::vector<double> before = lineEnds();
+        ScSetSwitches::global().flags = c.switchOn ? savedSwitches | 0x0040 : savedSwitches & ~0x0040;
+        AutoLayoutRequest request;
+        request.operation = c.operation;
+        ASSERT_TRUE(autoLayout(*score, request));
+        ScSetSwitches::global().flags = savedSwitches;
+        for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following())
+            EXPECT_EQ(s->indent, c.indent) << s->start;
+        const std::vector<double> after = lineEnds();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_NEAR(after[i], before[i], 4.0) << "line " << i << " ends where it did (each bar truncated)";
+        // The first staff of every line starts at the page's left plus the indent.
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+            if (staff->marker) {
+                EXPECT_EQ(staff->x, float(score->pageRect.left - score->paperRect.left) + c.indent);
+            }
+        }
+    }
+}
+
+// A hiding element at the start of a line with the line-start bit names what ends the line
+// before on its staff (the bar line there), not what starts its own line.
+using LinesOfAPage = AutoLayout;
+
+TEST_F(LinesOfAPage, AHideElAtALinesStartHidesWhatEndsTheLineBefore)
+{
+    open(8, 16000);
+    std::vector<Voice*> headers;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        headers.push_back(staff);
+    ASSERT_EQ(headers.size(), 4u) << "two lines of two staves";
+    const int32_t lineStart = headers[2]->time;
+    ASSERT_GT(lineStart, 0);
+    auto measureAt = [](Voice* header, int32_t tick) -> El* {
+        for (El* e = header->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElMeasure && e->time == tick)
+                return e;
+        return nullptr;
+    };
+    struct Case {
+        size_t header;
+        int32_t tick;
+        int32_t value;
+        size_t hiddenIn; // the header whose bar line is hidden
+    } cases[] = {
+        {2, lineStart, kElMeasure | HideEl::kFromLineStart, 0},
+        {3, lineStart, kElMeasure | HideEl::kFromLineStart, 1},
+        {2, lineStart, kElMeasure, 2},
+        // Inside a line the bit changes nothing; on the first line there is no line before.
+        {2, lineStart + 1920, kElMeasure | HideEl::kFromLineStart, 2},
+        {0, 1920, kElMeasure | HideEl::kFromLineStart, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.header << " " << c.tick << " " << c.value);
+        El* expected = measureAt(headers[c.hiddenIn], c.tick);
+        ASSERT_NE(expected, nullptr);
+        auto* hide = new HideEl();
+        hide->value = c.value;
+        hide->insertAt(headers[c.header], c.tick, true);
+        EXPECT_EQ(applyHideEl(*hide), expected);
+        EXPECT_TRUE(expected->isHidden());
+        expected->flags &= ~El::kHidden;
+        hide->unlink();
+        hide->release();
+    }
 }
 
 } // namespace
