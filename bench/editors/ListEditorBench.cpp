@@ -75,8 +75,10 @@ struct ListPart {
         scale->setEnd(TTime(gSecondsDomain, 36000.0));
         scale->setResolution(0.01);
         display = new PListViewer(list, MEditContextHolder(partContext));
-        display->setFrame(URect(0, 0, 1000, list->getRowTop(list->getRowCount())), false);
         display->setTimeScale(scale);
+        int32_t width = 0;
+        scale->timeToPixel(TTime(gSecondsDomain, 36000.0), width);
+        display->setFrame(URect(0, 0, width, list->getRowTop(list->getRowCount())), false);
         display->setViewKind(PArrInformer::kViewMidiPart);
         rows = list->getRowCount();
         for (int32_t r = 0; r < rows; ++r) {
@@ -176,10 +178,15 @@ void BM_PlainIndexToRow(benchmark::State& state)
 }
 BENCHMARK(BM_PlainIndexToRow)->Unit(benchmark::kMicrosecond);
 
+// Forty rows near the end, between the first one's start and the last one's end: every
+// row's bar in it is drawn.
 URect visibleArea(const ListPart& p)
 {
     const int32_t first = p.rows - kVisibleRows - 10;
-    return URect(0, p.list->getRowTop(first), 1000, p.list->getRowTop(first + kVisibleRows));
+    URect from, to;
+    p.display->getEventRect(p.shown[size_t(first)], p.partContext, from);
+    p.display->getEventRect(p.shown[size_t(first + kVisibleRows - 1)], p.partContext, to);
+    return URect(from.left, p.list->getRowTop(first), to.right + 1, p.list->getRowTop(first + kVisibleRows));
 }
 
 void BM_ListVisibleRedraw(benchmark::State& state)
@@ -209,7 +216,7 @@ void BM_PlainWalkRedraw(benchmark::State& state)
             p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart()), left);
             p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart() + event->getLength()), right);
             const URect bar(left, r * height, right, (r + 1) * height);
-            if (bar.bottom > area.top && bar.top < area.bottom)
+            if (bar.overlaps(area))
                 device.fillRect(bar);
         }
     benchmark::DoNotOptimize(device.fills);
