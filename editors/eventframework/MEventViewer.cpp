@@ -772,9 +772,8 @@ int32_t MEventViewer::editCategory(GAction* action, bool query)
     return kPassOn;
 }
 
-UColorSet* MEventViewer::getEventColorSet()
+UColorSet* MEventViewer::eventColorSetOf(MEditContext* context)
 {
-    MEditContext* context = currentContext();
     MEvent* owner = context ? (context->getTrackEvent() ? context->getTrackEvent() : context->getEvent()) : nullptr;
     return PColorController::getEventColors(owner);
 }

@@ -59,7 +59,8 @@ public:
     bool hasOption(uint32_t bit) const { return (options_ & bit) != 0; }
     // The event colours "Color" "Apply" colours this view's events from: those of the current
     // context's track (or of its event without a track); none without a context.
-    UColorSet* getEventColorSet();
+    UColorSet* getEventColorSet() { return eventColorSetOf(currentContext()); }
+    static UColorSet* eventColorSetOf(MEditContext* context);
 
     // --- The view ---------------------------------------------------------------------------
     using MTimeView::update;

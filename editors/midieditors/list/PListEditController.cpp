@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "editors/eventframework/MEventViewer.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/timeview/PColorController.h"
 #include "framework/UValueProxy.h"
@@ -908,8 +909,9 @@ UValue* PListEditController::getValue(const char* name)
     }
     if (std::strcmp(name, "eventColor") == 0) {
         if (!eventColorMenu_) {
-            // The set the display colours its events from.
-            UColorSet* colours = display_ ? display_->getEventColorSet() : nullptr;
+            // The set the display colours its events from (the tool bar is made before it).
+            CmObject* first = getOwnContexts().getCount() > 0 ? getOwnContexts().at(0) : nullptr;
+            UColorSet* colours = MEventViewer::eventColorSetOf(dynamic_cast<MEditContext*>(first));
             if (!colours)
                 return nullptr;
             eventColorMenu_ = new PColorMenuController(colours);

@@ -71,9 +71,11 @@ TEST_F(EventLookInTheProgram, APartLockedByItsKeyShowsTheSkinsLockAtTheRightEndO
                          return false;
                      EXPECT_TRUE(part->isLocked());
                      const std::vector<int32_t> locks = padlocksIn(host.server().composite(), shown);
-                     ASSERT_EQ(locks.size(), 1u) << "one padlock on the part";
+                     EXPECT_EQ(locks.size(), 1u) << "one padlock on the part";
                      // 3 pixels right of the picture, whose padlock starts a pixel in.
-                     EXPECT_EQ(locks.front(), shown.right + 1 - (7 + 3) + 1);
+                     if (!locks.empty()) {
+                         EXPECT_EQ(locks.front(), shown.right + 1 - (7 + 3) + 1);
+                     }
                      return true;
                  },
              });

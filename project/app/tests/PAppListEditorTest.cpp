@@ -1207,7 +1207,7 @@ TEST_F(ListEditorInTheProgram, TheColourMenuColoursTheChosenRowsEventAndTheQuant
                          << "the program's ruler shows bars and beats";
                      EXPECT_TRUE(quantize->isEnabled());
                      preset = quantize->getValue() == 2 ? 3 : 2;
-                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, quantize, preset));
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, quantize, preset - quantize->getMin()));
                      host.hold(400);
                      return true;
                  },
