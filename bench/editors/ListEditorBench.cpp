@@ -1,15 +1,16 @@
 // The list editor's display over a MIDI part of 50,000 events, each cost against the plainest
 // loop of the same rows in one run: finding the item under a point against a loop over the
 // same rows to that row and against taking the row by its index; a redraw of 40 visible rows
-// near the end against a loop over every row computing the same bars; renumbering the rows
-// against a loop writing one number per event. Two runs (release tree, load about 80, CPU
-// times): the item under a point 10.3-12.6 us for 64 points, 0.001-0.002 of the walk to the
-// row (4.7-9.9 ms: the list keeps its rows while the tree and the informer's filter stay, so
-// a row is found by its index) and 65 times taking the row by its index (0.19 us: the rest is
-// the filter's key, the row number in the event's attributes and the bar's pixels); the
-// visible redraw 10.7 ms (5.5 times the walk's 1.9 ms: the display reads
-// every row in list order and lays out each bar); renumbering 7.8 ms (230 times the loop's
-// 33.5 us: each event's row number is taken out of its attributes and written again).
+// near the end against a loop over every row computing the same bars and against a loop over
+// those 40 rows alone; renumbering the rows against a loop writing one number per event.
+// Release tree, load about 50, CPU times: the item under a point 8.1 us for 64 points, 0.002
+// of the walk to the row (3.7 ms) and 50 times taking the row by its index (0.16 us: the rest
+// is the filter's key, the row number in the event's attributes and the bar's pixels); the
+// visible redraw 9.1 us in two runs, 0.005 of the walk over every row (1.7-1.8 ms: the
+// display reads only the rows it covers from the list's kept rows) and 6.9 times the loop
+// over the 40 rows (1.32 us: the rest is the event image's drawing and the rows' entries);
+// renumbering 5.0 ms (160 times the loop's 31.7 us: each event's row number is taken out of
+// its attributes and written again).
 #include "bench/NullDrawDevice.h"
 #include "devices/core/PortReference.h"
 #include "editors/eventframework/MEditContextHolder.h"
@@ -75,8 +76,10 @@ struct ListPart {
         scale->setEnd(TTime(gSecondsDomain, 36000.0));
         scale->setResolution(0.01);
         display = new PListViewer(list, MEditContextHolder(partContext));
-        display->setFrame(URect(0, 0, 1000, list->getRowTop(list->getRowCount())), false);
         display->setTimeScale(scale);
+        int32_t width = 0;
+        scale->timeToPixel(TTime(gSecondsDomain, 36000.0), width);
+        display->setFrame(URect(0, 0, width, list->getRowTop(list->getRowCount())), false);
         display->setViewKind(PArrInformer::kViewMidiPart);
         rows = list->getRowCount();
         for (int32_t r = 0; r < rows; ++r) {
@@ -176,10 +179,15 @@ void BM_PlainIndexToRow(benchmark::State& state)
 }
 BENCHMARK(BM_PlainIndexToRow)->Unit(benchmark::kMicrosecond);
 
+// Forty rows near the end, between the first one's start and the last one's end: every
+// row's bar in it is drawn.
 URect visibleArea(const ListPart& p)
 {
     const int32_t first = p.rows - kVisibleRows - 10;
-    return URect(0, p.list->getRowTop(first), 1000, p.list->getRowTop(first + kVisibleRows));
+    URect from, to;
+    p.display->getEventRect(p.shown[size_t(first)], p.partContext, from);
+    p.display->getEventRect(p.shown[size_t(first + kVisibleRows - 1)], p.partContext, to);
+    return URect(from.left, p.list->getRowTop(first), to.right + 1, p.list->getRowTop(first + kVisibleRows));
 }
 
 void BM_ListVisibleRedraw(benchmark::State& state)
@@ -209,13 +217,38 @@ void BM_PlainWalkRedraw(benchmark::State& state)
             p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart()), left);
             p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart() + event->getLength()), right);
             const URect bar(left, r * height, right, (r + 1) * height);
-            if (bar.bottom > area.top && bar.top < area.bottom)
+            if (bar.overlaps(area))
                 device.fillRect(bar);
         }
     benchmark::DoNotOptimize(device.fills);
     state.SetItemsProcessed(state.iterations() * kVisibleRows);
 }
 BENCHMARK(BM_PlainWalkRedraw)->Unit(benchmark::kMicrosecond);
+
+// The peer of a redraw that reads only its rows: the same 40 rows taken by their index, each
+// bar computed and filled.
+void BM_PlainVisibleRedraw(benchmark::State& state)
+{
+    ListPart& p = big();
+    const URect area = visibleArea(p);
+    bench::NullDrawDevice device;
+    const double partStart = p.part->getStart();
+    const int32_t height = p.list->getRowTop(1) - p.list->getRowTop(0);
+    const int32_t first = p.rows - kVisibleRows - 10;
+    for (auto _ : state)
+        for (int32_t r = first; r < first + kVisibleRows; ++r) {
+            MEvent* event = p.shown[size_t(r)];
+            int32_t left = 0, right = 0;
+            p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart()), left);
+            p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart() + event->getLength()), right);
+            const URect bar(left, r * height, right, (r + 1) * height);
+            if (bar.overlaps(area))
+                device.fillRect(bar);
+        }
+    benchmark::DoNotOptimize(device.fills);
+    state.SetItemsProcessed(state.iterations() * kVisibleRows);
+}
+BENCHMARK(BM_PlainVisibleRedraw)->Unit(benchmark::kMicrosecond);
 
 void BM_ListRenumberRows(benchmark::State& state)
 {

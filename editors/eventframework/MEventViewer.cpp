@@ -772,13 +772,17 @@ int32_t MEventViewer::editCategory(GAction* action, bool query)
     return kPassOn;
 }
 
+UColorSet* MEventViewer::eventColorSetOf(MEditContext* context)
+{
+    MEvent* owner = context ? (context->getTrackEvent() ? context->getTrackEvent() : context->getEvent()) : nullptr;
+    return PColorController::getEventColors(owner);
+}
+
 int32_t MEventViewer::colorAction(GAction* action, FMessage* message, bool query)
 {
     if (named(action, "Apply")) {
-        MEditContext* context = currentContext();
-        MEvent* owner = context ? (context->getTrackEvent() ? context->getTrackEvent() : context->getEvent()) : nullptr;
         CmObject* set = action->getAttribute("ColorSet");
-        if (set && set == static_cast<CmObject*>(PColorController::getEventColors(owner)))
+        if (set && set == static_cast<CmObject*>(getEventColorSet()))
             colorizeObjects(action, query);
     } else if (named(action, "Setup Changed") && !query) {
         UWindow* window = getWindow();

@@ -20,6 +20,7 @@ class MEditCandidateList;
 class MEventFilter;
 class MMacroCommand;
 class PRangeSelection;
+class UColorSet;
 
 class MEventViewer : public MTimeView {
     LUMETRA_DECLARE_CLASS(MEventViewer, MTimeView)
@@ -56,6 +57,10 @@ public:
     void setOptions(uint32_t options) { options_ = options; }
     void setOption(uint32_t bit, bool on) { options_ = on ? (options_ | bit) : (options_ & ~bit); }
     bool hasOption(uint32_t bit) const { return (options_ & bit) != 0; }
+    // The event colours "Color" "Apply" colours this view's events from: those of the current
+    // context's track (or of its event without a track); none without a context.
+    UColorSet* getEventColorSet() { return eventColorSetOf(currentContext()); }
+    static UColorSet* eventColorSetOf(MEditContext* context);
 
     // --- The view ---------------------------------------------------------------------------
     using MTimeView::update;

@@ -259,6 +259,11 @@ void MTimeView::drawEvent(MEvent* event, MEditContext* context, UDrawDevice& por
         image_->drawEvent(event, context, port, eventRect, drawRect, visibleRect, display);
 }
 
+MAccessor* MTimeView::newDrawAccessor(MEditContext* context, const URect&)
+{
+    return createEventIterator(MAccessor::kRead, context);
+}
+
 void MTimeView::drawEvents(UDrawDevice& port, const URect& area)
 {
     URect visible;
@@ -274,7 +279,7 @@ void MTimeView::drawEvents(UDrawDevice& port, const URect& area)
     const bool overlap = !step && (flags & kOverlapMode);
     for (int32_t index = countContexts() - 1; index >= 0; --index) {
         MEditContext* context = contextAt(index);
-        AccessorHold hold(createEventIterator(MAccessor::kRead, context));
+        AccessorHold hold(newDrawAccessor(context, drawRect));
         MAccessor* events = hold.accessor;
         if (!events)
             return;

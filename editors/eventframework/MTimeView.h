@@ -145,6 +145,10 @@ public:
 
 protected:
     void contextsChanged() override;
+    // The events a redraw of the columns and rows in `drawRect` walks, in time order: the
+    // context's reading walk here; a view that knows which of them fall there may give
+    // those alone.
+    virtual MAccessor* newDrawAccessor(MEditContext* context, const URect& drawRect);
 
 private:
     void init();

@@ -10,6 +10,7 @@
 
 #include "editors/eventframework/MEditUnitController.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "editors/midi/MQuantizeMenu.h"
 #include "editors/midi/PMidiSelectionChanger.h"
 #include "editors/midi/PMidiStepInput.h"
 
@@ -96,9 +97,9 @@ public:
 
     PMidiStepInput* getStepInput() const { return stepInput_; }
     PMidiSelectionChanger* getSelectionChanger() const { return selectionChanger_; }
-    UValueProxy* getQuantizeProxy() const { return quantizeProxy_; }
-    UStringValue* getGridText() const { return gridText_; }
-    MQuantizePresetValue* getQuantizeValue() const { return quantizeValue_; }
+    UValueProxy* getQuantizeProxy() const { return quantize_.getProxy(); }
+    UStringValue* getGridText() const { return quantize_.getGridText(); }
+    MQuantizePresetValue* getQuantizeValue() const { return quantize_.getValue(); }
     TTimeControl* getPositionDisplay() const { return combiPosDisplay_; }
 
     // The pane becomes or stops being the active one.
@@ -178,7 +179,6 @@ private:
     void beforeClose();
     void switchOffActiveChanger();
     void applyInputState(bool enabled, bool includeMoveInsert);
-    void followTimeDomain();
     MRoot* editedRoot() const;
     PTimeEditController* timeController() const;
     UScrollView* displayScrollView() const;
@@ -196,11 +196,8 @@ private:
     PMidiStepInput* stepInput_ = nullptr;
     PMidiColorMenu* colorMenu_ = nullptr;
     TTimeControl* combiPosDisplay_ = nullptr; // the view tree owns it; retained
-    MQuantizePresetValue* quantizeValue_ = nullptr;
-    UValueProxy* quantizeProxy_ = nullptr;
-    UStringValue* gridText_ = nullptr;
+    MQuantizeMenu quantize_;
     PMidiNoteValue* mouseNoteValue_ = nullptr;
-    CmObject* watchedScale_ = nullptr; // the time scale the quantize menu follows
 };
 
 template <class Unit>

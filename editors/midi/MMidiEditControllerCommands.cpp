@@ -92,11 +92,8 @@ void MMidiEditController::releaseInputObjects()
 {
     if (selectionChanger_ && selectionChanger_->isActive())
         selectionChanger_->setActive(false, nullptr);
-    if (watchedScale_) {
-        // By address only: the editor may have let its scale go before its units.
-        FDependencies::getTable().removeDependent(watchedScale_, this);
-        watchedScale_ = nullptr;
-    }
+    // By address only: the editor may have let its scale go before its units.
+    quantize_.clear(this);
     releaseMember(combiPosDisplay_);
     if (selectionChanger_)
         selectionChanger_->clearEditor();
@@ -105,9 +102,6 @@ void MMidiEditController::releaseInputObjects()
     releaseMember(selectionChanger_);
     releaseMember(stepInput_);
     releaseMember(colorMenu_);
-    releaseMember(quantizeProxy_);
-    releaseMember(quantizeValue_);
-    releaseMember(gridText_);
     releaseMember(mouseNoteValue_);
 }
 
@@ -141,18 +135,8 @@ UValue* MMidiEditController::getValue(const char* name)
         return settings ? settings->findValue(name) : nullptr;
     }
     if (is("quantMenu")) {
-        if (!quantizeProxy_) {
-            quantizeValue_ = MQuantizePresetValue::make(PMidiSetup::get().getQuantize(), true);
-            gridText_ = new UStringValue(tr("Grid"));
-            gridText_->setEnabled(false);
-            quantizeProxy_ = new UValueProxy(quantizeValue_);
-            if (PTimeEditController* editor = timeController(); editor && editor->getTimeScale()) {
-                watchedScale_ = editor->getTimeScale();
-                watchedScale_->addDependent(this);
-            }
-            followTimeDomain();
-        }
-        return quantizeProxy_;
+        PTimeEditController* editor = timeController();
+        return quantize_.get(this, editor ? editor->getTimeScale() : nullptr, editedRoot());
     }
     if (is("midiColor")) {
         if (!colorMenu_) {
@@ -350,29 +334,12 @@ void MMidiEditController::storeSettings()
     }
 }
 
-void MMidiEditController::followTimeDomain()
-{
-    MRoot* root = editedRoot();
-    PTimeEditController* editor = timeController();
-    if (!quantizeProxy_ || !root || !editor || !editor->getTimeScale())
-        return;
-    const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
-    const bool isMusical = editor->getTimeScale()->getDisplayDomain().isSameDomain(musical);
-    quantizeProxy_->setTarget(isMusical ? static_cast<UValue*>(quantizeValue_) : gridText_);
-    // The proxy passes its enabling to the target: the preset menu is enabled again.
-    if (isMusical)
-        quantizeProxy_->setEnabled(true);
-}
-
 void MMidiEditController::update(CmObject* sender, int32_t hint)
 {
-    if (sender && sender == watchedScale_) {
-        if (hint == UValue::kHintDestroyed) {
-            watchedScale_ = nullptr;
-            return;
-        }
-        if (dynamic_cast<MTimeEditController*>(getController()))
-            followTimeDomain();
+    if (quantize_.isRuler(sender, hint)) {
+        PTimeEditController* editor = timeController();
+        if (hint != UValue::kHintDestroyed && dynamic_cast<MTimeEditController*>(getController()) && editor)
+            quantize_.follow(editor->getTimeScale(), editedRoot());
         return;
     }
     if (sender && sender == lockLanes_) {

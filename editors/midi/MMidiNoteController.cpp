@@ -98,6 +98,11 @@ MMidiNoteController::MMidiNoteController(MMidiNote* note) : MEventController(not
 
 MMidiNoteController::~MMidiNoteController()
 {
+    for (CmObject* observed : {static_cast<CmObject*>(observedNode_), static_cast<CmObject*>(observedRoot_)})
+        if (observed) {
+            observed->removeDependent(this);
+            observed->release();
+        }
     if (length_)
         length_->clearReference();
     drop(start_);
@@ -195,7 +200,24 @@ UValue* MMidiNoteController::findValue(const char* name)
     MContext* context = nullptr;
     MMidiNote* note = shownNote(context);
     refresh(tag, note, context);
+    observe();
     return valueOfTag(tag);
+}
+
+void MMidiNoteController::observe()
+{
+    MContext* context = nullptr;
+    if (observedNode_ || observedRoot_ || !shownNote(context) || !context)
+        return;
+    observedNode_ = context->getNode();
+    observedRoot_ = context->getRoot();
+    if (static_cast<CmObject*>(observedRoot_) == static_cast<CmObject*>(observedNode_))
+        observedRoot_ = nullptr;
+    for (CmObject* observed : {static_cast<CmObject*>(observedNode_), static_cast<CmObject*>(observedRoot_)})
+        if (observed) {
+            observed->retain();
+            observed->addDependent(this);
+        }
 }
 
 const char* MMidiNoteController::getInfoTitle(int32_t index)

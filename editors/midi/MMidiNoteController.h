@@ -13,9 +13,11 @@ namespace lumetra {
 
 class MCommand;
 class MContext;
+class MDataNode;
 class MEditContext;
 class MMidiNote;
 class MRelativeTimeValue;
+class MRoot;
 class TTimeValue;
 class UIntValue;
 
@@ -61,6 +63,9 @@ private:
     // cannot take the edit.
     MCommand* makeCommand(const Edit& edit, MMidiNote* note, MEditContext* context, bool& outOfRange);
     UValue* valueOfTag(int32_t tag) const;
+    // Once a value is shown: the shown note's node and root tell the controller of every
+    // change (an undo, another editor's edit), and the values follow.
+    void observe();
 
     TTimeValue* start_ = nullptr;
     TTimeValue* end_ = nullptr;
@@ -69,6 +74,8 @@ private:
     UIntValue* velocity_ = nullptr;
     UIntValue* channel_ = nullptr;
     UIntValue* offVelocity_ = nullptr;
+    MDataNode* observedNode_ = nullptr; // counted
+    MRoot* observedRoot_ = nullptr;     // counted
 };
 
 void registerMidiNoteControllerClasses();

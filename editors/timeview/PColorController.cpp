@@ -156,8 +156,10 @@ PColorMenuController::~PColorMenuController()
         target_->removeDependent(this);
         target_->release();
     }
-    if (menuValue_)
+    if (menuValue_) {
+        menuValue_->setOwner(nullptr, 0); // a control may keep the value
         menuValue_->release();
+    }
 }
 
 void PColorMenuController::getColorTitle(const char* name, std::string& title)
@@ -201,12 +203,20 @@ UValue* PColorMenuController::getValue(const char* name)
         fillMenu(*menu);
         menuValue_ = new UMenuValue(menu, true);
         menu->release();
+        // A choice in the tool bar's menu comes through the owner path.
+        menuValue_->setOwner(this, 0);
     }
     return menuValue_;
 }
 
 void PColorMenuController::update(CmObject* sender, int32_t hint)
 {
+    if (sender && sender == menuValue_ && hint == UValue::kHintChanged) {
+        FMessage choice(kMenuChoice);
+        choice.setInt("Tag", menuValue_->getValue());
+        handleMessage(&choice);
+        return;
+    }
     if (sender && sender == target_ && menuValue_ && menuValue_->getMenu()) {
         UMenu* menu = menuValue_->getMenu();
         menu->removeAllItems();

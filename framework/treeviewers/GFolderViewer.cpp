@@ -142,6 +142,26 @@ bool GFolderViewer::locateRow(RowPosition& position)
     return true;
 }
 
+void GFolderViewer::collectRows(int32_t first, int32_t last, std::vector<GTreeEntry*>& out)
+{
+    out.clear();
+    first = std::max(first, 0);
+    if (last < first)
+        return;
+    if (const std::vector<GTreeEntry*>* shown = rows()) {
+        const auto end = size_t(std::min<int64_t>(int64_t(last) + 1, int64_t(shown->size())));
+        if (size_t(first) < end)
+            out.assign(shown->begin() + first, shown->begin() + std::ptrdiff_t(end));
+        return;
+    }
+    GTreeIterator* it = newRowIterator();
+    int32_t index = 0;
+    for (GTreeEntry* entry = it ? it->next() : nullptr; entry && index <= last; entry = it->next(), ++index)
+        if (index >= first)
+            out.push_back(entry);
+    delete it;
+}
+
 int32_t GFolderViewer::getRowCount()
 {
     if (const std::vector<GTreeEntry*>* shown = rows())

@@ -49,6 +49,9 @@ public:
     // Both from the rows kept while the tree and the informer's visibility key stay.
     int32_t getRowCount() override;
     bool locateRow(RowPosition& position) override;
+    // The entries of rows first to last, both included and clamped to the rows there are:
+    // from the kept rows, else by one walk that stops after the last.
+    void collectRows(int32_t first, int32_t last, std::vector<GTreeEntry*>& out);
     int32_t getRowTop(int32_t index) override { return kRowHeight * index; }
     int32_t getRowAt(int32_t y) override { return y / kRowHeight; }
     void openCurrent() override;

@@ -6,11 +6,13 @@
 #include "editors/eventframework/MRelativeTimeValue.h"
 #include "editors/eventframework/tests/EventViewFixture.h"
 #include "editors/midi/MMidiNoteController.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GSelection.h"
+#include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -165,6 +167,61 @@ TEST_F(MidiNoteControllerTest, TheSevenValuesShowTheNoteAndOnlyNotesGetAControll
     auto* other = new MMidiController(7, 100);
     EXPECT_EQ(MEventController::createFor(other), nullptr);
     other->release();
+}
+
+// Once a value is shown, the controller hears the note's node and root: an edit made
+// elsewhere and its undo show in the values, for one note and for a selection (whose first
+// note is shown); a controller released hears nothing more.
+TEST_F(MidiNoteControllerTest, TheValuesFollowAnEditMadeElsewhereAndItsUndo)
+{
+    MMidiNote* first = note(480.0, 240.0, 64, 90);
+    MMidiNote* second = note(960.0, 240.0, 67, 70);
+    // An open project tells the nodes' dependents of their changes from the idle pass.
+    ASSERT_TRUE(root->activate());
+    auto flush = [] { FDependencies::getTable().flushDeferred(nullptr); };
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "selection" : "one note");
+        MMidiNoteController* controller = several ? multiple({first, second}) : single(first);
+        ASSERT_NE(controller, nullptr);
+        UValue* velocity = controller->findValue("noteOnVelocity");
+        UValue* pitch = controller->findValue("pitch");
+        ASSERT_NE(velocity, nullptr);
+        ASSERT_NE(pitch, nullptr);
+        for (MCommand* command : {static_cast<MCommand*>(new MMidiCVerticalCommand(first, part->getNode(), 101)),
+                                  static_cast<MCommand*>(new MMidiPitchCommand(first, part->getNode(), 70))}) {
+            command->perform("Elsewhere", root);
+            command->release();
+        }
+        flush();
+        EXPECT_EQ(velocity->getValue(), 101);
+        EXPECT_EQ(pitch->getValue(), 70);
+        root->getActionProcessor()->undo();
+        flush();
+        EXPECT_EQ(pitch->getValue(), 64);
+        EXPECT_EQ(velocity->getValue(), 101);
+        root->getActionProcessor()->undo();
+        flush();
+        EXPECT_EQ(velocity->getValue(), 90);
+        // Another note's change is seen as a change of the part: the shown note's values stay.
+        auto* other = new MMidiCVerticalCommand(second, part->getNode(), 20);
+        other->perform("Elsewhere", root);
+        other->release();
+        flush();
+        EXPECT_EQ(velocity->getValue(), 90);
+        root->getActionProcessor()->undo();
+        flush();
+        controller->release();
+        // Released: the node and root no longer speak to it (a freed listener would be
+        // reached here).
+        auto* after = new MMidiCVerticalCommand(first, part->getNode(), 33);
+        after->perform("After", root);
+        after->release();
+        flush();
+        EXPECT_EQ(first->getValue(), 33);
+        root->getActionProcessor()->undo();
+        flush();
+    }
+    root->deactivate();
 }
 
 TEST_F(MidiNoteControllerTest, AnEditOfOneNoteIsOneStepAndAnEditThatChangesNothingIsNone)

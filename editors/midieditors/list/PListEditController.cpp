@@ -23,7 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "editors/eventframework/MEventViewer.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/timeview/PColorController.h"
+#include "framework/UValueProxy.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
 #include "editors/tracklist/tools/PEraseTool.h"
 #include "editors/tracklist/tools/PMuteTool.h"
@@ -421,6 +424,10 @@ PListEditController::~PListEditController()
     }
     if (colorMenu_)
         colorMenu_->release();
+    if (eventColorMenu_)
+        eventColorMenu_->release();
+    // By address: the window may have let its ruler go first.
+    quantize_.clear(this);
     for (UView* bar : {nonMidiBar_, midiPartBar_})
         if (bar)
             bar->release();
@@ -896,6 +903,21 @@ UValue* PListEditController::getValue(const char* name)
         }
         return colorMenu_->getValue(name);
     }
+    if (std::strcmp(name, "quantMenu") == 0) {
+        PTimeEditController* editor = getTimeEditController();
+        return quantize_.get(this, editor ? editor->getTimeScale() : nullptr, root_);
+    }
+    if (std::strcmp(name, "eventColor") == 0) {
+        if (!eventColorMenu_) {
+            // The set the display colours its events from (the tool bar is made before it).
+            CmObject* first = getOwnContexts().getCount() > 0 ? getOwnContexts().at(0) : nullptr;
+            UColorSet* colours = MEventViewer::eventColorSetOf(dynamic_cast<MEditContext*>(first));
+            if (!colours)
+                return nullptr;
+            eventColorMenu_ = new PColorMenuController(colours);
+        }
+        return eventColorMenu_->getValue("colorMenu");
+    }
     if (std::strcmp(name, "scaleSnap") == 0) {
         PTimeEditController* editor = getTimeEditController();
         return editor && editor->getTimeScale() ? editor->getTimeScale()->getSnapValue() : nullptr;
@@ -978,6 +1000,12 @@ void PListEditController::update(CmObject* sender, int32_t hint)
     }
     if (treeSwitch_ && sender == treeSwitch_) {
         showTree(treeSwitch_->getValue() != 0);
+        return;
+    }
+    if (quantize_.isRuler(sender, hint)) {
+        PTimeEditController* editor = getTimeEditController();
+        if (hint != UValue::kHintDestroyed && editor)
+            quantize_.follow(editor->getTimeScale(), root_);
         return;
     }
     if (treeViewer_ && sender == treeViewer_) {

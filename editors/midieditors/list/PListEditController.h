@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editors/eventframework/MEditUnitController.h"
+#include "editors/midi/MQuantizeMenu.h"
 #include "framework/editors/GViewer.h"
 
 namespace lumetra {
@@ -22,6 +23,7 @@ class MMacroCommand;
 class MMidiEvent;
 class MRoot;
 class PArrInformer;
+class PColorMenuController;
 class PListFilterController;
 class PMidiColorMenu;
 class PListViewer;
@@ -213,6 +215,8 @@ private:
     UValue* filterSwitch_ = nullptr;          // counted
     UValue* treeSwitch_ = nullptr;            // counted
     PMidiColorMenu* colorMenu_ = nullptr;     // counted
+    PColorMenuController* eventColorMenu_ = nullptr; // counted
+    MQuantizeMenu quantize_;
     UView* nonMidiBar_ = nullptr;             // counted, and held by the tool bar
     UView* midiPartBar_ = nullptr;            // counted, and held by the tool bar
     bool filterShown_ = false;

@@ -1,6 +1,7 @@
 #include "editors/midieditors/list/PListViewer.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "editors/eventframework/MEditContextHolder.h"
@@ -49,6 +50,7 @@ constexpr int32_t kFramePen = 0;
 constexpr int32_t kMutedFramePen = 4;
 constexpr int32_t kSelectedPen = 12;
 constexpr int32_t kMutedSelectedPen = 13;
+constexpr int32_t kSelectedInnerPen = 1; // white
 constexpr int32_t kMutedShadowPen = 7;
 
 // Every MIDI event but a note is a point in time.
@@ -651,13 +653,29 @@ MAccessor* PListViewer::newEventAccessor(int32_t flags, MEditContext* context)
     MEditContext* current = currentContext();
     if (flags != MAccessor::kRead || (context && context != current) || !current || !list_)
         return MEventViewer::newEventAccessor(flags, context);
-    std::vector<MEvent*> rows;
-    GTreeIterator* walk = list_->newRowIterator();
-    for (GTreeEntry* entry = walk ? walk->next() : nullptr; entry; entry = walk->next())
+    std::vector<GTreeEntry*> entries;
+    list_->collectRows(0, std::numeric_limits<int32_t>::max(), entries);
+    return new MListEditAccessor(rowEvents(entries));
+}
+
+MAccessor* PListViewer::newDrawAccessor(MEditContext* context, const URect& drawRect)
+{
+    if (!list_ || !context || context != currentContext())
+        return MEventViewer::newDrawAccessor(context, drawRect);
+    std::vector<GTreeEntry*> entries;
+    if (drawRect.bottom > drawRect.top)
+        list_->collectRows(list_->getRowAt(drawRect.top), list_->getRowAt(drawRect.bottom - 1), entries);
+    return new MListEditAccessor(rowEvents(entries));
+}
+
+std::vector<MEvent*> PListViewer::rowEvents(const std::vector<GTreeEntry*>& entries)
+{
+    std::vector<MEvent*> events;
+    events.reserve(entries.size());
+    for (GTreeEntry* entry : entries)
         if (auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject()); link && link->getEvent())
-            rows.push_back(link->getEvent());
-    delete walk;
-    return new MListEditAccessor(std::move(rows));
+            events.push_back(link->getEvent());
+    return events;
 }
 
 MEvent* MListEditAccessor::next()
@@ -741,6 +759,13 @@ bool MListEditEventImage::drawEvent(MEvent* event, MEditContext* context, UDrawD
     port.fillRect(eventRect);
     port.setPenColor(selected ? (muted ? kMutedSelectedPen : kSelectedPen) : (muted ? kMutedFramePen : kFramePen));
     port.frameRect(eventRect);
+    // The selection's frame is red, the colour of loud notes' bars: a white line inside it
+    // shows the selection on any fill.
+    if (URect inner(eventRect.left + 1, eventRect.top + 1, eventRect.right - 1, eventRect.bottom - 1);
+        selected && inner.right > inner.left && inner.bottom > inner.top) {
+        port.setPenColor(kSelectedInnerPen);
+        port.frameRect(inner);
+    }
     port.setPenColor(muted ? kMutedShadowPen : kFramePen);
     port.moveTo(UPoint(eventRect.left + 1, eventRect.bottom));
     port.lineTo(UPoint(eventRect.right, eventRect.bottom));

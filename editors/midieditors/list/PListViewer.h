@@ -61,6 +61,8 @@ public:
     // Reading the current context's events walks the list's rows in their order (so the
     // arrow keys step from row to row); writing, and other contexts, as in every viewer.
     MAccessor* newEventAccessor(int32_t flags, MEditContext* context = nullptr) override;
+    // A redraw of the current context reads only the rows it covers, in the list's order.
+    MAccessor* newDrawAccessor(MEditContext* context, const URect& drawRect) override;
     // Also brings the list's selection up to date with the display's.
     void showSelection(GSelection* selection) override;
     // Copies the selection one way: the events of the display's selection become the
@@ -121,6 +123,8 @@ public:
     GTreeEntry* findEntryForObject(const CmObject* object, int32_t* row = nullptr) const;
 
 private:
+    // The event of each row that links one, in order.
+    static std::vector<MEvent*> rowEvents(const std::vector<GTreeEntry*>& entries);
     PArrInformer* informer() const;
     PMidiLengthSnap* lengthSnap() const;
     GSelection* listSelection() const;

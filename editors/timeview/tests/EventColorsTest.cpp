@@ -335,7 +335,19 @@ TEST_F(EventColorsTest, AColourChoicePerformsApplyWithTheIndexAndOtherTagsDoNot)
     // Without the dialog's description the setup runs nothing and changes nothing.
     EXPECT_TRUE(choose(2088));
     EXPECT_EQ(recorder.seen.size(), 3u);
+
+    // The tool bar's option menu changes the value: the same choice, through its owner.
+    UValue* menu = controller->getValue("colorMenu");
+    ASSERT_NE(menu, nullptr);
+    menu->changeValue(2091);
+    EXPECT_EQ(recorder.seen.size(), 4u);
+    EXPECT_EQ(recorder.indexes.back(), 1);
+    // A control may keep the value after the controller goes: a later change reaches nothing.
+    menu->retain();
     controller->release();
+    menu->changeValue(2092);
+    EXPECT_EQ(recorder.seen.size(), 4u);
+    menu->release();
     set->release();
     PColorController::shutdown();
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +191,49 @@ TEST(GFolderViewerTest, TheKeptRowsFollowEveryChangeOfTheTreeAndOfTheInformersKe
     // Another folder opened in the tree viewer is listed at once.
     treeViewer->selectEntry(other, false, false);
     EXPECT_EQ(rows(), "B");
+    viewer->release();
+    treeViewer->release();
+    informer->release();
+}
+
+// A span of rows, clamped at both ends, the same from the kept rows and from a walk; the kept
+// rows answer without asking the informer.
+TEST(GFolderViewerTest, ASpanOfRowsIsClampedToTheRowsAndTheSameKeptOrWalked)
+{
+    auto* tree = new GTree("Root");
+    auto* informer = new HidingInformer(tree);
+    tree->release();
+    GTreeEntry* folder = tree->addEntry(tree->getRoot(), "Folder");
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        tree->addEntry(folder, name);
+    informer->hidden = "|C|";
+    auto* treeViewer = new GTreeViewer(URect(0, 0, 200, 400), informer, 0x1);
+    auto* viewer = new GFolderViewer(URect(0, 0, 300, 400), treeViewer);
+    treeViewer->selectEntry(folder, false, false);
+    ASSERT_EQ(viewer->getRowCount(), 4);
+    const int32_t count = 4;
+    struct Case {
+        int32_t first, last;
+        const char* rows;
+    } cases[] = {{-1, 1, "AB"},          {0, 0, "A"},          {1, 2, "BD"},
+                 {count - 1, count - 1, "E"}, {count - 2, count, "DE"}, {count, count + 3, ""},
+                 {2, 1, ""},            {-5, -1, ""},         {0, std::numeric_limits<int32_t>::max(), "ABDE"}};
+    for (const bool keyed : {true, false}) {
+        informer->keyed = keyed;
+        viewer->getRowCount(); // the rows kept, when the informer gives a key
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(keyed ? "kept " : "walked ") + std::to_string(c.first) + ".." + std::to_string(c.last));
+            informer->asked = 0;
+            std::vector<GTreeEntry*> out{folder};
+            viewer->collectRows(c.first, c.last, out);
+            std::string names;
+            for (GTreeEntry* entry : out)
+                names += entry->getOwnName();
+            EXPECT_EQ(names, c.rows);
+            if (keyed)
+                EXPECT_EQ(informer->asked, 0);
+        }
+    }
     viewer->release();
     treeViewer->release();
     informer->release();

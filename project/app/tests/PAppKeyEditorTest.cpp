@@ -327,7 +327,7 @@ View* findView(UView* in)
 
 // A note clicked in the key editor shows its seven fields in the info line, and a velocity
 // typed into its field is one "Set Note Velocity" step.
-TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVelocityIsOneStep)
+TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVelocityIsOneStepWhoseUndoTheLineShows)
 {
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
@@ -336,6 +336,7 @@ TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVe
     OpenKeyEditor editor;
     int32_t entries = -1;
     int32_t typed = -1;
+    int32_t before = -1;
     auto played = [&] { return scriptPlayed(host); };
     auto infoFields = [&]() -> PEventInfoView* { return editor.window ? findView<PEventInfoView>(editor.window) : nullptr; };
     runSteps(*application,
@@ -378,7 +379,8 @@ TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVe
                          return true;
                      }
                      entries = part->getRoot()->getActionProcessor()->countUndoActions();
-                     typed = clicked->getValue() == 99 ? 98 : 99;
+                     before = clicked->getValue();
+                     typed = before == 99 ? 98 : 99;
                      host.click(centreOf(*velocity)).hold(300).type(std::to_string(typed) + "\r").hold(400);
                      return true;
                  },
@@ -393,6 +395,23 @@ TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVe
                      if (GAction* last = history->getUndoAction()) {
                          EXPECT_STREQ(last->getDescription().text(), "Set Note Velocity");
                      }
+                     // Undone from the menu's key: the line hears the note's part and shows
+                     // the old velocity.
+                     uint8_t code = 0;
+                     bool shift = false;
+                     EXPECT_TRUE(ui::keyCodeForCharacter('z', code, shift));
+                     host.key(code, ui::kCommand).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!clicked)
+                         return true;
+                     PEventInfoView* fields = infoFields();
+                     if (!played() || !fields || !fields->getController() || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_EQ(clicked->getValue(), before);
+                     EXPECT_EQ(fields->getController()->findValue("noteOnVelocity")->getValue(), before)
+                         << "the info line follows the undo";
                      return true;
                  },
              });

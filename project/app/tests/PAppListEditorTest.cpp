@@ -47,6 +47,10 @@
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
+#include "transport/TTimeDomain.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/eventframework/MEventImage.h"
+#include "framework/UValueProxy.h"
 #include "model/MContext.h"
 #include "model/MModelServices.h"
 #include "project/browser/PArrInformer.h"
@@ -1122,6 +1126,110 @@ TEST_F(ListEditorInTheProgram, TheTreeSwitchShowsThePartsTreeAStrokeRecoloursABa
                      EXPECT_GT(to.convertInto(gSecondsDomain), at);
                      EXPECT_NEAR(to.convertInto(gSecondsDomain) - from.convertInto(gSecondsDomain), visibleWidth, 0.05)
                          << "the zoom stays";
+                     editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The general tool bar's colour menu colours the event of the chosen row as one step; the
+// MIDI part bar's quantize menu picks the setup's quantize while the ruler shows bars and
+// beats, and shows a disabled "Grid" while it shows seconds.
+TEST_F(ListEditorInTheProgram, TheColourMenuColoursTheChosenRowsEventAndTheQuantizeMenuFollowsTheRuler)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    OpenListEditor editor;
+    MRoot* root = nullptr;
+    MMidiEvent* chosen = nullptr;
+    UValueProxy* quantize = nullptr;
+    int32_t entries = -1;
+    int32_t preset = -1;
+    auto played = [&] { return scriptPlayed(host); };
+    runSteps(*application,
+             {
+                 [&] { return openOnTheImportedPart(host, *application); },
+                 [&] {
+                     if (!shownListEditor(host, editor))
+                         return false;
+                     root = activeProject() ? activeProject()->getRoot() : nullptr;
+                     EXPECT_NE(root, nullptr);
+                     chosen = eventOfRow(editor.unit->getListViewer(), 1);
+                     EXPECT_NE(chosen, nullptr);
+                     if (!root || !chosen)
+                         return true;
+                     entries = root->getActionProcessor()->countUndoActions();
+                     host.click(cellOnDesktop(editor.unit->getListViewer(), 1, "Type")).hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!chosen)
+                         return true;
+                     if (!played())
+                         return false;
+                     UValue* colours = editor.unit->getValue("eventColor");
+                     UView* menu = controlOf(editor.window, colours);
+                     EXPECT_NE(menu, nullptr) << "the colour menu is on the general tool bar";
+                     // "Default Color", a line, then the colours: the second colour.
+                     EXPECT_TRUE(menu && scriptOptionMenuChoice(host, menu, colours, 3));
+                     host.hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!chosen)
+                         return true;
+                     if (!played())
+                         return false;
+                     int64_t index = -1;
+                     EXPECT_TRUE(chosen->getAttributes().getInt64(MEventImage::kColorIndexAttribute, index));
+                     EXPECT_EQ(index, 1);
+                     expectOneStepThenUndo(host, root, entries, "Colorize Events");
+                     return true;
+                 },
+                 [&] {
+                     if (!chosen)
+                         return true;
+                     if (!played())
+                         return false;
+                     int64_t index = -1;
+                     EXPECT_FALSE(chosen->getAttributes().getInt64(MEventImage::kColorIndexAttribute, index) && index == 1)
+                         << "undone";
+                     quantize = dynamic_cast<UValueProxy*>(editor.unit->getValue("quantMenu"));
+                     UView* menu = controlOf(editor.window, quantize);
+                     EXPECT_NE(quantize, nullptr);
+                     EXPECT_NE(menu, nullptr) << "the quantize menu is on the MIDI part's tool bar";
+                     if (!quantize || !menu)
+                         return true;
+                     PTimeScale* scale = editor.unit->getTimeEditController()->getTimeScale();
+                     EXPECT_TRUE(scale->getDisplayDomain().isSameDomain(TTimeDomain(root->getTempoMap(), root->getSignatureMap())))
+                         << "the program's ruler shows bars and beats";
+                     EXPECT_TRUE(quantize->isEnabled());
+                     preset = quantize->getValue() == 2 ? 3 : 2;
+                     EXPECT_TRUE(scriptOptionMenuChoice(host, menu, quantize, preset - quantize->getMin()));
+                     host.hold(400);
+                     return true;
+                 },
+                 [&] {
+                     if (!quantize)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(quantize->getValue(), preset) << "the chosen quantize";
+                     editor.unit->getTimeEditController()->getTimeScale()->setDisplayDomain(gSecondsDomain);
+                     host.hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!quantize)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_FALSE(quantize->isEnabled());
+                     CmStr text;
+                     quantize->getString(text);
+                     EXPECT_STREQ(text.text(), "Grid");
                      editor.window->close();
                      return true;
                  },

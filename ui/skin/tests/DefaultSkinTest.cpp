@@ -129,7 +129,7 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
                              "bmAutoWrite", "bmAutoRead", "bmInputRow", "bmInputActive", "bmInputTitle",
                              "bmRewireTitle", "bmRewireRow", "bmRewireActive",
                              "bmOutputWindowStrip", "bmTrackMute", "bmTrackSolo", "bmTrackRecord", "bmTrackMonitor",
-                             "bmTrackLock"}) {
+                             "bmTrackLock", "bmEventLock", "bmEventShared"}) {
         UBitmap* bitmap = description->findBitmap(name, false);
         ASSERT_NE(bitmap, nullptr) << name;
         // The picture drawn for the element's file (several share a size).

@@ -268,6 +268,14 @@ constexpr CellRows kSoloRows = {".####", "#....", "#....", ".###.", "....#", "..
 constexpr CellRows kRecordRows = {".....", ".###.", "#####", "#####", "#####", ".###.", "....."};
 constexpr CellRows kMonitorRows = {"...#.", "..##.", "####.", "####.", "####.", "..##.", "...#."};
 constexpr CellRows kLockRows = {".###.", "#...#", "#...#", "#####", "##.##", "##.##", "#####"};
+// An event's name bar: its lock, and the mark of data that several events share (two
+// squares over each other), dark on white (white is left out where the bar is drawn).
+constexpr CellRows kSharedRows = {"###..", "#.#..", "#.#..", "#####", "..#.#", "..#.#", "..###"};
+constexpr int kEventIconSide = 7;
+uint32_t eventIcon(bool (*mark)(int, int, int, int), int x, int y)
+{
+    return mark(x, y, kEventIconSide, kEventIconSide) ? opaque(40, 40, 48) : kPaper;
+}
 
 // A track row's switch: the four frames of toggleStrip with square corners (the row's
 // background does not show through them).
@@ -481,6 +489,10 @@ const std::vector<Picture>& pictures()
          [](int x, int y) { return trackSwitch(x, y, 0xD07828, cellMark<kMonitorRows>); }},
         {"images/track-lock.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
          [](int x, int y) { return trackSwitch(x, y, 0x707890, cellMark<kLockRows>); }},
+        {"images/event-lock.png", kEventIconSide, kEventIconSide,
+         [](int x, int y) { return eventIcon(cellMark<kLockRows>, x, y); }},
+        {"images/event-shared.png", kEventIconSide, kEventIconSide,
+         [](int x, int y) { return eventIcon(cellMark<kSharedRows>, x, y); }},
         {"images/input-row.png", kInputRowWidth, 41,
          [](int x, int y) { return inputRow(x, y, kInputRowWidth, 41); }},
         {"images/input-active.png", 27, 108, [](int x, int y) { return toggleStrip(x, y, 27, 27, 0x40C060, powerMark); }},

@@ -44,7 +44,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -608,6 +611,75 @@ TEST_F(ListEditorTest, TheDisplayDrawsALineUnderEachOfTheListsRows)
     EXPECT_EQ(part.at(10, 2 * height), line) << "the next row's line may reach into the area";
     EXPECT_NE(part.at(10, 3 * height), line);
     display->release();
+}
+
+// A selected bar is framed in pen 12 with a white line inside it, so that it shows on a fill
+// of the frame's own red; an unselected bar's edge is black and its inside the fill.
+TEST_F(ListEditorTest, ASelectedBarHasAWhiteLineInsideItsFrame)
+{
+    makeDisplay();
+    URect bar;
+    ASSERT_TRUE(display->getEventRect(note, partContext, bar));
+    const int32_t y = (bar.top + bar.bottom) / 2;
+    auto drawn = [&] {
+        auto canvas = std::make_unique<lumetra::testing::Canvas>(1000, 200);
+        display->drawEvents(*canvas->device, URect(0, 0, 1000, 200));
+        return canvas;
+    };
+    const auto plain = drawn();
+    const uint32_t fill = plain->at(bar.left + 4, y);
+    EXPECT_EQ(plain->at(bar.left, y), UColor::getNamedRGB(0));
+    EXPECT_EQ(plain->at(bar.left + 1, y), fill);
+    GSelection* selection = display->getSelection();
+    selection->add(note);
+    display->showSelection(selection);
+    const auto chosen = drawn();
+    EXPECT_EQ(chosen->at(bar.left, y), UColor::getNamedRGB(12));
+    EXPECT_EQ(chosen->at(bar.left + 1, y), UColor::getNamedRGB(1));
+    EXPECT_EQ(chosen->at(bar.left + 4, bar.top + 1), UColor::getNamedRGB(1));
+    EXPECT_EQ(chosen->at(bar.left + 4, y), fill) << "the inside keeps its fill";
+}
+
+// A redraw of a strip reads only the rows it covers: each of their bars comes out as in a
+// redraw of the whole display, and no other row's bar is drawn.
+TEST_F(ListEditorTest, ARedrawDrawsTheBarsOfTheRowsItCoversAndNoOthers)
+{
+    GFolderViewer* list = unit->getListViewer();
+    makeDisplay();
+    const int32_t rows = list->getRowCount(), h = list->getRowTop(1) - list->getRowTop(0);
+    ASSERT_GE(rows, 6);
+    std::vector<MEvent*> events(size_t(rows), nullptr);
+    for (MEvent* event : std::vector<MEvent*>{note, controller, program, poly, bend, sysex})
+        events[size_t(rowOf(event))] = event;
+    lumetra::testing::Canvas blank(1000, 200), whole(1000, 200);
+    display->drawEvents(*whole.device, URect(0, 0, 1000, 200));
+    // A pixel of the row's bar inside the strip (its middle when the strip holds it).
+    auto sample = [&](int32_t row, int32_t top, int32_t bottom) {
+        URect bar;
+        EXPECT_TRUE(display->getEventRect(events[size_t(row)], partContext, bar));
+        const int32_t y = std::clamp((bar.top + bar.bottom) / 2, std::max(top, bar.top), std::min(bottom, bar.bottom) - 1);
+        return UPoint(bar.left + 2, y);
+    };
+    for (int32_t row = 0; row < rows; ++row) {
+        ASSERT_NE(events[size_t(row)], nullptr) << "row " << row;
+        const UPoint p = sample(row, 0, 200);
+        EXPECT_NE(whole.at(p.x, p.y), blank.at(p.x, p.y)) << "row " << row << " has a bar";
+    }
+    struct Strip {
+        int32_t top, bottom;
+    } strips[] = {{h, h + 1},         {2 * h - 1, 2 * h},  {h + h / 2, 3 * h + h / 2}, {2 * h, 3 * h},
+                  {-5, 1},            {2 * h, 2 * h},      {(rows - 1) * h, rows * h}, {rows * h - 1, rows * h + h},
+                  {rows * h, 200},    {0, rows * h}};
+    for (const Strip& s : strips) {
+        SCOPED_TRACE("strip " + std::to_string(s.top) + ".." + std::to_string(s.bottom));
+        lumetra::testing::Canvas canvas(1000, 200);
+        display->drawEvents(*canvas.device, URect(0, s.top, 1000, s.bottom));
+        for (int32_t row = 0; row < rows; ++row) {
+            const bool covered = row * h < s.bottom && (row + 1) * h > s.top;
+            const UPoint p = sample(row, covered ? s.top : 0, covered ? s.bottom : 200);
+            EXPECT_EQ(canvas.at(p.x, p.y), covered ? whole.at(p.x, p.y) : blank.at(p.x, p.y)) << "row " << row;
+        }
+    }
 }
 
 }} // namespace LUMETRA_UNIT
