@@ -11,7 +11,12 @@
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
+#include "midi/data/MSmfEvent.h"
+#include "score/data/VoiceData.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
 #include "score/elements/Note.h"
+#include "score/elements/Tuplet.h"
 #include "score/model/DeferredEventRemoval.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
@@ -20,6 +25,7 @@
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -222,14 +228,83 @@ int16_t ScEventRef::getElementKind() const
         return kElScTextEl;
     if (attached_)
         return -1;
+    switch (kind) {
+    case MScoreEvent::kKey:
+        return kElKey;
+    case MScoreEvent::kClef:
+        return kElChangeClef;
+    case MScoreEvent::kTuplet:
+        return kElTuplet;
+    default:
+        break;
+    }
+    if (int16_t code = 0; smfKeyCode(code))
+        return kElKey;
     return dynamic_cast<const MMidiNote*>(event_) ? int16_t(kElNote) : int16_t(-1);
 }
 
 El* ScEventRef::createElement() const
 {
-    if (attached_ || getElementKind() != kElNote)
+    switch (getElementKind()) {
+    case kElNote:
+        return new Note(*this, getStartTicks());
+    case kElKey:
+        return new Key(*this);
+    case kElChangeClef:
+        return new ChangeClef(*this);
+    case kElTuplet:
+        return new Tuplet(*this);
+    default:
         return nullptr;
-    return new Note(*this, getStartTicks());
+    }
+}
+
+bool ScEventRef::smfKeyCode(int16_t& code) const
+{
+    constexpr uint8_t kKeySignature = 0x59;
+    const auto* meta = dynamic_cast<const MSmfEvent*>(event_);
+    if (!meta || meta->getType() != kKeySignature || meta->getDataLength() < 1)
+        return false;
+    // The first byte counts sharps (positive) or flats (negative).
+    const int16_t accidentals = std::clamp<int16_t>(int16_t(int8_t(meta->getData()[0])), -7, 7);
+    code = toKeyCode(accidentals);
+    return true;
+}
+
+int16_t ScEventRef::getVoicePlacement(int16_t& slot) const
+{
+    slot = 0;
+    if (attached_)
+        return 0;
+    const auto* score = dynamic_cast<const MScoreEvent*>(event_);
+    if (!score)
+        return 0;
+    slot = int16_t(score->getVoice() % MScoreEvent::kVoiceCount);
+    return score->getKind() == MScoreEvent::kKey || score->getKind() == MScoreEvent::kClef ? 4 : 2;
+}
+
+int16_t ScEventRef::belongsToVoice(const Polyphonic& settings, int16_t voiceIndex) const
+{
+    int16_t slot = 0;
+    int16_t mode = getVoicePlacement(slot);
+    if (mode == 3) {
+        if (settings.on && voiceIndex >= 0 && voiceIndex < Polyphonic::kVoiceCount &&
+            !(settings.voices[voiceIndex].attributes & 0x10))
+            return 0;
+        mode = 4;
+    }
+    switch (mode) {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return slot == voiceIndex ? 1 : 0;
+    case 4:
+        return (slot < 4) == (voiceIndex < 4) ? 1 : 0;
+    default:
+        return 0;
+    }
 }
 
 int16_t ScEventRef::getSplitStaff(const Polyphonic& settings) const

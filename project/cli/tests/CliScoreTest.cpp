@@ -330,8 +330,8 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
         "Bar 4: start 7200, length 4080, 17/8, multi-rest 0, beats 480 960 1440 1920 2400 2880 3360 3840 4080, "
         "groups 480 960 1440 1920 2400 2880 3360 3840 4080",
     };
-    // Every staff starts with the default settings' treble clef and C major: the key-signature
-    // meta event stays a meta event, and no clef follows a track's range. Rests follow the
+    // Every staff starts with the default settings' treble clef (no clef follows a track's
+    // range) and the conductor track's two sharps in place of the settings' C major. Rests follow the
     // beat groups: 7/8 as 3 + 2 + 2 eighths, 17/8 in quarters and a last eighth; the horn's
     // whole bar of 17/8 is a breve tied to an eighth at the last beat.
     const int32_t barStarts[] = {0, 1440, 3120, 7200};
@@ -365,7 +365,7 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
     for (size_t staff = 0; staff < 3; ++staff) {
         const std::string prefix = "Staff " + std::to_string(staff + 1) + " ";
         for (const char* line : {"quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
-                                 "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 0 \"C maj/A min\""})
+                                 "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 2 \"D maj/B min\""})
             expected.push_back(prefix + line);
         for (size_t bar = 0; bar < 4; ++bar) {
             const std::string tick = std::to_string(barStarts[bar]);
