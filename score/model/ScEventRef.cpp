@@ -10,6 +10,7 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/data/ScMarkRecords.h"
 #include "score/data/StaffSettings.h"
 #include "midi/data/MSmfEvent.h"
 #include "score/data/VoiceData.h"
@@ -17,12 +18,14 @@
 #include "score/elements/Key.h"
 #include "score/elements/Note.h"
 #include "score/elements/Tuplet.h"
+#include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/model/Stems.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
@@ -235,6 +238,10 @@ int16_t ScEventRef::getElementKind() const
         return kElChangeClef;
     case MScoreEvent::kTuplet:
         return kElTuplet;
+    case kStemLengthEventKind:
+        return kElNecklen;
+    case kGraceStemLengthEventKind:
+        return kElGraceNecklen;
     default:
         break;
     }
@@ -254,6 +261,17 @@ El* ScEventRef::createElement() const
         return new ChangeClef(*this);
     case kElTuplet:
         return new Tuplet(*this);
+    case kElNecklen:
+    case kElGraceNecklen: {
+        // A stem's stored end: the record's first value, in scaled units of the staff.
+        Necklen* stem = getElementKind() == kElGraceNecklen ? new GraceNecklen() : new Necklen();
+        stem->eventRef = new ScEventRef(*this);
+        // Bound to its chord: it stands after the chord's notes, where the stems look.
+        stem->flags |= El::kVoiceBound;
+        if (const auto* record = dynamic_cast<const ScLongValue*>(getScoreData(-1)))
+            stem->value = record->value1;
+        return stem;
+    }
     default:
         return nullptr;
     }
@@ -473,8 +491,11 @@ ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t st
         if (MCommand* add = ref.makeAddDataCommand(data))
             score->mode->performCommand(add, "Insert Score Event");
     }
-    if (scoreEvent)
+    if (scoreEvent) {
         scoreEvent->setKind(uint8_t(inserter.getEventKind()));
+        // The voice it was put into: a rebuild shows it there again.
+        scoreEvent->setVoice(uint8_t(std::clamp<int16_t>(staff->voiceIndex, 0, MScoreEvent::kVoiceCount - 1)));
+    }
     releaseIfSet(data);
     return ref;
 }

@@ -82,12 +82,12 @@ public:
     bool getMidiBytes(uint8_t bytes[4]) const;
     int16_t getPitch() const;
     // 10 for a text, 1 for a MIDI note, 36 for a key event or a key-signature meta event, 51
-    // for a clef event, 20 for a tuplet event, -1 for anything else (and for attached
-    // records but texts).
+    // for a clef event, 20 for a tuplet event, 21 and 40 for a chord's and a grace chord's
+    // stored stem end, -1 for anything else (and for attached records but texts).
     int16_t getElementKind() const;
     int16_t getKind() const { return getElementKind(); }
-    // The element that shows the event: a note at its start, a key, a clef change or a
-    // tuplet; none for anything else (no text element exists yet) and while a record is
+    // The element that shows the event: a note at its start, a key, a clef change, a tuplet
+    // or a stem length; none for anything else (no text element exists yet) and while a record is
     // attached. The caller owns it.
     El* createElement() const;
     // The key code of a key-signature meta event of an imported file (its sharps or flats,

@@ -21,6 +21,8 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/model/Stems.h"
+#include "score/symbols/LayoutValues.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 #include "score/model/ScTimeMap.h"
 #include "score/settings/ScMeasureGrid.h"
@@ -1074,6 +1076,61 @@ TEST_F(ScoreBuilding, ASignatureWhoseRegionEndsAtTheDisplayEndOrThatTheBarBefore
         EXPECT_EQ(signsOf(staff), c.expected) << c.partLength << " " << c.switches << " " << c.hideNext;
     }
     frame.switches = 0;
+}
+
+TEST_F(ScoreBuilding, ADraggedStemEndComesBackAfterARebuildInTheVoiceItWasDraggedIn)
+{
+    open({{0, 480, 72}, {0, 480, 48}}, 1920);
+    Polyphonic split;
+    split.splitNote = 60;
+    perform(staffAccess().setPolyphonic(split));
+    Voice* upper = build({0, 4, 4}, 2);
+    ASSERT_NE(upper->nextStaff, nullptr);
+    Voice* lower = upper->nextStaff;
+    // The lower staff's own passes make its chords.
+    ScoreBuilder(score, lower, score->shownStart, score->rangeEnd, kWholeStaff).build();
+    auto firstChord = [](Voice* staff) -> Chord* {
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
+                return static_cast<Chord*>(e);
+        return nullptr;
+    };
+    Chord* chord = firstChord(lower);
+    ASSERT_NE(chord, nullptr);
+    ASSERT_TRUE(chord->setStemLength(-40 * lower->scaledUnit()));
+    MScoreEvent* stored = nullptr;
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+        if (auto* e = dynamic_cast<MScoreEvent*>(part->getNode()->getEvent(i)))
+            stored = e;
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getKind(), kStemLengthEventKind);
+    EXPECT_EQ(stored->getVoice(), 4) << "the lower staff's voice";
+
+    auto stemsOf = [](Voice* staff) {
+        std::vector<std::pair<int32_t, int32_t>> found;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElNecklen))
+                found.push_back({e->time, static_cast<Necklen*>(e)->value});
+        return found;
+    };
+    score->release();
+    score = nullptr;
+    upper = build({0, 4, 4}, 2);
+    lower = upper->nextStaff;
+    ScoreBuilder(score, lower, score->shownStart, score->rangeEnd, kWholeStaff).build();
+    EXPECT_TRUE(stemsOf(upper).empty());
+    EXPECT_EQ(stemsOf(lower), (std::vector<std::pair<int32_t, int32_t>>{{0, -40}}));
+    // After the chord's notes, where the stems look for it.
+    El* stem = nullptr;
+    for (El* e = lower->next; e && !e->isListEnd(); e = e->next)
+        if (e->isKind(kElNecklen))
+            stem = e;
+    ASSERT_NE(stem, nullptr);
+    EXPECT_TRUE(stem->prev->isKind(kElNote));
+    ASSERT_TRUE(stem->hasEvent());
+    int32_t y = 0;
+    ASSERT_TRUE(storedStemEnd(*firstChord(lower), y));
+    EXPECT_EQ(y, -40 * lower->scaledUnit());
 }
 
 } // namespace
