@@ -245,9 +245,10 @@ int16_t ScEventRef::getElementKind() const
     default:
         break;
     }
-    if (int16_t code = 0; smfKeyCode(code))
-        return kElKey;
-    return dynamic_cast<const MMidiNote*>(event_) ? int16_t(kElNote) : int16_t(-1);
+    if (dynamic_cast<const MMidiNote*>(event_))
+        return kElNote;
+    int16_t code = 0;
+    return smfKeyCode(code) ? int16_t(kElKey) : int16_t(-1);
 }
 
 El* ScEventRef::createElement() const
