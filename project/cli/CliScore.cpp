@@ -16,6 +16,7 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
+#include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/layout/AutoLayout.h"
 #include "score/layout/MLayout.h"
@@ -146,6 +147,13 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
         } else if (auto* key = dynamic_cast<Key*>(e)) {
             const char* name = keyName(key->usableKey());
             line = "key: " + tick + ", code " + std::to_string(key->key) + " \"" + (name ? name : "") + "\"";
+        } else if (auto* sign = dynamic_cast<TimeSign*>(e)) {
+            int16_t groups[4];
+            sign->shownGroups(groups);
+            line = "time: " + tick + ", " + std::to_string(groups[0]);
+            for (int i = 1; i < 4 && groups[i] != 0; ++i)
+                line += "+" + std::to_string(groups[i]);
+            line += "/" + std::to_string(sign->denominator) + (sign->isHidden() ? ", hidden" : "");
         } else if (auto* measure = dynamic_cast<Measure*>(e)) {
             line = "measure: " + tick + ", barline " + std::to_string(measure->barline) + xText(*e);
         } else if (e->getKind() == kElChord) {

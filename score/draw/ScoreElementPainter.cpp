@@ -12,6 +12,7 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
+#include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
@@ -1132,6 +1133,54 @@ public:
         if (!isPrinting(ctx->getScore()) && (key.flags & Key::kShowsTranspose) && (key.flags & Key::kTransposeLaidOut)) {
             drawTextBox(*ctx, sizedStyle(kLabelSize), transposeLabel(key).c_str(), toURect(bounds));
         }
+    }
+
+    // Digits are glyphs 30 to 39 side by side from `x` on the baseline; answers the x after.
+    static int32_t drawTimeSignNumber(ScoreGraphics& ctx, int16_t number, int32_t x, int32_t baseline)
+    {
+        const std::string digits = std::to_string(int(number));
+        for (char d : digits)
+            if (d >= '0' && d <= '9')
+                x += drawSymbol(ctx, int16_t(TimeSign::kDigitGlyph + (d - '0')), x, baseline);
+        return x;
+    }
+    static int32_t timeSignNumberWidth(int16_t number)
+    {
+        int32_t width = 0;
+        for (char d : std::to_string(int(number))) {
+            URect box;
+            if (d >= '0' && d <= '9' && symbolBounds(int16_t(TimeSign::kDigitGlyph + (d - '0')), box))
+                width += box.right - box.left;
+        }
+        return width;
+    }
+
+    void drawTimeSign(const TimeSign& sign, const ScRect& bounds) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        if (!ctx)
+            return;
+        const Voice* staff = staffOf(sign);
+        const int32_t m = stepOf(staff);
+        const int32_t u = unitOf(staff);
+        const int32_t x = bounds.left, y = bounds.top, width = bounds.right - bounds.left;
+        if (sign.commonTime || sign.cutTime) {
+            drawSymbol(*ctx, sign.cutTime ? TimeSign::kCutGlyph : TimeSign::kCommonGlyph, x, y + 4 * m);
+            return;
+        }
+        int16_t groups[4];
+        sign.shownGroups(groups);
+        if (groups[1] == 0) {
+            drawTimeSignNumber(*ctx, groups[0], x + (width - timeSignNumberWidth(groups[0])) / 2, y + 2 * m);
+        } else {
+            int32_t at = x;
+            for (int32_t i = 0; i < 4 && groups[i] != 0; ++i) {
+                at = drawTimeSignNumber(*ctx, groups[i], at, y + 2 * m);
+                if (i + 1 < 4 && groups[i + 1] != 0)
+                    at += drawSymbol(*ctx, TimeSign::kPlusGlyph, at, y + 2 * m - u);
+            }
+        }
+        drawTimeSignNumber(*ctx, sign.denominator, x + (width - timeSignNumberWidth(sign.denominator)) / 2, y + 6 * m);
     }
 
     void drawMeasure(const Measure& measure, const ScRect&) override

@@ -60,6 +60,7 @@ public:
     enum : uint16_t { kSwitchSmallClefs = 0x0001, kSwitchHideAtSystemStart = 0x0100 };
 
     Clef() = default;
+    explicit Clef(const ScEventRef& ref) : El(&ref) {}
     Clef(const Clef& other) = default;
     CmObject* clone() const override { return new Clef(*this); }
     bool accept(ElVisitor& visitor) override;
@@ -74,6 +75,9 @@ public:
     void attach(Voice* staff) override;
     void relink(ScRelinkContext& context) override;
     El* advance() override;
+    // A clef change stands in the room left of the chord it acts at (`anchor`), half a clef gap
+    // from the room's left end, at the current staff dimensions.
+    bool prepareLayout(ScLayoutContext& context) override;
     // The glyph with its octave mark (the string numbers for kind 11), cached; on the page
     // moved by the user offset, x and the shift, the percussion and tablature clefs centred
     // on the staff. None without the drawing layer.
@@ -96,6 +100,8 @@ class ChangeClef : public Clef {
     LUMETRA_DECLARE_CLASS(ChangeClef, Clef)
 public:
     ChangeClef() = default;
+    // A clef change that shows a clef event.
+    explicit ChangeClef(const ScEventRef& ref) : Clef(ref) {}
     ChangeClef(const ChangeClef& other) = default;
     CmObject* clone() const override { return new ChangeClef(*this); }
     bool accept(ElVisitor& visitor) override;
@@ -103,6 +109,9 @@ public:
     bool isKind(int16_t k) const override { return k == kElChangeClef; }
     int16_t getOrder() const override { return 2; }
     uint16_t supports(int16_t operation) override;
+    // Widens the left extent of the chord being laid out, when it is the anchor, by the
+    // clef's width and a clef gap.
+    void adjustLayout(ScLayoutContext& context) override;
 };
 
 // The palette symbols of clefs and keys: a click on a staff inserts their element's event

@@ -23,7 +23,8 @@ int16_t keyMenuIndex(int16_t code);
 int16_t keyAt(int16_t position);
 // The name of a code (untranslated); none for 8 and outside the codes.
 const char* keyName(int16_t code);
-// The first value of the event's main score record; 0 without one.
+// The first value of the event's main score record, or a key-signature meta event's code;
+// 0 without either.
 int16_t keyOfEvent(const ScEventRef* ref);
 // A key event's stored transposition: 0 none (127), 127 zero, 1-64 up, 65-126 down.
 int8_t keyTransposeFromCode(int32_t code);
@@ -44,6 +45,8 @@ public:
     static constexpr int16_t kSharp = 4, kFlat = 3, kNatural = 6;
 
     Key() = default;
+    // A key that shows a key event or a key-signature meta event.
+    explicit Key(const ScEventRef& ref) : El(&ref) {}
     Key(const Key& other) = default;
     CmObject* clone() const override { return new Key(*this); }
     bool accept(ElVisitor& visitor) override;

@@ -43,6 +43,8 @@ public:
     static constexpr int32_t kMeasuredText = 6;
 
     Tuplet() = default;
+    // A tuplet that shows a tuplet event (its record gives length, number and text).
+    explicit Tuplet(const ScEventRef& ref) : El(&ref) {}
     Tuplet(const Tuplet& other) = default;
     CmObject* clone() const override { return new Tuplet(*this); }
     bool accept(ElVisitor& visitor) override;

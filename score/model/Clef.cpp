@@ -3,8 +3,11 @@
 #include "foundation/object/FClass.h"
 
 #include "score/data/ScMarkRecords.h"
+#include "score/elements/Chord.h"
 #include "score/elements/Key.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScDimInfo.h"
+#include "score/model/ScLayoutContext.h"
 #include "score/model/ScRelink.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/Score.h"
@@ -188,6 +191,25 @@ void Clef::draw(const ScRect& bounds)
 {
     if (ScorePainter* painter = scorePainter())
         painter->drawClef(*this, bounds);
+}
+
+bool Clef::prepareLayout(ScLayoutContext&)
+{
+    if (anchor) {
+        const ScDimInfo* dims = ScDimInfo::current();
+        const int16_t gap = dims ? dims->clefGap : ScDimInfo::defaults()->clefGap;
+        x = float(double(anchor->x) - anchor->leftExtent - anchor->accidentalWidth + (gap >> 1));
+    }
+    return true;
+}
+
+void ChangeClef::adjustLayout(ScLayoutContext& context)
+{
+    if (!anchor || anchor != context.chord)
+        return;
+    const ScDimInfo* dims = ScDimInfo::current();
+    const int16_t gap = dims ? dims->clefGap : ScDimInfo::defaults()->clefGap;
+    anchor->leftExtent = int16_t(anchor->leftExtent + getSpanWidth() + gap);
 }
 
 El* Clef::advance()

@@ -2,6 +2,7 @@
 
 #include "score/elements/Clef.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/ScRelink.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/Score.h"
@@ -51,7 +52,10 @@ const char* keyName(int16_t code) { return code >= 0 && code < kKeyCodeCount ? k
 int16_t keyOfEvent(const ScEventRef* ref)
 {
     int32_t first = 0, second = 0;
-    return mainRecordValues(ref, first, second) ? int16_t(first) : 0;
+    if (mainRecordValues(ref, first, second))
+        return int16_t(first);
+    int16_t code = 0;
+    return ref && ref->smfKeyCode(code) ? code : int16_t(0);
 }
 
 int8_t keyTransposeFromCode(int32_t code)
@@ -110,6 +114,9 @@ void Key::attach(Voice* staff)
             transpose = keyTransposeFromCode(second);
             if (transpose != kNoTranspose)
                 flags |= kShowsTranspose;
+        } else if (int16_t code = 0; eventRef->smfKeyCode(code)) {
+            key = uint8_t(code);
+            transpose = kNoTranspose;
         }
     } else {
         key = uint8_t(staff ? staff->currentKey : 0);

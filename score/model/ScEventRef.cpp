@@ -10,16 +10,25 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/data/ScMarkRecords.h"
 #include "score/data/StaffSettings.h"
+#include "midi/data/MSmfEvent.h"
+#include "score/data/VoiceData.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
 #include "score/elements/Note.h"
+#include "score/elements/Tuplet.h"
+#include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/model/Stems.h"
 #include "score/model/Voice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -222,14 +231,99 @@ int16_t ScEventRef::getElementKind() const
         return kElScTextEl;
     if (attached_)
         return -1;
-    return dynamic_cast<const MMidiNote*>(event_) ? int16_t(kElNote) : int16_t(-1);
+    switch (kind) {
+    case MScoreEvent::kKey:
+        return kElKey;
+    case MScoreEvent::kClef:
+        return kElChangeClef;
+    case MScoreEvent::kTuplet:
+        return kElTuplet;
+    case kStemLengthEventKind:
+        return kElNecklen;
+    case kGraceStemLengthEventKind:
+        return kElGraceNecklen;
+    default:
+        break;
+    }
+    if (dynamic_cast<const MMidiNote*>(event_))
+        return kElNote;
+    int16_t code = 0;
+    return smfKeyCode(code) ? int16_t(kElKey) : int16_t(-1);
 }
 
 El* ScEventRef::createElement() const
 {
-    if (attached_ || getElementKind() != kElNote)
+    switch (getElementKind()) {
+    case kElNote:
+        return new Note(*this, getStartTicks());
+    case kElKey:
+        return new Key(*this);
+    case kElChangeClef:
+        return new ChangeClef(*this);
+    case kElTuplet:
+        return new Tuplet(*this);
+    case kElNecklen:
+    case kElGraceNecklen: {
+        // A stem's stored end: the record's first value, in scaled units of the staff.
+        Necklen* stem = getElementKind() == kElGraceNecklen ? new GraceNecklen() : new Necklen();
+        stem->eventRef = new ScEventRef(*this);
+        // Bound to its chord: it stands after the chord's notes, where the stems look.
+        stem->flags |= El::kVoiceBound;
+        if (const auto* record = dynamic_cast<const ScLongValue*>(getScoreData(-1)))
+            stem->value = record->value1;
+        return stem;
+    }
+    default:
         return nullptr;
-    return new Note(*this, getStartTicks());
+    }
+}
+
+bool ScEventRef::smfKeyCode(int16_t& code) const
+{
+    constexpr uint8_t kKeySignature = 0x59;
+    const auto* meta = dynamic_cast<const MSmfEvent*>(event_);
+    if (!meta || meta->getType() != kKeySignature || meta->getDataLength() < 1)
+        return false;
+    // The first byte counts sharps (positive) or flats (negative).
+    const int16_t accidentals = std::clamp<int16_t>(int16_t(int8_t(meta->getData()[0])), -7, 7);
+    code = toKeyCode(accidentals);
+    return true;
+}
+
+int16_t ScEventRef::getVoicePlacement(int16_t& slot) const
+{
+    slot = 0;
+    if (attached_)
+        return 0;
+    const auto* score = dynamic_cast<const MScoreEvent*>(event_);
+    if (!score)
+        return 0;
+    slot = int16_t(score->getVoice() % MScoreEvent::kVoiceCount);
+    return score->getKind() == MScoreEvent::kKey || score->getKind() == MScoreEvent::kClef ? 4 : 2;
+}
+
+int16_t ScEventRef::belongsToVoice(const Polyphonic& settings, int16_t voiceIndex) const
+{
+    int16_t slot = 0;
+    int16_t mode = getVoicePlacement(slot);
+    if (mode == 3) {
+        if (settings.on && voiceIndex >= 0 && voiceIndex < Polyphonic::kVoiceCount &&
+            !(settings.voices[voiceIndex].attributes & 0x10))
+            return 0;
+        mode = 4;
+    }
+    switch (mode) {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return slot == voiceIndex ? 1 : 0;
+    case 4:
+        return (slot < 4) == (voiceIndex < 4) ? 1 : 0;
+    default:
+        return 0;
+    }
 }
 
 int16_t ScEventRef::getSplitStaff(const Polyphonic& settings) const
@@ -398,8 +492,11 @@ ScEventRef insertScoreEvent(ScEventInserter& inserter, int32_t ticks, int16_t st
         if (MCommand* add = ref.makeAddDataCommand(data))
             score->mode->performCommand(add, "Insert Score Event");
     }
-    if (scoreEvent)
+    if (scoreEvent) {
         scoreEvent->setKind(uint8_t(inserter.getEventKind()));
+        // The voice it was put into: a rebuild shows it there again.
+        scoreEvent->setVoice(uint8_t(std::clamp<int16_t>(staff->voiceIndex, 0, MScoreEvent::kVoiceCount - 1)));
+    }
     releaseIfSet(data);
     return ref;
 }

@@ -81,12 +81,26 @@ public:
     // Status (with channel), data1, data2, data3 of a MIDI event; false for others.
     bool getMidiBytes(uint8_t bytes[4]) const;
     int16_t getPitch() const;
-    // 10 for a text, 1 for a MIDI note, -1 for anything else (and for attached records).
+    // 10 for a text, 1 for a MIDI note, 36 for a key event or a key-signature meta event, 51
+    // for a clef event, 20 for a tuplet event, 21 and 40 for a chord's and a grace chord's
+    // stored stem end, -1 for anything else (and for attached records but texts).
     int16_t getElementKind() const;
     int16_t getKind() const { return getElementKind(); }
-    // A note element for a MIDI note at its start; none for anything else (no text element
-    // exists yet) and while a record is attached. The caller owns it.
+    // The element that shows the event: a note at its start, a key, a clef change, a tuplet
+    // or a stem length; none for anything else (no text element exists yet) and while a record is
+    // attached. The caller owns it.
     El* createElement() const;
+    // The key code of a key-signature meta event of an imported file (its sharps or flats,
+    // clamped to seven); false for any other event.
+    bool smfKeyCode(int16_t& code) const;
+
+    // Which voices of a staff take a non-note event: 0 every voice, 1 none here (shown
+    // elsewhere), 2 the voice of its slot only, 3 the half of its slot among the used voices,
+    // 4 the half of its slot. A key-signature meta event goes to every voice; a score event's
+    // key or clef to its staff half, any other score event to its own voice (its voice byte).
+    int16_t getVoicePlacement(int16_t& slot) const;
+    // 1 when the header of `voiceIndex` takes the event, 2 when it is shown elsewhere, else 0.
+    int16_t belongsToVoice(const Polyphonic& settings, int16_t voiceIndex) const;
 
     // The lower staff (1) and voice offset (4) of a note below the staff's split key.
     int16_t getSplitStaff(const Polyphonic& settings) const;

@@ -4,14 +4,21 @@
 #include "score/model/ScoreBuilder.h"
 
 #include "foundation/containers/CmContainer.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
+#include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
+#include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
@@ -191,8 +198,16 @@ bool ScoreBuilder::readEvents()
         if (it.eventTick() < from || it.eventTick() >= to)
             continue;
         ScEventRef ref(it.event(), it.currentPart());
-        if (ref.getKind() != kElNote)
+        if (ref.getKind() != kElNote) {
+            // A tuplet may remove its event: it goes in once the walk over the events ended.
+            if (flags & (kFullRebuild | kEventsChanged)) {
+                if (ref.getKind() == kElTuplet)
+                    lateEvents.push_back(ref);
+                else
+                    insertIntoVoices(&ref);
+            }
             continue;
+        }
         // A marked note stays out of the score unless the status lets marked notes in.
         if (!showsMarked && ref.getFlag1())
             continue;
@@ -215,7 +230,99 @@ bool ScoreBuilder::readEvents()
             ref.setAttached(nullptr);
         }
     }
+    if (flags & (kFullRebuild | kEventsChanged)) {
+        readConductorKeys();
+        std::stable_sort(lateEvents.begin(), lateEvents.end(),
+                         [](const ScEventRef& a, const ScEventRef& b) { return a.getStartTicks() < b.getStartTicks(); });
+        // From each voice's start on, the staff's own elements in place by now.
+        std::copy(std::begin(voiceHead), std::end(voiceHead), std::begin(currentElement));
+        for (ScEventRef& ref : lateEvents)
+            insertIntoVoices(&ref);
+        lateEvents.clear();
+    }
     return true;
+}
+
+bool ScoreBuilder::insertIntoVoices(ScEventRef* ref)
+{
+    if (ref->getKind() < 0)
+        return false;
+    const Polyphonic& poly = polyphonicOf(*firstVoice);
+    for (int16_t slot = 0; slot < voiceCount; ++slot) {
+        Voice* header = voiceHead[slot];
+        if (ref->belongsToVoice(poly, header->voiceIndex) != 1)
+            continue;
+        El* made = insertEventElement(score, ref, header, currentElement[slot], true, &voiceTranspose[slot]);
+        if (!made)
+            return false;
+        if (made != currentElement[slot] && made->isKind(kElKey))
+            replaceStartKey(static_cast<Key*>(made), header);
+        currentElement[slot] = made;
+    }
+    return true;
+}
+
+void ScoreBuilder::replaceStartKey(Key* key, Voice* header)
+{
+    // A key event at the staff's start is the staff's opening key: the settings' key made by
+    // makeStaffStart gives way to it.
+    if (key->time != header->time || key->time != score->shownStart)
+        return;
+    for (El* e = header->next; e && !e->isListEnd() && e->time == key->time;) {
+        El* following = e->next;
+        if (e != key && e->isKind(kElKey) && !e->hasEvent()) {
+            key->previousKey = static_cast<Key*>(e)->previousKey;
+            e->unlinkAndDelete();
+        }
+        e = following;
+    }
+    header->currentKey = key->key;
+}
+
+void ScoreBuilder::readConductorKeys()
+{
+    // A file's key signatures stand on its first track, the conductor's, which plays no note
+    // and applies to every staff; the tracks of the score carry their own.
+    MRoot* root = score->context ? score->context->getRoot() : nullptr;
+    if (!root)
+        return;
+    MTrackEvent* own = score->context->trackAt(firstVoice->trackIndex);
+    CmLinkedList tracks;
+    root->collectTracks(tracks, true);
+    for (int32_t i = 0; i < tracks.getCount(); ++i) {
+        auto* track = dynamic_cast<MMidiTrackEvent*>(static_cast<CmObject*>(tracks.at(i)));
+        if (!track || track == own || !track->getNode())
+            continue;
+        std::vector<ScEventRef> found;
+        bool playsNotes = false;
+        MDataNode* trackNode = track->getNode();
+        for (int32_t p = 0; p < trackNode->getEventCount() && !playsNotes; ++p) {
+            MEvent* part = trackNode->getEvent(p);
+            MDataNode* partNode = part ? part->getNode() : nullptr;
+            if (!partNode)
+                continue;
+            MContext* context = MContext::createForNode(partNode);
+            if (!context)
+                continue;
+            for (int32_t e = 0; e < partNode->getEventCount(); ++e) {
+                MEvent* event = partNode->getEvent(e);
+                if (dynamic_cast<MMidiNote*>(event)) {
+                    playsNotes = true;
+                    break;
+                }
+                ScEventRef ref(event, context);
+                int16_t code = 0;
+                if (!ref.smfKeyCode(code))
+                    continue;
+                const int32_t tick = ref.getStartTicks();
+                if (tick >= from && tick < to)
+                    found.push_back(ref);
+            }
+            context->release();
+        }
+        if (!playsNotes)
+            lateEvents.insert(lateEvents.end(), found.begin(), found.end());
+    }
 }
 
 El* ScoreBuilder::placeAtEventTime(El* el, ScEventRef* ref, El* after, Voice* voice)
@@ -252,7 +359,15 @@ El* makeEventElement(ScEventRef* ref, Voice* voice, El* after, const int16_t* tr
         const int32_t shift = transpose ? *transpose : voice ? transpositionAt(*voice, staffStateAt(voice, el->time)) : 0;
         note->displayPitch = uint8_t(std::clamp(ref->getPitch() + shift, 0, 127));
     }
-    el->attach(voice);
+    if (auto* tuplet = dynamic_cast<Tuplet*>(el)) {
+        // A tuplet across a bar line removes itself and its event and answers what stood
+        // before it.
+        El* standing = attachTuplet(tuplet, voice);
+        if (standing != el)
+            return nullptr;
+    } else {
+        el->attach(voice);
+    }
     if (ref->isSelected() && !el->isHidden())
         el->flags |= El::kSelected;
     return el;
@@ -975,6 +1090,13 @@ MeasurePass::MeasurePass(Score* score, Voice* voice, ScoreBuilder* builder)
     noConsolidate = (q & ScoreBuilder::kQuantizeNoConsolidate) != 0;
     insertBars = (builder->flags & (ScoreBuilder::kFromScoreStart | ScoreBuilder::kInsertBarLines)) != 0;
     nextBar = score->barMap.getBarEnd(builder->from);
+    const int32_t from = builder->from;
+    if (builder->flags & ScoreBuilder::kInsertBarLines)
+        nextSig = score->barMap.getRegionEnd(from);
+    else if (builder->flags & ScoreBuilder::kFromScoreStart)
+        nextSig = from == score->shownStart && (!score->pageMode() || score->rangeStart == from)
+                      ? from
+                      : score->barMap.getRegionEnd(from - 1);
 }
 
 int32_t MeasurePass::multiRestCount() const
@@ -999,6 +1121,9 @@ void MeasurePass::run()
         if (cur->time == builder->from)
             checkCutflags();
         grid = &score->barGrid(cur->time, true);
+        atSigStart = nextSig == nextBar && sigFlag == 0;
+        if (cur->time >= nextSig)
+            insertTimeSign();
         if (cur->time >= nextBar) {
             // One bar line for each bar the walk enters.
             while (cur->time >= nextBar) {
@@ -1028,11 +1153,38 @@ void MeasurePass::run()
                                  shortChord))
             cur->flags |= ScoreBuilder::kGroupBoundaryAfter;
     }
+    atSigStart = nextSig == nextBar && sigFlag == 0;
+    if (to == nextSig) {
+        grid = &score->barGrid(to, true);
+        insertTimeSign();
+    }
     if (insertBars && nextBar == to) {
         grid = &score->barGrid(to, true);
         El* near = e ? e->prev : voice;
         insertMeasure(near ? near : voice);
     }
+}
+
+void MeasurePass::insertTimeSign()
+{
+    ScTime* bar = score->barMap.findBar(nextSig);
+    if (!bar || nextSig >= bar->regionEnd) {
+        // The region starts past the bar map's end: its signature is not known here.
+        nextSig = kScoreNoTime;
+        return;
+    }
+    auto* sign = new TimeSign(*bar);
+    // Within the staff: at the staff's first tick the walk must not leave the header.
+    sign->insertAt(cur ? static_cast<El*>(cur) : voice, nextSig, true);
+    sigFlag = sign->flagByte();
+    const int32_t after = bar->regionEnd;
+    nextSig = after > nextSig ? after : kScoreNoTime;
+    const uint32_t switches = score->mode ? score->mode->scoreSwitchWord() : 0;
+    bool hidden = nextSig == score->shownEnd && (switches & kSwitchHideSignatureAtEnd);
+    if (ScTime* before = score->barMap.findBar(bar->time - 1); before && before != bar)
+        hidden = hidden || (before->sigValues[3] & kSigHidesNext);
+    if (hidden)
+        sign->flags |= El::kHidden;
 }
 
 void MeasurePass::checkCutflags()
@@ -1061,6 +1213,9 @@ void MeasurePass::insertMeasure(El* near)
     auto* bar = new Measure();
     bar->insertAt(near, nextBar, true);
     bar->applyStoredKind(score->context ? score->context->getRoot() : nullptr, score->rangeEnd);
+    const uint32_t switches = score->mode ? score->mode->scoreSwitchWord() : 0;
+    if (bar->barline == 0 && (switches & kSwitchBarBeforeChange) && atSigStart)
+        bar->barline = 3;
     advanceBar();
 }
 

@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class Chord;
+class Key;
 class El;
 class Note;
 class Quantize;
@@ -85,6 +86,14 @@ public:
     // --- the stages, each over the first voice between startElement and `to` -------------
     void collectCarriedEvents();
     bool readEvents();
+    // A non-note event into every voice that takes it; false when its kind has no element or
+    // a voice could not take it.
+    bool insertIntoVoices(ScEventRef* ref);
+    // The settings' key at the staff's start gives way to a key event there.
+    void replaceStartKey(Key* key, Voice* header);
+    // Key-signature meta events of the tracks that play no notes (a file's conductor track),
+    // for every voice of the staff: added to `lateEvents`.
+    void readConductorKeys();
     Note* makeNote();
     void runPasses();
     void autoQuantize();
@@ -125,6 +134,9 @@ public:
 
     // Copies of the references of notes that start before the range and sound into it.
     std::vector<ScEventRef> carriedNotes;
+    // Events placed after the walk over the staff's own: tuplets (which may remove their
+    // event) and the conductor's keys.
+    std::vector<ScEventRef> lateEvents;
     Score* score = nullptr;
     Voice* firstVoice = nullptr;
     El* startElement = nullptr;
@@ -160,6 +172,7 @@ public:
     void run();
 
     void checkCutflags();
+    void insertTimeSign();
     void insertMeasure(El* near);
     void noteValues();
     void splitIntoBeatValues(bool noConsolidate, bool syncopation);
@@ -183,7 +196,20 @@ public:
     bool subgroups16 = false;
     bool noConsolidate = false;
     bool insertBars = false;
+    // The flag byte of the last time signature inserted.
+    uint8_t sigFlag = 0;
+    // Where the next time signature goes; kScoreNoTime when none is inserted.
+    int32_t nextSig = kScoreNoTime;
     int32_t nextBar = 0;
+    // The next bar line stands where the next signature does.
+    bool atSigStart = false;
+
+    // Score switches read: a time signature at the display end hidden; a bar line before a
+    // signature change drawn as style 3.
+    static constexpr uint32_t kSwitchHideSignatureAtEnd = 0x0200;
+    static constexpr uint32_t kSwitchBarBeforeChange = 0x00020000;
+    // A signature record's fourth value: the next region's signature is not shown.
+    static constexpr int16_t kSigHidesNext = 0x0002;
 
 private:
     void split(int32_t t);

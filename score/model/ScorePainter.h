@@ -15,6 +15,7 @@ class Measure;
 class Note;
 class Rest;
 class Score;
+class TimeSign;
 struct ScPoint;
 struct ScRect;
 
@@ -49,6 +50,8 @@ public:
     virtual void drawTupletMark(const Score*, const char*, const ScPoint[2], int16_t, bool, bool) {}
     // Half the height above the baseline of "3" in the tuplet text style.
     virtual int16_t tupletHalfHeight(const Score*) { return 0; }
+    // A time signature's numbers or sign in its page bounds.
+    virtual void drawTimeSign(const TimeSign&, const ScRect&) {}
 };
 
 // The installed painter, null without the drawing layer.

@@ -177,6 +177,9 @@ public:
     // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.
     virtual uint16_t scoreSwitches() const { return 0; }
     enum : uint16_t { kSwitchOpenAtDisplayStart = 0x0080 };
+    // The whole 32-bit word of the score switches (its high half holds the bar line before a
+    // signature change).
+    virtual uint32_t scoreSwitchWord() const { return scoreSwitches(); }
     // The score status settings' flag word; bit 0x0800 lets marked notes into the score (the
     // settings' default leaves them out).
     virtual int16_t statusFlags() const { return 0; }

@@ -252,6 +252,9 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
                     expected.push_back(prefix + "clef: tick " + tick + ", kind 0 \"Treble\"");
                     expected.push_back(prefix + "key: tick " + tick + ", code 0 \"C maj/A min\"");
                 }
+                // A time signature at the start and at the change to 3/4 (a line's start).
+                if (start == 0 || start == 7680)
+                    expected.push_back(prefix + "time: tick " + tick + (start == 0 ? ", 4/4" : ", 3/4"));
                 if (const auto found = bars[staff].find(start); found != bars[staff].end()) {
                     for (const std::string& l : found->second)
                         expected.push_back(prefix + l);
@@ -271,7 +274,7 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     const CliRun bass = cli({"score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(bass.code, 0) << bass.err;
     const std::vector<std::string> bassLines = withoutLayout(linesOf(bass.out));
-    ASSERT_EQ(bassLines.size(), 17u) << bass.out;
+    ASSERT_EQ(bassLines.size(), 18u) << bass.out;
     EXPECT_EQ(bassLines[0], "Score: tracks 1, parts 1");
     EXPECT_EQ(bassLines[3], "Range: ticks 1920 to 3840, shown ticks 1920 to 3840");
     EXPECT_EQ(bassLines[5], std::string("Bar 1: start 1920, length 1920, ") + fourFour);
@@ -279,10 +282,11 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     EXPECT_EQ(bassLines[7], "Staff 1 measure: tick 1920, barline 0");
     EXPECT_EQ(bassLines[8], "Staff 1 clef: tick 1920, kind 0 \"Treble\"");
     EXPECT_EQ(bassLines[9], "Staff 1 key: tick 1920, code 0 \"C maj/A min\"");
-    EXPECT_EQ(bassLines[10], "Staff 1 chord: tick 1920, length 480, group head, stem up 240");
-    EXPECT_EQ(bassLines[11], "Staff 1 note: tick 1920, pitch 36, head 2, length 480, step 24");
-    EXPECT_EQ(bassLines[12], "Staff 1 rest chord: tick 2400, length 480");
-    EXPECT_EQ(bassLines[16], "Staff 1 measure: tick 3840, barline 2");
+    EXPECT_EQ(bassLines[10], "Staff 1 time: tick 1920, 4/4");
+    EXPECT_EQ(bassLines[11], "Staff 1 chord: tick 1920, length 480, group head, stem up 240");
+    EXPECT_EQ(bassLines[12], "Staff 1 note: tick 1920, pitch 36, head 2, length 480, step 24");
+    EXPECT_EQ(bassLines[13], "Staff 1 rest chord: tick 2400, length 480");
+    EXPECT_EQ(bassLines[17], "Staff 1 measure: tick 3840, barline 2");
 
     const CliRun json = cli({"--json", "score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(json.code, 0) << json.err;
@@ -330,12 +334,13 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
         "Bar 4: start 7200, length 4080, 17/8, multi-rest 0, beats 480 960 1440 1920 2400 2880 3360 3840 4080, "
         "groups 480 960 1440 1920 2400 2880 3360 3840 4080",
     };
-    // Every staff starts with the default settings' treble clef and C major: the key-signature
-    // meta event stays a meta event, and no clef follows a track's range. Rests follow the
+    // Every staff starts with the default settings' treble clef (no clef follows a track's
+    // range) and the conductor track's two sharps in place of the settings' C major. Rests follow the
     // beat groups: 7/8 as 3 + 2 + 2 eighths, 17/8 in quarters and a last eighth; the horn's
     // whole bar of 17/8 is a breve tied to an eighth at the last beat.
     const int32_t barStarts[] = {0, 1440, 3120, 7200};
     const int32_t barLengths[] = {1440, 1680, 4080, 4080};
+    const char* signatures[] = {"6/8", "7/8", "17/8"};
     std::vector<std::string> bassThird = {"chord: tick 3120, length 480, group head, stem up 264",
                                           "note: tick 3120, pitch 33, head 2, length 480, step 26"};
     for (int32_t t = 3600; t < 6960; t += 480)
@@ -365,12 +370,15 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
     for (size_t staff = 0; staff < 3; ++staff) {
         const std::string prefix = "Staff " + std::to_string(staff + 1) + " ";
         for (const char* line : {"quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
-                                 "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 0 \"C maj/A min\""})
+                                 "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 2 \"D maj/B min\""})
             expected.push_back(prefix + line);
         for (size_t bar = 0; bar < 4; ++bar) {
             const std::string tick = std::to_string(barStarts[bar]);
             if (bar > 0)
                 expected.push_back(prefix + "measure: tick " + tick + ", barline 0");
+            // A signature at each change: the fourth bar goes on in 17/8.
+            if (bar < 3)
+                expected.push_back(prefix + "time: tick " + tick + ", " + signatures[bar]);
             if (const auto found = bars[staff].find(barStarts[bar]); found != bars[staff].end()) {
                 for (const std::string& line : found->second)
                     expected.push_back(prefix + line);
@@ -416,7 +424,7 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> start = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
                                             "measure: tick 0, barline 0", "clef: tick 0, kind 0 \"Treble\"",
-                                            "key: tick 0, code 0 \"C maj/A min\""};
+                                            "key: tick 0, code 0 \"C maj/A min\"", "time: tick 0, 4/4"};
     std::vector<std::string> melody = start;
     melody.insert(melody.end(), {
         "chord: tick 0, length 480, group head, stem down 80", "note: tick 0, pitch 72, head 2, length 480, step 3",
@@ -440,7 +448,7 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
         // The triplet eighths switch the display quantize to triplets from their beat on.
         // and get a bracket of their own.
         "quantize: tick 3840, notes 80, rests 80, flags 0x400F", "measure: tick 3840, barline 0",
-        "tuplet: tick 3840, length 480, number 3, automatic",
+        "time: tick 3840, 3/4", "tuplet: tick 3840, length 480, number 3, automatic",
         "chord: tick 3840, length 160, group head, stem down 84", "note: tick 3840, pitch 72, head 2, length 160, step 3",
         "chord: tick 4000, length 160, stem down 88", "note: tick 4000, pitch 74, head 2, length 160, step 2",
         "chord: tick 4160, length 160, stem down 92", "note: tick 4160, pitch 76, head 2, length 160, step 1",
@@ -453,7 +461,7 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
         "chord: tick 0, length 1920, group head", "note: tick 0, pitch 36, head 0, length 1920, step 24",
         "measure: tick 1920, barline 0", "chord: tick 1920, length 960, group head, stem up 192",
         "note: tick 1920, pitch 43, head 1, length 960, step 20", "rest chord: tick 2880, length 960", "rest: tick 2880",
-        "measure: tick 3840, barline 0", "chord: tick 3840, length 1440, group head, stem up 204",
+        "measure: tick 3840, barline 0", "time: tick 3840, 3/4", "chord: tick 3840, length 1440, group head, stem up 204",
         "note: tick 3840, pitch 41, head 1, length 1440, step 21",
         "measure: tick 5280, barline 0", "rest chord: tick 5280, length 1440", "rest: tick 5280, whole bar",
         "measure: tick 6720, barline 2"});
@@ -477,7 +485,7 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> melody = {
         "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
-        "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 2 \"D maj/B min\"",
+        "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 2 \"D maj/B min\"", "time: tick 0, 4/4",
         // Eighths beamed by beat; D sharp and G sharp take sharps, F its natural, and the F
         // sharp of the key after it a sharp again.
         "chord: tick 0, length 240, group head, stem up 84", "note: tick 0, pitch 62, head 2, length 240, step 9",
@@ -499,7 +507,7 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
         "measure: tick 5760, barline 2"};
     const std::vector<std::string> piano = {
         "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
-        "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 0 \"C maj/A min\"",
+        "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 0 \"C maj/A min\"", "time: tick 0, 4/4",
         // The cluster's D and F stand right of the up stem.
         "chord: tick 0, length 960, group head, stem up 80", "note: tick 0, pitch 60, head 1, length 960, step 10",
         "note: tick 0, pitch 62, head 1, length 960, step 9, displaced",
@@ -516,7 +524,7 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
         "measure: tick 5760, barline 2"};
     const std::vector<std::string> bass = {
         "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
-        "clef: tick 0, kind 1 \"Bass\"", "key: tick 0, code 0 \"C maj/A min\"",
+        "clef: tick 0, kind 1 \"Bass\"", "key: tick 0, code 0 \"C maj/A min\"", "time: tick 0, 4/4",
         // In the bass clef C2 sits below the staff (its stem reaching the middle line) and D3
         // on the middle line, its stem down.
         "chord: tick 0, length 480, group head, stem up 96", "note: tick 0, pitch 36, head 2, length 480, step 12",

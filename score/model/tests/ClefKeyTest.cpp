@@ -5,10 +5,14 @@
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "score/data/ScMarkRecords.h"
+#include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/elements/Note.h"
+#include "score/model/ScDimInfo.h"
+#include "score/model/ScLayoutContext.h"
 #include "score/model/ScRelink.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/tests/ScoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +485,60 @@ TEST_F(ScoreClefKeyElements, RelinkCarriesTheClefAndKeyIntoTheNextSystem)
         ASSERT_NE(context.key, nullptr);
         EXPECT_EQ(static_cast<Key*>(context.key)->clef, kClefBass);
     }
+}
+
+// A painter that gives every clef a box 20 units wide.
+class ClefBoxPainter : public ScorePainter {
+public:
+    uint16_t noteBounds(const Note&, ScRect&, int16_t) override { return 0; }
+    void drawNote(const Note&) override {}
+    void drawChord(const Chord&, const ScRect&) override {}
+    uint8_t headWidthUnits(const Chord&) override { return 0; }
+    uint16_t restBounds(const Rest&, ScRect&, int16_t) override { return 0; }
+    void drawRest(const Rest&, const ScRect&) override {}
+    uint16_t measureBounds(const Measure&, ScRect&, int16_t) override { return 0; }
+    void drawMeasure(const Measure&, const ScRect&) override {}
+    bool clefBounds(const Clef&, ScRect& out) override
+    {
+        out = ScRect{0, -10, 20, 30};
+        return true;
+    }
+};
+
+TEST(ScoreClefLayout, AClefChangeReservesRoomLeftOfItsChordAndStandsInIt)
+{
+    ClefBoxPainter painter;
+    setScorePainter(&painter);
+    const int16_t gap = ScDimInfo::current()->clefGap;
+    Chord chord;
+    chord.x = 400;
+    chord.leftExtent = 12;
+    chord.accidentalWidth = 6;
+    Chord other;
+    ChangeClef change;
+    change.anchor = &chord;
+    ScLayoutContext context;
+    // Another chord laid out: no room taken.
+    context.chord = &other;
+    change.adjustLayout(context);
+    EXPECT_EQ(chord.leftExtent, 12);
+    EXPECT_EQ(other.leftExtent, 0);
+    // Its own chord: the clef's width and a gap.
+    context.chord = &chord;
+    change.adjustLayout(context);
+    EXPECT_EQ(chord.leftExtent, 12 + 20 + gap);
+    EXPECT_TRUE(change.prepareLayout(context));
+    EXPECT_FLOAT_EQ(change.x, float(400 - (12 + 20 + gap) - 6 + (gap >> 1)));
+    // A staff-start clef takes no room of a chord; without an anchor nothing moves.
+    Clef start;
+    start.anchor = &chord;
+    start.adjustLayout(context);
+    EXPECT_EQ(chord.leftExtent, 12 + 20 + gap);
+    ChangeClef loose;
+    loose.x = 77;
+    EXPECT_TRUE(loose.prepareLayout(context));
+    EXPECT_EQ(loose.x, 77);
+    setScorePainter(nullptr);
 }
 
 } // namespace

@@ -358,6 +358,12 @@ TEST_F(ScEventRefTest, ElementKindsFollowTheEventOrTheAttachedRecord)
     text->setKind(MScoreEvent::kText);
     auto* symbol = new MScoreEvent;
     symbol->setKind(5);
+    auto* slur = new MScoreEvent;
+    slur->setKind(MScoreEvent::kSlur);
+    auto* key = new MScoreEvent;
+    key->setKind(MScoreEvent::kKey);
+    auto* clef = new MScoreEvent;
+    clef->setKind(MScoreEvent::kClef);
     auto* textRecord = new ScTextAttrib;
     auto* mark = new ScCoordAttrib;
     MEvent* note = eventOf(0, 0);
@@ -370,7 +376,10 @@ TEST_F(ScEventRefTest, ElementKindsFollowTheEventOrTheAttachedRecord)
         int16_t kind;
     } cases[] = {{ScEventRef(note, parts[0]), kElNote},
                  {ScEventRef(text, parts[0]), kElScTextEl},
-                 {ScEventRef(symbol, parts[0]), -1},
+                 {ScEventRef(symbol, parts[0]), kElTuplet},
+                 {ScEventRef(slur, parts[0]), -1},
+                 {ScEventRef(key, parts[0]), kElKey},
+                 {ScEventRef(clef, parts[0]), kElChangeClef},
                  {attachedText, kElScTextEl},
                  {attachedMark, -1},
                  {ScEventRef(), -1}};
@@ -379,6 +388,9 @@ TEST_F(ScEventRefTest, ElementKindsFollowTheEventOrTheAttachedRecord)
     mark->release();
     textRecord->release();
     symbol->release();
+    slur->release();
+    key->release();
+    clef->release();
     text->release();
 }
 

@@ -3,6 +3,7 @@
 // by hand.
 
 #include "foundation/containers/CmContainer.h"
+#include "midi/data/MSmfEvent.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/data/ScAttribCommands.h"
@@ -10,15 +11,20 @@
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
+#include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
+#include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/model/Stems.h"
+#include "score/symbols/LayoutValues.h"
 #include "score/model/tests/ScoreProjectFixture.h"
+#include "score/model/ScTimeMap.h"
 #include "score/settings/ScMeasureGrid.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +96,9 @@ protected:
         score->init(0);
         score->setStavesOfTrack(0, rows);
         score->createStaves(score->shownStart);
-        signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{signature});
+        std::vector<FakeSignatures::Change> changes{signature};
+        changes.insert(changes.end(), laterSignatures.begin(), laterSignatures.end());
+        signatures = std::make_unique<FakeSignatures>(changes);
         ScTimeMapSource source;
         source.signatures = signatures.get();
         source.startTick = score->rangeStart;
@@ -175,6 +183,8 @@ protected:
     MMidiPartEvent* part = nullptr;
     Score* score = nullptr;
     std::unique_ptr<FakeSignatures> signatures;
+    // Signature changes after the first one of makeScore.
+    std::vector<FakeSignatures::Change> laterSignatures;
     std::unique_ptr<ScoreBuilder> builder;
 };
 
@@ -747,7 +757,7 @@ TEST_F(ScoreBuilding, AnInsertedEventsElementStandsAtItsTimeInsideTheShownRange)
     // An event without an element of its own is left out, and the list stays as it was.
     const std::string before = listing(staff);
     auto* event = new MScoreEvent();
-    event->setKind(ScTupletAttrib::kKind);
+    event->setKind(MScoreEvent::kCrescendo);
     event->setStart(480);
     part->getNode()->addEvent(event);
     ScEventRef ref(event, parts[0]);
@@ -755,6 +765,372 @@ TEST_F(ScoreBuilding, AnInsertedEventsElementStandsAtItsTimeInsideTheShownRange)
     El* after = staff->next;
     EXPECT_EQ(ScoreBuilder::insertEventElement(score, &ref, staff, after, true, nullptr), after);
     EXPECT_EQ(listing(staff), before);
+}
+
+// ---- keys, clef changes and tuplets from the project's events
+
+MSmfEvent* keySignature(MMidiPartEvent* part, int32_t at, std::vector<uint8_t> bytes, uint8_t type = 0x59)
+{
+    auto* meta = new MSmfEvent(type, bytes.data(), int32_t(bytes.size()), 0);
+    meta->setStart(at);
+    part->getNode()->addEvent(meta);
+    return meta;
+}
+
+MScoreEvent* markEvent(MMidiPartEvent* part, uint8_t kind, int32_t at, uint8_t voice, ScAttrib* record)
+{
+    auto* event = new MScoreEvent();
+    event->setKind(kind);
+    event->setStart(at);
+    event->setVoice(voice);
+    setScoreAttributes(event, record);
+    record->release();
+    part->getNode()->addEvent(event);
+    return event;
+}
+
+// "K t/code" for every key of the staff.
+std::string keysOf(Voice* staff)
+{
+    std::string text;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        if (e->isKind(kElKey))
+            text += (text.empty() ? "K " : " K ") + std::to_string(e->time) + "/" +
+                    std::to_string(static_cast<Key*>(e)->key);
+    return text;
+}
+
+TEST_F(ScoreBuilding, AKeySignatureMetaEventGivesItsSharpsOrFlatsAsAKeyCode)
+{
+    MMidiPartEvent* holder = addPart(track, 0, 1920);
+    struct Case {
+        uint8_t type;
+        std::vector<uint8_t> bytes;
+        bool isKey;
+        int16_t code;
+    } cases[] = {
+        {0x59, {0, 0}, true, 0},   {0x59, {2, 1}, true, 2},    {0x59, {6}, true, 6},
+        {0x59, {7, 0}, true, 7},   {0x59, {8, 0}, true, 7},    {0x59, {0xFF, 0}, true, 9},
+        {0x59, {0xFA, 0}, true, 14}, {0x59, {0xF9, 0}, true, 15}, {0x59, {0xF8, 0}, true, 15},
+        {0x59, {}, false, 0},      {0x58, {2, 0}, false, 0},
+    };
+    for (const Case& c : cases) {
+        MSmfEvent* meta = keySignature(holder, 0, c.bytes, c.type);
+        const ScEventRef ref(meta, nullptr);
+        int16_t code = -1;
+        EXPECT_EQ(ref.smfKeyCode(code), c.isKey) << int(c.type) << " " << c.bytes.size();
+        if (c.isKey) {
+            EXPECT_EQ(code, c.code) << (c.bytes.empty() ? 0 : int(int8_t(c.bytes[0])));
+            EXPECT_EQ(ref.getKind(), kElKey);
+            EXPECT_EQ(keyOfEvent(&ref), c.code);
+        } else {
+            EXPECT_EQ(ref.getKind(), -1);
+            EXPECT_EQ(ref.createElement(), nullptr);
+        }
+    }
+}
+
+TEST_F(ScoreBuilding, AMarksVoicePlacementSaysWhichVoicesTakeIt)
+{
+    MMidiPartEvent* holder = addPart(track, 0, 1920);
+    Polyphonic settings;
+    struct Case {
+        uint8_t kind;
+        uint8_t voice;
+        int16_t voiceIndex;
+        int16_t taken;
+    } cases[] = {
+        // A key or a clef goes to its staff half; a tuplet to its own voice.
+        {MScoreEvent::kKey, 0, 0, 1},    {MScoreEvent::kKey, 0, 3, 1},    {MScoreEvent::kKey, 3, 4, 0},
+        {MScoreEvent::kKey, 4, 4, 1},    {MScoreEvent::kClef, 4, 3, 0},   {MScoreEvent::kClef, 7, 5, 1},
+        {MScoreEvent::kTuplet, 1, 1, 1}, {MScoreEvent::kTuplet, 1, 0, 0}, {MScoreEvent::kTuplet, 1, 2, 0},
+        {MScoreEvent::kTuplet, 4, 4, 1},
+    };
+    for (const Case& c : cases) {
+        MScoreEvent* event = markEvent(holder, c.kind, 0, c.voice, new ScLongValue(0, 0));
+        const ScEventRef ref(event, nullptr);
+        EXPECT_EQ(ref.belongsToVoice(settings, c.voiceIndex), c.taken)
+            << int(c.kind) << " voice " << int(c.voice) << " header " << c.voiceIndex;
+    }
+    // A key signature of a file goes to every voice.
+    const ScEventRef meta(keySignature(holder, 0, {1, 0}), nullptr);
+    for (int16_t voiceIndex : {0, 3, 4, 7})
+        EXPECT_EQ(meta.belongsToVoice(settings, voiceIndex), 1) << voiceIndex;
+}
+
+TEST_F(ScoreBuilding, TheConductorsKeySignaturesOpenAndChangeTheKeyOfEveryStaff)
+{
+    open({{0, 480, 62}, {1920, 480, 66}, {3840, 480, 70}}, 5760);
+    // A conductor track that plays no note: two sharps from the start, three flats from bar 3.
+    MMidiTrackEvent* conductor = addTrack("Conductor");
+    MMidiPartEvent* tempo = addPart(conductor, 0, 5760);
+    keySignature(tempo, 0, {2, 0});
+    keySignature(tempo, 3840, {uint8_t(-3), 0});
+    // A track that plays notes keeps its key signatures to itself.
+    MMidiTrackEvent* other = addTrack("Other");
+    MMidiPartEvent* played = addPart(other, 0, 5760);
+    addNote(played, 0, 480, 60);
+    keySignature(played, 1920, {5, 0});
+    // The staff's own track: one sharp in bar 2.
+    keySignature(part, 1920, {1, 0});
+    Voice* staff = build();
+    // The settings' C major at the start gave way to the conductor's key.
+    EXPECT_EQ(keysOf(staff), "K 0/2 K 1920/1 K 3840/11");
+    EXPECT_EQ(staff->currentKey, 2);
+    EXPECT_TRUE(frame.commandNames.empty()) << "the events stay as they are";
+
+    // Without the conductor the staff opens in its settings' key.
+    freshTrack();
+    open({{0, 480, 62}}, 1920);
+    Voice* plain = build();
+    EXPECT_EQ(keysOf(plain), "K 0/2") << "the conductor track of the project stays";
+    conductor->getNode()->removeEvent(tempo);
+    tempo->release();
+    freshTrack();
+    open({{0, 480, 62}}, 1920);
+    EXPECT_EQ(keysOf(build()), "K 0/0");
+}
+
+TEST_F(ScoreBuilding, KeyAndClefEventsStandInTheirStaffHalfAndTupletEventsInTheirVoice)
+{
+    open({{0, 480, 72}, {480, 480, 48}, {1920, 160, 72}, {2080, 160, 74}, {2240, 160, 76}}, 3840);
+    Polyphonic split;
+    split.splitNote = 60;
+    perform(staffAccess().setPolyphonic(split));
+    setQuantize(80, 80, 0);
+    markEvent(part, MScoreEvent::kKey, 960, 0, new ScLongValue(10, 0));  // upper half: two flats
+    markEvent(part, MScoreEvent::kKey, 1440, 4, new ScLongValue(3, 0));  // lower half: three sharps
+    markEvent(part, MScoreEvent::kClef, 960, 4, new ScLongValue(kClefTreble, 0));
+    auto* record = new ScTupletAttrib();
+    record->length = 480;
+    record->number = 3;
+    markEvent(part, MScoreEvent::kTuplet, 1922, 0, record); // snaps to 1920
+    Voice* upper = build({0, 4, 4}, 2);
+    ASSERT_NE(upper->nextStaff, nullptr);
+    Voice* lower = upper->nextStaff;
+    EXPECT_EQ(keysOf(upper), "K 0/0 K 960/10");
+    EXPECT_EQ(keysOf(lower), "K 0/0 K 1440/3");
+    auto clefChanges = [](Voice* staff) {
+        std::vector<std::pair<int32_t, int16_t>> found;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElChangeClef))
+                found.push_back({e->time, static_cast<Clef*>(e)->kind});
+        return found;
+    };
+    EXPECT_TRUE(clefChanges(upper).empty());
+    EXPECT_EQ(clefChanges(lower), (std::vector<std::pair<int32_t, int16_t>>{{960, kClefTreble}}));
+    auto tupletsOf = [](Voice* staff) {
+        std::vector<Tuplet*> found;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElTuplet))
+                found.push_back(static_cast<Tuplet*>(e));
+        return found;
+    };
+    const std::vector<Tuplet*> tuplets = tupletsOf(upper);
+    ASSERT_EQ(tuplets.size(), 1u);
+    EXPECT_EQ(tuplets[0]->time, 1920);
+    EXPECT_EQ(tuplets[0]->length, 480);
+    EXPECT_EQ(tuplets[0]->number, 3);
+    ASSERT_TRUE(tuplets[0]->hasEvent());
+    EXPECT_TRUE(tupletsOf(lower).empty());
+    // The triplet's eighths stand whole in it.
+    EXPECT_NE(listing(upper).find("C 1920/160 n72 1920/160 C 2080/160 n74 2080/160 C 2240/160 n76 2240/160"),
+              std::string::npos)
+        << listing(upper);
+    EXPECT_TRUE(frame.commandNames.empty());
+}
+
+TEST_F(ScoreBuilding, ATupletEventAcrossABarLineGoesWithItsEventAsOneUndoableStep)
+{
+    // Tuplets ending on the bar line, one tick after it and far past it.
+    struct Case {
+        int32_t at;
+        int32_t length;
+        bool stays;
+    } cases[] = {{1440, 480, true}, {1441, 480, true}, {1455, 480, false}, {1800, 480, false}};
+    for (const Case& c : cases) {
+        freshTrack();
+        frame.commandNames.clear();
+        // Triplet eighths inside it: an empty tuplet would go for that alone.
+        open({{0, 480, 72}, {1440, 160, 72}, {1600, 160, 74}, {1760, 160, 76}}, 3840);
+        auto* record = new ScTupletAttrib();
+        record->length = c.length;
+        record->number = 3;
+        markEvent(part, MScoreEvent::kTuplet, c.at, 0, record);
+        Voice* staff = build();
+        int tuplets = 0;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            tuplets += e->isKind(kElTuplet) ? 1 : 0;
+        // (1441 snaps to 1440; 1455 to 1455, whose end passes 1920.)
+        EXPECT_EQ(tuplets, c.stays ? 1 : 0) << c.at;
+        EXPECT_EQ(part->getNode()->getEventCount(), c.stays ? 5 : 4) << c.at;
+        EXPECT_EQ(frame.commandNames, c.stays ? std::vector<std::string>{} : std::vector<std::string>{"Delete Event"})
+            << c.at;
+        if (!c.stays) {
+            frame.undoAll();
+            EXPECT_EQ(part->getNode()->getEventCount(), 5) << "undo brings the tuplet's event back, " << c.at;
+        }
+    }
+}
+
+// ---- time signatures and the bar line before a change
+
+// "t:n/d" for every time signature of the staff, "h" after a hidden one; "|t:k" for every
+// bar line of a style other than 0.
+std::string signsOf(Voice* staff)
+{
+    std::string text;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+        std::string item;
+        if (auto* sign = dynamic_cast<TimeSign*>(e)) {
+            int16_t groups[4];
+            sign->shownGroups(groups);
+            item = std::to_string(e->time) + ":" + std::to_string(groups[0]) + "/" + std::to_string(sign->denominator) +
+                   (e->isHidden() ? "h" : "");
+        } else if (auto* bar = dynamic_cast<Measure*>(e); bar && bar->barline != 0 && bar->barline != Measure::kFinalBar) {
+            item = "|" + std::to_string(e->time) + ":" + std::to_string(bar->barline);
+        }
+        if (!item.empty())
+            text += (text.empty() ? "" : " ") + item;
+    }
+    return text;
+}
+
+TEST(ScoreTimeSigns, ASignatureShowsItsNumeratorGroupsTheirSumOrItsSign)
+{
+    struct Case {
+        int16_t numerator;
+        int16_t values[4];
+        std::vector<int16_t> groups;
+        bool common;
+        bool cut;
+    } cases[] = {
+        {7, {2, 3, 0, 0}, {2, 2, 3, 0}, false, false},
+        {7, {2, 3, 0, TimeSign::kSumNumerators}, {7, 0, 0, 0}, false, false},
+        {6, {0, 0, 0, 0}, {6, 0, 0, 0}, false, false},
+        {4, {0, 0, 0, TimeSign::kCommonTime}, {4, 0, 0, 0}, true, false},
+        {4, {0, 0, 0, TimeSign::kCommonTime | TimeSign::kCutTime}, {4, 0, 0, 0}, true, true},
+    };
+    for (const Case& c : cases) {
+        const ScTime bar(0, 1920, c.numerator, 8, 0, c.values);
+        const TimeSign sign(bar);
+        int16_t shown[4];
+        sign.shownGroups(shown);
+        EXPECT_EQ(std::vector<int16_t>(shown, shown + 4), c.groups) << c.numerator << " " << c.values[3];
+        EXPECT_EQ(sign.denominator, 8);
+        EXPECT_EQ(sign.commonTime != 0, c.common);
+        EXPECT_EQ(sign.cutTime != 0, c.cut);
+        EXPECT_EQ(sign.flagByte(), 0) << "the numbers are the bar's own";
+    }
+}
+
+TEST_F(ScoreBuilding, TheMeasurePassPutsASignatureAtTheStartAndAtEachChange)
+{
+    laterSignatures = {{3840, 3, 4}, {6720, 6, 8}};
+    open({{0, 480, 60}, {3840, 480, 62}, {6720, 720, 64}}, 8160);
+    Voice* staff = build();
+    EXPECT_EQ(signsOf(staff), "0:4/4 3840:3/4 6720:6/8");
+    // Measure symbols at a bar's start: bar line, clef, key, then the time signature.
+    std::vector<int16_t> opening;
+    for (El* e = staff->next; e && !e->isListEnd() && e->time == 0; e = e->next)
+        if (e->isMeasureSymbol())
+            opening.push_back(e->getKind());
+    EXPECT_EQ(opening, (std::vector<int16_t>{kElMeasure, kElClef, kElKey, kElTimeSign}));
+    EXPECT_EQ(listing(staff).find("T"), std::string::npos);
+
+    // The switch draws the bar line before a change in style 3; the other bar lines stay.
+    freshTrack();
+    frame.highSwitches = MeasurePass::kSwitchBarBeforeChange;
+    open({{0, 480, 60}, {3840, 480, 62}, {6720, 720, 64}}, 8160);
+    EXPECT_EQ(signsOf(build()), "0:4/4 |3840:3 3840:3/4 |6720:3 6720:6/8");
+    frame.highSwitches = 0;
+}
+
+TEST_F(ScoreBuilding, ASignatureWhoseRegionEndsAtTheDisplayEndOrThatTheBarBeforeHidesIsHidden)
+{
+    // The 4/4 region ends at 3840: at the display end for a part of 3840 ticks (the 3/4
+    // region then lies past the score and shows no signature), inside it for 5760.
+    struct Case {
+        int32_t partLength;
+        uint16_t switches;
+        int16_t hideNext;
+        const char* expected;
+    } cases[] = {
+        {3840, 0, 0, "0:4/4"},
+        {3840, MeasurePass::kSwitchHideSignatureAtEnd, 0, "0:4/4h"},
+        {3840, 0x0100, 0, "0:4/4"},
+        {5760, MeasurePass::kSwitchHideSignatureAtEnd, 0, "0:4/4 3840:3/4"},
+        {5760, 0, MeasurePass::kSigHidesNext, "0:4/4 3840:3/4h"},
+        {5760, 0, 0x0001, "0:4/4 3840:3/4"},
+        {5760, 0, 0, "0:4/4 3840:3/4"},
+    };
+    for (const Case& c : cases) {
+        freshTrack();
+        frame.switches = c.switches;
+        laterSignatures = {{3840, 3, 4}};
+        open({{0, 480, 60}}, c.partLength);
+        Voice* staff = makeScore();
+        score->barMap.findBar(0)->sigValues[3] = c.hideNext;
+        ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd, kWholeStaff);
+        ASSERT_TRUE(whole.build()) << whole.errorCode;
+        EXPECT_EQ(signsOf(staff), c.expected) << c.partLength << " " << c.switches << " " << c.hideNext;
+    }
+    frame.switches = 0;
+}
+
+TEST_F(ScoreBuilding, ADraggedStemEndComesBackAfterARebuildInTheVoiceItWasDraggedIn)
+{
+    open({{0, 480, 72}, {0, 480, 48}}, 1920);
+    Polyphonic split;
+    split.splitNote = 60;
+    perform(staffAccess().setPolyphonic(split));
+    Voice* upper = build({0, 4, 4}, 2);
+    ASSERT_NE(upper->nextStaff, nullptr);
+    Voice* lower = upper->nextStaff;
+    // The lower staff's own passes make its chords.
+    ScoreBuilder(score, lower, score->shownStart, score->rangeEnd, kWholeStaff).build();
+    auto firstChord = [](Voice* staff) -> Chord* {
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
+                return static_cast<Chord*>(e);
+        return nullptr;
+    };
+    Chord* chord = firstChord(lower);
+    ASSERT_NE(chord, nullptr);
+    ASSERT_TRUE(chord->setStemLength(-40 * lower->scaledUnit()));
+    MScoreEvent* stored = nullptr;
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+        if (auto* e = dynamic_cast<MScoreEvent*>(part->getNode()->getEvent(i)))
+            stored = e;
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getKind(), kStemLengthEventKind);
+    EXPECT_EQ(stored->getVoice(), 4) << "the lower staff's voice";
+
+    auto stemsOf = [](Voice* staff) {
+        std::vector<std::pair<int32_t, int32_t>> found;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElNecklen))
+                found.push_back({e->time, static_cast<Necklen*>(e)->value});
+        return found;
+    };
+    score->release();
+    score = nullptr;
+    upper = build({0, 4, 4}, 2);
+    lower = upper->nextStaff;
+    ScoreBuilder(score, lower, score->shownStart, score->rangeEnd, kWholeStaff).build();
+    EXPECT_TRUE(stemsOf(upper).empty());
+    EXPECT_EQ(stemsOf(lower), (std::vector<std::pair<int32_t, int32_t>>{{0, -40}}));
+    // After the chord's notes, where the stems look for it.
+    El* stem = nullptr;
+    for (El* e = lower->next; e && !e->isListEnd(); e = e->next)
+        if (e->isKind(kElNecklen))
+            stem = e;
+    ASSERT_NE(stem, nullptr);
+    EXPECT_TRUE(stem->prev->isKind(kElNote));
+    ASSERT_TRUE(stem->hasEvent());
+    int32_t y = 0;
+    ASSERT_TRUE(storedStemEnd(*firstChord(lower), y));
+    EXPECT_EQ(y, -40 * lower->scaledUnit());
 }
 
 } // namespace

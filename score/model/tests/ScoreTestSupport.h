@@ -114,6 +114,7 @@ public:
         den = zoom[1];
     }
     uint16_t scoreSwitches() const override { return switches; }
+    uint32_t scoreSwitchWord() const override { return switches | highSwitches; }
     int8_t accidentalMode() const override { return accidentals; }
     uint16_t styleSwitches() const override { return style; }
     uint16_t beamSetFlags() const override { return beamFlags; }
@@ -148,6 +149,8 @@ public:
     bool playsNotes = false;
     int16_t zoom[2] = {1, 16};
     uint16_t switches = 0;
+    // The switches word's high half.
+    uint32_t highSwitches = 0;
     int8_t accidentals = 2;
     uint16_t style = 0;
     uint16_t beamFlags = 0;
