@@ -385,6 +385,9 @@ intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
     ReadSection section(*this);
     const PPartnerArray* array = loadPartners();
     if (capturesForMerge(event)) {
+        // An excluded track's output is not merged, and a merge sends nothing to the ports.
+        if (owner_ && PMidiMergeTarget::merging()->excludes(owner_->getHost()))
+            return 1;
         // What a track plays is merged whether or not its output is connected to a port; a
         // send that is routed nowhere sends nothing.
         const int32_t count = array ? array->count : 0;

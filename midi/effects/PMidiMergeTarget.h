@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class PEvent;
+class PMidiEffectHost;
 
 class PMidiMergeTarget {
 public:
@@ -20,6 +21,12 @@ public:
     virtual bool includesSends() const = 0;
     // Keeps a reference of its own; the caller keeps its event.
     virtual void collect(PEvent* event) = 0;
+    // A channel whose output and sends the merge neither collects nor hands on.
+    virtual bool excludes(const PMidiEffectHost* host) const
+    {
+        (void)host;
+        return false;
+    }
 
     // The target merging now; none otherwise.
     static PMidiMergeTarget* merging();

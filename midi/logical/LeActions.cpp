@@ -147,7 +147,10 @@ bool parseTwo(const char* text, int32_t action, double& first, double& second, i
         read = 0;
         return true;
     }
-    read = count == 2 ? std::sscanf(text, "%lf %lf", &first, &second) : std::sscanf(text, "%lf", &first);
+    double numbers[2] = {first, second};
+    read = leScanNumbers(text, numbers, count == 2 ? 2 : 1);
+    first = numbers[0];
+    second = numbers[1];
     return read > 0;
 }
 
@@ -568,7 +571,7 @@ bool leActionTargetLength::parseOperands(const char* text)
     if (!operand1_ || !operand2_)
         setOperands(new LeUFloatValue(0.0f, 32767.0f), new LeUFloatValue(0.0f, 32767.0f));
     double first = 0.0;
-    const int read = std::sscanf(text, "%lf", &first);
+    const int read = leScanNumbers(text, &first, 1);
     if (read >= 1)
         setFloat(operand1_, first);
     cacheOperands();
@@ -776,8 +779,8 @@ bool leActionTargetTypes::parseOperands(const char* text)
         return false;
     if (!operand1_ || !operand2_)
         setOperands(new LeTypeValue(0, 5), new LeUIntValue(0, 255));
-    int number = 0;
-    const bool readNumber = std::sscanf(text, "%d", &number) == 1;
+    int32_t number = 0;
+    const bool readNumber = leScanInteger(text, number);
     if (readNumber)
         operand1_->setString(text);
     char word[leTypesTarget::kMaxClassName + 1] = {};

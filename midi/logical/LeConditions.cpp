@@ -313,16 +313,16 @@ void leConditionTarget::appendNumeric(CmStr& out, bool asScript) const
     leAppendOperands(out, operand1_, operand2_, leOperatorOperandCount(operatorCode_));
 }
 
-bool leConditionTarget::parseNumbers(const char* text, const char* oneFormat, const char* twoFormat, bool asFloat)
+bool leConditionTarget::parseNumbers(const char* text, int width, bool asFloat)
 {
     if (!text)
         return false;
-    double first = 0.0;
-    double second = 0.0;
-    const int read = leOperatorOperandCount(operatorCode_) == 2 ? std::sscanf(text, twoFormat, &first, &second)
-                                                                : std::sscanf(text, oneFormat, &first);
+    double numbers[2] = {0.0, 0.0};
+    const int read = leScanNumbers(text, numbers, leOperatorOperandCount(operatorCode_) == 2 ? 2 : 1, width);
     if (read < 1)
         return false;
+    const double first = numbers[0];
+    const double second = numbers[1];
     auto set = [asFloat](UValue* value, double number) {
         if (!value)
             return;
@@ -345,7 +345,7 @@ bool leConditionTarget::parseByteOperands(const char* text, bool eight)
 {
     if (!operand1_ || !operand2_)
         makeByteOperands();
-    return eight ? parseNumbers(text, "%8lf", "%8lf %8lf", false) : parseNumbers(text, "%lf", "%lf %lf", false);
+    return parseNumbers(text, eight ? 8 : 0, false);
 }
 
 // --- lePositionTarget -------------------------------------------------------------------------
@@ -402,7 +402,7 @@ bool lePositionTarget::parseOperands(const char* text)
         const TTimeDomain domain = musicalDomain();
         setOperands(new LeTTimeValue(domain, false), new LeTTimeValue(domain, false));
     }
-    return parseNumbers(text, "%lf", "%lf %lf", false);
+    return parseNumbers(text, 0, false);
 }
 
 void lePositionTarget::setOperator(int32_t, int32_t op)
@@ -557,7 +557,7 @@ bool leChannelTarget::parseOperands(const char* text)
 {
     if (!operand1_ || !operand2_)
         setOperands(new LEMidiChannelValue(0, 15), new LEMidiChannelValue(0, 15));
-    return parseNumbers(text, "%lf", "%lf %lf", false);
+    return parseNumbers(text, 0, false);
 }
 void leChannelTarget::setOperator(int32_t, int32_t op)
 {
@@ -589,7 +589,7 @@ bool leLengthTarget::parseOperands(const char* text)
 {
     if (!operand1_ || !operand2_)
         setOperands(new LeUFloatValue(0.0f, 8388607.0f), new LeUFloatValue(0.0f, 8388607.0f));
-    return parseNumbers(text, "%lf", "%lf %lf", true);
+    return parseNumbers(text, 0, true);
 }
 void leLengthTarget::setOperator(int32_t, int32_t op)
 {
@@ -752,8 +752,8 @@ bool leTypesTarget::parseOperands(const char* text)
     if (std::sscanf(text, "%255s", word) != 1)
         return false;
     operand1_->setString(word);
-    int number = 0;
-    const bool readNumber = std::sscanf(text, "%d", &number) == 1;
+    int32_t number = 0;
+    const bool readNumber = leScanInteger(text, number);
     setClassNameText(word);
     return readNumber || className_.known;
 }

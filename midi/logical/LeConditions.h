@@ -162,7 +162,7 @@ protected:
     // signed 32-bit, range bounds taken as given).
     bool compareProperty(double property) const;
     void appendNumeric(CmStr& out, bool asScript) const;
-    bool parseNumbers(const char* text, const char* oneFormat, const char* twoFormat, bool asFloat);
+    bool parseNumbers(const char* text, int width, bool asFloat);
     int32_t defaultOperator(int32_t op, int32_t fallback) const { return op == kLeOperatorEnd ? fallback : op; }
     // Two fresh data-byte operands 0..127.
     void makeByteOperands();

@@ -6,10 +6,12 @@
 #include "foundation/text/UTranslator.h"
 
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace lumetra {
 
@@ -244,8 +246,8 @@ void LEMidiChannelValue::getString(CmStr& text) const { text.format("%d", int(va
 
 void LEMidiChannelValue::setString(const char* text)
 {
-    int channel = 0;
-    if (text && std::sscanf(text, "%d", &channel) == 1 && channel >= 1 && channel <= 16)
+    int32_t channel = 0;
+    if (leScanInteger(text, channel) && channel >= 1 && channel <= 16)
         changeValue(channel - 1);
 }
 
@@ -299,7 +301,7 @@ void LeTypeValue::setString(const char* text)
         ++digits;
     double number = 0.0;
     if (*digits)
-        std::sscanf(digits, "%lf", &number);
+        leScanNumbers(digits, &number, 1);
     int32_t index = max_;
     for (int32_t i = 0; i < max_ && i < kLeTypeCount; ++i)
         if (double(kTypes[size_t(i)].code) == number) {
@@ -395,6 +397,64 @@ void registerLogicalScriptClasses()
     registerClass<LeTypeValue>(UIntValue::classRecord(), &createDefaultInstance<LeTypeValue>);
     registerClass<LeUFloatValue>(UFloatValue::classRecord(), &createDefaultInstance<LeUFloatValue>);
     registerClass<LeTTimeValue>(TTimeValue::classRecord(), &createDefaultInstance<LeTTimeValue>);
+}
+
+namespace {
+
+bool isScriptSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The number at `at` (white space skipped), of at most `width` characters when above 0.
+template <typename Number>
+const char* scanNumber(const char* at, int width, Number& number)
+{
+    while (isScriptSpace(*at))
+        ++at;
+    const char* end = at + std::strlen(at);
+    if (width > 0 && end - at > width)
+        end = at + width;
+    // from_chars takes no '+', which "%lf" and "%d" do.
+    const char* digits = at < end && *at == '+' ? at + 1 : at;
+    if (digits < end && (*digits == '+' || *digits == '-') && digits != at)
+        return nullptr;
+    std::from_chars_result result{};
+    if constexpr (std::is_floating_point_v<Number>)
+        result = std::from_chars(digits, end, number, std::chars_format::general);
+    else
+        result = std::from_chars(digits, end, number);
+    if (result.ec != std::errc() || result.ptr == digits)
+        return nullptr;
+    if constexpr (std::is_floating_point_v<Number>)
+        if (!std::isfinite(number))
+            return nullptr;
+    return result.ptr;
+}
+
+} // namespace
+
+int leScanNumbers(const char* text, double* numbers, int count, int width)
+{
+    if (!text || !numbers)
+        return 0;
+    int read = 0;
+    const char* at = text;
+    while (read < count) {
+        double number = 0.0;
+        const char* after = scanNumber(at, width, number);
+        if (!after)
+            break;
+        numbers[read++] = number;
+        at = after;
+    }
+    return read;
+}
+
+bool leScanInteger(const char* text, int32_t& number)
+{
+    int32_t read = 0;
+    if (!text || !scanNumber(text, 0, read))
+        return false;
+    number = read;
+    return true;
 }
 
 } // namespace lumetra

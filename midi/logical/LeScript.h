@@ -81,6 +81,15 @@ void leInitTableTexts();
 const char* leCodeText(int32_t code, bool asScript);
 // The first row of the table whose keyword equals the word; null when none.
 const LeTableRow* leFindKeyword(const LeTable& table, const char* word);
+
+// The numbers of a script's operand text, read as "%lf %lf" would read them but in the C
+// locale whatever the process's, and only finite values: up to `count` numbers separated by
+// white space from the text's start (leading white space and a '+' allowed), each of at
+// most `width` characters when `width` is above 0. Answers how many were read; reading
+// stops at the first word that is no number.
+int leScanNumbers(const char* text, double* numbers, int count, int width = 0);
+// One whole number, as "%d" would read it, but one past the int32 range is none.
+bool leScanInteger(const char* text, int32_t& number);
 // Operands an operator takes: 2 for the ranges, 0 for "All Types", else 1.
 int32_t leOperatorOperandCount(int32_t op);
 

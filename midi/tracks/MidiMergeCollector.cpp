@@ -6,6 +6,8 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/PDrumMapDevice.h"
 #include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/PMidiChannel.h"
 #include "model/MDataNode.h"
 #include "model/automation/MAutomationPlayer.h"
 #include "platform/dialogs/Progress.h"
@@ -69,18 +71,26 @@ void MidiMergeCollector::collect(PEvent* event)
     copy->release();
 }
 
-bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain)
+bool MidiMergeCollector::excludes(const PMidiEffectHost* host) const
 {
-    TGTransport& transport = gTransport();
-    return run(destination, domain, transport.getLeftLocator().getValue(), transport.getRightLocator().getValue());
+    return host && excludedTrack_ && excludedTrack_->getChannel() == host;
 }
 
-bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain, double left, double right)
+bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain, MMidiTrack* excludedTrack)
+{
+    TGTransport& transport = gTransport();
+    return run(destination, domain, transport.getLeftLocator().getValue(), transport.getRightLocator().getValue(),
+               excludedTrack);
+}
+
+bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain, double left, double right,
+                             MMidiTrack* excludedTrack)
 {
     MMidiPlayer* player = MMidiPlayer::get();
     TGTransport& transport = gTransport();
     if (!player || !destination || left > right)
         return false;
+    excludedTrack_ = excludedTrack;
     domain_ = domain;
     const TTime position = transport.getPosition();
     const bool wasRunning = transport.getPlayState() == TGTransport::kRunning;
@@ -132,6 +142,7 @@ bool MidiMergeCollector::run(MDataNode* destination, const TTimeDomain& domain, 
         progress->end();
 
     merging_ = false;
+    excludedTrack_ = nullptr;
     PMidiMergeTarget::install(nullptr);
     setMidiMergeCapture(nullptr);
     running = nullptr;

@@ -18,6 +18,7 @@
 namespace lumetra {
 
 class MDataNode;
+class MMidiTrack;
 class PMidiEvent;
 
 class MidiMergeCollector : public PEventQueue, public PMidiMergeTarget {
@@ -32,11 +33,13 @@ public:
     ~MidiMergeCollector() override;
     CmObject* clone() const override { return nullptr; }
 
-    // Plays the locators' range into the destination node in the destination's domain.
-    // False when the locators are reversed or no MIDI player exists.
-    bool run(MDataNode* destination, const TTimeDomain& domain);
+    // Plays the locators' range into the destination node in the destination's domain;
+    // what the excluded track's channel and sends put out is not merged (none: every
+    // track's is). False when the locators are reversed or no MIDI player exists.
+    bool run(MDataNode* destination, const TTimeDomain& domain, MMidiTrack* excludedTrack = nullptr);
     // The same over [left, right) in seconds, the range the caller chose.
-    bool run(MDataNode* destination, const TTimeDomain& domain, double left, double right);
+    bool run(MDataNode* destination, const TTimeDomain& domain, double left, double right,
+             MMidiTrack* excludedTrack = nullptr);
     // Retains the event; one of no time (negative) lands at the left locator.
     void collect(PEvent* event) override;
     // Every collected event that carries a MIDI message becomes an event of the
@@ -46,6 +49,8 @@ public:
     bool isMerging() const override { return merging_; }
     bool includesInserts() const override { return includeInserts_; }
     bool includesSends() const override { return includeSends_; }
+    bool excludes(const PMidiEffectHost* host) const override;
+    MMidiTrack* getExcludedTrack() const { return excludedTrack_; }
     double getLeft() const { return left_; }
     double getRight() const { return right_; }
     double getStepPosition() const { return stepPosition_; }
@@ -62,6 +67,7 @@ private:
     bool includeInserts_ = false;
     double left_ = 0.0;
     double right_ = std::numeric_limits<double>::infinity(); // no end before a run
+    MMidiTrack* excludedTrack_ = nullptr;                    // not counted; for the run
     TTimeDomain domain_;
     bool merging_ = false;
     // The player's note length correction, in seconds.

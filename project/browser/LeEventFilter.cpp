@@ -1,5 +1,6 @@
 #include "project/browser/LeEventFilter.h"
 
+#include "foundation/containers/CmArray.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/logical/LeConditions.h"
 #include "midi/logical/LogicalPreset.h"
@@ -7,41 +8,20 @@
 namespace lumetra {
 
 LeEventFilter::LeEventFilter(const std::vector<MEvent*>& prototypes, bool byType, bool byChannel)
-    : preset_(new logicalPreset)
+    : preset_(leBuildSelectionFilter(prototypes, byType, byChannel)),
+      condition_(leSelectionFilterScript(prototypes, byType, byChannel).text())
 {
-    for (MEvent* prototype : prototypes) {
-        if (!prototype)
+    // Only MIDI events have a channel: without this a project's other events would read as
+    // channel 0 and pass a "Channel = 0" term.
+    CmArray& conditions = preset_->conditions();
+    for (int32_t i = 0; i < conditions.getCount(); ++i) {
+        if (!dynamic_cast<leChannelTarget*>(conditions.at(i)))
             continue;
-        if (!condition_.empty()) {
-            condition_ += " OR ";
-            preset_->addCondition(new leToken(kLeOr));
-        }
-        condition_ += '(';
-        preset_->addCondition(new leToken(kLeOpen));
-        auto* midi = dynamic_cast<MMidiEvent*>(prototype);
-        if (byChannel && midi && !prototype->isA("MMidiSysex")) {
-            // Only MIDI events have a channel: other events would read as channel 0.
-            preset_->addCondition(new leTypesTarget(kLeEqual, "MMidiEvent"));
-            preset_->addCondition(new leToken(kLeAnd));
-            auto* channel = new leChannelTarget(kLeEqual);
-            channel->getOperand1()->setValue(midi->getChannel());
-            preset_->addCondition(channel);
-            condition_ += "Channel = " + std::to_string(midi->getChannel());
-        } else {
-            preset_->addCondition(new leTypesTarget(kLeEqual, prototype->getClassName()));
-            condition_ += std::string("Type is ") + prototype->getClassName();
-            if (!byType && prototype->isA("MMidiController")) {
-                preset_->addCondition(new leToken(kLeAnd));
-                auto* number = new leValue1Target(kLeEqual);
-                number->getOperand1()->setValue(midi->getData1());
-                preset_->addCondition(number);
-                condition_ += " AND Value1 = " + std::to_string(midi->getData1());
-            }
-        }
-        condition_ += ')';
-        preset_->addCondition(new leToken(kLeClose));
+        conditions.insertAt(i, new leToken(kLeAnd));
+        conditions.insertAt(i, new leTypesTarget(kLeEqual, "MMidiEvent"));
+        i += 2;
     }
-    preset_->normalizeBrackets();
+    preset_->distributeContext();
     preset_->updateKindHint();
 }
 

@@ -4,9 +4,9 @@
 // events of its channel; otherwise a prototype matches events of its class and, when not
 // matching by type alone, a controller prototype only controllers of its number.
 //
-// The filter is a logical-editor condition list, one bracketed term per prototype joined
-// by OR: "Type is MMidiEvent AND Channel = n", or "Type is C" with " AND Value1 = n" for a
-// controller; leEvaluateConditions matches it.
+// The filter is the logical editor's selection filter ("( Channel = n ) OR ( Type is C )",
+// with " AND Value1 = n" for a controller), whose channel terms also ask for a MIDI
+// event; leEvaluateConditions matches it.
 
 #include "model/MEvent.h"
 

@@ -12,6 +12,7 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -105,6 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)second.parseOperands(text.c_str());
         leActionTargetTypes typeAction(nullptr, 312, 0);
         (void)typeAction.parseOperands(text.c_str());
+        // The scripts' own number reader: never more than asked, never a value out of range.
+        double numbers[2] = {0.0, 0.0};
+        if (leScanNumbers(text.c_str(), numbers, 2, 8) > 2 || !std::isfinite(numbers[0]) || !std::isfinite(numbers[1]))
+            std::abort();
+        int32_t whole = 0;
+        (void)leScanInteger(text.c_str(), whole);
+        auto* scripted = new logicalPreset;
+        (void)scripted->parseConditions(text.c_str());
+        (void)scripted->parseActions(text.c_str());
+        scripted->release();
         return 0;
     }
     auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));

@@ -162,6 +162,62 @@ TEST(LeScript, CodeTextsSearchOperatorsFirstAndFallBackToNotSet)
     EXPECT_EQ(leCodeText(200, false), before);
 }
 
+// Operand numbers are read without the C library's scanner: the same results in every
+// locale, no value beyond a double's or an int32's range, no infinity or NaN.
+TEST(LeScript, OperandNumbersAreReadAsScriptNumbersWithinTheirRange)
+{
+    const struct {
+        const char* text;
+        int count, width;
+        std::vector<double> numbers;
+    } reals[] = {
+        {"60", 1, 0, {60}},
+        {" \t+60 rest", 1, 0, {60}},
+        {"-1.5 2.25", 2, 0, {-1.5, 2.25}},
+        {"10 20 30", 2, 0, {10, 20}},
+        {"10,20", 2, 0, {10}},
+        {"12abc 5", 2, 0, {12}},
+        {"abc", 1, 0, {}},
+        {"", 1, 0, {}},
+        {"+-3", 1, 0, {}},
+        {"1e308", 1, 0, {1e308}},
+        {"1e309", 1, 0, {}},
+        {"inf", 1, 0, {}},
+        {"nan", 1, 0, {}},
+        // At the width, one below and one above: the ninth character starts the next number.
+        {"12345678", 1, 8, {12345678}},
+        {"1234567", 1, 8, {1234567}},
+        {"123456789", 2, 8, {12345678, 9}},
+    };
+    for (const auto& c : reals) {
+        SCOPED_TRACE(c.text);
+        double numbers[2] = {-7.0, -7.0};
+        ASSERT_EQ(leScanNumbers(c.text, numbers, c.count, c.width), int(c.numbers.size()));
+        for (size_t i = 0; i < c.numbers.size(); ++i)
+            EXPECT_EQ(numbers[i], c.numbers[i]);
+    }
+    EXPECT_EQ(leScanNumbers(nullptr, nullptr, 1), 0);
+
+    const struct {
+        const char* text;
+        bool read;
+        int32_t number;
+    } wholes[] = {
+        {"2147483647", true, INT32_MAX},   {"2147483648", false, 0},  {"-2147483648", true, INT32_MIN},
+        {"-2147483649", false, 0},         {" +7", true, 7},          {"144 MMidiNote", true, 144},
+        {"MMidiNote", false, 0},           {"", false, 0},            {"+-7", false, 0},
+    };
+    for (const auto& c : wholes) {
+        SCOPED_TRACE(c.text);
+        int32_t number = -1;
+        EXPECT_EQ(leScanInteger(c.text, number), c.read);
+        EXPECT_EQ(number, c.read ? c.number : -1);
+    }
+    // A type condition's status past the int32 range reads as no number.
+    leTypesTarget huge(kLeEqual, 0);
+    EXPECT_FALSE(huge.parseOperands("99999999999"));
+}
+
 TEST(LeScript, OperatorsTakeTheirOperandCounts)
 {
     const struct {

@@ -426,6 +426,8 @@ TEST_F(LogicalPresets, TheMenuListsTheStoredPresetsAndRunsOneOnceLeavingTheCurre
     EXPECT_EQ(submenu->countItems(), 3);
     submenu->release();
     PLogicalPresetMenu::resetForTesting();
+    // The menu that went left the list's dependents: a change reaches nothing freed.
+    stored->changed(1);
     current->release();
     current = nullptr;
 }

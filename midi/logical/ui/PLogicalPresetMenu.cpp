@@ -61,15 +61,18 @@ PLogicalPresetMenu::PLogicalPresetMenu(UMenu* submenu) : menu_(submenu)
 {
     if (menu_)
         menu_->retain();
-    if (FPresetList* list = leStoredPresets())
-        list->addDependent(this);
+    list_ = leStoredPresets();
+    if (list_)
+        list_->addDependent(this);
     fill();
 }
 
 PLogicalPresetMenu::~PLogicalPresetMenu()
 {
-    if (FPresetList* list = FPresetPool::findList(kListName))
-        list->removeDependent(this);
+    // The file-backed list, which the pool's own lists do not hold: a menu left among its
+    // dependents would be told of the next stored preset after it went.
+    if (list_)
+        list_->removeDependent(this);
     if (menu_)
         menu_->release();
 }

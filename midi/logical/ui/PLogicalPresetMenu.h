@@ -55,6 +55,8 @@ public:
 
 private:
     UMenu* menu_ = nullptr;
+    // The list it is a dependent of, so that it leaves the same one.
+    FPresetList* list_ = nullptr;
 };
 
 void registerLogicalPresetMenuClasses();

@@ -1416,12 +1416,13 @@ protected:
             part->release();
         MidiPlayerTest::TearDown();
     }
-    MMidiPartEvent* merge(bool inserts, bool sends, MidiMergeCollector** kept = nullptr)
+    MMidiPartEvent* merge(bool inserts, bool sends, MidiMergeCollector** kept = nullptr,
+                          MMidiTrack* excluded = nullptr)
     {
         auto* part = new MMidiPartEvent("Merged", track->getDomain());
         parts.push_back(part);
         auto* collector = new MidiMergeCollector(inserts, sends);
-        EXPECT_TRUE(collector->run(part->getNode(), track->getDomain()));
+        EXPECT_TRUE(collector->run(part->getNode(), track->getDomain(), excluded));
         steps = collector->getSteps();
         if (kept)
             *kept = collector;
@@ -1466,6 +1467,48 @@ TEST_F(MidiMergeTest, InsertsAndSendsShapeTheMergedPartAsTheDialogSays)
     // Nothing reached the ports while merging.
     EXPECT_TRUE(played->only(0x90).empty());
     EXPECT_TRUE(sent->only(0x90).empty());
+}
+
+TEST_F(MidiMergeTest, AnExcludedTracksChannelAndSendsAreNeitherMergedNorSent)
+{
+    // A second track on channel 5 with a note at 2.0 s, played through no effect.
+    Ear* otherTrack = nullptr;
+    MMidiTrackEvent* other = addTrack(otherTrack);
+    other->getMidiTrack()->setMidiChannel(5);
+    ASSERT_NE(other->getMidiTrack()->getChannel(), nullptr);
+    if (!other->getMidiTrack()->getChannel()->isRunning())
+        other->getMidiTrack()->getChannel()->startEffects();
+    auto* otherPlayed = new Ear;
+    ears.push_back(otherPlayed);
+    other->getMidiTrack()->getChannel()->getOutputPort()->connect(otherPlayed);
+    addNote(addPart(other, 2.0, 1.0), 0.0, 0.25, 50);
+    gTransport().setLocators(seconds(1.0), seconds(5.5));
+    const double length = 240.0;
+    const Merged octave{480.0, 72, 3, length}, sendOfOctave{480.0, 72, 9, length}, second{960.0, 50, 5, length};
+    struct Case {
+        const char* name;
+        MMidiTrack* excluded;
+        std::vector<Merged> notes;
+    };
+    for (const Case& c : {Case{"none", nullptr, {octave, second, sendOfOctave}},
+                          Case{"the first", track->getMidiTrack(), {second}},
+                          Case{"the second", other->getMidiTrack(), {octave, sendOfOctave}}}) {
+        SCOPED_TRACE(c.name);
+        MidiMergeCollector* collector = nullptr;
+        std::vector<Merged> notes = notesOf(merge(true, true, &collector, c.excluded));
+        std::sort(notes.begin(), notes.end(), [](const Merged& a, const Merged& b) {
+            return a.channel != b.channel ? a.channel < b.channel : a.key < b.key;
+        });
+        EXPECT_EQ(notes, c.notes);
+        // Only for the run: the collector names no track once it ends.
+        EXPECT_EQ(collector->getExcludedTrack(), nullptr);
+        EXPECT_FALSE(collector->excludes(c.excluded ? c.excluded->getChannel() : nullptr));
+        collector->release();
+    }
+    // Nothing an excluded track played reached a port either.
+    EXPECT_TRUE(played->only(0x90).empty());
+    EXPECT_TRUE(sent->only(0x90).empty());
+    EXPECT_TRUE(otherPlayed->only(0x90).empty());
 }
 
 TEST_F(MidiMergeTest, TheRunStepsASecondAtATimeAndShowsItsProgressPastTenSeconds)

@@ -138,7 +138,7 @@ TEST_F(AppBrowserFilter, EventTypesShowTheRowsOfThePrototypesType)
     application->release();
     EXPECT_GT(rowsBefore, 0);
     EXPECT_TRUE(prototypeIsTheNote);
-    EXPECT_EQ(condition, "(Type is MMidiNote)");
+    EXPECT_EQ(condition, "( Type is MMidiNote ) ");
     // ( Type is MMidiNote ): three tokens.
     EXPECT_EQ(conditionTokens, 3);
     EXPECT_EQ(rowsAfter, rowsBefore) << "the imported part holds notes only";

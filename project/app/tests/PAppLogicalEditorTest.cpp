@@ -11,6 +11,9 @@
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/ui/PLogicalEditDialog.h"
 #include "midi/logical/ui/PLogicalEditLists.h"
+#include "midi/logical/ui/PLogicalPresetMenu.h"
+#include "foundation/presets/FPresetList.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "platform/raster/PixelMap.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +58,21 @@ std::string conditionsOf(logicalPreset* preset)
     return text.text();
 }
 
+// The imported file's part on track 3 (track 2 is empty), selected by a click on it.
+MMidiPartEvent* clickImportedPart(ui::UiTestHost& host, PApplication& application)
+{
+    PArrangement* document = activeProjectOf(application);
+    auto* controller = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+    MMidiPartEvent* part = findMidiPart(document);
+    if (!part)
+        return nullptr;
+    const URect shown = onDesktop(controller ? controller->getTrackViewList() : nullptr, part);
+    if (shown.isEmpty())
+        return nullptr;
+    host.click(centreOf(shown)).hold(300);
+    return part;
+}
+
 TEST_F(LogicalEditorWindow, DoItDeletesTheSelectedPartsNotesAsOneUndoStep)
 {
     PApplication* application = startOnTheDemo();
@@ -69,18 +88,9 @@ TEST_F(LogicalEditorWindow, DoItDeletesTheSelectedPartsNotesAsOneUndoStep)
     const auto history = [&] { return activeProjectOf(*application)->getRoot()->getActionProcessor(); };
     const auto events = [&] { return part && part->getNode() ? part->getNode()->getEventCount() : -1; };
     const std::vector<std::function<void()>> steps = {
+        [&] { part = clickImportedPart(host, *application); },
         [&] {
-            PArrangement* document = activeProjectOf(*application);
-            auto* controller = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
-            // The imported file's part on track 3 (track 2 is empty).
-            part = findMidiPart(document);
-            ASSERT_NE(part, nullptr);
-            const URect shown = onDesktop(controller ? controller->getTrackViewList() : nullptr, part);
-            ASSERT_FALSE(shown.isEmpty());
-            host.click(centreOf(shown)).hold(300);
-        },
-        [&] {
-            selected = part->isSelected();
+            selected = part && part->isSelected();
             opened = host.scriptMenuChoice({"MIDI", "Logical Editor..."});
         },
         [&] {
@@ -139,6 +149,67 @@ TEST_F(LogicalEditorWindow, DoItDeletesTheSelectedPartsNotesAsOneUndoStep)
     EXPECT_EQ(eventsUndone, eventsBefore);
     ASSERT_TRUE(shot.has_value());
     expectGolden(*shot, LUMETRA_APP_TEST_DATA, "logical-editor-window");
+}
+
+// A preset stored in "Logical Edit" shows in MIDI > "Logical Presets"; choosing it runs it
+// once on the selected part as one undo step and leaves the current preset as it was.
+TEST_F(LogicalEditorWindow, TheLogicalPresetsMenuRunsAStoredPresetOnTheSelectedPartOnce)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    logicalPreset* currentBefore = nullptr;
+    int32_t eventsBefore = 0, eventsAfter = -1, eventsUndone = -1, undoBefore = 0, undoAfter = 0;
+    size_t notesBefore = 0;
+    bool stored = false, selected = false, chosen = false;
+    std::string described;
+    const auto history = [&] { return activeProjectOf(*application)->getRoot()->getActionProcessor(); };
+    const auto events = [&] { return part && part->getNode() ? part->getNode()->getEventCount() : -1; };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            // As the editor's "Store" keeps it: the preset's data in the file-backed list.
+            FPresetList* list = leStoredPresets();
+            ASSERT_NE(list, nullptr);
+            auto* preset = new logicalPreset("( Type is 144 ) ", nullptr, 0, 0);
+            auto* data = new FMemoryStream;
+            stored = leWritePresetData(*preset, *data) && list->addPreset(data, "Drop notes", true) >= 0;
+            data->release();
+            preset->release();
+            list->changed(1);
+            part = clickImportedPart(host, *application);
+        },
+        [&] {
+            selected = part && part->isSelected();
+            currentBefore = leCurrentPreset();
+            eventsBefore = events();
+            notesBefore = notesOf(part).size();
+            undoBefore = history()->countUndoActions();
+            chosen = host.scriptMenuChoice({"MIDI", "Logical Presets", "Drop notes"});
+        },
+        [&] { host.hold(300); },
+        [&] {
+            eventsAfter = events();
+            undoAfter = history()->countUndoActions();
+            GAction* action = history()->getUndoAction();
+            described = action ? action->getDescription().text() : "";
+            history()->undo();
+        },
+        [&] { eventsUndone = events(); },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the program never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    const bool currentKept = leCurrentPreset() == currentBefore;
+    application->release();
+
+    EXPECT_TRUE(stored);
+    EXPECT_TRUE(selected) << "the click did not select the part";
+    EXPECT_TRUE(chosen) << "\"Logical Presets\" did not list the stored preset";
+    ASSERT_GT(notesBefore, 0u);
+    EXPECT_EQ(eventsAfter, eventsBefore - int32_t(notesBefore)) << "the notes go, nothing else";
+    EXPECT_EQ(undoAfter, undoBefore + 1);
+    EXPECT_EQ(described, "Logical Preset");
+    EXPECT_EQ(eventsUndone, eventsBefore);
+    EXPECT_TRUE(currentKept) << "the stored preset stayed the current one";
 }
 
 }} // namespace ::LUMETRA_UNIT

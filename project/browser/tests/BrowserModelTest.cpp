@@ -4,6 +4,7 @@
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
 #include "model/MMarkerEvent.h"
+#include "midi/logical/LogicalPreset.h"
 #include "project/browser/LeEventFilter.h"
 #include "project/browser/tests/BrowserTestSupport.h"
 #include "transport/TTime.h"
@@ -588,25 +589,31 @@ TEST_F(BrowserModelTest, PrototypeFiltersMatchTypeNumberOrChannel)
     MMidiProgramChange changeOnThree(1);
     changeOnThree.setChannel(3);
     MMidiSysex sysexEvent;
+    // An event without a channel: it must not pass as channel 0.
+    MMidiPartEvent part("Part", TTimeDomain());
     const struct {
         bool byType, byChannel;
         const char* condition;
+        int32_t tokens;
         bool other, sevenThree, noteOne, changeThree, sysexAny;
     } modes[] = {
-        {true, false, "(Type is MMidiController) OR (Type is MMidiNote)", true, true, true, false, false},
-        {false, false, "(Type is MMidiController AND Value1 = 7) OR (Type is MMidiNote)", false, true, true, false,
-         false},
-        {false, true, "(Channel = 0) OR (Channel = 3)", true, true, true, true, false},
+        {true, false, "( Type is MMidiController )  OR ( Type is MMidiNote ) ", 7, true, true, true, false, false},
+        {false, false, "( Type is MMidiController AND Value1 = 7 )  OR ( Type is MMidiNote ) ", 9, false, true, true,
+         false, false},
+        {false, true, "( Channel = 0 )  OR ( Channel = 3 ) ", 11, true, true, true, true, false},
     };
     for (const auto& m : modes) {
         LeEventFilter filter(prototypes, m.byType, m.byChannel);
         SCOPED_TRACE(m.condition);
         EXPECT_EQ(filter.getCondition(), m.condition);
+        EXPECT_EQ(filter.getPreset().conditions().getCount(), m.tokens);
+        EXPECT_TRUE(filter.getPreset().balanced);
         EXPECT_EQ(filter.accept(&otherNumber), m.other);
         EXPECT_EQ(filter.accept(&sevenOnThree), m.sevenThree);
         EXPECT_EQ(filter.accept(&onOne), m.noteOne);
         EXPECT_EQ(filter.accept(&changeOnThree), m.changeThree);
         EXPECT_EQ(filter.accept(&sysexEvent), m.sysexAny);
+        EXPECT_FALSE(filter.accept(&part));
         EXPECT_FALSE(filter.accept(nullptr));
     }
 }
