@@ -12,7 +12,11 @@
 #include "midi/devicemanager/MidiValue.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "midi/devicemanager/tests/ArchiveFixture.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "project/oldimport/PLumetraSongFilter.h"
 #include "project/oldimport/mixmap/PLumetraMixmap.h"
 #include "project/oldimport/mixmap/PLumetraMixmapFilter.h"
 #include "project/oldimport/mixmap/tests/MixmapFileWriter.h"
@@ -349,6 +353,70 @@ TEST_F(MixmapFilterTest, ALabelsStyleComesFromItsTwoStyleBits)
         ASSERT_EQ(top()->getObjectCount(), 1);
         EXPECT_EQ(top()->getObject(0)->getAlignment(), c.style);
     }
+}
+
+// The manager's stored form (its device file) keeps the installed maps whole.
+TEST_F(MixmapFilterTest, TheInstalledMapsComeBackFromTheManagersStoredForm)
+{
+    ControlRecord volume, exclusive;
+    exclusive.message = {0xF0, 0x43, 0x10, 0x00, 0xF7, 0xFF};
+    exclusive.valuePosition = 3;
+    exclusive.port = 1;
+    exclusive.name = "Sys";
+    const ControlRecord group = oldtest::labelRecord("Group", 0, 0, 200, 100);
+    ASSERT_TRUE(import(oldtest::mixerMapFile({oldtest::controlChunk({volume, exclusive, group})})));
+    ASSERT_EQ(manager.getDeviceCount(), 2);
+    const std::vector<uint8_t> stored = stored::written(&manager);
+    ASSERT_FALSE(stored.empty());
+    auto* reader = dynamic_cast<PMidiDeviceManager*>(stored::readBack(stored, "PMidiDeviceManager"));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->getDeviceCount(), 2);
+    auto* first = dynamic_cast<PLumetraMixmap*>(reader->getDevice(0)->getRoot());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->getChildCount(), 1);
+    auto* grouped = dynamic_cast<PLumetraMixmap*>(first->getChild(0));
+    ASSERT_NE(grouped, nullptr);
+    EXPECT_STREQ(grouped->getName().text(), "Group");
+    ASSERT_EQ(grouped->getControlCount(), 1);
+    EXPECT_EQ(sent(*grouped->getControl(0), 100), "B0 07 64");
+    auto* second = dynamic_cast<PLumetraMixmap*>(reader->getDevice(1)->getRoot());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->getControlCount(), 1);
+    EXPECT_EQ(sent(*second->getControl(0), 100), "F0 43 10 64 F7");
+    reader->release();
+}
+
+// A song hands the chunks it does not know to the program's mixer-map filter: its maps become
+// devices of the installed manager when the song's chunks end, and a second song makes its
+// own.
+TEST_F(MixmapFilterTest, ASongsMixerMapChunksBecomeDevicesOfTheInstalledManager)
+{
+    PMidiDeviceManager* installed = PMidiDeviceManager::get();
+    PMidiDeviceManager::install(&manager);
+    for (const char* name : {"Desk", "Rack"}) {
+        SCOPED_TRACE(name);
+        oldtest::SongLayout song;
+        song.chunks.append(oldtest::controlChunk({ControlRecord()})).append(oldtest::nameChunk({name}));
+        std::vector<uint8_t> bytes = song.build().data;
+        auto* root = new MRoot(nullptr, "Song");
+        root->setFlag(MRoot::kUnattached, false);
+        auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
+        auto* filter = new PLumetraSongFilter(PLumetraSongFilter::kSong);
+        filter->setStream(stream);
+        // The song holds no arrangement, so its import as a whole fails after its chunks.
+        filter->importTo(root);
+        filter->setStream(nullptr);
+        filter->release();
+        stream->release();
+        root->release();
+    }
+    PMidiDeviceManager::install(installed);
+    MProject::resetForTesting();
+    ASSERT_EQ(manager.getDeviceCount(), 2);
+    EXPECT_STREQ(manager.getDevice(0)->getName().text(), "Desk");
+    EXPECT_STREQ(manager.getDevice(1)->getName().text(), "Rack");
+    ASSERT_NE(top(1), nullptr);
+    EXPECT_EQ(top(1)->getControlCount(), 1);
 }
 
 } // namespace
