@@ -2,10 +2,12 @@
 // each record makes, where it lands in the tree and what the tree becomes once tidied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "foundation/misc/UConverter.h"
 #include "foundation/object/FInitializer.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessage.h"
@@ -393,11 +395,18 @@ TEST_F(MixmapFilterTest, ASongsMixerMapChunksBecomeDevicesOfTheInstalledManager)
 {
     PMidiDeviceManager* installed = PMidiDeviceManager::get();
     PMidiDeviceManager::install(&manager);
-    for (const char* name : {"Desk", "Rack"}) {
+    for (const char* name : {"Desk", "Cut", "Rack"}) {
         SCOPED_TRACE(name);
         oldtest::SongLayout song;
         song.chunks.append(oldtest::controlChunk({ControlRecord()})).append(oldtest::nameChunk({name}));
         std::vector<uint8_t> bytes = song.build().data;
+        // A song cut inside its chunks installs none of its maps, and leaves none behind.
+        if (std::string(name) == "Cut") {
+            const char id[] = "M200";
+            auto at = std::search(bytes.begin(), bytes.end(), id, id + 4);
+            ASSERT_NE(at, bytes.end());
+            bytes.resize(size_t(at - bytes.begin()) + 20);
+        }
         auto* root = new MRoot(nullptr, "Song");
         root->setFlag(MRoot::kUnattached, false);
         auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
@@ -405,6 +414,11 @@ TEST_F(MixmapFilterTest, ASongsMixerMapChunksBecomeDevicesOfTheInstalledManager)
         filter->setStream(stream);
         // The song holds no arrangement, so its import as a whole fails after its chunks.
         filter->importTo(root);
+        // The program's mixer-map filter holds no tree of the song once it is read.
+        auto* listed = dynamic_cast<PLumetraMixmapFilter*>(
+            UConverter::getConverter().findFileFilterForClass("PMidiDeviceManager"));
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->getMixmap(), nullptr);
         filter->setStream(nullptr);
         filter->release();
         stream->release();
