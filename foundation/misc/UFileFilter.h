@@ -22,8 +22,9 @@ public:
     UFileFilter(const UFileFilter& other) = default;
     CmObject* clone() const override { return new UFileFilter(*this); }
 
-    // Not owned: the caller keeps the stream open while the filter runs.
-    void setStream(FStream* stream) { stream_ = stream; }
+    // Not owned: the caller keeps the stream open while the filter runs. Filters that start
+    // per-stream state when handed a stream override it.
+    virtual void setStream(FStream* stream) { stream_ = stream; }
     FStream* getStream() const { return stream_; }
     // Registered file types live until exit.
     const FFileType* getFileType() const { return fileType_; }

@@ -167,6 +167,16 @@ bool PMidiDeviceNode::addFilter(MidiMessageFilter* filter)
     return true;
 }
 
+bool PMidiDeviceNode::removeFilter(MidiMessageFilter* filter)
+{
+    for (auto it = filters_.begin(); it != filters_.end(); ++it)
+        if (*it == filter) {
+            filters_.erase(it);
+            return true;
+        }
+    return false;
+}
+
 PPresetBank* PMidiDeviceNode::getPresetBank(int32_t index)
 {
     return index >= 0 && index < int32_t(banks_.size()) ? banks_[size_t(index)] : nullptr;

@@ -112,6 +112,8 @@ public:
     // Retains it; a node without filters that is not a channel node becomes one when the
     // filter's messages carry a channel.
     bool addFilter(MidiMessageFilter* filter);
+    // Hands the node's reference to the caller; false when the filter is not the node's.
+    bool removeFilter(MidiMessageFilter* filter);
     // The browser's names for the filters.
     virtual int32_t getMidiParameterCount() { return getFilterCount(); }
     virtual CmObject* getMidiParameter(int32_t index);
@@ -306,6 +308,9 @@ public:
     // registered one when there is one, else a new one named by a sample message's bytes
     // ("%02X " each) and registered. Null for null or without the registry.
     MidiStandardMessageFilter* getStandardFilter(MidiMessageFilter* filter);
+    // The landed name of getStandardFilter for a message built from outside bytes: an equal
+    // known message is answered in its place.
+    MidiStandardMessageFilter* registerMessage(MidiMessageFilter* filter) { return getStandardFilter(filter); }
     // Retains it; false for null.
     bool addFilter(MidiStandardMessageFilter* filter);
     int32_t getFilterCount() const;

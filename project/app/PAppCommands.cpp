@@ -253,6 +253,8 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                 return -1;
             return perform ? importOldPart() : 1;
         }
+        if (same(name, "Import Lumetra Mixer Map"))
+            return perform ? importMixerMap() : 1;
         if (same(name, "Save As Template")) {
             if (!perform)
                 return getActiveDocument() ? 1 : -1;

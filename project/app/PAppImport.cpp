@@ -18,6 +18,8 @@
 #include "project/oldimport/PLumetraPartFilter.h"
 #include "project/oldimport/PLumetraSongFilter.h"
 #include "project/oldimport/PSongActivationHook.h"
+#include "project/oldimport/PLumetraReader.h"
+#include "project/oldimport/mixmap/PLumetraMixmapFilter.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
@@ -147,6 +149,41 @@ int32_t PApplication::importOldPart()
         chooseImportFile("Import Lumetra Part", PLumetraSongFilter::fileType(PLumetraSongFilter::kPart), kSongFolderKey);
     if (!file.empty())
         importPartFile(file);
+    return 1;
+}
+
+bool PApplication::importMixerMapFile(const std::string& file)
+{
+    auto* stream = new FFileStream(1);
+    if (!stream->openNative(file.c_str(), "rb")) {
+        stream->release();
+        return false;
+    }
+    // The maps' devices are named after the file.
+    auto* path = new FNPath(file.c_str(), kPathFile);
+    stream->setPath(path);
+    path->release();
+    auto* filter = new PLumetraMixmapFilter();
+    filter->setStream(stream);
+    dialogs::ProgressBackend& progress = beginImportProgress(*filter, "Import Lumetra Mixer Map", "Import Mixer Maps");
+    const bool read = filter->importTo(nullptr);
+    filter->setProgress(nullptr);
+    progress.end();
+    filter->setStream(nullptr);
+    filter->release();
+    stream->close();
+    stream->release();
+    if (!read)
+        showRefusal("The mixer map file is damaged: the maps read before the damage were kept.");
+    return read;
+}
+
+int32_t PApplication::importMixerMap()
+{
+    const std::string file =
+        chooseImportFile("Import Lumetra Mixer Map", PLumetraMixmapFilter::fileType(), kSongFolderKey);
+    if (!file.empty())
+        importMixerMapFile(file);
     return 1;
 }
 

@@ -144,6 +144,7 @@ UMenuBar* PApplication::createMenuBar()
         cmd(import, "File", "Import Lumetra Song", "Lumetra Song...");
         cmd(import, "File", "Import Lumetra Arrangement", "Lumetra Arrangement...");
         cmd(import, "File", "Import Lumetra Part", "Lumetra Part...");
+        cmd(import, "File", "Import Lumetra Mixer Map", "Lumetra Mixer Map...");
         cmd(import, "File", "Import MIDI File", "MIDI File...");
         UMenu* exportMenu = addSubMenu(file, "Export", findTitle(file, menuText("Import")));
         cmd(exportMenu, "File", "Export MIDI File", "MIDI File...");

@@ -3,6 +3,7 @@
 #include "foundation/misc/UConverter.h"
 #include "persistence/files/FFileType.h"
 #include "project/oldimport/PLumetraSongFilter.h"
+#include "project/oldimport/mixmap/PLumetraMixmapFilter.h"
 
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "devices/core/PDevice.h"
@@ -860,6 +861,11 @@ PLumetraSongFilter* songFilterFor(const FNPath& path)
 
 bool PApplication::openFile(FNPath& path)
 {
+    if (CmStr extension; path.getExtension(extension) && extension.text()[0]) {
+        const FFileType* type = FFileType::findType(extension.text());
+        if (type && type->isEqual(PLumetraMixmapFilter::fileType()))
+            return importMixerMapFile(path.nativePath());
+    }
     if (PLumetraSongFilter* listed = songFilterFor(path)) {
         // A part file goes into the active project; without one there is nowhere to put it.
         if (listed->getKind() == PLumetraSongFilter::kPart)

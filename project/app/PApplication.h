@@ -143,6 +143,11 @@ private:
     int32_t importOldPart();
     // The part file read into the active project; false when it cannot be opened.
     bool importPartFile(const std::string& file);
+    // "Import Lumetra Mixer Map": the maps of a file the user chooses become MIDI devices.
+    int32_t importMixerMap();
+    // The file's maps installed with the MIDI device manager; false when the file cannot be
+    // opened or its chunks are damaged (the alert says so).
+    bool importMixerMapFile(const std::string& file);
     int32_t cleanup();
     void openStartupProjects();
     void takeScreenshotWhenDrawn();

@@ -50,6 +50,7 @@
 #include "ui/controls/ControlsRegistration.h"
 #include "project/cleanup/views/CleanupViewsRegistration.h"
 #include "project/oldimport/mixer/OldImportMixerRegistration.h"
+#include "project/oldimport/mixmap/OldImportMixmapRegistration.h"
 #include "project/oldimport/views/OldImportViewsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "ui/print/PrintRegistration.h"
@@ -97,7 +98,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
-                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &oldImportMixerRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
+                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &oldImportMixerRegistrationTable(), &oldImportMixmapRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
                                     &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable(),
                                     &projectFilterRegistrationTable()},

@@ -236,7 +236,13 @@ bool PLumetraSongFilter::readSongHeader()
             break;
     }
 
-    if (!readChunks())
+    const bool chunksRead = readChunks();
+    // The mixer-map filter's tree belongs to this stream: a walk that failed before the end
+    // marker leaves no half-read maps for the next song.
+    if (UFileFilter* mixer = UConverter::getConverter().findFileFilterForClass("PMidiDeviceManager");
+        mixer && mixer->getStream() == getStream())
+        mixer->setStream(nullptr);
+    if (!chunksRead)
         return false;
 
     // The trailer: 324 + 2 + 44 + 1056 bytes, then a chunk or 48 bytes by the value read.

@@ -156,6 +156,7 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
         {"File", "Import Lumetra Song", 1},
         {"File", "Import Lumetra Arrangement", 1},
         {"File", "Import Lumetra Part", -1}, // no active project to import into
+        {"File", "Import Lumetra Mixer Map", 1}, // maps become devices, no project needed
         {"Import", "Any Filter", -1},
         {"Project", "Beat Calculator", -1}, // no project open
         {"Project", "Open Pool", 0},        // no project window to forward to

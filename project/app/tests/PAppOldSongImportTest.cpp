@@ -4,10 +4,17 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/OldSongImportScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
+#include "project/oldimport/mixmap/tests/MixmapFileWriter.h"
 
 #include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
+#include "midi/devicemanager/MidiMessage.h"
+#include "midi/io/PMidiDeviceManager.h"
+#include "midi/io/PMidiParameterDevice.h"
 #include "midi/setup/PDrumMap.h"
+#include "midi/devicemanager/MidiFilterRegistry.h"
+#include "persistence/archives/SettingsFile.h"
+#include "project/oldimport/mixmap/PLumetraMixmap.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MProject.h"
@@ -174,6 +181,98 @@ std::vector<std::string> tracksWithPartStarts(MRoot* root)
         out.push_back(line);
     }
     return out;
+}
+
+// The devices' names and their top nodes' controls ("Name=bytes sent for 100"), one line a
+// device.
+std::vector<std::string> mixerMapDevices(PMidiDeviceManager& manager)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < manager.getDeviceCount(); ++i) {
+        PMidiParameterDevice* device = manager.getDevice(i);
+        std::string line = device->getName().text();
+        auto* top = dynamic_cast<PLumetraMixmap*>(device->getRoot());
+        for (int32_t c = 0; top && c < top->getControlCount(); ++c) {
+            MixmapMessageFilter* control = top->getControl(c);
+            line += std::string(" ") + control->getName().text() + "=";
+            MidiKnownMessage* message = control->createMessage();
+            MidiValue* slot = control->getFilter()->getMainValue(0);
+            if (message && slot && slot->writeTo(*message, 100)) {
+                char one[4];
+                for (uint32_t b = 0; b < message->getLength(); ++b) {
+                    std::snprintf(one, sizeof one, b ? ".%02X" : "%02X", unsigned(message->getByte(b)));
+                    line += one;
+                }
+            }
+            if (message)
+                message->release();
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+// File > Import > "Lumetra Mixer Map...": the maps of a ".mix" file become MIDI devices of
+// the device manager, named after the maps, and stay installed in the device file when the
+// program ends.
+TEST_F(OldSongImport, AMixerMapFileBecomesMidiDevicesThatTheDeviceFileKeeps)
+{
+    oldtest::ControlRecord volume;
+    volume.channel = 2;
+    volume.map = 0;
+    oldtest::ControlRecord level;
+    level.name = "Level";
+    level.message = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0xF7, 0xFF};
+    level.valuePosition = 7;
+    level.port = 1;
+    level.map = 1;
+    const std::string file = writeBytes(
+        folders.root() / "Desk.mix",
+        oldtest::mixerMapFile({oldtest::mapChunk(1, 1052, {0, 1}), oldtest::controlChunk({volume, level}),
+                               oldtest::nameChunk({"Desk", "Rack"})}));
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    int32_t before = -1;
+    std::vector<std::string> devices;
+    runSteps(*application,
+             {[&] {
+                  PMidiDeviceManager* manager = PMidiDeviceManager::get();
+                  if (!manager)
+                      return false;
+                  before = manager->getDeviceCount();
+                  files.choose({file});
+                  return host.scriptMenuChoice({"File", "Import", "Lumetra Mixer Map..."});
+              },
+              [&] {
+                  PMidiDeviceManager* manager = PMidiDeviceManager::get();
+                  if (manager->getDeviceCount() <= before)
+                      return false;
+                  devices = mixerMapDevices(*manager);
+                  return true;
+              }});
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    ASSERT_FALSE(files.requests().empty());
+    EXPECT_EQ(files.requests()[0].title, "Import Lumetra Mixer Map");
+    ASSERT_FALSE(files.requests()[0].filters.empty());
+    EXPECT_EQ(files.requests()[0].filters[0].extensions, std::vector<std::string>{"mix"});
+    EXPECT_EQ(before, 0);
+    // The controller; the exclusive with the value at its position.
+    EXPECT_EQ(devices, (std::vector<std::string>{"Desk Volume=B0.07.64", "Rack Level=F0.41.10.42.12.40.00.64.F7"}));
+
+    // The program's end stored them: a manager reading the file installs both again.
+    const std::string path = settingsFilePath(PMidiDeviceManager::kFileName, FProgramType::kBrevantBin);
+    ASSERT_TRUE(std::ifstream(path, std::ios::binary).good()) << path;
+    // (Filters are read through the registry, which the program made at its start.)
+    MidiFilterRegistry::startUp();
+    {
+        PMidiDeviceManager reader;
+        EXPECT_TRUE(reader.loadDevices());
+        EXPECT_EQ(mixerMapDevices(reader), devices);
+    }
+    MidiFilterRegistry::shutDown();
 }
 
 // File > Import > "Lumetra Part..." reads a part file into the project that is open: its

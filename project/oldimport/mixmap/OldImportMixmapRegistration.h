@@ -1,0 +1,10 @@
+#pragma once
+
+#include "foundation/object/Registration.h"
+
+namespace lumetra {
+
+RegistrationTable& oldImportMixmapRegistrationTable();
+void registerOldImportMixmap();
+
+} // namespace lumetra
