@@ -14,6 +14,7 @@
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/BarSpacer.h"
 #include "score/spacing/ScoreEngraving.h"
+#include "score/symbols/LayoutValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,9 +149,15 @@ void ScoreRespacer::measureStaffExtents(int32_t from, int32_t to)
                 El* main = chord->next;
                 while (main && !main->isListEnd() && !(main->getKind() == kElChord && !(main->flags & El::kPurge)))
                     main = main->next;
-                if (main && !main->isListEnd())
+                if (main && !main->isListEnd()) {
+                    // In page mode a spacer symbol at the tick of the grace notes moves them.
+                    float offset = 0.0f;
+                    if (score.pageMode() && chord->next && chord->next->isKindOf(kElNote))
+                        if (Spacer* spacer = spacerAt(chord, chord->next->time, Spacer::kMovesGraceChords))
+                            offset = std::trunc(spacer->coord.x);
                     for (Chord* g = chord; g; g = g->nextInBeam)
-                        g->x = main->x - float(g->graceOffset);
+                        g->x = main->x - float(g->graceOffset) + offset;
+                }
             }
         }
     busy = 0;
@@ -194,6 +201,56 @@ void ScoreRespacer::measureStaffExtents(int32_t from, int32_t to)
     }
 }
 
+namespace {
+
+// Every box the staff's visible elements take, with its lines', in staff coordinates.
+template <typename Visit>
+void forEachOutlineBox(Voice& staff, Visit visit)
+{
+    DimScope dims(&staff, false);
+    int32_t bottom = 0;
+    const int32_t top = staff.staffTop(bottom);
+    visit(ScRect{0, top, staff.length, bottom});
+    for (El* e = staff.next; e && !e->isListEnd(); e = e->next) {
+        ScRect box;
+        if (!e->isHidden() && e->getBounds(box, 2) && !box.isEmpty())
+            visit(box);
+    }
+}
+
+} // namespace
+
+int32_t ScoreRespacer::outlineDistance(Voice& upper, Voice& lower)
+{
+    constexpr int32_t kMaxShift = 12000;
+    // The upper staff's lowest reach over each step of x; the lower staff goes down until
+    // none of its boxes comes up into it.
+    const int32_t step = std::max<int32_t>(score.unitCopy, 1);
+    const int32_t length = std::max(upper.length, lower.length);
+    const int32_t columns = std::max<int32_t>(length / step + 2, 1);
+    std::vector<int32_t> reach(size_t(columns), INT32_MIN);
+    auto columnsOf = [&](const ScRect& box, int32_t& from, int32_t& to) {
+        from = std::clamp<int32_t>(std::min(box.left, box.right) / step, 0, columns - 1);
+        to = std::clamp<int32_t>((std::max(box.left, box.right) - 1) / step, from, columns - 1);
+    };
+    forEachOutlineBox(upper, [&](const ScRect& box) {
+        int32_t from = 0, to = 0;
+        columnsOf(box, from, to);
+        for (int32_t c = from; c <= to; ++c)
+            reach[size_t(c)] = std::max(reach[size_t(c)], box.bottom);
+    });
+    int32_t shift = 0;
+    forEachOutlineBox(lower, [&](const ScRect& box) {
+        int32_t from = 0, to = 0;
+        columnsOf(box, from, to);
+        for (int32_t c = from; c <= to; ++c)
+            if (reach[size_t(c)] != INT32_MIN)
+                shift = std::max(shift, reach[size_t(c)] - box.top);
+    });
+    shift = (shift + step - 1) / step * step;
+    return std::min(shift, kMaxShift);
+}
+
 void ScoreRespacer::stackStaves()
 {
     const bool page = score.pageMode();
@@ -212,6 +269,10 @@ void ScoreRespacer::stackStaves()
                 staff->y = previous->y;
         } else {
             double y = std::trunc(double(previous->y) + previous->extentBottom - staff->extentTop);
+            // The automatic layout lets the staves come as close as their outlines allow.
+            if (score.layout.mode != 0)
+                y = double(previous->y) + outlineDistance(*previous, *staff) +
+                    ScSpacingSet::global().distances[kSpAddAutoSpace];
             int32_t bottomLine = 0;
             previous->staffTop(bottomLine);
             y = std::max(y, std::trunc(double(previous->y) + bottomLine + gap));
@@ -368,9 +429,20 @@ void layOutScore(Score& score)
     // Every line shown: the headers of the later lines made and placed.
     score.rowsPerPage = INT16_MAX;
     score.shownEnd = std::max(score.shownEnd, score.rangeEnd);
-    if (!engine.placeStaves())
+    // The HideEls that search from a line's start, now that the lines exist.
+    auto hideFromLineStarts = [&score] {
+        HideElVisitor hiding(&score);
+        hiding.which = HideElVisitor::kLineStartOnly;
+        hiding.rangeStart = score.shownStart;
+        hiding.rangeEnd = score.shownEnd;
+        traverse(score, hiding);
+    };
+    if (!engine.placeStaves()) {
+        hideFromLineStarts();
         return;
+    }
     dealIntoSystems(score, lastOfFirst);
+    hideFromLineStarts();
     respacer.spaceAllSystems(tree);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
     // An auto layout reads back where the staves go when stacked by what they hold.
