@@ -325,6 +325,25 @@ void moveInto(El* e, Voice* target, El* before)
         static_cast<Note*>(e)->staff = target;
 }
 
+// The later lines' headers at one place of the system, in the order of their lines, with a
+// cursor that only moves on: the staff of a tick is found without walking every line's
+// headers from the first (which made dealing grow with the square of the lines).
+struct LineRow {
+    std::vector<Voice*> headers;
+    size_t cursor = 0;
+    // The header whose line holds `t`; `t` may lie just before the last tick asked for.
+    Voice* at(int32_t t)
+    {
+        while (cursor < headers.size() && headers[cursor]->end <= t)
+            ++cursor;
+        if (cursor < headers.size() && headers[cursor]->time <= t)
+            return headers[cursor];
+        if (cursor > 0 && headers[cursor - 1]->time <= t && t < headers[cursor - 1]->end)
+            return headers[cursor - 1];
+        return nullptr;
+    }
+};
+
 // The staves of the one built system dealt into the later systems' headers: every element
 // from a later line's start on moves, in order, to the header at its place in that line,
 // which then gets its own start (key, clef, display quantize). A bar line at a line break
@@ -337,14 +356,30 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
     // In page mode the layout may hide the clef a later line starts with.
     const MLayout* layout = score.layout.layout;
     const bool hideClef = score.pageMode() && layout && (layout->pageFlags() & MLayout::kHideSystemClef);
+    std::vector<LineRow> rows;
+    std::vector<int16_t> tracksKeyed;
     for (Voice* later = lastOfFirst->nextStaff; later; later = later->nextStaff) {
-        ScoreStaffAccess(*later).applyKeyAndClef(later);
+        // One call gives every later header of the track its key and clef.
+        if (std::find(tracksKeyed.begin(), tracksKeyed.end(), later->trackIndex) == tracksKeyed.end()) {
+            ScoreStaffAccess(*later).applyKeyAndClef(later);
+            tracksKeyed.push_back(later->trackIndex);
+        }
         makeStaffStart(later);
         for (El* e = later->next; hideClef && e && !e->isListEnd() && e->time == later->time; e = e->next)
             if (e->isKindOf(kElClef))
                 e->flags |= El::kHidden;
+        if (later->positionInSystem >= 0) {
+            if (size_t(later->positionInSystem) >= rows.size())
+                rows.resize(size_t(later->positionInSystem) + 1);
+            rows[size_t(later->positionInSystem)].headers.push_back(later);
+        }
     }
     for (Voice* first = score.firstStaff;; first = first->nextStaff) {
+        LineRow empty;
+        LineRow& row = first->positionInSystem >= 0 && size_t(first->positionInSystem) < rows.size()
+                           ? rows[size_t(first->positionInSystem)]
+                           : empty;
+        row.cursor = 0;
         Voice* target = nullptr;
         El* before = nullptr;
         for (El* e = first->next; e && !e->isListEnd();) {
@@ -352,18 +387,17 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
             const bool placeholder = e->isKind(kElChord) && (e->flags & Chord::kPlaceholder);
             if (!placeholder && e->time >= first->end) {
                 if (!target || e->time >= target->end) {
-                    target = score.findStaffAt(e->time, first->positionInSystem);
+                    target = row.at(e->time);
                     before = tailOf(target);
                 }
                 if (target && before && e->isKind(kElMeasure) && e->time == target->time) {
                     auto* opening = static_cast<El*>(e->clone());
                     opening->insertAt(target, e->time, false);
-                    Voice* closing = score.findStaffAt(e->time - 1, first->positionInSystem);
-                    if (closing && closing != first)
+                    if (Voice* closing = row.at(e->time - 1))
                         moveInto(e, closing, tailOf(closing));
                 } else if (target && before) {
                     moveInto(e, target, before);
-                } else if (Voice* last = score.findStaffAt(e->time - 1, first->positionInSystem); last && last != first) {
+                } else if (Voice* last = row.at(e->time - 1)) {
                     // The final bar line closes the last line.
                     moveInto(e, last, tailOf(last));
                 }
