@@ -42,10 +42,15 @@ namespace {
 class BoxPainter : public ScorePainter {
 public:
     static constexpr int32_t kBarLine = 4, kClef = 40, kKey = 20, kDot = 8, kRest = 12;
+    static constexpr int8_t kDeepStep = 99;
+    int32_t deepBottom = 0;
     uint16_t noteBounds(const Note& note, ScRect& out, int16_t mode) override
     {
-        // A head on its step (12 units a step).
+        // A head on its step (12 units a step); one on kDeepStep reaches down to deepBottom
+        // when that is set.
         out = ScRect{0, note.step * 12 - 12, 28, note.step * 12 + 12};
+        if (deepBottom != 0 && note.step == kDeepStep)
+            out.bottom = deepBottom;
         if (mode > 0)
             shift(out, int32_t(note.x), 0);
         return 1;
@@ -1356,6 +1361,15 @@ TEST_F(Spacing, TheAutomaticLayoutStacksAStaffAsCloseAsTheOutlinesAllow)
     const int32_t under = respacer.outlineDistance(*upper, *lower);
     EXPECT_GE(under, d.bottom - h.top);
     EXPECT_LT(under, d.bottom - h.top + unit);
+    // A head that reaches far down: the shift in whole units, at most 12000.
+    deep->step = BoxPainter::kDeepStep;
+    for (const auto& [reach, expected] : {std::pair{12000 - unit, 12000 - unit}, std::pair{12000, 12000},
+                                          std::pair{12000 + 1, 12000}}) {
+        SCOPED_TRACE(reach);
+        painter.deepBottom = h.top + reach;
+        EXPECT_EQ(respacer.outlineDistance(*upper, *lower), expected);
+    }
+    painter.deepBottom = 0;
 }
 
 TEST_F(Spacing, AStaffWithoutBoundsKeepsItsOpenExtentsAndAVoicePairSharesOne)
