@@ -1,9 +1,10 @@
 // The page layout of a long score, 200 bars of sixteen staves on pages (every bar measured,
 // the lines and pages formed, the staves dealt into the lines, each line's bars spaced and
-// beamed), against its plainest peer: the same layout of a score of one page (four bars of
-// sixteen staves) done once for each of the long score's pages. A ratio near 1 says the
-// layout costs what its pages do one by one. The scores are built outside the timing; the
-// figures are counters of one run.
+// beamed), against its plainest peer: the same layout of a score of one page's bars (the long
+// score's bars shared out over its pages, rounded up) done once for each of the long score's
+// pages, so that both lay out as many bars. A ratio near 1 says the layout costs what its
+// pages do one by one. The scores are built outside the timing; the figures are counters of
+// one run.
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "score/layout/AutoLayout.h"
 #include "score/layout/LayoutMarkerTree.h"
@@ -61,9 +62,10 @@ void BM_LayingOutALongScoreAgainstItsPagesOneByOne(benchmark::State& state)
         longSeconds += secondsOf([&] { layOutScore(*whole->score); });
         pages = whole->score->layout.pageCount;
         state.PauseTiming();
+        const int32_t pageBars = pages > 0 ? (kLongBars + pages - 1) / pages : kPageBars;
         std::vector<std::unique_ptr<BenchStaves>> single;
         for (int32_t i = 0; i < pages; ++i)
-            single.push_back(builtOnPages(kPageBars));
+            single.push_back(builtOnPages(pageBars));
         state.ResumeTiming();
         pageSeconds += secondsOf([&] {
             for (auto& one : single)
@@ -77,6 +79,31 @@ void BM_LayingOutALongScoreAgainstItsPagesOneByOne(benchmark::State& state)
     setScoreUnit(4);
 }
 BENCHMARK(BM_LayingOutALongScoreAgainstItsPagesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The layout of twice the bars against its plainest peer, the same score half as long: near
+// 2 says the layout grows with the bars and no more (dealing the staves into their lines
+// walked every line's headers for each staff and each line once, about 2.5 from 200 bars to
+// 400).
+void BM_LayingOutTwiceTheBarsAgainstTheBars(benchmark::State& state)
+{
+    setScoreUnit(16);
+    ScSpacingSet::global().initDefaults();
+    ScBeamSet::global().initDefaults();
+    double twiceSeconds = 0.0, onceSeconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<BenchStaves> twice = builtOnPages(2 * kLongBars);
+        std::unique_ptr<BenchStaves> once = builtOnPages(kLongBars);
+        state.ResumeTiming();
+        twiceSeconds += secondsOf([&] { layOutScore(*twice->score); });
+        onceSeconds += secondsOf([&] { layOutScore(*once->score); });
+    }
+    state.counters["twice_ms"] = twiceSeconds / double(state.iterations()) * 1e3;
+    state.counters["once_ms"] = onceSeconds / double(state.iterations()) * 1e3;
+    state.counters["twice_over_once"] = onceSeconds > 0 ? twiceSeconds / onceSeconds : 0.0;
+    setScoreUnit(4);
+}
+BENCHMARK(BM_LayingOutTwiceTheBarsAgainstTheBars)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Counts the pages an auto layout reports, and presses Cancel on the first when asked.
 class PageCounter : public ScoreEditHelper {

@@ -1008,6 +1008,11 @@ public:
         return true;
     }
 
+    int16_t headWidthDelta(int16_t shape) override
+    {
+        return shape >= 0 && shape < ScoreSymbols::kHeadShapes ? ScoreSymbols::headWidthDelta[shape] : 0;
+    }
+
     bool clefBounds(const Clef& clef, ScRect& out) override
     {
         const Voice* staff = staffOf(clef);

@@ -540,4 +540,6 @@ void ScoreFrame::releaseLater(FShared* object)
 
 void registerScoreFrameClasses() { registerClass<ScoreFrame>(FShared::classRecord(), nullptr); }
 
+int8_t ScoreFrame::accidentalMode() const { return ScAccSet::global().mode; }
+
 } // namespace lumetra

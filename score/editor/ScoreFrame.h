@@ -136,6 +136,8 @@ public:
     void postCloseWindow() override {}
     // Page layout's dialog and progress display.
     int32_t autoLayoutHook(int16_t mode, int32_t a, int32_t b) override;
+    // The accidental settings' "Mode".
+    int8_t accidentalMode() const override;
 
 private:
     void releaseScore();

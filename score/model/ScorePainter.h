@@ -42,6 +42,9 @@ public:
     virtual void drawKey(const Key&, const ScRect&) {}
     // A score symbol's box at the current dimensions, relative to its origin; false: none.
     virtual bool symbolBox(int16_t, ScRect&) { return false; }
+    // A head shape's width less the black head's, in units (0 for the black head and
+    // without the drawing layer's symbols).
+    virtual int16_t headWidthDelta(int16_t) { return 0; }
     // A tuplet's number or text (the number when the text is empty) in the tuplet text
     // style: its box centred on the line between the two points. False without the style.
     virtual bool tupletNumberBox(const Score*, ScRect&, const ScPoint[2], const char*, int16_t) { return false; }

@@ -31,6 +31,7 @@ void runRebuildPasses(Score& score, const uint32_t* staffMask, int32_t from, int
     runStemDirectionPass(score, staffMask, from, to);
     if (fullRebuild) {
         HideElVisitor hiding(&score);
+        hiding.which = HideElVisitor::kExceptLineStart;
         hiding.rangeStart = score.shownStart;
         hiding.rangeEnd = score.shownEnd;
         traverse(score, hiding);

@@ -6,6 +6,7 @@
 #include "foundation/object/FInitializer.h"
 #include "persistence/attributes/FAttributes.h"
 #include "score/data/ScTextAttrib.h"
+#include "score/model/AccidentalPass.h"
 #include "score/model/Score.h"
 
 #include <memory>
@@ -425,22 +426,32 @@ bool ScAccSet::write(FArchive& archive)
     return s->writeInt8(mode) && s->writeInt16(flags);
 }
 
+void ScAccSet::applyNaming() const
+{
+    // A working copy (a dialog's, a preset's) leaves the program's spelling alone.
+    if (this == &global())
+        rebuildNamingTable(tensions);
+}
+
 bool ScAccSet::read(FArchive& archive)
 {
     FByteStream* s = streamOf(archive);
     int8_t in[kTensionCount] = {}, inMode = 0;
     int16_t inFlags = 0;
-    if (!s)
-        return refuseRead(*this);
+    bool complete = s != nullptr;
     for (int8_t& t : in)
-        if (!s->readInt8(t))
-            return refuseRead(*this);
-    if (!s->readInt8(inMode) || !s->readInt16(inFlags))
-        return refuseRead(*this);
+        complete = complete && s->readInt8(t);
+    complete = complete && s->readInt8(inMode) && s->readInt16(inFlags);
+    if (!complete) {
+        refuseRead(*this);
+        applyNaming();
+        return false;
+    }
     for (int i = 0; i < kTensionCount; ++i)
         tensions[i] = in[i];
     mode = inMode;
     flags = inFlags;
+    applyNaming();
     return true;
 }
 
@@ -459,6 +470,7 @@ bool ScAccSet::loadAttributes(FAttributes& attributes)
         loadInt(attributes, kTensionNames[i], tensions[i]);
     loadInt(attributes, "Mode", mode);
     loadInt(attributes, "Flags", flags);
+    applyNaming();
     return true;
 }
 

@@ -181,6 +181,8 @@ public:
     bool loadAttributes(FAttributes& attributes) override;
     // Sets bit 0 of the flags and keeps the others.
     bool initDefaults() override;
+    // The global set, once read, renames the chromatic degrees by its five choices.
+    void applyNaming() const;
 
     int8_t tensions[kTensionCount] = {};
     int8_t mode = 0;

@@ -16,6 +16,7 @@
 #include "score/settings/ScMeasureGrid.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/SyncGroup.h"
+#include "score/symbols/LayoutValues.h"
 
 #include <algorithm>
 #include <climits>
@@ -925,6 +926,10 @@ void BarSpacer::chordExtents(Chord& k)
     if (n->getKind() != kElNote)
         return;
     auto* first = static_cast<Note*>(n);
+    // A wider or narrower head shape than the black head moves everything after it.
+    if (const int16_t shape = first->getHeadSymbol(); shape >= 0 && shape < 100)
+        if (ScorePainter* painter = scorePainter())
+            base += u * painter->headWidthDelta(shape);
     k.rightExtent = int16_t(k.rightExtent + base);
     first->rightExtent = k.rightExtent;
     if (!(k.chordFlags & kChordAccidentalsMeasured)) {
@@ -988,10 +993,33 @@ void BarSpacer::graceExtents(Chord& k)
     }
 }
 
+Spacer* spacerAt(El* near, int32_t tick, int32_t type)
+{
+    // Back to the first element at the tick, then over what stands there.
+    El* e = near;
+    while (e && e->prev && !e->prev->isKindOf(kElVoice) && e->prev->time >= tick)
+        e = e->prev;
+    while (e && !e->isListEnd() && e->time < tick)
+        e = e->next;
+    for (; e && !e->isListEnd() && e->time == tick; e = e->next)
+        if (e->isKind(kElSpacer) && !(e->flags & El::kDeleted)) {
+            auto* spacer = static_cast<Spacer*>(e);
+            if (spacer->value == type)
+                return spacer;
+        }
+    return nullptr;
+}
+
+Spacer* BarSpacer::chordSpacer(const Chord& k) const
+{
+    return score.pageMode() ? spacerAt(const_cast<Chord*>(&k), k.time, Spacer::kMovesChord) : nullptr;
+}
+
 void BarSpacer::afterPlacement(Chord& k)
 {
     k.x += float(k.graceOffset);
     k.fixedOffset = 0;
+    Spacer* moved = chordSpacer(k);
     if (!isNoteChord(k)) {
         if (auto* rest = static_cast<Rest*>(k.restMember()); rest && (rest->flags & Rest::kWholeBar)) {
             const double s = std::trunc(headerWidthValue - setting(kSpSpaceAtBegin));
@@ -1000,10 +1028,14 @@ void BarSpacer::afterPlacement(Chord& k)
             if (rest->getBounds(box, 0) && !box.isEmpty())
                 half = (box.right - box.left) / 2;
             k.x = float(bar.x + s + (bar.width - s) * 0.5 - half);
-            rest->verticalShift = 0;
+            rest->verticalShift = moved ? int16_t(std::trunc(moved->coord.y)) : int16_t(0);
         }
     }
-    k.chordFlags &= uint16_t(~0x0400);
+    k.chordFlags &= uint16_t(~kChordMovedBySpacer);
+    if (moved) {
+        k.x += moved->coord.x;
+        k.chordFlags |= kChordMovedBySpacer;
+    }
 }
 
 // ---- rests ----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@ class Chord;
 class El;
 class Rest;
 class Score;
+class Spacer;
 class SyncGroup;
 class Voice;
 
@@ -35,6 +36,9 @@ enum : int32_t {
     kSpBetweenStaves = 27,
     kSpAddAutoSpace = 34,
 };
+
+// Chord flag: a page-mode spacer symbol moved the chord.
+constexpr uint16_t kChordMovedBySpacer = 0x0400;
 
 // The header elements of one tick over a grand staff, measured.
 struct HeaderRecord {
@@ -106,6 +110,8 @@ public:
     void chordExtents(Chord& chord);
     void graceExtents(Chord& chord);
     void afterPlacement(Chord& chord);
+    // In page mode, the spacer symbol that moves the chord (type 3 at its tick, not deleted).
+    Spacer* chordSpacer(const Chord& chord) const;
 
     // A spacing distance scaled by the score's size percent (`Chord` is used as stored).
     int16_t setting(int32_t index) const;
@@ -138,6 +144,9 @@ private:
 // Where a rest goes on its staff: 6/3/5/4 by its value and the lines, ±4 for a voice of a
 // pair that does not share its rests, plus an offset left by the voice pair adjustment.
 void restPosition(Rest& rest, Chord& chord);
+// The first spacer symbol of `type` not deleted at `tick` in the list of `near` (an element
+// at or near that tick); null when there is none.
+Spacer* spacerAt(El* near, int32_t tick, int32_t type);
 // Whether the rests of the chord's voice are shared with its pair's.
 bool restIsShared(const Chord& chord);
 // The rest rows of a voice pair by note value index (1 whole ... 8 128th); index 0 (longer

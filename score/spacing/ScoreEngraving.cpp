@@ -478,6 +478,29 @@ void ScoreEngraving::layoutGroup(Chord& head)
     turnCollidingStems(head);
 }
 
+void ScoreEngraving::segment(BeamSink& sink, ScPoint from, ScPoint to, int32_t direction, int32_t level,
+                             int32_t thickness, int32_t gap, int32_t firstChord, int32_t lastChord)
+{
+    sink.beamSegment(from, to, direction, level, thickness, gap);
+    if (!mixedStems_)
+        return;
+    // Where the segment's body lies over each stem it crosses, stacked as the drawing stacks
+    // it: a stem up reaches the body's top, a stem down its bottom, the farthest one winning.
+    const int32_t shift = level * direction * (thickness + 2 * stackUnit);
+    for (int32_t i = std::max(firstChord, 0); i <= lastChord && i < count; ++i) {
+        const int32_t x = stemBase[i].x + stemShift[i];
+        if (x < std::min(from.x, to.x) || x > std::max(from.x, to.x))
+            continue;
+        const int32_t y = (from.x == to.x ? from.y
+                                          : int32_t(from.y + double(x - from.x) * double(to.y - from.y) /
+                                                                 double(to.x - from.x))) +
+                          shift;
+        const int32_t top = direction > 0 ? y : y - thickness;
+        const int32_t bottom = direction > 0 ? y + thickness : y;
+        stemReach_[i] = chords[i].stemUp ? std::min(stemReach_[i], top) : std::max(stemReach_[i], bottom);
+    }
+}
+
 void ScoreEngraving::drawBeams(BeamSink& sink, ScPoint from, ScPoint to)
 {
     const int32_t e = score ? score->unitCopy : int32_t(scoreUnit());
@@ -498,7 +521,15 @@ void ScoreEngraving::drawBeams(BeamSink& sink, ScPoint from, ScPoint to)
     const int32_t direction = up ? 1 : -1;
     const int32_t t = beamThickness(thicknessFactor);
     const int32_t gap = beamThickness(1.0f);
-    sink.beamSegment(from, to, direction, 0, t, gap);
+    // Stems meet the beam line; stems that point both ways each run on to the farthest beam
+    // over them on their side (in a group of one direction every beam lies between the main
+    // beam and the heads).
+    mixedStems_ = false;
+    for (int32_t i = 1; i < count && !mixedStems_; ++i)
+        mixedStems_ = chords[i].stemUp != chords[0].stemUp;
+    for (int32_t i = 0; i < count; ++i)
+        stemReach_[i] = lineYAt(stemBase[i].x + stemShift[i]);
+    segment(sink, from, to, direction, 0, t, gap, 0, count - 1);
     const ScPoint a = from, b = to;
     auto yAt = [&](int32_t x) {
         return a.x == b.x ? a.y : int32_t(a.y + double(x - a.x) * double(b.y - a.y) / double(b.x - a.x));
@@ -530,17 +561,17 @@ void ScoreEngraving::drawBeams(BeamSink& sink, ScPoint from, ScPoint to)
             if (r.rightBeams >= v && joinsNext) {
                 const int32_t level = levelFor(i, v, dir);
                 const int32_t x2 = stemBase[i + 1].x + stemShift[i + 1];
-                sink.beamSegment(ScPoint{x, yAt(x)}, ScPoint{x2, yAt(x2)}, dir, level, t, gap);
+                segment(sink, ScPoint{x, yAt(x)}, ScPoint{x2, yAt(x2)}, dir, level, t, gap, i, i + 1);
             } else if (r.rightBeams >= v) {
                 // A stub to the right; the last chord's reaches the line's end.
                 const int32_t level = levelFor(i, v, dir);
                 const int32_t x2 = i + 1 < count || b.x <= x ? x + k : b.x;
-                sink.beamSegment(ScPoint{x, yAt(x)}, ScPoint{x2, yAt(x2)}, dir, level, t, gap);
+                segment(sink, ScPoint{x, yAt(x)}, ScPoint{x2, yAt(x2)}, dir, level, t, gap, i, i);
             }
             if (r.leftBeams >= v && (i == 0 || chords[i - 1].rightBeams < v)) {
                 const int32_t level = levelFor(i, v, dir);
                 const int32_t x0 = x - k;
-                sink.beamSegment(ScPoint{x0, yAt(x0)}, ScPoint{x, yAt(x)}, dir, level, t, gap);
+                segment(sink, ScPoint{x0, yAt(x0)}, ScPoint{x, yAt(x)}, dir, level, t, gap, i, i);
             }
         }
     }
@@ -572,12 +603,13 @@ void ScoreEngraving::drawGroup(Chord& head, BeamSink& sink)
     }
     line[0] = from;
     line[1] = to;
+    stackUnit = u;
     drawBeams(sink, from, to);
     for (int32_t i = 0; i < count; ++i) {
         const Chord& c = *recorded_[i];
         if (!isNoteChord(c) || (c.chordFlags & Chord::kNoStem))
             continue;
-        sink.stem(c, stemBase[i].x + stemShift[i], stemBase[i].y, lineYAt(stemBase[i].x + stemShift[i]));
+        sink.stem(c, stemBase[i].x + stemShift[i], stemBase[i].y, stemReach_[i]);
     }
 }
 

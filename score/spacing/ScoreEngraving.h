@@ -7,6 +7,7 @@
 
 #include "score/model/El.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace lumetra {
@@ -80,6 +81,8 @@ public:
     void drawBeams(BeamSink& sink, ScPoint from, ScPoint to);
     // The y of the beam line at x.
     int32_t lineYAt(int32_t x) const;
+    // Where the stem of the recorded chord `i` ends, after drawBeams.
+    int32_t stemEnd(int32_t i) const { return stemReach_[std::clamp<int32_t>(i, 0, kMaxChords - 1)]; }
 
     Score* score = nullptr;
     uint8_t isGrace = 0;
@@ -108,11 +111,19 @@ public:
     // The beam settings ("Type" and its flags word) in force; the caller sets them.
     int8_t beamType = 0;
     int16_t beamFlags = 0;
+    // The staff's scaled unit, by which the drawing stacks the further beams (drawGroup sets it).
+    int32_t stackUnit = 1;
 
 private:
     uint16_t styleSwitches() const;
     bool stemsUp() const { return (shapeFlags & kStemsUp) != 0; }
+    // Hands a segment to the sink; in a group whose stems point both ways it also moves the
+    // ends of the stems from `firstChord` to `lastChord` that it crosses.
+    void segment(BeamSink& sink, ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t thickness,
+                 int32_t gap, int32_t firstChord, int32_t lastChord);
     Chord* recorded_[kMaxChords] = {};
+    int32_t stemReach_[kMaxChords] = {};
+    bool mixedStems_ = false;
 };
 
 // The engraving state of the score, made on first use.

@@ -14,6 +14,7 @@
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/BarSpacer.h"
 #include "score/spacing/ScoreEngraving.h"
+#include "score/symbols/LayoutValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,9 +149,15 @@ void ScoreRespacer::measureStaffExtents(int32_t from, int32_t to)
                 El* main = chord->next;
                 while (main && !main->isListEnd() && !(main->getKind() == kElChord && !(main->flags & El::kPurge)))
                     main = main->next;
-                if (main && !main->isListEnd())
+                if (main && !main->isListEnd()) {
+                    // In page mode a spacer symbol at the tick of the grace notes moves them.
+                    float offset = 0.0f;
+                    if (score.pageMode() && chord->next && chord->next->isKindOf(kElNote))
+                        if (Spacer* spacer = spacerAt(chord, chord->next->time, Spacer::kMovesGraceChords))
+                            offset = std::trunc(spacer->coord.x);
                     for (Chord* g = chord; g; g = g->nextInBeam)
-                        g->x = main->x - float(g->graceOffset);
+                        g->x = main->x - float(g->graceOffset) + offset;
+                }
             }
         }
     busy = 0;
@@ -194,6 +201,56 @@ void ScoreRespacer::measureStaffExtents(int32_t from, int32_t to)
     }
 }
 
+namespace {
+
+// Every box the staff's visible elements take, with its lines', in staff coordinates.
+template <typename Visit>
+void forEachOutlineBox(Voice& staff, Visit visit)
+{
+    DimScope dims(&staff, false);
+    int32_t bottom = 0;
+    const int32_t top = staff.staffTop(bottom);
+    visit(ScRect{0, top, staff.length, bottom});
+    for (El* e = staff.next; e && !e->isListEnd(); e = e->next) {
+        ScRect box;
+        if (!e->isHidden() && e->getBounds(box, 2) && !box.isEmpty())
+            visit(box);
+    }
+}
+
+} // namespace
+
+int32_t ScoreRespacer::outlineDistance(Voice& upper, Voice& lower)
+{
+    constexpr int32_t kMaxShift = 12000;
+    // The upper staff's lowest reach over each step of x; the lower staff goes down until
+    // none of its boxes comes up into it.
+    const int32_t step = std::max<int32_t>(score.unitCopy, 1);
+    const int32_t length = std::max(upper.length, lower.length);
+    const int32_t columns = std::max<int32_t>(length / step + 2, 1);
+    std::vector<int32_t> reach(size_t(columns), INT32_MIN);
+    auto columnsOf = [&](const ScRect& box, int32_t& from, int32_t& to) {
+        from = std::clamp<int32_t>(std::min(box.left, box.right) / step, 0, columns - 1);
+        to = std::clamp<int32_t>((std::max(box.left, box.right) - 1) / step, from, columns - 1);
+    };
+    forEachOutlineBox(upper, [&](const ScRect& box) {
+        int32_t from = 0, to = 0;
+        columnsOf(box, from, to);
+        for (int32_t c = from; c <= to; ++c)
+            reach[size_t(c)] = std::max(reach[size_t(c)], box.bottom);
+    });
+    int32_t shift = 0;
+    forEachOutlineBox(lower, [&](const ScRect& box) {
+        int32_t from = 0, to = 0;
+        columnsOf(box, from, to);
+        for (int32_t c = from; c <= to; ++c)
+            if (reach[size_t(c)] != INT32_MIN)
+                shift = std::max(shift, reach[size_t(c)] - box.top);
+    });
+    shift = (shift + step - 1) / step * step;
+    return std::min(shift, kMaxShift);
+}
+
 void ScoreRespacer::stackStaves()
 {
     const bool page = score.pageMode();
@@ -212,6 +269,10 @@ void ScoreRespacer::stackStaves()
                 staff->y = previous->y;
         } else {
             double y = std::trunc(double(previous->y) + previous->extentBottom - staff->extentTop);
+            // The automatic layout lets the staves come as close as their outlines allow.
+            if (score.layout.mode != 0)
+                y = double(previous->y) + outlineDistance(*previous, *staff) +
+                    ScSpacingSet::global().distances[kSpAddAutoSpace];
             int32_t bottomLine = 0;
             previous->staffTop(bottomLine);
             y = std::max(y, std::trunc(double(previous->y) + bottomLine + gap));
@@ -264,6 +325,25 @@ void moveInto(El* e, Voice* target, El* before)
         static_cast<Note*>(e)->staff = target;
 }
 
+// The later lines' headers at one place of the system, in the order of their lines, with a
+// cursor that only moves on: the staff of a tick is found without walking every line's
+// headers from the first (which made dealing grow with the square of the lines).
+struct LineRow {
+    std::vector<Voice*> headers;
+    size_t cursor = 0;
+    // The header whose line holds `t`; `t` may lie just before the last tick asked for.
+    Voice* at(int32_t t)
+    {
+        while (cursor < headers.size() && headers[cursor]->end <= t)
+            ++cursor;
+        if (cursor < headers.size() && headers[cursor]->time <= t)
+            return headers[cursor];
+        if (cursor > 0 && headers[cursor - 1]->time <= t && t < headers[cursor - 1]->end)
+            return headers[cursor - 1];
+        return nullptr;
+    }
+};
+
 // The staves of the one built system dealt into the later systems' headers: every element
 // from a later line's start on moves, in order, to the header at its place in that line,
 // which then gets its own start (key, clef, display quantize). A bar line at a line break
@@ -276,14 +356,30 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
     // In page mode the layout may hide the clef a later line starts with.
     const MLayout* layout = score.layout.layout;
     const bool hideClef = score.pageMode() && layout && (layout->pageFlags() & MLayout::kHideSystemClef);
+    std::vector<LineRow> rows;
+    std::vector<int16_t> tracksKeyed;
     for (Voice* later = lastOfFirst->nextStaff; later; later = later->nextStaff) {
-        ScoreStaffAccess(*later).applyKeyAndClef(later);
+        // One call gives every later header of the track its key and clef.
+        if (std::find(tracksKeyed.begin(), tracksKeyed.end(), later->trackIndex) == tracksKeyed.end()) {
+            ScoreStaffAccess(*later).applyKeyAndClef(later);
+            tracksKeyed.push_back(later->trackIndex);
+        }
         makeStaffStart(later);
         for (El* e = later->next; hideClef && e && !e->isListEnd() && e->time == later->time; e = e->next)
             if (e->isKindOf(kElClef))
                 e->flags |= El::kHidden;
+        if (later->positionInSystem >= 0) {
+            if (size_t(later->positionInSystem) >= rows.size())
+                rows.resize(size_t(later->positionInSystem) + 1);
+            rows[size_t(later->positionInSystem)].headers.push_back(later);
+        }
     }
     for (Voice* first = score.firstStaff;; first = first->nextStaff) {
+        LineRow empty;
+        LineRow& row = first->positionInSystem >= 0 && size_t(first->positionInSystem) < rows.size()
+                           ? rows[size_t(first->positionInSystem)]
+                           : empty;
+        row.cursor = 0;
         Voice* target = nullptr;
         El* before = nullptr;
         for (El* e = first->next; e && !e->isListEnd();) {
@@ -291,18 +387,17 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
             const bool placeholder = e->isKind(kElChord) && (e->flags & Chord::kPlaceholder);
             if (!placeholder && e->time >= first->end) {
                 if (!target || e->time >= target->end) {
-                    target = score.findStaffAt(e->time, first->positionInSystem);
+                    target = row.at(e->time);
                     before = tailOf(target);
                 }
                 if (target && before && e->isKind(kElMeasure) && e->time == target->time) {
                     auto* opening = static_cast<El*>(e->clone());
                     opening->insertAt(target, e->time, false);
-                    Voice* closing = score.findStaffAt(e->time - 1, first->positionInSystem);
-                    if (closing && closing != first)
+                    if (Voice* closing = row.at(e->time - 1))
                         moveInto(e, closing, tailOf(closing));
                 } else if (target && before) {
                     moveInto(e, target, before);
-                } else if (Voice* last = score.findStaffAt(e->time - 1, first->positionInSystem); last && last != first) {
+                } else if (Voice* last = row.at(e->time - 1)) {
                     // The final bar line closes the last line.
                     moveInto(e, last, tailOf(last));
                 }
@@ -368,9 +463,20 @@ void layOutScore(Score& score)
     // Every line shown: the headers of the later lines made and placed.
     score.rowsPerPage = INT16_MAX;
     score.shownEnd = std::max(score.shownEnd, score.rangeEnd);
-    if (!engine.placeStaves())
+    // The HideEls that search from a line's start, now that the lines exist.
+    auto hideFromLineStarts = [&score] {
+        HideElVisitor hiding(&score);
+        hiding.which = HideElVisitor::kLineStartOnly;
+        hiding.rangeStart = score.shownStart;
+        hiding.rangeEnd = score.shownEnd;
+        traverse(score, hiding);
+    };
+    if (!engine.placeStaves()) {
+        hideFromLineStarts();
         return;
+    }
     dealIntoSystems(score, lastOfFirst);
+    hideFromLineStarts();
     respacer.spaceAllSystems(tree);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
     // An auto layout reads back where the staves go when stacked by what they hold.

@@ -40,6 +40,10 @@ public:
     void measureStaffExtents(int32_t from, int32_t to);
     void addElementExtent(El* element, Voice* staff);
     void stackStaves();
+    // How far below `upper` the staff `lower` must stand so that no box of its elements (nor
+    // its lines) comes up into one of `upper`'s over the same x: in steps of the score's unit,
+    // at most 12000.
+    int32_t outlineDistance(Voice& upper, Voice& lower);
     // Clears the extents of the chords of `staff` and the staves after it in its system.
     void resetChordExtents(Voice* staff, const uint32_t* staffMask, int32_t from, int32_t to);
 

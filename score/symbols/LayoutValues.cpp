@@ -39,9 +39,19 @@ El* applyHideEl(HideEl& hide)
     const int32_t t = hide.time;
     El* e = &hide;
     if (hide.value & HideEl::kFromLineStart) {
+        // At a line's start the search begins where the staff's previous line ends: what
+        // stands at the break there (its closing bar line, a courtesy change).
         Voice* header = hide.getStaff();
-        if (header && header->time == t && header->prev) {
-            e = header->prev;
+        El* before = nullptr;
+        if (header && header->time == t) {
+            before = header->prev;
+            if (!before && header->score && t > header->score->rangeStart)
+                if (Voice* previous = header->score->findStaffAt(t - 1, header->positionInSystem);
+                    previous && previous != header)
+                    before = previous->lastElement();
+        }
+        if (before) {
+            e = before;
             if (e->isKindOf(kElVoice) && e->next)
                 e = e->next;
         } else if (header && header->time == t) {
@@ -68,7 +78,10 @@ El* applyHideEl(HideEl& hide)
 
 bool HideElVisitor::visitHideEl(El* element)
 {
-    applyHideEl(*static_cast<HideEl*>(element));
+    auto* hide = static_cast<HideEl*>(element);
+    const bool lineStart = hide->value != HideEl::kWholeBar && (hide->value & HideEl::kFromLineStart);
+    if (which == kAll || (which == kLineStartOnly) == lineStart)
+        applyHideEl(*hide);
     return true;
 }
 

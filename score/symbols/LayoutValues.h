@@ -89,6 +89,9 @@ class HideEl : public Poly1Value, public LayoutValueKind {
 
 class Spacer : public Poly1Value {
     LUMETRA_LAYOUT_VALUE(Spacer, Poly1Value, kElSpacer, 1, visitSpacer)
+    // Types (the value): in page mode one moves the chord at its tick by the offsets (a
+    // whole-bar rest also vertically), the other the grace chords of its tick.
+    enum : int32_t { kMovesChord = 3, kMovesGraceChords = 38 };
     ScoreCoord* getSymbolRecord() override { return &coord; }
     ScoreCoord coord;
     intptr_t lastWord = 0;
@@ -123,11 +126,15 @@ struct SpacerMatch {
 // Hides, for a HideEl, the first element of the kind it names at its tick (a HideEl of 73 is
 // the stem pass's); answers the element hidden, or null.
 El* applyHideEl(HideEl& hide);
-// The visitor that runs applyHideEl for every HideEl of the staves walked.
+// The visitor that runs applyHideEl for the HideEls of the staves walked. Those that search
+// from a line's start (0x80) wait for the score's lines: the rebuild passes leave them, the
+// layout applies them once the staves are dealt into their lines.
 class HideElVisitor : public ElVisitor {
 public:
+    enum Which : uint8_t { kAll, kExceptLineStart, kLineStartOnly };
     using ElVisitor::ElVisitor;
     bool visitHideEl(El* element) override;
+    Which which = kAll;
 };
 
 void registerLayoutValueClasses();

@@ -21,6 +21,8 @@
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
 #include "model/commands/MCommand.h"
+#include "score/elements/Note.h"
+#include "score/model/AccidentalPass.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
@@ -108,6 +110,27 @@ protected:
     ScoreFrame* frame_ = nullptr;
     Log log;
 };
+
+// The window spells by the accidental settings' "Mode": by default a sharp holds to the end
+// of its bar; with mode 1 every note shows its accidental again.
+TEST_F(ScoreFrameTest, TheScoreSpellsByTheAccidentalSettingsMode)
+{
+    addNote(part, 480, 480, 61);
+    addNote(part, 960, 480, 61);
+    auto accidentals = [&] {
+        shown().rebuild();
+        std::vector<int> found;
+        for (Voice* staff = shown().getScore()->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && (e->time == 480 || e->time == 960))
+                    found.push_back(static_cast<Note*>(e)->accidental);
+        return found;
+    };
+    EXPECT_EQ(accidentals(), (std::vector<int>{kAccSharp, kAccNone}));
+    ScAccSet::global().mode = 1;
+    EXPECT_EQ(accidentals(), (std::vector<int>{kAccSharp, kAccSharp}));
+    ScAccSet::global().initDefaults();
+}
 
 TEST_F(ScoreFrameTest, PerformedCommandsBecomeOneUndoStepAndOnlyThoseThatChangedSomething)
 {

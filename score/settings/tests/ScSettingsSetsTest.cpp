@@ -4,6 +4,8 @@
 #include "persistence/attributes/FAttributes.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/tests/ScoreDataTestSupport.h"
+#include "score/data/VoiceData.h"
+#include "score/model/AccidentalPass.h"
 #include "score/model/Score.h"
 #include "score/settings/ScSettingsSets.h"
 
@@ -165,6 +167,35 @@ TEST_F(ScSettingsTest, StoredValuesThatDoNotHoldAreSetBack)
     beams.flags = 0x41;
     beams.initDefaults();
     EXPECT_EQ(beams.flags, 0x79);
+}
+
+// Reading the program's accidental settings spells the five chromatic degrees by their
+// choices (set: sharp); a working copy read leaves the spelling alone; a read cut short
+// brings the defaults' spelling back.
+TEST_F(ScSettingsTest, ReadingTheAccidentalSettingsRenamesTheChromaticDegrees)
+{
+    ScAccSet& global = ScAccSet::global();
+    const int16_t cMajor = toKeyCode(0);
+    // In C: C sharp or D flat (the first choice), F sharp or G flat (the third).
+    auto spelling = [&](int32_t pitchClass) { return namingEntry(cMajor, pitchClass) & 0x7F; };
+    ASSERT_TRUE(readContents(global, Bytes{0, 0, 0, 0, 0, 2, 0, 1}));
+    EXPECT_EQ(spelling(1), kAccFlat);
+    EXPECT_EQ(spelling(6), kAccFlat);
+    ScAccSet copy;
+    ASSERT_TRUE(readContents(copy, Bytes{1, 1, 1, 1, 1, 2, 0, 1}));
+    EXPECT_EQ(spelling(1), kAccFlat) << "a copy's read renames nothing";
+    FAttributes tree;
+    tree.setInt("Acc b9", 1);
+    ASSERT_TRUE(global.loadAttributes(tree));
+    EXPECT_EQ(spelling(1), kAccSharp);
+    EXPECT_EQ(spelling(6), kAccFlat) << "a missing attribute keeps its choice";
+    ASSERT_TRUE(readContents(global, Bytes{0, 0, 0, 0, 0, 2, 0, 1}));
+    EXPECT_FALSE(readContents(global, Bytes{0, 0, 0}));
+    EXPECT_EQ(global.tensions[0], 1);
+    EXPECT_EQ(spelling(1), kAccSharp) << "the defaults' spelling";
+    EXPECT_EQ(spelling(6), kAccSharp);
+    global.initDefaults();
+    resetNamingTable();
 }
 
 TEST_F(ScSettingsTest, SpacingFollowsTheScoreUnit)

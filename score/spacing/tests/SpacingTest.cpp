@@ -26,6 +26,7 @@
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/SyncGroup.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
+#include "score/symbols/LayoutValues.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,15 @@ namespace {
 class BoxPainter : public ScorePainter {
 public:
     static constexpr int32_t kBarLine = 4, kClef = 40, kKey = 20, kDot = 8, kRest = 12;
+    static constexpr int8_t kDeepStep = 99;
+    int32_t deepBottom = 0;
     uint16_t noteBounds(const Note& note, ScRect& out, int16_t mode) override
     {
-        // A head on its step (12 units a step).
+        // A head on its step (12 units a step); one on kDeepStep reaches down to deepBottom
+        // when that is set.
         out = ScRect{0, note.step * 12 - 12, 28, note.step * 12 + 12};
+        if (deepBottom != 0 && note.step == kDeepStep)
+            out.bottom = deepBottom;
         if (mode > 0)
             shift(out, int32_t(note.x), 0);
         return 1;
@@ -83,6 +89,8 @@ public:
         out = ScRect{0, -4, kDot, 4};
         return true;
     }
+    // Two shapes wider or narrower than the black head; from 99 on, 9 units wider.
+    int16_t headWidthDelta(int16_t shape) override { return shape == 4 ? 3 : shape == 6 ? -1 : shape >= 99 ? 9 : 0; }
 
 private:
     static void shift(ScRect& r, int32_t dx, int32_t dy)
@@ -544,6 +552,30 @@ TEST_F(Spacing, DotsAndAnUnbeamedFlagWidenAChordToTheRight)
     }
 }
 
+TEST_F(Spacing, AHeadShapeWiderOrNarrowerThanTheBlackHeadMovesTheChordsRightExtent)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 1);
+    const int32_t column = staffDim(staff, kDimColumnWidth);
+    const int32_t u = staff->scaledUnit();
+    Xmarker bar = barAt(0, 600);
+    BarSpacer spacer(*score, staff, bar);
+    Chord* chord = chordAt(staff, 0);
+    ASSERT_NE(chord, nullptr);
+    auto* note = static_cast<Note*>(chord->next);
+    // The automatic head of a quarter (the black head), two other shapes, and the last head
+    // type that has a width delta against the first that has none.
+    const std::pair<int8_t, int32_t> cases[] = {{-1, 0}, {4, 3 * u}, {6, -u}, {99, 9 * u}, {100, 0}};
+    for (const auto& [head, extra] : cases) {
+        SCOPED_TRACE(int(head));
+        note->head = head;
+        chord->rightExtent = chord->leftExtent = 0;
+        spacer.chordExtents(*chord);
+        EXPECT_EQ(chord->rightExtent, column + extra);
+        EXPECT_EQ(note->rightExtent, column + extra);
+    }
+}
+
 TEST_F(Spacing, GraceChordsStackLeftOfTheirMainChord)
 {
     Voice* staff = build({quarters(4)}, 4, 1);
@@ -581,6 +613,70 @@ TEST_F(Spacing, GraceChordsStackLeftOfTheirMainChord)
     EXPECT_EQ(nearer->graceOffset, extra + grace);
     EXPECT_EQ(farther->graceOffset, extra + grace + (extra + grace));
     EXPECT_EQ(main->leftExtent, 2 * (extra + grace));
+    // Placed before the main chord by their offsets; in page mode a spacer symbol of the
+    // grace chords' type at their notes' tick moves them by its whole units, one of the
+    // chord's type does not.
+    main->x = 300.0f;
+    auto* chordType = new Spacer();
+    chordType->value = Spacer::kMovesChord;
+    chordType->coord.x = 50.0f;
+    chordType->insertAt(staff, main->time, true);
+    auto* graceType = new Spacer();
+    graceType->value = Spacer::kMovesGraceChords;
+    graceType->coord.x = 12.7f;
+    graceType->insertAt(staff, main->time, true);
+    for (const auto& [page, offset] : {std::pair{false, 0.0f}, std::pair{true, 12.0f}}) {
+        SCOPED_TRACE(page);
+        frame.viewFlags = page ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+        ScoreRespacer(*score).measureStaffExtents(0, 1920);
+        EXPECT_EQ(nearer->x, 300.0f - float(nearer->graceOffset) + offset);
+        EXPECT_EQ(farther->x, 300.0f - float(farther->graceOffset) + offset);
+    }
+    frame.viewFlags = 0;
+}
+
+// A HideEl that searches from a line's start (0x80) and stands at a later line's first tick
+// hides what the staff's previous line shows at the break (its closing bar line), not the
+// line's own opening bar line; elsewhere, or without the bit, it hides the element at its
+// own place.
+TEST_F(Spacing, AHideElAtALinesStartHidesWhatThePreviousLineShowsAtTheBreak)
+{
+    constexpr int32_t kBreak = 4 * 1920; // four bars a line
+    Voice* staff = build({quarters(24)}, 4, 6);
+    auto hideAt = [&](int32_t tick, int32_t value) {
+        auto* hide = new HideEl();
+        hide->value = value;
+        hide->insertAt(staff, tick, true);
+        return hide;
+    };
+    hideAt(kBreak, HideEl::kFromLineStart | kElMeasure);
+    hideAt(1920, HideEl::kFromLineStart | kElMeasure);
+    layOutScore(*score);
+    Voice* second = score->firstStaff->nextStaff;
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->time, kBreak);
+    auto barLineAt = [](Voice* s, int32_t tick) -> El* {
+        for (El* e = s->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElMeasure && e->time == tick)
+                return e;
+        return nullptr;
+    };
+    El* closing = barLineAt(staff, kBreak);
+    El* opening = barLineAt(second, kBreak);
+    El* inside = barLineAt(staff, 1920);
+    ASSERT_TRUE(closing && opening && inside);
+    EXPECT_TRUE(closing->isHidden());
+    EXPECT_FALSE(opening->isHidden());
+    EXPECT_TRUE(inside->isHidden()) << "not at a line's start: its own bar line";
+    EXPECT_FALSE(barLineAt(staff, 3 * 1920)->isHidden());
+    // Without the bit the line's own opening bar line.
+    closing->flags &= ~El::kHidden;
+    HideEl plain;
+    plain.value = kElMeasure;
+    plain.insertAt(second, kBreak, true);
+    EXPECT_EQ(applyHideEl(plain), opening);
+    EXPECT_FALSE(closing->isHidden());
+    plain.unlink();
 }
 
 TEST_F(Spacing, RespacingARangeSpacesOnlyTheBarsItTouches)
@@ -656,6 +752,75 @@ TEST_F(Spacing, RestsOfAVoicePairMoveApartUnlessShared)
     staff->voiceFlags = 0;
 }
 
+// An upper voice that shares its rests with a partner below (which hides whole-bar rests,
+// starts with it and stands on its slot) shares them only while the bar's first chord has no
+// partner chord or only a hidden flagged rest beside it.
+TEST_F(Spacing, AnUpperVoiceSharesItsRestsByItsPartnersChordAtTheBarsStart)
+{
+    Voice* upper = build({quarters(8), quarters(8, 55)}, 4, 2);
+    Voice* lower = upper->nextStaff;
+    ASSERT_NE(lower, nullptr);
+    Chord* k = chordAt(upper, 1920 + 480);
+    Chord* opening = chordAt(upper, 1920);
+    Chord* partnerNotes = chordAt(lower, 1920);
+    ASSERT_TRUE(k && opening && partnerNotes);
+    El* const linked = opening->nextSimultaneous;
+    auto* restChord = new Chord;
+    auto* rest = new Rest;
+    restChord->next = rest;
+    rest->prev = restChord;
+    constexpr uint32_t kFlagged = 0x2000;
+    struct Case {
+        const char* what;
+        uint8_t lowerFlags;
+        int32_t lowerTime;
+        int16_t lowerSlot;
+        bool withPartnerStaff;
+        Chord* beside;
+        uint32_t restFlags;
+        bool shared;
+    };
+    const uint8_t pair = kVoiceFurther | kVoiceHidesBarRests;
+    const int32_t t = upper->time;
+    const int16_t slot = upper->verticalSlot;
+    const Case cases[] = {
+        {"a note chord beside the bar's first chord", pair, t, slot, true, partnerNotes, 0, false},
+        {"nothing beside it", pair, t, slot, true, nullptr, 0, true},
+        {"a hidden flagged rest", pair, t, slot, true, restChord, El::kHidden | kFlagged, true},
+        {"a flagged rest not hidden", pair, t, slot, true, restChord, kFlagged, false},
+        {"a hidden rest not flagged", pair, t, slot, true, restChord, El::kHidden, false},
+        {"a partner that keeps its bar rests", kVoiceFurther, t, slot, true, partnerNotes, 0, true},
+        {"a partner starting later", pair, t + 1, slot, true, partnerNotes, 0, true},
+        {"a partner on another slot", pair, t, int16_t(slot + 1), true, partnerNotes, 0, true},
+        {"no staff after it", pair, t, slot, false, partnerNotes, 0, true},
+    };
+    upper->voiceFlags = kVoicePairUpper | kVoiceSharesRests;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lower->voiceFlags = c.lowerFlags;
+        lower->time = c.lowerTime;
+        lower->verticalSlot = c.lowerSlot;
+        upper->nextStaff = c.withPartnerStaff ? lower : nullptr;
+        opening->nextSimultaneous = c.beside;
+        rest->flags = c.restFlags;
+        EXPECT_EQ(restIsShared(*k), c.shared);
+    }
+    // Without the sharing flag an upper voice never shares.
+    upper->nextStaff = lower;
+    upper->voiceFlags = kVoicePairUpper;
+    opening->nextSimultaneous = nullptr;
+    EXPECT_FALSE(restIsShared(*k));
+    opening->nextSimultaneous = linked;
+    lower->time = t;
+    lower->verticalSlot = slot;
+    lower->voiceFlags = 0;
+    upper->voiceFlags = 0;
+    restChord->next = nullptr;
+    rest->prev = nullptr;
+    rest->release();
+    restChord->release();
+}
+
 // Two voices on one staff: a second apart the lower chord stands a column right (3 units
 // more after a dotted upper chord); a unison of like values shares its head, of unlike values
 // shifts the lower chord; an upper voice a third below the lower moves 2 units right.
@@ -725,6 +890,63 @@ TEST_F(Spacing, AWholeBarRestIsCentredBetweenTheHeaderAndTheBarsEnd)
     ASSERT_TRUE(rest->restMember() && (rest->restMember()->flags & Rest::kWholeBar));
     const double s = std::trunc(spacer.headerWidthValue - spacer.setting(kSpSpaceAtBegin));
     EXPECT_EQ(rest->x, float(700 + s + (500 - s) * 0.5 - BoxPainter::kRest / 2));
+}
+
+// In page mode a spacer symbol of type 3 at a chord's tick moves the chord by its horizontal
+// offset and a whole-bar rest also by its vertical one; deleted, of another type, or outside
+// page mode it moves nothing.
+TEST_F(Spacing, APageModeSpacerMovesTheChordAtItsTick)
+{
+    setScorePainter(&painter);
+    Voice* staff = build({quarters(4)}, 4, 2);
+    Chord* chord = chordAt(staff, 480);
+    Chord* barRest = chordAt(staff, 1920);
+    ASSERT_TRUE(chord && barRest && barRest->restMember());
+    auto* spacer = new Spacer();
+    spacer->coord.x = 30.0f;
+    spacer->insertAt(staff, 480, true);
+    auto* restSpacer = new Spacer();
+    restSpacer->value = Spacer::kMovesChord;
+    restSpacer->coord = ScCoord{-10.0f, 7.6f, 0};
+    restSpacer->insertAt(staff, 1920, true);
+    staff->length = 4000;
+    auto spaced = [&](bool page) {
+        frame.viewFlags = page ? frame.viewFlags | ScoreFrameState::kPageMode
+                               : frame.viewFlags & ~uint32_t(ScoreFrameState::kPageMode);
+        Xmarker first = barAt(0, 900);
+        BarSpacer(*score, staff, first).spaceBar(true);
+        Xmarker second = barAt(1920, 900);
+        second.x = 900;
+        BarSpacer(*score, staff, second).spaceBar(false);
+        return std::pair<float, float>{chord->x, barRest->x};
+    };
+    struct Case {
+        const char* what;
+        bool page;
+        int32_t type;
+        bool deleted;
+        float moved;
+    };
+    const Case cases[] = {{"type 3 in page mode", true, Spacer::kMovesChord, false, 30.0f},
+                          {"outside page mode", false, Spacer::kMovesChord, false, 0.0f},
+                          {"the grace chords' type", true, Spacer::kMovesGraceChords, false, 0.0f},
+                          {"deleted", true, Spacer::kMovesChord, true, 0.0f}};
+    restSpacer->flags |= El::kDeleted;
+    const float plain = spaced(true).first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spacer->value = c.type;
+        spacer->flags = c.deleted ? spacer->flags | El::kDeleted : spacer->flags & ~El::kDeleted;
+        EXPECT_EQ(spaced(c.page).first, plain + c.moved);
+        EXPECT_EQ((chord->chordFlags & kChordMovedBySpacer) != 0, c.moved != 0.0f);
+    }
+    auto* rest = static_cast<Rest*>(barRest->restMember());
+    const float centred = spaced(true).second;
+    EXPECT_EQ(rest->verticalShift, 0);
+    restSpacer->flags &= ~El::kDeleted;
+    EXPECT_EQ(spaced(true).second, centred - 10.0f);
+    EXPECT_EQ(rest->verticalShift, 7);
+    frame.viewFlags &= ~uint32_t(ScoreFrameState::kPageMode);
 }
 
 // ---- tick and x mapping ---------------------------------------------------------------------
@@ -876,6 +1098,8 @@ TEST_F(Spacing, AnEighthSixteenthEighthGivesTheSixteenthAStubAndBeatBreaksKeepTh
             e.stemShift[i] = 0;
         }
         e.limitBeamCounts(false);
+        e.line[0] = ScPoint{0, 0};
+        e.line[1] = ScPoint{200, 0};
         RecordingSink sink;
         e.drawBeams(sink, ScPoint{0, 0}, ScPoint{200, 0});
         ASSERT_EQ(sink.segments.size(), 2u);
@@ -883,6 +1107,9 @@ TEST_F(Spacing, AnEighthSixteenthEighthGivesTheSixteenthAStubAndBeatBreaksKeepTh
         EXPECT_EQ(sink.segments[1].level, 1);
         EXPECT_EQ(sink.segments[1].from.x, c.toTheLeft ? 100 - k : 100);
         EXPECT_EQ(sink.segments[1].to.x, c.toTheLeft ? 100 : 100 + k);
+        // Stems of one direction end at the main beam, past the stub between it and the heads.
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(e.stemEnd(i), 0) << i;
     }
     // Sixteenths with stems up, then down: the second beam of the up chords stacks below the
     // main beam (+1), that of the down chords above it (-1).
@@ -895,6 +1122,9 @@ TEST_F(Spacing, AnEighthSixteenthEighthGivesTheSixteenthAStubAndBeatBreaksKeepTh
         e.stemBase[i] = ScPoint{100 * i, 80};
     }
     e.limitBeamCounts(false);
+    e.line[0] = ScPoint{0, 0};
+    e.line[1] = ScPoint{300, 0};
+    e.stackUnit = 3;
     RecordingSink mixed;
     e.drawBeams(mixed, ScPoint{0, 0}, ScPoint{300, 0});
     ASSERT_EQ(mixed.segments.size(), 4u);
@@ -905,6 +1135,14 @@ TEST_F(Spacing, AnEighthSixteenthEighthGivesTheSixteenthAStubAndBeatBreaksKeepTh
         EXPECT_EQ(mixed.segments[i + 1].direction, expected[i].direction) << i;
         EXPECT_EQ(mixed.segments[i + 1].level, expected[i].level) << i;
     }
+    // Each stem runs to the farthest beam over it on its side: the up stems to the main beam's
+    // top; the third, down, through the main beam to the bottom of the second beam that the
+    // up chords stack below it; the last, whose own second beam stacks above, to the main
+    // beam's bottom.
+    const int32_t t = e.beamThickness(e.thicknessFactor);
+    const int32_t ends[] = {0, 0, 2 * t + 2 * e.stackUnit, t};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(e.stemEnd(i), ends[i]) << i;
     // Sixteenths over two beats broken at the beat: the second beam breaks, the main runs on.
     e.count = 8;
     for (int32_t i = 0; i < 8; ++i) {
@@ -1065,6 +1303,73 @@ TEST_F(Spacing, StavesStackBelowTheirExtentsAtLeastTheGapBelowTheBottomLine)
     EXPECT_GE(second->y, first->y + bottomLine + 40 * int32_t(scoreUnit()));
     EXPECT_GE(third->y, second->y + bottomLine + 40 * int32_t(scoreUnit()));
     EXPECT_EQ(first->y, float(40 - first->extentTop));
+}
+
+// The automatic layout stacks a staff as close below the one above as their outlines allow:
+// a deep note at the bar's start above and a high note at its end below do not meet, so the
+// staff comes closer than their extents would put it; under the deep note the high note
+// would keep it away.
+TEST_F(Spacing, TheAutomaticLayoutStacksAStaffAsCloseAsTheOutlinesAllow)
+{
+    setScorePainter(&painter);
+    build({{{0, 480, 36}, {480, 480, 67}, {960, 480, 67}, {1440, 480, 67}},
+           {{0, 480, 67}, {480, 480, 67}, {960, 480, 67}, {1440, 480, 96}}},
+          4, 1);
+    layOutScore(*score);
+    Voice* upper = score->firstStaff;
+    Voice* lower = upper->nextStaff;
+    ASSERT_NE(lower, nullptr);
+    // The test's heads stand at their notes' x: at their chords', as drawn.
+    for (Voice* staff : {upper, lower})
+        for (Chord* c : chordsOf(staff))
+            for (El* n = c->next; n && n->getKind() == kElNote; n = n->next)
+                n->x = c->x;
+    ScoreRespacer respacer(*score);
+    respacer.measureStaffExtents(score->rangeStart, score->rangeEnd);
+    auto* deep = static_cast<Note*>(chordAt(upper, 0)->next);
+    Chord* highChord = chordAt(lower, 1440);
+    auto* high = static_cast<Note*>(highChord->next);
+    ScRect d, h;
+    ASSERT_TRUE(deep->getBounds(d, 2) && high->getBounds(h, 2));
+    ASSERT_LT(d.right, h.left);
+    int32_t upperLines = 0, lowerLines = 0;
+    upper->staffTop(upperLines);
+    const int32_t lowerTop = lower->staffTop(lowerLines);
+    const int32_t unit = score->unitCopy;
+    const int32_t apart = respacer.outlineDistance(*upper, *lower);
+    EXPECT_EQ(apart % unit, 0);
+    EXPECT_GE(apart, d.bottom - lowerTop) << "the deep note over the lower staff's lines";
+    EXPECT_GE(apart, upperLines - h.top) << "the high note under the upper staff's lines";
+    EXPECT_LT(apart, d.bottom - h.top);
+    EXPECT_LT(apart, upper->extentBottom - lower->extentTop);
+    const int32_t gap = 40 * int32_t(scoreUnit());
+    const int32_t autoSpace = ScSpacingSet::global().distances[kSpAddAutoSpace];
+    for (const int16_t mode : {int16_t(0), int16_t(1)}) {
+        SCOPED_TRACE(mode);
+        score->layout.mode = mode;
+        respacer.stackStaves();
+        const double stacked = mode ? double(upper->y) + apart + autoSpace
+                                    : std::trunc(double(upper->y) + upper->extentBottom - lower->extentTop);
+        EXPECT_EQ(lower->y, float(std::max(stacked, std::trunc(double(upper->y) + upperLines + gap))));
+    }
+    score->layout.mode = 0;
+    // The high note moved under the deep note.
+    const float x = chordAt(upper, 0)->x;
+    highChord->x = x;
+    high->x = deep->x;
+    ASSERT_TRUE(high->getBounds(h, 2));
+    const int32_t under = respacer.outlineDistance(*upper, *lower);
+    EXPECT_GE(under, d.bottom - h.top);
+    EXPECT_LT(under, d.bottom - h.top + unit);
+    // A head that reaches far down: the shift in whole units, at most 12000.
+    deep->step = BoxPainter::kDeepStep;
+    for (const auto& [reach, expected] : {std::pair{12000 - unit, 12000 - unit}, std::pair{12000, 12000},
+                                          std::pair{12000 + 1, 12000}}) {
+        SCOPED_TRACE(reach);
+        painter.deepBottom = h.top + reach;
+        EXPECT_EQ(respacer.outlineDistance(*upper, *lower), expected);
+    }
+    painter.deepBottom = 0;
 }
 
 TEST_F(Spacing, AStaffWithoutBoundsKeepsItsOpenExtentsAndAVoicePairSharesOne)
