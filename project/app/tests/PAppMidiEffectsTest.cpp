@@ -497,6 +497,30 @@ TEST_F(AppMidiEffects, TheDevicesMenusAudioOperatorsOpensTheOperatorGraphsWindow
     EXPECT_TRUE(closed) << "the item again left the window open";
 }
 
+// The program's operator graph window ("Audio Operators"); null while none is open.
+AOperatorWindow* operatorGraphWindow()
+{
+    std::vector<UWindow*> windows;
+    UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
+    return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
+}
+
+// After a rest of `restMs`, a double click on the operator's box, then the mouse away; false
+// while the graph window is not drawn or shows no box of the operator.
+bool doubleClickOperatorBox(ui::UiTestHost& host, AOperator* op, int restMs = 0)
+{
+    AOperatorWindow* window = operatorGraphWindow();
+    if (!window || !window->getInvalidArea().isEmpty())
+        return false;
+    AOperatorView* box = window->getGraphView()->findBox(op);
+    if (!box)
+        return false;
+    if (restMs > 0)
+        host.hold(restMs);
+    host.doubleClick(centreOf(box)).moveTo(raster::pt(1200, 780), 50);
+    return true;
+}
+
 // A native operator whose processor has an editor, in the root graph: a double click on its
 // box in "Audio Operators" shows the editor in an operator editor window, which gives it idle
 // time until Return closes it; the operator going closes an editor it has open.
@@ -505,25 +529,11 @@ TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilRetu
     EditorPlugin plugin(160, 90);
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    const auto graphWindow = [] {
-        std::vector<UWindow*> windows;
-        UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
-        return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
-    };
     AOperatorContainer* root = nullptr;
     AOperator* native = nullptr;
     AOperator* op = nullptr;
     AOpEditor* editor = nullptr;
-    const auto doubleClickTheBox = [&] {
-        AOperatorWindow* window = graphWindow();
-        if (!window || !window->getInvalidArea().isEmpty())
-            return false;
-        AOperatorView* box = window->getGraphView()->findBox(op);
-        if (!box)
-            return false;
-        host.doubleClick(centreOf(box)).moveTo(raster::pt(1200, 780), 50);
-        return true;
-    };
+    const auto doubleClickTheBox = [&] { return doubleClickOperatorBox(host, op); };
     std::optional<raster::PixelMap> picture;
     int32_t idled = 0;
     runSteps(*application,
@@ -573,7 +583,7 @@ TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilRetu
                   return doubleClickTheBox();
               },
               [&] {
-                  AOperatorWindow* window = graphWindow();
+                  AOperatorWindow* window = operatorGraphWindow();
                   if (!op->getEditor() || !window)
                       return false;
                   // The graph's boxes show the operator: they go before it does.
@@ -581,7 +591,7 @@ TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilRetu
                   return true;
               },
               [&] {
-                  if (graphWindow())
+                  if (operatorGraphWindow())
                       return false;
                   EXPECT_TRUE(root->removeOperator(op));
                   return true;
@@ -608,26 +618,13 @@ TEST_F(AppMidiEffects, ADoubleClickOnASurroundPannersBoxOpensItsChannelsPannerWi
 {
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    const auto graphWindow = [] {
-        std::vector<UWindow*> windows;
-        UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
-        return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
-    };
     AOperatorContainer* root = nullptr;
     AOpSurround* panner = nullptr;
     AOperator* instance = nullptr;
     AOpSurroundFactory::Channel channel;
     AOpSurroundDisplay* display = nullptr;
-    const auto doubleClickTheBox = [&](AOperator* op) {
-        AOperatorWindow* window = graphWindow();
-        if (!window || !window->getInvalidArea().isEmpty())
-            return false;
-        AOperatorView* box = window->getGraphView()->findBox(op);
-        if (!box)
-            return false;
-        host.hold(1000).doubleClick(centreOf(box)).moveTo(raster::pt(1200, 780), 50);
-        return true;
-    };
+    // A second double click waits a moment: it is not the third click of the first.
+    const auto doubleClickTheBox = [&](AOperator* op) { return doubleClickOperatorBox(host, op, 1000); };
     std::optional<raster::PixelMap> picture;
     runSteps(*application,
              {[&] {
@@ -677,7 +674,7 @@ TEST_F(AppMidiEffects, ADoubleClickOnASurroundPannersBoxOpensItsChannelsPannerWi
               [&] {
                   if (instance && instance->getEditor())
                       return false;
-                  if (AOperatorWindow* window = graphWindow()) {
+                  if (AOperatorWindow* window = operatorGraphWindow()) {
                       // The graph's boxes show the operators: they go before the operators do.
                       window->requestClose();
                       return false;
