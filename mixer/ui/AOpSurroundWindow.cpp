@@ -111,6 +111,18 @@ UView* openPannerEditor(AMixerChannel* channel, AOperator* op, UValue* x, UValue
     return editor;
 }
 
+UView* openLinkedPannerEditor(AOperator* op, int32_t otherKind)
+{
+    AMixerChannel* channel = op ? AOpXYZ::instance().findChannelForInstance(op) : nullptr;
+    if (!channel)
+        return nullptr;
+    AOpSurroundFactory::Channel found;
+    const AOpSurroundFactory::ChannelSource source = AOpSurroundFactory::getChannelSource();
+    if (!source || !source(channel->getChannelIndex(), found) || found.channel != channel)
+        found = {}; // the view makes values of its own
+    return openPannerEditor(channel, op, found.x, found.y, otherKind);
+}
+
 // --- AOpSurroundFactory --------------------------------------------------------------------
 
 namespace {

@@ -70,6 +70,11 @@ private:
 // already open editor is brought to the front and answered.
 UView* openPannerEditor(AMixerChannel* channel, AOperator* op, UValue* x, UValue* y, int32_t otherKind);
 
+// The window of the channel that panner instance `op` is linked to, over the channel's own
+// pan values when the mixer device knows them: what a double click on the instance's box in
+// the operator graph opens. Null for a panner linked to no channel (the registered template).
+UView* openLinkedPannerEditor(AOperator* op, int32_t otherKind);
+
 // Reopens panner windows from stored layouts: the layout keeps the channel's index, and the
 // window comes back over that channel's own pan values as its panner's editor.
 class AOpSurroundFactory : public UWindowFactory {

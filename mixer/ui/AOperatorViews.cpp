@@ -1,16 +1,20 @@
 #include "mixer/ui/AOperatorViews.h"
 
 #include "mixer/ui/AOperatorWindow.h"
+#include "mixer/ui/AOpSurroundWindow.h"
 
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AOperatorList.h"
+#include "devices/audio/AOpSurround.h"
 #include "ui/controls/UMatrixView.h"
 #include "foundation/object/FClass.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
+#include "ui/controls/UBaseView.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/UDragPack.h"
 
 #include <algorithm>
@@ -145,7 +149,11 @@ bool AOperatorView::onMouseDown(const UPoint& where)
     if (!op_ || !controller)
         return UView::onMouseDown(where);
     if (controller->isDoubleClick()) {
-        if (op_->hasEditorFlag())
+        if (dynamic_cast<AOpSurround*>(op_)) {
+            // The surround panner has no processor's editor: its channel's panner window.
+            const bool option = (controller->getLastModifiers() & UKeyCode::kOption) != 0;
+            openLinkedPannerEditor(op_, option ? UBaseView::kDocumentWindow : UBaseView::kFloatingPanel);
+        } else if (op_->hasEditorFlag())
             op_->showEditor();
         else if (op_->getSlotIndex() >= 0) {
             if (gEffectsWindowOpener)

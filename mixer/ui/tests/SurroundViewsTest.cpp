@@ -6,6 +6,7 @@
 #include "devices/audio/AudioGraph.h"
 #include "devices/audio/tests/AudioFakes.h"
 #include "devices/audio/tests/FakeProcessor.h"
+#include "mixer/ui/AOperatorViews.h"
 #include "mixer/ui/AOperatorWindow.h"
 #include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/AOpSurroundWindow.h"
@@ -472,6 +473,52 @@ TEST_F(SurroundFactory, WithoutAMixerDeviceNothingOpens)
     stored.setInt("Channel", 4);
     EXPECT_EQ(factory->restoreWindowFromAttributes(stored, nullptr), nullptr);
     EXPECT_TRUE(displays().empty());
+}
+
+// A double click on a panner instance's box in the operator graph opens its channel's panner
+// window over the channel's own pan values (once; again brings it to the front). The
+// registered panner, linked to no channel, opens nothing; nor does an instance whose channel
+// the mixer device does not know, beyond a window over values of its own.
+TEST_F(SurroundFactory, ADoubleClickOnAPannersBoxOpensItsChannelsPannerWindow)
+{
+    auto* templateBox = new AOperatorView(URect(10, 10, 60, 40), panner);
+    auto* instanceBox = new AOperatorView(URect(10, 100, 60, 130), instance);
+    window->addChild(templateBox);
+    window->addChild(instanceBox);
+    run();
+    host.doubleClick(global(templateBox, 8, 4));
+    run();
+    EXPECT_TRUE(displays().empty()) << "the registered panner has no channel";
+
+    host.hold(1000).doubleClick(global(instanceBox, 8, 4));
+    run();
+    ASSERT_EQ(displays().size(), 1u);
+    AOpSurroundDisplay* display = displays()[0];
+    EXPECT_EQ(instance->getEditor(), display);
+    EXPECT_EQ(display->getChannel(), &linked);
+    EXPECT_STREQ(display->getName().text(), "Surround Panner - Vox");
+    EXPECT_EQ(display->getView()->getXValue(), &mixer.x) << "the channel's own pan value";
+    mixer.y.setValue(32767);
+    settle();
+    EXPECT_FLOAT_EQ(instance->getParameter(1), 1.0f);
+
+    host.hold(1000).doubleClick(global(instanceBox, 8, 4));
+    run();
+    EXPECT_EQ(displays().size(), 1u) << "brought to the front, not opened again";
+    display->closeWindow();
+    run();
+
+    // A channel the mixer device does not list: the window shows values of its own.
+    mixer.channels[4] = nullptr;
+    host.hold(1000).doubleClick(global(instanceBox, 8, 4));
+    run();
+    ASSERT_EQ(displays().size(), 1u);
+    EXPECT_NE(displays()[0]->getView()->getXValue(), &mixer.x);
+    EXPECT_NE(displays()[0]->getView()->getXValue(), nullptr);
+    displays()[0]->closeWindow();
+    run();
+    for (UView* box : {static_cast<UView*>(templateBox), static_cast<UView*>(instanceBox)})
+        drop(box);
 }
 
 }} // namespace

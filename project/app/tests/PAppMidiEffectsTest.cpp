@@ -33,7 +33,11 @@
 #include "devices/audio/AOperator.h"
 #include "devices/audio/AOperatorContainer.h"
 #include "include/zov2/zov2.h"
+#include "devices/audio/AOpSurround.h"
+#include "devices/audio/AOpXYZ.h"
 #include "mixer/ui/AOpEditor.h"
+#include "mixer/ui/AOpSurroundView.h"
+#include "mixer/ui/AOpSurroundWindow.h"
 #include "mixer/ui/AOperatorViews.h"
 #include "mixer/ui/AOperatorWindow.h"
 #include "zovhost/editors/tests/EditorPlugin.h"
@@ -493,6 +497,30 @@ TEST_F(AppMidiEffects, TheDevicesMenusAudioOperatorsOpensTheOperatorGraphsWindow
     EXPECT_TRUE(closed) << "the item again left the window open";
 }
 
+// The program's operator graph window ("Audio Operators"); null while none is open.
+AOperatorWindow* operatorGraphWindow()
+{
+    std::vector<UWindow*> windows;
+    UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
+    return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
+}
+
+// After a rest of `restMs`, a double click on the operator's box, then the mouse away; false
+// while the graph window is not drawn or shows no box of the operator.
+bool doubleClickOperatorBox(ui::UiTestHost& host, AOperator* op, int restMs = 0)
+{
+    AOperatorWindow* window = operatorGraphWindow();
+    if (!window || !window->getInvalidArea().isEmpty())
+        return false;
+    AOperatorView* box = window->getGraphView()->findBox(op);
+    if (!box)
+        return false;
+    if (restMs > 0)
+        host.hold(restMs);
+    host.doubleClick(centreOf(box)).moveTo(raster::pt(1200, 780), 50);
+    return true;
+}
+
 // A native operator whose processor has an editor, in the root graph: a double click on its
 // box in "Audio Operators" shows the editor in an operator editor window, which gives it idle
 // time until Return closes it; the operator going closes an editor it has open.
@@ -501,25 +529,11 @@ TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilRetu
     EditorPlugin plugin(160, 90);
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    const auto graphWindow = [] {
-        std::vector<UWindow*> windows;
-        UDesktop::getDesktop()->collectWindows("AOperatorWindow", windows);
-        return windows.empty() ? nullptr : dynamic_cast<AOperatorWindow*>(windows.front());
-    };
     AOperatorContainer* root = nullptr;
     AOperator* native = nullptr;
     AOperator* op = nullptr;
     AOpEditor* editor = nullptr;
-    const auto doubleClickTheBox = [&] {
-        AOperatorWindow* window = graphWindow();
-        if (!window || !window->getInvalidArea().isEmpty())
-            return false;
-        AOperatorView* box = window->getGraphView()->findBox(op);
-        if (!box)
-            return false;
-        host.doubleClick(centreOf(box)).moveTo(raster::pt(1200, 780), 50);
-        return true;
-    };
+    const auto doubleClickTheBox = [&] { return doubleClickOperatorBox(host, op); };
     std::optional<raster::PixelMap> picture;
     int32_t idled = 0;
     runSteps(*application,
@@ -569,7 +583,7 @@ TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilRetu
                   return doubleClickTheBox();
               },
               [&] {
-                  AOperatorWindow* window = graphWindow();
+                  AOperatorWindow* window = operatorGraphWindow();
                   if (!op->getEditor() || !window)
                       return false;
                   // The graph's boxes show the operator: they go before it does.
@@ -577,7 +591,7 @@ TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilRetu
                   return true;
               },
               [&] {
-                  if (graphWindow())
+                  if (operatorGraphWindow())
                       return false;
                   EXPECT_TRUE(root->removeOperator(op));
                   return true;
@@ -594,6 +608,89 @@ TEST_F(AppMidiEffects, ADoubleClickOnAnOperatorShowsItsProcessorsEditorUntilRetu
     EXPECT_EQ(plugin.count(effEditClose), 2) << "the operator that went closed its editor once";
     ASSERT_TRUE(picture.has_value()) << "the double click opened no editor window";
     expectGolden(*picture, LUMETRA_APP_TEST_DATA, "operator-editor-window");
+}
+
+// The surround panner has no processor's editor: a double click on the box of a channel's
+// panner instance in the graph opens that channel's panner window over the channel's own pan
+// values, as the channel's small panner does; the registered panner, linked to no channel,
+// opens nothing.
+TEST_F(AppMidiEffects, ADoubleClickOnASurroundPannersBoxOpensItsChannelsPannerWindow)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    AOperatorContainer* root = nullptr;
+    AOpSurround* panner = nullptr;
+    AOperator* instance = nullptr;
+    AOpSurroundFactory::Channel channel;
+    AOpSurroundDisplay* display = nullptr;
+    // A second double click waits a moment: it is not the third click of the first.
+    const auto doubleClickTheBox = [&](AOperator* op) { return doubleClickOperatorBox(host, op, 1000); };
+    std::optional<raster::PixelMap> picture;
+    runSteps(*application,
+             {[&] {
+                  root = rootContainer();
+                  const AOpSurroundFactory::ChannelSource source = AOpSurroundFactory::getChannelSource();
+                  if (!root || !source)
+                      return false;
+                  // The demo's first audio channel.
+                  for (int32_t index = 0; index < 64 && !channel.channel; ++index)
+                      source(index, channel);
+                  EXPECT_NE(channel.channel, nullptr) << "the demo has an audio channel";
+                  if (!channel.channel)
+                      return true;
+                  panner = new AOpSurround("Surround");
+                  EXPECT_TRUE(panner->initialise());
+                  EXPECT_EQ(root->addOperator(panner, nullptr), panner);
+                  panner->setViewPosition(20, 20);
+                  instance = AOpXYZ::instance().linkChannel(channel.channel, panner, false);
+                  EXPECT_NE(instance, nullptr);
+                  if (instance)
+                      instance->setViewPosition(20, 120);
+                  return host.scriptMenuChoice({"Devices", AOperatorWindow::kPanelName});
+              },
+              [&] { return !instance || doubleClickTheBox(panner); },
+              [&] {
+                  EXPECT_EQ(panner ? panner->getEditor() : nullptr, nullptr) << "the registered panner";
+                  return !instance || doubleClickTheBox(instance);
+              },
+              [&] {
+                  display = instance ? dynamic_cast<AOpSurroundDisplay*>(instance->getEditor()) : nullptr;
+                  UWindow* own = display ? display->getOwnWindow() : nullptr;
+                  return !instance || (own && own->isShown() && own->getInvalidArea().isEmpty());
+              },
+              [&] {
+                  if (!display)
+                      return true;
+                  host.server().flush();
+                  picture = cropped(host.server().composite(), onDesktop(*display->getOwnWindow()));
+                  EXPECT_EQ(display->getChannel(), channel.channel);
+                  EXPECT_EQ(std::string(display->getName().text()),
+                            std::string("Surround Panner - ") + channel.channel->getChannelName());
+                  EXPECT_EQ(display->getView()->getXValue(), channel.x) << "the channel's own pan value";
+                  EXPECT_EQ(display->getView()->getYValue(), channel.y);
+                  display->closeWindow();
+                  return true;
+              },
+              [&] {
+                  if (instance && instance->getEditor())
+                      return false;
+                  if (AOperatorWindow* window = operatorGraphWindow()) {
+                      // The graph's boxes show the operators: they go before the operators do.
+                      window->requestClose();
+                      return false;
+                  }
+                  if (channel.channel)
+                      AOpXYZ::instance().unlinkChannel(channel.channel);
+                  if (panner) {
+                      EXPECT_TRUE(root->removeOperator(panner));
+                  }
+                  return true;
+              }});
+    application->release();
+    if (panner)
+        panner->release();
+    ASSERT_TRUE(picture.has_value()) << "the double click opened no panner window";
+    expectGolden(*picture, LUMETRA_APP_TEST_DATA, "operator-graph-surround-panner");
 }
 
 TEST_F(AppMidiEffects, TrackFxChosenInASlotTransposesWhatThatSlotPlaysAndIsKept)
