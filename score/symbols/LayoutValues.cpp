@@ -16,21 +16,6 @@ bool SpacerMatch::operator()(const El* element) const
     return object ? spacer->lastWord == object : spacer->value == value;
 }
 
-namespace {
-
-// The same staff on the line before, whose list ends where this line begins; null on the
-// first line.
-Voice* staffOnLineBefore(const Voice& header)
-{
-    Voice* match = nullptr;
-    for (Voice* s = header.score ? header.score->firstStaff : nullptr; s && s != header.systemFirst; s = s->nextStaff)
-        if (s->positionInSystem == header.positionInSystem)
-            match = s;
-    return match;
-}
-
-} // namespace
-
 El* applyHideEl(HideEl& hide)
 {
     if (hide.value == HideEl::kWholeBar)
@@ -54,11 +39,6 @@ El* applyHideEl(HideEl& hide)
             e = before;
             if (e->isKindOf(kElVoice) && e->next)
                 e = e->next;
-        } else if (header && header->time == t) {
-            // Each line's staff is a list of its own: the line before ends in its list.
-            if (Voice* before = staffOnLineBefore(*header))
-                if (El* end = before->lastElement())
-                    e = end;
         }
     }
     while (e->prev && !e->prev->isKindOf(kElVoice) && e->time >= t)
