@@ -230,8 +230,9 @@ TEST(GFolderViewerTest, ASpanOfRowsIsClampedToTheRowsAndTheSameKeptOrWalked)
             for (GTreeEntry* entry : out)
                 names += entry->getOwnName();
             EXPECT_EQ(names, c.rows);
-            if (keyed)
+            if (keyed) {
                 EXPECT_EQ(informer->asked, 0);
+            }
         }
     }
     viewer->release();
