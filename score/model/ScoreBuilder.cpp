@@ -4,6 +4,7 @@
 #include "score/model/ScoreBuilder.h"
 
 #include "foundation/containers/CmContainer.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"

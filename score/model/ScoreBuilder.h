@@ -5,6 +5,7 @@
 // Made on the stack for one staff and one range; the project's events are only read.
 
 #include "score/model/ScEventRef.h"
+#include "score/model/ScoreTime.h"
 
 #include <cstdint>
 #include <vector>
