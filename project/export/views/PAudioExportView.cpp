@@ -8,6 +8,7 @@
 #include "project/export/CoderEngine.h"
 #include "project/export/PAudioExport.h"
 #include "ui/controls/ControlScheme.h"
+#include "ui/draw/UScheme.h"
 
 #include <cstring>
 
