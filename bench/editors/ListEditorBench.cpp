@@ -179,11 +179,14 @@ void BM_PlainIndexToRow(benchmark::State& state)
 }
 BENCHMARK(BM_PlainIndexToRow)->Unit(benchmark::kMicrosecond);
 
-// Forty rows near the end, between the first one's start and the last one's end: every
-// row's bar in it is drawn.
+// The first of the forty rows a redraw covers, near the end.
+int32_t firstVisibleRow(const ListPart& p) { return p.rows - kVisibleRows - 10; }
+
+// Those forty rows, between the first one's start and the last one's end: every row's bar in
+// it is drawn.
 URect visibleArea(const ListPart& p)
 {
-    const int32_t first = p.rows - kVisibleRows - 10;
+    const int32_t first = firstVisibleRow(p);
     URect from, to;
     p.display->getEventRect(p.shown[size_t(first)], p.partContext, from);
     p.display->getEventRect(p.shown[size_t(first + kVisibleRows - 1)], p.partContext, to);
@@ -202,8 +205,9 @@ void BM_ListVisibleRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_ListVisibleRedraw)->Unit(benchmark::kMicrosecond);
 
-// The peer: every row's bar computed from its start and length, the rows in the area filled.
-void BM_PlainWalkRedraw(benchmark::State& state)
+// The peers' loop: the bars of rows [from, to) computed from their events' start and length,
+// those in the area filled.
+void plainRedraw(benchmark::State& state, int32_t from, int32_t to)
 {
     ListPart& p = big();
     const URect area = visibleArea(p);
@@ -211,7 +215,7 @@ void BM_PlainWalkRedraw(benchmark::State& state)
     const double partStart = p.part->getStart();
     const int32_t height = p.list->getRowTop(1) - p.list->getRowTop(0);
     for (auto _ : state)
-        for (int32_t r = 0; r < p.rows; ++r) {
+        for (int32_t r = from; r < to; ++r) {
             MEvent* event = p.shown[size_t(r)];
             int32_t left = 0, right = 0;
             p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart()), left);
@@ -223,30 +227,16 @@ void BM_PlainWalkRedraw(benchmark::State& state)
     benchmark::DoNotOptimize(device.fills);
     state.SetItemsProcessed(state.iterations() * kVisibleRows);
 }
+
+// The peer: every row's bar computed, the rows in the area filled.
+void BM_PlainWalkRedraw(benchmark::State& state) { plainRedraw(state, 0, big().rows); }
 BENCHMARK(BM_PlainWalkRedraw)->Unit(benchmark::kMicrosecond);
 
-// The peer of a redraw that reads only its rows: the same 40 rows taken by their index, each
-// bar computed and filled.
+// The peer of a redraw that reads only its rows: the same 40 rows taken by their index.
 void BM_PlainVisibleRedraw(benchmark::State& state)
 {
-    ListPart& p = big();
-    const URect area = visibleArea(p);
-    bench::NullDrawDevice device;
-    const double partStart = p.part->getStart();
-    const int32_t height = p.list->getRowTop(1) - p.list->getRowTop(0);
-    const int32_t first = p.rows - kVisibleRows - 10;
-    for (auto _ : state)
-        for (int32_t r = first; r < first + kVisibleRows; ++r) {
-            MEvent* event = p.shown[size_t(r)];
-            int32_t left = 0, right = 0;
-            p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart()), left);
-            p.scale->timeToPixel(TTime(gSecondsDomain, partStart + event->getStart() + event->getLength()), right);
-            const URect bar(left, r * height, right, (r + 1) * height);
-            if (bar.overlaps(area))
-                device.fillRect(bar);
-        }
-    benchmark::DoNotOptimize(device.fills);
-    state.SetItemsProcessed(state.iterations() * kVisibleRows);
+    const int32_t first = firstVisibleRow(big());
+    plainRedraw(state, first, first + kVisibleRows);
 }
 BENCHMARK(BM_PlainVisibleRedraw)->Unit(benchmark::kMicrosecond);
 
