@@ -169,21 +169,36 @@ bool TGTransport::start()
 bool TGTransport::stop()
 {
     stopRequests_.fetch_add(1, std::memory_order_acq_rel);
+    return queueStop(false);
+}
+
+bool TGTransport::followerStop() { return queueStop(true); }
+
+bool TGTransport::queueStop(bool follower)
+{
     refreshRequestedLeadTime();
-    queueCommand(TTransportCommand::kStop);
+    {
+        Hold hold(commandLock_);
+        commands_.push_back({TTransportCommand::kStop, 0.0, follower});
+        countCommands();
+    }
+    wakeTimer();
     pending_.store(kPendingStop, std::memory_order_relaxed);
     if (getState() == kDrivenFromOutside)
         processCommands();
     return true;
 }
 
-bool TGTransport::locate(const TTime& position)
+bool TGTransport::locate(const TTime& position) { return queueLocate(toSeconds(position), false); }
+
+bool TGTransport::followerLocate(const TTime& position) { return queueLocate(toSeconds(position), true); }
+
+bool TGTransport::queueLocate(double seconds, bool follower)
 {
-    double seconds = toSeconds(position);
     {
         Hold hold(commandLock_);
-        commands_.push_back({TTransportCommand::kStop, 0.0});
-        commands_.push_back({TTransportCommand::kLocate, seconds});
+        commands_.push_back({TTransportCommand::kStop, 0.0, follower});
+        commands_.push_back({TTransportCommand::kLocate, seconds, follower});
         countCommands();
     }
     wakeTimer();
@@ -194,37 +209,7 @@ bool TGTransport::locate(const TTime& position)
     return true;
 }
 
-bool TGTransport::followerLocate(const TTime& position)
-{
-    double seconds = toSeconds(position);
-    {
-        Hold hold(commandLock_);
-        commands_.push_back({TTransportCommand::kStop, 0.0, true});
-        commands_.push_back({TTransportCommand::kLocate, seconds, true});
-        countCommands();
-    }
-    wakeTimer();
-    requested_.store(seconds, std::memory_order_relaxed);
-    pending_.store(kPendingLocate, std::memory_order_relaxed);
-    if (getState() == kDrivenFromOutside)
-        processCommands();
-    return true;
-}
 
-bool TGTransport::followerStop()
-{
-    refreshRequestedLeadTime();
-    {
-        Hold hold(commandLock_);
-        commands_.push_back({TTransportCommand::kStop, 0.0, true});
-        countCommands();
-    }
-    wakeTimer();
-    pending_.store(kPendingStop, std::memory_order_relaxed);
-    if (getState() == kDrivenFromOutside)
-        processCommands();
-    return true;
-}
 
 bool TGTransport::syncLocate(double clockSeconds, const TTime& time, bool follower)
 {

@@ -290,6 +290,9 @@ private:
     using CallbackQueue = std::list<TTimedCallback*>;
 
     void queueCommand(int32_t code, double seconds = 0.0);
+    // A stop, and a locate (its stop first), queued as the program's or the follower's.
+    bool queueStop(bool follower);
+    bool queueLocate(double seconds, bool follower);
     // False when the queue is empty, or for the tick (`forTick`) while a group is open.
     bool popCommand(TTransportCommand& command, bool forTick);
     // Under the command lock.
