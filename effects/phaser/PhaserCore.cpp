@@ -192,6 +192,17 @@ void Phaser_ResetMemories(PhaserCore& core) {
         for (int k = 0; k < 4; ++k) r->x[k] = r->y[k] = 0.0f;
 }
 
+void Phaser_Restart(PhaserCore& core) {
+    core.chunk = kPhaserChunk;
+    core.rising = 0;
+    core.p = core.upperBound;
+    core.a = 0.0f;
+    for (MiniIIR* r : {&core.allPass1, &core.allPass2})
+        InitMiniIIR(*r, 0, 0, 0, 0, 0, kPhaserChunk, r->sections);
+    MatlabIIR_ResetAll(core.highPass1);
+    MatlabIIR_ResetAll(core.highPass2);
+}
+
 void Phaser_ProcessMono(PhaserCore& core, const float* input, float* output, int n) {
     if (n == 1) {
         *output = Phaser_ProcessSample(core, *input);

@@ -69,6 +69,9 @@ void Phaser_CoeffUpdate(PhaserCore& core);
 bool Phaser_IsFinite(const PhaserCore& core);
 // The filter memories back to silence; the sweep and the coefficients stay.
 void Phaser_ResetMemories(PhaserCore& core);
+// The sweep, the all-pass coefficients and every memory as InitPhaser leaves them; the
+// settings (rate, mix, mode, sweep shape) stay.
+void Phaser_Restart(PhaserCore& core);
 // n is at most 256 and, above 32, a multiple of 32; input and output may be the same.
 void Phaser_ProcessMono(PhaserCore& core, const float* input, float* output, int n);
 

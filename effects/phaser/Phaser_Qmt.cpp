@@ -68,6 +68,18 @@ void Phaser_Qmt::Reset() {
     memoryR_ = 0.0f;
 }
 
+void Phaser_Qmt::Restart() {
+    Reset();
+    Phaser_Restart(left_);
+    Phaser_Restart(right_);
+    // A new engine's gains start at 0 and every setting since ramped from there.
+    for (vdr_std::SmoothParameter<float>* gain : {&wet_, &dry_, &outputGain_}) {
+        const float target = gain->getTarget();
+        gain->setValueImmediate(0.0f);
+        gain->setValue(target);
+    }
+}
+
 namespace {
 inline float gate(float v) { return std::fabs(v) < Phaser_Qmt::kLoopGate ? 0.0f : v; }
 }  // namespace

@@ -31,6 +31,9 @@ public:
     void SetHF(float v);
     // Clears the feedback loops; the cores run on.
     void Reset();
+    // Plays on as a new engine with the same settings would: the loops, the sweeps and the
+    // all-pass chains start again, and the gains ramp up from silence to their values again.
+    void Restart();
     // accumulate 1 adds into the outputs, 0 replaces them.
     void ProcessSamples(float* const* inputs, float* const* outputs, int n, int accumulate);
     // A stereo engine and a one-channel one (one input, one output) on the same input, their

@@ -82,6 +82,13 @@ void WideSpacePhaseAlgo::SetTempo(double bpm) {
     if (syncOn_) setSyncedRates();
 }
 
+int WideSpacePhaseAlgo::OnStartProcessing() {
+    engine_->Restart();
+    second_->Restart();
+    AutoPan_lfoInit(*autoPan_);
+    return 0;
+}
+
 void WideSpacePhaseAlgo::processAlgorithm(float** inputs, float** outputs, int frames) {
     // The second engine reads the first input before the main engine writes the outputs,
     // so a host that processes in place gives it the dry signal too.

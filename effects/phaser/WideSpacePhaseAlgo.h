@@ -18,6 +18,9 @@ public:
     void processAlgorithm(float** inputs, float** outputs, int frames) override;
     void SetParameter(COpcodesBasis* table) override;
     void SetTempo(double bpm) override;
+    // A resume plays as a fresh algorithm with the same settings: both engines and the
+    // auto-pan start again.
+    int OnStartProcessing() override;
 
     Phaser_Qmt& secondEngine() { return *second_; }
     const AutoPan& autoPan() const { return *autoPan_; }

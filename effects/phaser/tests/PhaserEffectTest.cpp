@@ -314,6 +314,34 @@ TEST(PhaserEffect, TheOutputDoesNotDependOnHowTheHostCutsItsFirstBlocks) {
     }
 }
 
+// The host suspends and resumes an effect before each render: what it plays then is what a
+// fresh instance with the same values plays, bit for bit, whatever it played before (the
+// sweeps under way, the all-pass chains and loops ringing, the auto-pan turned, a mix ramp
+// under way).
+TEST(PhaserEffect, AResumeAfterPlayingRendersAsAFreshInstance) {
+    for (const int playedFor : {300, 44100}) {
+        SCOPED_TRACE(playedFor);
+        Started fresh, played;
+        for (Started* fx : {&fresh, &played}) {
+            fx->host.setParameter(kMix, 0.6f);
+            fx->host.setParameter(kFeedback, 0.8f);
+        }
+        StereoBuffer before = effecttest::testSignal(playedFor), ignored(playedFor);
+        played.run(before, ignored, false);
+        played.host.setParameter(kMix, 0.1f);  // a ramp starts in the next block...
+        StereoBuffer block = effecttest::testSignal(64), blockOut(64);
+        played.run(block, blockOut, false);
+        played.host.setParameter(kMix, 0.6f);  // ...and is asked back to the fresh one's value
+        played.host.dispatch(effMainsChanged, 0, 0);
+        played.host.dispatch(effMainsChanged, 0, 1);
+        StereoBuffer signal = effecttest::testSignal(8192), a(8192), b(8192);
+        fresh.run(signal, a, false);
+        played.run(signal, b, false);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+    }
+}
+
 TEST(PhaserEffect, BeforeTheAlgorithmExistsReplacingWritesSilence) {
     effecttest::expectSilenceBeforeTheAlgorithm<SorvaneDelayPlugIn>();
 }
