@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <iterator>
@@ -386,6 +387,119 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
                 ASSERT_EQ(b, expected) << "mix, second destination";
                 EXPECT_EQ(peak, most / f.full);
             }
+    }
+}
+
+// The writers below 32 bits against their definitions over every 16-bit sample value and
+// every half between two of them (where the rounding ties), then 10^7 random floats: random
+// bit patterns (NaN of every kind, the infinities, denormals, values far past full scale)
+// and random values within 1.5 times full scale, with -0, NaN and the infinities among
+// them. The right side is the left one backwards. Each side through the mono writer, steady,
+// with its peak; the stereo writer gives the two sides' words interleaved, and the mix of the two sides at half gain each (into
+// two destinations) is checked over the 16-bit words and the first random blocks.
+TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordAndTenMillionRandomFloats)
+{
+    constexpr int32_t kBlock = 1 << 16;
+    std::vector<float> left(static_cast<size_t>(kBlock)), right(static_cast<size_t>(kBlock)), l, r;
+    std::vector<uint8_t> one, other, two, three;
+    auto run = [&](int32_t n, bool mixes, const char* what) {
+        SCOPED_TRACE(what);
+        for (const IntegerWriter& w : kIntegerWriters) {
+            if (!w.mono)
+                continue;
+            const IntegerFormat& f = w.format;
+            SCOPED_TRACE(f.what);
+            const size_t b = size_t(f.bytes);
+            const uint64_t mask = (uint64_t(1) << (8 * f.bytes)) - 1;
+            int32_t wrong = 0;
+            // The words of `bytes` against the definition of x[i] × scale (+ y[i] × scale).
+            auto check = [&](const std::vector<uint8_t>& bytes, const float* x, const float* y, float scale,
+                             const char* form) {
+                for (int32_t i = 0; i < n && wrong <= 5; ++i) {
+                    const float v = y ? x[i] * scale + y[i] * scale : x[i] * scale;
+                    uint64_t stored = 0;
+                    for (size_t k = 0; k < b; ++k)
+                        stored |= uint64_t(bytes[size_t(i) * b + (f.msb ? b - 1 - k : k)]) << (8 * k);
+                    if (stored != (uint64_t(f.word(double(v), 0)) & mask) && ++wrong <= 5)
+                        ADD_FAILURE() << form << " sample " << i << " = " << x[i] << " (bits " << std::hex
+                                      << std::bit_cast<uint32_t>(x[i]) << std::dec << ")";
+                }
+            };
+            // The largest |x| as the writers keep it: a NaN never wins.
+            auto most = [&](const std::vector<float>& x) {
+                float m = 0.0f;
+                for (int32_t i = 0; i < n; ++i)
+                    m = std::fabs(x[size_t(i)] * f.full) > m ? std::fabs(x[size_t(i)] * f.full) : m;
+                return m / f.full;
+            };
+            l.assign(left.begin(), left.begin() + n);
+            r.assign(right.begin(), right.begin() + n);
+            one.assign(size_t(n) * b, 0xEE);
+            other.assign(size_t(n) * b, 0xEE);
+            two.assign(2 * size_t(n) * b, 0xEE);
+            EXPECT_EQ((gConverter.*w.mono)(l.data(), one.data(), n, 1.0f, 0.0f, 0.0f, false), most(left));
+            EXPECT_EQ((gConverter.*w.mono)(r.data(), other.data(), n, 1.0f, 0.0f, 0.0f, false), most(right));
+            check(one, left.data(), nullptr, f.full, "mono");
+            // The right side is the left one backwards.
+            for (int32_t i = 0; i < n && wrong <= 5; ++i)
+                if (std::memcmp(&other[size_t(i) * b], &one[size_t(n - 1 - i) * b], b) != 0 && ++wrong <= 5)
+                    ADD_FAILURE() << "mono, right side, sample " << i << " = " << right[size_t(i)];
+            float peakL = 0.0f, peakR = 0.0f;
+            (gConverter.*w.stereo)(l.data(), r.data(), two.data(), n, 1.0f, 1.0f, 0.0f, 0.0f, &peakL, &peakR, false);
+            EXPECT_EQ(peakL, most(left));
+            EXPECT_EQ(peakR, most(right));
+            for (int32_t i = 0; i < n && wrong <= 5; ++i)
+                if ((std::memcmp(&two[2 * size_t(i) * b], &one[size_t(i) * b], b) != 0 ||
+                     std::memcmp(&two[(2 * size_t(i) + 1) * b], &other[size_t(i) * b], b) != 0) &&
+                    ++wrong <= 5)
+                    ADD_FAILURE() << "stereo frame " << i << " = " << left[size_t(i)] << ", " << right[size_t(i)];
+            if (mixes) {
+                three.assign(2 * size_t(n) * b, 0xEE);
+                (gConverter.*w.mix)(l.data(), r.data(), three.data(), three.data() + size_t(n) * b, n, 0.5f, 0.5f,
+                                    0.0f, 0.0f, 0.0f, false);
+                check(three, left.data(), right.data(), 0.5f * f.full, "mix");
+                EXPECT_TRUE(std::equal(three.begin(), three.begin() + n * f.bytes, three.begin() + n * f.bytes))
+                    << "the mix's second destination";
+            }
+            ASSERT_EQ(wrong, 0);
+        }
+    };
+
+    // Every 16-bit word k / 32768 and the half above it, the negative words first, then the
+    // others; the right side runs through them backwards.
+    for (int32_t part = 0; part < 2; ++part) {
+        for (int32_t j = 0; j < 32768; ++j) {
+            const float k = float(part == 0 ? j - 32768 : j);
+            left[size_t(2 * j)] = k / 32768.0f;
+            left[size_t(2 * j + 1)] = (k + 0.5f) / 32768.0f;
+        }
+        std::reverse_copy(left.begin(), left.end(), right.begin());
+        run(kBlock, true, part == 0 ? "the negative 16-bit words" : "the other 16-bit words");
+    }
+
+    // A plain xorshift: the standard engines and distributions cost most of the test's time
+    // in a build without optimisation.
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    auto bits = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return uint32_t(state >> 16);
+    };
+    const float odd[] = {0.0f, -0.0f, NAN, -NAN, INFINITY, -INFINITY, 1.0f, -1.0f, 2.0f, -2.0f};
+    for (int32_t done = 0; done < 10'000'000; done += kBlock) {
+        const int32_t n = std::min(kBlock, 10'000'000 - done);
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t pick = bits();
+            // Within +-1.5: 24 random bits over 2^24 steps of 3 / 2^24.
+            left[size_t(i)] = pick % 64 == 0 ? odd[pick / 64 % std::size(odd)]
+                              : pick % 2 == 0 ? std::bit_cast<float>(bits())
+                                              : float(int32_t(bits() >> 8) - (1 << 23)) * (1.5f / 8388608.0f);
+        }
+        std::reverse_copy(left.begin(), left.begin() + n, right.begin());
+        run(n, done < 16 * kBlock, "random floats");
+        if (HasFatalFailure())
+            return;
     }
 }
 
