@@ -361,13 +361,14 @@ TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
     EXPECT_EQ(after, before);
 }
 
-// An audio track through the overdrive in its insert and a send, the twin delay on the master
-// and TestSine playing a MIDI track: each export of one session is the same mix bit for bit,
+// An audio track through the overdrive in its insert and a send, the phaser in its second
+// insert, the twin delay on the master and TestSine playing a MIDI track: each export of one session is the same mix bit for bit,
 // the first one too, and it is the mix lumetra-cli writes; rendered with the split on every
 // block, half of each block on the split's worker, it is still the same.
 TEST_F(InstrumentsTest, EveryExportOfASessionAndTheSplitRenderAreTheSameMixBitForBit)
 {
     const std::string project = effectsProject("Alike");
+    step({"set-effect", project, "insert:3:2", "Phaser"});
     const std::string byTool = folder / "tool.wav";
     ASSERT_EQ(cli({"export-mixdown", project, byTool, "--to", "2"}).code, 0);
 
