@@ -287,6 +287,11 @@ void ChannelStrip::adoptSetup(uint32_t block)
         activeSendBuffer[k] = s.activeSendBuffer[k];
         activeSendDestination[k] = s.activeSendDestination[k];
     }
+    if (s.sendSnaps != seenSendSnaps_) {
+        seenSendSnaps_ = s.sendSnaps;
+        for (int32_t k = 0; k < kSends; ++k)
+            activeSendCurrent[k] = activeSendTarget[k];
+    }
     outputL = s.outputL;
     outputR = s.outputR;
     inputL = s.inputL;
@@ -690,6 +695,7 @@ void ChannelStrip::snapGainsAtNextBlock()
     if (!writer)
         return;
     requestGainJump(setup_.targetGainL, setup_.targetGainR);
+    ++setup_.sendSnaps;
     audible.store(0, std::memory_order_relaxed);
     publish();
 }

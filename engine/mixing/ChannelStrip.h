@@ -77,6 +77,7 @@ struct StripSetup {
     uint32_t historyClears[kBands] = {};        // moves when a band's history must be cleared
     uint32_t eqChanges = 0;                     // moves when a band's gain, frequency or width changed
     uint32_t gainJumps = 0;                     // moves when the current gains must jump
+    uint32_t sendSnaps = 0;                     // moves when the sends' gains must jump to their targets
     float gainJumpL = 0, gainJumpR = 0;
     uint32_t routingChanges = 0;                // moves when the insert channels go back to null
     float activeSendTarget[kSends] = {};
@@ -355,6 +356,7 @@ private:
     uint32_t seenHistory_[kBands] = {};
     uint32_t seenEqChanges_ = 0;
     uint32_t seenGainJumps_ = 0;
+    uint32_t seenSendSnaps_ = 0;
     uint32_t seenRouting_ = 0;
 };
 

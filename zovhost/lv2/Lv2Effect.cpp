@@ -331,8 +331,12 @@ void Effect::release()
 void Effect::setActive(bool on)
 {
     suspendRuns();
-    if (on && instance_ && (rate_ != instanceRate_ || blockSize_ > instanceBlock_)) {
-        // A new rate or a longer block needs a new instance, which takes over the state.
+    // A new rate or a longer block needs a new instance, which takes over the state; so does
+    // an activation after a deactivation. Plug-ins keep what they played across one (a
+    // reverb's tail, an equaliser's glide to its settings, a synth's voices), so that every
+    // render and every playback after the first would start from where the last one left it;
+    // a new instance with the state starts as the first one did.
+    if (on && instance_ && (rate_ != instanceRate_ || blockSize_ > instanceBlock_ || (everActive_ && !active_))) {
         const Chunk state = currentState();
         release();
         if (instantiate())

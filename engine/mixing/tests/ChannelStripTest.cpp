@@ -362,6 +362,32 @@ TEST_F(StripTest, SilentStripSnapsItsGainsAnAudibleOneRamps)
     EXPECT_EQ(strip.currentGainR, 0.4f);
 }
 
+// A stopped channel's strip starts its next sound at its levels: the sends' gains jump to
+// their targets with the fader's (a project's first render faded its sends in over its
+// first block, every later render not). A start's fade from silence moves the fader alone.
+TEST_F(StripTest, AStoppedStripsSendsJumpToTheirLevelsWithItsGains)
+{
+    enableSendToBus(0, 4, 0.5f);
+    enableSendToBus(1, 5, 0.25f);
+    strip.audible = 1;
+    strip.setGains(0.8f, 0.8f);
+    strip.adoptSetup();
+    ASSERT_EQ(strip.sendCount, 2);
+    EXPECT_EQ(strip.activeSendCurrent[0], 0.0f) << "a new strip's sends ramp up in its first block";
+    strip.setCurrentGains(0.0f);
+    strip.adoptSetup();
+    EXPECT_EQ(strip.currentGainL, 0.0f);
+    EXPECT_EQ(strip.activeSendCurrent[0], 0.0f) << "the fade from silence moves the fader alone";
+    strip.snapGainsAtNextBlock();
+    EXPECT_EQ(strip.activeSendCurrent[0], 0.0f) << "at the next block, not before";
+    strip.adoptSetup();
+    EXPECT_EQ(strip.currentGainL, 0.8f);
+    for (int32_t k = 0; k < 2; ++k) {
+        EXPECT_GT(strip.activeSendTarget[k], 0.0f);
+        EXPECT_EQ(strip.activeSendCurrent[k], strip.activeSendTarget[k]) << k;
+    }
+}
+
 TEST_F(StripTest, InsertLatencyIsTheSumOfInitialDelays)
 {
     ZovEffectRecord a{};

@@ -53,8 +53,10 @@ protected:
 // Four tracks: a low pass and an equaliser in two tracks' inserts, a third track sent into a
 // reverb, and a MIDI track playing the Monosynth in the rack. The split is forced onto every
 // block, so the split render has run half the channels (and their inserts) on the split's
-// worker. A render starts from the state the one before left in the plug-ins (the
-// equaliser has glided to its settings), so both compared renders follow a first one.
+// worker. Every render of the session is the same, the first one too: each starts from new
+// instances of the plug-ins (the equaliser glides to its settings and the reverb rings on
+// from where the last render left them otherwise), and the send is at its level from the
+// first frame (the project's first render faded it in).
 TEST_F(ThreadedExportTest, TheSplitRenderEqualsTheOneProcessorRender)
 {
     SKIP_UNLESS_INSTALLED(install("lowpass_iir-swh.lv2") && install("fil4.lv2") &&
@@ -99,6 +101,7 @@ TEST_F(ThreadedExportTest, TheSplitRenderEqualsTheOneProcessorRender)
     const std::vector<float> one = test::samples(alone), two = test::samples(split);
     ASSERT_EQ(one.size(), size_t(2 * 2 * 44100));
     EXPECT_TRUE(one == two) << "the split render differs from the one-processor render";
+    EXPECT_TRUE(test::samples(folder / "first.wav") == one) << "the session's first render differs from the second";
     // Every part is heard: the reverb rings on after the audio ends (1 s), and the synth's
     // second note sounds there too.
     float tail = 0.0f;
