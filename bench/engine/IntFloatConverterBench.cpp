@@ -239,6 +239,83 @@ void BM_WriteStereo(benchmark::State& state, int32_t bytes, float step)
     finish(state, 2, bytes);
 }
 
+// The mono writers over a block that stays in the first-level cache (512 frames: 2 KB of
+// floats read) and over one far past the last level (2 M frames: 8 MB), each against the
+// copy loop and memcpy of the bytes it stores, at that size.
+constexpr int32_t kSizedFrames[] = {512, 2 * 1024 * 1024};
+
+Placed<float> sweep(int32_t frames)
+{
+    Placed<float> v(size_t(frames), 0);
+    for (int32_t n = 0; n < frames; ++n)
+        v[size_t(n)] = 0.9f * std::sin(0.01f * float(n));
+    return v;
+}
+
+template <bool Library>
+void BM_CopySized(benchmark::State& state, int32_t bytes, int32_t frames)
+{
+    Placed<uint8_t> src(size_t(frames * bytes), 0), dst(src.size(), 1);
+    for (auto _ : state) {
+        if constexpr (Library)
+            std::memcpy(dst.data(), src.data(), src.size());
+        else
+            copyBytes(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.SetBytesProcessed(state.iterations() * frames * bytes);
+}
+
+template <class Op>
+void BM_WriteSized(benchmark::State& state, Op op, int32_t bytes, int32_t frames)
+{
+    auto src = sweep(frames);
+    Placed<uint8_t> dst(size_t(frames * bytes), 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(op(src.data(), dst.data(), frames));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.SetBytesProcessed(state.iterations() * frames * bytes);
+}
+
+void registerSized()
+{
+    for (const int32_t frames : kSizedFrames) {
+        const std::string size = "/" + std::to_string(frames);
+        for (int32_t bytes : {1, 2, 3, 4}) {
+            benchmark::RegisterBenchmark(("BM_CopyLoopSized/" + std::to_string(bytes) + size).c_str(),
+                                         BM_CopySized<false>, bytes, frames);
+            benchmark::RegisterBenchmark(("BM_MemcpySized/" + std::to_string(bytes) + size).c_str(),
+                                         BM_CopySized<true>, bytes, frames);
+        }
+        const struct {
+            const char* name;
+            float (IntFloatConverter::*op)(LUMETRA_WRITE_ARGS);
+            int32_t bytes;
+        } writers[] = {{"writeS8", &IntFloatConverter::writeS8, 1},
+                       {"writeU8", &IntFloatConverter::writeU8, 1},
+                       {"writeS16Lsb", &IntFloatConverter::writeS16Lsb, 2},
+                       {"writeS16Msb", &IntFloatConverter::writeS16Msb, 2},
+                       {"writeS24Lsb", &IntFloatConverter::writeS24Lsb, 3},
+                       {"writeS24Msb", &IntFloatConverter::writeS24Msb, 3}};
+        for (const auto& w : writers) {
+            auto op = [f = w.op](float* from, uint8_t* to, int32_t n) {
+                return (gConverter.*f)(from, to, n, 0.8f, 0.0f, 0.0f, false);
+            };
+            benchmark::RegisterBenchmark(("BM_" + std::string(w.name) + "Sized" + size).c_str(),
+                                         BM_WriteSized<decltype(op)>, op, w.bytes, frames);
+        }
+        auto s32 = [](float* from, uint8_t* to, int32_t n) {
+            return gConverter.writeS32Lsb(from, to, n, 0.8f, 0.0f, 0.0f, false, 0);
+        };
+        benchmark::RegisterBenchmark(("BM_writeS32LsbSized" + size).c_str(), BM_WriteSized<decltype(s32)>, s32, 4,
+                                     frames);
+    }
+}
+
 using C = IntFloatConverter;
 
 // Readers run at gain 0.5 and, for the float copies, at unity; writers steady and ramping.
@@ -285,6 +362,7 @@ void registerAll()
     }
     LUMETRA_CONVERTER_OPERATIONS(LUMETRA_BENCH)
 #undef LUMETRA_BENCH
+    registerSized();
 }
 
 } // namespace
