@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -281,14 +282,24 @@ void BM_WriteSized(benchmark::State& state, Op op, int32_t bytes, int32_t frames
     state.SetBytesProcessed(state.iterations() * frames * bytes);
 }
 
+// A benchmark's name from its parts, appended one by one (a literal added to a string
+// draws a false overlap warning from this compiler).
+std::string joined(std::initializer_list<std::string> parts)
+{
+    std::string name;
+    for (const std::string& part : parts)
+        name.append(part);
+    return name;
+}
+
 void registerSized()
 {
     for (const int32_t frames : kSizedFrames) {
-        const std::string size = "/" + std::to_string(frames);
+        const std::string size = joined({"/", std::to_string(frames)});
         for (int32_t bytes : {1, 2, 3, 4}) {
-            benchmark::RegisterBenchmark(("BM_CopyLoopSized/" + std::to_string(bytes) + size).c_str(),
+            benchmark::RegisterBenchmark(joined({"BM_CopyLoopSized/", std::to_string(bytes), size}).c_str(),
                                          BM_CopySized<false>, bytes, frames);
-            benchmark::RegisterBenchmark(("BM_MemcpySized/" + std::to_string(bytes) + size).c_str(),
+            benchmark::RegisterBenchmark(joined({"BM_MemcpySized/", std::to_string(bytes), size}).c_str(),
                                          BM_CopySized<true>, bytes, frames);
         }
         const struct {
@@ -305,14 +316,14 @@ void registerSized()
             auto op = [f = w.op](float* from, uint8_t* to, int32_t n) {
                 return (gConverter.*f)(from, to, n, 0.8f, 0.0f, 0.0f, false);
             };
-            benchmark::RegisterBenchmark(("BM_" + std::string(w.name) + "Sized" + size).c_str(),
-                                         BM_WriteSized<decltype(op)>, op, w.bytes, frames);
+            benchmark::RegisterBenchmark(joined({"BM_", w.name, "Sized", size}).c_str(), BM_WriteSized<decltype(op)>,
+                                         op, w.bytes, frames);
         }
         auto s32 = [](float* from, uint8_t* to, int32_t n) {
             return gConverter.writeS32Lsb(from, to, n, 0.8f, 0.0f, 0.0f, false, 0);
         };
-        benchmark::RegisterBenchmark(("BM_writeS32LsbSized" + size).c_str(), BM_WriteSized<decltype(s32)>, s32, 4,
-                                     frames);
+        benchmark::RegisterBenchmark(joined({"BM_writeS32LsbSized", size}).c_str(), BM_WriteSized<decltype(s32)>, s32,
+                                     4, frames);
     }
 }
 
