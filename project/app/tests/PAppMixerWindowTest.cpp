@@ -54,6 +54,13 @@ protected:
         PMixerWindowLink* link = device ? device->getMixerWindow() : nullptr;
         return link ? dynamic_cast<PTrackMixerWindow*>(link->getWindowObject()) : nullptr;
     }
+    // The mixer window once it is shown and drawn.
+    static PTrackMixerWindow* settledMixerWindow()
+    {
+        PTrackMixerWindow* window = mixerWindow();
+        return window && static_cast<UWindow*>(window)->isShown() && window->getInvalidArea().isEmpty() ? window
+                                                                                                         : nullptr;
+    }
     std::string project;
 };
 
@@ -127,18 +134,13 @@ TEST_F(AppMixerWindow, F3ShowsAStripPerChannelAndDraggingTheAudioFaderTurnsItsVo
     bool dragged = false;
     raster::PixelMap picture(1, 1, 32);
     UValue* volume = nullptr;
-    auto settled = [] {
-        PTrackMixerWindow* window = mixerWindow();
-        return window && static_cast<UWindow*>(window)->isShown() && window->getInvalidArea().isEmpty() ? window
-                                                                                                         : nullptr;
-    };
     runSteps(*application,
              {[this] {
                   host.key(kKeyF3);
                   return true;
               },
               [&] {
-                  PTrackMixerWindow* window = settled();
+                  PTrackMixerWindow* window = settledMixerWindow();
                   if (!window)
                       return false;
                   const std::vector<std::string> titles = visibleWindowTitles(host);
@@ -262,11 +264,6 @@ TEST_F(AppMixerWindow, TheAudioStripsSurroundSwitchLinksItsChannelToTheSurroundP
     std::optional<raster::PixelMap> picture;
     std::optional<raster::PixelMap> windowPicture;
     bool unlinked = false;
-    const auto settledWindow = [] {
-        PTrackMixerWindow* window = mixerWindow();
-        return window && static_cast<UWindow*>(window)->isShown() && window->getInvalidArea().isEmpty() ? window
-                                                                                                         : nullptr;
-    };
     const auto surroundSwitch = [&]() -> UCheckBoxBase* {
         UValue* on = strip ? strip->getValue("surroundOn") : nullptr;
         CmLinkedList boxes;
@@ -285,7 +282,7 @@ TEST_F(AppMixerWindow, TheAudioStripsSurroundSwitchLinksItsChannelToTheSurroundP
                   return true;
               },
               [&] {
-                  PTrackMixerWindow* window = settledWindow();
+                  PTrackMixerWindow* window = settledMixerWindow();
                   if (!window)
                       return false;
                   for (PTrackMixerChannelStrip* row : stripsOf(*window)) {
@@ -310,7 +307,7 @@ TEST_F(AppMixerWindow, TheAudioStripsSurroundSwitchLinksItsChannelToTheSurroundP
               [&] {
                   if (!strip || !channel)
                       return true;
-                  if (host.backend().pendingInput() != 0 || !settledWindow())
+                  if (host.backend().pendingInput() != 0 || !settledMixerWindow())
                       return false;
                   EXPECT_EQ(panner->getValue(), 1) << "the switch chose the surround panner";
                   shared = AOpSurround::sharedPanner(false);
@@ -363,7 +360,7 @@ TEST_F(AppMixerWindow, TheAudioStripsSurroundSwitchLinksItsChannelToTheSurroundP
               [&] {
                   if (!display)
                       return true;
-                  if (host.backend().pendingInput() != 0 || !settledWindow())
+                  if (host.backend().pendingInput() != 0 || !settledMixerWindow())
                       return false;
                   EXPECT_EQ(panner->getValue(), 0);
                   EXPECT_EQ(AOpXYZ::instance().findInstanceForChannel(channel), nullptr);
