@@ -1,6 +1,8 @@
 #include "devices/audio/AOpSurround.h"
 
 #include "devices/audio/ANode.h"
+#include "devices/audio/AOpXYZ.h"
+#include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AudioGraph.h"
 #include "foundation/object/FClass.h"
 
@@ -139,6 +141,38 @@ bool AOpSurround::initialise()
         return false;
     gInitialised.fetch_add(1);
     return true;
+}
+
+AOpSurround* AOpSurround::sharedPanner(bool make)
+{
+    AOpXYZ& registry = AOpXYZ::instance();
+    if (auto* shared = static_cast<AOpSurround*>(registry.findRegisteredOfClass("AOpSurround")))
+        return shared;
+    AOperatorContainer* container = registry.getContainer();
+    if (!make || container == nullptr)
+        return nullptr;
+    auto* panner = new AOpSurround("Surround Panner");
+    AOpSurround* shared = nullptr;
+    if (panner->initialise() && container->addOperator(panner, nullptr) == panner) {
+        // Below the master operators in the graph window.
+        panner->setViewPosition(150, 140);
+        container->orderChain();
+        shared = static_cast<AOpSurround*>(registry.findRegisteredOfClass("AOpSurround"));
+        // Added but not registered (a container that does not register), it is no
+        // shared panner: it goes again.
+        if (shared != panner) {
+            container->removeOperator(panner);
+            shared = nullptr;
+        }
+    }
+    panner->release(); // the container's and the registry's references stay
+    return shared;
+}
+
+AOperator* AOpSurround::linkToSharedPanner(AMixerChannel* channel, bool stereo)
+{
+    AOpSurround* shared = channel != nullptr ? sharedPanner(true) : nullptr;
+    return shared != nullptr ? AOpXYZ::instance().linkChannel(channel, shared, stereo) : nullptr;
 }
 
 void registerSurroundOperatorClasses() { registerClass<AOpSurround>(AOperator::classRecord(), &createDefaultInstance<AOpSurround>); }

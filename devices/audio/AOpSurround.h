@@ -13,6 +13,8 @@
 
 namespace lumetra {
 
+class AMixerChannel;
+
 class AOpSurround : public AOperator {
     LUMETRA_DECLARE_CLASS(AOpSurround, AOperator)
 public:
@@ -39,6 +41,13 @@ public:
 
     // The gains as last computed (main thread).
     const Gains& getGains() const { return current_; }
+    // The program's surround panner, the one channels are linked to: the first registered
+    // surround operator. When none is and `make` is set, one named "Surround Panner" joins
+    // the registry's container (which registers it); null without a container.
+    static AOpSurround* sharedPanner(bool make);
+    // Routes a channel into the shared panner (made when needed): the channel's instance;
+    // null when there is no operator graph to hold a panner.
+    static AOperator* linkToSharedPanner(AMixerChannel* channel, bool stereo);
     // Surround operators initialised so far in this process.
     static int32_t getInitialisedCount();
     // The gains of a position: computed in double, stored as float.

@@ -47,6 +47,15 @@ AOpXYZ::Entry* AOpXYZ::findRegistration(AOperator* op) const {
     return nullptr;
 }
 
+AOperator* AOpXYZ::findRegisteredOfClass(const char* className) const {
+    if (className == nullptr)
+        return nullptr;
+    for (Entry* e = head_; e != nullptr; e = e->next)
+        if (e->kind == kRegistration && e->op != nullptr && e->op->isA(className))
+            return e->op;
+    return nullptr;
+}
+
 int32_t AOpXYZ::getOperatorBus(AOperator* op) const {
     Entry* e = findRegistration(op);
     return e != nullptr ? e->operatorBus : -1;

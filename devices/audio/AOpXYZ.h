@@ -93,6 +93,8 @@ public:
     void clear();
 
     int32_t getRegisteredCount() const { return registeredCount_; }
+    // The operator of the first registration that isA `className`; null when none.
+    AOperator* findRegisteredOfClass(const char* className) const;
     // The external host bus of `op`'s first registration, -1 when there is none.
     int32_t getOperatorBus(AOperator* op) const;
 

@@ -75,7 +75,8 @@ void CtmEffectView::buildDeviceMenu()
         auto* menu = new UMenu();
         deviceChoice_ = new UMenuValue(menu, false);
         menu->release();
-        deviceMenu_ = new UOptionMenu(URect(3, 12, 143, 25), 0, deviceChoice_, "device", 0);
+        // Fixed frames: sized to their titles, the menus would run out of the view.
+        deviceMenu_ = new UOptionMenu(URect(3, 12, 143, 25), UTextDisplay::kFixedFrame, deviceChoice_, "device", 0);
         addChild(deviceMenu_);
     }
     const CTMDeviceLibrary& library = CTMDeviceLibrary::instance();
@@ -111,7 +112,8 @@ void CtmEffectView::buildPanel()
             break;
         if (definition->getControlKind() != CTMValueDef::kPopup)
             continue;
-        panel_->addChild(new UOptionMenu(URect(2, top, 150, top + 16), 0, &control, definition->getLongName().c_str(), 0));
+        panel_->addChild(new UOptionMenu(URect(2, top, 150, top + 16), UTextDisplay::kFixedFrame, &control,
+                                         definition->getLongName().c_str(), 0));
         top += kPopupStep;
     }
     // Below them the others, three cells a row; only knobs and faders take a cell of their own.

@@ -5,6 +5,7 @@
 #include "ui/windows/UView.h"
 
 #include "devices/audio/AEngineInterface.h"
+#include "devices/audio/AOpSurround.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessenger.h"
@@ -843,6 +844,25 @@ void ZOVChannel::update(CmObject* sender, int32_t hint)
         storeEqToPreset();
 }
 
+void ZOVChannel::followPanner()
+{
+    const int32_t panner = panner_.getValue();
+    if (panner != 1) {
+        AOpXYZ::instance().unlinkChannel(this);
+        // The stereo panner's gains were left alone while another panned.
+        if (panner == 0)
+            ChannelGainTable::instance().setPan(-1, getNumber(), pan_.getValue());
+        return;
+    }
+    // Without an operator graph (the command line) there is no panner: the channel's
+    // surround view stays inert.
+    AOperator* instance = AOpSurround::linkToSharedPanner(this, isStereo());
+    if (instance == nullptr)
+        return;
+    instance->setParameter(0, pan_.getNormalized());
+    instance->setParameter(1, panFrontRear_.getNormalized());
+}
+
 bool ZOVChannel::applyValueChange(UValue* value, double)
 {
     applyParameter(value);
@@ -902,6 +922,10 @@ int32_t ZOVChannel::applyParameter(UValue* value)
         gains.setLinked(number, x != 0);
         if (panner_.getValue() == 0)
             gains.setPan(-1, number, pan_.getValue());
+        else if (panner_.getValue() == 1)
+            followPanner(); // the link carries the neighbour or not
+    } else if (tag == kTagPanner) {
+        followPanner();
     } else if (tag == kTagFxWindow) {
         if (x != 0) {
             if (ZOVMixerDevice* mixer = owningMixer())

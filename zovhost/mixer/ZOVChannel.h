@@ -380,6 +380,9 @@ private:
     void nameBusStrips();
     void recordEnableChanged(int32_t x);
     void inputBusChanged();
+    // The panner value's change: the surround panner links the channel to the program's
+    // surround panner, the others take any link away.
+    void followPanner();
     void followSendEffect(int32_t send);
     void insertTypeChanged(int32_t slot, int32_t x);
     void insertEditChanged(int32_t slot, int32_t x);

@@ -10,12 +10,43 @@
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIWizard.h"
 
+#include <string_view>
+
 namespace lumetra {
+
+namespace {
+
+constexpr int32_t kSurroundPanner = 1;
+
+// On while the panner value it follows is the surround panner's. A user's change goes to
+// the panner value through its owner path, so the channel links itself to the program's
+// surround panner or lets the link go; switched off, the channel takes the stereo panner.
+class SurroundSwitch : public UValue {
+public:
+    void follow(UValue* panner)
+    {
+        panner_ = panner;
+        UValue::setValue(panner_ != nullptr && panner_->getValue() == kSurroundPanner ? 1 : 0);
+    }
+    void changeValue(int32_t value) override
+    {
+        const int32_t on = value != 0 ? 1 : 0;
+        UValue::setValue(on);
+        if (panner_ != nullptr)
+            panner_->changeValue(on != 0 ? kSurroundPanner : 0);
+    }
+
+private:
+    UValue* panner_ = nullptr; // the channel's; the strip clears it before it can go
+};
+
+} // namespace
 
 ZOVMixerView::ZOVMixerView(PDevice* model) : PMixerView(URect(0, 0, 640, 480), model) {}
 
 ZOVChannelStrip::ZOVChannelStrip(PDeviceNode* channel, const char* templateName)
     : PChannelStrip(URect(0, 0, 1, 1), ""),
+      surround_(new SurroundSwitch()),
       template_(templateName != nullptr && *templateName != '\0' ? templateName : "ZOVChannelStrip")
 {
     CmStr name;
@@ -26,7 +57,19 @@ ZOVChannelStrip::ZOVChannelStrip(PDeviceNode* channel, const char* templateName)
         setChannel(channel);
 }
 
-ZOVChannelStrip::~ZOVChannelStrip() { setChannel(nullptr); }
+ZOVChannelStrip::~ZOVChannelStrip()
+{
+    setChannel(nullptr);
+    static_cast<SurroundSwitch*>(surround_)->follow(nullptr);
+    surround_->release();
+}
+
+UValue* ZOVChannelStrip::getValue(const char* name)
+{
+    if (name != nullptr && std::string_view(name) == "surroundOn")
+        return getChannel() != nullptr ? surround_ : nullptr;
+    return PChannelStrip::getValue(name);
+}
 
 void ZOVChannelStrip::watch(UValue*& slot, UValue* value)
 {
@@ -48,11 +91,13 @@ void ZOVChannelStrip::setChannel(PDeviceNode* channel)
         return;
     unwatch(stereo_);
     unwatch(panner_);
+    static_cast<SurroundSwitch*>(surround_)->follow(nullptr);
     PChannelStrip::setChannel(channel);
     if (channel == nullptr)
         return;
     watch(stereo_, channel->queryParameterKind5(kStereoTag));
     watch(panner_, channel->queryParameterKind5(kPannerTag));
+    static_cast<SurroundSwitch*>(surround_)->follow(panner_);
     rebuild();
 }
 
@@ -90,7 +135,8 @@ void ZOVChannelStrip::update(CmObject* sender, int32_t hint)
         return;
     if (hint == UValue::kHintDestroyed)
         unwatch(sender == stereo_ ? stereo_ : panner_);
-    else if (hint == UValue::kHintChanged)
+    static_cast<SurroundSwitch*>(surround_)->follow(panner_);
+    if (hint == UValue::kHintChanged)
         rebuild();
 }
 

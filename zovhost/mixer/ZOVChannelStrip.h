@@ -39,6 +39,9 @@ public:
     void setChannel(PDeviceNode* channel) override;
     void update(CmObject* sender, int32_t hint) override;
     using PChannelStrip::update;
+    // "surroundOn": the strip's switch, on while the channel pans with the surround panner;
+    // turning it on or off sets the channel's panner value. Other names are the channel's.
+    UValue* getValue(const char* name) override;
     // The template built again into the strip, at the same corner and with the same number.
     void rebuild();
 
@@ -51,6 +54,7 @@ private:
 
     UValue* stereo_ = nullptr;
     UValue* panner_ = nullptr;
+    UValue* surround_ = nullptr; // owned; the skin's switch shares it
     CmStr template_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/object/Registration.h"
+#include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/MixerViewsRegistration.h"
 #include "mixer/ui/PChannelView.h"
 #include "ui/draw/UBitmap.h"
@@ -39,6 +40,11 @@ UView* makeNamedView(ZOVChannel& channel, UIElement* element, UIDescription* des
         channel.keepEqDisplay(display);
         return display;
     }
+    // The small surround panner: the channel's two pan values; a double click opens its
+    // panner window.
+    if (std::strcmp(name, "surroundPanner") == 0)
+        return new AOpSurroundView(frame, &channel, true, channel.queryParameterKind5(ZOVChannel::kTagPan),
+                                   channel.queryParameterKind5(ZOVChannel::kTagPanFrontRear));
     if (std::strcmp(name, "eqPresetOptionMenu") == 0)
         return channel.createEqPresetMenu(frame);
     if (std::strcmp(name, "ZOVChannelStripNormal") == 0) {

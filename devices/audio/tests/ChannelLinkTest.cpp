@@ -135,5 +135,33 @@ TEST_F(ChannelLinkTest, ALinkNeedsAChannelAndARegisteredPanner) {
     loose->release();
 }
 
+
+// The program's surround panner is the registered one; without one, the first channel that
+// asks makes it in the root graph, and the channels after it share it.
+TEST_F(ChannelLinkTest, TheSharedPannerIsTheRegisteredOneOrOneMadeInTheRootOnce) {
+    EXPECT_EQ(AOpSurround::sharedPanner(false), panner);
+    EXPECT_EQ(AOpSurround::sharedPanner(true), panner);
+    ASSERT_TRUE(root().removeOperator(panner));
+    panner = nullptr;
+    EXPECT_EQ(AOpSurround::sharedPanner(false), nullptr) << "asked not to make one";
+    EXPECT_EQ(root().findOperator("Surround Panner"), nullptr);
+
+    AOperator* voxInstance = AOpSurround::linkToSharedPanner(&vox, false);
+    ASSERT_NE(voxInstance, nullptr);
+    AOpSurround* made = AOpSurround::sharedPanner(false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(root().findOperator("Surround Panner"), made);
+    EXPECT_TRUE(made->isProcessedExternally()) << "registered";
+    EXPECT_EQ(voxInstance->getTemplate(), made);
+    AOperator* keysInstance = AOpSurround::linkToSharedPanner(&keys, true);
+    ASSERT_NE(keysInstance, nullptr);
+    EXPECT_EQ(keysInstance->getTemplate(), made) << "the second channel shares it";
+    EXPECT_EQ(registry.getRegisteredCount(), 1);
+    EXPECT_EQ(AOpSurround::linkToSharedPanner(nullptr, false), nullptr);
+    ASSERT_TRUE(root().removeOperator(made));
+    EXPECT_EQ(registry.findInstanceForChannel(&vox), nullptr);
+    EXPECT_EQ(registry.findInstanceForChannel(&keys), nullptr);
+}
+
 }} // namespace
 } // namespace lumetra

@@ -223,6 +223,12 @@ TEST_F(TrackControlEffectTest, ResetAndOffSetEveryControlAndSendAllButTheQuietOn
                                   {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x34, 64, tuneSum(64), 0xF7},
                                   {0xB7, 0x5B, 1},
                                   {0xB7, 0x5D, 0}}));
+    // Let go, the switches go off again: that is no second command.
+    ear.heard.clear();
+    effect->resetValue().changeValue(0);
+    effect->offValue().changeValue(0);
+    EXPECT_TRUE(ear.heard.empty());
+    EXPECT_EQ(effect->control(2).getValue(), 12);
 }
 
 TEST_F(TrackControlEffectTest, SendSettingsAndALocateSendOnlyWhatWasSetSinceTheDeviceWasChosen)

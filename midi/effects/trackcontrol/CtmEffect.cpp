@@ -316,10 +316,13 @@ void CtmEffect::update(CmObject* sender, int32_t hint)
         updating_.fetch_sub(1);
         return;
     }
+    // The push switches go on when pressed and off when let go: the press is the command.
     if (value == &reset_) {
-        resetControls(false);
+        if (reset_.getValue() != 0)
+            resetControls(false);
     } else if (value == &off_) {
-        resetControls(true);
+        if (off_.getValue() != 0)
+            resetControls(true);
     } else if (value == &selector_) {
         chooseDevice(selector_.getValue());
     } else {

@@ -3,27 +3,36 @@
 // the audio channel's fader changes that channel's volume.
 #include "project/app/tests/AppFixture.h"
 
+#include "devices/audio/AOpSurround.h"
+#include "devices/audio/AOpXYZ.h"
+#include "devices/audio/AOperatorContainer.h"
 #include "devices/core/PDeviceNode.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "mixer/track/PTrackMixerStrips.h"
 #include "mixer/track/PTrackMixerWindow.h"
+#include "mixer/ui/AOpSurroundView.h"
+#include "mixer/ui/AOpSurroundWindow.h"
 #include "mixer/ui/PChannelView.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "ui/controls/UCheckBox.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/USlider.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UValue.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVChannelStrip.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +53,13 @@ protected:
         PTrackMixerDevice* device = PTrackMixerDevice::get();
         PMixerWindowLink* link = device ? device->getMixerWindow() : nullptr;
         return link ? dynamic_cast<PTrackMixerWindow*>(link->getWindowObject()) : nullptr;
+    }
+    // The mixer window once it is shown and drawn.
+    static PTrackMixerWindow* settledMixerWindow()
+    {
+        PTrackMixerWindow* window = mixerWindow();
+        return window && static_cast<UWindow*>(window)->isShown() && window->getInvalidArea().isEmpty() ? window
+                                                                                                         : nullptr;
     }
     std::string project;
 };
@@ -118,18 +134,13 @@ TEST_F(AppMixerWindow, F3ShowsAStripPerChannelAndDraggingTheAudioFaderTurnsItsVo
     bool dragged = false;
     raster::PixelMap picture(1, 1, 32);
     UValue* volume = nullptr;
-    auto settled = [] {
-        PTrackMixerWindow* window = mixerWindow();
-        return window && static_cast<UWindow*>(window)->isShown() && window->getInvalidArea().isEmpty() ? window
-                                                                                                         : nullptr;
-    };
     runSteps(*application,
              {[this] {
                   host.key(kKeyF3);
                   return true;
               },
               [&] {
-                  PTrackMixerWindow* window = settled();
+                  PTrackMixerWindow* window = settledMixerWindow();
                   if (!window)
                       return false;
                   const std::vector<std::string> titles = visibleWindowTitles(host);
@@ -207,6 +218,163 @@ TEST_F(AppMixerWindow, F3ShowsAStripPerChannelAndDraggingTheAudioFaderTurnsItsVo
     EXPECT_TRUE(dragged) << "the audio channel's strip has no fader to drag";
     EXPECT_LT(volumeAfter, volumeBefore) << "dragging the fader down left the volume at " << volumeBefore;
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "mixer-window");
+}
+
+
+// The first view of a class in a strip, or null.
+template <class View>
+View* firstIn(UView& strip, const char* className)
+{
+    CmLinkedList views;
+    strip.collectViews(className, views);
+    View* found = views.isEmpty() ? nullptr : static_cast<View*>(views.at(0));
+    views.removeAll();
+    return found;
+}
+
+bool inTheGraph(const AOperator* op)
+{
+    AOperatorContainer* root = rootContainer();
+    for (AOperator* at = root ? root->getFirstOperator() : nullptr; at; at = at->getListLink())
+        if (at == op)
+            return true;
+    return false;
+}
+
+raster::Point centreOnDesktop(const UView& view)
+{
+    return onDesktop(view, view.getFrame().getWidth() / 2, view.getFrame().getHeight() / 2);
+}
+
+// The audio strip's "Surround" switch hands the channel to the program's surround panner:
+// a click on it makes the panner (in the operator graph), links the channel to an instance
+// of it and shows the strip's small panner, whose double click opens the channel's panner
+// window; a second click takes the link away and the stereo panner's layout comes back.
+TEST_F(AppMixerWindow, TheAudioStripsSurroundSwitchLinksItsChannelToTheSurroundPanner)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    ZOVChannel* channel = nullptr;
+    ZOVChannelStrip* strip = nullptr;
+    UValue* panner = nullptr;
+    AOpSurround* shared = nullptr;
+    AOperator* instance = nullptr;
+    AOpSurroundDisplay* display = nullptr;
+    std::optional<raster::PixelMap> picture;
+    std::optional<raster::PixelMap> windowPicture;
+    bool unlinked = false;
+    const auto surroundSwitch = [&]() -> UCheckBoxBase* {
+        UValue* on = strip ? strip->getValue("surroundOn") : nullptr;
+        CmLinkedList boxes;
+        if (strip)
+            strip->collectViews("UCheckBoxBase", boxes);
+        UCheckBoxBase* found = nullptr;
+        for (int32_t i = 0; i < boxes.getCount() && !found; ++i)
+            if (static_cast<UCheckBoxBase*>(boxes.at(i))->getValue() == on)
+                found = static_cast<UCheckBoxBase*>(boxes.at(i));
+        boxes.removeAll();
+        return on ? found : nullptr;
+    };
+    runSteps(*application,
+             {[this] {
+                  host.key(kKeyF3);
+                  return true;
+              },
+              [&] {
+                  PTrackMixerWindow* window = settledMixerWindow();
+                  if (!window)
+                      return false;
+                  for (PTrackMixerChannelStrip* row : stripsOf(*window)) {
+                      std::vector<UView*> parts;
+                      row->getChildren(parts);
+                      if (auto* audio = parts.empty() ? nullptr : dynamic_cast<ZOVChannelStrip*>(parts.back()))
+                          strip = audio;
+                  }
+                  channel = strip ? dynamic_cast<ZOVChannel*>(strip->getChannel()) : nullptr;
+                  EXPECT_NE(channel, nullptr) << "the demo's audio channel has a strip";
+                  if (!channel)
+                      return true;
+                  panner = channel->queryParameterKind5(ZOVChannel::kTagPanner);
+                  EXPECT_EQ(AOpSurround::sharedPanner(false), nullptr) << "no panner before a channel asks";
+                  EXPECT_EQ(firstIn<AOpSurroundView>(*strip, "AOpSurroundView"), nullptr);
+                  UCheckBoxBase* box = surroundSwitch();
+                  EXPECT_NE(box, nullptr) << "the strip has no surround switch";
+                  if (box)
+                      host.click(centreOnDesktop(*box)).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (!strip || !channel)
+                      return true;
+                  if (host.backend().pendingInput() != 0 || !settledMixerWindow())
+                      return false;
+                  EXPECT_EQ(panner->getValue(), 1) << "the switch chose the surround panner";
+                  shared = AOpSurround::sharedPanner(false);
+                  instance = AOpXYZ::instance().findInstanceForChannel(channel);
+                  EXPECT_NE(shared, nullptr);
+                  EXPECT_NE(instance, nullptr) << "the channel is linked to no panner";
+                  if (!shared || !instance)
+                      return true;
+                  EXPECT_EQ(std::string(shared->getName().text()), "Surround Panner");
+                  EXPECT_TRUE(inTheGraph(shared)) << "the panner is in the operator graph";
+                  EXPECT_TRUE(inTheGraph(instance));
+                  EXPECT_EQ(instance->getTemplate(), shared);
+                  // The instance starts from the channel's own position.
+                  UValue* x = channel->queryParameterKind5(ZOVChannel::kTagPan);
+                  UValue* y = channel->queryParameterKind5(ZOVChannel::kTagPanFrontRear);
+                  EXPECT_FLOAT_EQ(instance->getParameter(0), x->getNormalized());
+                  EXPECT_FLOAT_EQ(instance->getParameter(1), y->getNormalized());
+                  auto* view = firstIn<AOpSurroundView>(*strip, "AOpSurroundView");
+                  EXPECT_NE(view, nullptr) << "the strip shows no small panner";
+                  if (!view)
+                      return true;
+                  EXPECT_TRUE(view->isSmall());
+                  EXPECT_EQ(view->getXValue(), x);
+                  EXPECT_EQ(view->getYValue(), y);
+                  host.server().flush();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(mixerWindow()->getWindowRef()));
+                  host.hold(1000).doubleClick(onDesktop(*view, 30, 25)).moveTo(raster::pt(1200, 780), 50);
+                  return true;
+              },
+              [&] {
+                  if (!instance)
+                      return true;
+                  display = dynamic_cast<AOpSurroundDisplay*>(instance->getEditor());
+                  UWindow* own = display ? display->getOwnWindow() : nullptr;
+                  return own && own->isShown() && own->getInvalidArea().isEmpty();
+              },
+              [&] {
+                  if (!display)
+                      return true;
+                  host.server().flush();
+                  windowPicture = cropped(host.server().composite(), testing::onDesktop(*display->getOwnWindow()));
+                  EXPECT_EQ(std::string(display->getName().text()),
+                            std::string("Surround Panner - ") + channel->getChannelName());
+                  EXPECT_EQ(display->getChannel(), static_cast<AMixerChannel*>(channel));
+                  // A second click on the switch: the stereo panner again.
+                  if (UCheckBoxBase* box = surroundSwitch())
+                      host.click(centreOnDesktop(*box)).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (!display)
+                      return true;
+                  if (host.backend().pendingInput() != 0 || !settledMixerWindow())
+                      return false;
+                  EXPECT_EQ(panner->getValue(), 0);
+                  EXPECT_EQ(AOpXYZ::instance().findInstanceForChannel(channel), nullptr);
+                  EXPECT_EQ(firstIn<AOpSurroundView>(*strip, "AOpSurroundView"), nullptr);
+                  EXPECT_EQ(AOpSurround::sharedPanner(false), shared) << "the panner stays for the next channel";
+                  unlinked = true;
+                  return true;
+              }});
+    application->release();
+    ASSERT_TRUE(picture.has_value()) << "the switch linked nothing";
+    ASSERT_TRUE(windowPicture.has_value()) << "the small panner's double click opened no window";
+    EXPECT_TRUE(unlinked);
+    expectGolden(*picture, LUMETRA_APP_TEST_DATA, "mixer-window-surround");
+    expectGolden(*windowPicture, LUMETRA_APP_TEST_DATA, "mixer-surround-panner-window");
 }
 
 }} // namespace

@@ -143,5 +143,60 @@ TEST_F(SurroundChannel, ADeletedChannelTakesItsPannerWindowAlong)
     EXPECT_EQ(AOpSurroundFactory::getChannelSource(), nullptr);
 }
 
+
+// The channel's panner value: 1 (the surround panner) links the channel to the program's
+// surround panner, from the channel's own position; 0 and 2 take the link away, and 0 (the
+// stereo panner) gives the channel its pan gains back. Each channel has a link of its own.
+TEST_F(SurroundChannel, ThePannerValueLinksTheChannelToTheSurroundPannerWhileItIsOne)
+{
+    ASSERT_TRUE(vox && bass);
+    vox->pan_.setValue(vox->pan_.getMax() / 4);
+    vox->panFrontRear_.setValue(vox->panFrontRear_.getMax());
+    const struct {
+        const char* what;
+        ZOVChannel* channel;
+        int32_t panner;
+        bool linked;
+    } steps[] = {{"surround", vox, 1, true},     {"another channel", bass, 1, true}, {"no panner", vox, 2, false},
+                 {"surround again", vox, 1, true}, {"stereo", vox, 0, false},         {"stereo, unlinked", vox, 0, false}};
+    AOperator* bassInstance = nullptr;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.channel->panner_.changeValue(step.panner);
+        EXPECT_EQ(step.channel->panner_.getValue(), step.panner);
+        AOperator* instance = registry.findInstanceForChannel(step.channel);
+        ASSERT_EQ(instance != nullptr, step.linked);
+        if (step.channel == bass)
+            bassInstance = instance;
+        if (!instance)
+            continue;
+        EXPECT_EQ(instance->getTemplate(), panner) << "the registered panner is the program's";
+        EXPECT_FLOAT_EQ(instance->getParameter(0), step.channel->pan_.getNormalized());
+        EXPECT_FLOAT_EQ(instance->getParameter(1), step.channel->panFrontRear_.getNormalized());
+    }
+    EXPECT_EQ(registry.findInstanceForChannel(bass), bassInstance) << "the other channel keeps its link";
+    // Back on the stereo panner, the pan set while the surround panner panned is applied.
+    const ChannelGainRecord* gains = ChannelGainTable::instance().getRecord(vox->getNumber());
+    ASSERT_NE(gains, nullptr);
+    EXPECT_EQ(gains->pan, vox->pan_.getValue());
+    vox->panner_.changeValue(1);
+    vox->pan_.changeValue(vox->pan_.getMax());
+    EXPECT_NE(ChannelGainTable::instance().getRecord(vox->getNumber())->pan, vox->pan_.getMax())
+        << "the surround panner pans, not the stereo gains";
+    vox->panner_.changeValue(0);
+    EXPECT_EQ(ChannelGainTable::instance().getRecord(vox->getNumber())->pan, vox->pan_.getMax());
+}
+
+// Without a surround panner and without an operator graph to hold one, the value is taken
+// and the channel stays unlinked: its surround view is inert.
+TEST_F(SurroundChannel, WithoutAnyPannerTheSurroundValueLinksNothing)
+{
+    registry.clear();
+    ASSERT_EQ(AOpSurround::sharedPanner(true), nullptr);
+    vox->panner_.changeValue(1);
+    EXPECT_EQ(vox->panner_.getValue(), 1);
+    EXPECT_EQ(registry.findInstanceForChannel(vox), nullptr);
+}
+
 }} // namespace
 } // namespace lumetra::testing
