@@ -356,6 +356,9 @@ bool PLumetraMixmap::mergeSingleChild()
     const bool top = isPortNode();
     channel_ = child->channel_;
     map_ = child->map_;
+    // The device routes this node on the channel it now stands for.
+    if (channel_ >= 0)
+        takeOwnChannel(channel_);
     carriedName_ = carried;
     if (top && !carried.empty())
         setName(carried.c_str());

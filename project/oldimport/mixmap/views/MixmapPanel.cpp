@@ -271,7 +271,8 @@ bool MixmapTextfield::drawBackground(const URect&)
         port.drawBitmap(image, source, r, 0);
         if (showsText()) {
             port.setFont(UFont(1, kTextFontSize));
-            port.drawTextInRect(text_.text(), r, alignment_ & kAlignmentBits, 0);
+            const URect inside(kTextInset, kTextInset, r.right - kTextInset, r.bottom - kTextInset);
+            port.drawTextInRect(text_.text(), inside, alignment_ & kAlignmentBits, 0);
         }
     }
     port.setPenColor(UColor::kBlack);
@@ -337,7 +338,7 @@ URect frameOfMap(PLumetraMixmap& node)
 } // namespace
 
 MixmapPanelWindow::MixmapPanelWindow(PLumetraMixmap& node, const URect* at)
-    : UWindow(at ? *at : panelFrameFor(frameOfMap(node)), kStyle, node.getName().text()), node_(&node)
+    : UDocWindow(at ? *at : panelFrameFor(frameOfMap(node)), kStyle, node.getName().text()), node_(&node)
 {
     const URect map = frameOfMap(node);
     content_ = new UView(URect(0, 0, map.getWidth(), map.getHeight()), node.getName().text());
@@ -437,12 +438,8 @@ public:
     void reopenPanel(PLumetraMixmap& node, const MixmapFrame& at) override
     {
         const URect frame = toRect(at);
-        auto* window = new MixmapPanelWindow(node, &frame);
-        window->show();
-        if (UController* controller = UController::getController())
-            controller->addDocumentWindow(window); // its reference is the desktop's
-        else
-            window->release();
+        // Listed with the controller as it is made, which holds its reference.
+        (new MixmapPanelWindow(node, &frame))->show();
     }
 
     void bringToFront(CmObject* panel) override
@@ -480,7 +477,7 @@ void installMixmapPanelService() { PLumetraMixmap::setPanelService(&gService); }
 void registerMixmapViewClasses()
 {
     registerClass<MixmapTextfield>(UDecor::classRecord(), &createDefaultInstance<MixmapTextfield>);
-    registerClass<MixmapPanelWindow>(UWindow::classRecord(), nullptr);
+    registerClass<MixmapPanelWindow>(UDocWindow::classRecord(), nullptr);
     static FInitializer strips(&startStrips, "MixmapSwitchStrips");
     static FInitializer backgrounds(&startBackgrounds, "MixmapBackgrounds", "MixmapSwitchStrips");
     static FTerminator stripsGo(&stopStrips, "MixmapSwitchStrips");

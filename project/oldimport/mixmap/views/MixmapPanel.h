@@ -13,7 +13,7 @@
 #include "ui/controls/UDecor.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UGeometry.h"
-#include "ui/windows/UWindow.h"
+#include "ui/windows/UDocWindow.h"
 
 namespace lumetra {
 
@@ -88,6 +88,8 @@ class MixmapTextfield : public UDecor {
 public:
     static constexpr int32_t kTextFontSize = 12;
     static constexpr int32_t kAlignmentBits = 0x33;
+    // Keeps the text off the frame.
+    static constexpr int32_t kTextInset = 2;
 
     MixmapTextfield() = default;
     // The label's frame moved by -origin.
@@ -109,10 +111,11 @@ private:
     CmStr text_;
 };
 
-// The panel's window: titled with the node's name, a scroll view over the map's content.
-// It tells its dependents (the node) that it goes with hint 2.
-class MixmapPanelWindow : public UWindow {
-    LUMETRA_DECLARE_CLASS(MixmapPanelWindow, UWindow)
+// The panel's window: titled with the node's name, a scroll view over the map's content;
+// among the program's document windows from its making. It tells its dependents (the node)
+// that it goes with hint 2.
+class MixmapPanelWindow : public UDocWindow {
+    LUMETRA_DECLARE_CLASS(MixmapPanelWindow, UDocWindow)
 public:
     static constexpr uint32_t kStyle = 255;
     static constexpr int32_t kScreenInset = 20;

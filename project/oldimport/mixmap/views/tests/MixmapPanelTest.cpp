@@ -105,7 +105,7 @@ TEST_F(MixmapPanelTest, EachKindMakesItsControlAtItsFrameLessTheMapOrigin)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->getMax(), 127);
     EXPECT_EQ(findControlValue(*map, *made[3]), nullptr);
-    panel->release();
+    panel->close();
     EXPECT_EQ(map->getPanel(), nullptr) << "the window's end is told to the node";
     map->release();
 }
@@ -133,7 +133,7 @@ TEST_F(MixmapPanelTest, ASwitchTakesTheStripThatFitsItsWidth)
         EXPECT_EQ(toggle->getIcon()->getWidth(), side);
         EXPECT_EQ(toggle->getIcon()->getHeight(), side * 4) << "off, on, on, off";
         EXPECT_EQ(toggle->getKind(), USwitchBase::kToggle);
-        panel->release();
+        panel->close();
         map->release();
     }
     // The program's skin has no switch images: plain ones in the named colours stand in,
@@ -217,7 +217,7 @@ TEST_F(MixmapPanelTest, EndLabelsAndTheNameSitWhereTheKindPutsThemAndWidenTheMap
         if (view->isA("ULabel"))
             labels.push_back(view->getName().text());
     EXPECT_EQ(labels, (std::vector<std::string>{"Wide", "Narrow"}));
-    panel->release();
+    panel->close();
     map->release();
 }
 
@@ -257,7 +257,7 @@ TEST_F(MixmapPanelTest, TextFieldsOfTheMapAndItsMapsBelowLieOverTheirBackgrounds
         EXPECT_EQ(fields[i]->getFrame(), expected[i].frame);
     }
     EXPECT_EQ(fields[0]->getAlignment(), 0x11);
-    panel->release();
+    panel->close();
     port->release();
 }
 
@@ -288,7 +288,7 @@ TEST_F(MixmapPanelTest, TheWindowFitsTheMapWithinTheScreenAndComesToTheFrontWhen
         // Open already: no second window.
         EXPECT_EQ(map->createView(PLumetraMixmap::kPanelKind), nullptr);
         EXPECT_EQ(map->getPanel(), panel);
-        panel->release();
+        panel->close();
         map->release();
     }
 }
@@ -315,7 +315,7 @@ TEST_F(MixmapPanelTest, AStoredSetupKeepsAnOpenPanelsFrameAndAClosedPanelIsNotSt
     // A panel the user closed is not stored as open.
     panel = open(*map);
     ASSERT_NE(panel, nullptr);
-    panel->release();
+    panel->close();
     EXPECT_EQ(map->getPanel(), nullptr);
     copy = dynamic_cast<PLumetraMixmap*>(stored::readBack(stored::written(map), "PLumetraMixmap"));
     ASSERT_NE(copy, nullptr);
