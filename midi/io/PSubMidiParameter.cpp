@@ -120,9 +120,9 @@ void PSubMidiParameter::pushToTarget()
         if (!written || !t.readFrom(message, v))
             return;
         target_->getValue()->setValue(v);
-        // An edit is heard at once: the hardware's message goes out with the new value.
+        // An edit is heard at once (time -1): the hardware's message goes out with the new value.
         if (PMidiParameterNode* node = target_->getNode())
-            node->sendParameterValue(0.0, target_->getTag(), target_->getValue()->getNormalized());
+            node->sendParameterValue(-1.0, target_->getTag(), target_->getValue()->getNormalized());
     });
 }
 
