@@ -104,7 +104,7 @@ void mixmapFiltersDirect(benchmark::State& state)
             MidiStandardMessageFilter* known = manager->registerMessage(joined);
             joined->release();
             auto* control = new MixmapMessageFilter(known, "Control", 4096 + records[i].number, 2,
-                                                    UColor(UColor::kBlack), URect(0, 0, 20, 30), "", "", 0, 0,
+                                                    0x000000, MixmapFrame(0, 0, 20, 30), "", "", 0, 0,
                                                     nullptr);
             known->release();
             benchmark::DoNotOptimize(control);

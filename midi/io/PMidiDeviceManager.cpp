@@ -448,9 +448,12 @@ void PMidiDeviceNode::connect()
     PStudio* studio = PStudio::getStudio();
     if (studio && routing_.kind == PortReference::kDevicePort) {
         if (auto* interface = dynamic_cast<PMidiInterface*>(studio->findDeviceByName(routing_.deviceName.text()))) {
+            // The socket the node sends into; its node's name may differ from the socket's
+            // (an input and an output of one name are told apart by a number).
+            PPort* socket = interface->findInput(routing_.portName.text());
             for (int32_t i = 0; i < interface->getChildCount(); ++i) {
                 auto* port = dynamic_cast<PMidiPortNode*>(interface->getChild(i));
-                if (!port || port->getName().compare(routing_.portName.text()) != 0)
+                if (!port || (socket ? port->getPort() != socket : port->getName().compare(routing_.portName.text()) != 0))
                     continue;
                 target = isChannelNode() ? findHardwareNode(port, routing_.index) : port;
             }

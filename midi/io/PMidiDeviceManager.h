@@ -248,6 +248,14 @@ protected:
     // The channel the parameters are bound for; -1 for any.
     virtual int32_t getParameterChannel() const { return isChannelNode() ? getChannel() : -1; }
     void detachParameters();
+    // A node that takes a channel node's place (a tree folding a level into its parent)
+    // carries its channel from here on: it routes and binds on that channel.
+    void takeOwnChannel(int8_t channel)
+    {
+        channel_ = channel;
+        if (channel >= 0)
+            channelFlag_ = 1;
+    }
 
 private:
     // The timer thread plays automation through the mirrors while the main thread binds

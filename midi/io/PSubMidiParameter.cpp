@@ -117,8 +117,12 @@ void PSubMidiParameter::pushToTarget()
             written = o.writeTo(message, int32_t(std::trunc(n * (oM - om) + om)));
         }
         int32_t v = 0;
-        if (written && t.readFrom(message, v))
-            target_->getValue()->setValue(v);
+        if (!written || !t.readFrom(message, v))
+            return;
+        target_->getValue()->setValue(v);
+        // An edit is heard at once (time -1): the hardware's message goes out with the new value.
+        if (PMidiParameterNode* node = target_->getNode())
+            node->sendParameterValue(-1.0, target_->getTag(), target_->getValue()->getNormalized());
     });
 }
 

@@ -51,6 +51,7 @@
 #include "project/cleanup/views/CleanupViewsRegistration.h"
 #include "project/oldimport/mixer/OldImportMixerRegistration.h"
 #include "project/oldimport/mixmap/OldImportMixmapRegistration.h"
+#include "project/oldimport/mixmap/views/OldImportMixmapViewsRegistration.h"
 #include "project/oldimport/views/OldImportViewsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "ui/print/PrintRegistration.h"
@@ -98,7 +99,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
-                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &oldImportMixerRegistrationTable(), &oldImportMixmapRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
+                                    &projectCleanupViewsRegistrationTable(), &oldImportViewsRegistrationTable(), &oldImportMixerRegistrationTable(), &oldImportMixmapRegistrationTable(), &oldImportMixmapViewsRegistrationTable(), &pluginInfoRegistrationTable(), &rewireRegistrationTable(),
                                     &markerViewsRegistrationTable(), &videoRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &devicesRemoteSurfacesRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable(), &listEditorRegistrationTable(), &sysexEditorRegistrationTable(),
                                     &projectFilterRegistrationTable()},

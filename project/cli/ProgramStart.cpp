@@ -24,6 +24,7 @@
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/oldimport/OldImportRegistration.h"
 #include "project/oldimport/mixer/OldImportMixerRegistration.h"
+#include "project/oldimport/mixmap/OldImportMixmapRegistration.h"
 #include "project/projectfilter/ProjectFilterRegistration.h"
 #include "project/export/ProjectExportRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
@@ -92,6 +93,8 @@ void registerProgramLibraries()
     registerOldImport();
     // Their mixer setup reaches the ZOV mixer when the imported project is activated.
     registerOldImportMixer();
+    // Their mixer maps become installed MIDI devices, as in the program.
+    registerOldImportMixmap();
     // Project filter components, which import-filter and export-filter run.
     registerProjectFilter();
     registerProjectExport();

@@ -100,6 +100,33 @@ TEST_F(MidiDeviceParametersTest, ANodesFiltersMirrorTheHardwareParametersBothWay
     root->release();
 }
 
+// An edit of a mirror (a control bound to it) is heard at once: the hardware channel's
+// message goes out with the value; a change from the hardware's side sends nothing back.
+TEST_F(MidiDeviceParametersTest, AnEditOfAMirrorSendsTheHardwaresMessageOnItsChannel)
+{
+    Controller cutoff(74, 74, "Cutoff", 0);
+    auto* root = new PMidiDeviceNode("Synth");
+    auto* channel = new PMidiDeviceNode(nullptr, "Channel 3", root, 2);
+    channel->addFilter(cutoff.specific);
+    root->addChild(channel);
+    ASSERT_TRUE(root->attachTo(node(out, -1)));
+    ASSERT_EQ(channel->getSubParameterCount(), 1);
+    PSubMidiParameter* mirror = channel->getSubParameter(0);
+    for (const int32_t value : {1, 64, 126, 127, 0}) {
+        SCOPED_TRACE(value);
+        out->sent.clear();
+        mirror->getOwnValue()->setValue(value);
+        FDependencies::getTable().flushDeferred(nullptr);
+        EXPECT_EQ(out->sent, (std::vector<Sent>{{-1.0, 0xB2, 74, uint8_t(value)}}));
+    }
+    out->sent.clear();
+    mirror->getTarget()->getValue()->setValue(99);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(mirror->getOwnValue()->getValue(), 99);
+    EXPECT_TRUE(out->sent.empty()) << "the hardware's own change is not sent again";
+    root->release();
+}
+
 TEST_F(MidiDeviceParametersTest, AHardwareValueAboveTheMirrorsRangeClampsTheMirrorAndStaysOnTheHardware)
 {
     Controller cutoff(74, 74, "Cutoff", 10);

@@ -1,12 +1,14 @@
 // import-song: an older generation's song or arrangement as a new project.
 
 #include "project/cli/tests/CliFixture.h"
+#include "project/oldimport/mixmap/tests/MixmapFileWriter.h"
 #include "project/oldimport/tests/OldSongWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -135,6 +137,33 @@ TEST_F(CliImportSongTest, AnArrangementFileIsReadFromItsFirstByte)
     const CliRun again = cli({"import-song", file, dir});
     EXPECT_EQ(again.code, 4) << again.err;
     EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+}
+
+// A song's mixer maps become installed MIDI devices here as in the program: the device file of
+// the run's settings holds them afterwards.
+TEST_F(CliImportSongTest, ASongsMixerMapsAreInstalledAsMidiDevices)
+{
+    SongLayout layout;
+    ArrangementLayout arrangement;
+    RecordLayout track;
+    track.name = "Keys";
+    arrangement.records.push_back(track);
+    layout.slots = {arrangement.build()};
+    ControlRecord fader;
+    fader.name = "Fader";
+    layout.chunks.append(controlChunk({fader})).append(nameChunk({"Console"}));
+    const std::string song = write("Mapped.all", layout.build());
+    const CliRun run = cli({"import-song", song, folder / "Mapped"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::filesystem::path devices;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "config"))
+        if (entry.path().filename().string().rfind("Midi Devices", 0) == 0)
+            devices = entry.path();
+    ASSERT_FALSE(devices.empty()) << "no device file was written";
+    std::ifstream file(devices, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("Console"), std::string::npos);
+    EXPECT_NE(stored.find("Fader"), std::string::npos);
 }
 
 } } // namespace

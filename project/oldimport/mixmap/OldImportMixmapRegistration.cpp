@@ -4,14 +4,14 @@
 #include "project/oldimport/OldImportRegistration.h"
 #include "project/oldimport/mixmap/PLumetraMixmap.h"
 #include "project/oldimport/mixmap/PLumetraMixmapFilter.h"
-#include "ui/controls/ControlsRegistration.h"
+#include "ui/controls/ControlValuesRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& oldImportMixmapRegistrationTable()
 {
     static RegistrationTable table("oldimport_mixmap",
-                                   {&oldImportRegistrationTable(), &midiIoRegistrationTable(), &controlsRegistrationTable()},
+                                   {&oldImportRegistrationTable(), &midiIoRegistrationTable(), &controlValuesRegistrationTable()},
                                    {&registerMixmapClasses, &registerMixmapFilterClasses});
     return table;
 }

@@ -8,7 +8,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
 #include "midi/io/PMidiParameterDevice.h"
-#include "ui/controls/UValue.h"
+#include "ui/controls/UValue.h" // the value objects, which live below the UI
 
 namespace lumetra {
 
@@ -54,9 +54,35 @@ bool readOptionalText(FArchive& archive, UStringValue*& text)
 
 } // namespace
 
+// ---- MixmapFrame
+
+MixmapFrame MixmapFrame::united(const MixmapFrame& o) const
+{
+    if (o.isEmpty())
+        return *this;
+    if (isEmpty())
+        return o;
+    return MixmapFrame(std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                       std::max(bottom, o.bottom));
+}
+
+bool MixmapFrame::write(FByteStream& stream) const
+{
+    return stream.writeInt32(top) && stream.writeInt32(left) && stream.writeInt32(bottom) && stream.writeInt32(right);
+}
+
+bool MixmapFrame::read(FByteStream& stream)
+{
+    int32_t t = 0, l = 0, b = 0, r = 0;
+    if (!stream.readInt32(t) || !stream.readInt32(l) || !stream.readInt32(b) || !stream.readInt32(r))
+        return false;
+    *this = MixmapFrame(l, t, r, b);
+    return true;
+}
+
 // ---- MixmapLabel
 
-MixmapLabel::MixmapLabel(const char* text, const URect& frame, int32_t flags, int32_t background, int8_t alignment)
+MixmapLabel::MixmapLabel(const char* text, const MixmapFrame& frame, int32_t flags, int32_t background, int8_t alignment)
     : flags_(flags), alignment_(alignment), background_(background), frame_(frame), text_(textValue(text))
 {
 }
@@ -79,20 +105,20 @@ bool MixmapLabel::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
     return stream && stream->writeInt32(flags_) && stream->writeInt8(alignment_) && stream->writeInt32(background_) &&
-           frame_.write(archive) && writeOptionalText(archive, text_);
+           frame_.write(*stream) && writeOptionalText(archive, text_);
 }
 
 bool MixmapLabel::read(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
     return stream && stream->readInt32(flags_) && stream->readInt8(alignment_) && stream->readInt32(background_) &&
-           frame_.read(archive) && readOptionalText(archive, text_);
+           frame_.read(*stream) && readOptionalText(archive, text_);
 }
 
 // ---- MixmapMessageFilter
 
 MixmapMessageFilter::MixmapMessageFilter(MidiStandardMessageFilter* message, const char* name, int32_t identifier,
-                                         int32_t kind, const UColor& colour, const URect& frame, const char* lowText,
+                                         int32_t kind, uint32_t colour, const MixmapFrame& frame, const char* lowText,
                                          const char* highText, int32_t flags, int32_t restValue,
                                          MidiChecksum* checksum)
     : MidiSpecificMessageFilter(message, name, identifier, restValue, checksum), frame_(frame),
@@ -120,14 +146,14 @@ const char* MixmapMessageFilter::getHighText() const { return textOf(high_); }
 bool MixmapMessageFilter::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
-    return stream && frame_.write(archive) && writeOptionalText(archive, low_) && writeOptionalText(archive, high_) &&
+    return stream && frame_.write(*stream) && writeOptionalText(archive, low_) && writeOptionalText(archive, high_) &&
            stream->writeInt32(kind_) && stream->writeInt32(flags_) && MidiSpecificMessageFilter::write(archive);
 }
 
 bool MixmapMessageFilter::read(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
-    return stream && frame_.read(archive) && readOptionalText(archive, low_) && readOptionalText(archive, high_) &&
+    return stream && frame_.read(*stream) && readOptionalText(archive, low_) && readOptionalText(archive, high_) &&
            stream->readInt32(kind_) && stream->readInt32(flags_) && MidiSpecificMessageFilter::read(archive);
 }
 
@@ -142,8 +168,89 @@ PLumetraMixmap::PLumetraMixmap(const char* name, int8_t port, int8_t channel, in
 
 PLumetraMixmap::~PLumetraMixmap()
 {
+    // The panel's controls show this node's parameters: it goes with the node.
+    if (CmObject* panel = panel_) {
+        forgetPanel();
+        if (MixmapPanelService* service = getPanelService())
+            service->closePanel(panel);
+    }
     for (MixmapLabel* label : objects_)
         label->release();
+}
+
+namespace {
+MixmapPanelService* gPanelService = nullptr;
+}
+
+void PLumetraMixmap::setPanelService(MixmapPanelService* service) { gPanelService = service; }
+
+MixmapPanelService* PLumetraMixmap::getPanelService() { return gPanelService; }
+
+UView* PLumetraMixmap::createView(int32_t kind)
+{
+    if (kind != kPanelKind)
+        return PMidiDeviceNode::createView(kind);
+    MixmapPanelService* service = getPanelService();
+    if (!service)
+        return nullptr;
+    if (panel_) {
+        service->bringToFront(panel_);
+        return nullptr;
+    }
+    return service->openPanel(*this);
+}
+
+void PLumetraMixmap::setPanel(CmObject* window)
+{
+    if (window == panel_)
+        return;
+    forgetPanel();
+    panel_ = window;
+    if (panel_)
+        panel_->addDependent(this);
+}
+
+void PLumetraMixmap::forgetPanel()
+{
+    if (!panel_)
+        return;
+    CmObject* panel = panel_;
+    panel_ = nullptr;
+    panel->removeDependent(this);
+}
+
+void PLumetraMixmap::update(CmObject* sender, int32_t hint)
+{
+    if (sender && sender == panel_) {
+        if (hint == kPanelGoneHint) {
+            // Closed by the user: no panel was open when the setup is stored next.
+            forgetPanel();
+            panelStored_ = false;
+        }
+        return;
+    }
+    PMidiDeviceNode::update(sender, hint);
+}
+
+void PLumetraMixmap::connect()
+{
+    PMidiDeviceNode::connect();
+    MixmapPanelService* service = getPanelService();
+    if (panelStored_ && !panelFrame_.isEmpty() && !panel_ && service)
+        service->reopenPanel(*this, panelFrame_);
+}
+
+void PLumetraMixmap::disconnect()
+{
+    if (CmObject* panel = panel_) {
+        MixmapPanelService* service = getPanelService();
+        panelFrame_ = service ? service->frameOf(panel) : panelFrame_;
+        forgetPanel();
+        panelStored_ = true;
+        if (service)
+            service->closePanel(panel);
+    }
+    PMidiDeviceNode::disconnect();
 }
 
 bool PLumetraMixmap::isUnder(const FNode* node) const
@@ -249,6 +356,9 @@ bool PLumetraMixmap::mergeSingleChild()
     const bool top = isPortNode();
     channel_ = child->channel_;
     map_ = child->map_;
+    // The device routes this node on the channel it now stands for.
+    if (channel_ >= 0)
+        takeOwnChannel(channel_);
     carriedName_ = carried;
     if (top && !carried.empty())
         setName(carried.c_str());
@@ -411,12 +521,18 @@ bool PLumetraMixmap::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
     if (!stream || !stream->writeInt8(port_) || !stream->writeInt8(channel_) || !stream->writeInt8(map_) ||
-        !mapFrame_.write(archive) || !stream->writeInt32(getObjectCount()))
+        !mapFrame_.write(*stream) || !stream->writeInt32(getObjectCount()))
         return false;
     for (MixmapLabel* label : objects_)
         if (!archive.writeObject(label, false))
             return false;
-    if (!stream->writeInt8(panelStored_ ? 1 : 0) || (panelStored_ && !panelFrame_.write(archive)))
+    // An open panel is stored at its frame as it stands.
+    MixmapPanelService* service = getPanelService();
+    if (panel_ && service) {
+        panelFrame_ = service->frameOf(panel_);
+        panelStored_ = true;
+    }
+    if (!stream->writeInt8(panelStored_ ? 1 : 0) || (panelStored_ && !panelFrame_.write(*stream)))
         return false;
     return PMidiDeviceNode::write(archive);
 }
@@ -426,7 +542,7 @@ bool PLumetraMixmap::read(FArchive& archive)
     FByteStream* stream = archive.getStream();
     int32_t count = 0;
     if (!stream || !stream->readInt8(port_) || !stream->readInt8(channel_) || !stream->readInt8(map_) ||
-        !mapFrame_.read(archive) || !stream->readInt32(count))
+        !mapFrame_.read(*stream) || !stream->readInt32(count))
         return false;
     if (count < 0 || count > kMaxObjects) {
         archive.noteFailure("the map holds " + std::to_string(count) + " labels");
@@ -449,7 +565,7 @@ bool PLumetraMixmap::read(FArchive& archive)
         return false;
     }
     panelStored_ = panel == 1;
-    if (panelStored_ && !panelFrame_.read(archive))
+    if (panelStored_ && !panelFrame_.read(*stream))
         return false;
     return PMidiDeviceNode::read(archive);
 }

@@ -10,12 +10,37 @@
 
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/io/PMidiDeviceManager.h"
-#include "ui/draw/UColor.h"
-#include "ui/draw/UGeometry.h"
 
 namespace lumetra {
 
+class FByteStream;
+class PLumetraMixmap;
 class UStringValue;
+class UView;
+
+// A rectangle of a map in pixels (right and bottom outside), stored as the views store
+// theirs: top, left, bottom, right, 32 bits each. The maps live without any window.
+struct MixmapFrame {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+
+    constexpr MixmapFrame() = default;
+    constexpr MixmapFrame(int32_t l, int32_t t, int32_t r, int32_t b) : left(l), top(t), right(r), bottom(b) {}
+    int32_t getWidth() const { return right - left; }
+    int32_t getHeight() const { return bottom - top; }
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    bool contains(const MixmapFrame& o) const
+    {
+        return o.left >= left && o.top >= top && o.right <= right && o.bottom <= bottom;
+    }
+    // The smallest frame holding both; an empty one adds nothing.
+    MixmapFrame united(const MixmapFrame& o) const;
+    bool operator==(const MixmapFrame&) const = default;
+    bool write(FByteStream& stream) const;
+    bool read(FByteStream& stream);
+};
 
 // A text field of a map: a frame over one of six backgrounds, its text placed by the
 // alignment bits (0 and 1 horizontal, 4 and 5 vertical).
@@ -27,13 +52,13 @@ public:
 
     MixmapLabel() = default;
     // An empty text makes no text value.
-    MixmapLabel(const char* text, const URect& frame, int32_t flags, int32_t background, int8_t alignment);
+    MixmapLabel(const char* text, const MixmapFrame& frame, int32_t flags, int32_t background, int8_t alignment);
     MixmapLabel(const MixmapLabel& other);
     MixmapLabel& operator=(const MixmapLabel&) = delete;
     ~MixmapLabel() override;
     CmObject* clone() const override { return new MixmapLabel(*this); }
 
-    const URect& getFrame() const { return frame_; }
+    const MixmapFrame& getFrame() const { return frame_; }
     // "" without a text value.
     const char* getText() const;
     UStringValue* getTextValue() const { return text_; }
@@ -49,7 +74,7 @@ private:
     int32_t flags_ = 0;
     int8_t alignment_ = 0;
     int32_t background_ = -1;
-    URect frame_;
+    MixmapFrame frame_;
     UStringValue* text_ = nullptr; // owned
 };
 
@@ -66,16 +91,17 @@ public:
     // Empty texts make no text values; the rest value and checksum go to the base with the
     // message, name and identifier.
     MixmapMessageFilter(MidiStandardMessageFilter* message, const char* name, int32_t identifier, int32_t kind,
-                        const UColor& colour, const URect& frame, const char* lowText, const char* highText,
+                        uint32_t colour, const MixmapFrame& frame, const char* lowText, const char* highText,
                         int32_t flags, int32_t restValue, MidiChecksum* checksum);
     MixmapMessageFilter(const MixmapMessageFilter& other);
     ~MixmapMessageFilter() override;
     CmObject* clone() const override { return new MixmapMessageFilter(*this); }
 
-    const URect& getFrame() const { return frame_; }
+    const MixmapFrame& getFrame() const { return frame_; }
     int32_t getKind() const { return kind_; }
     int32_t getControlFlags() const { return flags_; }
-    const UColor& getColour() const { return colour_; }
+    // 0xRRGGBB; the import gives black.
+    uint32_t getColour() const { return colour_; }
     // "" without the text value.
     const char* getLowText() const;
     const char* getHighText() const;
@@ -86,17 +112,38 @@ public:
     bool read(FArchive& archive) override;
 
 private:
-    URect frame_;
+    MixmapFrame frame_;
     UStringValue* low_ = nullptr;  // owned
     UStringValue* high_ = nullptr; // owned
     int32_t kind_ = 0;
     int32_t flags_ = 0;
-    UColor colour_;
+    uint32_t colour_ = 0;
+};
+
+// What the nodes ask of the window layer, which installs it (the panel lives there).
+class MixmapPanelService {
+public:
+    // A new panel window for the node, not shown yet (the caller's reference), made the
+    // node's panel (setPanel); null when none could be made.
+    virtual UView* openPanel(PLumetraMixmap& node) = 0;
+    // The panel shown again at the frame among the program's windows.
+    virtual void reopenPanel(PLumetraMixmap& node, const MixmapFrame& at) = 0;
+    virtual void bringToFront(CmObject* panel) = 0;
+    virtual MixmapFrame frameOf(CmObject* panel) = 0;
+    virtual void closePanel(CmObject* panel) = 0;
+
+protected:
+    ~MixmapPanelService() = default;
 };
 
 class PLumetraMixmap : public PMidiDeviceNode {
     LUMETRA_DECLARE_CLASS(PLumetraMixmap, PMidiDeviceNode)
 public:
+    // The kind of createView that answers the map's panel.
+    static constexpr int32_t kPanelKind = 0;
+    // A window's notice that it goes away.
+    static constexpr int32_t kPanelGoneHint = 2;
+
     // A root: port, channel and map -1.
     PLumetraMixmap() : PLumetraMixmap(nullptr, -1, -1, -1) {}
     explicit PLumetraMixmap(const char* name) : PLumetraMixmap(name, -1, -1, -1) {}
@@ -141,8 +188,26 @@ public:
     // node); the caller does not own it.
     PLumetraMixmap* splitOff(const std::vector<MidiMessageFilter*>& filters, const char* name);
 
-    const URect& getMapFrame() const { return mapFrame_; }
-    const URect& getPanelFrame() const { return panelFrame_; }
+    static void setPanelService(MixmapPanelService* service);
+    static MixmapPanelService* getPanelService();
+    // Kind 0: an open panel comes to the front (null); else a new panel window (the
+    // caller's reference), none without the window layer. Other kinds: the device node's.
+    UView* createView(int32_t kind) override;
+    CmObject* getPanel() const { return panel_; }
+    // The window becomes the node's panel: the node depends on it until it reports that it
+    // goes (hint 2) or the node takes it down.
+    void setPanel(CmObject* window);
+    // The panel's notice that it goes: the node forgets it.
+    void update(CmObject* sender, int32_t hint) override;
+    // After the device node's step, a panel that was open when the setup was stored opens
+    // again at its stored frame.
+    void connect() override;
+    // The open panel's frame is kept, the panel closes; then the device node's step.
+    void disconnect() override;
+
+    const MixmapFrame& getMapFrame() const { return mapFrame_; }
+    void setMapFrame(const MixmapFrame& frame) { mapFrame_ = frame; }
+    const MixmapFrame& getPanelFrame() const { return panelFrame_; }
     bool hasPanelFrame() const { return panelStored_; }
 
     // Port, channel, map number, the map frame, the labels, 1 and the panel's frame or 0,
@@ -159,13 +224,15 @@ private:
     PLumetraMixmap* placeFor(const MixmapLabel& label);
     bool rehomeLabels();
     bool installPorts(PMidiDeviceManager* manager);
+    void forgetPanel();
 
     int8_t port_ = -1;
     int8_t channel_ = -1;
     int8_t map_ = -1;
-    URect mapFrame_;
-    URect panelFrame_;
+    MixmapFrame mapFrame_;
+    MixmapFrame panelFrame_;
     bool panelStored_ = false;
+    CmObject* panel_ = nullptr; // the window, not counted; the node is its dependent
     std::vector<MixmapLabel*> objects_; // counted
     // The name of the map merged into this node, while the tree is tidied.
     std::string carriedName_;

@@ -211,7 +211,7 @@ void PLumetraMixmapFilter::makeControl(const uint8_t* r)
     const std::string name = recordName(r + 10, 12);
     const int16_t left = readBE16(r + 2);
     const int16_t top = readBE16(r + 4);
-    const URect frame(left, top, left + readBE16(r + 6), top + readBE16(r + 8));
+    const MixmapFrame frame(left, top, left + readBE16(r + 6), top + readBE16(r + 8));
     const uint8_t flags = r[40];
     const int32_t port = r[42];
     const int32_t map = r[44];
@@ -252,7 +252,7 @@ void PLumetraMixmapFilter::makeControl(const uint8_t* r)
     MidiFilterRegistry* registry = MidiFilterRegistry::get();
     MidiChecksum* checksum = message.usesChecksum() && registry ? registry->getChecksum() : nullptr;
     auto* control = new MixmapMessageFilter(known, name.c_str(), kControlBase + number, controlKind(type),
-                                            UColor(UColor::kBlack), frame, recordName(r + 47, 4).c_str(),
+                                            0x000000, frame, recordName(r + 47, 4).c_str(),
                                             recordName(r + 51, 4).c_str(), (flags & kPassedFlag) ? 1 : 0, rest,
                                             checksum);
     known->release();

@@ -34,13 +34,13 @@ protected:
 };
 
 // A control over a registered controller message at the frame.
-MixmapMessageFilter* control(const char* name, const URect& frame)
+MixmapMessageFilter* control(const char* name, const MixmapFrame& frame)
 {
     const MidiPatternEntry entries[] = {{0xB0, 0xF0}, {0x07, 0xFF}, {0x00, 0xFF}};
     auto* simple = new MidiSimpleMessageFilter(entries, 3);
     auto* known = MidiFilterRegistry::get()->getStandardFilter(simple);
     simple->release();
-    auto* made = new MixmapMessageFilter(known, name, 4096, MixmapMessageFilter::kKnob, UColor(UColor::kBlack),
+    auto* made = new MixmapMessageFilter(known, name, 4096, MixmapMessageFilter::kKnob, 0x000000,
                                          frame, "L", "", 1, 0, nullptr);
     known->release();
     return made;
@@ -103,11 +103,11 @@ TEST_F(PLumetraMixmapTest, FindOrCreateMakesEachMissingLevelOnceAndRefusesWhatNo
 TEST_F(PLumetraMixmapTest, TidyingMergesSingleLevelsAndKeepsTheInnermostNumbers)
 {
     auto* root = new PLumetraMixmap("Mixmap desk");
-    give(root->findOrCreate(0, 3, 0), control("Volume", URect(0, 0, 10, 10)));
+    give(root->findOrCreate(0, 3, 0), control("Volume", MixmapFrame(0, 0, 10, 10)));
     // Port 1: two channels, the second with a filter of its own and two maps.
-    give(root->findOrCreate(1, 0, 0), control("A", URect(0, 0, 10, 10)));
+    give(root->findOrCreate(1, 0, 0), control("A", MixmapFrame(0, 0, 10, 10)));
     PLumetraMixmap* busy = root->findOrCreate(1, 1, -1);
-    give(busy, control("Own", URect(0, 0, 10, 10)));
+    give(busy, control("Own", MixmapFrame(0, 0, 10, 10)));
     root->findOrCreate(1, 1, 0);
     root->findOrCreate(1, 1, 1);
     ASSERT_TRUE(root->tidy());
@@ -142,9 +142,9 @@ TEST_F(PLumetraMixmapTest, FinishInstallsEveryPortAsADeviceNamedLikeItsNode)
 {
     PMidiDeviceManager manager;
     auto* root = new PLumetraMixmap("Mixmap desk");
-    give(root->findOrCreate(0, 0, 0), control("Volume", URect(0, 0, 10, 10)));
-    give(root->findOrCreate(0, 1, 0), control("Pan", URect(0, 0, 10, 10)));
-    give(root->findOrCreate(3, 0, 0), control("Level", URect(0, 0, 10, 10)));
+    give(root->findOrCreate(0, 0, 0), control("Volume", MixmapFrame(0, 0, 10, 10)));
+    give(root->findOrCreate(0, 1, 0), control("Pan", MixmapFrame(0, 0, 10, 10)));
+    give(root->findOrCreate(3, 0, 0), control("Level", MixmapFrame(0, 0, 10, 10)));
     EXPECT_TRUE(root->finish(&manager));
     EXPECT_EQ(root->getChildCount(), 0);
     ASSERT_EQ(manager.getDeviceCount(), 2);
@@ -158,7 +158,7 @@ TEST_F(PLumetraMixmapTest, FinishInstallsEveryPortAsADeviceNamedLikeItsNode)
 
     // Without a manager nothing is installed, and finish says so.
     auto* lost = new PLumetraMixmap("Mixmap lost");
-    give(lost->findOrCreate(0, 0, 0), control("Volume", URect(0, 0, 10, 10)));
+    give(lost->findOrCreate(0, 0, 0), control("Volume", MixmapFrame(0, 0, 10, 10)));
     EXPECT_FALSE(lost->finish(nullptr));
     lost->release();
 }
@@ -177,9 +177,9 @@ TEST_F(PLumetraMixmapTest, TheStoredFormKeepsNumbersLabelsAndControlsWithTheirTe
 {
     auto* root = new PLumetraMixmap("Mixmap desk");
     PLumetraMixmap* map = root->findOrCreate(2, 5, 1);
-    give(map, control("Volume", URect(1, 2, 30, 40)));
-    map->insertObjectFirst(new MixmapLabel("Group", URect(0, 0, 100, 50), MixmapLabel::kShowText, 3, 0x11));
-    map->addObject(new MixmapLabel("", URect(5, 5, 6, 6), 0, -1, 0));
+    give(map, control("Volume", MixmapFrame(1, 2, 30, 40)));
+    map->insertObjectFirst(new MixmapLabel("Group", MixmapFrame(0, 0, 100, 50), MixmapLabel::kShowText, 3, 0x11));
+    map->addObject(new MixmapLabel("", MixmapFrame(5, 5, 6, 6), 0, -1, 0));
     PLumetraMixmap* read = throughArchive(*map);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->getPort(), 2);
@@ -207,7 +207,7 @@ TEST_F(PLumetraMixmapTest, TheStoredFormKeepsNumbersLabelsAndControlsWithTheirTe
 TEST_F(PLumetraMixmapTest, AStoredNodeWithABadFlagOrLabelCountIsRefused)
 {
     auto* map = new PLumetraMixmap("Mixmap 1", 0x55, 0x0A, 0x0B);
-    map->addObject(new MixmapLabel("Text", URect(0, 0, 10, 10), 1, 0, 0));
+    map->addObject(new MixmapLabel("Text", MixmapFrame(0, 0, 10, 10), 1, 0, 0));
     std::vector<uint8_t> bytes;
     PLumetraMixmap* good = throughArchive(*map, &bytes);
     ASSERT_NE(good, nullptr);
