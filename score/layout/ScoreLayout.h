@@ -11,7 +11,10 @@
 
 namespace lumetra {
 
+class MDataNode;
+class MEditContext;
 class MLayout;
+class MRoot;
 class Score;
 class Voice;
 
@@ -55,9 +58,17 @@ public:
     void init(Score* owner, int16_t betweenStaves);
     void scaleDefaults(int16_t betweenStaves);
     // The score's layout event: the one stored for its tracks, else a new one in the
-    // project's layout track. False without a project.
+    // project's layout track; an edit context on its form and one on the project's score
+    // text part (the root's 'ScTx', made empty when missing), whose changes reach the
+    // score's update. False without a project.
     bool attach();
+    // Releases the two contexts, the score's hold on the form and the text part, and the tree.
     void detach();
+    // The contexts through which score commands edit the layout form and the text part.
+    MEditContext* formContext() const { return formContext_; }
+    MEditContext* textContext() const { return textContext_; }
+    // The project's score text part, shared by every layout: made when missing.
+    static MDataNode* textPartOf(MRoot* root);
     // The layout bound; in page mode its tree, else a fresh one; then rebuilt for the
     // score's range.
     void prepareTree();
@@ -115,6 +126,11 @@ public:
 
 private:
     float unitF() const;
+    void releaseTree();
+    void releaseContexts();
+
+    MEditContext* formContext_ = nullptr; // owned
+    MEditContext* textContext_ = nullptr; // owned
 };
 
 } // namespace lumetra
