@@ -89,12 +89,18 @@ bool ScoreLayout::attach()
     layout = score ? MLayout::findOrCreate(*score) : nullptr;
     if (!layout)
         return false;
+    bindContexts();
+    return true;
+}
+
+void ScoreLayout::bindContexts()
+{
+    releaseContexts();
     MRoot* root = score->context->getRoot();
     MDataNode* text = textPartOf(root);
     formContext_ = new MEditContext(root, layout->form);
     textContext_ = new MEditContext(root, text);
     score->setLayoutContainers(layout->form, text);
-    return true;
 }
 
 void ScoreLayout::releaseContexts()
@@ -125,6 +131,9 @@ void ScoreLayout::prepareTree()
 {
     if (layout)
         layout->update(*score);
+    // A replaced form (an undoable replacement swaps the layout's) is the one edited.
+    if (layout && formContext_ && formContext_->getNode() != layout->form)
+        bindContexts();
     LayoutMarkerTree* next = score->pageMode() && layout ? layout->markerTree : new LayoutMarkerTree;
     if (next == (layout ? layout->markerTree : nullptr))
         next->retain();

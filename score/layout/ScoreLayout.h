@@ -70,7 +70,8 @@ public:
     // The project's score text part, shared by every layout: made when missing.
     static MDataNode* textPartOf(MRoot* root);
     // The layout bound; in page mode its tree, else a fresh one; then rebuilt for the
-    // score's range.
+    // score's range. A form the layout was given since the contexts were made (a
+    // replacement swaps it) gets its context anew.
     void prepareTree();
     // The tree's systems for the score's range: built from its start when there are none,
     // else synchronised and extended; then paginated.
@@ -128,6 +129,7 @@ private:
     float unitF() const;
     void releaseTree();
     void releaseContexts();
+    void bindContexts();
 
     MEditContext* formContext_ = nullptr; // owned
     MEditContext* textContext_ = nullptr; // owned

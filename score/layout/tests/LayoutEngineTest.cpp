@@ -8,6 +8,8 @@
 #include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/data/ScLayoutForm.h"
+#include "score/layout/LayoutCommands.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/layout/ScoreLayout.h"
@@ -362,6 +364,29 @@ TEST_F(LayoutEngine, AStoredTextPartIsKept)
     ASSERT_TRUE(score->layout.attach());
     EXPECT_EQ(score->layout.textContext()->getNode(), stored);
     EXPECT_EQ(ScoreLayout::textPartOf(nullptr), nullptr);
+}
+
+// A replaced form is the one the engine edits and hears from from the next build on; the
+// replacement undone, the first one again.
+TEST_F(LayoutEngine, AReplacedFormGetsTheEditContext)
+{
+    build(std::vector<std::vector<Played>>(1), 4, 2);
+    ScoreLayout& engine = score->layout;
+    ASSERT_TRUE(engine.attach());
+    ScLayoutForm* first = engine.layout->form;
+    auto* replacement = new ScLayoutForm;
+    auto* command = new MReplaceLayoutCommand(engine.layout, replacement);
+    replacement->release();
+    command->execute();
+    engine.prepareTree();
+    EXPECT_EQ(engine.layout->form, replacement);
+    EXPECT_EQ(engine.formContext()->getNode(), replacement);
+    EXPECT_EQ(score->layoutForm, replacement);
+    command->undo();
+    engine.prepareTree();
+    EXPECT_EQ(engine.formContext()->getNode(), first);
+    EXPECT_EQ(score->layoutForm, first);
+    command->release();
 }
 
 } // namespace
