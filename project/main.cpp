@@ -1,4 +1,5 @@
-// The sequencer application's entry point: `lumetra [PROJECT ...] [--screenshot FILE]`.
+// The sequencer application's entry point: `lumetra [PROJECT ...] [--screenshot FILE]`, and
+// `lumetra --cli COMMAND ...` for the commands of lumetra-cli that draw.
 
 #include "audio/processing/views/PAudioProcessDialog.h"
 #include "foundation/components/FChildProcess.h"
@@ -11,6 +12,9 @@
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/app/ProjectAppRegistration.h"
+#include "project/cli/CliCommands.h"
+#include "project/cli/CliProject.h"
+#include "score/draw/ScorePrinting.h"
 #include "ui/controls/UAlertDialog.h"
 #include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UFileDialog.h"
@@ -36,6 +40,7 @@ void printUsage()
               "  opens the projects in the program's window (SDL2 with a display, else headless;\n"
               "  LUMETRA_UI_BACKEND=sdl or headless chooses)\n"
               "  --screenshot FILE  writes the desktop as PNG once the first project window is drawn, then quits\n"
+              "  --cli COMMAND ...  runs a command of lumetra-cli with this program's drawing (score --pdf)\n"
               "  --version          prints the version");
 }
 
@@ -56,6 +61,15 @@ int main(int argc, char** argv)
     if (const int32_t status = lumetra::AFxManager::runScanMode(argc, argv); status >= 0) {
         std::fflush(nullptr);
         ::_exit(int(status));
+    }
+
+    // A command of lumetra-cli, with the drawing that program leaves out: a score's pages
+    // printed into a PDF file.
+    if (argc >= 2 && std::strcmp(argv[1], "--cli") == 0) {
+        lumetra::registerProjectApp();
+        static const lumetra::cli::ScorePrinting printing{&lumetra::printerPageGeometry, &lumetra::printScorePdf};
+        lumetra::cli::setScorePrinting(&printing);
+        return lumetra::cli::runProgram(argc - 1, argv + 1);
     }
 
     std::vector<std::string> projects;

@@ -12,4 +12,8 @@ class CliSession;
 
 int runCommand(const CliOptions& options, CliSession& session);
 
+// The whole of lumetra-cli after its scan modes: the command line read, the session
+// started, the command run; the exit code. argv[0] is the program.
+int runProgram(int argc, char** argv);
+
 } // namespace lumetra::cli

@@ -3,6 +3,7 @@
 #include "foundation/text/CmStr.h"
 #include "persistence/files/FNFileSystem.h"
 
+#include <filesystem>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -101,7 +102,8 @@ bool takesOption(const std::string& command, const std::string& option)
     if (command == "set-mixer")
         return option == "--track" || option == "--master" || isMixerOption(option);
     if (command == "score")
-        return option == "--tracks" || option == "--dump" || option == "--page" || option == "--auto-layout";
+        return option == "--tracks" || option == "--dump" || option == "--page" || option == "--auto-layout" ||
+               option == "--pdf";
     if (command == "process")
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
                option == "--set" || option == "--file";
@@ -132,7 +134,7 @@ bool isValueOption(const std::string& option)
                                         "--mmc",         "--tracks",        "--auto-layout",        "--load",       "--drive",
                                         "--folder",      "--port",          "--requests",
                                         "--arrangement", "--part",     "--condition",  "--action",
-                                        "--function"};
+                                        "--function",    "--pdf"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -311,6 +313,14 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.dump = true;
     } else if (option == "--page") {
         options.page = true;
+    } else if (option == "--pdf") {
+        if (value.empty())
+            return fail(error, "--pdf takes the name of the PDF file to write");
+        // Where the program was started, whatever folder the start-up leaves.
+        std::error_code failed;
+        const std::filesystem::path absolute = std::filesystem::absolute(value, failed);
+        options.pdf = failed ? value : absolute.lexically_normal().string();
+        options.page = true;
     } else if (option == "--auto-layout") {
         if (!parseWholeNumber(value, whole) || whole < 1 || whole > 20)
             return fail(error, "--auto-layout takes the bars of a line, from 1 to 20, not \"" + value + "\"");
@@ -396,6 +406,8 @@ const char* usageText()
            "  score P --tracks N[,N]... --dump [--page [--auto-layout BARS]]  the score of the tracks' MIDI parts:\n"
            "                          context, staves, bars, its lines and pages (--page: laid out on pages, a new\n"
            "                          layout stored; --auto-layout: lines of BARS bars laid out into pages, stored)\n"
+           "  score P --tracks N[,N]... --pdf OUT.pdf [--dump] [--auto-layout BARS]  its pages printed into OUT.pdf\n"
+           "                          (run as `lumetra --cli score ...`: this program draws no score)\n"
            "  fetch URL OUT  the resource of a file, http or https URL into the file OUT\n"
            "  web-serve ROOT [--port P] [--requests N]  serves the folder ROOT on 127.0.0.1 for N requests\n"
            "                               (default 1; port 0, the default, lets the system pick one)\n"
@@ -526,8 +538,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         return fail(error, "route-midi needs --track and --instrument");
     if (options.command == "record" && !options.track)
         return fail(error, "record needs --track");
-    if (options.command == "score" && (options.tracks.empty() || !options.dump))
-        return fail(error, "score needs --tracks and --dump");
+    if (options.command == "score" && (options.tracks.empty() || (!options.dump && options.pdf.empty())))
+        return fail(error, "score needs --tracks and --dump or --pdf");
     if (options.command == "score" && options.autoLayoutBars && !options.page)
         return fail(error, "--auto-layout needs --page");
     if (options.command == "process" && (!options.track || !options.event))

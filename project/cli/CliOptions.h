@@ -97,6 +97,8 @@ struct CliOptions {
     bool page = false;
     // With page mode: auto layout of lines of this many bars (1 to 20); 0 none.
     int32_t autoLayoutBars = 0;
+    // The score's pages printed into this PDF file (page mode); empty none.
+    std::string pdf;
     // web-serve: the port (0: the system picks one) and how many requests are served.
     uint16_t port = 0;
     int32_t requests = 1;

@@ -18,6 +18,7 @@ class MRoot;
 class MTrackEvent;
 class PArrangement;
 class PMediaDescriptor;
+class Score;
 } // namespace lumetra
 
 namespace lumetra::cli {
@@ -125,5 +126,15 @@ int commandPeerHello(const CliOptions& options, CliSession& session);
 // Opens a score on the MIDI parts of the tracks (--tracks) and lists its context, staves and
 // bars (--dump); changes nothing.
 int commandScore(const CliOptions& options, CliSession& session);
+
+// The score's printing, which this library cannot do: it links no drawing layer. A program
+// that does installs it for --pdf (none: --pdf is refused). With it a page-mode score is
+// laid out on the printer's page (its paper, printable area and margins) and its pages are
+// printed into a PDF file (the pages printed, or -1 with the reason).
+struct ScorePrinting {
+    void (*pageGeometry)(Score& score);
+    int32_t (*printPdf)(Score& score, const std::string& path, std::string& error);
+};
+void setScorePrinting(const ScorePrinting* printing);
 
 } // namespace lumetra::cli

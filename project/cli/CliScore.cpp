@@ -237,7 +237,11 @@ std::string layoutLines(Score& score, bool stored)
     return text;
 }
 
+const ScorePrinting* gPrinting = nullptr;
+
 } // namespace
+
+void setScorePrinting(const ScorePrinting* printing) { gPrinting = printing; }
 
 int commandScore(const CliOptions& options, CliSession& session)
 {
@@ -289,6 +293,9 @@ int commandScore(const CliOptions& options, CliSession& session)
         ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
     score->init(firstStart);
     placeHeadless(*score);
+    // Printed: on the printer's page.
+    if (gPrinting && !options.pdf.empty())
+        gPrinting->pageGeometry(*score);
     // The layout of these tracks: stored in the project, else made now.
     PLayoutTrack* layouts = PLayoutTrack::existing(root);
     const int32_t layoutsBefore = layouts ? layouts->getEventCount() : 0;
@@ -309,6 +316,19 @@ int commandScore(const CliOptions& options, CliSession& session)
         autoLaidOut = autoLayoutLines(*score, int16_t(options.autoLayoutBars));
         if (!autoLaidOut)
             buildErrors.push_back("Auto layout failed");
+    }
+    std::string printed;
+    if (!options.pdf.empty()) {
+        std::string reason = !buildErrors.empty() ? buildErrors.front() : "";
+        const int32_t pages =
+            !gPrinting || !buildErrors.empty() ? -1 : gPrinting->printPdf(*score, options.pdf, reason);
+        if (pages < 0) {
+            score->release();
+            if (!gPrinting)
+                return failWith(kExitRefused, "lumetra-cli draws no score: print it with `lumetra --cli score ...`");
+            return failWith(kExitExportFailed, "the score was not printed: " + reason);
+        }
+        printed = "Printed " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " to " + options.pdf + "\n";
     }
 
     auto numberOf = [&tracks](const MTrackEvent* track) {
@@ -363,6 +383,7 @@ int commandScore(const CliOptions& options, CliSession& session)
     for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
         text += elementLines(staff, ++staffNumber);
     score->release();
+    text = options.dump ? text + printed : printed;
     // A new page layout is the project's from now on.
     if (options.page && (!storedLayout || autoLaidOut))
         if (const int saved = saveProject(project); saved != kExitDone)

@@ -8,7 +8,13 @@
 #include "ui/draw/UGeometry.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/print/UPrinter.h"
+#include "platform/dialogs/PrintDialog.h"
+#include "score/draw/ScoreDrawing.h"
+#include "score/draw/ScoreGeometry.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreSeams.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace lumetra {
@@ -206,6 +212,133 @@ void finishPrintTransform()
     PrinterCall call;
     call.printer.setResolution(ScoreTransform::state().printerResolution);
     ScoreTransform::state().origin = UPoint(0, 0);
+}
+
+namespace {
+
+constexpr int32_t kPdfResolution = 300;
+
+// The job's print dialog: every page into the one PDF file, without asking.
+class PdfFileAnswer : public dialogs::PrintDialogBackend {
+public:
+    explicit PdfFileAnswer(std::string path) : path_(std::move(path)) {}
+    dialogs::PrintDialogAnswer run(const dialogs::PrintDialogRequest& request) override
+    {
+        dialogs::PrintDialogAnswer answer;
+        answer.confirmed = true;
+        answer.firstPage = 1;
+        answer.lastPage = std::max(request.maxPage, 1);
+        answer.output = dialogs::PrintDialogAnswer::Output::pdfFile;
+        answer.path = path_;
+        return answer;
+    }
+
+private:
+    std::string path_;
+};
+
+// What the job changes of the score and the print dialog, given back when it ends.
+class PrintJobScope {
+public:
+    PrintJobScope(Score& score, dialogs::PrintDialogBackend& answer)
+        : score_(score), dialogs_(&dialogs::printDialogBackend()), zoomNum_(score.zoomNum), zoomDen_(score.zoomDen),
+          visible_(score.visibleRect)
+    {
+        dialogs::setPrintDialogBackend(&answer);
+        if (score.mode) {
+            flags_ = score.mode->viewFlags;
+            score.mode->viewFlags |= ScoreFrameState::kPrinting;
+        }
+    }
+    ~PrintJobScope()
+    {
+        dialogs::setPrintDialogBackend(dialogs_);
+        score_.zoomNum = zoomNum_;
+        score_.zoomDen = zoomDen_;
+        score_.visibleRect = visible_;
+        if (score_.mode)
+            score_.mode->viewFlags = flags_;
+    }
+    PrintJobScope(const PrintJobScope&) = delete;
+    PrintJobScope& operator=(const PrintJobScope&) = delete;
+
+private:
+    Score& score_;
+    dialogs::PrintDialogBackend* dialogs_;
+    int16_t zoomNum_, zoomDen_;
+    ScRect visible_;
+    uint32_t flags_ = 0;
+};
+
+} // namespace
+
+void printerPageGeometry(Score& score)
+{
+    UPrinter::ensurePageFormat();
+    updatePageGeometry(score);
+}
+
+int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
+{
+    if (!score.pageMode()) {
+        error = "the score is not laid out on pages";
+        return -1;
+    }
+    const int32_t pages = std::max<int32_t>(score.layout.pageCount, 1);
+    PdfFileAnswer answer(path);
+    PrintJobScope scope(score, answer);
+    UPrinter printer;
+    UPrinter::enableSettings();
+    // The file's pages are pictures: at a printer's resolution, not the screen's.
+    UPrinter::ensurePageFormat();
+    printer.setResolution(kPdfResolution);
+    UPageRange range{pages, 1};
+    if (!printer.beginDocument(&range)) {
+        error = "the print job to \"" + path + "\" did not start";
+        return -1;
+    }
+    bool drawn = true;
+    for (int32_t page = 0; page < pages && drawn; ++page) {
+        if (!printer.beginPage()) {
+            drawn = false;
+            break;
+        }
+        {
+            ScoreTransformSaver saver;
+            // At the resolution the document was begun with (the page's pixels), from the
+            // paper's corner seen from the printable page.
+            float offset[2] = {0.0f, 0.0f};
+            printer.getPageGeometry(4, offset);
+            const UPoint origin(int32_t(-offset[0]), int32_t(-offset[1]));
+            beginPrintTransform(&origin);
+            ScoreZoom zoom;
+            printZoom(zoom, printer.getResolution());
+            ScoreTransform::setZoom(zoom);
+            // The score at the printer's zoom; the pages lie a paper's height apart, this one
+            // moved up to the sheet.
+            score.zoomNum = zoom.num;
+            score.zoomDen = zoom.den;
+            URect sheet;
+            pageSize(score, sheet);
+            toScreen(score, sheet);
+            score.visibleRect = ScRect{sheet.left, sheet.top, sheet.right, sheet.bottom};
+            URect above(0, 0, 0, page * (score.paperRect.bottom - score.paperRect.top));
+            toScreen(score, above);
+            ScoreTransform::setOffset(UPoint(0, -above.bottom));
+            ScoreDrawOptions options;
+            options.currentStaffMarker = false;
+            drawRect(score, &printer, sheet, options);
+            finishPrintTransform();
+        }
+        drawn = printer.endPage();
+    }
+    // The document is ended whatever became of its pages.
+    const bool ended = printer.endDocument();
+    if (!drawn || !ended) {
+        error = "the pages could not be written to \"" + path + "\"";
+        return -1;
+    }
+    return pages;
 }
 
 void registerScorePrintClasses()

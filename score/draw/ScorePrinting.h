@@ -7,9 +7,11 @@
 #include "score/draw/ScoreTransform.h"
 
 #include <cstdint>
+#include <string>
 
 namespace lumetra {
 
+class Score;
 class URect;
 
 // The page margins in the printer settings' unit and a reserved value.
@@ -63,6 +65,13 @@ void beginPrintTransform(const UPoint* origin = nullptr);
 // Gives the printer its resolution back and clears the origin; the caller's
 // ScoreTransformSaver restores the zoom.
 void finishPrintTransform();
+
+// The score's page and its contents' width and height from the printer's page format (the
+// defaults when none was chosen yet), as printScorePdf prints it.
+void printerPageGeometry(Score& score);
+// Prints every page of a page-mode score, laid out, into a PDF file through the printer
+// device: the pages printed, or -1 with the reason.
+int32_t printScorePdf(Score& score, const std::string& path, std::string& error);
 
 void registerScorePrintClasses();
 

@@ -12,6 +12,7 @@
 #include "score/model/El.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/ui/ScPointDragger.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/windows/UContextMenu.h"
@@ -116,6 +117,9 @@ bool UScoreView::onMouseDown(const UPoint& where)
     Score* score = frame_ ? frame_->getScore() : nullptr;
     if (!score)
         return false;
+    // Page mode: a bar line inside a line is dragged.
+    if (dragBarLine(*this, *score, where))
+        return true;
     El* note = noteAt(where);
     UController* controller = UController::getController();
     const bool extend = controller && (controller->getModifiers() & UKeyCode::kShift);

@@ -26,7 +26,7 @@ public:
 
     void draw(const URect& update) override;
     // A click on a note selects it alone (with Shift it joins the selection); a click beside
-    // the notes clears the selection.
+    // the notes clears the selection. In page mode a press on a bar line drags it.
     bool onMouseDown(const UPoint& where) override;
     // The note whose head lies under the point (view pixels); none.
     El* noteAt(const UPoint& where) const;

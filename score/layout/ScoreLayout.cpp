@@ -1,6 +1,11 @@
 #include "score/layout/ScoreLayout.h"
 
+#include "midi/data/MMidiPart.h"
+#include "model/MContext.h"
+#include "model/MRoot.h"
+#include "score/data/ScLayoutForm.h"
 #include "score/layout/MLayout.h"
+#include "score/model/ScoreContext.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 
@@ -29,7 +34,12 @@ Ymarker* firstVisibleMarker(const GrandStaff& system)
 
 } // namespace
 
-ScoreLayout::~ScoreLayout() { detach(); }
+// The score has let go of the form and the text part by now.
+ScoreLayout::~ScoreLayout()
+{
+    score = nullptr;
+    detach();
+}
 
 float ScoreLayout::unitF() const { return float(scoreUnit()); }
 
@@ -53,27 +63,81 @@ void ScoreLayout::scaleDefaults(int16_t gap)
     minorDistance = int16_t(int32_t(kMinorDistance) * p / 100);
 }
 
-bool ScoreLayout::attach()
+namespace {
+
+// The root attribute of the score text part.
+constexpr uint32_t kTextPartId = eventAttributeId("ScTx");
+
+} // namespace
+
+MDataNode* ScoreLayout::textPartOf(MRoot* root)
 {
-    layout = score ? MLayout::findOrCreate(*score) : nullptr;
-    return layout != nullptr;
+    if (!root)
+        return nullptr;
+    if (auto* part = static_cast<MMidiPart*>(root->getAttributes().getObject(kTextPartId, "MMidiPart")))
+        return part;
+    auto* part = new MMidiPart;
+    part->setRoot(root);
+    root->getAttributes().setObject(kTextPartId, part, CmContainer::kModeShared);
+    part->release();
+    return part;
 }
 
-void ScoreLayout::detach()
+bool ScoreLayout::attach()
+{
+    releaseContexts();
+    layout = score ? MLayout::findOrCreate(*score) : nullptr;
+    if (!layout)
+        return false;
+    bindContexts();
+    return true;
+}
+
+void ScoreLayout::bindContexts()
+{
+    releaseContexts();
+    MRoot* root = score->context->getRoot();
+    MDataNode* text = textPartOf(root);
+    formContext_ = new MEditContext(root, layout->form);
+    textContext_ = new MEditContext(root, text);
+    score->setLayoutContainers(layout->form, text);
+}
+
+void ScoreLayout::releaseContexts()
+{
+    if (score && (formContext_ || textContext_))
+        score->setLayoutContainers(nullptr, nullptr);
+    for (MEditContext** context : {&formContext_, &textContext_})
+        if (*context) {
+            (*context)->release();
+            *context = nullptr;
+        }
+}
+
+void ScoreLayout::releaseTree()
 {
     if (tree)
         tree->release();
     tree = nullptr;
 }
 
+void ScoreLayout::detach()
+{
+    releaseContexts();
+    releaseTree();
+}
+
 void ScoreLayout::prepareTree()
 {
     if (layout)
         layout->update(*score);
+    // A replaced form (an undoable replacement swaps the layout's) is the one edited.
+    if (layout && formContext_ && formContext_->getNode() != layout->form)
+        bindContexts();
     LayoutMarkerTree* next = score->pageMode() && layout ? layout->markerTree : new LayoutMarkerTree;
     if (next == (layout ? layout->markerTree : nullptr))
         next->retain();
-    detach();
+    releaseTree();
     tree = next;
     rebuildTree();
     // The stored lines follow the page's width.

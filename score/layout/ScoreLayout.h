@@ -11,7 +11,10 @@
 
 namespace lumetra {
 
+class MDataNode;
+class MEditContext;
 class MLayout;
+class MRoot;
 class Score;
 class Voice;
 
@@ -55,11 +58,20 @@ public:
     void init(Score* owner, int16_t betweenStaves);
     void scaleDefaults(int16_t betweenStaves);
     // The score's layout event: the one stored for its tracks, else a new one in the
-    // project's layout track. False without a project.
+    // project's layout track; an edit context on its form and one on the project's score
+    // text part (the root's 'ScTx', made empty when missing), whose changes reach the
+    // score's update. False without a project.
     bool attach();
+    // Releases the two contexts, the score's hold on the form and the text part, and the tree.
     void detach();
+    // The contexts through which score commands edit the layout form and the text part.
+    MEditContext* formContext() const { return formContext_; }
+    MEditContext* textContext() const { return textContext_; }
+    // The project's score text part, shared by every layout: made when missing.
+    static MDataNode* textPartOf(MRoot* root);
     // The layout bound; in page mode its tree, else a fresh one; then rebuilt for the
-    // score's range.
+    // score's range. A form the layout was given since the contexts were made (a
+    // replacement swaps it) gets its context anew.
     void prepareTree();
     // The tree's systems for the score's range: built from its start when there are none,
     // else synchronised and extended; then paginated.
@@ -115,6 +127,12 @@ public:
 
 private:
     float unitF() const;
+    void releaseTree();
+    void releaseContexts();
+    void bindContexts();
+
+    MEditContext* formContext_ = nullptr; // owned
+    MEditContext* textContext_ = nullptr; // owned
 };
 
 } // namespace lumetra

@@ -1,6 +1,8 @@
 // lumetra-cli score: the score model opened headless on an imported MIDI file.
 
 #include "model/MRoot.h"
+#include "platform/raster/Png.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "model/MTrackEvent.h"
 #include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/ProjectInSession.h"
@@ -13,6 +15,8 @@
 #include "score/data/StaffSettings.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -885,6 +889,81 @@ TEST_F(CliScoreTest, AutoLayoutMakesLinesOfTheBarsAskedForIntoPagesAndStoresThem
             EXPECT_EQ(stored[i].widths, lines[i].widths) << i;
         }
     }
+}
+
+// The score's pages into a PDF file: lumetra-cli draws no score and refuses, writing
+// nothing; the program that draws (`lumetra --cli`) lays the score out on pages, runs auto
+// layout when asked, prints every page and stores the new layout, which the next run finds
+// (the same pages, no new layout).
+TEST_F(CliScoreTest, ThePagesArePrintedIntoAPdfFile)
+{
+    if (!haveTool("pdfinfo") || !haveTool("pdftoppm"))
+        GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) read the printed file";
+    const std::string project = longProject();
+    const std::filesystem::path pdf = std::filesystem::path(folder.path()) / "score.pdf";
+    const CliRun refused = cli({"score", project, "--tracks", "1,2,3", "--pdf", pdf.string()});
+    EXPECT_EQ(refused.code, 4);
+    EXPECT_NE(refused.err.find("lumetra-cli draws no score: print it with `lumetra --cli score ...`"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    const CliRun noName = cli({"score", project, "--tracks", "1,2,3", "--pdf", ""});
+    EXPECT_NE(noName.code, 0);
+    EXPECT_NE(noName.err.find("--pdf takes the name of the PDF file to write"), std::string::npos) << noName.err;
+
+    auto program = [this](std::vector<std::string> arguments) {
+        arguments = withHomes(folder.path(), std::move(arguments));
+        arguments.insert(arguments.begin(), "--cli");
+        return runProgram(LUMETRA_APP, arguments);
+    };
+    auto pagesOf = [](const std::filesystem::path& file) {
+        FILE* info = ::popen(("pdfinfo '" + file.string() + "' 2>/dev/null").c_str(), "r");
+        int pages = -1;
+        char line[512];
+        while (info && std::fgets(line, sizeof line, info))
+            if (std::sscanf(line, "Pages: %d", &pages) == 1)
+                break;
+        if (info)
+            ::pclose(info);
+        return pages;
+    };
+    // A file that cannot be written: the pages are not printed and nothing is stored.
+    const std::filesystem::path nowhere = std::filesystem::path(folder.path()) / "missing" / "score.pdf";
+    const CliRun unwritable = program({"score", project, "--tracks", "1,2,3", "--pdf", nowhere.string()});
+    EXPECT_EQ(unwritable.code, 5);
+    EXPECT_NE(unwritable.err.find("the score was not printed"), std::string::npos) << unwritable.err;
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    const CliRun printed = program({"score", project, "--tracks", "1,2,3", "--pdf", pdf.string(), "--auto-layout", "4"});
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    int pages = 0;
+    char said[64] = {};
+    ASSERT_EQ(std::sscanf(printed.out.c_str(), "Printed %d %63s", &pages, said), 2) << printed.out;
+    EXPECT_NE(printed.out.find(" to " + pdf.string()), std::string::npos) << printed.out;
+    EXPECT_EQ(printed.out.find("Layout: "), std::string::npos) << "no listing without --dump";
+    EXPECT_GE(pages, 2) << "24 bars of three staves in lines of four bars fill more than a page";
+    EXPECT_EQ(pagesOf(pdf), pages);
+    const std::string prefix = (std::filesystem::path(folder.path()) / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -png -f 1 -l 1 '" + pdf.string() + "' '" + prefix + "'").c_str()), 0);
+    std::filesystem::path first;
+    for (const char* suffix : {"-1.png", "-01.png", "-001.png"})
+        if (std::filesystem::exists(prefix + suffix))
+            first = prefix + suffix;
+    ASSERT_FALSE(first.empty());
+    const std::optional<raster::PixelMap> page = raster::readPngFile(first.string());
+    ASSERT_TRUE(page.has_value());
+    lumetra::testing::expectGolden(*page, LUMETRA_CLI_TEST_DATA, "cli-score-pdf-page-1");
+
+    // The stored layout: the same pages, and no layout added to the project.
+    const std::filesystem::path again = std::filesystem::path(folder.path()) / "again.pdf";
+    const CliRun second = program({"score", project, "--tracks", "1,2,3", "--pdf", again.string(), "--dump"});
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_NE(second.out.find("Layout: \"Layout Piano\", stored, page mode, "), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("Printed " + std::to_string(pages) + " pages to "), std::string::npos) << second.out;
+    EXPECT_EQ(pagesOf(again), pages);
+    ProjectInSession open(folder.path(), project);
+    ASSERT_NE(open.document(), nullptr) << open.error;
+    PLayoutTrack* layouts = PLayoutTrack::existing(open.document()->getRoot());
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_EQ(layouts->getEventCount(), 1);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 // The layout engine: lines filled to a width, staves placed, pages formed; and a built score
 // laid out over several lines.
 
+#include "midi/data/MMidiPart.h"
+#include "model/MContext.h"
+#include "model/MRoot.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/data/ScLayoutForm.h"
+#include "score/layout/LayoutCommands.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/layout/ScoreLayout.h"
@@ -289,6 +294,99 @@ TEST_F(LayoutEngine, TheLayoutHidesTheClefsOfLaterLinesWhenItAsks)
         }
         EXPECT_EQ(lines, 3);
     }
+}
+
+// The engine edits the layout's form and the project's score text part through contexts of
+// its own; the text part is one for the whole project, kept as the root's 'ScTx', and a
+// score that goes leaves neither the form nor the text part telling it of changes.
+TEST_F(LayoutEngine, TheEditContextsReachTheFormAndTheProjectsTextPart)
+{
+    constexpr uint32_t kTextPart = eventAttributeId("ScTx");
+    build(std::vector<std::vector<Played>>(1), 4, 2);
+    const size_t contextsBefore = MEditContext::liveContexts().size();
+    ScoreLayout& engine = score->layout;
+    EXPECT_EQ(engine.formContext(), nullptr);
+    ASSERT_TRUE(engine.attach());
+    auto* text = static_cast<MDataNode*>(root->getAttributes().getObject(kTextPart, "MMidiPart"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(engine.formContext(), nullptr);
+    ASSERT_NE(engine.textContext(), nullptr);
+    EXPECT_EQ(engine.formContext()->getNode(), engine.layout->form);
+    EXPECT_EQ(engine.textContext()->getNode(), text);
+    EXPECT_EQ(engine.formContext()->getRoot(), root);
+    EXPECT_EQ(score->layoutForm, engine.layout->form);
+    EXPECT_EQ(score->textPart, text);
+    EXPECT_EQ(MEditContext::liveContexts().size(), contextsBefore + 2);
+
+    // Attaching again replaces the contexts, it does not add to them; a second score of the
+    // same tracks shares the layout (once it names them) and the text part.
+    ASSERT_TRUE(engine.attach());
+    EXPECT_EQ(MEditContext::liveContexts().size(), contextsBefore + 2);
+    engine.prepareTree();
+    auto* second = new Score(&frame, context);
+    second->init(0);
+    ASSERT_TRUE(second->layout.attach());
+    EXPECT_EQ(second->layout.layout, engine.layout);
+    EXPECT_EQ(second->layout.textContext()->getNode(), text);
+    EXPECT_EQ(root->getAttributes().getObject(kTextPart, "MMidiPart"), text);
+    second->release();
+    EXPECT_EQ(MEditContext::liveContexts().size(), contextsBefore + 2);
+
+    engine.detach();
+    EXPECT_EQ(engine.formContext(), nullptr);
+    EXPECT_EQ(engine.textContext(), nullptr);
+    EXPECT_EQ(score->layoutForm, nullptr);
+    EXPECT_EQ(score->textPart, nullptr);
+    EXPECT_EQ(MEditContext::liveContexts().size(), contextsBefore);
+
+    // Gone with its contexts attached: changes of the form and the text part reach no
+    // freed score (the sanitizer sees it).
+    ASSERT_TRUE(engine.attach());
+    MDataNode* form = engine.layout->form;
+    form->retain();
+    score->release();
+    score = nullptr;
+    text->changed(0);
+    form->changed(0);
+    form->release();
+    EXPECT_EQ(MEditContext::liveContexts().size(), contextsBefore);
+}
+
+// A text part the project already holds is the one the engine edits.
+TEST_F(LayoutEngine, AStoredTextPartIsKept)
+{
+    constexpr uint32_t kTextPart = eventAttributeId("ScTx");
+    build(std::vector<std::vector<Played>>(1), 4, 2);
+    auto* stored = new MMidiPart("Text");
+    stored->setRoot(root);
+    root->getAttributes().setObject(kTextPart, stored, CmContainer::kModeShared);
+    stored->release();
+    ASSERT_TRUE(score->layout.attach());
+    EXPECT_EQ(score->layout.textContext()->getNode(), stored);
+    EXPECT_EQ(ScoreLayout::textPartOf(nullptr), nullptr);
+}
+
+// A replaced form is the one the engine edits and hears from from the next build on; the
+// replacement undone, the first one again.
+TEST_F(LayoutEngine, AReplacedFormGetsTheEditContext)
+{
+    build(std::vector<std::vector<Played>>(1), 4, 2);
+    ScoreLayout& engine = score->layout;
+    ASSERT_TRUE(engine.attach());
+    ScLayoutForm* first = engine.layout->form;
+    auto* replacement = new ScLayoutForm;
+    auto* command = new MReplaceLayoutCommand(engine.layout, replacement);
+    replacement->release();
+    command->execute();
+    engine.prepareTree();
+    EXPECT_EQ(engine.layout->form, replacement);
+    EXPECT_EQ(engine.formContext()->getNode(), replacement);
+    EXPECT_EQ(score->layoutForm, replacement);
+    command->undo();
+    engine.prepareTree();
+    EXPECT_EQ(engine.formContext()->getNode(), first);
+    EXPECT_EQ(score->layoutForm, first);
+    command->release();
 }
 
 } // namespace
