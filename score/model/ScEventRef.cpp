@@ -17,6 +17,7 @@
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/elements/Note.h"
+#include "score/elements/Quantize.h"
 #include "score/elements/Tuplet.h"
 #include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
@@ -238,6 +239,8 @@ int16_t ScEventRef::getElementKind() const
         return kElChangeClef;
     case MScoreEvent::kTuplet:
         return kElTuplet;
+    case MScoreEvent::kQuantize:
+        return kElQuantize;
     case kStemLengthEventKind:
         return kElNecklen;
     case kGraceStemLengthEventKind:
@@ -262,6 +265,13 @@ El* ScEventRef::createElement() const
         return new ChangeClef(*this);
     case kElTuplet:
         return new Tuplet(*this);
+    case kElQuantize: {
+        // A display quantize from its tick on; its values come from the event's record when
+        // it is attached (Quantize::attach).
+        auto* quantize = new Quantize();
+        quantize->eventRef = new ScEventRef(*this);
+        return quantize;
+    }
     case kElNecklen:
     case kElGraceNecklen: {
         // A stem's stored end: the record's first value, in scaled units of the staff.

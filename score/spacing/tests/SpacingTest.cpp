@@ -1255,6 +1255,92 @@ TEST_F(Spacing, TremoloBeamsStopShortOfTheStemsAndMixedStemsMoveTheEnd)
     EXPECT_EQ(mixed.stems.size(), 2u);
 }
 
+// The stack of a group's beams is the main beam and a beam and a gap for each further level;
+// a level beam inside the staff snaps to the nearest line, one outside whose stack reaches
+// into the staff to a step of a beam and two units, one whose stack stays outside keeps its y.
+TEST_F(Spacing, AFlatBeamSnapsToALineInsideTheStaffOrToAStackStepWhereItsStackReachesIn)
+{
+    Voice* staff = build({{{0, 240, 60}, {240, 240, 64}}}, 4, 1);
+    layOutScore(*score);
+    Chord* head = chordAt(staff, 0);
+    ASSERT_TRUE(head->chordFlags & Chord::kBeamGroupHead);
+    ScoreEngraving& e = engravingOf(*score);
+    e.collect(*head, true);
+    e.setBeamLengths(*head);
+    // unitCopy 4 with thick beams: t 12, g 4; lines 24 apart, the staff 96 high (unit 4).
+    ASSERT_EQ(score->unitCopy, 4);
+    ASSERT_EQ(e.beamThickness(e.thicknessFactor), 12);
+    ASSERT_EQ(e.beamThickness(1.0f), 4);
+    ASSERT_EQ(staffDim(staff, kDimLineDistance), 24);
+    ASSERT_EQ(staffDim(staff, kDimStaffHeight), 100);
+    const uint16_t secondary[] = {ScoreEngraving::kSecondBeam, ScoreEngraving::kThirdBeam, ScoreEngraving::kFourthBeam,
+                                  ScoreEngraving::kFifthBeam};
+    uint16_t bits = 0;
+    for (int32_t n = 0; n <= 4; ++n) {
+        e.shapeFlags = uint16_t(ScoreEngraving::kStemsUp | bits);
+        EXPECT_EQ(e.stackHeight(), 12 + n * 16) << n;
+        if (n < 4)
+            bits = uint16_t(bits | secondary[n]);
+    }
+    struct Case {
+        bool up;
+        int32_t y;
+        int32_t snapped;
+    };
+    // Two beams: a stack of 28; steps of 12 + 2 x 4 = 20.
+    const Case cases[] = {
+        {true, 1, 0},     {true, 11, 0},    {true, 12, 24},  {true, 100, 96},  {true, 0, 0},
+        {true, -27, -20}, {true, -28, -28}, {true, -29, -29}, {true, -9, 0},   {true, -10, -20},
+        {false, 99, 96},  {false, 100, 100 + 0 - 4}, {false, 127, 100 + 20 - 4}, {false, 128, 128},
+        {false, 0, 0},    {false, 110, 100 + 20 - 4}, {false, 109, 100 + 0 - 4}, {false, 113, 100 + 20 - 4},
+    };
+    for (const Case& c : cases) {
+        e.shapeFlags = uint16_t((c.up ? ScoreEngraving::kStemsUp : ScoreEngraving::kStemsDown) | ScoreEngraving::kSecondBeam);
+        EXPECT_EQ(e.snapFlatBeam(c.y), c.snapped) << (c.up ? "up " : "down ") << c.y;
+    }
+}
+
+// A stub is 7 units long, 6 with 32nds, 5 with 64ths and 3 on a tremolo.
+TEST_F(Spacing, AStubIsShorterWithMoreBeamsAndShortestOnATremolo)
+{
+    build({quarters(1)}, 4, 1);
+    ScoreEngraving& e = engravingOf(*score);
+    const int32_t unit = score->unitCopy;
+    struct Case {
+        uint16_t bits;
+        uint8_t tremolo;
+        int32_t length;
+    };
+    const Case cases[] = {{ScoreEngraving::kSecondBeam, 0, 7},
+                          {ScoreEngraving::kSecondBeam | ScoreEngraving::kThirdBeam, 0, 6},
+                          {ScoreEngraving::kSecondBeam | ScoreEngraving::kThirdBeam | ScoreEngraving::kFourthBeam, 0, 5},
+                          {ScoreEngraving::kSecondBeam | ScoreEngraving::kThirdBeam | ScoreEngraving::kFourthBeam |
+                               ScoreEngraving::kFifthBeam, 0, 5},
+                          {ScoreEngraving::kSecondBeam, 1, 3}};
+    for (const Case& c : cases) {
+        e.count = 2;
+        e.isGrace = 0;
+        e.tremolo = c.tremolo;
+        e.shapeFlags = uint16_t(ScoreEngraving::kStemsUp | c.bits);
+        for (int32_t i = 0; i < 2; ++i) {
+            e.chords[i] = ScoreEngraving::Record();
+            e.chords[i].stemUp = 1;
+            e.stemBase[i] = ScPoint{200 * i, 80};
+            e.stemShift[i] = 0;
+        }
+        // The first chord carries a second beam that its neighbour lacks: a stub to its right.
+        e.chords[0].ownBeams = e.chords[0].rightBeams = 2;
+        e.chords[1].ownBeams = e.chords[1].leftBeams = 1;
+        e.line[0] = ScPoint{0, 0};
+        e.line[1] = ScPoint{200, 0};
+        RecordingSink sink;
+        e.drawBeams(sink, ScPoint{0, 0}, ScPoint{200, 0});
+        ASSERT_EQ(sink.segments.size(), 2u) << c.bits;
+        EXPECT_EQ(sink.segments[1].from.x, 0) << c.bits;
+        EXPECT_EQ(sink.segments[1].to.x, c.length * unit) << c.bits << " tremolo " << int(c.tremolo);
+    }
+}
+
 TEST_F(Spacing, AGroupOf1024ChordsIsNotDrawnAndOneOf1023Is)
 {
     Voice* staff = build({quarters(1)}, 4, 1);
