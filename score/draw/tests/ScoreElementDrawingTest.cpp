@@ -1203,3 +1203,68 @@ TEST_F(PageModeBeams, OutsidePageModeTheSecondBeamStacksByScoreUnits)
 
 } } // namespace LUMETRA_UNIT
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// Beamed groups of sixteenths, 32nds and mixed values in page mode at half size: every beam
+// whole pixels thick, the gaps between stacked beams clear.
+TEST_F(PageModeBeams, PageModeBeamsOnTheStaff)
+{
+    frame.viewFlags |= ScoreFrameState::kPageMode;
+    zoom(1, 2);
+    auto* bitmap = new UBitmap(UPoint(560, 200));
+    bitmap->fillColor(UColor(UColor::kWhite));
+    auto* page = new UOffscreen(bitmap);
+    staff->clearElements();
+    auto* opening = add(new Measure);
+    opening->time = staff->time;
+    opening->x = 0;
+    struct Group {
+        int32_t x;
+        int32_t duration[4];
+        int8_t steps[4];
+        bool up;
+    };
+    const Group groups[] = {{60, {120, 120, 120, 120}, {8, 7, 6, 5}, true},
+                            {300, {60, 60, 60, 60}, {9, 9, 9, 9}, true},
+                            {540, {240, 120, 120, 240}, {2, 3, 1, 4}, false},
+                            {780, {180, 60, 120, 120}, {1, 2, 3, 0}, false}};
+    for (const Group& g : groups) {
+        Chord* head = nullptr;
+        Chord* before = nullptr;
+        int32_t at = 0;
+        for (int32_t i = 0; i < 4; ++i) {
+            Chord* c = chord(g.x + 50 * i, g.duration[i],
+                             uint16_t(Chord::kNoteChord | (g.up ? Chord::kStemUp : 0) | (i == 0 ? Chord::kBeamGroupHead : 0)));
+            c->time = at;
+            at += g.duration[i];
+            note(c, g.steps[i]);
+            c->stemOffset = c->headWidthUnits();
+            if (before)
+                before->nextInBeam = c;
+            else
+                head = c;
+            before = c;
+        }
+        engravingOf(*score).layoutGroup(*head);
+    }
+    auto* final = add(new Measure);
+    final->time = staff->end;
+    final->x = 960;
+    final->barline = Measure::kFinalBar;
+    // The elements one by one (a page of its own is not needed for the beams).
+    {
+        ScoreGraphics ctx(score, page);
+        const ScoreZoom half{1, 2};
+        ScoreTransformSaver saver(&half);
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            drawElement(ctx, e);
+    }
+    testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-page-mode-beams");
+    page->release();
+    bitmap->release();
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra::test
