@@ -1341,6 +1341,43 @@ TEST_F(Spacing, AStubIsShorterWithMoreBeamsAndShortestOnATremolo)
     }
 }
 
+// In page mode the ends of a beam go to the device's pixels and back before the rule that
+// levels ends less than 4 units apart; outside page mode they stay where they are.
+TEST_F(Spacing, InPageModeTheBeamsEndsAreRoundedThroughTheDeviceBeforeTheyAreLevelled)
+{
+    build({quarters(1)}, 4, 1);
+    ScoreEngraving& e = engravingOf(*score);
+    // A device of ten-unit pixels.
+    struct TenUnitPixels : RecordingSink {
+        int32_t throughDevice(int32_t y) override { return (y + 5) / 10 * 10; }
+    };
+    struct Case {
+        bool page;
+        int32_t from, to;
+        int32_t drawnFrom, drawnTo;
+    };
+    const Case cases[] = {{false, 13, 27, 13, 27}, {true, 13, 27, 10, 30}, {false, 13, 16, 16, 16},
+                          {true, 13, 16, 10, 20},  {true, 16, 22, 20, 20}};
+    for (const Case& c : cases) {
+        frame.viewFlags = c.page ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+        e.count = 2;
+        e.tremolo = 0;
+        e.shapeFlags = ScoreEngraving::kStemsUp;
+        for (int32_t i = 0; i < 2; ++i) {
+            e.chords[i] = ScoreEngraving::Record();
+            e.chords[i].ownBeams = 1;
+            e.chords[i].stemUp = 1;
+            e.stemBase[i] = ScPoint{200 * i, 80};
+        }
+        TenUnitPixels sink;
+        e.drawBeams(sink, ScPoint{0, c.from}, ScPoint{200, c.to});
+        ASSERT_EQ(sink.segments.size(), 1u);
+        EXPECT_EQ(sink.segments[0].from.y, c.drawnFrom) << c.page << " " << c.from << " " << c.to;
+        EXPECT_EQ(sink.segments[0].to.y, c.drawnTo) << c.page << " " << c.from << " " << c.to;
+    }
+    frame.viewFlags = 0;
+}
+
 TEST_F(Spacing, AGroupOf1024ChordsIsNotDrawnAndOneOf1023Is)
 {
     Voice* staff = build({quarters(1)}, 4, 1);
