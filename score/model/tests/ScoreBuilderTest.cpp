@@ -1147,18 +1147,21 @@ TEST_F(ScoreBuilding, AQuantizeEventQuantizesTheNotesFromItsTickByItsOwnValues)
     struct Case {
         bool event;
         bool record;
+        int16_t recordNotes;
         int32_t noteAt; // where the note at 1950 is shown
         int16_t notes;  // the quantize in force at 1920
     };
-    const Case cases[] = {{false, false, 1920, 240}, {true, true, 1950, 30}, {true, false, 1920, 240}};
+    // A value of 0 or below (a damaged record) quantizes to the tick, dividing by nothing.
+    const Case cases[] = {{false, false, 0, 1920, 240}, {true, true, 30, 1950, 30}, {true, false, 0, 1920, 240},
+                          {true, true, 0, 1950, 0},      {true, true, -30, 1950, -30}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.event) + " " + std::to_string(c.record));
+        SCOPED_TRACE(std::to_string(c.event) + " " + std::to_string(c.record) + " " + std::to_string(c.recordNotes));
         freshTrack();
         open({{0, 480, 72}, {1950, 480, 74}}, 3840);
         setQuantize(240, 240, 0);
         if (c.event) {
             auto* record = new ScQuantizeAttrib();
-            record->notes = 30;
+            record->notes = c.recordNotes;
             record->rests = 60;
             record->flags = 0x1000;
             if (c.record) {
