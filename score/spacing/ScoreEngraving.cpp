@@ -341,6 +341,7 @@ void ScoreEngraving::beamLine(Chord& first, Chord& last)
     }
     // Inner stems keep at least the beamed length: the line turns about the end opposite the
     // contour.
+    const ScPoint unturned[2] = {line[0], line[1]};
     collision = 0;
     innerNoteY = int16_t(up ? INT16_MAX : INT16_MIN);
     for (Chord* c = first.nextInBeam; c && c != &last; c = c->nextInBeam) {
@@ -368,6 +369,16 @@ void ScoreEngraving::beamLine(Chord& first, Chord& last)
     bool flat = forcedFlat || line[0].y == line[1].y;
     if (!forcedFlat && !collision)
         flat = limitSlope(flatStaff);
+    // Turned for an inner stem near one end (a run of steps, a squeezed bar), the line can
+    // stand almost upright: one steeper than the steepest slope allowed is made level, clear
+    // of the inner notes, as a level beam always is.
+    if (collision && !flat &&
+        int64_t(100) * (line[1].x - line[0].x) < int64_t(minSlopeRatio) * std::abs(line[1].y - line[0].y)) {
+        // Level from the ends as the notes gave them, not from the turned far end.
+        line[0] = unturned[0];
+        line[1] = unturned[1];
+        flat = true;
+    }
     if (flat) {
         int32_t y = up ? std::min(line[0].y, line[1].y) : std::max(line[0].y, line[1].y);
         if (innerNoteY != (up ? INT16_MAX : INT16_MIN))

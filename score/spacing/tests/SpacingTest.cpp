@@ -1378,6 +1378,66 @@ TEST_F(Spacing, InPageModeTheBeamsEndsAreRoundedThroughTheDeviceBeforeTheyAreLev
     frame.viewFlags = 0;
 }
 
+// Inner stems too short for the beam line turn it about an end; squeezed into a narrow bar
+// that turn would stand the beam almost upright, so a turned line steeper than the steepest
+// slope allowed is made level instead, clear of every inner note by the beamed length.
+TEST_F(Spacing, ABeamTurnedForItsInnerStemsIsNeverSteeperThanTheSteepestSlope)
+{
+    struct Case {
+        int32_t length;
+        int32_t first, step; // pitches
+        int32_t apart;
+    };
+    const Case cases[] = {{60, 79, 0, 2},  {60, 84, -1, 11}, {60, 84, -1, 4}, {60, 84, -1, 40},
+                          {120, 72, 1, 20}, {120, 72, 1, 79}, {60, 79, 0, 120}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.length) + " " + std::to_string(k.first) + " " + std::to_string(k.apart));
+        const int32_t apart = k.apart;
+        if (score)
+            score->release();
+        score = nullptr;
+        std::vector<Played> notes;
+        for (int32_t i = 0; i < 480 / k.length; ++i)
+            notes.push_back({k.length * i, k.length, k.step == 0 ? (i == 0 || i == 480 / k.length - 1 ? 79 : 84 - i) : k.first + k.step * i});
+        Voice* staff = build({notes}, 4, 1);
+        layOutScore(*score);
+        Chord* head = chordAt(staff, 0);
+        ASSERT_TRUE(head && (head->chordFlags & Chord::kBeamGroupHead));
+        int32_t i = 0;
+        for (Chord* c = head; c; c = c->nextInBeam, ++i)
+            c->x = float(100 + apart * i);
+        ScoreEngraving& e = engravingOf(*score);
+        e.layoutGroup(*head);
+        const int32_t dx = e.line[1].x - e.line[0].x, dy = std::abs(e.line[1].y - e.line[0].y);
+        ASSERT_GT(dx, 0);
+        EXPECT_GE(100LL * dx, int64_t(e.minSlopeRatio) * dy) << "dx " << dx << " dy " << dy;
+        // Every inner stem keeps the beamed length; a level beam lies about as far as the
+        // nearest inner note or the ends' own stems ask, not where the turned far end was.
+        const bool up = (head->chordFlags & Chord::kStemUp) != 0;
+        if (e.line[0].y == e.line[1].y) {
+            const int32_t ends = up ? std::min(e.firstNoteY, e.lastNoteY) - e.minStemLen
+                                    : std::max(e.firstNoteY, e.lastNoteY) + e.minStemLen;
+            const int32_t inner = up ? e.innerNoteY - e.beamStemLen : e.innerNoteY + e.beamStemLen;
+            const int32_t farthest = up ? std::min(ends, inner) : std::max(ends, inner);
+            EXPECT_LE(std::abs(e.line[0].y - farthest), std::max(e.beamStemLen - e.minStemLen, 0) + 2 * staff->stepHeight)
+                << e.line[0].y << " " << farthest;
+        }
+        for (Chord* c = head->nextInBeam; c && c->nextInBeam; c = c->nextInBeam) {
+            int32_t top = INT32_MAX, bottom = INT32_MIN;
+            for (El* n = c->next; n && n->isKind(kElNote); n = n->next) {
+                top = std::min(top, static_cast<Note*>(n)->step * staff->stepHeight);
+                bottom = std::max(bottom, static_cast<Note*>(n)->step * staff->stepHeight);
+            }
+            // A level beam snaps to the nearest line inside the staff: half a line either way.
+            const int32_t snap = e.line[0].y == e.line[1].y ? staffDim(staff, kDimLineDistance) / 2 : 0;
+            if (up)
+                EXPECT_LE(c->stem.y, top - e.beamStemLen + snap) << c->time;
+            else
+                EXPECT_GE(c->stem.y, bottom + e.beamStemLen - snap) << c->time;
+        }
+    }
+}
+
 TEST_F(Spacing, AGroupOf1024ChordsIsNotDrawnAndOneOf1023Is)
 {
     Voice* staff = build({quarters(1)}, 4, 1);
