@@ -241,6 +241,8 @@ int16_t ScEventRef::getElementKind() const
         return kElTuplet;
     case MScoreEvent::kQuantize:
         return kElQuantize;
+    case MScoreEvent::kLayout:
+        return kElSpacer;
     case kStemLengthEventKind:
         return kElNecklen;
     case kGraceStemLengthEventKind:
@@ -271,6 +273,20 @@ El* ScEventRef::createElement() const
         auto* quantize = new Quantize();
         quantize->eventRef = new ScEventRef(*this);
         return quantize;
+    }
+    case kElSpacer: {
+        // The layout tool's spacer: its record holds the offset (x, y), the kind of element it
+        // moves and the event of that element (or none).
+        auto* spacer = new Spacer();
+        spacer->eventRef = new ScEventRef(*this);
+        spacer->flags |= El::kVoiceBound;
+        if (const auto* record = dynamic_cast<const ScSpacerData*>(getScoreData(-1))) {
+            spacer->coord.x = float(record->values[0]);
+            spacer->coord.y = float(record->values[1]);
+            spacer->value = record->values[2];
+            spacer->lastWord = reinterpret_cast<intptr_t>(record->getShared());
+        }
+        return spacer;
     }
     case kElNecklen:
     case kElGraceNecklen: {

@@ -1202,5 +1202,46 @@ TEST_F(ScoreBuilding, AQuantizeEventQuantizesTheNotesFromItsTickByItsOwnValues)
     }
 }
 
+// A layout tool event is a spacer at its tick: its record's offset, the kind of element it
+// moves and that element's event; without a record it moves nothing.
+TEST_F(ScoreBuilding, ALayoutToolEventIsASpacerWithItsRecordsOffsetAndTarget)
+{
+    for (const bool withRecord : {true, false}) {
+        SCOPED_TRACE(withRecord);
+        freshTrack();
+        open({{0, 480, 72}, {480, 480, 74}}, 1920);
+        MEvent* target = part->getNode()->getEvent(1);
+        if (withRecord) {
+            auto* record = new ScSpacerData();
+            record->values[0] = 50;
+            record->values[1] = -6;
+            record->values[2] = Spacer::kMovesChord;
+            record->setShared(target);
+            markEvent(part, MScoreEvent::kLayout, 480, 0, record);
+        } else {
+            auto* bare = new MScoreEvent();
+            bare->setKind(MScoreEvent::kLayout);
+            bare->setStart(480);
+            part->getNode()->addEvent(bare);
+        }
+        Voice* staff = build();
+        std::vector<Spacer*> spacers;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElSpacer))
+                spacers.push_back(static_cast<Spacer*>(e));
+        ASSERT_EQ(spacers.size(), 1u) << listing(staff);
+        const Spacer& spacer = *spacers.front();
+        EXPECT_EQ(spacer.time, 480);
+        EXPECT_TRUE(spacer.hasEvent());
+        EXPECT_EQ(spacer.value, withRecord ? Spacer::kMovesChord : 0);
+        EXPECT_EQ(spacer.coord.x, withRecord ? 50.0f : 0.0f);
+        EXPECT_EQ(spacer.coord.y, withRecord ? -6.0f : 0.0f);
+        EXPECT_EQ(spacer.lastWord, withRecord ? reinterpret_cast<intptr_t>(target) : 0);
+        // The search for a spacer finds it by its target.
+        SpacerMatch byTarget{0, reinterpret_cast<intptr_t>(target)};
+        EXPECT_EQ(byTarget(&spacer), withRecord);
+    }
+}
+
 } } // namespace LUMETRA_UNIT
 } // namespace lumetra::test
