@@ -6,6 +6,8 @@
 #include "score/draw/ScoreLines.h"
 #include "score/draw/ScoreSymbols.h"
 #include "score/draw/ScoreText.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UDrawDevice.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
@@ -157,18 +159,59 @@ void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
 // Beam segments and stems of a beamed group into the element's drawing context.
 class BeamDrawing : public BeamSink {
 public:
-    BeamDrawing(ScoreGraphics& ctx, const Voice* staff) : ctx_(ctx), u_(std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1)) {}
-    void beamSegment(ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t thickness, int32_t) override
+    BeamDrawing(ScoreGraphics& ctx, const Voice* staff, const ScoreEngraving& engraving)
+        : ctx_(ctx), engraving_(engraving), u_(std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1))
     {
+    }
+    void beamSegment(ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t thickness, int32_t gap) override
+    {
+        if (ctx_.getScore() && ctx_.getScore()->pageMode()) {
+            devicePixelSegment(from, to, direction, level, thickness, gap);
+            return;
+        }
         // Further beams stack from the main beam toward the heads.
         const int32_t shift = level * direction * (thickness + 2 * u_);
         const UPoint segment[2] = {UPoint(from.x, from.y + shift), UPoint(to.x, to.y + shift)};
         drawBeam(ctx_, segment, int16_t(direction * thickness), true);
     }
     void stem(const Chord& chord, int32_t, int32_t base, int32_t end) override { drawStemLine(ctx_, chord, base, end); }
+    int32_t throughDevice(int32_t y) override
+    {
+        return ScoreTransform::state().transformActive ? ScoreTransform::scaleInverse(ScoreTransform::scale(y)) : y;
+    }
 
 private:
+    // Page mode draws in whole device pixels, so that stacked beams keep equal thicknesses and
+    // gaps on the page at any zoom: the gap over a further beam is cleared in white first (a
+    // beam drawn over a slanted one of the level before would otherwise merge with it).
+    void devicePixelSegment(ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t thickness, int32_t gap)
+    {
+        UDrawDevice* device = ctx_.getDevice();
+        if (!device)
+            return;
+        // The stem shift is converted on its own, as the stems are.
+        const int32_t shift = engraving_.stemShift[0];
+        const int32_t t = std::max(2, ScoreTransform::scaleLength(thickness));
+        const int32_t g = std::max(1, ScoreTransform::scaleLength(gap));
+        const int32_t stack = level * direction * (t + g);
+        UPoint a(ScoreTransform::toDeviceX(from.x - shift, shift), ScoreTransform::toDeviceY(from.y) + stack);
+        UPoint b(ScoreTransform::toDeviceX(to.x - shift, shift), ScoreTransform::toDeviceY(to.y) + stack);
+        if (level != 0 && ScoreTransform::state().dragState == 0) {
+            device->setPen(UPen(int(UColor::kWhite)));
+            for (int32_t k = 1; k <= g; ++k) {
+                device->moveTo(UPoint(a.x, a.y - direction * k));
+                device->lineTo(UPoint(b.x, b.y - direction * k));
+            }
+        }
+        const ScoreZoom identity = ScoreTransform::kIdentityZoom;
+        const UPoint none(0, 0);
+        ScoreTransformSaver inDevicePixels(&identity, &none);
+        const UPoint segment[2] = {a, b};
+        drawBeam(ctx_, segment, int16_t(direction * (t - 1)), true);
+    }
+
     ScoreGraphics& ctx_;
+    const ScoreEngraving& engraving_;
     int32_t u_;
 };
 
@@ -706,8 +749,9 @@ public:
         };
         // A beamed group's head draws the group's beams and stems.
         if (chord.inDrawnBeam && (chord.chordFlags & Chord::kBeamGroupHead) && chord.staff && chord.staff->score) {
-            BeamDrawing sink(*ctx, chord.staff);
-            engravingOf(*chord.staff->score).drawGroup(const_cast<Chord&>(chord), sink);
+            ScoreEngraving& engraving = engravingOf(*chord.staff->score);
+            BeamDrawing sink(*ctx, chord.staff, engraving);
+            engraving.drawGroup(const_cast<Chord&>(chord), sink);
         }
         if (El* rest = chord.restMember()) {
             ScRect bounds;
@@ -1011,6 +1055,14 @@ public:
     int16_t headWidthDelta(int16_t shape) override
     {
         return shape >= 0 && shape < ScoreSymbols::kHeadShapes ? ScoreSymbols::headWidthDelta[shape] : 0;
+    }
+
+    int32_t pageBeamThickness(const Score& score, float units) override
+    {
+        const ScoreZoom zoom = zoomOf(&score);
+        const int32_t pixels =
+            std::max(1, int32_t(double(units) * zoom.num / std::max<int16_t>(zoom.den, 1) + 0.4999999));
+        return pixelsToUnits(pixels, zoom);
     }
 
     bool clefBounds(const Clef& clef, ScRect& out) override

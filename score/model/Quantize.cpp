@@ -1,9 +1,11 @@
 #include "score/elements/Quantize.h"
 
+#include "score/data/ScMarkRecords.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
 
@@ -17,7 +19,17 @@ bool isTripletValue(int32_t value) { return value % 10 == 0 && value % 3 != 0; }
 
 bool Quantize::accept(ElVisitor& visitor) { return visitor.visitQuantize(this); }
 
-void Quantize::attach(Voice* staff) { setQuantize(this, 0, staff); }
+void Quantize::attach(Voice* staff)
+{
+    // A quantize event holds its own values; a staff's start takes the staff's settings.
+    if (const auto* record = eventRef ? dynamic_cast<const ScQuantizeAttrib*>(eventRef->getScoreData(-1)) : nullptr) {
+        noteValue = record->notes;
+        restValue = record->rests;
+        quantizeFlags = record->flags;
+        return;
+    }
+    setQuantize(this, 0, staff);
+}
 
 void setQuantize(Quantize* quantize, int32_t noteValue, Voice* staff)
 {

@@ -17,6 +17,7 @@
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/elements/Note.h"
+#include "score/elements/Quantize.h"
 #include "score/elements/Tuplet.h"
 #include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
@@ -238,6 +239,10 @@ int16_t ScEventRef::getElementKind() const
         return kElChangeClef;
     case MScoreEvent::kTuplet:
         return kElTuplet;
+    case MScoreEvent::kQuantize:
+        return kElQuantize;
+    case MScoreEvent::kLayout:
+        return kElSpacer;
     case kStemLengthEventKind:
         return kElNecklen;
     case kGraceStemLengthEventKind:
@@ -262,6 +267,27 @@ El* ScEventRef::createElement() const
         return new ChangeClef(*this);
     case kElTuplet:
         return new Tuplet(*this);
+    case kElQuantize: {
+        // A display quantize from its tick on; its values come from the event's record when
+        // it is attached (Quantize::attach).
+        auto* quantize = new Quantize();
+        quantize->eventRef = new ScEventRef(*this);
+        return quantize;
+    }
+    case kElSpacer: {
+        // The layout tool's spacer: its record holds the offset (x, y), the kind of element it
+        // moves and the event of that element (or none).
+        auto* spacer = new Spacer();
+        spacer->eventRef = new ScEventRef(*this);
+        spacer->flags |= El::kVoiceBound;
+        if (const auto* record = dynamic_cast<const ScSpacerData*>(getScoreData(-1))) {
+            spacer->coord.x = float(record->values[0]);
+            spacer->coord.y = float(record->values[1]);
+            spacer->value = record->values[2];
+            spacer->lastWord = reinterpret_cast<intptr_t>(record->getShared());
+        }
+        return spacer;
+    }
     case kElNecklen:
     case kElGraceNecklen: {
         // A stem's stored end: the record's first value, in scaled units of the staff.

@@ -45,6 +45,9 @@ public:
     // A head shape's width less the black head's, in units (0 for the black head and
     // without the drawing layer's symbols).
     virtual int16_t headWidthDelta(int16_t) { return 0; }
+    // A beam `units` score units thick as page mode draws it: whole device pixels at the
+    // score's zoom (at least 1), back in score units; 0 without the drawing layer.
+    virtual int32_t pageBeamThickness(const Score&, float) { return 0; }
     // A tuplet's number or text (the number when the text is empty) in the tuplet text
     // style: its box centred on the line between the two points. False without the style.
     virtual bool tupletNumberBox(const Score*, ScRect&, const ScPoint[2], const char*, int16_t) { return false; }

@@ -8,6 +8,7 @@
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/ScoreTime.h"
 #include "score/model/StemPass.h"
 #include "score/model/Stems.h"
@@ -70,6 +71,11 @@ int32_t ScoreEngraving::lineYAt(int32_t x) const
 int32_t ScoreEngraving::beamThickness(float factor) const
 {
     const int32_t e = score ? score->unitCopy : int32_t(scoreUnit());
+    // Page mode draws whole device pixels; the layout reckons with what will be drawn.
+    if (score && score->pageMode())
+        if (ScorePainter* painter = scorePainter())
+            if (const int32_t units = painter->pageBeamThickness(*score, factor * float(e)); units > 0)
+                return units;
     return std::max<int32_t>(int32_t(factor * float(e)), 1);
 }
 
@@ -335,6 +341,7 @@ void ScoreEngraving::beamLine(Chord& first, Chord& last)
     }
     // Inner stems keep at least the beamed length: the line turns about the end opposite the
     // contour.
+    const ScPoint unturned[2] = {line[0], line[1]};
     collision = 0;
     innerNoteY = int16_t(up ? INT16_MAX : INT16_MIN);
     for (Chord* c = first.nextInBeam; c && c != &last; c = c->nextInBeam) {
@@ -362,6 +369,16 @@ void ScoreEngraving::beamLine(Chord& first, Chord& last)
     bool flat = forcedFlat || line[0].y == line[1].y;
     if (!forcedFlat && !collision)
         flat = limitSlope(flatStaff);
+    // Turned for an inner stem near one end (a run of steps, a squeezed bar), the line can
+    // stand almost upright: one steeper than the steepest slope allowed is made level, clear
+    // of the inner notes, as a level beam always is.
+    if (collision && !flat &&
+        int64_t(100) * (line[1].x - line[0].x) < int64_t(minSlopeRatio) * std::abs(line[1].y - line[0].y)) {
+        // Level from the ends as the notes gave them, not from the turned far end.
+        line[0] = unturned[0];
+        line[1] = unturned[1];
+        flat = true;
+    }
     if (flat) {
         int32_t y = up ? std::min(line[0].y, line[1].y) : std::max(line[0].y, line[1].y);
         if (innerNoteY != (up ? INT16_MAX : INT16_MIN))
@@ -486,7 +503,9 @@ void ScoreEngraving::segment(BeamSink& sink, ScPoint from, ScPoint to, int32_t d
         return;
     // Where the segment's body lies over each stem it crosses, stacked as the drawing stacks
     // it: a stem up reaches the body's top, a stem down its bottom, the farthest one winning.
-    const int32_t shift = level * direction * (thickness + 2 * stackUnit);
+    // Page mode stacks by whole pixels: a beam and a gap (see the drawing).
+    const int32_t step = score && score->pageMode() ? thickness + gap : thickness + 2 * stackUnit;
+    const int32_t shift = level * direction * step;
     for (int32_t i = std::max(firstChord, 0); i <= lastChord && i < count; ++i) {
         const int32_t x = stemBase[i].x + stemShift[i];
         if (x < std::min(from.x, to.x) || x > std::max(from.x, to.x))
@@ -515,6 +534,10 @@ void ScoreEngraving::drawBeams(BeamSink& sink, ScPoint from, ScPoint to)
         from.x -= k;
     if (count > 0 && chords[count - 1].rightBeams > 1)
         to.x += k;
+    if (score && score->pageMode()) {
+        from.y = sink.throughDevice(from.y);
+        to.y = sink.throughDevice(to.y);
+    }
     if (std::abs(from.y - to.y) < 4)
         from.y = to.y;
     const bool up = stemsUp();

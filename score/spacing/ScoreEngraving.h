@@ -25,6 +25,8 @@ public:
     virtual void beamSegment(ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t thickness,
                              int32_t gap) = 0;
     virtual void stem(const Chord& chord, int32_t x, int32_t base, int32_t end) = 0;
+    // A y rounded to the device's pixels and back (page mode rounds the beam's ends so).
+    virtual int32_t throughDevice(int32_t y) { return y; }
 };
 
 class ScoreEngraving {

@@ -822,5 +822,52 @@ TEST_F(ScoreEditorWhilePlaying, ShiftUpWhileTheProjectPlaysMovesAClickedMelodyNo
     application->release();
 }
 
+// Beamed sixteenths, 32nds, eighths and dotted pairs in the window switched to page mode by
+// its Scores menu: the beams are drawn in whole pixels with the gaps between stacked beams
+// clear.
+TEST_F(ScoreEditorInTheProgram, PageModeDrawsTheBeamsOfTheOpenedPartsInWholePixels)
+{
+    PApplication* application = startOnTheDemo(&importBeamedThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    UWindow* opened = nullptr;
+    ScoreEditController* unit = nullptr;
+    UScoreView* editView = nullptr;
+    runSteps(*application,
+             afterOpening(*application, document, parts,
+                          {
+                              [&] {
+                                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                                  if (!scriptPlayed(host) || windows.empty())
+                                      return false;
+                                  opened = windows.front().window;
+                                  unit = windows.front().unit;
+                                  editView = unit->getScoreView();
+                                  return host.scriptMenuChoice({"MIDI", "Scores", "Page Mode"});
+                              },
+                              [&] {
+                                  if (!scriptPlayed(host) || unit->getScoreView() == editView)
+                                      return false;
+                                  ScoreFrame* frame = unit->getScoreView()->getScoreFrame();
+                                  Score* score = frame ? frame->getScore() : nullptr;
+                                  EXPECT_TRUE(score && score->pageMode());
+                                  int32_t groups = 0;
+                                  for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+                                      for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                                          if (e->isKindOf(kElChord) && static_cast<Chord*>(e)->inDrawnBeam &&
+                                              (static_cast<Chord*>(e)->chordFlags & Chord::kBeamGroupHead))
+                                              ++groups;
+                                  EXPECT_GT(groups, 10) << "the parts' notes are beamed";
+                                  const raster::PixelMap& desktop = host.server().composite();
+                                  expectGolden(cropped(desktop, opened->getFrame()), LUMETRA_APP_TEST_DATA,
+                                               "score-editor-page-mode-beams");
+                                  return true;
+                              },
+                          }));
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 }} // namespace
 } // namespace lumetra::testing

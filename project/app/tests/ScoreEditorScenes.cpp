@@ -71,7 +71,12 @@ std::vector<int32_t> melodyPitches()
     return pitches;
 }
 
-bool importThreeTrackFile(const std::filesystem::path& folder, const std::string& project)
+namespace {
+
+// The three tracks written as a file of two bars of 4/4 and two of 3/4 and imported with
+// lumetra-cli.
+bool importTracks(const std::filesystem::path& folder, const std::string& project, const std::vector<CsvNote>& melody,
+                  const std::vector<CsvNote>& chords, const std::vector<CsvNote>& bass)
 {
     const std::filesystem::path csv = folder / "trio.csv";
     const std::filesystem::path midi = folder / "trio.mid";
@@ -80,12 +85,46 @@ bool importThreeTrackFile(const std::filesystem::path& folder, const std::string
         out << "0, 0, Header, 1, 4, 480\n"
                "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
                "1, 3840, Time_signature, 3, 2, 24, 8\n1, 6720, End_track\n"
-            << csvTrack(2, "Melody", 0, kMelody) << csvTrack(3, "Chords", 1, kChords) << csvTrack(4, "Bass", 2, kBass)
+            << csvTrack(2, "Melody", 0, melody) << csvTrack(3, "Chords", 1, chords) << csvTrack(4, "Bass", 2, bass)
             << "0, 0, End_of_file\n";
     }
     const std::string quiet = " >/dev/null 2>&1";
     return runCommand("/usr/bin/csvmidi " + quoted(csv) + " " + quoted(midi) + quiet) == 0 &&
            runCommand(demoCliCommand(folder) + "import-midi " + quoted(std::filesystem::path(project)) + " " + quoted(midi) + quiet) == 0;
+}
+
+// n notes of `length` from `start`, stepping by `step` semitones from `pitch`.
+void run(std::vector<CsvNote>& notes, int32_t start, int32_t n, int32_t length, int32_t pitch, int32_t step)
+{
+    for (int32_t i = 0; i < n; ++i)
+        notes.push_back({start + i * length, length, pitch + i * step});
+}
+
+} // namespace
+
+bool importThreeTrackFile(const std::filesystem::path& folder, const std::string& project)
+{
+    return importTracks(folder, project, kMelody, kChords, kBass);
+}
+
+bool importBeamedThreeTrackFile(const std::filesystem::path& folder, const std::string& project)
+{
+    std::vector<CsvNote> melody, chords, bass;
+    run(melody, 0, 8, 120, 72, 1);      // sixteenths rising
+    run(melody, 960, 8, 60, 84, -1);    // 32nds falling
+    run(melody, 1440, 2, 240, 79, -3);  // eighths
+    run(melody, 1920, 16, 120, 76, 0);  // sixteenths on one pitch
+    melody.push_back({3840, 360, 81});  // a dotted eighth and a sixteenth, twice
+    melody.push_back({4200, 120, 79});
+    melody.push_back({4320, 360, 77});
+    melody.push_back({4680, 120, 76});
+    run(melody, 4800, 4, 120, 74, 2);
+    run(melody, 5280, 12, 120, 84, -1);
+    run(chords, 0, 32, 120, 64, 0);     // sixteenths on one pitch below the middle line
+    run(chords, 3840, 12, 240, 67, 0);  // eighths
+    run(bass, 0, 16, 240, 48, 0);       // eighths
+    run(bass, 3840, 24, 120, 43, 0);    // sixteenths
+    return importTracks(folder, project, melody, chords, bass);
 }
 
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document)

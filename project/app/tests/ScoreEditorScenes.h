@@ -28,6 +28,8 @@ namespace lumetra::testing {
 std::vector<int32_t> melodyPitches();
 // Imports the three-track file into the demo project with lumetra-cli.
 bool importThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
+// The same tracks and bars in beamed sixteenths, 32nds, eighths and dotted pairs.
+bool importBeamedThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
 // The parts of the three imported tracks (the project's last three), in track order.
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document);
 

@@ -15,6 +15,7 @@
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/settings/ScSettingsSets.h"
+#include "score/spacing/ScoreEngraving.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UGeometry.h"
 #include "ui/draw/UOffscreen.h"
@@ -1043,4 +1044,227 @@ TEST_F(ElementDrawing, ABarOnTheStaff)
 }
 
 }} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// Two sixteenths on one pitch under a level beam, stems up, laid out at the score's zoom.
+class PageModeBeams : public ElementDrawing {
+protected:
+    void SetUp() override
+    {
+        ElementDrawing::SetUp();
+        installScoreElementPainter();
+    }
+    void TearDown() override
+    {
+        frame.viewFlags &= ~uint32_t(ScoreFrameState::kPageMode);
+        ScoreTransform::state().dragState = 0;
+        ElementDrawing::TearDown();
+    }
+    Chord* group(bool page, int16_t num, int16_t den)
+    {
+        staff->clearElements();
+        frame.viewFlags = page ? (frame.viewFlags | ScoreFrameState::kPageMode)
+                               : (frame.viewFlags & ~uint32_t(ScoreFrameState::kPageMode));
+        zoom(num, den);
+        Chord* a = chord(100, 120, uint16_t(Chord::kNoteChord | Chord::kStemUp | Chord::kBeamGroupHead));
+        note(a, 6);
+        Chord* b = chord(300, 120, uint16_t(Chord::kNoteChord | Chord::kStemUp));
+        b->time = 120;
+        note(b, 6)->time = 120;
+        a->nextInBeam = b;
+        for (Chord* c : {a, b})
+            c->stemOffset = c->headWidthUnits();
+        engravingOf(*score).layoutGroup(*a);
+        return a;
+    }
+    // Every device call the group's head makes at the score's zoom.
+    std::vector<std::string> drawAtZoom(Chord* head)
+    {
+        device->calls.clear();
+        ScoreGraphics ctx(score, device);
+        const ScoreZoom z{score->zoomNum, score->zoomDen};
+        ScoreTransformSaver saver(&z);
+        drawElement(ctx, head);
+        return device->calls;
+    }
+    struct Rect {
+        int l, t, r, b;
+    };
+    static std::vector<Rect> fills(const std::vector<std::string>& calls)
+    {
+        std::vector<Rect> out;
+        for (const std::string& c : calls) {
+            Rect r{};
+            if (std::sscanf(c.c_str(), "fillRect %d,%d,%d,%d", &r.l, &r.t, &r.r, &r.b) == 4)
+                out.push_back(r);
+        }
+        return out;
+    }
+    // The rows of the one-pixel lines drawn after a pen change and before a fill (the stems'
+    // lines come after the beams).
+    static std::vector<int> penLines(const std::vector<std::string>& calls)
+    {
+        std::vector<int> rows, pending;
+        bool afterPen = false;
+        for (const std::string& c : calls) {
+            int x = 0, y = 0;
+            if (c == "setPen") {
+                afterPen = true;
+                pending.clear();
+            } else if (c.rfind("fill", 0) == 0) {
+                rows.insert(rows.end(), pending.begin(), pending.end());
+                pending.clear();
+                afterPen = false;
+            } else if (afterPen && std::sscanf(c.c_str(), "moveTo %d,%d", &x, &y) == 2) {
+                pending.push_back(y);
+            }
+        }
+        return rows;
+    }
+};
+
+// In page mode a beam is as thick as whole device pixels at the score's zoom make it (at
+// least one), back in score units; outside page mode trunc(factor x unit) at every zoom.
+TEST_F(PageModeBeams, TheBeamThicknessIsWholeDevicePixelsInPageModeOnly)
+{
+    struct Case {
+        bool page;
+        int16_t num, den;
+        int32_t thick, thin;
+    };
+    // unitCopy 4: 8 and 4 score units; at 3/16 1.5 and 0.75 pixels round to 1, at 1/16 0.5 and
+    // 0.25 to none, which counts as one.
+    const Case cases[] = {{false, 3, 16, 8, 4}, {true, 1, 1, 8, 4}, {true, 1, 2, 8, 4},
+                          {true, 1, 3, 9, 3},   {true, 3, 16, 5, 5}, {true, 1, 16, 16, 16}};
+    for (const Case& c : cases) {
+        group(c.page, c.num, c.den);
+        ScoreEngraving& e = engravingOf(*score);
+        EXPECT_EQ(e.beamThickness(2.0f), c.thick) << c.page << " " << c.num << "/" << c.den;
+        EXPECT_EQ(e.beamThickness(1.0f), c.thin) << c.page << " " << c.num << "/" << c.den;
+    }
+}
+
+// Page mode draws the beams in device pixels: t rows (the thickness of the factor, at least
+// 2), the second beam t + g rows below the first (g the thickness of 1.0, at least 1) with
+// the g rows between them cleared in white first, unless something is being dragged.
+TEST_F(PageModeBeams, APageModeBeamStacksByWholePixelsAndClearsItsGap)
+{
+    struct Case {
+        int16_t num, den;
+        int32_t dragState;
+        int t, g;
+    };
+    // The default beams are thick (factor 3.0, 12 score units); the gap's factor 1.0 is 4 units.
+    // At 1/16 both are one pixel: the beam is drawn two.
+    const Case cases[] = {{1, 2, 0, 6, 2}, {1, 3, 0, 4, 1}, {3, 16, 0, 2, 1}, {1, 16, 0, 2, 1}, {1, 2, 1, 6, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den) + " drag " + std::to_string(c.dragState));
+        Chord* head = group(true, c.num, c.den);
+        ScoreTransform::state().dragState = int16_t(c.dragState);
+        const std::vector<std::string> calls = drawAtZoom(head);
+        ScoreTransform::state().dragState = 0;
+        if (c.dragState) {
+            // While dragging (a level beam is then a polygon) no gap is cleared.
+            EXPECT_TRUE(penLines(calls).empty());
+            continue;
+        }
+        const std::vector<Rect> beams = fills(calls);
+        ASSERT_EQ(beams.size(), 2u);
+        EXPECT_EQ(beams[0].b - beams[0].t, c.t);
+        EXPECT_EQ(beams[1].b - beams[1].t, c.t);
+        EXPECT_EQ(beams[1].t, beams[0].t + c.t + c.g);
+        EXPECT_EQ(beams[1].l, beams[0].l);
+        std::vector<int> expected;
+        for (int k = 1; k <= c.g; ++k)
+            expected.push_back(beams[1].t - k);
+        EXPECT_EQ(penLines(calls), expected);
+    }
+}
+
+// Outside page mode the second beam lies t + 2u score units below the first, scaled, and no
+// gap is cleared.
+TEST_F(PageModeBeams, OutsidePageModeTheSecondBeamStacksByScoreUnits)
+{
+    Chord* head = group(false, 1, 2);
+    const std::vector<std::string> calls = drawAtZoom(head);
+    const std::vector<Rect> beams = fills(calls);
+    ASSERT_EQ(beams.size(), 2u);
+    // 12 units thick (+1 row for the inclusive edge), 12 + 2 x 4 apart, scaled by 1/2.
+    const ScoreZoom half{1, 2};
+    ScoreTransformSaver saver(&half);
+    const int32_t y = head->stem.y;
+    EXPECT_EQ(beams[0].b - beams[0].t, ScoreTransform::scale(y + 12) - ScoreTransform::scale(y) + 1);
+    EXPECT_EQ(beams[1].t - beams[0].t, ScoreTransform::scale(y + 20) - ScoreTransform::scale(y));
+    EXPECT_TRUE(penLines(calls).empty());
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// Beamed groups of sixteenths, 32nds and mixed values in page mode at half size: every beam
+// whole pixels thick, the gaps between stacked beams clear.
+TEST_F(PageModeBeams, PageModeBeamsOnTheStaff)
+{
+    frame.viewFlags |= ScoreFrameState::kPageMode;
+    zoom(1, 2);
+    auto* bitmap = new UBitmap(UPoint(560, 200));
+    bitmap->fillColor(UColor(UColor::kWhite));
+    auto* page = new UOffscreen(bitmap);
+    staff->clearElements();
+    auto* opening = add(new Measure);
+    opening->time = staff->time;
+    opening->x = 0;
+    struct Group {
+        int32_t x;
+        int32_t duration[4];
+        int8_t steps[4];
+        bool up;
+    };
+    const Group groups[] = {{60, {120, 120, 120, 120}, {8, 7, 6, 5}, true},
+                            {300, {60, 60, 60, 60}, {9, 9, 9, 9}, true},
+                            {540, {240, 120, 120, 240}, {2, 3, 1, 4}, false},
+                            {780, {180, 60, 120, 120}, {1, 2, 3, 0}, false}};
+    for (const Group& g : groups) {
+        Chord* head = nullptr;
+        Chord* before = nullptr;
+        int32_t at = 0;
+        for (int32_t i = 0; i < 4; ++i) {
+            Chord* c = chord(g.x + 50 * i, g.duration[i],
+                             uint16_t(Chord::kNoteChord | (g.up ? Chord::kStemUp : 0) | (i == 0 ? Chord::kBeamGroupHead : 0)));
+            c->time = at;
+            at += g.duration[i];
+            note(c, g.steps[i]);
+            c->stemOffset = c->headWidthUnits();
+            if (before)
+                before->nextInBeam = c;
+            else
+                head = c;
+            before = c;
+        }
+        engravingOf(*score).layoutGroup(*head);
+    }
+    auto* final = add(new Measure);
+    final->time = staff->end;
+    final->x = 960;
+    final->barline = Measure::kFinalBar;
+    // The elements one by one (a page of its own is not needed for the beams).
+    {
+        ScoreGraphics ctx(score, page);
+        const ScoreZoom half{1, 2};
+        ScoreTransformSaver saver(&half);
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            drawElement(ctx, e);
+    }
+    testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-page-mode-beams");
+    page->release();
+    bitmap->release();
+}
+
+} } // namespace LUMETRA_UNIT
 } // namespace lumetra::test

@@ -1135,3 +1135,113 @@ TEST_F(ScoreBuilding, ADraggedStemEndComesBackAfterARebuildInTheVoiceItWasDragge
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// A quantize score event is a display quantize from its tick on: its own note, rest and flag
+// values (the staff's when it carries no record), read before a clef at the same tick, and
+// the notes after it quantized by it.
+TEST_F(ScoreBuilding, AQuantizeEventQuantizesTheNotesFromItsTickByItsOwnValues)
+{
+    struct Case {
+        bool event;
+        bool record;
+        int16_t recordNotes;
+        int32_t noteAt; // where the note at 1950 is shown
+        int16_t notes;  // the quantize in force at 1920
+    };
+    // A value of 0 or below (a damaged record) quantizes to the tick, dividing by nothing.
+    const Case cases[] = {{false, false, 0, 1920, 240}, {true, true, 30, 1950, 30}, {true, false, 0, 1920, 240},
+                          {true, true, 0, 1950, 0},      {true, true, -30, 1950, -30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.event) + " " + std::to_string(c.record) + " " + std::to_string(c.recordNotes));
+        freshTrack();
+        open({{0, 480, 72}, {1950, 480, 74}}, 3840);
+        setQuantize(240, 240, 0);
+        if (c.event) {
+            auto* record = new ScQuantizeAttrib();
+            record->notes = c.recordNotes;
+            record->rests = 60;
+            record->flags = 0x1000;
+            if (c.record) {
+                markEvent(part, MScoreEvent::kQuantize, 1920, 0, record);
+            } else {
+                auto* bare = new MScoreEvent();
+                bare->setKind(MScoreEvent::kQuantize);
+                bare->setStart(1920);
+                part->getNode()->addEvent(bare);
+                record->release();
+            }
+            markEvent(part, MScoreEvent::kClef, 1920, 0, new ScLongValue(kClefBass, 0));
+        }
+        Voice* staff = build();
+        Quantize* there = nullptr;
+        int32_t noteAt = -1;
+        bool clefAfter = false;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+            if (e->isKind(kElQuantize) && e->time == 1920)
+                there = static_cast<Quantize*>(e);
+            if (e->isKind(kElChangeClef))
+                clefAfter = there != nullptr;
+            // The note's first piece (a note over a beat is shown tied).
+            if (e->isKind(kElNote) && static_cast<Note*>(e)->displayPitch == 74 && noteAt < 0)
+                noteAt = e->time;
+        }
+        EXPECT_EQ(noteAt, c.noteAt) << listing(staff);
+        if (!c.event) {
+            EXPECT_EQ(there, nullptr);
+            continue;
+        }
+        ASSERT_NE(there, nullptr) << listing(staff);
+        EXPECT_TRUE(there->hasEvent());
+        EXPECT_EQ(there->noteValue, c.notes);
+        EXPECT_EQ(there->restValue, c.record ? 60 : 240);
+        EXPECT_EQ(there->quantizeFlags, c.record ? 0x1000 : 0);
+        EXPECT_TRUE(clefAfter) << "the quantize sorts before the clef at its tick";
+    }
+}
+
+// A layout tool event is a spacer at its tick: its record's offset, the kind of element it
+// moves and that element's event; without a record it moves nothing.
+TEST_F(ScoreBuilding, ALayoutToolEventIsASpacerWithItsRecordsOffsetAndTarget)
+{
+    for (const bool withRecord : {true, false}) {
+        SCOPED_TRACE(withRecord);
+        freshTrack();
+        open({{0, 480, 72}, {480, 480, 74}}, 1920);
+        MEvent* target = part->getNode()->getEvent(1);
+        if (withRecord) {
+            auto* record = new ScSpacerData();
+            record->values[0] = 50;
+            record->values[1] = -6;
+            record->values[2] = Spacer::kMovesChord;
+            record->setShared(target);
+            markEvent(part, MScoreEvent::kLayout, 480, 0, record);
+        } else {
+            auto* bare = new MScoreEvent();
+            bare->setKind(MScoreEvent::kLayout);
+            bare->setStart(480);
+            part->getNode()->addEvent(bare);
+        }
+        Voice* staff = build();
+        std::vector<Spacer*> spacers;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElSpacer))
+                spacers.push_back(static_cast<Spacer*>(e));
+        ASSERT_EQ(spacers.size(), 1u) << listing(staff);
+        const Spacer& spacer = *spacers.front();
+        EXPECT_EQ(spacer.time, 480);
+        EXPECT_TRUE(spacer.hasEvent());
+        EXPECT_EQ(spacer.value, withRecord ? Spacer::kMovesChord : 0);
+        EXPECT_EQ(spacer.coord.x, withRecord ? 50.0f : 0.0f);
+        EXPECT_EQ(spacer.coord.y, withRecord ? -6.0f : 0.0f);
+        EXPECT_EQ(spacer.lastWord, withRecord ? reinterpret_cast<intptr_t>(target) : 0);
+        // The search for a spacer finds it by its target.
+        SpacerMatch byTarget{0, reinterpret_cast<intptr_t>(target)};
+        EXPECT_EQ(byTarget(&spacer), withRecord);
+    }
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra::test

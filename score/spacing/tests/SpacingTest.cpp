@@ -1255,6 +1255,189 @@ TEST_F(Spacing, TremoloBeamsStopShortOfTheStemsAndMixedStemsMoveTheEnd)
     EXPECT_EQ(mixed.stems.size(), 2u);
 }
 
+// The stack of a group's beams is the main beam and a beam and a gap for each further level;
+// a level beam inside the staff snaps to the nearest line, one outside whose stack reaches
+// into the staff to a step of a beam and two units, one whose stack stays outside keeps its y.
+TEST_F(Spacing, AFlatBeamSnapsToALineInsideTheStaffOrToAStackStepWhereItsStackReachesIn)
+{
+    Voice* staff = build({{{0, 240, 60}, {240, 240, 64}}}, 4, 1);
+    layOutScore(*score);
+    Chord* head = chordAt(staff, 0);
+    ASSERT_TRUE(head->chordFlags & Chord::kBeamGroupHead);
+    ScoreEngraving& e = engravingOf(*score);
+    e.collect(*head, true);
+    e.setBeamLengths(*head);
+    // unitCopy 4 with thick beams: t 12, g 4; lines 24 apart, the staff 96 high (unit 4).
+    ASSERT_EQ(score->unitCopy, 4);
+    ASSERT_EQ(e.beamThickness(e.thicknessFactor), 12);
+    ASSERT_EQ(e.beamThickness(1.0f), 4);
+    ASSERT_EQ(staffDim(staff, kDimLineDistance), 24);
+    ASSERT_EQ(staffDim(staff, kDimStaffHeight), 100);
+    const uint16_t secondary[] = {ScoreEngraving::kSecondBeam, ScoreEngraving::kThirdBeam, ScoreEngraving::kFourthBeam,
+                                  ScoreEngraving::kFifthBeam};
+    uint16_t bits = 0;
+    for (int32_t n = 0; n <= 4; ++n) {
+        e.shapeFlags = uint16_t(ScoreEngraving::kStemsUp | bits);
+        EXPECT_EQ(e.stackHeight(), 12 + n * 16) << n;
+        if (n < 4)
+            bits = uint16_t(bits | secondary[n]);
+    }
+    struct Case {
+        bool up;
+        int32_t y;
+        int32_t snapped;
+    };
+    // Two beams: a stack of 28; steps of 12 + 2 x 4 = 20.
+    const Case cases[] = {
+        {true, 1, 0},     {true, 11, 0},    {true, 12, 24},  {true, 100, 96},  {true, 0, 0},
+        {true, -27, -20}, {true, -28, -28}, {true, -29, -29}, {true, -9, 0},   {true, -10, -20},
+        {false, 99, 96},  {false, 100, 100 + 0 - 4}, {false, 127, 100 + 20 - 4}, {false, 128, 128},
+        {false, 0, 0},    {false, 110, 100 + 20 - 4}, {false, 109, 100 + 0 - 4}, {false, 113, 100 + 20 - 4},
+    };
+    for (const Case& c : cases) {
+        e.shapeFlags = uint16_t((c.up ? ScoreEngraving::kStemsUp : ScoreEngraving::kStemsDown) | ScoreEngraving::kSecondBeam);
+        EXPECT_EQ(e.snapFlatBeam(c.y), c.snapped) << (c.up ? "up " : "down ") << c.y;
+    }
+}
+
+// A stub is 7 units long, 6 with 32nds, 5 with 64ths and 3 on a tremolo.
+TEST_F(Spacing, AStubIsShorterWithMoreBeamsAndShortestOnATremolo)
+{
+    build({quarters(1)}, 4, 1);
+    ScoreEngraving& e = engravingOf(*score);
+    const int32_t unit = score->unitCopy;
+    struct Case {
+        uint16_t bits;
+        uint8_t tremolo;
+        int32_t length;
+    };
+    const Case cases[] = {{ScoreEngraving::kSecondBeam, 0, 7},
+                          {ScoreEngraving::kSecondBeam | ScoreEngraving::kThirdBeam, 0, 6},
+                          {ScoreEngraving::kSecondBeam | ScoreEngraving::kThirdBeam | ScoreEngraving::kFourthBeam, 0, 5},
+                          {ScoreEngraving::kSecondBeam | ScoreEngraving::kThirdBeam | ScoreEngraving::kFourthBeam |
+                               ScoreEngraving::kFifthBeam, 0, 5},
+                          {ScoreEngraving::kSecondBeam, 1, 3}};
+    for (const Case& c : cases) {
+        e.count = 2;
+        e.isGrace = 0;
+        e.tremolo = c.tremolo;
+        e.shapeFlags = uint16_t(ScoreEngraving::kStemsUp | c.bits);
+        for (int32_t i = 0; i < 2; ++i) {
+            e.chords[i] = ScoreEngraving::Record();
+            e.chords[i].stemUp = 1;
+            e.stemBase[i] = ScPoint{200 * i, 80};
+            e.stemShift[i] = 0;
+        }
+        // The first chord carries a second beam that its neighbour lacks: a stub to its right.
+        e.chords[0].ownBeams = e.chords[0].rightBeams = 2;
+        e.chords[1].ownBeams = e.chords[1].leftBeams = 1;
+        e.line[0] = ScPoint{0, 0};
+        e.line[1] = ScPoint{200, 0};
+        RecordingSink sink;
+        e.drawBeams(sink, ScPoint{0, 0}, ScPoint{200, 0});
+        ASSERT_EQ(sink.segments.size(), 2u) << c.bits;
+        EXPECT_EQ(sink.segments[1].from.x, 0) << c.bits;
+        EXPECT_EQ(sink.segments[1].to.x, c.length * unit) << c.bits << " tremolo " << int(c.tremolo);
+    }
+}
+
+// In page mode the ends of a beam go to the device's pixels and back before the rule that
+// levels ends less than 4 units apart; outside page mode they stay where they are.
+TEST_F(Spacing, InPageModeTheBeamsEndsAreRoundedThroughTheDeviceBeforeTheyAreLevelled)
+{
+    build({quarters(1)}, 4, 1);
+    ScoreEngraving& e = engravingOf(*score);
+    // A device of ten-unit pixels.
+    struct TenUnitPixels : RecordingSink {
+        int32_t throughDevice(int32_t y) override { return (y + 5) / 10 * 10; }
+    };
+    struct Case {
+        bool page;
+        int32_t from, to;
+        int32_t drawnFrom, drawnTo;
+    };
+    const Case cases[] = {{false, 13, 27, 13, 27}, {true, 13, 27, 10, 30}, {false, 13, 16, 16, 16},
+                          {true, 13, 16, 10, 20},  {true, 16, 22, 20, 20}};
+    for (const Case& c : cases) {
+        frame.viewFlags = c.page ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+        e.count = 2;
+        e.tremolo = 0;
+        e.shapeFlags = ScoreEngraving::kStemsUp;
+        for (int32_t i = 0; i < 2; ++i) {
+            e.chords[i] = ScoreEngraving::Record();
+            e.chords[i].ownBeams = 1;
+            e.chords[i].stemUp = 1;
+            e.stemBase[i] = ScPoint{200 * i, 80};
+        }
+        TenUnitPixels sink;
+        e.drawBeams(sink, ScPoint{0, c.from}, ScPoint{200, c.to});
+        ASSERT_EQ(sink.segments.size(), 1u);
+        EXPECT_EQ(sink.segments[0].from.y, c.drawnFrom) << c.page << " " << c.from << " " << c.to;
+        EXPECT_EQ(sink.segments[0].to.y, c.drawnTo) << c.page << " " << c.from << " " << c.to;
+    }
+    frame.viewFlags = 0;
+}
+
+// Inner stems too short for the beam line turn it about an end; squeezed into a narrow bar
+// that turn would stand the beam almost upright, so a turned line steeper than the steepest
+// slope allowed is made level instead, clear of every inner note by the beamed length.
+TEST_F(Spacing, ABeamTurnedForItsInnerStemsIsNeverSteeperThanTheSteepestSlope)
+{
+    struct Case {
+        int32_t length;
+        int32_t first, step; // pitches
+        int32_t apart;
+    };
+    const Case cases[] = {{60, 79, 0, 2},  {60, 84, -1, 11}, {60, 84, -1, 4}, {60, 84, -1, 40},
+                          {120, 72, 1, 20}, {120, 72, 1, 79}, {60, 79, 0, 120}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.length) + " " + std::to_string(k.first) + " " + std::to_string(k.apart));
+        const int32_t apart = k.apart;
+        if (score)
+            score->release();
+        score = nullptr;
+        std::vector<Played> notes;
+        for (int32_t i = 0; i < 480 / k.length; ++i)
+            notes.push_back({k.length * i, k.length, k.step == 0 ? (i == 0 || i == 480 / k.length - 1 ? 79 : 84 - i) : k.first + k.step * i});
+        Voice* staff = build({notes}, 4, 1);
+        layOutScore(*score);
+        Chord* head = chordAt(staff, 0);
+        ASSERT_TRUE(head && (head->chordFlags & Chord::kBeamGroupHead));
+        int32_t i = 0;
+        for (Chord* c = head; c; c = c->nextInBeam, ++i)
+            c->x = float(100 + apart * i);
+        ScoreEngraving& e = engravingOf(*score);
+        e.layoutGroup(*head);
+        const int32_t dx = e.line[1].x - e.line[0].x, dy = std::abs(e.line[1].y - e.line[0].y);
+        ASSERT_GT(dx, 0);
+        EXPECT_GE(100LL * dx, int64_t(e.minSlopeRatio) * dy) << "dx " << dx << " dy " << dy;
+        // Every inner stem keeps the beamed length; a level beam lies about as far as the
+        // nearest inner note or the ends' own stems ask, not where the turned far end was.
+        const bool up = (head->chordFlags & Chord::kStemUp) != 0;
+        if (e.line[0].y == e.line[1].y) {
+            const int32_t ends = up ? std::min(e.firstNoteY, e.lastNoteY) - e.minStemLen
+                                    : std::max(e.firstNoteY, e.lastNoteY) + e.minStemLen;
+            const int32_t inner = up ? e.innerNoteY - e.beamStemLen : e.innerNoteY + e.beamStemLen;
+            const int32_t farthest = up ? std::min(ends, inner) : std::max(ends, inner);
+            EXPECT_LE(std::abs(e.line[0].y - farthest), std::max(e.beamStemLen - e.minStemLen, 0) + 2 * staff->stepHeight)
+                << e.line[0].y << " " << farthest;
+        }
+        for (Chord* c = head->nextInBeam; c && c->nextInBeam; c = c->nextInBeam) {
+            int32_t top = INT32_MAX, bottom = INT32_MIN;
+            for (El* n = c->next; n && n->isKind(kElNote); n = n->next) {
+                top = std::min(top, static_cast<Note*>(n)->step * staff->stepHeight);
+                bottom = std::max(bottom, static_cast<Note*>(n)->step * staff->stepHeight);
+            }
+            // A level beam snaps to the nearest line inside the staff: half a line either way.
+            const int32_t snap = e.line[0].y == e.line[1].y ? staffDim(staff, kDimLineDistance) / 2 : 0;
+            if (up)
+                EXPECT_LE(c->stem.y, top - e.beamStemLen + snap) << c->time;
+            else
+                EXPECT_GE(c->stem.y, bottom + e.beamStemLen - snap) << c->time;
+        }
+    }
+}
+
 TEST_F(Spacing, AGroupOf1024ChordsIsNotDrawnAndOneOf1023Is)
 {
     Voice* staff = build({quarters(1)}, 4, 1);
