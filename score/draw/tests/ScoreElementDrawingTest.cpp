@@ -800,8 +800,8 @@ TEST_F(ElementDrawing, AKeyDrawsItsNaturalsThenItsAccidentals)
         staff->clearElements();
     }
     // C major with a transposition lays out only its label, twelve units above the staff
-    // position, and only on screen. (Its width is the text's, which only a drawing device
-    // measures.)
+    // position, and only on screen. Its width is the text's, measured also when the layout
+    // runs before anything is drawn.
     Key* label = add(new Key);
     label->x = 100;
     label->transpose = 0;
@@ -810,6 +810,13 @@ TEST_F(ElementDrawing, AKeyDrawsItsNaturalsThenItsAccidentals)
     label->getBounds(box, 0);
     EXPECT_EQ(box.top, -12 * int32_t(scoreUnit()));
     EXPECT_NE(label->flags & Key::kTransposeLaidOut, 0u);
+    EXPECT_GT(box.right - box.left, 0);
+    Key* longer = add(new Key);
+    longer->transpose = -11;
+    longer->flags |= Key::kShowsTranspose;
+    ScRect longerBox;
+    longer->getBounds(longerBox, 0);
+    EXPECT_GT(longerBox.right - longerBox.left, box.right - box.left) << "\"Transpose -11\" against \"Transpose 0\"";
     score->mode->viewFlags |= ScoreFrameState::kPrinting;
     label->flags &= ~Key::kBoundsCached;
     EXPECT_EQ(label->getBounds(box, 0), 0);
