@@ -5,6 +5,8 @@
 #include "score/data/ScAttrib.h"
 #include "score/model/El.h"
 
+#include <string>
+
 namespace lumetra {
 
 class SysName : public El {
@@ -16,9 +18,22 @@ public:
     bool accept(ElVisitor& visitor) override;
     int16_t getKind() const override { return kElSysName; }
     ScoreCoord* getSymbolRecord() override { return &coord; }
+    // The name's text box placed above the staff's start (mode above 0), or relative to the
+    // text's baseline start; answers 2, or 0 for an empty name or without the drawing layer.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    void draw(const ScRect& bounds) override;
+
+    // The score text style the name is set in.
+    static constexpr int16_t kTextStyle = 1;
+    // The staff's name: its track's; empty without a staff or track.
+    std::string getText();
 
     ScoreCoord coord;
 };
+
+// A staff name's parts: cut at "@" when it holds one, else at ","; part 1 before the first
+// separator, part 2 up to the next one, part 3 the rest. Answers the separators used (0-2).
+int splitStaffName(const std::string& name, std::string parts[3]);
 
 class Score;
 class Voice;
