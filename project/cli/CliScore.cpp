@@ -128,7 +128,8 @@ std::string ticksText(int32_t from, int32_t to)
 }
 
 // A staff's built list, element by element: its start (quantize, clef, key), bar lines with
-// their kinds, chords with their notes or rest, and the ties the builder made.
+// their kinds, chords with their notes or rest, and the ties the builder made; the staff's
+// name where the layout names it.
 std::string elementLines(Voice* staff, int32_t staffNumber)
 {
     std::string text;
@@ -177,6 +178,8 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
         } else if (auto* tuplet = dynamic_cast<Tuplet*>(e)) {
             line = "tuplet: " + tick + ", length " + std::to_string(tuplet->length) + ", number " +
                    std::to_string(tuplet->number) + (tuplet->hasEvent() ? "" : ", automatic");
+        } else if (e->isKind(kElSysName)) {
+            line = "name: " + tick;
         } else if (auto* rest = dynamic_cast<Rest*>(e)) {
             line = "rest: " + tick;
             if (rest->flags & Rest::kWholeBar)

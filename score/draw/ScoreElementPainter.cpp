@@ -11,6 +11,7 @@
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
+#include "score/elements/SysName.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
@@ -268,6 +269,16 @@ bool fretStyle(ScTextStyle& style)
     if (!textKindStyle(kFretFont, style))
         return false;
     style.style = int16_t(style.style | kFretStyleBits);
+    return true;
+}
+
+// Staff names: their score text style, condensed.
+constexpr int16_t kCondensed = 0x20;
+bool staffNameStyle(ScTextStyle& style)
+{
+    if (!textKindStyle(SysName::kTextStyle, style))
+        return false;
+    style.style = int16_t(style.style | kCondensed);
     return true;
 }
 
@@ -1238,6 +1249,24 @@ public:
             }
         }
         drawTimeSignNumber(*ctx, sign.denominator, x + (width - timeSignNumberWidth(sign.denominator)) / 2, y + 6 * m);
+    }
+
+    bool staffNameBox(Score* score, const char* text, ScRect& out) override
+    {
+        ScTextStyle style;
+        if (!staffNameStyle(style))
+            return false;
+        URect box;
+        measureText(style, text, box, score);
+        out = ScRect{box.left, box.top, box.right, box.bottom};
+        return box.right > box.left;
+    }
+
+    void drawStaffName(Score*, const char* text, const ScRect& bounds) override
+    {
+        ScTextStyle style;
+        if (gElementContext && staffNameStyle(style))
+            drawTextBox(*gElementContext, style, text, toURect(bounds));
     }
 
     void drawMeasure(const Measure& measure, const ScRect&) override

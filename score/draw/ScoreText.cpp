@@ -9,6 +9,7 @@
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UGeometry.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/skin/UFontDesc.h"
 
 namespace lumetra {
@@ -67,6 +68,13 @@ void measureScoreText(ScoreGraphics& ctx, const ScTextStyle& style, const char* 
     if (UDrawDevice* device = ctx.getDevice()) {
         device->getTextBounds(text ? text : "", bounds);
         device->getFontMetrics(metrics);
+    } else {
+        // Laid out before anything is drawn: the shared measuring device measures the font
+        // the drawing will use.
+        UFont font;
+        makeScoreFont(style, font, ctx.getScore());
+        measureText(font, text ? text : "", bounds);
+        measureFontMetrics(font, metrics);
     }
     rect = URect(ScoreTransform::toScoreLength(bounds.left), ScoreTransform::toScoreLength(-metrics[0]),
                  ScoreTransform::toScoreLength(bounds.right), ScoreTransform::toScoreLength(metrics[1] + metrics[2]));

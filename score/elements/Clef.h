@@ -86,6 +86,8 @@ public:
 
     // The kind for use (a stored kind outside the table is kept, shown as the treble clef).
     int16_t usableKind() const { return usableClefKind(kind); }
+    // A clef change with its chord, off the bar lines: it stands in the room left of the chord.
+    bool standsInChordRoom();
     // A clef change drawn small.
     bool isSmall() const;
 

@@ -391,7 +391,7 @@ bool ScoreLayout::placeStaves()
         if (!isContinuation(staff)) {
             const bool asks =
                 firstOfSystem || (page && marker && (marker->flags & Ymarker::kGroupStart)) ||
-                (score->mode && (score->mode->scoreSwitches() & 0x01000000u) && layout &&
+                (score->mode && (score->mode->scoreSwitchWord() & 0x01000000u) && layout &&
                  MLayout::testBit(layout->groupStarts, staff->verticalSlot) && staff->voiceIndex < 4);
             pendingGroup = pendingGroup || asks;
         }

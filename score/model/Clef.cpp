@@ -193,9 +193,18 @@ void Clef::draw(const ScRect& bounds)
         painter->drawClef(*this, bounds);
 }
 
+bool Clef::standsInChordRoom()
+{
+    if (!anchor)
+        return false;
+    // On a bar line the bar's header lays the clef change out, before the bar line.
+    Score* score = getScore();
+    return !score || score->barMap.getBarStart(time) != time;
+}
+
 bool Clef::prepareLayout(ScLayoutContext&)
 {
-    if (anchor) {
+    if (standsInChordRoom()) {
         const ScDimInfo* dims = ScDimInfo::current();
         const int16_t gap = dims ? dims->clefGap : ScDimInfo::defaults()->clefGap;
         x = float(double(anchor->x) - anchor->leftExtent - anchor->accidentalWidth + (gap >> 1));
@@ -205,7 +214,7 @@ bool Clef::prepareLayout(ScLayoutContext&)
 
 void ChangeClef::adjustLayout(ScLayoutContext& context)
 {
-    if (!anchor || anchor != context.chord)
+    if (anchor != context.chord || !standsInChordRoom())
         return;
     const ScDimInfo* dims = ScDimInfo::current();
     const int16_t gap = dims ? dims->clefGap : ScDimInfo::defaults()->clefGap;

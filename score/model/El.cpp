@@ -14,6 +14,7 @@
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/elements/Quantize.h"
+#include "score/elements/SysName.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/layout/LayoutElements.h"
@@ -690,6 +691,7 @@ void registerScoreElementClasses()
     registerClass<ChangeClef>(Clef::classRecord(), &createDefaultInstance<ChangeClef>, 0);
     registerClass<Key>(El::classRecord(), &createDefaultInstance<Key>, 0);
     registerClass<Quantize>(El::classRecord(), &createDefaultInstance<Quantize>, 0);
+    registerClass<SysName>(El::classRecord(), &createDefaultInstance<SysName>, 0);
     registerClass<Tuplet>(El::classRecord(), &createDefaultInstance<Tuplet>, 0);
     registerClass<TimeSign>(El::classRecord(), &createDefaultInstance<TimeSign>, 0);
     registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);

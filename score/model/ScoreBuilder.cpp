@@ -19,6 +19,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
+#include "score/elements/SysName.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/ElVisitor.h"
@@ -913,6 +914,13 @@ void ScoreBuilder::insertOpeningBar()
         bar->insertAt(firstVoice, from, true);
     bar->applyStoredKind(score->context ? score->context->getRoot() : nullptr, score->rangeEnd);
     bar->attach(firstVoice);
+    if ((firstVoice->flags & Voice::kMainHeader) && layoutNamesStaff(*score, *firstVoice)) {
+        // Within the staff: searching back from the header at `from` would walk into the
+        // staff before it.
+        auto* name = new SysName();
+        name->insertAt(firstVoice, from, true);
+        name->attach(firstVoice);
+    }
 }
 
 // ---- chords, ties and rests

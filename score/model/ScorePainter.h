@@ -58,6 +58,10 @@ public:
     virtual int16_t tupletHalfHeight(const Score*) { return 0; }
     // A time signature's numbers or sign in its page bounds.
     virtual void drawTimeSign(const TimeSign&, const ScRect&) {}
+    // A staff name's box in the staff name style, relative to its baseline start (false:
+    // none), and the name drawn in its page bounds.
+    virtual bool staffNameBox(Score*, const char*, ScRect&) { return false; }
+    virtual void drawStaffName(Score*, const char*, const ScRect&) {}
 };
 
 // The installed painter, null without the drawing layer.

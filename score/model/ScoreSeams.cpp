@@ -1,8 +1,21 @@
 #include "score/model/ScoreSeams.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace lumetra {
+
+namespace {
+std::atomic<ScoreSwitchSource> switchSource{nullptr};
+} // namespace
+
+void setScoreSwitchSource(ScoreSwitchSource source) { switchSource.store(source, std::memory_order_release); }
+
+uint32_t programScoreSwitches()
+{
+    const ScoreSwitchSource source = switchSource.load(std::memory_order_acquire);
+    return source ? source() : 0;
+}
 
 void ScMask::maskToBytes(uint8_t out[kMaskBytes]) const
 {

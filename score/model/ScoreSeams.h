@@ -115,6 +115,12 @@ struct ScoreError {
     int16_t code = 0;
 };
 
+// The program's score switches ("Flags" of the score settings), read through the reader that
+// the settings library installs when it is registered; 0 while none is installed.
+using ScoreSwitchSource = uint32_t (*)();
+void setScoreSwitchSource(ScoreSwitchSource source);
+uint32_t programScoreSwitches();
+
 // The display settings of a score window and its command sink.
 class ScoreFrameState {
 public:
@@ -174,12 +180,14 @@ public:
     virtual bool playsNotesWhileEditing() const { return false; }
     // The voice that input goes to (0 to 3, counted within a staff half).
     virtual int16_t activeVoice() const { return 0; }
-    // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.
-    virtual uint16_t scoreSwitches() const { return 0; }
+    // The low half of the score switches' "Flags" word; bit 0x0080 makes the display start an
+    // opening line.
+    virtual uint16_t scoreSwitches() const { return uint16_t(scoreSwitchWord()); }
     enum : uint16_t { kSwitchOpenAtDisplayStart = 0x0080 };
     // The whole 32-bit word of the score switches (its high half holds the bar line before a
-    // signature change).
-    virtual uint32_t scoreSwitchWord() const { return scoreSwitches(); }
+    // signature change and the layout's group starts). A window keeps no switches of its own:
+    // the program's settings answer.
+    virtual uint32_t scoreSwitchWord() const { return programScoreSwitches(); }
     // The score status settings' flag word; bit 0x0800 lets marked notes into the score (the
     // settings' default leaves them out).
     virtual int16_t statusFlags() const { return 0; }

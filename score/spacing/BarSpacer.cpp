@@ -6,6 +6,7 @@
 #include "score/elements/Rest.h"
 #include "score/model/ChordLayout.h"
 #include "score/model/ScDimInfo.h"
+#include "score/model/ScLayoutContext.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
@@ -981,6 +982,11 @@ void BarSpacer::graceExtents(Chord& k)
     for (El* e = k.prev; e && !e->isListEnd() && !isPlainChord(e); e = e->prev) {
         if (e->getKind() == kElScGrafic && e->isVoiceBound())
             k.symbolCount = uint8_t(k.symbolCount + 1);
+        // What stands before the chord reserves its room in the chord's left extent.
+        ScLayoutContext context;
+        context.chord = &k;
+        context.staff = k.staff ? k.staff : staff;
+        e->adjustLayout(context);
         if (e->getKind() != kElGraceChord)
             continue;
         auto* g = static_cast<Chord*>(e);

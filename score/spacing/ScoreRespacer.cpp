@@ -2,6 +2,7 @@
 
 #include "score/elements/Chord.h"
 #include "score/model/ScDimInfo.h"
+#include "score/model/ScLayoutContext.h"
 #include "score/model/Score.h"
 #include "score/model/Stems.h"
 #include "score/model/ScoreTime.h"
@@ -106,6 +107,9 @@ void ScoreRespacer::resetChordExtents(Voice* staff, const uint32_t* staffMask, i
 void ScoreRespacer::addElementExtent(El* element, Voice* staff)
 {
     element->flags &= ~uint32_t(0x800000);
+    ScLayoutContext context;
+    context.staff = staff;
+    element->prepareLayout(context);
     if (element->isHidden())
         return;
     ScRect bounds, selection;

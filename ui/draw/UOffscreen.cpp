@@ -264,6 +264,15 @@ int32_t measureTextWidth(const UFont& font, const char* text)
     return width;
 }
 
+void measureFontMetrics(const UFont& font, int32_t metrics[4])
+{
+    UOffscreen& device = measuringDevice();
+    const raster::PortSwitch::Current saved = UPhysicalDrawDevice::portSwitch().setPort(device.getPort());
+    device.setFont(font);
+    device.getFontMetrics(metrics);
+    UPhysicalDrawDevice::portSwitch().restore(saved);
+}
+
 void registerOffscreenClasses()
 {
     registerClass<UOffscreen>(UPhysicalDrawDevice::classRecord(), &createDefaultInstance<UOffscreen>);

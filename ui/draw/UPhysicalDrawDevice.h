@@ -195,6 +195,8 @@ private:
 // (made on first use, kept until the shut-down hook).
 void measureText(const UFont& font, const char* text, URect& out);
 int32_t measureTextWidth(const UFont& font, const char* text);
+// The font's metrics, as getFontMetrics answers them, on the shared measuring device.
+void measureFontMetrics(const UFont& font, int32_t metrics[4]);
 
 void registerPhysicalDrawDeviceClasses();
 

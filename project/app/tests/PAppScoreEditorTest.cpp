@@ -33,7 +33,11 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttrib.h"
+#include "score/data/ScMarkRecords.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Clef.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
@@ -52,6 +56,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -421,6 +426,102 @@ TEST_F(ScoreEditorInTheProgram, TheDemosPartOpensInTheScoreWindowFromTheMenu)
                      const raster::PixelMap& desktop = host.server().composite();
                      expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-demo-part");
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// A part holding a bass clef event inside a bar, before a quarter rest: opened from the menu,
+// the score shows the clef change small in the room it takes left of the rest, after the
+// quarter before it.
+TEST_F(ScoreEditorInTheProgram, AClefChangeInsideABarStandsInTheRoomLeftOfTheRestItActsAt)
+{
+    PApplication* application = startOnTheDemo([](const std::filesystem::path& folder, const std::string& project) {
+        const std::filesystem::path csv = folder / "clef.csv";
+        const std::filesystem::path midi = folder / "clef.mid";
+        std::ofstream(csv) << "0, 0, Header, 1, 2, 480\n"
+                              "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                              "1, 3840, End_track\n"
+                              "2, 0, Start_track\n2, 0, Title_t, \"Cello\"\n"
+                              "2, 0, Note_on_c, 0, 60, 90\n2, 480, Note_off_c, 0, 60, 0\n"
+                              "2, 960, Note_on_c, 0, 48, 90\n2, 1440, Note_off_c, 0, 48, 0\n"
+                              "2, 1440, Note_on_c, 0, 50, 90\n2, 1920, Note_off_c, 0, 50, 0\n"
+                              "2, 1920, Note_on_c, 0, 52, 90\n2, 3840, Note_off_c, 0, 52, 0\n2, 3840, End_track\n"
+                              "0, 0, End_of_file\n";
+        const std::string quiet = " >/dev/null 2>&1";
+        return runCommand("/usr/bin/csvmidi " + quoted(csv) + " " + quoted(midi) + quiet) == 0 &&
+               runCommand(demoCliCommand(folder) + "import-midi " + quoted(std::filesystem::path(project)) + " " +
+                          quoted(midi) + quiet) == 0;
+    });
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     const std::vector<MMidiPartEvent*> parts = threeTrackParts(document);
+                     if (parts.empty())
+                         return false;
+                     part = parts.back();
+                     // The clef event as a saved score holds it: kind 34, the clef in its record.
+                     auto* clef = new MScoreEvent();
+                     clef->setKind(MScoreEvent::kClef);
+                     clef->setStart(480 - part->getStart());
+                     auto* record = new ScLongValue(kClefBass, 0);
+                     setScoreAttributes(clef, record);
+                     record->release();
+                     part->getNode()->addEvent(clef);
+                     const URect shown = partOnDesktop(document, part);
+                     if (shown.isEmpty())
+                         return false;
+                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && part->isSelected() && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     Score* score = frame ? frame->getScore() : nullptr;
+                     EXPECT_NE(score, nullptr);
+                     if (!score)
+                         return true;
+                     Clef* change = nullptr;
+                     Chord* before = nullptr;
+                     for (Voice* staff = score->firstStaff; staff && !change; staff = staff->nextStaff)
+                         for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+                             if (e->getKind() == kElChord && e->time < 480)
+                                 before = static_cast<Chord*>(e);
+                             if (e->getKind() == kElChangeClef) {
+                                 change = static_cast<Clef*>(e);
+                                 break;
+                             }
+                         }
+                     EXPECT_NE(change, nullptr);
+                     if (!change)
+                         return true;
+                     EXPECT_EQ(change->time, 480);
+                     EXPECT_EQ(change->kind, kClefBass);
+                     EXPECT_TRUE(change->isSmall()) << "the settings' switches draw clef changes small";
+                     EXPECT_NE(change->anchor, nullptr);
+                     if (!change->anchor)
+                         return true;
+                     EXPECT_EQ(change->anchor->time, 480);
+                     EXPECT_FALSE(change->anchor->chordFlags & Chord::kNoteChord) << "the rest";
+                     ScRect box;
+                     EXPECT_EQ(change->getBounds(box, 1), 1);
+                     EXPECT_NE(before, nullptr);
+                     if (before) {
+                         EXPECT_GT(float(box.left), before->x);
+                     }
+                     EXPECT_LT(float(box.right), change->anchor->x);
+                     EXPECT_GE(change->anchor->leftExtent, box.right - box.left);
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "score-editor-clef-change-in-a-bar");
                      return true;
                  },
              });

@@ -259,6 +259,9 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
                 // A time signature at the start and at the change to 3/4 (a line's start).
                 if (start == 0 || start == 7680)
                     expected.push_back(prefix + "time: tick " + tick + (start == 0 ? ", 4/4" : ", 3/4"));
+                // The layout names every track: its staff opens with the name.
+                if (bar == 0)
+                    expected.push_back(prefix + "name: tick 0");
                 if (const auto found = bars[staff].find(start); found != bars[staff].end()) {
                     for (const std::string& l : found->second)
                         expected.push_back(prefix + l);
@@ -278,7 +281,7 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     const CliRun bass = cli({"score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(bass.code, 0) << bass.err;
     const std::vector<std::string> bassLines = withoutLayout(linesOf(bass.out));
-    ASSERT_EQ(bassLines.size(), 18u) << bass.out;
+    ASSERT_EQ(bassLines.size(), 19u) << bass.out;
     EXPECT_EQ(bassLines[0], "Score: tracks 1, parts 1");
     EXPECT_EQ(bassLines[3], "Range: ticks 1920 to 3840, shown ticks 1920 to 3840");
     EXPECT_EQ(bassLines[5], std::string("Bar 1: start 1920, length 1920, ") + fourFour);
@@ -287,10 +290,11 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
     EXPECT_EQ(bassLines[8], "Staff 1 clef: tick 1920, kind 0 \"Treble\"");
     EXPECT_EQ(bassLines[9], "Staff 1 key: tick 1920, code 0 \"C maj/A min\"");
     EXPECT_EQ(bassLines[10], "Staff 1 time: tick 1920, 4/4");
-    EXPECT_EQ(bassLines[11], "Staff 1 chord: tick 1920, length 480, group head, stem up 240");
-    EXPECT_EQ(bassLines[12], "Staff 1 note: tick 1920, pitch 36, head 2, length 480, step 24");
-    EXPECT_EQ(bassLines[13], "Staff 1 rest chord: tick 2400, length 480");
-    EXPECT_EQ(bassLines[17], "Staff 1 measure: tick 3840, barline 2");
+    EXPECT_EQ(bassLines[11], "Staff 1 name: tick 1920");
+    EXPECT_EQ(bassLines[12], "Staff 1 chord: tick 1920, length 480, group head, stem up 240");
+    EXPECT_EQ(bassLines[13], "Staff 1 note: tick 1920, pitch 36, head 2, length 480, step 24");
+    EXPECT_EQ(bassLines[14], "Staff 1 rest chord: tick 2400, length 480");
+    EXPECT_EQ(bassLines[18], "Staff 1 measure: tick 3840, barline 2");
 
     const CliRun json = cli({"--json", "score", project, "--tracks", "2", "--dump"});
     ASSERT_EQ(json.code, 0) << json.err;
@@ -383,6 +387,8 @@ TEST_F(CliScoreTest, TheDumpShowsEachStaffsStartAndEachBarsBeatsInCompoundAndOdd
             // A signature at each change: the fourth bar goes on in 17/8.
             if (bar < 3)
                 expected.push_back(prefix + "time: tick " + tick + ", " + signatures[bar]);
+            if (bar == 0)
+                expected.push_back(prefix + "name: tick 0");
             if (const auto found = bars[staff].find(barStarts[bar]); found != bars[staff].end()) {
                 for (const std::string& line : found->second)
                     expected.push_back(prefix + line);
@@ -428,7 +434,8 @@ TEST_F(CliScoreTest, TheDumpShowsTheBuiltNotesRestsAndTies)
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> start = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
                                             "measure: tick 0, barline 0", "clef: tick 0, kind 0 \"Treble\"",
-                                            "key: tick 0, code 0 \"C maj/A min\"", "time: tick 0, 4/4"};
+                                            "key: tick 0, code 0 \"C maj/A min\"", "time: tick 0, 4/4",
+                                            "name: tick 0"};
     std::vector<std::string> melody = start;
     melody.insert(melody.end(), {
         "chord: tick 0, length 480, group head, stem down 80", "note: tick 0, pitch 72, head 2, length 480, step 3",
@@ -490,6 +497,7 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
     const std::vector<std::string> melody = {
         "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
         "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 2 \"D maj/B min\"", "time: tick 0, 4/4",
+        "name: tick 0",
         // Eighths beamed by beat; D sharp and G sharp take sharps, F its natural, and the F
         // sharp of the key after it a sharp again.
         "chord: tick 0, length 240, group head, stem up 84", "note: tick 0, pitch 62, head 2, length 240, step 9",
@@ -512,6 +520,7 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
     const std::vector<std::string> piano = {
         "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
         "clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 0 \"C maj/A min\"", "time: tick 0, 4/4",
+        "name: tick 0",
         // The cluster's D and F stand right of the up stem.
         "chord: tick 0, length 960, group head, stem up 80", "note: tick 0, pitch 60, head 1, length 960, step 10",
         "note: tick 0, pitch 62, head 1, length 960, step 9, displaced",
@@ -529,6 +538,7 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
     const std::vector<std::string> bass = {
         "quantize: tick 0, notes 120, rests 120, flags 0x400F", "measure: tick 0, barline 0",
         "clef: tick 0, kind 1 \"Bass\"", "key: tick 0, code 0 \"C maj/A min\"", "time: tick 0, 4/4",
+        "name: tick 0",
         // In the bass clef C2 sits below the staff (its stem reaching the middle line) and D3
         // on the middle line, its stem down.
         "chord: tick 0, length 480, group head, stem up 96", "note: tick 0, pitch 36, head 2, length 480, step 12",

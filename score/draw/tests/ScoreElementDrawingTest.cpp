@@ -11,6 +11,7 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
+#include "score/elements/SysName.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreStaffAccess.h"
@@ -801,8 +802,8 @@ TEST_F(ElementDrawing, AKeyDrawsItsNaturalsThenItsAccidentals)
         staff->clearElements();
     }
     // C major with a transposition lays out only its label, twelve units above the staff
-    // position, and only on screen. (Its width is the text's, which only a drawing device
-    // measures.)
+    // position, and only on screen. Its width is the text's, measured also when the layout
+    // runs before anything is drawn.
     Key* label = add(new Key);
     label->x = 100;
     label->transpose = 0;
@@ -811,11 +812,75 @@ TEST_F(ElementDrawing, AKeyDrawsItsNaturalsThenItsAccidentals)
     label->getBounds(box, 0);
     EXPECT_EQ(box.top, -12 * int32_t(scoreUnit()));
     EXPECT_NE(label->flags & Key::kTransposeLaidOut, 0u);
+    EXPECT_GT(box.right - box.left, 0);
+    Key* longer = add(new Key);
+    longer->transpose = -11;
+    longer->flags |= Key::kShowsTranspose;
+    ScRect longerBox;
+    longer->getBounds(longerBox, 0);
+    EXPECT_GT(longerBox.right - longerBox.left, box.right - box.left) << "\"Transpose -11\" against \"Transpose 0\"";
     score->mode->viewFlags |= ScoreFrameState::kPrinting;
     label->flags &= ~Key::kBoundsCached;
     EXPECT_EQ(label->getBounds(box, 0), 0);
     EXPECT_EQ(label->flags & Key::kTransposeLaidOut, 0u);
     score->mode->viewFlags &= ~ScoreFrameState::kPrinting;
+}
+
+// The name element shows its track's name whole (separators too), two space units right of
+// the line start and 22 above the staff, in the condensed staff name style; an empty name
+// takes no room and draws nothing.
+TEST_F(ElementDrawing, AStaffNameShowsItsTracksNameAboveTheLineStart)
+{
+    ScoreStaffAccess access(*staff);
+    const std::string original = access.trackName();
+    auto rename = [&](const char* text) {
+        // The program names an empty name "Track"; the track's own name is cleared directly.
+        access.owner()->setName(text);
+    };
+    SysName* name = add(new SysName);
+    name->x = 100;
+    const int32_t u = ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit];
+    ScTextStyle style;
+    ASSERT_TRUE(ScTextSet::global().getFontDesc(SysName::kTextStyle));
+    ScTextSet::global().getFontDesc(SysName::kTextStyle)->toStyle(style);
+    style.style = int16_t(style.style | 0x20);
+    for (const char* text : {"Violin", "Violins@Vl. 1@Vl. 2", "Horn, in F"}) {
+        rename(text);
+        EXPECT_EQ(name->getText(), text);
+        ScoreGraphics probe(score, nullptr);
+        URect measured;
+        measureScoreText(probe, style, text, measured);
+        ScRect bounds;
+        ASSERT_EQ(name->getBounds(bounds, 1), 2) << text;
+        EXPECT_EQ(bounds.left, 100 + 2 * u + measured.left) << text;
+        EXPECT_EQ(bounds.top, measured.top - 22 * u) << text;
+        EXPECT_EQ(bounds.right - bounds.left, measured.right - measured.left) << text;
+        ScRect local;
+        name->getBounds(local, 0);
+        EXPECT_EQ(local.left, measured.left) << "unplaced, relative to the baseline start";
+        device->calls.clear();
+        ScoreGraphics ctx(score, device);
+        const ScoreZoom one{1, 1};
+        ScoreTransformSaver saver(&one);
+        drawElement(ctx, name);
+        const auto texts = std::count_if(device->calls.begin(), device->calls.end(), [&](const std::string& call) {
+            return call.rfind(std::string("drawText ") + text + " ", 0) == 0;
+        });
+        EXPECT_EQ(texts, 1) << text;
+    }
+    name->coord.x = 7;
+    name->coord.y = -5;
+    ScRect moved, unmoved;
+    name->getBounds(moved, 1);
+    name->coord = ScoreCoord();
+    name->getBounds(unmoved, 1);
+    EXPECT_EQ(moved.left - unmoved.left, 7) << "the element's own offsets";
+    EXPECT_EQ(moved.top - unmoved.top, -5);
+    rename("");
+    ScRect none;
+    EXPECT_EQ(name->getBounds(none, 1), 0);
+    EXPECT_TRUE(draw(name).empty());
+    rename(original.c_str());
 }
 
 // A staff's start as the builder makes it, then clef changes: treble clef with two sharps, a

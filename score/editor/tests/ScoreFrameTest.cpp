@@ -132,6 +132,25 @@ TEST_F(ScoreFrameTest, TheScoreSpellsByTheAccidentalSettingsMode)
     ScAccSet::global().initDefaults();
 }
 
+// The window's score reads the program's score switches, both halves of the word, as the
+// settings hold them.
+TEST_F(ScoreFrameTest, TheWindowsScoreReadsTheProgramsScoreSwitches)
+{
+    addNote(part, 480, 480, 61);
+    shown().rebuild();
+    ASSERT_NE(shown().getScore(), nullptr);
+    const ScoreFrameState* mode = shown().getScore()->mode;
+    ASSERT_NE(mode, nullptr);
+    ScSetSwitches::global().initDefaults();
+    EXPECT_EQ(mode->scoreSwitchWord(), 0x01000001u);
+    for (const int32_t flags : {0x00020080, 0x00000004, 0}) {
+        ScSetSwitches::global().flags = flags;
+        EXPECT_EQ(mode->scoreSwitchWord(), uint32_t(flags));
+        EXPECT_EQ(mode->scoreSwitches(), uint16_t(flags));
+    }
+    ScSetSwitches::global().initDefaults();
+}
+
 TEST_F(ScoreFrameTest, PerformedCommandsBecomeOneUndoStepAndOnlyThoseThatChangedSomething)
 {
     ASSERT_NE(root->getActionProcessor(), nullptr);

@@ -1,11 +1,14 @@
 // A note auditioned from the score, played through the real engine: the program's MIDI
 // player, the track's channel, the virtual MIDI backend's port, and the transport's "Timer"
-// thread dispatching the note-off the port queued.
+// thread dispatching the note-off the port queued. A part played by the engine while its
+// score is built again and again sounds as written.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,7 +27,12 @@
 #include "platform/dialogs/Alerts.h"
 #include "platform/midi/PacketList.h"
 #include "platform/midi/VirtualMidi.h"
+#include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/ScTimeMap.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreBuilder.h"
+#include "score/settings/ScMeasureGrid.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
@@ -193,6 +201,95 @@ TEST_F(AuditionPlayed, AClickedNoteReachesTheVirtualPortAndItsNoteOffFollowsAfte
     EXPECT_FALSE(score.auditionNote(ScEventRef(controller, frameOfPart)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(backend.captured(port.destination).empty()) << "nothing sounds for a controller";
+}
+
+// The part plays on the "Timer" thread while the test's thread builds its score from the
+// start over and over: the port receives every note as written (the builder reads the events
+// and changes none that sound), on the track's channel, at the stamps the ticks give (960 a
+// second; each note-off 2/480 s early by the setup's length correction).
+TEST_F(AuditionPlayed, APartPlaysAsWrittenWhileItsScoreIsBuiltOverAndOver)
+{
+    MMidiTrackEvent* track = addPlayingTrack(2);
+    MMidiPartEvent* part = addPart(track, 0, 2 * 1920);
+    struct Written {
+        int32_t at, length;
+        uint8_t pitch;
+    };
+    // A chord of three, four sixteenths, a triplet run, a note across the bar line.
+    const Written written[] = {{0, 480, 60},   {0, 480, 64},   {0, 480, 67},    {480, 120, 72},
+                               {600, 120, 74}, {720, 120, 76}, {840, 120, 77},  {960, 160, 79},
+                               {1120, 160, 77}, {1280, 160, 76}, {1440, 960, 72}};
+    for (const Written& w : written)
+        addNote(part, w.at, w.length, w.pitch);
+    open({contextOf(track, part)});
+    FakeSignatures signatures({{0, 4, 4}});
+    ASSERT_TRUE(gTransport().startClock());
+    gTransport().locate(TTime(gSecondsDomain, 0.0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    backend.clearCaptures();
+    gTransport().start();
+    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    const double origin = gTransport().toClockSeconds(0.0);
+
+    // Built while the part plays, until its last note has ended.
+    int32_t builds = 0, ties = 0;
+    do {
+        auto* score = new Score(&frame, context);
+        score->init(0);
+        score->createStaves(score->shownStart);
+        ScTimeMapSource source;
+        source.signatures = &signatures;
+        source.startTick = score->rangeStart;
+        source.endTick = score->rangeEnd;
+        score->barMap.rebuild(source);
+        ScMeasureGrid::instance().reset();
+        ScoreBuilder whole(score, score->firstStaff, score->shownStart, score->rangeEnd,
+                           ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
+        EXPECT_TRUE(whole.build()) << "Score Error " << whole.errorCode;
+        ties = 0;
+        for (El* e = score->firstStaff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElNote) && (static_cast<Note*>(e)->noteFlags & Note::kTieForward))
+                ++ties;
+        score->release();
+        ++builds;
+    } while (gTransport().getPlayTimeSeconds() < 2.6 && std::chrono::steady_clock::now() < until);
+    ASSERT_GE(gTransport().getPlayTimeSeconds(), 2.6) << "the transport stood still";
+    EXPECT_GE(builds, 1);
+    EXPECT_EQ(ties, 1) << "the note across the bar line is tied in the score";
+    gTransport().stop();
+    while (gTransport().getPlayState() != TGTransport::kStopped && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    struct Heard {
+        double at;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Heard> wanted;
+    for (const Written& w : written) {
+        wanted.push_back({w.at / 960.0, {0x92, w.pitch, 100}});
+        wanted.push_back({(w.at + w.length) / 960.0 - 2.0 / 480.0, {0x82, w.pitch, 64}});
+    }
+    std::vector<Heard> got;
+    for (const midi::Capture& capture : backend.captured(port.destination))
+        if (capture.bytes.size() == 3 && (capture.bytes[0] & 0xE0) == 0x80)
+            got.push_back({double(capture.timeStamp) / 1e9 - origin, capture.bytes});
+    auto byTimeAndBytes = [](const Heard& a, const Heard& b) {
+        if (std::abs(a.at - b.at) > 1e-5)
+            return a.at < b.at;
+        return a.bytes < b.bytes;
+    };
+    std::sort(wanted.begin(), wanted.end(), byTimeAndBytes);
+    std::sort(got.begin(), got.end(), byTimeAndBytes);
+    ASSERT_EQ(got.size(), wanted.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].bytes, wanted[i].bytes);
+        EXPECT_NEAR(got[i].at, wanted[i].at, 1e-5);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "model/MContext.h"
 #include "score/elements/Chord.h"
+#include "score/elements/SysName.h"
 #include "score/model/tests/ScoreTestSupport.h"
 
 #include <algorithm>
@@ -80,6 +81,33 @@ TEST(ScoreElement, EveryKindAnswersItselfAndItsBases)
     EXPECT_TRUE(listEnd.isKindOf(kElVoice));
     EXPECT_FALSE(listEnd.isKind(kElVoice));
     EXPECT_FALSE(header.isKindOf(kElVoiceEnd));
+}
+
+// "@" wins over ","; the name is cut twice at most, and the third part keeps any further
+// separators.
+TEST(ScoreElement, AStaffNameSplitsAtItsFirstTwoSeparators)
+{
+    struct Case {
+        const char* name;
+        int used;
+        const char* parts[3];
+    } cases[] = {
+        {"Violins", 0, {"Violins", "", ""}},
+        {"", 0, {"", "", ""}},
+        {"Piano@R.H.", 1, {"Piano", "R.H.", ""}},
+        {"Violins@Vl. 1@Vl. 2", 2, {"Violins", "Vl. 1", "Vl. 2"}},
+        {"Violins,Vl. 1,Vl. 2", 2, {"Violins", "Vl. 1", "Vl. 2"}},
+        {"Horn, in F@I@II", 2, {"Horn, in F", "I", "II"}},
+        {"a@b@c@d", 2, {"a", "b", "c@d"}},
+        {"@@", 2, {"", "", ""}},
+        {",x", 1, {"", "x", ""}},
+    };
+    for (const Case& c : cases) {
+        std::string parts[3] = {"stale", "stale", "stale"};
+        EXPECT_EQ(splitStaffName(c.name, parts), c.used) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(parts[i], c.parts[i]) << c.name << " part " << i + 1;
+    }
 }
 
 TEST(ScoreElement, TheListPlaceholderIsNeverVisitedNorAKind)

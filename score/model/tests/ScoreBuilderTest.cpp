@@ -16,8 +16,10 @@
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
+#include "score/elements/SysName.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
+#include "score/layout/MLayout.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScoreStaffAccess.h"
@@ -1131,6 +1133,60 @@ TEST_F(ScoreBuilding, ADraggedStemEndComesBackAfterARebuildInTheVoiceItWasDragge
     int32_t y = 0;
     ASSERT_TRUE(storedStemEnd(*firstChord(lower), y));
     EXPECT_EQ(y, -40 * lower->scaledUnit());
+}
+
+// The layout's named staves: one bit a track. A staff opened from its start by its main
+// header shows its name when its track's bit is set; the second staff of a split track, a
+// score without a layout and a build from inside the staff show none.
+TEST_F(ScoreBuilding, AStaffOpensWithItsNameWhenTheLayoutNamesItsTrack)
+{
+    MMidiPartEvent* upper = addPart(track, 0, 1920);
+    addNote(upper, 0, 480, 72);
+    addNote(upper, 0, 480, 48);
+    MMidiTrackEvent* bass = addTrack("Bass");
+    MMidiPartEvent* low = addPart(bass, 0, 1920);
+    addNote(low, 0, 480, 40);
+    ScoreProject::open({contextOf(track, upper), contextOf(bass, low)});
+    Polyphonic split;
+    split.splitNote = 60;
+    perform(staffAccess().setPolyphonic(split));
+    // The staves with a name at their start, by their vertical slot.
+    auto namedSlots = [&](bool withLayout, int32_t unnamedTrack, uint16_t flags) {
+        if (score)
+            score->release();
+        score = nullptr;
+        makeScore({0, 4, 4}, 2);
+        if (withLayout) {
+            EXPECT_TRUE(score->layout.attach());
+            for (int32_t k = 0; k < 32 * MLayout::kSetWords; ++k)
+                MLayout::setBit(score->layout.layout->namedStaves, k, k != unnamedTrack);
+        }
+        std::vector<int16_t> slots;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+            ScoreBuilder whole(score, staff, score->shownStart, score->rangeEnd, flags);
+            EXPECT_TRUE(whole.build()) << "Score Error " << whole.errorCode;
+            int32_t names = 0;
+            for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                if (e->isKind(kElSysName)) {
+                    ++names;
+                    EXPECT_EQ(e->time, staff->time);
+                    EXPECT_TRUE(e->isKindOf(kElScGrafic));
+                    EXPECT_EQ(e->getStaff(), staff);
+                }
+            EXPECT_LE(names, 1);
+            if (names)
+                slots.push_back(staff->verticalSlot);
+        }
+        return slots;
+    };
+    using Slots = std::vector<int16_t>;
+    // Slots 0 and 1 the split piano, 2 the bass.
+    EXPECT_EQ(namedSlots(true, -1, kWholeStaff), (Slots{0, 2}));
+    EXPECT_EQ(namedSlots(true, 1, kWholeStaff), (Slots{0}));
+    EXPECT_EQ(namedSlots(true, 0, kWholeStaff), (Slots{2}));
+    EXPECT_EQ(namedSlots(true, 2, kWholeStaff), (Slots{0, 2})) << "a bit no track has";
+    EXPECT_EQ(namedSlots(false, -1, kWholeStaff), Slots{});
+    EXPECT_EQ(namedSlots(true, -1, ScoreBuilder::kFullRebuild), Slots{});
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// A staff's name at the left of a system. The builder puts one at the start of each staff
+// whose track the layout names; its offsets from the name's place are its own.
+
+#include "score/data/ScAttrib.h"
+#include "score/model/El.h"
+
+#include <string>
+
+namespace lumetra {
+
+class SysName : public El {
+    LUMETRA_DECLARE_CLASS(SysName, El)
+public:
+    SysName() = default;
+    SysName(const SysName& other) = default;
+    CmObject* clone() const override { return new SysName(*this); }
+    bool accept(ElVisitor& visitor) override;
+    int16_t getKind() const override { return kElSysName; }
+    ScoreCoord* getSymbolRecord() override { return &coord; }
+    // The name's text box placed above the staff's start (mode above 0), or relative to the
+    // text's baseline start; answers 2, or 0 for an empty name or without the drawing layer.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    void draw(const ScRect& bounds) override;
+
+    // The score text style the name is set in.
+    static constexpr int16_t kTextStyle = 1;
+    // The staff's name: its track's; empty without a staff or track.
+    std::string getText();
+
+    ScoreCoord coord;
+};
+
+// A staff name's parts: cut at "@" when it holds one, else at ","; part 1 before the first
+// separator, part 2 up to the next one, part 3 the rest. Answers the separators used (0-2).
+int splitStaffName(const std::string& name, std::string parts[3]);
+
+class Score;
+class Voice;
+
+// Whether the score's layout shows the names of the staff's track (its bit of the layout's
+// named staves: one bit a track, two staves a track); false without a layout.
+bool layoutNamesStaff(const Score& score, const Voice& staff);
+
+} // namespace lumetra
