@@ -700,6 +700,12 @@ bool ScoreEditController::handleMessage(FMessage* message)
                 setMessageAnswer(message, 1);
                 return true;
             }
+            if (name.compare("Down") == 0 || name.compare("Up") == 0) {
+                if (message->isID(kActionPerform))
+                    frame->stepCurrent(name.compare("Down") == 0 ? 1 : -1);
+                setMessageAnswer(message, 1);
+                return true;
+            }
         }
         // "Left" and "Right" move by the grid quantize (a 1/16 by 120 ticks, a 1/8 triplet
         // by 160).

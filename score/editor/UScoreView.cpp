@@ -141,6 +141,10 @@ bool UScoreView::onIdle()
         frame_->commitCommands();
         busy = true;
     }
+    if (frame_->updatePending()) {
+        frame_->flushPendingUpdate();
+        busy = true;
+    }
     if (!frame_->rebuildPending())
         return busy;
     frame_->runPendingRebuild();
@@ -156,6 +160,9 @@ bool UScoreView::handleMessage(FMessage* message)
             return true;
         }
     }
+    if (message && message->is("Selection Changed") && frame_)
+        frame_->followSelection(message->getObject("Initiator"),
+                                dynamic_cast<CmContainer*>(message->getObject("Model")));
     return UView::handleMessage(message);
 }
 

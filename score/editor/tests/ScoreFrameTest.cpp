@@ -646,3 +646,131 @@ TEST_F(ScoreInsertLengthTest, AnInsertLengthOfItsOwnTakesTheValueAndLeavesTheQua
 
 }} // namespace
 } // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+// The notes of the shown score whose events start at the ticks, in staff order.
+std::vector<El*> notesAt(Score& score, std::initializer_list<int32_t> ticks)
+{
+    std::vector<El*> found;
+    for (int32_t tick : ticks)
+        for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->getEventRef() && e->getEventRef()->getEvent() &&
+                    int32_t(e->getEventRef()->getEvent()->getStart()) == tick)
+                    found.push_back(e);
+    return found;
+}
+
+TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildInPlaceMakesTheScoreOnce)
+{
+    Score* before = shown().getScore();
+    ASSERT_NE(before, nullptr);
+    ScMask mask;
+    mask.score = before;
+    mask.setStaff(before->firstStaff->trackIndex);
+    mask.from = 1920;
+    mask.to = 2400;
+    // A re-spacing of one bar keeps the score.
+    shown().applyUpdate(mask, false);
+    EXPECT_EQ(shown().getScore(), before);
+    EXPECT_EQ(shown().updateEngine().statistics().inPlace, 1);
+    // Building staves again is the whole score's build (a new score), once, on the idle pass
+    // (the request may come from inside the score).
+    shown().applyUpdate(mask, true);
+    EXPECT_EQ(shown().getScore(), before);
+    EXPECT_TRUE(shown().rebuildPending());
+    shown().runPendingRebuild();
+    EXPECT_NE(shown().getScore(), before);
+    EXPECT_EQ(shown().updateEngine().statistics().full, 1);
+    // A change posted while a command runs waits for the flush.
+    Score* now = shown().getScore();
+    mask.score = now;
+    mask.rebuild = 1;
+    mask.kind = ScMask::kEventsChanged;
+    shown().postUpdate(mask);
+    EXPECT_TRUE(shown().updatePending());
+    EXPECT_EQ(shown().getScore(), now);
+    shown().flushPendingUpdate();
+    EXPECT_FALSE(shown().updatePending());
+    shown().runPendingRebuild();
+    EXPECT_NE(shown().getScore(), now);
+    EXPECT_EQ(shown().updateEngine().statistics().full, 2);
+    // Whole-score requests rebuild; a detached frame does nothing more.
+    shown().rebuildScore(nullptr);
+    EXPECT_EQ(shown().updateEngine().statistics().full, 3);
+    shown().runPendingRebuild();
+    shown().detach();
+    shown().rebuildScore(nullptr);
+    shown().postUpdate(mask);
+    EXPECT_FALSE(shown().updatePending());
+    EXPECT_EQ(shown().updateEngine().statistics().full, 3);
+}
+
+TEST_F(ScoreFrameTest, TheScoreFollowsASelectionMadeInAnotherEditorOfItsParts)
+{
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    std::vector<El*> notes = notesAt(*score, {1920, 3840});
+    ASSERT_EQ(notes.size(), 2u);
+    notes[0]->getEventRef()->getEvent()->setSelected(true);
+    CmArray model(0, 4);
+    model.setOwnershipMode(CmContainer::kModeShared);
+    model.add(items.at(0));
+    CmArray otherModel(0, 4);
+    MMidiTrackEvent* other = addTrack("Other");
+    MMidiPartEvent* otherPart = addPart(other, 0, 1920);
+    otherModel.setOwnershipMode(CmContainer::kModeShared);
+    otherModel.add(contextOf(other, otherPart));
+    CmArray initiator(0, 1);
+    // No initiator, no model, or another part: nothing follows.
+    EXPECT_FALSE(shown().followSelection(nullptr, &model));
+    EXPECT_FALSE(shown().followSelection(&initiator, nullptr));
+    EXPECT_FALSE(shown().followSelection(&initiator, &otherModel));
+    EXPECT_FALSE(notes[0]->isSelected());
+    ASSERT_TRUE(shown().followSelection(&initiator, &model));
+    EXPECT_TRUE(notes[0]->isSelected());
+    EXPECT_FALSE(notes[1]->isSelected());
+    // And back: the other editor moved the selection to the next note.
+    notes[0]->getEventRef()->getEvent()->setSelected(false);
+    notes[1]->getEventRef()->getEvent()->setSelected(true);
+    ASSERT_TRUE(shown().followSelection(&initiator, &model));
+    EXPECT_FALSE(notes[0]->isSelected());
+    EXPECT_TRUE(notes[1]->isSelected());
+    model.removeAll();
+    otherModel.removeAll();
+}
+
+// The lines of the frame without a view hold a bar each: the steps cross them.
+TEST_F(ScoreFrameTest, DownAndUpStepTheSelectionToTheNextAndPreviousNote)
+{
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    std::vector<El*> notes = notesAt(*score, {0, 1920, 3840});
+    ASSERT_EQ(notes.size(), 3u);
+    score->setSelected(notes[1], notes[1]->getStaff(), true);
+    score->setCurrentStaff(notes[1]->getStaff(), false);
+    ASSERT_TRUE(shown().stepCurrent(1));
+    EXPECT_FALSE(notes[1]->isSelected());
+    EXPECT_TRUE(notes[2]->isSelected());
+    ASSERT_TRUE(shown().stepCurrent(-1));
+    ASSERT_TRUE(shown().stepCurrent(-1));
+    EXPECT_TRUE(notes[0]->isSelected());
+    EXPECT_FALSE(notes[1]->isSelected());
+    EXPECT_FALSE(shown().stepCurrent(-1)) << "nothing before the first";
+    EXPECT_TRUE(notes[0]->isSelected());
+}
+
+TEST_F(ScoreFrameTest, TheScoreSwitchesAreTheSwitchSettingsFlags)
+{
+    ScSetSwitches& switches = ScSetSwitches::global();
+    switches.flags = int32_t(0x00020080);
+    EXPECT_EQ(shown().scoreSwitches(), 0x0080);
+    EXPECT_EQ(shown().scoreSwitchWord(), 0x00020080u);
+    switches.initDefaults();
+    EXPECT_EQ(shown().scoreSwitchWord(), uint32_t(switches.flags));
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra

@@ -1,0 +1,257 @@
+#include "score/editor/ScoreFrameUpdates.h"
+
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/Note.h"
+#include "score/model/El.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "score/spacing/ScoreRespacer.h"
+
+#include <algorithm>
+
+namespace lumetra {
+
+namespace {
+
+ScRect unite(const ScRect& a, const ScRect& b)
+{
+    if (a.left == ScRect::kEmpty)
+        return b;
+    if (b.left == ScRect::kEmpty)
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// A selected element's highlight reaches 3 beyond its bounds.
+constexpr int32_t kSelectionMargin = 3;
+
+} // namespace
+
+Score* ScoreFrameUpdates::score() const { return frame_.getScore(); }
+
+int32_t ScoreFrameUpdates::firstTick() const { return score() ? score()->rangeStart : 0; }
+int32_t ScoreFrameUpdates::lastTick() const { return score() ? score()->rangeEnd : 0; }
+int32_t ScoreFrameUpdates::displayedStart() const { return score() ? score()->shownStart : 0; }
+int32_t ScoreFrameUpdates::displayedEnd() const { return score() ? score()->shownEnd : 0; }
+bool ScoreFrameUpdates::pageMode() const { return (frame_.viewFlags & ScoreFrameState::kPageMode) != 0; }
+bool ScoreFrameUpdates::printing() const { return (frame_.viewFlags & ScoreFrameState::kPrinting) != 0; }
+bool ScoreFrameUpdates::rebuildPending() const { return frame_.rebuildPending(); }
+void ScoreFrameUpdates::clearRebuildPending() { frame_.rebuildPending_ = false; }
+int32_t ScoreFrameUpdates::barStart(int32_t tick) { return score() ? score()->barMap.getBarStart(tick) : tick; }
+int32_t ScoreFrameUpdates::barEnd(int32_t tick) { return score() ? score()->barMap.getBarEnd(tick) : tick; }
+
+void ScoreFrameUpdates::allStaves(uint32_t out[4]) const
+{
+    ScMask all;
+    for (Voice* staff = score() ? score()->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        all.setStaff(staff->trackIndex);
+    std::copy(std::begin(all.staffMask), std::end(all.staffMask), out);
+}
+
+std::vector<Voice*> ScoreFrameUpdates::lines() const
+{
+    std::vector<Voice*> firsts;
+    for (Voice* staff = score() ? score()->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        if (!staff->systemFirst || staff->systemFirst == staff)
+            firsts.push_back(staff);
+    return firsts;
+}
+
+int32_t ScoreFrameUpdates::lineCount() const { return int32_t(lines().size()); }
+
+int32_t ScoreFrameUpdates::lineOf(int32_t tick) const
+{
+    const std::vector<Voice*> firsts = lines();
+    for (size_t i = 0; i < firsts.size(); ++i)
+        if (firsts[i]->time <= tick && tick < firsts[i]->end)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t ScoreFrameUpdates::lineStart(int32_t line) const
+{
+    const std::vector<Voice*> firsts = lines();
+    return line >= 0 && size_t(line) < firsts.size() ? firsts[size_t(line)]->time : 0;
+}
+
+int32_t ScoreFrameUpdates::lineEnd(int32_t line) const
+{
+    const std::vector<Voice*> firsts = lines();
+    return line >= 0 && size_t(line) < firsts.size() ? firsts[size_t(line)]->end : 0;
+}
+
+ScRect ScoreFrameUpdates::lineRect(int32_t line) const
+{
+    const std::vector<Voice*> firsts = lines();
+    if (line < 0 || size_t(line) >= firsts.size())
+        return ScRect::empty();
+    ScRect area = ScRect::empty();
+    Voice* first = firsts[size_t(line)];
+    for (Voice* staff = first; staff && (staff == first || staff->systemFirst == first); staff = staff->nextStaff) {
+        // The staff's reach and three line distances above and below it.
+        const int32_t grow = 3 * staff->lineDist();
+        ScRect own;
+        staff->getBounds(own, 1);
+        own.top = std::min<int32_t>(own.top, staff->extentTop) - grow;
+        own.bottom = std::max<int32_t>(own.bottom, staff->extentBottom) + grow;
+        own.right = std::max<int32_t>(own.right, staff->length);
+        area = unite(area, staff->rectToDevice(own));
+        if (staff->systemLast == staff)
+            break;
+    }
+    return area;
+}
+
+ScRect ScoreFrameUpdates::elementRect(El* element) const
+{
+    Voice* staff = element ? element->getStaff() : nullptr;
+    ScRect bounds;
+    if (!staff || !element->getBounds(bounds, 1))
+        return ScRect::empty();
+    if (element->flags & El::kSelected) {
+        bounds.left -= kSelectionMargin;
+        bounds.top -= kSelectionMargin;
+        bounds.right += kSelectionMargin;
+        bounds.bottom += kSelectionMargin;
+    }
+    return staff->rectToDevice(bounds);
+}
+
+ScRect ScoreFrameUpdates::elementArea(const ScMask& mask) const
+{
+    ScRect area = ScRect::empty();
+    for (Voice* staff = score() ? score()->firstStaff : nullptr; staff; staff = staff->nextStaff) {
+        if (!mask.hasStaff(staff->trackIndex) || staff->end <= mask.from || staff->time >= mask.to)
+            continue;
+        for (El* e = staff->firstElement(); e && !e->isListEnd() && e->time < mask.to; e = e->next)
+            if (e->time >= mask.from && !e->isHidden())
+                area = unite(area, elementRect(e));
+    }
+    return area;
+}
+
+void ScoreFrameUpdates::spaceRange(const ScMask& mask, int32_t, bool)
+{
+    Score* s = score();
+    if (!s || !s->layout.tree)
+        return;
+    ScoreRespacer respacer(*s);
+    for (Voice* first : lines()) {
+        if (first->end <= mask.from || first->time >= mask.to)
+            continue;
+        if (GrandStaff* system = s->layout.tree->systemAt(first->time))
+            respacer.respaceRange(first, *system, std::max(mask.from, first->time), std::min(mask.to, first->end));
+    }
+}
+
+void ScoreFrameUpdates::respaceDisplayed()
+{
+    if (Score* s = score())
+        try {
+            layOutScore(*s);
+        } catch (const ScoreError&) {
+        }
+}
+
+void ScoreFrameUpdates::rebuildAll(const ScMask*, uint16_t)
+{
+    // Every staff from its events: the score is made anew on the next idle pass, since the
+    // request may come from inside the score that goes.
+    frame_.rebuildPending_ = true;
+    frame_.forceRebuild_ = true;
+}
+
+void ScoreFrameUpdates::invalidate(const ScRect& rect)
+{
+    if (UScoreView* view = frame_.getView(); view && !view->isDrawing())
+        view->invalidate(URect(rect.left, rect.top, rect.right, rect.bottom));
+}
+
+void ScoreFrameUpdates::invalidateAll()
+{
+    if (UScoreView* view = frame_.getView(); view && !view->isDrawing())
+        view->invalidate(view->getBounds());
+}
+
+void ScoreFrameUpdates::forEachSharedEvent(const ScMask& mask, int32_t& lastTick,
+                                           void (*visit)(void*, const SharedEvent&), void* data)
+{
+    Score* s = score();
+    if (!s)
+        return;
+    std::vector<MEvent*> events;
+    for (Voice* staff = s->firstStaff; staff; staff = staff->nextStaff) {
+        if (!mask.hasStaff(staff->trackIndex))
+            continue;
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            ScEventRef* ref = e->getEventRef();
+            if (!ref || !ref->getEvent())
+                continue;
+            const bool inside = e->time >= mask.from && e->time < mask.to;
+            const bool covers = ref->getStartTicks() <= mask.from && mask.from < ref->getEndTicks();
+            if (inside || covers) {
+                events.push_back(ref->getEvent());
+                lastTick = e->time;
+            }
+        }
+    }
+    if (events.empty())
+        return;
+    for (Voice* staff = s->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            ScEventRef* ref = e->getEventRef();
+            if (ref && std::find(events.begin(), events.end(), ref->getEvent()) != events.end() &&
+                !mask.hasStaff(staff->trackIndex))
+                visit(data, SharedEvent{staff->trackIndex, e->time});
+        }
+}
+
+El* ScoreFrameUpdates::elementOfEvent(const ScEventRef& event)
+{
+    for (Voice* staff = score() ? score()->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getEventRef(); ref && ref->getEvent() == event.getEvent())
+                return e;
+    return nullptr;
+}
+
+int32_t ScoreFrameUpdates::elementTickOfEvent(const ScEventRef& event)
+{
+    El* shown = elementOfEvent(event);
+    return shown ? shown->time : event.getStartTicks();
+}
+
+void ScoreFrameUpdates::walkStaff(El* element, int32_t from, bool (*visit)(void*, const WalkedElement&), void* data)
+{
+    Voice* staff = element ? element->getStaff() : nullptr;
+    const int32_t end = displayedEnd();
+    // The element's staff and the same track's staves of the later lines.
+    for (Voice* s = staff; s; s = s->nextStaff) {
+        if (s != staff && s->trackIndex != staff->trackIndex)
+            continue;
+        for (El* e = s->firstElement(); e && !e->isListEnd() && e->time < end; e = e->next) {
+            if (e->time < from)
+                continue;
+            // A tied note reaches its partner at the end of its event.
+            const auto* note = e->getKind() == kElNote ? static_cast<const Note*>(e) : nullptr;
+            const bool linked = note && (note->noteFlags & Note::kTieForward);
+            ScEventRef* ref = e->getEventRef();
+            const WalkedElement walked{e, e->time, linked, linked && ref ? ref->getEndTicks() : e->time, false};
+            if (!visit(data, walked))
+                return;
+        }
+    }
+}
+
+int32_t ScoreFrameUpdates::tieChainLength(El* element)
+{
+    const auto* note = element && element->getKind() == kElNote ? static_cast<const Note*>(element) : nullptr;
+    if (!note || !(note->noteFlags & Note::kTieForward))
+        return 0;
+    ScEventRef* ref = note->eventRef;
+    return ref ? std::max(0, ref->getEndTicks() - note->time) : 0;
+}
+
+} // namespace lumetra
