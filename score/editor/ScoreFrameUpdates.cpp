@@ -2,14 +2,18 @@
 
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
+#include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/El.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreBuilder.h"
+#include "score/model/ScorePasses.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumetra {
 
@@ -132,27 +136,155 @@ ScRect ScoreFrameUpdates::elementArea(const ScMask& mask) const
     return area;
 }
 
-void ScoreFrameUpdates::spaceRange(const ScMask& mask, int32_t, bool)
+Voice* ScoreFrameUpdates::lineHeaderFor(int16_t track, int32_t from, int32_t to) const
+{
+    Voice* found = nullptr;
+    for (Voice* staff = score() ? score()->firstStaff : nullptr; staff; staff = staff->nextStaff) {
+        if (staff->trackIndex != track || staff->time > from || from >= staff->end)
+            continue;
+        if (found || to > staff->end)
+            return nullptr;
+        found = staff;
+    }
+    return found;
+}
+
+namespace {
+
+// What the builder makes of a track's notes over a range (a line's opening clef, key and time
+// signature stand before it and stay).
+bool builtFromNotes(const El* e)
+{
+    switch (e->getKind()) {
+    case kElNote: case kElRest: case kElChord: case kElNoteOff: case kElMeasure: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool ScoreFrameUpdates::rebuildStaves(const ScMask& mask)
+{
+    Score* s = score();
+    if (!s)
+        return false;
+    struct Staff {
+        Voice* header;
+        int32_t from;
+    };
+    std::vector<Staff> staves;
+    for (int16_t track = 0; track < 128; ++track) {
+        if (!mask.hasStaff(track))
+            continue;
+        Voice* header = lineHeaderFor(track, mask.from, mask.to);
+        if (!header)
+            return false;
+        // The builder reads the events of the track in the range; every element there must
+        // be one it makes again.
+        for (El* e = header->firstElement(); e && !e->isListEnd() && e->time < mask.to; e = e->next)
+            if (e->time >= mask.from && !builtFromNotes(e) && !(e->time == header->time))
+                return false;
+        staves.push_back({header, mask.from});
+    }
+    if (staves.empty())
+        return false;
+    // The widths as the same measuring and spacing leave the range before it is rebuilt.
+    measureRange(mask);
+    respaceLines(mask);
+    widthsBefore_ = measureRange(mask);
+    rebuilt_ = true;
+    for (const Staff& staff : staves) {
+        Voice* header = staff.header;
+        // The range's notes, rests and chords go; its bar lines stay (the line's closing one
+        // belongs to this line, the builder would place a new one in the next).
+        const uint32_t wasMain = header->flags & Voice::kMainHeader;
+        header->flags |= Voice::kMainHeader;
+        ScoreBuilder builder(s, header, mask.from, mask.to, ScoreBuilder::kCarryIn | ScoreBuilder::kFullRebuild);
+        for (El* e = builder.startElement ? builder.startElement->next : nullptr; e && !e->isListEnd() && e->time < mask.to;) {
+            El* following = e->next;
+            const bool placeholder = e->isKind(kElChord) && (e->flags & Chord::kPlaceholder);
+            if (e->time >= mask.from && builtFromNotes(e) && !e->isKind(kElMeasure) && !placeholder)
+                e->unlinkAndDelete();
+            e = following;
+        }
+        const bool built = builder.build();
+        header->flags = (header->flags & ~uint32_t(Voice::kMainHeader)) | wasMain;
+        if (!built)
+            return false;
+    }
+    try {
+        runRebuildPasses(*s, mask.staffMask, mask.from, mask.to, false);
+        layOutChords(*s, mask.staffMask);
+    } catch (const ScoreError&) {
+        return false;
+    }
+    return true;
+}
+
+std::vector<float> ScoreFrameUpdates::measureRange(const ScMask& mask)
+{
+    std::vector<float> widths;
+    Score* s = score();
+    if (!s || !s->layout.tree)
+        return widths;
+    LayoutMarkerTree& tree = *s->layout.tree;
+    ScoreRespacer respacer(*s);
+    for (Voice* first : lines()) {
+        if (first->end <= mask.from || first->time >= mask.to)
+            continue;
+        GrandStaff* system = tree.systemAt(first->time);
+        for (Xmarker* bar = system ? system->firstBar : nullptr; bar; bar = bar->following()) {
+            if (bar->start + bar->length > mask.from && bar->start < mask.to) {
+                // As the whole layout measures: the score's first bar without its opening,
+                // then with it for the chords' extents. The fill keeps the width it chose.
+                const float kept = bar->naturalWidth;
+                respacer.measureBar(first, *bar, 0, false);
+                widths.push_back(bar->naturalWidth);
+                if (bar == tree.firstBarMarker())
+                    respacer.measureBar(first, *bar, 0, true);
+                bar->naturalWidth = kept;
+            }
+            if (bar == system->lastBar)
+                break;
+        }
+    }
+    return widths;
+}
+
+void ScoreFrameUpdates::respaceLines(const ScMask& mask)
 {
     Score* s = score();
     if (!s || !s->layout.tree)
         return;
     ScoreRespacer respacer(*s);
-    for (Voice* first : lines()) {
-        if (first->end <= mask.from || first->time >= mask.to)
-            continue;
-        if (GrandStaff* system = s->layout.tree->systemAt(first->time))
-            respacer.respaceRange(first, *system, std::max(mask.from, first->time), std::min(mask.to, first->end));
+    for (Voice* first : lines())
+        if (first->end > mask.from && first->time < mask.to)
+            if (GrandStaff* system = s->layout.tree->systemAt(first->time))
+                respacer.respaceRange(first, *system, std::max(mask.from, first->time), std::min(mask.to, first->end));
+}
+
+void ScoreFrameUpdates::spaceRange(const ScMask& mask, int32_t, bool)
+{
+    Score* s = score();
+    if (!s || !s->layout.tree)
+        return;
+    const auto respace = [&] { respaceLines(mask); };
+    measureRange(mask);
+    respace();
+    // Measured again as it was measured before the rebuild (spaced): a bar that measures
+    // wider or narrower changes how its line is filled, and the lines count as changed.
+    if (rebuilt_) {
+        rebuilt_ = false;
+        widthsChanged_ = measureRange(mask) != widthsBefore_;
+        if (!widthsChanged_)
+            respace();
     }
 }
 
 void ScoreFrameUpdates::respaceDisplayed()
 {
-    if (Score* s = score())
-        try {
-            layOutScore(*s);
-        } catch (const ScoreError&) {
-        }
+    // The lines are filled anew only by the whole layout.
+    rebuildAll(nullptr, 0);
 }
 
 void ScoreFrameUpdates::rebuildAll(const ScMask*, uint16_t)

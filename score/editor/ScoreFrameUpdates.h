@@ -39,15 +39,19 @@ public:
     void layOutLinesFrom(int32_t) override {}
     bool recountLines() override { return false; }
     void tellStaves(const ScMask&) override {}
-    // The model builds a staff's elements only for the whole score (the builder reads a
-    // track into the unbroken first line); a laid-out line is not built again in place.
-    bool rebuildStaves(const ScMask&) override { return false; }
+    // Each masked staff's notes, rests and chords of the range built again from its track in
+    // the one line that holds the range, then the passes and chord layout over the range.
+    // False (nothing changed) when the range crosses a line, a staff has more than one row a
+    // line, or the range holds an element the builder does not make from notes.
+    bool rebuildStaves(const ScMask& mask) override;
     void relinkElements() override {}
     void updateLayoutMarkers(const ScMask&) override {}
     // The bars the range touches re-spaced, line by line, and the staves' extents measured.
     void spaceRange(const ScMask& mask, int32_t firstLine, bool aroundClasses) override;
-    bool linesChanged() override { return false; }
+    // When a bar of the range measured wider or narrower: its line is filled anew.
+    bool linesChanged() override { return widthsChanged_; }
     void replaceRange(const ScMask&, bool) override {}
+    // The whole score made anew on the next idle pass.
     void respaceDisplayed() override;
     bool breaksStale() override { return false; }
     int32_t fitToView() override { return 0; }
@@ -73,10 +77,21 @@ public:
 
 private:
     Score* score() const;
+    // The line header of the track that holds the whole range; none when no single one does.
+    Voice* lineHeaderFor(int16_t track, int32_t from, int32_t to) const;
     // The first staves of the lines, in order.
     std::vector<Voice*> lines() const;
 
+    // The natural widths of the range's bars, line by line, measured as they stand.
+    std::vector<float> measureRange(const ScMask& mask);
+    // The bars of the range spaced again in their lines, with the staves' extents.
+    void respaceLines(const ScMask& mask);
+
     ScoreFrame& frame_;
+    bool widthsChanged_ = false;
+    // Set by a rebuild in place until the spacing that follows it.
+    bool rebuilt_ = false;
+    std::vector<float> widthsBefore_;
 };
 
 } // namespace lumetra

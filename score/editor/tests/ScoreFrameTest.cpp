@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -676,8 +677,9 @@ TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildI
     shown().applyUpdate(mask, false);
     EXPECT_EQ(shown().getScore(), before);
     EXPECT_EQ(shown().updateEngine().statistics().inPlace, 1);
-    // Building staves again is the whole score's build (a new score), once, on the idle pass
-    // (the request may come from inside the score).
+    // Building staves again over two lines (a bar each without a view) is the whole score's
+    // build (a new score), once, on the idle pass (the request may come from inside the score).
+    mask.to = 4000;
     shown().applyUpdate(mask, true);
     EXPECT_EQ(shown().getScore(), before);
     EXPECT_TRUE(shown().rebuildPending());
@@ -706,6 +708,85 @@ TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildI
     shown().postUpdate(mask);
     EXPECT_FALSE(shown().updatePending());
     EXPECT_EQ(shown().updateEngine().statistics().full, 3);
+}
+
+// Every staff and element of the shown score as placed: what a rebuild in place must leave
+// as the whole build makes it.
+std::vector<std::string> placed(Score& score)
+{
+    std::vector<std::string> lines;
+    char text[160];
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        std::snprintf(text, sizeof text, "staff %d %d-%d at %.1f,%.1f", staff->trackIndex, staff->time, staff->end,
+                      double(staff->x), double(staff->y));
+        lines.push_back(text);
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            ScRect r;
+            const bool has = e->getBounds(r, 1) != 0;
+            std::snprintf(text, sizeof text, "  %d t%d at %.1f,%.1f flags %x bounds %d %d %d %d", e->getKind(), e->time,
+                          double(e->x), double(e->y), unsigned(e->flags & ~El::kSelected), has ? r.left : 0,
+                          has ? r.top : 0, has ? r.right : 0, has ? r.bottom : 0);
+            lines.push_back(text);
+        }
+    }
+    return lines;
+}
+
+// Where two listings part: the line of each and the two before it; empty when equal.
+std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    if (i == a.size() && i == b.size())
+        return "";
+    std::string text;
+    for (size_t k = i >= 2 ? i - 2 : 0; k < i; ++k)
+        text += "   " + a[k] + "\n";
+    text += " - " + (i < a.size() ? a[i] : "(end)") + "\n + " + (i < b.size() ? b[i] : "(end)") + "\n";
+    return text;
+}
+
+TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScoreIsMadeAnew)
+{
+    // A bar of its own to edit: a quarter and a half.
+    auto* first = static_cast<MMidiNote*>(addNote(part, 5 * 1920 + 480, 480, 64));
+    addNote(part, 5 * 1920 + 960, 960, 67);
+    struct Case {
+        const char* what;
+        void (*edit)(MMidiNote*);
+    } cases[] = {
+        {"nothing", [](MMidiNote*) {}},
+        {"a sharp", [](MMidiNote* n) { n->setKey(66); }},
+        {"longer", [](MMidiNote* n) { n->setLength(960); }},
+        {"an eighth later", [](MMidiNote* n) { n->setStart(n->getStart() + 240); }},
+        {"an octave down", [](MMidiNote* n) { n->setKey(52); }},
+    };
+    for (const Case& c : cases) {
+        shown().rebuild();
+        Score* score = shown().getScore();
+        c.edit(first);
+        ScMask mask;
+        mask.score = score;
+        mask.setStaff(score->firstStaff->trackIndex);
+        mask.from = 5 * 1920 + 480;
+        mask.to = 5 * 1920 + 1440;
+        const int32_t full = shown().updateEngine().statistics().full;
+        shown().applyUpdate(mask, true);
+        // A bar measured wider or narrower than before refills its line: the whole score is
+        // made on the idle pass instead.
+        if (shown().rebuildPending()) {
+            EXPECT_EQ(shown().getScore(), score) << c.what;
+            shown().runPendingRebuild();
+            EXPECT_NE(shown().getScore(), score) << c.what;
+            continue;
+        }
+        EXPECT_EQ(shown().updateEngine().statistics().full, full) << c.what;
+        ASSERT_EQ(shown().getScore(), score);
+        const std::vector<std::string> inPlace = placed(*score);
+        shown().rebuild();
+        EXPECT_EQ(firstDifference(inPlace, placed(*shown().getScore())), "") << c.what;
+    }
 }
 
 TEST_F(ScoreFrameTest, TheScoreFollowsASelectionMadeInAnotherEditorOfItsParts)
