@@ -755,12 +755,14 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
     struct Case {
         const char* what;
         void (*edit)(MMidiNote*);
+        bool mustStayInPlace;
     } cases[] = {
-        {"nothing", [](MMidiNote*) {}},
-        {"a sharp", [](MMidiNote* n) { n->setKey(66); }},
-        {"longer", [](MMidiNote* n) { n->setLength(960); }},
-        {"an eighth later", [](MMidiNote* n) { n->setStart(n->getStart() + 240); }},
-        {"an octave down", [](MMidiNote* n) { n->setKey(52); }},
+        // The bar measures as before: its line keeps its fill.
+        {"nothing", [](MMidiNote*) {}, true},
+        {"a sharp", [](MMidiNote* n) { n->setKey(66); }, false},
+        {"longer", [](MMidiNote* n) { n->setLength(960); }, false},
+        {"an eighth later", [](MMidiNote* n) { n->setStart(n->getStart() + 240); }, false},
+        {"an octave down", [](MMidiNote* n) { n->setKey(52); }, false},
     };
     for (const Case& c : cases) {
         shown().rebuild();
@@ -776,6 +778,7 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
         // A bar measured wider or narrower than before refills its line: the whole score is
         // made on the idle pass instead.
         if (shown().rebuildPending()) {
+            EXPECT_FALSE(c.mustStayInPlace) << c.what;
             EXPECT_EQ(shown().getScore(), score) << c.what;
             shown().runPendingRebuild();
             EXPECT_NE(shown().getScore(), score) << c.what;
