@@ -671,6 +671,13 @@ bool ScoreEditController::handleMessage(FMessage* message)
         setMessageAnswer(message, 1);
         return true;
     }
+    // Another editor's selection of the parts' events: the score shows it.
+    if (message && message->is("Selection Changed")) {
+        if (ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr)
+            frame->followSelection(message->getObject("Initiator"),
+                                   dynamic_cast<CmContainer*>(message->getObject("Model")));
+        return GEditUnitController::handleMessage(message);
+    }
     if (message && (message->isID(kActionPerform) || message->isID(kActionQuery))) {
         CmObject* object = message->getObject("Action");
         auto* action = object && object->isA("GAction") ? static_cast<GAction*>(object) : nullptr;

@@ -160,9 +160,6 @@ bool UScoreView::handleMessage(FMessage* message)
             return true;
         }
     }
-    if (message && message->is("Selection Changed") && frame_)
-        frame_->followSelection(message->getObject("Initiator"),
-                                dynamic_cast<CmContainer*>(message->getObject("Model")));
     return UView::handleMessage(message);
 }
 

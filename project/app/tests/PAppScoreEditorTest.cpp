@@ -43,6 +43,7 @@
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributes.h"
 #include "foundation/containers/CmArray.h"
+#include "foundation/messaging/FMessage.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -680,6 +681,75 @@ TEST_F(ScoreEditorInTheProgram, NudgeKeysMoveAClickedNoteByTheGridTheInsertLengt
              });
     runSteps(*application, steps);
     EXPECT_EQ(firstMelodyStart(parts.front()), start + grid / 3);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The melody notes shown selected, by pitch.
+std::vector<int32_t> selectedPitches(ScoreFrame* frame)
+{
+    std::vector<int32_t> selected;
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->isSelected())
+                selected.push_back(static_cast<Note*>(e)->pitch());
+    return selected;
+}
+
+// Down steps the selection from a clicked note to the next, Up back to it; and a selection
+// another editor of the same parts announces is shown in the score.
+TEST_F(ScoreEditorInTheProgram, DownAndUpStepFromTheClickedNoteAndAnotherEditorsSelectionIsShown)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    const std::vector<int32_t> melody = melodyPitches();
+    ASSERT_GE(melody.size(), 3u);
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     EXPECT_NE(note, nullptr);
+                     if (!note)
+                         return true;
+                     clickNote(host, frame->getView(), note);
+                     host.key(ui::kKeyDown).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && selectedPitches(frame) == std::vector<int32_t>{melody[1]}; },
+                 [&] {
+                     host.key(ui::kKeyUp).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && selectedPitches(frame) == std::vector<int32_t>{melody[0]}; },
+                 [&] {
+                     // Another editor of the melody's part selects its third note alone and
+                     // says so to the windows.
+                     MDataNode* node = parts.front()->getNode();
+                     int32_t index = 0;
+                     for (int32_t e = 0; e < node->getEventCount(); ++e)
+                         if (auto* n = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+                             n->setSelected(index++ == 2);
+                     auto* model = new CmArray(0, 1);
+                     model->setOwnershipMode(CmContainer::kModeShared);
+                     model->add(frame->getParts().at(0));
+                     auto* message = new FMessage("Selection Changed");
+                     CmArray initiator(0, 1);
+                     message->setObject("Initiator", &initiator, 0);
+                     message->setObject("Model", model, 1);
+                     UDesktop::getDesktop()->handleMessage(message);
+                     message->release();
+                     return true;
+                 },
+                 [&] { return selectedPitches(frame) == std::vector<int32_t>{melody[2]}; },
+             });
+    runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
