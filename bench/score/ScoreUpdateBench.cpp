@@ -23,13 +23,31 @@ using lumetra::bench::secondsOf;
 constexpr int32_t kBars = 100;
 constexpr int32_t kStaves = 8;
 
+// One bar of a staff: four chromatic eighths, a quarter and a chord of three.
+void addBar(MMidiPartEvent* part, int32_t bar, int32_t staff)
+{
+    const int32_t at = bar * kBar;
+    const int32_t base = 48 + 7 * staff;
+    const auto note = [part](int32_t start, int32_t length, int32_t pitch) {
+        auto* n = new MMidiNote(pitch, 100);
+        n->setStart(start);
+        n->setLength(length);
+        part->getNode()->addEvent(n);
+    };
+    for (int32_t i = 0; i < 4; ++i)
+        note(at + i * 240, 240, base + (bar + i) % 12);
+    note(at + 960, 480, base + 2);
+    for (const int32_t p : {0, 4, 7})
+        note(at + 1440, 480, base + p);
+}
+
 struct ShownScore : bench::BenchScore {
     ShownScore() : BenchScore(kBars)
     {
         for (int32_t s = 0; s < kStaves; ++s) {
             MMidiPartEvent* part = addTrackWithPart(kBars);
             for (int32_t b = 0; b < kBars; ++b)
-                bench::addBar(part, b, s);
+                addBar(part, b, s);
             if (s == 3)
                 edited = part;
         }

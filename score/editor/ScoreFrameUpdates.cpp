@@ -10,8 +10,10 @@
 #include "score/model/ScoreBuilder.h"
 #include "score/model/AccidentalPass.h"
 #include "score/model/BeamPass.h"
+#include "score/model/ChordLayout.h"
 #include "score/model/ScorePasses.h"
 #include "score/model/StemPass.h"
+#include "score/model/Stems.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
 
@@ -305,7 +307,20 @@ bool ScoreFrameUpdates::rebuildStaves(const ScMask& mask)
         beamPass(*s, mask.from, mask.to);
         relinkChords(*s, mask.from, mask.to);
         runStemDirectionPass(*s, mask.staffMask, mask.from, mask.to);
-        layOutChords(*s, mask.staffMask);
+        // The heads, accidental columns and stems of the range's chords only: the chords
+        // around it keep what the spacing gave their beams.
+        const uint16_t style = s->mode ? s->mode->styleSwitches() : 0;
+        for (const Staff& staff : staves)
+            for (Chord* c = nextBeamChord(staff.header); c && c->time < mask.to; c = nextBeamChord(c)) {
+                if (c->time < mask.from)
+                    continue;
+                if (!c->staff)
+                    c->staff = staff.header;
+                displaceSeconds(*c);
+                stackAccidentals(*c);
+                if (c->chordFlags & Chord::kBeamGroupHead)
+                    computeStems(*c, style, false);
+            }
     } catch (const ScoreError&) {
         return false;
     }
@@ -369,6 +384,13 @@ void ScoreFrameUpdates::spaceRange(const ScMask& mask, int32_t, bool)
         widthsChanged_ = measureRange(mask) != widthsBefore_;
         if (!widthsChanged_)
             respace();
+    }
+    // The staves' reach over the score and their stacking, as the whole layout ends.
+    if (!widthsChanged_) {
+        ScoreRespacer respacer(*s);
+        respacer.measureStaffExtents(s->rangeStart, s->rangeEnd);
+        if (!s->pageMode() || s->layout.mode != 0)
+            respacer.stackStaves();
     }
 }
 

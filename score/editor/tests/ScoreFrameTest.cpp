@@ -741,6 +741,11 @@ std::string firstDifference(const std::vector<std::string>& a, const std::vector
     if (i == a.size() && i == b.size())
         return "";
     std::string text;
+    for (size_t k = i; k-- > 0;)
+        if (a[k].rfind("staff", 0) == 0) {
+            text += "   " + a[k] + "\n";
+            break;
+        }
     for (size_t k = i >= 2 ? i - 2 : 0; k < i; ++k)
         text += "   " + a[k] + "\n";
     text += " - " + (i < a.size() ? a[i] : "(end)") + "\n + " + (i < b.size() ? b[i] : "(end)") + "\n";
@@ -790,6 +795,61 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
         shown().rebuild();
         EXPECT_EQ(firstDifference(inPlace, placed(*shown().getScore())), "") << c.what;
     }
+}
+
+// Three staves of eighths, a quarter and a chord a bar: a note of the middle staff stepped
+// up or down, built in place, shows as the whole build shows it, and so do the other staves.
+TEST_F(ScoreFrameTest, ANoteOfOneOfSeveralStavesBuiltInPlaceShowsAsTheWholeBuildShowsIt)
+{
+    items.removeAll();
+    MMidiEvent* edited = nullptr;
+    for (int32_t t = 0; t < 3; ++t) {
+        MMidiTrackEvent* staffTrack = addTrack("Staff");
+        MMidiPartEvent* staffPart = addPart(staffTrack, 0, 1920 * 12);
+        for (int32_t bar = 0; bar < 12; ++bar) {
+            const int32_t at = bar * 1920, base = 48 + 7 * t;
+            for (int32_t i = 0; i < 4; ++i) {
+                MEvent* n = addNote(staffPart, at + i * 240, 240, base + (bar + i) % 12);
+                if (t == 1 && bar == 6 && i == 1)
+                    edited = static_cast<MMidiEvent*>(n);
+            }
+            addNote(staffPart, at + 960, 480, base + 2);
+            for (const int32_t p : {0, 4, 7})
+                addNote(staffPart, at + 1440, 480, base + p);
+        }
+        items.add(contextOf(staffTrack, staffPart));
+    }
+    ASSERT_NE(edited, nullptr);
+    struct Case {
+        const char* what;
+        int32_t step;
+    } cases[] = {{"unchanged", 0}, {"a step up", 1}, {"a step down", -1}, {"an octave up", 12}};
+    int32_t builtInPlace = 0;
+    shown().rebuild();
+    const std::vector<std::string> once = placed(*shown().getScore());
+    shown().rebuild();
+    EXPECT_EQ(firstDifference(once, placed(*shown().getScore())), "") << "the whole build twice";
+    for (const Case& c : cases) {
+        shown().rebuild();
+        Score* score = shown().getScore();
+        edited->setKey(edited->getKey() + c.step);
+        ScMask mask;
+        mask.score = score;
+        mask.setStaff(1);
+        mask.from = 6 * 1920 + 240;
+        mask.to = 6 * 1920 + 480;
+        shown().applyUpdate(mask, true);
+        if (shown().rebuildPending()) {
+            shown().runPendingRebuild();
+        } else {
+            ++builtInPlace;
+            const std::vector<std::string> inPlace = placed(*score);
+            shown().rebuild();
+            EXPECT_EQ(firstDifference(inPlace, placed(*shown().getScore())), "") << c.what;
+        }
+        edited->setKey(edited->getKey() - c.step);
+    }
+    EXPECT_GT(builtInPlace, 0);
 }
 
 TEST_F(ScoreFrameTest, TheScoreFollowsASelectionMadeInAnotherEditorOfItsParts)
