@@ -1,5 +1,5 @@
 // The score window's update of one bar against making the whole score anew, in a score of
-// 100 bars and 8 staves: an unchanged bar built again in place (its widths stay, so its line
+// 100 bars and 8 staves (bars without tuplets, which are not built in place): an unchanged bar built again in place (its widths stay, so its line
 // keeps its fill) and a note moved up a step (its bar measures otherwise, so the line is
 // filled anew by the whole build). Counters: the times, their ratio, how many passes stayed
 // in place and the rectangles one pass invalidates.
@@ -23,31 +23,13 @@ using lumetra::bench::secondsOf;
 constexpr int32_t kBars = 100;
 constexpr int32_t kStaves = 8;
 
-// One bar of a staff: four chromatic eighths, a quarter and a chord of three.
-void addBar(MMidiPartEvent* part, int32_t bar, int32_t staff)
-{
-    const int32_t at = bar * kBar;
-    const int32_t base = 48 + 7 * staff;
-    const auto note = [part](int32_t start, int32_t length, int32_t pitch) {
-        auto* n = new MMidiNote(pitch, 100);
-        n->setStart(start);
-        n->setLength(length);
-        part->getNode()->addEvent(n);
-    };
-    for (int32_t i = 0; i < 4; ++i)
-        note(at + i * 240, 240, base + (bar + i) % 12);
-    note(at + 960, 480, base + 2);
-    for (const int32_t p : {0, 4, 7})
-        note(at + 1440, 480, base + p);
-}
-
 struct ShownScore : bench::BenchScore {
     ShownScore() : BenchScore(kBars)
     {
         for (int32_t s = 0; s < kStaves; ++s) {
             MMidiPartEvent* part = addTrackWithPart(kBars);
             for (int32_t b = 0; b < kBars; ++b)
-                addBar(part, b, s);
+                bench::addBar(part, b, s, false);
             if (s == 3)
                 edited = part;
         }

@@ -25,15 +25,6 @@ namespace lumetra {
 
 namespace {
 
-ScRect unite(const ScRect& a, const ScRect& b)
-{
-    if (a.left == ScRect::kEmpty)
-        return b;
-    if (b.left == ScRect::kEmpty)
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 // A selected element's highlight reaches 3 beyond its bounds.
 constexpr int32_t kSelectionMargin = 3;
 
@@ -107,7 +98,7 @@ ScRect ScoreFrameUpdates::lineRect(int32_t line) const
         own.top = std::min<int32_t>(own.top, staff->extentTop) - grow;
         own.bottom = std::max<int32_t>(own.bottom, staff->extentBottom) + grow;
         own.right = std::max<int32_t>(own.right, staff->length);
-        area = unite(area, staff->rectToDevice(own));
+        area = uniteRects(area, staff->rectToDevice(own));
         if (staff->systemLast == staff)
             break;
     }
@@ -137,7 +128,7 @@ ScRect ScoreFrameUpdates::elementArea(const ScMask& mask) const
             continue;
         for (El* e = staff->firstElement(); e && !e->isListEnd() && e->time < mask.to; e = e->next)
             if (e->time >= mask.from && !e->isHidden())
-                area = unite(area, elementRect(e));
+                area = uniteRects(area, elementRect(e));
     }
     return area;
 }

@@ -6,15 +6,6 @@ namespace lumetra {
 
 namespace {
 
-ScRect unite(const ScRect& a, const ScRect& b)
-{
-    if (a.left == ScRect::kEmpty)
-        return b;
-    if (b.left == ScRect::kEmpty)
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 bool unset(const ScMask& mask) { return mask.from == kScoreNoTime || mask.to == kScoreEmptyEnd; }
 
 } // namespace
@@ -41,7 +32,7 @@ ScRect ScoreUpdateEngine::lineArea(int32_t fromTick, int32_t toTick) const
     if (first < 0)
         return area;
     for (int32_t line = first; line < model_.lineCount() && model_.lineStart(line) < toTick; ++line)
-        area = unite(area, model_.lineRect(line));
+        area = uniteRects(area, model_.lineRect(line));
     return area;
 }
 
@@ -175,9 +166,9 @@ bool ScoreUpdateEngine::update(ScMask& mask)
         const bool wholeLines = (!linesChanged && mask.rebuild) || (mask.flags & (kWholeLines | kClassSteps)) ||
                                 coversFirstLine;
         if (wholeLines) {
-            invalidateRect(unite(before, lineArea(mask.from, mask.to)));
+            invalidateRect(uniteRects(before, lineArea(mask.from, mask.to)));
         } else if (!linesChanged && !mask.rebuild && !(mask.flags & kClassSteps)) {
-            invalidateRect(unite(before, model_.elementArea(mask)));
+            invalidateRect(uniteRects(before, model_.elementArea(mask)));
         } else {
             model_.invalidateAll();
             ++stats_.rectangles;
@@ -260,10 +251,10 @@ void ScoreUpdateEngine::addPending(const ScMask& mask, int16_t kind)
         if (kind == 9 && element)
             model_.replaceElement(element);
         if (element) {
-            p.rect = unite(p.rect, model_.elementRect(element));
+            p.rect = uniteRects(p.rect, model_.elementRect(element));
             if (!model_.printing() && model_.filtersOn())
                 if (El* shown = model_.visibleAtSameTick(element))
-                    p.rect = unite(p.rect, model_.elementRect(shown));
+                    p.rect = uniteRects(p.rect, model_.elementRect(shown));
         }
         break;
     }

@@ -11,6 +11,17 @@
 
 namespace lumetra {
 
+// The rectangle that holds both; an empty one (left 32767) adds nothing.
+inline ScRect uniteRects(const ScRect& a, const ScRect& b)
+{
+    if (a.left == ScRect::kEmpty)
+        return b;
+    if (b.left == ScRect::kEmpty)
+        return a;
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
+            a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 // The score model's side of an update pass.
 class ScoreUpdateModel {
 public:

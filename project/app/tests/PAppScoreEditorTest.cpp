@@ -137,6 +137,18 @@ std::vector<int32_t> pitchesIn(MMidiPartEvent* part)
     return pitches;
 }
 
+// The notes the score shows selected, by pitch.
+std::vector<int32_t> selectedPitches(ScoreFrame* frame)
+{
+    std::vector<int32_t> selected;
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->isSelected())
+                selected.push_back(static_cast<Note*>(e)->pitch());
+    return selected;
+}
+
 TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBringsItToFront)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -670,31 +682,13 @@ TEST_F(ScoreEditorInTheProgram, NudgeKeysMoveAClickedNoteByTheGridTheInsertLengt
                  [&] {
                      if (!scriptPlayed(host))
                          return false;
-                     std::vector<int32_t> selected;
-                     Score* score = frame->getScore();
-                     for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-                         for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-                             if (e->getKind() == kElNote && e->isSelected())
-                                 selected.push_back(static_cast<Note*>(e)->pitch());
-                     return selected == std::vector<int32_t>{melodyPitches()[1]};
+                     return selectedPitches(frame) == std::vector<int32_t>{melodyPitches()[1]};
                  },
              });
     runSteps(*application, steps);
     EXPECT_EQ(firstMelodyStart(parts.front()), start + grid / 3);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
-}
-
-// The melody notes shown selected, by pitch.
-std::vector<int32_t> selectedPitches(ScoreFrame* frame)
-{
-    std::vector<int32_t> selected;
-    Score* score = frame ? frame->getScore() : nullptr;
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (e->getKind() == kElNote && e->isSelected())
-                selected.push_back(static_cast<Note*>(e)->pitch());
-    return selected;
 }
 
 // Down steps the selection from a clicked note to the next, Up back to it; and a selection
