@@ -1,6 +1,7 @@
 #include "score/editor/ScoreFrame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <numeric>
@@ -64,6 +65,9 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
             if (auto* edit = dynamic_cast<MEditContext*>(context))
                 editContexts_.push_back(edit);
             context->addDependent(this);
+            // The part's events announce their changes through its node.
+            if (MDataNode* node = context->getNode())
+                node->addDependent(this);
         }
     rebuild();
 }
@@ -72,8 +76,11 @@ ScoreFrame::~ScoreFrame()
 {
     setPageValue(nullptr);
     discardCommands();
-    for (int32_t i = 0; i < parts_.getCount(); ++i)
+    for (int32_t i = 0; i < parts_.getCount(); ++i) {
         parts_.at(i)->removeDependent(this);
+        if (MDataNode* node = static_cast<MContext*>(parts_.at(i))->getNode())
+            node->removeDependent(this);
+    }
     releaseScore();
 }
 
@@ -133,6 +140,7 @@ void ScoreFrame::rebuild()
 {
     rebuildPending_ = false;
     forceRebuild_ = false;
+    eventCount_ = eventCount();
     // The new score holds whatever was pending.
     engine_.clearPending();
     updatePending_ = false;
@@ -256,6 +264,54 @@ void ScoreFrame::filtersChanged()
     rebuild();
 }
 
+int32_t ScoreFrame::eventCount() const
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < parts_.getCount(); ++i)
+        if (MDataNode* node = static_cast<MContext*>(parts_.at(i))->getNode())
+            count += node->getEventCount();
+    return count;
+}
+
+bool ScoreFrame::postPartChange(MContext& part)
+{
+    MDataNode* node = part.getNode();
+    double changedFrom = 0.0, changedTo = 0.0;
+    // Events added or removed, or a change of the part itself, make the score anew; so does
+    // a change of nothing the score shows (the marks a build leaves).
+    if (!view_ || !score_ || !context_ || !node || !node->getChangedRange(changedFrom, changedTo) ||
+        eventCount() != eventCount_ || partsSignature() == signature_)
+        return false;
+    ScMask mask;
+    mask.score = score_;
+    mask.rebuild = 1;
+    mask.kind = ScMask::kEventsChanged;
+    mask.setStaff(context_->trackIndexOfContext(&part));
+    std::vector<const MEvent*> changed;
+    for (int32_t e = 0; e < node->getEventCount(); ++e) {
+        MEvent* event = node->getEvent(e);
+        double start = 0.0, end = 0.0;
+        event->getRange(start, end, false);
+        if (start > changedTo || end < changedFrom)
+            continue;
+        changed.push_back(event);
+        mask.from = std::min(mask.from, ScoreContext::eventStart(part, event));
+        mask.to = std::max(mask.to, ScoreContext::eventEnd(part, event) + 1);
+    }
+    if (changed.empty())
+        return false;
+    // Where the changed events were shown before: a moved note leaves its old bar too.
+    for (Voice* staff = score_->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getEventRef();
+                ref && std::find(changed.begin(), changed.end(), ref->getEvent()) != changed.end()) {
+                mask.from = std::min(mask.from, e->time);
+                mask.to = std::max(mask.to, e->time + 1);
+            }
+    postUpdate(mask);
+    return true;
+}
+
 void ScoreFrame::requestRebuild()
 {
     if (view_)
@@ -280,13 +336,17 @@ void ScoreFrame::update(CmObject* sender, int32_t hint)
         goToPage(page_->getValue() - 1);
         return;
     }
-    // An edited part changed (its events, its place): the score is made anew on the next
-    // idle pass, once the change is complete.
-    for (int32_t i = 0; i < parts_.getCount(); ++i)
-        if (parts_.at(i) == sender) {
-            requestRebuild();
+    // An edited part changed (its events, its place): the range its events changed in is
+    // updated on the next idle pass, once the change is complete; without one the score is
+    // made anew.
+    for (int32_t i = 0; i < parts_.getCount(); ++i) {
+        auto* part = static_cast<MContext*>(parts_.at(i));
+        if (part == sender || (sender && part->getNode() == sender)) {
+            if (!postPartChange(*part))
+                requestRebuild();
             return;
         }
+    }
     FShared::update(sender, hint);
 }
 

@@ -166,6 +166,10 @@ private:
     template <typename Pass> void runUpdate(Pass pass);
     void releaseScore();
     void requestRebuild();
+    // An edited part's events changed in place (none added or removed): the range they were
+    // and are shown in goes to the update engine. False when the score is to be made anew.
+    bool postPartChange(MContext& part);
+    int32_t eventCount() const;
     // What the score is made of: the parts' events' places, lengths and keys. A build marks
     // the events' score flags, which the parts announce as changes; only a change of this
     // makes the score anew.
@@ -190,6 +194,8 @@ private:
     int16_t pageZoomNum_ = 1;
     int16_t pageZoomDen_ = 16;
     bool detached_ = false;
+    // The parts' events when the score was made.
+    int32_t eventCount_ = 0;
     // The next pending rebuild makes the score anew even if the parts read the same.
     bool forceRebuild_ = false;
     bool updatePending_ = false;

@@ -33,6 +33,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
+#include "score/editor/tests/ScorePlacement.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
@@ -860,11 +861,18 @@ TEST_F(ScoreEditorWhilePlaying, ShiftUpWhileTheProjectPlaysMovesAClickedMelodyNo
                          << "the project still plays";
                      return true;
                  },
-                 // The score is made anew from the edited part, the moved note still selected.
+                 // The score shows the edited part, the moved note still selected.
                  [&] {
                      Note* note = firstMelodyNote(frame, parts.front());
                      if (!note || note->pitch() != expected.front() || !note->isSelected())
                          return false;
+                     // The one note's bar was built again in place, as the whole build
+                     // would have made it.
+                     EXPECT_GE(frame->updateEngine().statistics().inPlace, 1);
+                     EXPECT_EQ(frame->updateEngine().statistics().full, 0);
+                     const std::vector<std::string> inPlace = test::placed(*frame->getScore());
+                     frame->rebuild();
+                     EXPECT_EQ(test::firstDifference(inPlace, test::placed(*frame->getScore())), "");
                      // The move is one step of the window's history: Ctrl+Z takes it back.
                      host.key(keyOf('z'), ui::kCommand).hold(300);
                      return true;

@@ -3,6 +3,7 @@
 // the controller's layer values.
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/tests/ScorePlacement.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
 #include "editors/midi/MMidiEditController.h"
@@ -710,48 +711,6 @@ TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildI
     EXPECT_EQ(shown().updateEngine().statistics().full, 3);
 }
 
-// Every staff and element of the shown score as placed: what a rebuild in place must leave
-// as the whole build makes it.
-std::vector<std::string> placed(Score& score)
-{
-    std::vector<std::string> lines;
-    char text[160];
-    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
-        std::snprintf(text, sizeof text, "staff %d %d-%d at %.1f,%.1f", staff->trackIndex, staff->time, staff->end,
-                      double(staff->x), double(staff->y));
-        lines.push_back(text);
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            ScRect r;
-            const bool has = e->getBounds(r, 1) != 0;
-            std::snprintf(text, sizeof text, "  %d t%d at %.1f,%.1f flags %x bounds %d %d %d %d", e->getKind(), e->time,
-                          double(e->x), double(e->y), unsigned(e->flags & ~El::kSelected), has ? r.left : 0,
-                          has ? r.top : 0, has ? r.right : 0, has ? r.bottom : 0);
-            lines.push_back(text);
-        }
-    }
-    return lines;
-}
-
-// Where two listings part: the line of each and the two before it; empty when equal.
-std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
-{
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    if (i == a.size() && i == b.size())
-        return "";
-    std::string text;
-    for (size_t k = i; k-- > 0;)
-        if (a[k].rfind("staff", 0) == 0) {
-            text += "   " + a[k] + "\n";
-            break;
-        }
-    for (size_t k = i >= 2 ? i - 2 : 0; k < i; ++k)
-        text += "   " + a[k] + "\n";
-    text += " - " + (i < a.size() ? a[i] : "(end)") + "\n + " + (i < b.size() ? b[i] : "(end)") + "\n";
-    return text;
-}
-
 TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScoreIsMadeAnew)
 {
     // A bar of its own to edit: a quarter and a half.
@@ -791,9 +750,9 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
         }
         EXPECT_EQ(shown().updateEngine().statistics().full, full) << c.what;
         ASSERT_EQ(shown().getScore(), score);
-        const std::vector<std::string> inPlace = placed(*score);
+        const std::vector<std::string> inPlace = test::placed(*score);
         shown().rebuild();
-        EXPECT_EQ(firstDifference(inPlace, placed(*shown().getScore())), "") << c.what;
+        EXPECT_EQ(test::firstDifference(inPlace, test::placed(*shown().getScore())), "") << c.what;
     }
 }
 
@@ -826,9 +785,9 @@ TEST_F(ScoreFrameTest, ANoteOfOneOfSeveralStavesBuiltInPlaceShowsAsTheWholeBuild
     } cases[] = {{"unchanged", 0}, {"a step up", 1}, {"a step down", -1}, {"an octave up", 12}};
     int32_t builtInPlace = 0;
     shown().rebuild();
-    const std::vector<std::string> once = placed(*shown().getScore());
+    const std::vector<std::string> once = test::placed(*shown().getScore());
     shown().rebuild();
-    EXPECT_EQ(firstDifference(once, placed(*shown().getScore())), "") << "the whole build twice";
+    EXPECT_EQ(test::firstDifference(once, test::placed(*shown().getScore())), "") << "the whole build twice";
     for (const Case& c : cases) {
         shown().rebuild();
         Score* score = shown().getScore();
@@ -843,9 +802,9 @@ TEST_F(ScoreFrameTest, ANoteOfOneOfSeveralStavesBuiltInPlaceShowsAsTheWholeBuild
             shown().runPendingRebuild();
         } else {
             ++builtInPlace;
-            const std::vector<std::string> inPlace = placed(*score);
+            const std::vector<std::string> inPlace = test::placed(*score);
             shown().rebuild();
-            EXPECT_EQ(firstDifference(inPlace, placed(*shown().getScore())), "") << c.what;
+            EXPECT_EQ(test::firstDifference(inPlace, test::placed(*shown().getScore())), "") << c.what;
         }
         edited->setKey(edited->getKey() - c.step);
     }
