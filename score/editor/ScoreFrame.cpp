@@ -1,7 +1,6 @@
 #include "score/editor/ScoreFrame.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <numeric>
