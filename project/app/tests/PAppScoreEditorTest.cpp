@@ -7,7 +7,12 @@
 #include "project/app/tests/ScoreEditorScenes.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
 #include "editors/midi/MMidiEditorContructor.h"
+#include "editors/midi/PMidiEditInput.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
@@ -745,6 +750,105 @@ TEST_F(ScoreEditorInTheProgram, DownAndUpStepFromTheClickedNoteAndAnotherEditors
                  [&] { return selectedPitches(frame) == std::vector<int32_t>{melody[2]}; },
              });
     runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// What a track sends to its output: the status and key of every event.
+class HeardNotes : public PMidiInputHandler {
+public:
+    HeardNotes() : port(new PMidiInput(nullptr, "Heard", this)) {}
+    HeardNotes(const HeardNotes&) = delete;
+    ~HeardNotes() override
+    {
+        port->disconnectAll();
+        port->release();
+    }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override { notes.emplace_back(event->getRawStatus() & 0xF0, event->getData1()); }
+    PMidiInput* port;
+    std::vector<std::pair<int32_t, int32_t>> notes;
+};
+
+// With the project's edit feedback on, a clicked note plays once on its track's output, as
+// in the other MIDI editors; with it off, a click is silent; a click beside the notes, or a
+// Shift+click that takes a note out of the selection, never sounds.
+TEST_F(ScoreEditorInTheProgram, AClickedNoteSoundsWhileEditFeedbackIsOn)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    HeardNotes heard;
+    const std::vector<int32_t> melody = melodyPitches();
+    ASSERT_GE(melody.size(), 2u);
+    auto melodyNote = [&](size_t index) {
+        size_t seen = 0;
+        Score* score = frame->getScore();
+        for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->getEventRef() && !static_cast<Note*>(e)->isContinuation()
+                    && dynamic_cast<MEditContext*>(e->getEventRef()->getContext())
+                    && static_cast<MEditContext*>(e->getEventRef()->getContext())->getEvent() == parts.front()
+                    && seen++ == index)
+                    return static_cast<Note*>(e);
+        return static_cast<Note*>(nullptr);
+    };
+    auto setFeedback = [&](int32_t on) {
+        PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &document->getRoot()->getAttributes());
+        ASSERT_NE(settings, nullptr);
+        ASSERT_NE(settings->getEditFeedback(), nullptr);
+        settings->getEditFeedback()->setValue(on);
+    };
+    using Heard = std::vector<std::pair<int32_t, int32_t>>;
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     Note* first = melodyNote(0);
+                     EXPECT_NE(first, nullptr);
+                     if (!first)
+                         return true;
+                     MMidiTrack* track = midiTrackOf(static_cast<MEditContext*>(first->getEventRef()->getContext()));
+                     EXPECT_NE(track, nullptr);
+                     if (track)
+                         heard.port->connect(track->getOutputPort());
+                     setFeedback(1);
+                     clickNote(host, frame->getView(), first);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_EQ(heard.notes, (Heard{{0x90, melody[0]}})) << "the clicked note once";
+                     heard.notes.clear();
+                     // Shift+click takes it out of the selection: no sound.
+                     host.keyDown(ui::kKeyShift);
+                     clickNote(host, frame->getView(), melodyNote(0));
+                     host.keyUp(ui::kKeyShift);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_TRUE(selectedPitches(frame).empty());
+                     EXPECT_EQ(heard.notes, Heard{}) << "a note taken out of the selection";
+                     setFeedback(0);
+                     clickNote(host, frame->getView(), melodyNote(1));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_EQ(selectedPitches(frame), std::vector<int32_t>{melody[1]});
+                     EXPECT_EQ(heard.notes, Heard{}) << "feedback off";
+                     return true;
+                 },
+             });
+    runSteps(*application, steps);
+    heard.port->disconnectAll();
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
