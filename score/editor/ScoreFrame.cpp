@@ -697,4 +697,6 @@ uint16_t ScoreFrame::scoreSwitches() const { return uint16_t(scoreSwitchWord() &
 
 uint32_t ScoreFrame::scoreSwitchWord() const { return uint32_t(ScSetSwitches::global().flags); }
 
+bool ScoreFrame::playsNotesWhileEditing() const { return (ScStatusSet::global().layer & kFeedbackLayerBit) != 0; }
+
 } // namespace lumetra

@@ -159,6 +159,9 @@ public:
     // The score switches' "Flags": its low half, and the whole word.
     uint16_t scoreSwitches() const override;
     uint32_t scoreSwitchWord() const override;
+    // The window's "Feedback" switch: the status set's "Layer" bit 16.
+    static constexpr int8_t kFeedbackLayerBit = 16;
+    bool playsNotesWhileEditing() const override;
 
 private:
     friend class ScoreFrameUpdates;

@@ -6,20 +6,16 @@
 #include "editors/midi/PMidiViewer.h"
 #include "foundation/object/FClass.h"
 #include "midi/data/MMidiEvent.h"
-#include "midi/setup/PMidiEditSettings.h"
-#include "midi/setup/PMidiSetup.h"
 #include "score/editor/ScoreEditorRegistration.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "model/MContext.h"
-#include "model/MRoot.h"
 #include "score/model/El.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
-#include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/windows/UContextMenu.h"
@@ -33,19 +29,13 @@ namespace {
 // Score units beyond the last staff and its longest bar.
 constexpr int32_t kMargin = 160;
 
-// A clicked note plays once, as in the other MIDI editors, while the project's MIDI editor
-// setting "editFeedback" is on.
+// A clicked note plays once through its track, limited as the other MIDI editors' feedback.
 void auditionNote(El* element, const void* starter)
 {
     ScEventRef* ref = element ? element->getEventRef() : nullptr;
     auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
-    auto* context = ref ? dynamic_cast<MEditContext*>(ref->getContext()) : nullptr;
-    MRoot* root = context ? context->getRoot() : nullptr;
-    if (!note || !root)
-        return;
-    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
-    if (settings && settings->getEditFeedback() && settings->getEditFeedback()->getValue() > 0)
-        playMidiFeedback(true, note, true, false, context, starter);
+    if (note)
+        playMidiFeedback(true, note, true, false, dynamic_cast<MEditContext*>(ref->getContext()), starter);
 }
 
 } // namespace
@@ -149,7 +139,7 @@ bool UScoreView::onMouseDown(const UPoint& where)
     if (note) {
         score->setSelected(note, note->getStaff(), extend ? !note->isSelected() : true);
         invalidate(getBounds());
-        if (note->isSelected())
+        if (note->isSelected() && frame_->playsNotesWhileEditing())
             auditionNote(note, this);
     }
     return true;

@@ -11,7 +11,6 @@
 #include "devices/core/PMidiPort.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/PMidiEditInput.h"
-#include "midi/setup/PMidiEditSettings.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -769,10 +768,10 @@ public:
     std::vector<std::pair<int32_t, int32_t>> notes;
 };
 
-// With the project's edit feedback on, a clicked note plays once on its track's output, as
-// in the other MIDI editors; with it off, a click is silent; a click beside the notes, or a
-// Shift+click that takes a note out of the selection, never sounds.
-TEST_F(ScoreEditorInTheProgram, AClickedNoteSoundsWhileEditFeedbackIsOn)
+// With the score window's "Feedback" switch on, a clicked note plays once on its track's
+// output, as in the other MIDI editors; with it off (as it starts) a click is silent; a
+// Shift+click that takes a note out of the selection never sounds.
+TEST_F(ScoreEditorInTheProgram, AClickedNoteSoundsWhileTheWindowsFeedbackSwitchIsOn)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
@@ -794,11 +793,11 @@ TEST_F(ScoreEditorInTheProgram, AClickedNoteSoundsWhileEditFeedbackIsOn)
                     return static_cast<Note*>(e);
         return static_cast<Note*>(nullptr);
     };
+    // The window's "Feedback" switch, as the status set keeps it; the project's MIDI editor
+    // feedback stays on throughout and does not decide.
     auto setFeedback = [&](int32_t on) {
-        PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &document->getRoot()->getAttributes());
-        ASSERT_NE(settings, nullptr);
-        ASSERT_NE(settings->getEditFeedback(), nullptr);
-        settings->getEditFeedback()->setValue(on);
+        ScStatusSet& status = ScStatusSet::global();
+        status.layer = int8_t(on ? (status.layer | ScoreFrame::kFeedbackLayerBit) : (status.layer & ~ScoreFrame::kFeedbackLayerBit));
     };
     using Heard = std::vector<std::pair<int32_t, int32_t>>;
     std::vector<AppStep> steps = afterOpening(*application, document, parts, {
@@ -848,6 +847,7 @@ TEST_F(ScoreEditorInTheProgram, AClickedNoteSoundsWhileEditFeedbackIsOn)
                  },
              });
     runSteps(*application, steps);
+    setFeedback(0);
     heard.port->disconnectAll();
     EXPECT_EQ(application->exitCode(), 0);
     application->release();

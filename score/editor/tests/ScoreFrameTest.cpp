@@ -875,5 +875,21 @@ TEST_F(ScoreFrameTest, TheScoreSwitchesAreTheSwitchSettingsFlags)
     EXPECT_EQ(shown().scoreSwitchWord(), uint32_t(switches.flags));
 }
 
+// The window's "Feedback" switch is the status set's "Layer" bit 16 alone, off as it starts.
+TEST_F(ScoreFrameTest, NotesSoundWhileEditingByTheFeedbackLayerBitOnly)
+{
+    ScStatusSet& status = ScStatusSet::global();
+    const struct {
+        int8_t layer;
+        bool plays;
+    } cases[] = {{7, false}, {15, false}, {16, true}, {17, true}, {64 | 8 | 2 | 1, false}, {int8_t(0x7F), true}, {int8_t(-1), true}, {int8_t(0x80 | 0x6F), false}};
+    for (const auto& c : cases) {
+        status.layer = c.layer;
+        EXPECT_EQ(shown().playsNotesWhileEditing(), c.plays) << int(c.layer);
+    }
+    status.initDefaults();
+    EXPECT_FALSE(shown().playsNotesWhileEditing());
+}
+
 } } // namespace LUMETRA_UNIT
 } // namespace lumetra
