@@ -30,6 +30,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "model/MContext.h"
 #include "model/MRoot.h"
+#include "transport/values/TTimeValue.h"
 #include "model/commands/MCommand.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
@@ -197,7 +198,8 @@ bool isNudgeInTime(GAction* action, int32_t& direction)
 // --- ScStatusValues --------------------------------------------------------------------------
 
 ScStatusValues::ScStatusValues(MContext* first)
-    : first_(first), page_(new UIntValue(1, 1)), autoscroll_(new UIntValue(0, 1))
+    : first_(first), page_(new UIntValue(1, 1)), autoscroll_(new UIntValue(0, 1)),
+      position_(new TTimeValue(gSecondsDomain, true))
 {
     if (first_)
         first_->retain();
@@ -232,6 +234,7 @@ ScStatusValues::~ScStatusValues()
     selectionChanger_->release();
     stepInput_->release();
     autoscroll_->release();
+    position_->release();
     status.snap = int16_t(insertLength_->getValue());
     insertLength_->release();
     quantize_->release();
@@ -321,14 +324,18 @@ void ScStatusValues::setStepPosition(const TTime& time)
 {
     if (!stepInput_->isActive())
         return;
+    position_->setTime(time);
     stepPosition_ = time;
     changed(1);
 }
 
 void ScStatusValues::showStepCursor(bool on)
 {
-    if (on && selectionChanger_->isActive())
-        selectionChanger_->setActive(false, nullptr);
+    if (on) {
+        if (selectionChanger_->isActive())
+            selectionChanger_->setActive(false, nullptr);
+        position_->setTime(stepPosition_);
+    }
     if (getStepContext())
         applyInputState(on, true);
 }

@@ -26,6 +26,7 @@
 #include "platform/midi/VirtualMidi.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
 #include "ui/windows/UKeyCode.h"
@@ -505,6 +506,8 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      EXPECT_EQ(history->countUndoActions(), entries + 1);
                      EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Step Input");
                      EXPECT_GT(stepSeconds(), 0.0) << "the position moved on";
+                     EXPECT_EQ(status->getPositionValue()->getTime().convertInto(gSecondsDomain), stepSeconds())
+                         << "the position display shows the step position";
                      // The selection changer instead: step input goes off.
                      EXPECT_TRUE(command("Toggle MIDI Input"));
                      return true;

@@ -2,6 +2,7 @@
 // grid snap, the context menu's zoom checks, the pages of page mode, the display filters and
 // the controller's layer values.
 #include "score/editor/ScoreEditor.h"
+#include "transport/values/TTimeValue.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/tests/ScorePlacement.h"
 #include "score/model/tests/ScoreProjectFixture.h"
@@ -420,6 +421,7 @@ TEST_F(ScoreFrameTest, TheStatusValuesKeepTheStepPositionWhileStepInputIsOffAndS
     TTime after;
     status->getStepPosition(after);
     EXPECT_EQ(after.convertInto(gSecondsDomain), before.convertInto(gSecondsDomain));
+    EXPECT_EQ(status->getPositionValue()->getTime().convertInto(gSecondsDomain), 0.0) << "not even the display";
     // Scrolling while the transport is stopped leaves autoscroll on.
     for (const char* name : {"WillScroll", "HorizontalScroll", "VerticalScroll"}) {
         FMessage scroll(name);
