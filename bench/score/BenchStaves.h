@@ -24,8 +24,9 @@ namespace lumetra::bench {
 constexpr int32_t kBar = 1920;
 constexpr uint16_t kWhole = ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild;
 
-// One bar of a staff: four chromatic eighths, a triplet run of three and a chord of four.
-inline void addBar(MMidiPartEvent* part, int32_t bar, int32_t staff)
+// One bar of a staff: four chromatic eighths, a triplet run of three (without `triplets` a
+// quarter) and a chord of four.
+inline void addBar(MMidiPartEvent* part, int32_t bar, int32_t staff, bool triplets = true)
 {
     const int32_t at = bar * kBar;
     const int32_t base = 48 + 7 * staff;
@@ -37,8 +38,8 @@ inline void addBar(MMidiPartEvent* part, int32_t bar, int32_t staff)
     };
     for (int32_t i = 0; i < 4; ++i)
         note(at + i * 240, 240, base + (bar + i) % 12);
-    for (int32_t i = 0; i < 3; ++i)
-        note(at + 960 + i * 160, 160, base + 2 * i + 1);
+    for (int32_t i = 0; i < (triplets ? 3 : 1); ++i)
+        note(at + 960 + i * 160, triplets ? 160 : 480, base + 2 * i + 1);
     for (const int32_t p : {0, 2, 4, 5})
         note(at + 1440, 480, base + p);
 }

@@ -30,6 +30,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "model/MContext.h"
 #include "model/MRoot.h"
+#include "transport/values/TTimeValue.h"
 #include "model/commands/MCommand.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
@@ -197,7 +198,8 @@ bool isNudgeInTime(GAction* action, int32_t& direction)
 // --- ScStatusValues --------------------------------------------------------------------------
 
 ScStatusValues::ScStatusValues(MContext* first)
-    : first_(first), page_(new UIntValue(1, 1)), autoscroll_(new UIntValue(0, 1))
+    : first_(first), page_(new UIntValue(1, 1)), autoscroll_(new UIntValue(0, 1)),
+      position_(new TTimeValue(gSecondsDomain, true))
 {
     if (first_)
         first_->retain();
@@ -232,6 +234,7 @@ ScStatusValues::~ScStatusValues()
     selectionChanger_->release();
     stepInput_->release();
     autoscroll_->release();
+    position_->release();
     status.snap = int16_t(insertLength_->getValue());
     insertLength_->release();
     quantize_->release();
@@ -321,14 +324,18 @@ void ScStatusValues::setStepPosition(const TTime& time)
 {
     if (!stepInput_->isActive())
         return;
+    position_->setTime(time);
     stepPosition_ = time;
     changed(1);
 }
 
 void ScStatusValues::showStepCursor(bool on)
 {
-    if (on && selectionChanger_->isActive())
-        selectionChanger_->setActive(false, nullptr);
+    if (on) {
+        if (selectionChanger_->isActive())
+            selectionChanger_->setActive(false, nullptr);
+        position_->setTime(stepPosition_);
+    }
     if (getStepContext())
         applyInputState(on, true);
 }
@@ -671,6 +678,13 @@ bool ScoreEditController::handleMessage(FMessage* message)
         setMessageAnswer(message, 1);
         return true;
     }
+    // Another editor's selection of the parts' events: the score shows it.
+    if (message && message->is("Selection Changed")) {
+        if (ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr)
+            frame->followSelection(message->getObject("Initiator"),
+                                   dynamic_cast<CmContainer*>(message->getObject("Model")));
+        return GEditUnitController::handleMessage(message);
+    }
     if (message && (message->isID(kActionPerform) || message->isID(kActionQuery))) {
         CmObject* object = message->getObject("Action");
         auto* action = object && object->isA("GAction") ? static_cast<GAction*>(object) : nullptr;
@@ -697,6 +711,12 @@ bool ScoreEditController::handleMessage(FMessage* message)
                 const bool extend = name.compare("Add Right") == 0 || name.compare("Add Left") == 0;
                 if (message->isID(kActionPerform))
                     frame->selectNext(right, extend);
+                setMessageAnswer(message, 1);
+                return true;
+            }
+            if (name.compare("Down") == 0 || name.compare("Up") == 0) {
+                if (message->isID(kActionPerform))
+                    frame->stepCurrent(name.compare("Down") == 0 ? 1 : -1);
                 setMessageAnswer(message, 1);
                 return true;
             }

@@ -27,6 +27,7 @@ class PMidiSelectionChanger;
 class UIntValue;
 class UValue;
 class ScoreFrame;
+class TTimeValue;
 class UScoreView;
 
 class ScoreWindow : public UDocWindow {
@@ -71,6 +72,8 @@ public:
     // The shown page in page mode, from 1; its owner is the score frame shown.
     UIntValue* getPageValue() const { return page_; }
     UValue* getAutoscrollValue() const { return autoscroll_; }
+    // The position display: the step position while step input is on (negative allowed).
+    TTimeValue* getPositionValue() const { return position_; }
     // The choice among the quantize presets over the MIDI setup's quantize, and the insert
     // length (0 follows the quantize; 1..24 a note value, see PLengthSnapValue).
     MQuantizePresetValue* getQuantizeValue() const { return quantize_; }
@@ -114,6 +117,7 @@ private:
     ScoreFrame* frame_ = nullptr; // not retained: the frame says when it goes
     UIntValue* page_ = nullptr;
     UValue* autoscroll_ = nullptr;
+    TTimeValue* position_ = nullptr;
     MQuantizePresetValue* quantize_ = nullptr;
     PLengthSnapValue* insertLength_ = nullptr;
     PMidiStepInput* stepInput_ = nullptr;

@@ -64,6 +64,9 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
             if (auto* edit = dynamic_cast<MEditContext*>(context))
                 editContexts_.push_back(edit);
             context->addDependent(this);
+            // The part's events announce their changes through its node.
+            if (MDataNode* node = context->getNode())
+                node->addDependent(this);
         }
     rebuild();
 }
@@ -72,8 +75,11 @@ ScoreFrame::~ScoreFrame()
 {
     setPageValue(nullptr);
     discardCommands();
-    for (int32_t i = 0; i < parts_.getCount(); ++i)
+    for (int32_t i = 0; i < parts_.getCount(); ++i) {
         parts_.at(i)->removeDependent(this);
+        if (MDataNode* node = static_cast<MContext*>(parts_.at(i))->getNode())
+            node->removeDependent(this);
+    }
     releaseScore();
 }
 
@@ -86,6 +92,10 @@ MRoot* ScoreFrame::currentRoot() const
 void ScoreFrame::detach()
 {
     view_ = nullptr;
+    detached_ = true;
+    forceRebuild_ = false;
+    updatePending_ = false;
+    engine_.clearPending();
     rebuildPending_ = false;
     setPageValue(nullptr);
 }
@@ -128,6 +138,11 @@ uint64_t ScoreFrame::partsSignature() const
 void ScoreFrame::rebuild()
 {
     rebuildPending_ = false;
+    forceRebuild_ = false;
+    eventCount_ = eventCount();
+    // The new score holds whatever was pending.
+    engine_.clearPending();
+    updatePending_ = false;
     signature_ = partsSignature();
     std::vector<MContext*> contexts;
     for (int32_t i = 0; i < parts_.getCount(); ++i)
@@ -248,6 +263,54 @@ void ScoreFrame::filtersChanged()
     rebuild();
 }
 
+int32_t ScoreFrame::eventCount() const
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < parts_.getCount(); ++i)
+        if (MDataNode* node = static_cast<MContext*>(parts_.at(i))->getNode())
+            count += node->getEventCount();
+    return count;
+}
+
+bool ScoreFrame::postPartChange(MContext& part)
+{
+    MDataNode* node = part.getNode();
+    double changedFrom = 0.0, changedTo = 0.0;
+    // Events added or removed, or a change of the part itself, make the score anew; so does
+    // a change of nothing the score shows (the marks a build leaves).
+    if (!view_ || !score_ || !context_ || !node || !node->getChangedRange(changedFrom, changedTo) ||
+        eventCount() != eventCount_ || partsSignature() == signature_)
+        return false;
+    ScMask mask;
+    mask.score = score_;
+    mask.rebuild = 1;
+    mask.kind = ScMask::kEventsChanged;
+    mask.setStaff(context_->trackIndexOfContext(&part));
+    std::vector<const MEvent*> changed;
+    for (int32_t e = 0; e < node->getEventCount(); ++e) {
+        MEvent* event = node->getEvent(e);
+        double start = 0.0, end = 0.0;
+        event->getRange(start, end, false);
+        if (start > changedTo || end < changedFrom)
+            continue;
+        changed.push_back(event);
+        mask.from = std::min(mask.from, ScoreContext::eventStart(part, event));
+        mask.to = std::max(mask.to, ScoreContext::eventEnd(part, event) + 1);
+    }
+    if (changed.empty())
+        return false;
+    // Where the changed events were shown before: a moved note leaves its old bar too.
+    for (Voice* staff = score_->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getEventRef();
+                ref && std::find(changed.begin(), changed.end(), ref->getEvent()) != changed.end()) {
+                mask.from = std::min(mask.from, e->time);
+                mask.to = std::max(mask.to, e->time + 1);
+            }
+    postUpdate(mask);
+    return true;
+}
+
 void ScoreFrame::requestRebuild()
 {
     if (view_)
@@ -259,7 +322,7 @@ void ScoreFrame::runPendingRebuild()
     if (!rebuildPending_)
         return;
     rebuildPending_ = false;
-    if (partsSignature() != signature_)
+    if (forceRebuild_ || partsSignature() != signature_)
         rebuild();
     else if (view_)
         // Only the selection or the events' marks changed: the picture follows.
@@ -272,13 +335,17 @@ void ScoreFrame::update(CmObject* sender, int32_t hint)
         goToPage(page_->getValue() - 1);
         return;
     }
-    // An edited part changed (its events, its place): the score is made anew on the next
-    // idle pass, once the change is complete.
-    for (int32_t i = 0; i < parts_.getCount(); ++i)
-        if (parts_.at(i) == sender) {
-            requestRebuild();
+    // An edited part changed (its events, its place): the range its events changed in is
+    // updated on the next idle pass, once the change is complete; without one the score is
+    // made anew.
+    for (int32_t i = 0; i < parts_.getCount(); ++i) {
+        auto* part = static_cast<MContext*>(parts_.at(i));
+        if (part == sender || (sender && part->getNode() == sender)) {
+            if (!postPartChange(*part))
+                requestRebuild();
             return;
         }
+    }
     FShared::update(sender, hint);
 }
 
@@ -452,6 +519,21 @@ bool ScoreFrame::selectNext(bool forward, bool extend)
     return true;
 }
 
+bool ScoreFrame::stepCurrent(int32_t direction)
+{
+    if (!score_)
+        return false;
+    const bool forward = direction > 0;
+    if (!selectNext(forward, false))
+        return false;
+    if (El* next = view_ ? score_->findSelectedInCurrentStaff(forward) : nullptr) {
+        const ScRect r = updates_.elementRect(next);
+        if (r.left != ScRect::kEmpty)
+            view_->scrollRectIntoView(URect(r.left, r.top, r.right, r.bottom));
+    }
+    return true;
+}
+
 void ScoreFrame::zoomForPercent(int32_t percent, int16_t& numerator, int16_t& denominator)
 {
     // 1920 = 120 × 16: the percent over it reads back as itself; reduced only by factors of
@@ -512,13 +594,82 @@ bool ScoreFrame::performViewCommand(const char* name)
     return true;
 }
 
-void ScoreFrame::postUpdate(const ScMask&) { requestRebuild(); }
+bool ScoreFrame::followSelection(const CmObject* initiator, const CmContainer* model)
+{
+    if (!score_ || !model || !initiator || initiator == view_)
+        return false;
+    bool shared = false;
+    for (int32_t i = 0; i < model->getCount() && !shared; ++i)
+        if (auto* other = dynamic_cast<MContext*>(model->at(i)))
+            for (int32_t p = 0; p < parts_.getCount() && !shared; ++p)
+                shared = other->getEvent() && other->getEvent() == static_cast<MContext*>(parts_.at(p))->getEvent();
+    if (!shared)
+        return false;
+    for (Voice* staff = score_->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr;
+            if (!ref || !ref->getEvent() || ref->getEvent()->isSelected() == e->isSelected())
+                continue;
+            // The highlight's old reach and its new one.
+            const ScRect before = updates_.elementRect(e);
+            score_->setSelected(e, staff, ref->getEvent()->isSelected(), false, false);
+            updates_.invalidate(before);
+            updates_.invalidate(updates_.elementRect(e));
+        }
+    return true;
+}
 
-void ScoreFrame::applyUpdate(const ScMask&, bool) { requestRebuild(); }
+template <typename Pass> void ScoreFrame::runUpdate(Pass pass)
+{
+    if (detached_ || !score_)
+        return;
+    pass();
+    // The parts announce the change the pass has shown already.
+    signature_ = partsSignature();
+}
 
-void ScoreFrame::rebuildScore(const ScMask*) { requestRebuild(); }
+void ScoreFrame::postUpdate(const ScMask& update)
+{
+    if (detached_ || !score_)
+        return;
+    if (update.kind == ScMask::kFull) {
+        rebuildScore(nullptr);
+        return;
+    }
+    engine_.addPending(update, update.kind);
+    updatePending_ = true;
+}
 
-void ScoreFrame::rebuildRange(const ScMask&) { requestRebuild(); }
+void ScoreFrame::flushPendingUpdate()
+{
+    if (!updatePending_)
+        return;
+    updatePending_ = false;
+    runUpdate([this] { engine_.flushPending(false); });
+}
+
+void ScoreFrame::applyUpdate(const ScMask& update, bool rebuild)
+{
+    runUpdate([&] {
+        ScMask pass = update;
+        pass.rebuild = rebuild ? 1 : 0;
+        engine_.updateRange(pass, false);
+    });
+}
+
+void ScoreFrame::rebuildScore(const ScMask* staves)
+{
+    runUpdate([&] { engine_.updateAll(staves, true, false, false); });
+}
+
+void ScoreFrame::rebuildRange(const ScMask& update)
+{
+    runUpdate([&] {
+        ScMask pass = update;
+        pass.rebuild = 1;
+        engine_.updateRange(pass, false);
+    });
+}
 
 void ScoreFrame::invalidate(const ScRect& rect)
 {
@@ -541,5 +692,11 @@ void ScoreFrame::releaseLater(FShared* object)
 void registerScoreFrameClasses() { registerClass<ScoreFrame>(FShared::classRecord(), nullptr); }
 
 int8_t ScoreFrame::accidentalMode() const { return ScAccSet::global().mode; }
+
+uint16_t ScoreFrame::scoreSwitches() const { return uint16_t(scoreSwitchWord() & 0xFFFF); }
+
+uint32_t ScoreFrame::scoreSwitchWord() const { return uint32_t(ScSetSwitches::global().flags); }
+
+bool ScoreFrame::playsNotesWhileEditing() const { return (ScStatusSet::global().layer & kFeedbackLayerBit) != 0; }
 
 } // namespace lumetra

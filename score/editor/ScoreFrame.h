@@ -9,6 +9,8 @@
 
 #include "foundation/containers/CmArray.h"
 #include "foundation/object/FShared.h"
+#include "score/editor/ScoreFrameUpdates.h"
+#include "score/editor/ScoreUpdateEngine.h"
 #include "score/model/ScoreSeams.h"
 
 namespace lumetra {
@@ -53,7 +55,8 @@ public:
     // Makes the score anew from the parts and places it (staves one below the other, each
     // element at its time); the view is redrawn.
     void rebuild();
-    // A rebuild asked for since the last idle pass.
+    // A rebuild asked for since the last idle pass (the update engine's whole rebuild waits
+    // for it too).
     bool rebuildPending() const { return rebuildPending_; }
     void runPendingRebuild();
 
@@ -121,6 +124,21 @@ public:
     // unless `extend`; at a line's end the same track's staff of the next (or previous) line
     // goes on. Its staff becomes current. False when there is no such note.
     bool selectNext(bool forward, bool extend);
+    // "Navigate" "Down"/"Up": the note after (or before) the current one becomes the
+    // selection, as selectNext steps, and is scrolled into view. False when there is none.
+    bool stepCurrent(int32_t direction);
+
+    // The update engine over the shown score: the score model's update requests go through
+    // it, and the view's idle step flushes what a command left pending.
+    ScoreUpdateEngine& updateEngine() { return engine_; }
+    bool updatePending() const { return updatePending_; }
+    void flushPendingUpdate();
+
+    // Another editor changed the selection of events this frame shows (its "Selection
+    // Changed", whose model holds the edit contexts it shows): the notes take their events'
+    // selection and only the changed ones are redrawn. A change this frame's view made, or one
+    // of other parts, is ignored; false then.
+    bool followSelection(const CmObject* initiator, const CmContainer* model);
 
     // The score model's side of the window.
     bool performCommand(MCommand* command, const char* name) override;
@@ -138,10 +156,23 @@ public:
     int32_t autoLayoutHook(int16_t mode, int32_t a, int32_t b) override;
     // The accidental settings' "Mode".
     int8_t accidentalMode() const override;
+    // The score switches' "Flags": its low half, and the whole word.
+    uint16_t scoreSwitches() const override;
+    uint32_t scoreSwitchWord() const override;
+    // The window's "Feedback" switch: the status set's "Layer" bit 16.
+    static constexpr int8_t kFeedbackLayerBit = 16;
+    bool playsNotesWhileEditing() const override;
 
 private:
+    friend class ScoreFrameUpdates;
+    // A pass over the shown score; the parts' echo of it makes no second rebuild.
+    template <typename Pass> void runUpdate(Pass pass);
     void releaseScore();
     void requestRebuild();
+    // An edited part's events changed in place (none added or removed): the range they were
+    // and are shown in goes to the update engine. False when the score is to be made anew.
+    bool postPartChange(MContext& part);
+    int32_t eventCount() const;
     // What the score is made of: the parts' events' places, lengths and keys. A build marks
     // the events' score flags, which the parts announce as changes; only a change of this
     // makes the score anew.
@@ -165,6 +196,14 @@ private:
     int16_t editZoomDen_ = 4;
     int16_t pageZoomNum_ = 1;
     int16_t pageZoomDen_ = 16;
+    bool detached_ = false;
+    // The parts' events when the score was made.
+    int32_t eventCount_ = 0;
+    // The next pending rebuild makes the score anew even if the parts read the same.
+    bool forceRebuild_ = false;
+    bool updatePending_ = false;
+    ScoreFrameUpdates updates_{*this};
+    ScoreUpdateEngine engine_{updates_};
 };
 
 } // namespace lumetra

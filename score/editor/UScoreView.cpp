@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "foundation/messaging/FMessage.h"
+#include "editors/midi/PMidiViewer.h"
 #include "foundation/object/FClass.h"
+#include "midi/data/MMidiEvent.h"
 #include "score/editor/ScoreEditorRegistration.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "model/MContext.h"
 #include "score/model/El.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/ui/ScPointDragger.h"
@@ -25,6 +29,15 @@ namespace {
 
 // Score units beyond the last staff and its longest bar.
 constexpr int32_t kMargin = 160;
+
+// A clicked note plays once through its track, limited as the other MIDI editors' feedback.
+void auditionNote(El* element, const void* starter)
+{
+    ScEventRef* ref = element ? element->getEventRef() : nullptr;
+    auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
+    if (note)
+        playMidiFeedback(true, note, true, false, dynamic_cast<MEditContext*>(ref->getContext()), starter);
+}
 
 } // namespace
 
@@ -130,6 +143,8 @@ bool UScoreView::onMouseDown(const UPoint& where)
     if (note) {
         score->setSelected(note, note->getStaff(), extend ? !note->isSelected() : true);
         invalidate(getBounds());
+        if (note->isSelected() && frame_->playsNotesWhileEditing())
+            auditionNote(note, this);
     }
     return true;
 }
@@ -143,6 +158,10 @@ bool UScoreView::onIdle()
     bool busy = false;
     if (frame_->hasPendingCommands() && !(frame_->viewFlags & ScoreFrameState::kDeferred)) {
         frame_->commitCommands();
+        busy = true;
+    }
+    if (frame_->updatePending()) {
+        frame_->flushPendingUpdate();
         busy = true;
     }
     if (!frame_->rebuildPending())

@@ -57,6 +57,11 @@ struct ScMask {
     int16_t value1 = 0;
     int16_t value2 = 0;
     ScElementRef element;
+    // How the score window's update engine carries the record out: its pass flags, whether
+    // the staves are built again, and the nesting of event extensions (0 no limit).
+    uint16_t flags = 0;
+    int16_t rebuild = 0;
+    int16_t nesting = 0;
 
     void setStaff(int32_t number)
     {

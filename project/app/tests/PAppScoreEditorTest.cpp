@@ -7,7 +7,11 @@
 #include "project/app/tests/ScoreEditorScenes.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
 #include "editors/midi/MMidiEditorContructor.h"
+#include "editors/midi/PMidiEditInput.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
@@ -22,6 +26,7 @@
 #include "platform/midi/VirtualMidi.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
 #include "ui/windows/UKeyCode.h"
@@ -33,6 +38,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
+#include "score/editor/tests/ScorePlacement.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScMarkRecords.h"
@@ -47,6 +53,7 @@
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributes.h"
 #include "foundation/containers/CmArray.h"
+#include "foundation/messaging/FMessage.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -139,6 +146,18 @@ std::vector<int32_t> pitchesIn(MMidiPartEvent* part)
         if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
             pitches.push_back(note->getKey());
     return pitches;
+}
+
+// The notes the score shows selected, by pitch.
+std::vector<int32_t> selectedPitches(ScoreFrame* frame)
+{
+    std::vector<int32_t> selected;
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->isSelected())
+                selected.push_back(static_cast<Note*>(e)->pitch());
+    return selected;
 }
 
 TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBringsItToFront)
@@ -588,6 +607,8 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      EXPECT_EQ(history->countUndoActions(), entries + 1);
                      EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Step Input");
                      EXPECT_GT(stepSeconds(), 0.0) << "the position moved on";
+                     EXPECT_EQ(status->getPositionValue()->getTime().convertInto(gSecondsDomain), stepSeconds())
+                         << "the position display shows the step position";
                      // The selection changer instead: step input goes off.
                      EXPECT_TRUE(command("Toggle MIDI Input"));
                      return true;
@@ -770,17 +791,168 @@ TEST_F(ScoreEditorInTheProgram, NudgeKeysMoveAClickedNoteByTheGridTheInsertLengt
                  [&] {
                      if (!scriptPlayed(host))
                          return false;
-                     std::vector<int32_t> selected;
-                     Score* score = frame->getScore();
-                     for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-                         for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-                             if (e->getKind() == kElNote && e->isSelected())
-                                 selected.push_back(static_cast<Note*>(e)->pitch());
-                     return selected == std::vector<int32_t>{melodyPitches()[1]};
+                     return selectedPitches(frame) == std::vector<int32_t>{melodyPitches()[1]};
                  },
              });
     runSteps(*application, steps);
     EXPECT_EQ(firstMelodyStart(parts.front()), start + grid / 3);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Down steps the selection from a clicked note to the next, Up back to it; and a selection
+// another editor of the same parts announces is shown in the score.
+TEST_F(ScoreEditorInTheProgram, DownAndUpStepFromTheClickedNoteAndAnotherEditorsSelectionIsShown)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    const std::vector<int32_t> melody = melodyPitches();
+    ASSERT_GE(melody.size(), 3u);
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     Note* note = firstMelodyNote(frame, parts.front());
+                     EXPECT_NE(note, nullptr);
+                     if (!note)
+                         return true;
+                     clickNote(host, frame->getView(), note);
+                     host.key(ui::kKeyDown).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && selectedPitches(frame) == std::vector<int32_t>{melody[1]}; },
+                 [&] {
+                     host.key(ui::kKeyUp).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && selectedPitches(frame) == std::vector<int32_t>{melody[0]}; },
+                 [&] {
+                     // Another editor of the melody's part selects its third note alone and
+                     // says so to the windows.
+                     MDataNode* node = parts.front()->getNode();
+                     int32_t index = 0;
+                     for (int32_t e = 0; e < node->getEventCount(); ++e)
+                         if (auto* n = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+                             n->setSelected(index++ == 2);
+                     auto* model = new CmArray(0, 1);
+                     model->setOwnershipMode(CmContainer::kModeShared);
+                     model->add(frame->getParts().at(0));
+                     auto* message = new FMessage("Selection Changed");
+                     CmArray initiator(0, 1);
+                     message->setObject("Initiator", &initiator, 0);
+                     message->setObject("Model", model, 1);
+                     UDesktop::getDesktop()->handleMessage(message);
+                     message->release();
+                     return true;
+                 },
+                 [&] { return selectedPitches(frame) == std::vector<int32_t>{melody[2]}; },
+             });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// What a track sends to its output: the status and key of every event.
+class HeardNotes : public PMidiInputHandler {
+public:
+    HeardNotes() : port(new PMidiInput(nullptr, "Heard", this)) {}
+    HeardNotes(const HeardNotes&) = delete;
+    ~HeardNotes() override
+    {
+        port->disconnectAll();
+        port->release();
+    }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override { notes.emplace_back(event->getRawStatus() & 0xF0, event->getData1()); }
+    PMidiInput* port;
+    std::vector<std::pair<int32_t, int32_t>> notes;
+};
+
+// With the score window's "Feedback" switch on, a clicked note plays once on its track's
+// output, as in the other MIDI editors; with it off (as it starts) a click is silent; a
+// Shift+click that takes a note out of the selection never sounds.
+TEST_F(ScoreEditorInTheProgram, AClickedNoteSoundsWhileTheWindowsFeedbackSwitchIsOn)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    HeardNotes heard;
+    const std::vector<int32_t> melody = melodyPitches();
+    ASSERT_GE(melody.size(), 2u);
+    auto melodyNote = [&](size_t index) {
+        size_t seen = 0;
+        Score* score = frame->getScore();
+        for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->getEventRef() && !static_cast<Note*>(e)->isContinuation()
+                    && dynamic_cast<MEditContext*>(e->getEventRef()->getContext())
+                    && static_cast<MEditContext*>(e->getEventRef()->getContext())->getEvent() == parts.front()
+                    && seen++ == index)
+                    return static_cast<Note*>(e);
+        return static_cast<Note*>(nullptr);
+    };
+    // The window's "Feedback" switch, as the status set keeps it; the project's MIDI editor
+    // feedback stays on throughout and does not decide.
+    auto setFeedback = [&](int32_t on) {
+        ScStatusSet& status = ScStatusSet::global();
+        status.layer = int8_t(on ? (status.layer | ScoreFrame::kFeedbackLayerBit) : (status.layer & ~ScoreFrame::kFeedbackLayerBit));
+    };
+    using Heard = std::vector<std::pair<int32_t, int32_t>>;
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     Note* first = melodyNote(0);
+                     EXPECT_NE(first, nullptr);
+                     if (!first)
+                         return true;
+                     MMidiTrack* track = midiTrackOf(static_cast<MEditContext*>(first->getEventRef()->getContext()));
+                     EXPECT_NE(track, nullptr);
+                     if (track)
+                         heard.port->connect(track->getOutputPort());
+                     setFeedback(1);
+                     clickNote(host, frame->getView(), first);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_EQ(heard.notes, (Heard{{0x90, melody[0]}})) << "the clicked note once";
+                     heard.notes.clear();
+                     // Shift+click takes it out of the selection: no sound.
+                     host.keyDown(ui::kKeyShift);
+                     clickNote(host, frame->getView(), melodyNote(0));
+                     host.keyUp(ui::kKeyShift);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_TRUE(selectedPitches(frame).empty());
+                     EXPECT_EQ(heard.notes, Heard{}) << "a note taken out of the selection";
+                     setFeedback(0);
+                     clickNote(host, frame->getView(), melodyNote(1));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_EQ(selectedPitches(frame), std::vector<int32_t>{melody[1]});
+                     EXPECT_EQ(heard.notes, Heard{}) << "feedback off";
+                     return true;
+                 },
+             });
+    runSteps(*application, steps);
+    setFeedback(0);
+    heard.port->disconnectAll();
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
@@ -897,11 +1069,18 @@ TEST_F(ScoreEditorWhilePlaying, ShiftUpWhileTheProjectPlaysMovesAClickedMelodyNo
                          << "the project still plays";
                      return true;
                  },
-                 // The score is made anew from the edited part, the moved note still selected.
+                 // The score shows the edited part, the moved note still selected.
                  [&] {
                      Note* note = firstMelodyNote(frame, parts.front());
                      if (!note || note->pitch() != expected.front() || !note->isSelected())
                          return false;
+                     // The one note's bar was built again in place, as the whole build
+                     // would have made it.
+                     EXPECT_GE(frame->updateEngine().statistics().inPlace, 1);
+                     EXPECT_EQ(frame->updateEngine().statistics().full, 0);
+                     const std::vector<std::string> inPlace = test::placed(*frame->getScore());
+                     frame->rebuild();
+                     EXPECT_EQ(test::firstDifference(inPlace, test::placed(*frame->getScore())), "");
                      // The move is one step of the window's history: Ctrl+Z takes it back.
                      host.key(keyOf('z'), ui::kCommand).hold(300);
                      return true;

@@ -2,7 +2,9 @@
 // grid snap, the context menu's zoom checks, the pages of page mode, the display filters and
 // the controller's layer values.
 #include "score/editor/ScoreEditor.h"
+#include "transport/values/TTimeValue.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/tests/ScorePlacement.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
 #include "editors/midi/MMidiEditController.h"
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -437,6 +440,7 @@ TEST_F(ScoreFrameTest, TheStatusValuesKeepTheStepPositionWhileStepInputIsOffAndS
     TTime after;
     status->getStepPosition(after);
     EXPECT_EQ(after.convertInto(gSecondsDomain), before.convertInto(gSecondsDomain));
+    EXPECT_EQ(status->getPositionValue()->getTime().convertInto(gSecondsDomain), 0.0) << "not even the display";
     // Scrolling while the transport is stopped leaves autoscroll on.
     for (const char* name : {"WillScroll", "HorizontalScroll", "VerticalScroll"}) {
         FMessage scroll(name);
@@ -664,4 +668,249 @@ TEST_F(ScoreInsertLengthTest, AnInsertLengthOfItsOwnTakesTheValueAndLeavesTheQua
 }
 
 }} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+// The notes of the shown score whose events start at the ticks, in staff order.
+std::vector<El*> notesAt(Score& score, std::initializer_list<int32_t> ticks)
+{
+    std::vector<El*> found;
+    for (int32_t tick : ticks)
+        for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->getEventRef() && e->getEventRef()->getEvent() &&
+                    int32_t(e->getEventRef()->getEvent()->getStart()) == tick)
+                    found.push_back(e);
+    return found;
+}
+
+TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildInPlaceMakesTheScoreOnce)
+{
+    Score* before = shown().getScore();
+    ASSERT_NE(before, nullptr);
+    ScMask mask;
+    mask.score = before;
+    mask.setStaff(before->firstStaff->trackIndex);
+    mask.from = 1920;
+    mask.to = 2400;
+    // A re-spacing of one bar keeps the score.
+    shown().applyUpdate(mask, false);
+    EXPECT_EQ(shown().getScore(), before);
+    EXPECT_EQ(shown().updateEngine().statistics().inPlace, 1);
+    // Building staves again over two lines (a bar each without a view) is the whole score's
+    // build (a new score), once, on the idle pass (the request may come from inside the score).
+    mask.to = 4000;
+    shown().applyUpdate(mask, true);
+    EXPECT_EQ(shown().getScore(), before);
+    EXPECT_TRUE(shown().rebuildPending());
+    shown().runPendingRebuild();
+    EXPECT_NE(shown().getScore(), before);
+    EXPECT_EQ(shown().updateEngine().statistics().full, 1);
+    // A change posted while a command runs waits for the flush.
+    Score* now = shown().getScore();
+    mask.score = now;
+    mask.rebuild = 1;
+    mask.kind = ScMask::kEventsChanged;
+    shown().postUpdate(mask);
+    EXPECT_TRUE(shown().updatePending());
+    EXPECT_EQ(shown().getScore(), now);
+    shown().flushPendingUpdate();
+    EXPECT_FALSE(shown().updatePending());
+    shown().runPendingRebuild();
+    EXPECT_NE(shown().getScore(), now);
+    EXPECT_EQ(shown().updateEngine().statistics().full, 2);
+    // Whole-score requests rebuild; a detached frame does nothing more.
+    shown().rebuildScore(nullptr);
+    EXPECT_EQ(shown().updateEngine().statistics().full, 3);
+    shown().runPendingRebuild();
+    shown().detach();
+    shown().rebuildScore(nullptr);
+    shown().postUpdate(mask);
+    EXPECT_FALSE(shown().updatePending());
+    EXPECT_EQ(shown().updateEngine().statistics().full, 3);
+}
+
+TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScoreIsMadeAnew)
+{
+    // A bar of its own to edit: a quarter and a half.
+    auto* first = static_cast<MMidiNote*>(addNote(part, 5 * 1920 + 480, 480, 64));
+    addNote(part, 5 * 1920 + 960, 960, 67);
+    struct Case {
+        const char* what;
+        void (*edit)(MMidiNote*);
+        bool mustStayInPlace;
+    } cases[] = {
+        // The bar measures as before: its line keeps its fill.
+        {"nothing", [](MMidiNote*) {}, true},
+        {"a sharp", [](MMidiNote* n) { n->setKey(66); }, false},
+        {"longer", [](MMidiNote* n) { n->setLength(960); }, false},
+        {"an eighth later", [](MMidiNote* n) { n->setStart(n->getStart() + 240); }, false},
+        {"an octave down", [](MMidiNote* n) { n->setKey(52); }, false},
+    };
+    for (const Case& c : cases) {
+        shown().rebuild();
+        Score* score = shown().getScore();
+        c.edit(first);
+        ScMask mask;
+        mask.score = score;
+        mask.setStaff(score->firstStaff->trackIndex);
+        mask.from = 5 * 1920 + 480;
+        mask.to = 5 * 1920 + 1440;
+        const int32_t full = shown().updateEngine().statistics().full;
+        shown().applyUpdate(mask, true);
+        // A bar measured wider or narrower than before refills its line: the whole score is
+        // made on the idle pass instead.
+        if (shown().rebuildPending()) {
+            EXPECT_FALSE(c.mustStayInPlace) << c.what;
+            EXPECT_EQ(shown().getScore(), score) << c.what;
+            shown().runPendingRebuild();
+            EXPECT_NE(shown().getScore(), score) << c.what;
+            continue;
+        }
+        EXPECT_EQ(shown().updateEngine().statistics().full, full) << c.what;
+        ASSERT_EQ(shown().getScore(), score);
+        const std::vector<std::string> inPlace = test::placed(*score);
+        shown().rebuild();
+        EXPECT_EQ(test::firstDifference(inPlace, test::placed(*shown().getScore())), "") << c.what;
+    }
+}
+
+// Three staves of eighths, a quarter and a chord a bar: a note of the middle staff stepped
+// up or down, built in place, shows as the whole build shows it, and so do the other staves.
+TEST_F(ScoreFrameTest, ANoteOfOneOfSeveralStavesBuiltInPlaceShowsAsTheWholeBuildShowsIt)
+{
+    items.removeAll();
+    MMidiEvent* edited = nullptr;
+    for (int32_t t = 0; t < 3; ++t) {
+        MMidiTrackEvent* staffTrack = addTrack("Staff");
+        MMidiPartEvent* staffPart = addPart(staffTrack, 0, 1920 * 12);
+        for (int32_t bar = 0; bar < 12; ++bar) {
+            const int32_t at = bar * 1920, base = 48 + 7 * t;
+            for (int32_t i = 0; i < 4; ++i) {
+                MEvent* n = addNote(staffPart, at + i * 240, 240, base + (bar + i) % 12);
+                if (t == 1 && bar == 6 && i == 1)
+                    edited = static_cast<MMidiEvent*>(n);
+            }
+            addNote(staffPart, at + 960, 480, base + 2);
+            for (const int32_t p : {0, 4, 7})
+                addNote(staffPart, at + 1440, 480, base + p);
+        }
+        items.add(contextOf(staffTrack, staffPart));
+    }
+    ASSERT_NE(edited, nullptr);
+    struct Case {
+        const char* what;
+        int32_t step;
+    } cases[] = {{"unchanged", 0}, {"a step up", 1}, {"a step down", -1}, {"an octave up", 12}};
+    int32_t builtInPlace = 0;
+    shown().rebuild();
+    const std::vector<std::string> once = test::placed(*shown().getScore());
+    shown().rebuild();
+    EXPECT_EQ(test::firstDifference(once, test::placed(*shown().getScore())), "") << "the whole build twice";
+    for (const Case& c : cases) {
+        shown().rebuild();
+        Score* score = shown().getScore();
+        edited->setKey(edited->getKey() + c.step);
+        ScMask mask;
+        mask.score = score;
+        mask.setStaff(1);
+        mask.from = 6 * 1920 + 240;
+        mask.to = 6 * 1920 + 480;
+        shown().applyUpdate(mask, true);
+        if (shown().rebuildPending()) {
+            shown().runPendingRebuild();
+        } else {
+            ++builtInPlace;
+            const std::vector<std::string> inPlace = test::placed(*score);
+            shown().rebuild();
+            EXPECT_EQ(test::firstDifference(inPlace, test::placed(*shown().getScore())), "") << c.what;
+        }
+        edited->setKey(edited->getKey() - c.step);
+    }
+    EXPECT_GT(builtInPlace, 0);
+}
+
+TEST_F(ScoreFrameTest, TheScoreFollowsASelectionMadeInAnotherEditorOfItsParts)
+{
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    std::vector<El*> notes = notesAt(*score, {1920, 3840});
+    ASSERT_EQ(notes.size(), 2u);
+    notes[0]->getEventRef()->getEvent()->setSelected(true);
+    CmArray model(0, 4);
+    model.setOwnershipMode(CmContainer::kModeShared);
+    model.add(items.at(0));
+    CmArray otherModel(0, 4);
+    MMidiTrackEvent* other = addTrack("Other");
+    MMidiPartEvent* otherPart = addPart(other, 0, 1920);
+    otherModel.setOwnershipMode(CmContainer::kModeShared);
+    otherModel.add(contextOf(other, otherPart));
+    CmArray initiator(0, 1);
+    // No initiator, no model, or another part: nothing follows.
+    EXPECT_FALSE(shown().followSelection(nullptr, &model));
+    EXPECT_FALSE(shown().followSelection(&initiator, nullptr));
+    EXPECT_FALSE(shown().followSelection(&initiator, &otherModel));
+    EXPECT_FALSE(notes[0]->isSelected());
+    ASSERT_TRUE(shown().followSelection(&initiator, &model));
+    EXPECT_TRUE(notes[0]->isSelected());
+    EXPECT_FALSE(notes[1]->isSelected());
+    // And back: the other editor moved the selection to the next note.
+    notes[0]->getEventRef()->getEvent()->setSelected(false);
+    notes[1]->getEventRef()->getEvent()->setSelected(true);
+    ASSERT_TRUE(shown().followSelection(&initiator, &model));
+    EXPECT_FALSE(notes[0]->isSelected());
+    EXPECT_TRUE(notes[1]->isSelected());
+    model.removeAll();
+    otherModel.removeAll();
+}
+
+// The lines of the frame without a view hold a bar each: the steps cross them.
+TEST_F(ScoreFrameTest, DownAndUpStepTheSelectionToTheNextAndPreviousNote)
+{
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    std::vector<El*> notes = notesAt(*score, {0, 1920, 3840});
+    ASSERT_EQ(notes.size(), 3u);
+    score->setSelected(notes[1], notes[1]->getStaff(), true);
+    score->setCurrentStaff(notes[1]->getStaff(), false);
+    ASSERT_TRUE(shown().stepCurrent(1));
+    EXPECT_FALSE(notes[1]->isSelected());
+    EXPECT_TRUE(notes[2]->isSelected());
+    ASSERT_TRUE(shown().stepCurrent(-1));
+    ASSERT_TRUE(shown().stepCurrent(-1));
+    EXPECT_TRUE(notes[0]->isSelected());
+    EXPECT_FALSE(notes[1]->isSelected());
+    EXPECT_FALSE(shown().stepCurrent(-1)) << "nothing before the first";
+    EXPECT_TRUE(notes[0]->isSelected());
+}
+
+TEST_F(ScoreFrameTest, TheScoreSwitchesAreTheSwitchSettingsFlags)
+{
+    ScSetSwitches& switches = ScSetSwitches::global();
+    switches.flags = int32_t(0x00020080);
+    EXPECT_EQ(shown().scoreSwitches(), 0x0080);
+    EXPECT_EQ(shown().scoreSwitchWord(), 0x00020080u);
+    switches.initDefaults();
+    EXPECT_EQ(shown().scoreSwitchWord(), uint32_t(switches.flags));
+}
+
+// The window's "Feedback" switch is the status set's "Layer" bit 16 alone, off as it starts.
+TEST_F(ScoreFrameTest, NotesSoundWhileEditingByTheFeedbackLayerBitOnly)
+{
+    ScStatusSet& status = ScStatusSet::global();
+    const struct {
+        int8_t layer;
+        bool plays;
+    } cases[] = {{7, false}, {15, false}, {16, true}, {17, true}, {64 | 8 | 2 | 1, false}, {int8_t(0x7F), true}, {int8_t(-1), true}, {int8_t(0x80 | 0x6F), false}};
+    for (const auto& c : cases) {
+        status.layer = c.layer;
+        EXPECT_EQ(shown().playsNotesWhileEditing(), c.plays) << int(c.layer);
+    }
+    status.initDefaults();
+    EXPECT_FALSE(shown().playsNotesWhileEditing());
+}
+
+} } // namespace LUMETRA_UNIT
 } // namespace lumetra
