@@ -32,6 +32,11 @@
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "editors/midi/MMidiInputSwitches.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "editors/midi/PMidiStepInput.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
@@ -1311,6 +1316,33 @@ TEST_F(ListEditorTest, SnappingOnAMusicalRulerDrawsTheQuantizeGrid)
     display->setController(nullptr);
     unit->setController(nullptr);
     editor->release();
+}
+
+// The MIDI part bar's "Step Input" and "MIDI Input": their toggles answer -1 until the bar
+// asked for them, and their states go to "StepInput" as the editor closes. (What the two do
+// is the key editor's; the program test plays into the list editor.)
+TEST_F(ListEditorTest, TheInputSwitchesAnswerTheirTogglesOnceMadeAndStoreTheirStatesAsTheEditorCloses)
+{
+    auto perform = [&](PListEditController* on, const char* name) {
+        FMessage message(kActionPerform);
+        message.setObject("Action", new GAction("Edit", name), 1);
+        return offerMessage(on, &message);
+    };
+    EXPECT_EQ(perform(unit, "Toggle Step Input"), -1);
+    EXPECT_EQ(perform(unit, "Toggle MIDI Input"), -1);
+    UValue* step = unit->getValue("stepInput");
+    UValue* changer = unit->getValue("selChanger");
+    ASSERT_TRUE(step && changer);
+    EXPECT_EQ(unit->getValue("stepInput"), step) << "made once";
+    EXPECT_EQ(unit->getCurrentContext(), partContext) << "the part the editor was opened on";
+
+    FDefaults* section = FDefaultPool::getSection(MMidiInputSwitches::kSection, 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setInt(MMidiInputSwitches::kStepInputStatusKey, 1);
+    section->setInt(MMidiInputSwitches::kSelChangerStatusKey, 1);
+    unit->writeUnitSettings();
+    EXPECT_EQ(section->getInt(MMidiInputSwitches::kStepInputStatusKey), 0) << "neither runs";
+    EXPECT_EQ(section->getInt(MMidiInputSwitches::kSelChangerStatusKey), 0);
 }
 
 }} // namespace LUMETRA_UNIT
