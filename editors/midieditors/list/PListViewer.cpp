@@ -1,5 +1,9 @@
 #include "editors/midieditors/list/PListViewer.h"
 
+#include "editors/midieditors/list/PListEditController.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "foundation/containers/CmLinkedList.h"
+
 #include <algorithm>
 #include <limits>
 #include <string_view>
@@ -367,6 +371,20 @@ void PListViewer::showSelection(GSelection* selection)
         postSelectionChanged(*this);
 }
 
+void PListViewer::hideSelection(GSelection* selection)
+{
+    MEventViewer::hideSelection(selection);
+    if ((selection && selection != getSelection()) || (state_ & kCopyingSelection) || !list_)
+        return;
+    auto* theirs = dynamic_cast<GTreeSelection*>(listSelection_);
+    if (!theirs || theirs->getEntries().getCount() == 0)
+        return;
+    CmLinkedList none;
+    state_ |= kCopyingSelection;
+    list_->selectEntries(none, false);
+    state_ &= uint16_t(~kCopyingSelection);
+}
+
 void PListViewer::scrollRowToPoint(const UPoint& point, MEvent* event)
 {
     URect rect;
@@ -510,6 +528,11 @@ bool PListViewer::handleMessage(FMessage* message)
             const char* category = action->getCategory().text();
             // The arrow keys step from row to row: up and left to the previous, down and
             // right to the next (never a change of pitch, as in the note displays).
+            // While the editor's step input runs, the arrows move its position instead.
+            if (category && std::string_view(category) == "Navigate")
+                if (auto* unit = dynamic_cast<PListEditController*>(getController());
+                    unit && unit->getStepInput() && unit->getStepInput()->isActive())
+                    return unit->handleMessage(message);
             if (category && std::string_view(category) == "Navigate") {
                 uint8_t direction = 0;
                 bool extend = false;

@@ -65,6 +65,10 @@ public:
     MAccessor* newDrawAccessor(MEditContext* context, const URect& drawRect) override;
     // Also brings the list's selection up to date with the display's.
     void showSelection(GSelection* selection) override;
+    // Also empties the list's selection, unless the list's own selection is being copied in:
+    // a display that empties its selection without showing it again (a click on no item)
+    // leaves no row selected.
+    void hideSelection(GSelection* selection) override;
     // Copies the selection one way: the events of the display's selection become the
     // list's selected rows, or the list's selected rows the display's selection. A copy
     // that would change nothing does nothing, so the notification it causes on the other

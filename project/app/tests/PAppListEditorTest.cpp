@@ -1361,6 +1361,7 @@ TEST_F(ListEditorInTheProgram, StepInputEntersAChordAtTheInsertPositionAndMidiIn
     int32_t entries = 0, rowsBefore = 0;
     MMidiNote* clicked = nullptr;
     std::vector<MMidiNote*> before;
+    std::vector<MEvent*> rowsSelected;
     auto played = [&] { return scriptPlayed(host); };
     auto stepPosition = [&] {
         TTime at;
@@ -1433,6 +1434,34 @@ TEST_F(ListEditorInTheProgram, StepInputEntersAChordAtTheInsertPositionAndMidiIn
                      EXPECT_EQ(history->countUndoActions(), entries + 1);
                      EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Step Input");
                      EXPECT_GT(stepPosition(), stepStart) << "the insert position moved on";
+                     // With the display focused by a click below its rows, the Right arrow is
+                     // step input's while it runs: one step on, the selection left alone.
+                     {
+                         PListViewer* display = editor.unit->getEventDisplay();
+                         GFolderViewer* list = editor.unit->getListViewer();
+                         const int32_t below = list->getRowTop(list->getRowCount()) + 100;
+                         host.click(onDesktop(display, UPoint(300, below))).hold(300);
+                     }
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton || !midiInputButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     rowsSelected = listSelectionOf(editor.unit->getListViewer());
+                     EXPECT_TRUE(rowsSelected.empty()) << "a click on no item leaves no row selected";
+                     stepStart = stepPosition();
+                     host.key(ui::kKeyRight, 0).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton || !midiInputButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_GT(stepPosition(), stepStart) << "the arrow moved the insert position";
+                     EXPECT_EQ(listSelectionOf(editor.unit->getListViewer()), rowsSelected) << "and stepped no row";
                      // "MIDI Input"; then the first row's "Type" cell is clicked.
                      host.click(centreOf(*midiInputButton)).hold(700);
                      clicked = dynamic_cast<MMidiNote*>(eventOfRow(editor.unit->getListViewer(), 0));

@@ -839,6 +839,16 @@ TEST_F(ListEditorTest, TheListsSelectedRowsAndTheDisplaysSelectionFollowEachOthe
     selection->add(controller);
     display->showSelection(selection);
     EXPECT_EQ(listSelection(), (std::set<MEvent*>{controller}));
+
+    // The display emptying its selection without showing it again (a click on no item, the
+    // start of a rubber band): no row stays selected, and a later click on that row selects
+    // its event again.
+    display->hideSelection(selection);
+    selection->removeAll();
+    EXPECT_TRUE(listSelection().empty());
+    list->selectEntry(entryOf(controller), false, false);
+    flush();
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{controller}));
 }
 
 TEST_F(ListEditorTest, TheDrawToolInsertsANoteIntoAnEmptyRowSelectedAloneAsOneStep)
