@@ -215,27 +215,13 @@ void MMidiEditController::initTimeScaleResolution()
 
 MEditContext* MMidiEditController::getCurrentContext() { return display_ ? display_->currentContext() : nullptr; }
 
-bool MMidiEditController::getStepPosition(TTime& time)
-{
-    PTimeEditController* editor = timeController();
-    if (!editor || !editor->getInsertPositionValue())
-        return false;
-    time = editor->getInsertPosition();
-    return true;
-}
+bool MMidiEditController::getStepPosition(TTime& time) { return MMidiInputSwitches::getStepPosition(getController(), time); }
 
-void MMidiEditController::setStepPosition(const TTime& time)
-{
-    if (PTimeEditController* editor = timeController(); editor && editor->getInsertPositionValue())
-        editor->limitToRange(time);
-}
+void MMidiEditController::setStepPosition(const TTime& time) { MMidiInputSwitches::setStepPosition(getController(), time); }
 
 void MMidiEditController::stepInputActivated(bool on)
 {
-    auto* editor = dynamic_cast<MTimeEditController*>(getController());
-    if (editor)
-        editor->setStepInputMode(on, display_);
-    MMidiInputSwitches::bindPositionDisplay(combiPosDisplay_, editor, on);
+    MMidiInputSwitches::showStepInputMode(getController(), display_, combiPosDisplay_, on);
     inputs_.stepInputSwitched(on);
 }
 

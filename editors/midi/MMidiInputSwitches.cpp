@@ -6,6 +6,8 @@
 #include "editors/eventframework/MEventViewer.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/TTimeControl.h"
+#include "editors/timeview/PTimeEditController.h"
+#include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 #include "editors/midi/PMidiSelectionChanger.h"
 #include "editors/midi/PMidiStepInput.h"
@@ -154,8 +156,11 @@ void MMidiInputSwitches::stopSelectionChanger()
         selectionChanger_->setActive(false, nullptr);
 }
 
-void MMidiInputSwitches::bindPositionDisplay(TTimeControl* display, MTimeEditController* editor, bool stepInput)
+void MMidiInputSwitches::showStepInputMode(CmObject* window, CmObject* viewer, TTimeControl* display, bool stepInput)
 {
+    auto* editor = dynamic_cast<MTimeEditController*>(window);
+    if (editor)
+        editor->setStepInputMode(stepInput, viewer);
     if (!display || !editor)
         return;
     if (stepInput) {
@@ -165,6 +170,21 @@ void MMidiInputSwitches::bindPositionDisplay(TTimeControl* display, MTimeEditCon
         display->setValue(mouseTime);
         display->setEnabled(false);
     }
+}
+
+bool MMidiInputSwitches::getStepPosition(CmObject* window, TTime& time)
+{
+    auto* editor = dynamic_cast<PTimeEditController*>(window);
+    if (!editor || !editor->getInsertPositionValue())
+        return false;
+    time = editor->getInsertPosition();
+    return true;
+}
+
+void MMidiInputSwitches::setStepPosition(CmObject* window, const TTime& time)
+{
+    if (auto* editor = dynamic_cast<PTimeEditController*>(window); editor && editor->getInsertPositionValue())
+        editor->limitToRange(time);
 }
 
 void MMidiInputSwitches::release()

@@ -16,8 +16,8 @@ class MRoot;
 class PMidiSelectionChanger;
 class PMidiStepInput;
 class PMidiStepInputClient;
+class TTime;
 class TTimeControl;
-class MTimeEditController;
 class UValue;
 
 class MMidiInputSwitches {
@@ -64,9 +64,13 @@ public:
     // Stops both, lets their editor go and releases them.
     void release();
 
-    // The position display shows the insert position (editable) while step input is on,
-    // else the mouse position (read only).
-    static void bindPositionDisplay(TTimeControl* display, MTimeEditController* editor, bool stepInput);
+    // The window's step input mode follows the switch, and the position display shows the
+    // insert position (editable) while step input is on, else the mouse position (read only).
+    static void showStepInputMode(CmObject* window, CmObject* viewer, TTimeControl* display, bool stepInput);
+    // The step position is the window's insert position: false without one; a new one is
+    // kept in the ruler's range.
+    static bool getStepPosition(CmObject* window, TTime& time);
+    static void setStepPosition(CmObject* window, const TTime& time);
     // The project's MIDI input values of the MIDI editors enabled or not.
     static void applyInputState(MRoot* root, bool enabled, bool includeMoveInsert);
 

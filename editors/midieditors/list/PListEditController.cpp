@@ -686,27 +686,13 @@ MEditContext* PListEditController::getCurrentContext()
     return own.getCount() > 0 ? dynamic_cast<MEditContext*>(own.at(0)) : nullptr;
 }
 
-bool PListEditController::getStepPosition(TTime& time)
-{
-    PTimeEditController* editor = getTimeEditController();
-    if (!editor || !editor->getInsertPositionValue())
-        return false;
-    time = editor->getInsertPosition();
-    return true;
-}
+bool PListEditController::getStepPosition(TTime& time) { return MMidiInputSwitches::getStepPosition(getController(), time); }
 
-void PListEditController::setStepPosition(const TTime& time)
-{
-    if (PTimeEditController* editor = getTimeEditController(); editor && editor->getInsertPositionValue())
-        editor->limitToRange(time);
-}
+void PListEditController::setStepPosition(const TTime& time) { MMidiInputSwitches::setStepPosition(getController(), time); }
 
 void PListEditController::stepInputActivated(bool on)
 {
-    auto* editor = dynamic_cast<MTimeEditController*>(getController());
-    if (editor)
-        editor->setStepInputMode(on, display_);
-    MMidiInputSwitches::bindPositionDisplay(positionDisplay_, editor, on);
+    MMidiInputSwitches::showStepInputMode(getController(), display_, positionDisplay_, on);
     if (mouseLabel_ && insertLabel_) {
         // The insert label goes beside the mouse label the first time it is wanted.
         if (on && !insertLabel_->getParent() && mouseLabel_->getParent()) {
