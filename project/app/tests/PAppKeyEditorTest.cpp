@@ -168,8 +168,6 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
     application->release();
 }
 
-
-
 // A keyboard on the virtual MIDI backend plays into the key editor: with the tool bar's "Step
 // Input" a chord is entered at the step position, and with "MIDI Input" a key re-pitches the
 // note the user clicked.
