@@ -17,6 +17,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIWizard.h"
 #include "editors/timeview/PTimeEditController.h"
+#include "editors/eventframework/PSnapper.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -421,6 +422,8 @@ void PListEditController::listenToTransport(bool on)
 PListEditController::~PListEditController()
 {
     listenToTransport(false);
+    if (snapper_)
+        snapper_->release();
     inputs_.release();
     for (UView* view : {static_cast<UView*>(positionDisplay_), static_cast<UView*>(mouseLabel_),
                         static_cast<UView*>(insertLabel_)})
@@ -1062,6 +1065,22 @@ bool PListEditController::getTitle(CmStr& text)
 {
     makeTitle(list_ ? list_->getShownFolder() : (tree_ ? tree_->getRoot() : nullptr), text);
     return true;
+}
+
+void PListEditController::setController(GEditController* controller)
+{
+    // The editor left keeps no snapper that points at this unit.
+    if (auto* previous = dynamic_cast<PTimeEditController*>(getController()))
+        if (snapper_ && previous->getSnapper() == snapper_)
+            previous->setSnapper(nullptr);
+    if (snapper_)
+        snapper_->release();
+    snapper_ = nullptr;
+    MEditUnitController::setController(controller);
+    if (auto* editor = dynamic_cast<PTimeEditController*>(controller)) {
+        snapper_ = new PSnapper(this, true);
+        editor->setSnapper(snapper_);
+    }
 }
 
 void PListEditController::update(CmObject* sender, int32_t hint)

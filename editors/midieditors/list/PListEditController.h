@@ -178,6 +178,9 @@ public:
     bool getTitle(CmStr& text) override;
     void update(CmObject* sender, int32_t hint) override;
     using MEditUnitController::update;
+    // Attached to a time editor, the unit gives it a new snapper of its own (searching the
+    // child views); detached, it takes that snapper back, as it refers to this unit.
+    void setController(GEditController* controller) override;
 
     PArrInformer* getInformer() const { return informer_; }
     GFolderViewer* getListViewer() const { return list_; }
@@ -209,6 +212,7 @@ public:
     static bool registerListEditor();
 
 private:
+    CmObject* snapper_ = nullptr; // the one given to the time editor, counted
     int32_t treeWidth() const;
     // An item's start in project seconds; false for a row without an item.
     bool itemStart(GTreeEntry* entry, MEditContext* context, double& seconds) const;

@@ -451,13 +451,24 @@ PMidiLengthSnap* PListViewer::lengthSnap() const
     return value ? value->getLengthSnap() : nullptr;
 }
 
+PSnapper* PListViewer::activeSnapper() const
+{
+    CmObject* object = getSnapper();
+    auto* snapper = object && object->isA("PSnapper") ? static_cast<PSnapper*>(object) : nullptr;
+    if (!snapper || !isSnapOn() || !snapper->getModeValue())
+        return nullptr;
+    const int32_t mode = snapper->getMode();
+    return mode == PSnapper::kGrid || mode == PSnapper::kShuffle ? nullptr : snapper;
+}
+
 double PListViewer::snapNewLength(double start, double length) const
 {
     PMidiLengthSnap* snap = lengthSnap();
     if (!snap || (!isSnapOn() && length > 0.0))
         return length;
-    // The snapper the editor installs, and rows of other kinds, snap the end on the ruler.
-    if (viewKind_ == kMidiPartView && !getSnapper())
+    // An active snapper, and rows of other kinds, snap the end on the ruler.
+    PSnapper* snapper = activeSnapper();
+    if (viewKind_ == kMidiPartView && !snapper)
         return snapMidiLength(snap, isSnapOn(), currentContext(), getTimeScale(), start, length);
     MEditContext* context = currentContext();
     if (!context)
@@ -466,8 +477,8 @@ double PListViewer::snapNewLength(double start, double length) const
         length = 1.0;
     TTime end(gSecondsDomain, context->localToGlobal(start + length));
     TTime snapped = end;
-    if (CmObject* snapper = getSnapper(); snapper && snapper->isA("PSnapper"))
-        static_cast<PSnapper*>(snapper)->snapTime(snapped, nullptr, 0);
+    if (snapper)
+        snapper->snapTime(snapped, nullptr, 0);
     else if (PTimeScale* scale = getTimeScale())
         scale->snapTime(snapped, 0, true);
     double result = context->globalToLocal(snapped.convertInto(gSecondsDomain)) - start;
@@ -484,7 +495,9 @@ bool PListViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_
 {
     if (auto* sizer = dynamic_cast<GSizeManipulator*>(manipulator)) {
         const uint32_t mode = sizer->getFlags();
-        if ((mode & GSizeManipulator::kRightEdge) && !getSnapper()) {
+        if (mode & GSizeManipulator::kRightEdge) {
+            if (PSnapper* snapper = activeSnapper())
+                return snapper->snapTime(time, manipulator, direction);
             // The end of an item being sized: its length snaps, not the end itself.
             auto* event = dynamic_cast<MEvent*>(sizer->getObject());
             MEditContext* context = event ? findContext(event) : nullptr;
@@ -500,7 +513,7 @@ bool PListViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_
     }
     if (!isSnapOn())
         return false;
-    if (viewKind_ == kMidiPartView && !getSnapper() &&
+    if (viewKind_ == kMidiPartView && !activeSnapper() &&
         snapByQuantize(time, getTimeScale(), PMidiSetup::get().getQuantize(), currentContext(), direction))
         return true;
     return MEventViewer::snapTime(time, y, manipulator, direction);

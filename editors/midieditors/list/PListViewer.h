@@ -18,6 +18,7 @@ class MEditContextHolder;
 class PArrInformer;
 class PMidiColorMenu;
 class PMidiLengthSnap;
+class PSnapper;
 class UColor;
 
 class PListViewer : public MEventViewer {
@@ -131,6 +132,10 @@ private:
     static std::vector<MEvent*> rowEvents(const std::vector<GTreeEntry*>& entries);
     PArrInformer* informer() const;
     PMidiLengthSnap* lengthSnap() const;
+    // The editor's snapper while it snaps by more than the ruler's grid: with the snap switch
+    // on and a mode of events or the cursor. In grid mode the length snap and the quantize
+    // grid of a MIDI part still apply; in shuffle mode nothing snaps by it.
+    PSnapper* activeSnapper() const;
     GSelection* listSelection() const;
     // The event of each selected row of the list.
     void collectListEvents(std::vector<MEvent*>& events) const;

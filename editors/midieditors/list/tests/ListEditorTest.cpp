@@ -28,6 +28,7 @@
 #include "framework/editors/GTool.h"
 #include "framework/treeviewers/GTreeSelection.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/eventframework/PSnapper.h"
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
@@ -1107,6 +1108,63 @@ TEST_F(ListEditorTest, ANewItemsLengthFollowsTheLengthSnap)
     for (const Case& c : cases)
         EXPECT_NEAR(display->snapNewLength(0.0, c.length), c.snapped, 1e-9) << c.length;
     EXPECT_NEAR(display->snapLength(0.0, 0.0, 0), 0.5, 1e-9) << "the viewer's own length snapping is the same";
+}
+
+// The unit gives its time editor a snapper of its own. It takes over from the length snap
+// and the quantize grid only while snapping is on and its mode snaps by more than the grid:
+// in grid mode (the grid is the fallback anyway) and shuffle mode (nothing snaps) a MIDI
+// part's length snap and quantize still apply.
+TEST_F(ListEditorTest, TheUnitsSnapperTakesOverOnlyWhileSnapIsOnAndItsModeSnapsBeyondTheGrid)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    auto* editor = new PTimeEditController();
+    unit->setController(editor);
+    display->setController(unit);
+    auto* snapper = dynamic_cast<PSnapper*>(editor->getSnapper());
+    ASSERT_NE(snapper, nullptr);
+    EXPECT_EQ(snapper->getUnit(), unit);
+    EXPECT_TRUE(snapper->searchesChildViews());
+    EXPECT_EQ(snapper->getMode(), PSnapper::kGrid);
+    PTimeScale* ruler = display->getTimeScale();
+    ASSERT_NE(ruler, nullptr);
+    ruler->setMaps(root->getTempoMap(), root->getSignatureMap());
+    ruler->setBarsBeatsLinear(root->getTempoMap(), root->getSignatureMap());
+    ruler->setOrigin(TTime(ruler->getDomain(), 0.0));
+    ruler->setResolution(0.001); // 1000 px a second: the catch range is 20 ms
+    getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes())->getLengthSnap()->setValue(3); // 0.5 s
+    // The end of a 0.3 s item drawn at the part's start: the length snap makes it 0.5 s;
+    // the snapper finds no event or cursor within its catch range and leaves it.
+    struct Case {
+        bool snap;
+        int32_t mode;
+        bool bars;
+        double length;
+    } cases[] = {
+        {false, PSnapper::kGrid, true, 0.3},           {false, PSnapper::kEvents, true, 0.3},
+        {true, PSnapper::kGrid, true, 0.5},            {true, PSnapper::kShuffle, true, 0.5},
+        {true, PSnapper::kEvents, true, 0.3},          {true, PSnapper::kMagneticCursor, true, 0.3},
+        {true, PSnapper::kEventsCursor, false, 0.3},   {false, PSnapper::kEventsCursor, false, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "snap " << c.snap << " mode " << c.mode << " bars " << c.bars);
+        editor->getSnapValue()->setValue(c.snap ? 1 : 0);
+        snapper->setMode(c.mode);
+        ruler->setDisplayFormat(c.bars ? kDomainMusical : kDomainSeconds);
+        EXPECT_NEAR(display->snapNewLength(0.0, 0.3), c.length, 1e-6);
+        // Sizing the item's end snaps its length the same way.
+        TTime end(gSecondsDomain, partContext->localToGlobal(0.3));
+        PSizeEventManipulator sizer(display, UPoint(0, 0), GSizeManipulator::kRightEdge, URect(), URect(), note, 0);
+        const bool snapped = display->snapTime(end, 0, &sizer, 0);
+        EXPECT_EQ(snapped, c.snap);
+        if (c.snap) {
+            EXPECT_NEAR(partContext->globalToLocal(end.convertInto(gSecondsDomain)), c.length, 1e-6);
+        }
+    }
+    // Detached, the editor keeps no snapper pointing at the unit.
+    unit->setController(nullptr);
+    EXPECT_EQ(editor->getSnapper(), nullptr);
+    editor->release();
 }
 
 // With edit feedback on, a note drawn with the draw tool sounds from the click until the
