@@ -2,6 +2,7 @@
 // the MIDI menu's "Open List Editor" and Ctrl+G open it on the part's events with their
 // value bar, a typed cell changes the event in one undo step, and a stroke over the value
 // bar sets the rows along its line in one "Edit Values" step; the filter bar hides a kind.
+#include "editors/eventframework/PSnapper.h"
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 
@@ -941,6 +942,14 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
                      if (!played())
                          return false;
                      EXPECT_TRUE(editor.unit->getTimeEditController()->isSnapOn());
+                     // The drag ran with the unit's own snapper in the editor, in grid mode:
+                     // the length snap still decides the length.
+                     auto* snapper = dynamic_cast<PSnapper*>(editor.unit->getTimeEditController()->getSnapper());
+                     EXPECT_NE(snapper, nullptr);
+                     if (snapper) {
+                         EXPECT_EQ(snapper->getUnit(), editor.unit);
+                         EXPECT_EQ(snapper->getMode(), PSnapper::kGrid);
+                     }
                      EXPECT_EQ(part->getNode()->getEventCount(), events + 1);
                      auto* made = dynamic_cast<MMidiNote*>(soleSelected(display));
                      EXPECT_NE(made, nullptr);
