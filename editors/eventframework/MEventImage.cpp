@@ -101,7 +101,7 @@ bool MEventImage::drawEvent(MEvent* event, MEditContext* context, UDrawDevice& p
         drawContent(event, context, port, content, drawRect, visibleRect);
         port.setClipRect(saved);
     }
-    scheme.drawLabels(port, event, context, selected, eventRect, visibleRect);
+    scheme.drawLabels(port, viewer_, event, context, selected, eventRect, visibleRect);
     if (selected && !event->hasFlag(MEvent::kSizeLocked) && event->canResize()) {
         const int32_t sides = (hasSizeHandle(event, kStartSide) ? kStartSide : 0) |
                               (hasSizeHandle(event, kEndSide) ? kEndSide : 0);

@@ -159,8 +159,8 @@ void MEventImageScheme::drawRangeSelection(UDrawDevice& port, MTimeView* viewer,
     port.fillRect(range);
 }
 
-void MEventImageScheme::drawLabels(UDrawDevice& port, MEvent* event, MEditContext*, bool, const URect& eventRect,
-                                   const URect&)
+void MEventImageScheme::drawLabels(UDrawDevice& port, MTimeView*, MEvent* event, MEditContext*, bool,
+                                   const URect& eventRect, const URect&)
 {
     const URect inner = inset(eventRect, 2, 2);
     std::string marks;

@@ -28,8 +28,9 @@ public:
     // that. False when it became too narrow for anything after the frame or the bevel.
     virtual bool drawBody(UDrawDevice& port, bool selected, bool muted, URect& rect, const UColor& colour);
     virtual void drawBevel(UDrawDevice& port, const URect& rect);
-    virtual void drawLabels(UDrawDevice& port, MEvent* event, MEditContext* context, bool selected,
-                            const URect& eventRect, const URect& visibleRect);
+    // The viewer is the time view the event is drawn in (none: no range selection shows).
+    virtual void drawLabels(UDrawDevice& port, MTimeView* viewer, MEvent* event, MEditContext* context,
+                            bool selected, const URect& eventRect, const URect& visibleRect);
     virtual bool getContentRect(const URect& eventRect, URect& content);
     virtual void drawOverlaps(UDrawDevice& port, MTimeView* viewer, const URect& eventRect);
     virtual void drawRangeSelection(UDrawDevice& port, MTimeView* viewer, const URect& eventRect,

@@ -142,8 +142,8 @@ bool PLumetraEventImageScheme::getContentRect(const URect& eventRect, URect& con
     return true;
 }
 
-void PLumetraEventImageScheme::drawLabels(UDrawDevice& port, MEvent* event, MEditContext* context, bool selected,
-                                          const URect& eventRect, const URect&)
+void PLumetraEventImageScheme::drawLabels(UDrawDevice& port, MTimeView* viewer, MEvent* event,
+                                          MEditContext* context, bool selected, const URect& eventRect, const URect&)
 {
     if (!event)
         return;
@@ -173,6 +173,11 @@ void PLumetraEventImageScheme::drawLabels(UDrawDevice& port, MEvent* event, MEdi
         port.setBrush(UBrush(kBlack));
         port.fillRect(inset(bar, 2, 2));
         lightText = true;
+    }
+    // A range selection over the event tints its name bar as it tints the body above.
+    if (viewer) {
+        const URect grown(bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom + 1);
+        drawRangeSelection(port, viewer, grown, grown, muted);
     }
     if (!overlay) {
         port.setPenColor(muted ? kGray40 : kBlack);

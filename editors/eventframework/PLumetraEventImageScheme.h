@@ -31,9 +31,9 @@ public:
     bool drawBody(UDrawDevice& port, bool selected, bool muted, URect& rect, const UColor& colour) override;
     // The shadow below and right of the frame.
     void drawBevel(UDrawDevice& port, const URect& rect) override;
-    // The name bar with its icons and the name.
-    void drawLabels(UDrawDevice& port, MEvent* event, MEditContext* context, bool selected, const URect& eventRect,
-                    const URect& visibleRect) override;
+    // The name bar with its icons and the name, tinted by the viewer's range selection.
+    void drawLabels(UDrawDevice& port, MTimeView* viewer, MEvent* event, MEditContext* context, bool selected,
+                    const URect& eventRect, const URect& visibleRect) override;
     // Where the data goes; false when the event is too low for any.
     bool getContentRect(const URect& eventRect, URect& content) override;
     void drawRangeSelection(UDrawDevice& port, MTimeView* viewer, const URect& eventRect, const URect& drawRect,

@@ -10,6 +10,7 @@
 
 #include "editors/eventframework/MEditUnitController.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "editors/midi/MMidiInputSwitches.h"
 #include "editors/midi/MQuantizeMenu.h"
 #include "editors/midi/PMidiSelectionChanger.h"
 #include "editors/midi/PMidiStepInput.h"
@@ -52,9 +53,9 @@ public:
     static constexpr uint32_t kInputStatePending = 0x2;
     // The settings sections and their keys.
     static constexpr const char* kSettingsSection = "MMidiEditController";
-    static constexpr const char* kStepInputSection = "StepInput";
-    static constexpr const char* kStepInputStatusKey = "StepInputStatus";
-    static constexpr const char* kSelChangerStatusKey = "SelChangerStatus";
+    static constexpr const char* kStepInputSection = MMidiInputSwitches::kSection;
+    static constexpr const char* kStepInputStatusKey = MMidiInputSwitches::kStepInputStatusKey;
+    static constexpr const char* kSelChangerStatusKey = MMidiInputSwitches::kSelChangerStatusKey;
     // The context menu's items.
     static constexpr int32_t kCreateLaneTag = 1001;
     static constexpr int32_t kRemoveLaneTag = 1002;
@@ -95,8 +96,8 @@ public:
     void setStepPosition(const TTime& time) override;
     void stepInputActivated(bool on) override;
 
-    PMidiStepInput* getStepInput() const { return stepInput_; }
-    PMidiSelectionChanger* getSelectionChanger() const { return selectionChanger_; }
+    PMidiStepInput* getStepInput() const { return inputs_.getStepInput(); }
+    PMidiSelectionChanger* getSelectionChanger() const { return inputs_.getSelectionChanger(); }
     UValueProxy* getQuantizeProxy() const { return quantize_.getProxy(); }
     UStringValue* getGridText() const { return quantize_.getGridText(); }
     MQuantizePresetValue* getQuantizeValue() const { return quantize_.getValue(); }
@@ -129,7 +130,7 @@ public:
     void setApplyLanesValue(UValue* value);
     bool isLockLanes() const;
     bool isApplyLanes() const;
-    uint32_t getLaneFlags() const { return laneFlags_; }
+    uint32_t getLaneFlags() const { return laneFlags_ | (inputs_.isRestorePending() ? kInputStatePending : 0); }
     void setLaneFlags(uint32_t bits, bool on) { laneFlags_ = on ? (laneFlags_ | bits) : (laneFlags_ & ~bits); }
 
     // Collects the lanes into the list, or without one into a new list stored in the part
@@ -171,14 +172,10 @@ public:
 private:
     void releaseInputObjects();
     int32_t answer(FMessage* message);
-    int32_t answerAction(FMessage* message);
     int32_t buildContextMenu(FMessage* message);
     int32_t menuCommand(int32_t tag);
-    int32_t selChangerActivate(FMessage* message);
     void beforeOpen();
     void beforeClose();
-    void switchOffActiveChanger();
-    void applyInputState(bool enabled, bool includeMoveInsert);
     MRoot* editedRoot() const;
     PTimeEditController* timeController() const;
     UScrollView* displayScrollView() const;
@@ -192,8 +189,7 @@ private:
     UValue* lockLanes_ = nullptr;  // retained
     UValue* applyLanes_ = nullptr; // retained
     uint32_t laneFlags_ = 0;
-    PMidiSelectionChanger* selectionChanger_ = nullptr;
-    PMidiStepInput* stepInput_ = nullptr;
+    MMidiInputSwitches inputs_{this, this};
     PMidiColorMenu* colorMenu_ = nullptr;
     TTimeControl* combiPosDisplay_ = nullptr; // the view tree owns it; retained
     MQuantizeMenu quantize_;

@@ -90,17 +90,11 @@ bool MMidiEditController::getSettingsName(CmStr& name, int32_t& version)
 
 void MMidiEditController::releaseInputObjects()
 {
-    if (selectionChanger_ && selectionChanger_->isActive())
-        selectionChanger_->setActive(false, nullptr);
+    inputs_.stopSelectionChanger();
     // By address only: the editor may have let its scale go before its units.
     quantize_.clear(this);
     releaseMember(combiPosDisplay_);
-    if (selectionChanger_)
-        selectionChanger_->clearEditor();
-    if (stepInput_)
-        stepInput_->clearClient();
-    releaseMember(selectionChanger_);
-    releaseMember(stepInput_);
+    inputs_.release();
     releaseMember(colorMenu_);
     releaseMember(mouseNoteValue_);
 }
@@ -114,12 +108,6 @@ MRoot* MMidiEditController::editedRoot() const
 PTimeEditController* MMidiEditController::timeController() const
 {
     return dynamic_cast<PTimeEditController*>(getController());
-}
-
-void MMidiEditController::applyInputState(bool enabled, bool includeMoveInsert)
-{
-    MRoot* root = editedRoot();
-    applyMidiEditorLayoutData(PMidiSetup::get(), root ? &root->getAttributes() : nullptr, enabled, includeMoveInsert);
 }
 
 UValue* MMidiEditController::getValue(const char* name)
@@ -153,21 +141,8 @@ UValue* MMidiEditController::getValue(const char* name)
         }
         return mouseNoteValue_;
     }
-    if (is("stepInput")) {
-        if (!stepInput_) {
-            stepInput_ = new PMidiStepInput(this);
-            setLaneFlags(kInputStatePending, true);
-            applyInputState(false, true);
-        }
-        return stepInput_->getValue("active");
-    }
-    if (is("selChanger")) {
-        if (!selectionChanger_) {
-            selectionChanger_ = new PMidiSelectionChanger(this);
-            setLaneFlags(kInputStatePending, true);
-        }
-        return selectionChanger_->getValue("active");
-    }
+    if (is("stepInput") || is("selChanger"))
+        return inputs_.getValue(name);
     if (is("lockLanes") || is("applyLanes")) {
         const bool lock = is("lockLanes");
         if (!(lock ? lockLanes_ : applyLanes_)) {
@@ -240,44 +215,14 @@ void MMidiEditController::initTimeScaleResolution()
 
 MEditContext* MMidiEditController::getCurrentContext() { return display_ ? display_->currentContext() : nullptr; }
 
-bool MMidiEditController::getStepPosition(TTime& time)
-{
-    PTimeEditController* editor = timeController();
-    if (!editor || !editor->getInsertPositionValue())
-        return false;
-    time = editor->getInsertPosition();
-    return true;
-}
+bool MMidiEditController::getStepPosition(TTime& time) { return MMidiInputSwitches::getStepPosition(getController(), time); }
 
-void MMidiEditController::setStepPosition(const TTime& time)
-{
-    if (PTimeEditController* editor = timeController(); editor && editor->getInsertPositionValue())
-        editor->limitToRange(time);
-}
+void MMidiEditController::setStepPosition(const TTime& time) { MMidiInputSwitches::setStepPosition(getController(), time); }
 
 void MMidiEditController::stepInputActivated(bool on)
 {
-    auto* editor = dynamic_cast<MTimeEditController*>(getController());
-    if (editor)
-        editor->setStepInputMode(on, display_);
-    if (combiPosDisplay_ && editor) {
-        if (on) {
-            combiPosDisplay_->setValue(editor->getInsertPositionValue());
-            combiPosDisplay_->setEnabled(true);
-        } else if (UValue* mouseTime = editor->getValue("mouseTimeValue")) {
-            combiPosDisplay_->setValue(mouseTime);
-            combiPosDisplay_->setEnabled(false);
-        }
-    }
-    if (on)
-        switchOffActiveChanger();
-    applyInputState(on, true);
-}
-
-void MMidiEditController::switchOffActiveChanger()
-{
-    if (selectionChanger_ && selectionChanger_->isActive())
-        selectionChanger_->setActive(false, nullptr);
+    MMidiInputSwitches::showStepInputMode(getController(), display_, combiPosDisplay_, on);
+    inputs_.stepInputSwitched(on);
 }
 
 void MMidiEditController::activate(bool on)
@@ -285,27 +230,7 @@ void MMidiEditController::activate(bool on)
     MEditContext* context = getCurrentContext();
     if (context)
         context->setEditorActive(on, false);
-    if (getLaneFlags() & kInputStatePending) {
-        if (FDefaults* section = FDefaultPool::getSection(kStepInputSection, 0, true)) {
-            if (stepInput_ && section->getInt(kStepInputStatusKey) != 0)
-                stepInput_->getValue("active")->changeValue(1);
-            if (selectionChanger_ && section->getInt(kSelChangerStatusKey) != 0)
-                selectionChanger_->getValue("active")->changeValue(1);
-        }
-        setLaneFlags(kInputStatePending, false);
-    }
-    int32_t kind = 0;
-    if (stepInput_ && stepInput_->isActive()) {
-        stepInput_->connect(on);
-        kind = 1;
-    } else if (selectionChanger_ && selectionChanger_->isActive()) {
-        selectionChanger_->connect(on, on ? context : nullptr);
-        kind = 2;
-    }
-    if (on)
-        applyInputState(kind > 0, kind == 1);
-    else if (kind > 0)
-        applyInputState(false, kind == 1);
+    inputs_.activate(on);
     MEditUnitController::setActive(on);
 }
 
@@ -326,12 +251,7 @@ void MMidiEditController::storeSettings()
                     section->setInt(kVerticalScroll, scroll->getVScrollPosition());
                 break;
             }
-    if (FDefaults* section = FDefaultPool::getSection(kStepInputSection, 0, true)) {
-        if (stepInput_)
-            section->setInt(kStepInputStatusKey, stepInput_->isActive() ? 1 : 0);
-        if (selectionChanger_)
-            section->setInt(kSelChangerStatusKey, selectionChanger_->isActive() ? 1 : 0);
-    }
+    inputs_.storeStates();
 }
 
 void MMidiEditController::update(CmObject* sender, int32_t hint)
@@ -358,49 +278,6 @@ void MMidiEditController::update(CmObject* sender, int32_t hint)
         return;
     }
     MEditUnitController::update(sender, hint);
-}
-
-int32_t MMidiEditController::answerAction(FMessage* message)
-{
-    CmObject* object = message->getObject("Action");
-    if (!object || !object->isA("GAction"))
-        return 0;
-    auto* action = static_cast<GAction*>(object);
-    if (action->getCategory().compare("Navigate") == 0 && stepInput_ && stepInput_->isActive())
-        return stepInput_->answer(message) != 0 ? 1 : 0;
-    if (action->getName().compare("Toggle MIDI Input") == 0) {
-        if (!selectionChanger_)
-            return -1;
-        UValue* active = selectionChanger_->getValue("active");
-        active->changeValue(active->getValue() != 0 ? 0 : 1);
-        return 1;
-    }
-    if (action->getName().compare("Toggle Step Input") == 0) {
-        if (!stepInput_)
-            return -1;
-        UValue* active = stepInput_->getValue("active");
-        active->changeValue(active->getValue() != 0 ? 0 : 1);
-        return 1;
-    }
-    return 0;
-}
-
-int32_t MMidiEditController::selChangerActivate(FMessage* message)
-{
-    if (!isActiveUnit() || !selectionChanger_)
-        return 0;
-    const bool on = message->getInt("Status") > 0;
-    if (on) {
-        if (stepInput_ && stepInput_->isActive()) {
-            stepInput_->setActive(false);
-            stepInputActivated(false);
-        }
-        selectionChanger_->setActive(true, getCurrentContext());
-    } else {
-        selectionChanger_->setActive(false, nullptr);
-    }
-    applyInputState(on, false);
-    return 1;
 }
 
 void MMidiEditController::beforeOpen()
@@ -485,17 +362,11 @@ int32_t MMidiEditController::menuCommand(int32_t tag)
 int32_t MMidiEditController::answer(FMessage* message)
 {
     if (message->isID(kActionPerform))
-        return answerAction(message);
+        return inputs_.answerAction(message);
     if (message->is(PMidiSelectionChanger::kActivateMessage))
-        return selChangerActivate(message);
-    if (message->is(PMidiSelectionChanger::kNoteOnMessage)) {
-        if (!isActiveUnit())
-            return 0;
-        auto* event = dynamic_cast<PMidiEvent*>(message->getObject("PMidiEvent"));
-        if (event && selectionChanger_ && display_)
-            selectionChanger_->applyNoteOn(display_, event, getCurrentContext());
-        return 1;
-    }
+        return inputs_.answerActivate(message, isActiveUnit());
+    if (message->is(PMidiSelectionChanger::kNoteOnMessage))
+        return inputs_.answerNoteOn(message, isActiveUnit(), display_);
     if (message->is("Insert New Lane")) {
         insertLanes(nullptr);
         return 1;

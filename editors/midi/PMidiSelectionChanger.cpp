@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "devices/core/PMidiEvent.h"
-#include "editors/midi/PMidiViewer.h"
+#include "editors/eventframework/MEventViewer.h"
 #include "foundation/containers/CmContainer.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -150,7 +150,7 @@ bool PMidiSelectionChanger::handleMessage(FMessage* message)
     return true;
 }
 
-bool PMidiSelectionChanger::applyNoteOn(PMidiViewer* viewer, const PMidiEvent* event, MEditContext* context)
+bool PMidiSelectionChanger::applyNoteOn(MEventViewer* viewer, const PMidiEvent* event, MEditContext* context)
 {
     if (!viewer || !event || !context || noteKindOf(*event) != PNoteKind::kOn)
         return false;

@@ -21,7 +21,7 @@ class FMessage;
 class MEditContext;
 class MMacroCommand;
 class MMidiNote;
-class PMidiViewer;
+class MEventViewer;
 class UValue;
 
 class PMidiSelectionChanger : public FShared, public PMidiInputHandler {
@@ -52,7 +52,7 @@ public:
     void clearEditor() { editor_ = nullptr; }
 
     // The key's note-on applied to the viewer's first selected note; true when a note changed.
-    bool applyNoteOn(PMidiViewer* viewer, const PMidiEvent* event, MEditContext* context);
+    bool applyNoteOn(MEventViewer* viewer, const PMidiEvent* event, MEditContext* context);
     // The key's note-on applied to the note of the context's part (its pitch and/or
     // velocity by the filters), into the open undo entry; false when nothing changed. The
     // caller moves its selection on.

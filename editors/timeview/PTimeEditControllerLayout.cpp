@@ -526,6 +526,18 @@ void PTimeEditController::sendInsets(int32_t left, int32_t right)
     offerMessage(this, &message);
 }
 
+namespace {
+
+// A snapper that a unit still in the window gave it (the list editor's) stays: only an
+// audio part unit's snapper is made here.
+bool isOwnedByUnit(CmObject* snapper, const std::vector<GEditUnitController*>& units)
+{
+    auto* owned = dynamic_cast<PTimeSnapper*>(snapper);
+    return owned && std::find(units.begin(), units.end(), owned->getUnit()) != units.end();
+}
+
+} // namespace
+
 void PTimeEditController::refreshSnapperAndRuler()
 {
     std::vector<GEditUnitController*> units;
@@ -536,7 +548,8 @@ void PTimeEditController::refreshSnapperAndRuler()
             audioPart = getUnit(u);
     }
     CmObject* snapper = audioPart && getSnapperFactory() ? getSnapperFactory()(audioPart) : nullptr;
-    setSnapper(snapper);
+    if (snapper || !isOwnedByUnit(getSnapper(), units))
+        setSnapper(snapper);
     if (snapper)
         snapper->release();
     int32_t left = 0, right = 0;

@@ -220,5 +220,55 @@ TEST_F(LumetraEventImageSchemeTest, ANameIsWhiteOnABarDarkerThanLightness110AndB
         EXPECT_NE(std::find(seen.begin(), seen.end(), bound), seen.end()) << bound;
 }
 
+// A view whose range selection covers a fixed band.
+class RangeLaneView : public LaneView {
+public:
+    using LaneView::LaneView;
+    bool getRangeSelectionRect(URect& rect) override
+    {
+        rect = range;
+        return shown;
+    }
+    URect range;
+    bool shown = true;
+};
+
+TEST_F(LumetraEventImageSchemeTest, ARangeSelectionTintsTheNameBarAsItTintsTheBodyAndOnlyInsideIt)
+{
+    auto* ranged = new RangeLaneView(URect(0, 0, 200, 100), nullptr, nullptr);
+    ranged->range = URect(84, 0, 100, 100); // right of the name
+    auto* rangedImage = new MEventImage(ranged);
+    const uint32_t tint = PRangeSelection::getRangeObjectColor().getRGB();
+    ASSERT_NE(tint, kOwnColour);
+    const struct {
+        bool shown, selected;
+        uint32_t bodyIn, barIn; // at x 90 in the body and in the bar
+    } cases[] = {
+        {true, false, tint, tint},
+        {true, true, tint, tint}, // over the selected bar's black too
+        {false, false, kOwnColour, kOwnColour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.shown ? "shown" : "hidden") << (c.selected ? " selected" : ""));
+        ranged->shown = c.shown;
+        ranged->getSelection()->removeAll();
+        if (c.selected)
+            ranged->getSelection()->add(event);
+        ranged->setViewerFlag(PTimeView::kSelectionShown, true);
+        canvas = std::make_unique<Canvas>(200, 100);
+        // 40 high: data rows 11 .. 34, bar rows 35 .. 49.
+        rangedImage->drawEvent(event, context, *canvas->device, URect(10, 10, 110, 50), URect(0, 0, 200, 100),
+                               URect(0, 0, 200, 100));
+        EXPECT_EQ(canvas->at(90, 20), c.bodyIn);
+        EXPECT_EQ(canvas->at(90, 45), c.barIn);
+        for (int32_t x : {83, 100}) // one outside either edge of the band
+            EXPECT_NE(canvas->at(x, 45), tint) << x;
+        EXPECT_EQ(canvas->at(84, 45), c.barIn) << "the band's first column";
+        EXPECT_EQ(canvas->at(99, 45), c.barIn) << "and its last";
+    }
+    rangedImage->release();
+    ranged->release();
+}
+
 }} // namespace LUMETRA_UNIT
 } // namespace lumetra::testing

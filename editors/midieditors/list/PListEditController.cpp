@@ -12,9 +12,12 @@
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "editors/midi/PMidiColorMenu.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "framework/GAction.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIWizard.h"
 #include "editors/timeview/PTimeEditController.h"
+#include "editors/eventframework/PSnapper.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +37,7 @@
 #include "framework/editors/GToolButton.h"
 #include "ui/skin/UIElement.h"
 #include "editors/eventframework/MWindowFactory.h"
+#include "editors/midi/MMidiEditController.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "foundation/containers/CmContainer.h"
@@ -85,6 +89,7 @@ UTranslatedString gTempoTrack{"%s - Tempo Track"};
 UTranslatedString gSignatureTrack{"%s - Signature Track"};
 UTranslatedString gEditValues{"Edit Values"};
 UTranslatedString gMousePosition{"Mouse Position"};
+UTranslatedString gInsertPosition{"Insert Position"};
 
 constexpr int16_t kFollowAll = 0xF00;
 constexpr uint32_t kValueFrameSizeMode = 0xE00;
@@ -417,6 +422,13 @@ void PListEditController::listenToTransport(bool on)
 PListEditController::~PListEditController()
 {
     listenToTransport(false);
+    if (snapper_)
+        snapper_->release();
+    inputs_.release();
+    for (UView* view : {static_cast<UView*>(positionDisplay_), static_cast<UView*>(mouseLabel_),
+                        static_cast<UView*>(insertLabel_)})
+        if (view)
+            view->release();
     if (treeViewer_) {
         treeViewer_->removeDependent(this);
         removeSubController(treeViewer_); // the base must not reach it once it is gone
@@ -665,6 +677,43 @@ void PListEditController::writeUnitSettings()
         settings->setInt("Filter Setting", filter_->getMask()->getValue());
     if (filterSwitch_)
         settings->setInt("Filter Button", filterSwitch_->getValue());
+    inputs_.storeStates();
+}
+
+MEditContext* PListEditController::getCurrentContext()
+{
+    if (display_ && display_->currentContext())
+        return display_->currentContext();
+    // Before the window is built: the part the editor was opened on.
+    const CmLinkedList& own = getOwnContexts();
+    return own.getCount() > 0 ? dynamic_cast<MEditContext*>(own.at(0)) : nullptr;
+}
+
+bool PListEditController::getStepPosition(TTime& time) { return MMidiInputSwitches::getStepPosition(getController(), time); }
+
+void PListEditController::setStepPosition(const TTime& time) { MMidiInputSwitches::setStepPosition(getController(), time); }
+
+void PListEditController::stepInputActivated(bool on)
+{
+    MMidiInputSwitches::showStepInputMode(getController(), display_, positionDisplay_, on);
+    if (mouseLabel_ && insertLabel_) {
+        // The insert label goes beside the mouse label the first time it is wanted.
+        if (on && !insertLabel_->getParent() && mouseLabel_->getParent()) {
+            mouseLabel_->getParent()->addChild(insertLabel_);
+            insertLabel_->retain();
+        }
+        on ? insertLabel_->show() : insertLabel_->hide();
+        on ? mouseLabel_->hide() : mouseLabel_->show();
+    }
+    inputs_.stepInputSwitched(on);
+}
+
+void PListEditController::setActive(bool active)
+{
+    if (MEditContext* context = display_ ? display_->currentContext() : nullptr)
+        context->setEditorActive(active, false);
+    inputs_.activate(active);
+    MEditUnitController::setActive(active);
 }
 
 bool PListEditController::saveAttributes(FAttributes& attributes)
@@ -691,6 +740,17 @@ bool PListEditController::loadAttributes(FAttributes& attributes)
 
 bool PListEditController::handleMessage(FMessage* message)
 {
+    int32_t answered = 0;
+    if (message && message->isID(kActionPerform))
+        answered = inputs_.answerAction(message);
+    else if (message && message->is(PMidiSelectionChanger::kActivateMessage))
+        answered = inputs_.answerActivate(message, isActiveUnit());
+    else if (message && message->is(PMidiSelectionChanger::kNoteOnMessage))
+        answered = inputs_.answerNoteOn(message, isActiveUnit(), display_);
+    if (answered != 0) {
+        setMessageAnswer(message, answered);
+        return true;
+    }
     if (message && message->is("Before Close"))
         writeUnitSettings();
     if (message && message->is("Locate"))
@@ -833,16 +893,29 @@ UView* PListEditController::createCustomView(UIElement* element, UIDescription* 
         if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
             return editor->createCustomView(element, description);
     const bool isView = element && element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
-    if (isView && element->getName().compare("combiPosLabel") == 0)
-        return new ULabel(getSkinViewRect(static_cast<UIViewElement*>(element)), gMousePosition.getText(), 0x01, 0);
+    // "Mouse Position" is shown; "Insert Position", at the same place, waits for step input.
+    if (isView && element->getName().compare("combiPosLabel") == 0) {
+        const URect rect = getSkinViewRect(static_cast<UIViewElement*>(element));
+        for (ULabel* label : {mouseLabel_, insertLabel_})
+            if (label)
+                label->release();
+        mouseLabel_ = new ULabel(rect, gMousePosition.getText(), 0x01, 0);
+        mouseLabel_->retain();
+        insertLabel_ = new ULabel(rect, gInsertPosition.getText(), 0x01, 0);
+        return mouseLabel_;
+    }
     // The time under the mouse in the display, as the display snaps it.
     if (isView && element->getName().compare("combiPosDisplay") == 0)
         if (PTimeEditController* editor = getTimeEditController())
             if (auto* mouseTime = dynamic_cast<TTimeValue*>(editor->getNamedValue("mouseTimeValue"))) {
-                auto* display = new TTimeControl(getSkinViewRect(static_cast<UIViewElement*>(element)), 0, mouseTime,
-                                                 element->getName().text(), 0);
-                display->setAlignment(0);
-                return display;
+                if (positionDisplay_)
+                    positionDisplay_->release();
+                positionDisplay_ = new TTimeControl(getSkinViewRect(static_cast<UIViewElement*>(element)), 0,
+                                                    mouseTime, element->getName().text(), 0);
+                positionDisplay_->setAlignment(0);
+                positionDisplay_->setEnabled(false);
+                positionDisplay_->retain();
+                return positionDisplay_;
             }
     return MEditUnitController::createCustomView(element, description);
 }
@@ -891,6 +964,8 @@ UValue* PListEditController::getValue(const char* name)
     }
     if (std::strcmp(name, "mask") == 0)
         return filter_ ? filter_->getMask() : nullptr;
+    if (UValue* input = inputs_.getValue(name))
+        return input;
     if (root_)
         if (PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root_->getAttributes()))
             if (UValue* shared = settings->findValue(name))
@@ -992,6 +1067,22 @@ bool PListEditController::getTitle(CmStr& text)
     return true;
 }
 
+void PListEditController::setController(GEditController* controller)
+{
+    // The editor left keeps no snapper that points at this unit.
+    if (auto* previous = dynamic_cast<PTimeEditController*>(getController()))
+        if (snapper_ && previous->getSnapper() == snapper_)
+            previous->setSnapper(nullptr);
+    if (snapper_)
+        snapper_->release();
+    snapper_ = nullptr;
+    MEditUnitController::setController(controller);
+    if (auto* editor = dynamic_cast<PTimeEditController*>(controller)) {
+        snapper_ = new PSnapper(this, true);
+        editor->setSnapper(snapper_);
+    }
+}
+
 void PListEditController::update(CmObject* sender, int32_t hint)
 {
     if (filterSwitch_ && sender == filterSwitch_) {
@@ -1041,10 +1132,9 @@ bool PListEditController::registerListEditor()
 {
     static MTimeWindowFactory* factory = nullptr;
     auto* constructor = new MTimeEditorConstructor("MMidiPartEvent", &createForPart, "PListEditController");
-    MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
-    if (!factory)
-        factory = new MTimeWindowFactory(kSection);
-    factory->setConstructor(constructor);
+    // The factory lives as long as the program; a reset of the window manager drops it from
+    // the manager's list, and the next start files it again.
+    MMidiEditController::registerEditorUnit(constructor, kEditorName, false, kSection, factory);
     fileDefaults();
     return true;
 }

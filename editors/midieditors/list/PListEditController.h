@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "editors/eventframework/MEditUnitController.h"
+#include "editors/midi/MMidiInputSwitches.h"
 #include "editors/midi/MQuantizeMenu.h"
+#include "editors/midi/PMidiStepInput.h"
 #include "framework/editors/GViewer.h"
 
 namespace lumetra {
@@ -27,6 +29,8 @@ class PColorMenuController;
 class PListFilterController;
 class PMidiColorMenu;
 class PListViewer;
+class TTimeControl;
+class ULabel;
 class UValue;
 class UScrollView;
 
@@ -84,7 +88,7 @@ private:
     int32_t currentRow_ = -1;
 };
 
-class PListEditController : public MEditUnitController {
+class PListEditController : public MEditUnitController, public PMidiStepInputClient {
     LUMETRA_DECLARE_CLASS(PListEditController, MEditUnitController)
 public:
     static constexpr const char* kEditorName = "Open List Editor";
@@ -127,6 +131,7 @@ public:
     UView* createCustomView(UIElement* element, UIDescription* description) override;
     // Select, draw, erase, zoom and mute, each unless the group has it.
     void addTools(GToolGroup* group) override;
+    // "stepInput" and "selChanger" (the MIDI part's step input and selection changer),
     // "filterButton" (tag 77), "treeButton" (tag 78), "mask", the MIDI editors' shared
     // values of the project ("editFeedback", "lengthSnap", "insertVelocity" and the input
     // filters), "midiColor" (its colour mode also colours the display), "scaleSnap" (the
@@ -143,8 +148,25 @@ public:
     // The window layout's "FilterView" (the filter switch) and "FilterSetting" (the mask).
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
-    // "Before Close" stores the settings, then the base.
+    // "Before Close" stores the settings, then the base; the step input's navigation, the
+    // two input toggles and the selection changer's messages.
     bool handleMessage(FMessage* message) override;
+    // The display's context is told first; the step input or selection changer that runs
+    // takes its input port only while this is the active editor.
+    void setActive(bool active) override;
+
+    // What the step input asks: the list's part, the window's insert position.
+    MEditContext* getCurrentContext() override;
+    bool getStepPosition(TTime& time) override;
+    void setStepPosition(const TTime& time) override;
+    // The position display edits the insert position, under "Insert Position", while step
+    // input is on, else shows the mouse's; the selection changer stops when it goes on.
+    void stepInputActivated(bool on) override;
+    PMidiStepInput* getStepInput() const { return inputs_.getStepInput(); }
+    PMidiSelectionChanger* getSelectionChanger() const { return inputs_.getSelectionChanger(); }
+    TTimeControl* getPositionDisplay() const { return positionDisplay_; }
+    ULabel* getMouseLabel() const { return mouseLabel_; }
+    ULabel* getInsertLabel() const { return insertLabel_; }
     bool isFilterBarShown() const { return filterShown_; }
     PListFilterController* getFilterController() const { return filter_; }
     // Under the window's ruler: the explorer left of the ruler, the event display under it
@@ -156,6 +178,9 @@ public:
     bool getTitle(CmStr& text) override;
     void update(CmObject* sender, int32_t hint) override;
     using MEditUnitController::update;
+    // Attached to a time editor, the unit gives it a new snapper of its own (searching the
+    // child views); detached, it takes that snapper back, as it refers to this unit.
+    void setController(GEditController* controller) override;
 
     PArrInformer* getInformer() const { return informer_; }
     GFolderViewer* getListViewer() const { return list_; }
@@ -187,6 +212,7 @@ public:
     static bool registerListEditor();
 
 private:
+    CmObject* snapper_ = nullptr; // the one given to the time editor, counted
     int32_t treeWidth() const;
     // An item's start in project seconds; false for a row without an item.
     bool itemStart(GTreeEntry* entry, MEditContext* context, double& seconds) const;
@@ -217,6 +243,10 @@ private:
     PMidiColorMenu* colorMenu_ = nullptr;     // counted
     PColorMenuController* eventColorMenu_ = nullptr; // counted
     MQuantizeMenu quantize_;
+    MMidiInputSwitches inputs_{this, this};
+    TTimeControl* positionDisplay_ = nullptr; // retained; the tool bar holds it
+    ULabel* mouseLabel_ = nullptr;            // retained; the tool bar holds it
+    ULabel* insertLabel_ = nullptr;           // retained; in the tool bar once step input was on
     UView* nonMidiBar_ = nullptr;             // counted, and held by the tool bar
     UView* midiPartBar_ = nullptr;            // counted, and held by the tool bar
     bool filterShown_ = false;

@@ -1,5 +1,9 @@
 #include "editors/midieditors/list/PListViewer.h"
 
+#include "editors/midieditors/list/PListEditController.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "foundation/containers/CmLinkedList.h"
+
 #include <algorithm>
 #include <limits>
 #include <string_view>
@@ -367,6 +371,20 @@ void PListViewer::showSelection(GSelection* selection)
         postSelectionChanged(*this);
 }
 
+void PListViewer::hideSelection(GSelection* selection)
+{
+    MEventViewer::hideSelection(selection);
+    if ((selection && selection != getSelection()) || (state_ & kCopyingSelection) || !list_)
+        return;
+    auto* theirs = dynamic_cast<GTreeSelection*>(listSelection_);
+    if (!theirs || theirs->getEntries().getCount() == 0)
+        return;
+    CmLinkedList none;
+    state_ |= kCopyingSelection;
+    list_->selectEntries(none, false);
+    state_ &= uint16_t(~kCopyingSelection);
+}
+
 void PListViewer::scrollRowToPoint(const UPoint& point, MEvent* event)
 {
     URect rect;
@@ -433,13 +451,24 @@ PMidiLengthSnap* PListViewer::lengthSnap() const
     return value ? value->getLengthSnap() : nullptr;
 }
 
+PSnapper* PListViewer::activeSnapper() const
+{
+    CmObject* object = getSnapper();
+    auto* snapper = object && object->isA("PSnapper") ? static_cast<PSnapper*>(object) : nullptr;
+    if (!snapper || !isSnapOn() || !snapper->getModeValue())
+        return nullptr;
+    const int32_t mode = snapper->getMode();
+    return mode == PSnapper::kGrid || mode == PSnapper::kShuffle ? nullptr : snapper;
+}
+
 double PListViewer::snapNewLength(double start, double length) const
 {
     PMidiLengthSnap* snap = lengthSnap();
     if (!snap || (!isSnapOn() && length > 0.0))
         return length;
-    // The snapper the editor installs, and rows of other kinds, snap the end on the ruler.
-    if (viewKind_ == kMidiPartView && !getSnapper())
+    // An active snapper, and rows of other kinds, snap the end on the ruler.
+    PSnapper* snapper = activeSnapper();
+    if (viewKind_ == kMidiPartView && !snapper)
         return snapMidiLength(snap, isSnapOn(), currentContext(), getTimeScale(), start, length);
     MEditContext* context = currentContext();
     if (!context)
@@ -448,8 +477,8 @@ double PListViewer::snapNewLength(double start, double length) const
         length = 1.0;
     TTime end(gSecondsDomain, context->localToGlobal(start + length));
     TTime snapped = end;
-    if (CmObject* snapper = getSnapper(); snapper && snapper->isA("PSnapper"))
-        static_cast<PSnapper*>(snapper)->snapTime(snapped, nullptr, 0);
+    if (snapper)
+        snapper->snapTime(snapped, nullptr, 0);
     else if (PTimeScale* scale = getTimeScale())
         scale->snapTime(snapped, 0, true);
     double result = context->globalToLocal(snapped.convertInto(gSecondsDomain)) - start;
@@ -466,7 +495,9 @@ bool PListViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_
 {
     if (auto* sizer = dynamic_cast<GSizeManipulator*>(manipulator)) {
         const uint32_t mode = sizer->getFlags();
-        if ((mode & GSizeManipulator::kRightEdge) && !getSnapper()) {
+        if (mode & GSizeManipulator::kRightEdge) {
+            if (PSnapper* snapper = activeSnapper())
+                return snapper->snapTime(time, manipulator, direction);
             // The end of an item being sized: its length snaps, not the end itself.
             auto* event = dynamic_cast<MEvent*>(sizer->getObject());
             MEditContext* context = event ? findContext(event) : nullptr;
@@ -482,7 +513,7 @@ bool PListViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_
     }
     if (!isSnapOn())
         return false;
-    if (viewKind_ == kMidiPartView && !getSnapper() &&
+    if (viewKind_ == kMidiPartView && !activeSnapper() &&
         snapByQuantize(time, getTimeScale(), PMidiSetup::get().getQuantize(), currentContext(), direction))
         return true;
     return MEventViewer::snapTime(time, y, manipulator, direction);
@@ -510,6 +541,11 @@ bool PListViewer::handleMessage(FMessage* message)
             const char* category = action->getCategory().text();
             // The arrow keys step from row to row: up and left to the previous, down and
             // right to the next (never a change of pitch, as in the note displays).
+            // While the editor's step input runs, the arrows move its position instead.
+            if (category && std::string_view(category) == "Navigate")
+                if (auto* unit = dynamic_cast<PListEditController*>(getController());
+                    unit && unit->getStepInput() && unit->getStepInput()->isActive())
+                    return unit->handleMessage(message);
             if (category && std::string_view(category) == "Navigate") {
                 uint8_t direction = 0;
                 bool extend = false;

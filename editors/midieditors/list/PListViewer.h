@@ -18,6 +18,7 @@ class MEditContextHolder;
 class PArrInformer;
 class PMidiColorMenu;
 class PMidiLengthSnap;
+class PSnapper;
 class UColor;
 
 class PListViewer : public MEventViewer {
@@ -65,6 +66,10 @@ public:
     MAccessor* newDrawAccessor(MEditContext* context, const URect& drawRect) override;
     // Also brings the list's selection up to date with the display's.
     void showSelection(GSelection* selection) override;
+    // Also empties the list's selection, unless the list's own selection is being copied in:
+    // a display that empties its selection without showing it again (a click on no item)
+    // leaves no row selected.
+    void hideSelection(GSelection* selection) override;
     // Copies the selection one way: the events of the display's selection become the
     // list's selected rows, or the list's selected rows the display's selection. A copy
     // that would change nothing does nothing, so the notification it causes on the other
@@ -127,6 +132,10 @@ private:
     static std::vector<MEvent*> rowEvents(const std::vector<GTreeEntry*>& entries);
     PArrInformer* informer() const;
     PMidiLengthSnap* lengthSnap() const;
+    // The editor's snapper while it snaps by more than the ruler's grid: with the snap switch
+    // on and a mode of events or the cursor. In grid mode the length snap and the quantize
+    // grid of a MIDI part still apply; in shuffle mode nothing snaps by it.
+    PSnapper* activeSnapper() const;
     GSelection* listSelection() const;
     // The event of each selected row of the list.
     void collectListEvents(std::vector<MEvent*>& events) const;

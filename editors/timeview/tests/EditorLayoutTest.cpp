@@ -284,6 +284,10 @@ TEST_F(EditorLayoutTest, CuttingALaneMovesTheOnesBelowUpAndSpreadsTheSpaceAgain)
 {
     open(kHeight, {200, 200, 200});
     LaneUnit* middle = scene->unit(1);
+    // A snapper of the unit cut goes with it; one of a unit left stays (set again below).
+    auto* cutUnitsSnapper = new PTimeSnapper(middle);
+    editor->setSnapper(cutUnitsSnapper);
+    cutUnitsSnapper->release();
     FMessage cut(kActionPerform);
     cut.setObject("Controller", middle, 2);
     EXPECT_EQ(lanePerform("Cut EditLane", cut), 1);
@@ -297,9 +301,13 @@ TEST_F(EditorLayoutTest, CuttingALaneMovesTheOnesBelowUpAndSpreadsTheSpaceAgain)
     EXPECT_EQ(editor->getSnapper(), nullptr);
 
     // Down to one lane: single-unit mode, the content where the lane container was.
+    auto* keptSnapper = new PTimeSnapper(scene->unit(0));
+    editor->setSnapper(keptSnapper);
+    keptSnapper->release();
     FMessage again(kActionPerform);
     again.setObject("Controller", scene->unit(2), 2);
     EXPECT_EQ(lanePerform("Cut EditLane", again), 1);
+    EXPECT_EQ(editor->getSnapper(), keptSnapper);
     EXPECT_TRUE(editor->getState() & PTimeEditController::kSingleUnit);
     EXPECT_EQ(editor->getLaneContainer(), nullptr);
     UView* content = scene->unit(0)->getFrame();

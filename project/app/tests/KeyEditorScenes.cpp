@@ -5,6 +5,7 @@
 #include "editors/tracklist/PTrackViewList.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
+#include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
@@ -112,6 +113,16 @@ GToolButton* toolButtonOf(UView* root, const char* toolClass)
         if (GToolButton* found = toolButtonOf(child, toolClass))
             return found;
     return nullptr;
+}
+
+std::vector<MMidiNote*> notesAt(MEvent* part, double local)
+{
+    std::vector<MMidiNote*> found;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)); note && note->getStart() == local)
+            found.push_back(note);
+    return found;
 }
 
 } // namespace lumetra::testing

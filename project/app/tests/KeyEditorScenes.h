@@ -14,7 +14,9 @@
 namespace lumetra {
 class GEditUnitController;
 class GToolButton;
+class MEvent;
 class MKeyEditController;
+class MMidiNote;
 class PApplication;
 class MMidiPartEvent;
 class PArrangement;
@@ -32,6 +34,9 @@ namespace lumetra::testing {
 MMidiPartEvent* importedMidiPart(PArrangement* document);
 // The event's rectangle in the document's event area, on the desktop; empty when not shown.
 URect partOnDesktop(PArrangement* document, MMidiPartEvent* part);
+
+// The notes of the part that start at the local time.
+std::vector<MMidiNote*> notesAt(MEvent* part, double local);
 
 // The open editor windows with a unit of the class, each with that unit.
 struct OpenEditorUnit {

@@ -168,17 +168,6 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
     application->release();
 }
 
-
-std::vector<MMidiNote*> notesAt(MEvent* part, double local)
-{
-    std::vector<MMidiNote*> found;
-    MDataNode* node = part ? part->getNode() : nullptr;
-    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)); note && note->getStart() == local)
-            found.push_back(note);
-    return found;
-}
-
 // A keyboard on the virtual MIDI backend plays into the key editor: with the tool bar's "Step
 // Input" a chord is entered at the step position, and with "MIDI Input" a key re-pitches the
 // note the user clicked.

@@ -2,6 +2,7 @@
 // the MIDI menu's "Open List Editor" and Ctrl+G open it on the part's events with their
 // value bar, a typed cell changes the event in one undo step, and a stroke over the value
 // bar sets the rows along its line in one "Edit Values" step; the filter bar hides a kind.
+#include "editors/eventframework/PSnapper.h"
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 
@@ -31,10 +32,17 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
+#include "platform/midi/MidiServices.h"
+#include "platform/midi/VirtualMidi.h"
 #include "platform/raster/PixelMap.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "editors/eventframework/TTimeControl.h"
+#include "ui/controls/UDecor.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "model/MProject.h"
 #include "project/browser/PArrBrowseLink.h"
 #include "project/document/PArrangement.h"
 #include "ui/controls/UControl.h"
@@ -934,6 +942,14 @@ TEST_F(ListEditorInTheProgram, ArrowKeysStepRowsTheRulersPositionMarksItsRowAndA
                      if (!played())
                          return false;
                      EXPECT_TRUE(editor.unit->getTimeEditController()->isSnapOn());
+                     // The drag ran with the unit's own snapper in the editor, in grid mode:
+                     // the length snap still decides the length.
+                     auto* snapper = dynamic_cast<PSnapper*>(editor.unit->getTimeEditController()->getSnapper());
+                     EXPECT_NE(snapper, nullptr);
+                     if (snapper) {
+                         EXPECT_EQ(snapper->getUnit(), editor.unit);
+                         EXPECT_EQ(snapper->getMode(), PSnapper::kGrid);
+                     }
                      EXPECT_EQ(part->getNode()->getEventCount(), events + 1);
                      auto* made = dynamic_cast<MMidiNote*>(soleSelected(display));
                      EXPECT_NE(made, nullptr);
@@ -1328,6 +1344,230 @@ TEST_F(ListEditorInTheProgram, TheKeyEditorsSelectionOfThePartIsTheListsSelected
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// A keyboard on the virtual MIDI backend plays into the list editor: the MIDI part bar's
+// "Step Input" enters a chord at the insert position, which the position display then shows
+// under "Insert Position"; "MIDI Input" switches step input off again and a key re-pitches
+// the note of the clicked row.
+TEST_F(ListEditorInTheProgram, StepInputEntersAChordAtTheInsertPositionAndMidiInputRepitchesTheClickedRowsNote)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+    auto play = [&](std::initializer_list<std::vector<uint8_t>> messages) {
+        for (const std::vector<uint8_t>& bytes : messages)
+            midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
+        midi.pump();
+    };
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    MEditContext* context = nullptr;
+    UControl* stepButton = nullptr;
+    UControl* midiInputButton = nullptr;
+    double stepStart = -1.0;
+    int32_t entries = 0, rowsBefore = 0;
+    MMidiNote* clicked = nullptr;
+    std::vector<MMidiNote*> before;
+    std::vector<MEvent*> rowsSelected;
+    auto played = [&] { return scriptPlayed(host); };
+    auto stepPosition = [&] {
+        TTime at;
+        return editor.unit->getStepPosition(at) ? at.convertInto(gSecondsDomain) : -1.0;
+    };
+    // Which label stands before the position display, and whether the display takes typing.
+    auto expectPositionShows = [&](bool insert, const char* why) {
+        SCOPED_TRACE(why);
+        ULabel* mouse = editor.unit->getMouseLabel();
+        ULabel* inserted = editor.unit->getInsertLabel();
+        ASSERT_TRUE(mouse && inserted && editor.unit->getPositionDisplay());
+        EXPECT_EQ(mouse->isShown(), !insert);
+        EXPECT_EQ(inserted->getParent() != nullptr && inserted->isShown(), insert);
+        EXPECT_EQ(editor.unit->getPositionDisplay()->isEnabled(), insert);
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     part = importedMidiPart(activeProject());
+                     return part && openOnTheImportedPart(host, *application);
+                 },
+                 [&] {
+                     if (!shownListEditor(host, editor))
+                         return false;
+                     context = editor.unit->getCurrentContext();
+                     EXPECT_EQ(context ? context->getEvent() : nullptr, part);
+                     stepButton = controlOf(editor.window, editor.unit->getValue("stepInput"));
+                     midiInputButton = controlOf(editor.window, editor.unit->getValue("selChanger"));
+                     EXPECT_NE(stepButton, nullptr) << "the MIDI part bar's \"Step Input\"";
+                     EXPECT_NE(midiInputButton, nullptr) << "the MIDI part bar's \"MIDI Input\"";
+                     if (!context || !stepButton || !midiInputButton)
+                         return true;
+                     expectPositionShows(false, "as the editor opens");
+                     host.click(centreOf(*stepButton)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton || !midiInputButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     PMidiStepInput* step = editor.unit->getStepInput();
+                     EXPECT_TRUE(step && step->isActive());
+                     EXPECT_TRUE(step && step->getInputPort() && step->getInputPort()->isConnected())
+                         << "the active editor takes the input";
+                     expectPositionShows(true, "step input on");
+                     stepStart = stepPosition();
+                     EXPECT_GE(stepStart, 0.0);
+                     before = notesAt(part, context->globalToLocal(stepStart));
+                     rowsBefore = editor.unit->getListViewer()->getRowCount();
+                     entries = context->getRoot()->getActionProcessor()->countUndoActions();
+                     play({{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}, {0x80, 60, 64}, {0x80, 64, 64},
+                           {0x80, 67, 64}});
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton || !midiInputButton)
+                         return true;
+                     std::vector<MMidiNote*> chord = notesAt(part, context->globalToLocal(stepStart));
+                     if (chord.size() < before.size() + 3 || editor.unit->getListViewer()->getRowCount() < rowsBefore + 3)
+                         return false;
+                     std::vector<int32_t> pitches;
+                     for (MMidiNote* note : chord)
+                         if (std::count(before.begin(), before.end(), note) == 0)
+                             pitches.push_back(note->getKey());
+                     std::sort(pitches.begin(), pitches.end());
+                     EXPECT_EQ(pitches, (std::vector<int32_t>{60, 64, 67}));
+                     EXPECT_EQ(editor.unit->getListViewer()->getRowCount(), rowsBefore + 3) << "a row for each";
+                     GActionProcessorBase* history = context->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), entries + 1);
+                     EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Step Input");
+                     EXPECT_GT(stepPosition(), stepStart) << "the insert position moved on";
+                     // With the display focused by a click below its rows, the Right arrow is
+                     // step input's while it runs: one step on, the selection left alone.
+                     {
+                         PListViewer* display = editor.unit->getEventDisplay();
+                         GFolderViewer* list = editor.unit->getListViewer();
+                         const int32_t below = list->getRowTop(list->getRowCount()) + 100;
+                         host.click(onDesktop(display, UPoint(300, below))).hold(300);
+                     }
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton || !midiInputButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     rowsSelected = listSelectionOf(editor.unit->getListViewer());
+                     EXPECT_TRUE(rowsSelected.empty()) << "a click on no item leaves no row selected";
+                     stepStart = stepPosition();
+                     host.key(ui::kKeyRight, 0).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton || !midiInputButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_GT(stepPosition(), stepStart) << "the arrow moved the insert position";
+                     EXPECT_EQ(listSelectionOf(editor.unit->getListViewer()), rowsSelected) << "and stepped no row";
+                     // "MIDI Input"; then the first row's "Type" cell is clicked.
+                     host.click(centreOf(*midiInputButton)).hold(700);
+                     clicked = dynamic_cast<MMidiNote*>(eventOfRow(editor.unit->getListViewer(), 0));
+                     EXPECT_NE(clicked, nullptr);
+                     if (clicked)
+                         host.click(cellOnDesktop(editor.unit->getListViewer(), 0, "Type")).hold(500);
+                     return true;
+                 },
+                 [&] {
+                     if (!clicked)
+                         return true;
+                     if (!played() || !clicked->isSelected())
+                         return false;
+                     EXPECT_FALSE(editor.unit->getStepInput()->isActive()) << "one input at a time";
+                     expectPositionShows(false, "step input off");
+                     PMidiSelectionChanger* changer = editor.unit->getSelectionChanger();
+                     EXPECT_TRUE(changer && changer->isActive() && changer->isConnected());
+                     GSelection* selection = editor.unit->getEventDisplay()->getSelection();
+                     EXPECT_TRUE(selection && selection->contains(clicked)) << "the row's note is the display's";
+                     entries = context->getRoot()->getActionProcessor()->countUndoActions();
+                     play({{0x90, 72, 90}, {0x80, 72, 64}});
+                     return true;
+                 },
+                 [&] {
+                     if (!clicked)
+                         return true;
+                     if (clicked->getKey() != 72)
+                         return false;
+                     EXPECT_EQ(clicked->getData2(), 90);
+                     GActionProcessorBase* history = context->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), entries + 1);
+                     EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "MIDI Step Input");
+                     editor.window->close();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The list editor is part of a saved project's layout: the next start of the program opens
+// it again on the same part, with the filter bar the user had switched on.
+TEST_F(ListEditorInTheProgram, ASavedProjectReopensItsListEditorOnThePartWithItsFilterBar)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    OpenListEditor editor;
+    UControl* filterButton = nullptr;
+    std::string partName;
+    bool saved = false;
+    runSteps(*application,
+             {
+                 [&] { return openOnTheImportedPart(host, *application); },
+                 [&] {
+                     if (!shownListEditor(host, editor))
+                         return false;
+                     partName = importedMidiPart(activeProject())->getName();
+                     filterButton = controlOf(editor.window, editor.unit->getValue("filterButton"));
+                     EXPECT_NE(filterButton, nullptr);
+                     if (filterButton)
+                         host.click(centreOf(*filterButton)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_TRUE(editor.unit->isFilterBarShown());
+                     saved = application->saveProject(activeProject(), nullptr);
+                     return true;
+                 },
+             });
+    application->release();
+    ASSERT_TRUE(saved);
+
+    // As a new start of the program. The window manager stays: the editors' factories are
+    // filed by start-up hooks, which run once a process.
+    MProject::resetForTesting();
+    application = new PApplication();
+    application->setStartupProjects({project});
+    std::vector<OpenListEditor> reopened;
+    CmStr title;
+    bool filterShown = false;
+    runSteps(*application, {[&] {
+                 reopened = openListEditors();
+                 if (reopened.empty())
+                     return false;
+                 reopened.front().unit->getTitle(title);
+                 filterShown = reopened.front().unit->isFilterBarShown();
+                 return true;
+             }});
+    application->release();
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_EQ(std::string(title.text()), "List Editor - [Midi Part] " + partName);
+    EXPECT_TRUE(filterShown) << "the layout's \"FilterView\"";
 }
 
 }} // namespace LUMETRA_UNIT

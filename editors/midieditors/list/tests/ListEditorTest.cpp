@@ -28,10 +28,16 @@
 #include "framework/editors/GTool.h"
 #include "framework/treeviewers/GTreeSelection.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/eventframework/PSnapper.h"
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "editors/midi/MMidiInputSwitches.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "editors/midi/PMidiStepInput.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
@@ -834,6 +840,16 @@ TEST_F(ListEditorTest, TheListsSelectedRowsAndTheDisplaysSelectionFollowEachOthe
     selection->add(controller);
     display->showSelection(selection);
     EXPECT_EQ(listSelection(), (std::set<MEvent*>{controller}));
+
+    // The display emptying its selection without showing it again (a click on no item, the
+    // start of a rubber band): no row stays selected, and a later click on that row selects
+    // its event again.
+    display->hideSelection(selection);
+    selection->removeAll();
+    EXPECT_TRUE(listSelection().empty());
+    list->selectEntry(entryOf(controller), false, false);
+    flush();
+    EXPECT_EQ(shownSelection(), (std::set<MEvent*>{controller}));
 }
 
 TEST_F(ListEditorTest, TheDrawToolInsertsANoteIntoAnEmptyRowSelectedAloneAsOneStep)
@@ -1094,6 +1110,63 @@ TEST_F(ListEditorTest, ANewItemsLengthFollowsTheLengthSnap)
     EXPECT_NEAR(display->snapLength(0.0, 0.0, 0), 0.5, 1e-9) << "the viewer's own length snapping is the same";
 }
 
+// The unit gives its time editor a snapper of its own. It takes over from the length snap
+// and the quantize grid only while snapping is on and its mode snaps by more than the grid:
+// in grid mode (the grid is the fallback anyway) and shuffle mode (nothing snaps) a MIDI
+// part's length snap and quantize still apply.
+TEST_F(ListEditorTest, TheUnitsSnapperTakesOverOnlyWhileSnapIsOnAndItsModeSnapsBeyondTheGrid)
+{
+    ASSERT_NE(frame, nullptr);
+    makeDisplay();
+    auto* editor = new PTimeEditController();
+    unit->setController(editor);
+    display->setController(unit);
+    auto* snapper = dynamic_cast<PSnapper*>(editor->getSnapper());
+    ASSERT_NE(snapper, nullptr);
+    EXPECT_EQ(snapper->getUnit(), unit);
+    EXPECT_TRUE(snapper->searchesChildViews());
+    EXPECT_EQ(snapper->getMode(), PSnapper::kGrid);
+    PTimeScale* ruler = display->getTimeScale();
+    ASSERT_NE(ruler, nullptr);
+    ruler->setMaps(root->getTempoMap(), root->getSignatureMap());
+    ruler->setBarsBeatsLinear(root->getTempoMap(), root->getSignatureMap());
+    ruler->setOrigin(TTime(ruler->getDomain(), 0.0));
+    ruler->setResolution(0.001); // 1000 px a second: the catch range is 20 ms
+    getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes())->getLengthSnap()->setValue(3); // 0.5 s
+    // The end of a 0.3 s item drawn at the part's start: the length snap makes it 0.5 s;
+    // the snapper finds no event or cursor within its catch range and leaves it.
+    struct Case {
+        bool snap;
+        int32_t mode;
+        bool bars;
+        double length;
+    } cases[] = {
+        {false, PSnapper::kGrid, true, 0.3},           {false, PSnapper::kEvents, true, 0.3},
+        {true, PSnapper::kGrid, true, 0.5},            {true, PSnapper::kShuffle, true, 0.5},
+        {true, PSnapper::kEvents, true, 0.3},          {true, PSnapper::kMagneticCursor, true, 0.3},
+        {true, PSnapper::kEventsCursor, false, 0.3},   {false, PSnapper::kEventsCursor, false, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "snap " << c.snap << " mode " << c.mode << " bars " << c.bars);
+        editor->getSnapValue()->setValue(c.snap ? 1 : 0);
+        snapper->setMode(c.mode);
+        ruler->setDisplayFormat(c.bars ? kDomainMusical : kDomainSeconds);
+        EXPECT_NEAR(display->snapNewLength(0.0, 0.3), c.length, 1e-6);
+        // Sizing the item's end snaps its length the same way.
+        TTime end(gSecondsDomain, partContext->localToGlobal(0.3));
+        PSizeEventManipulator sizer(display, UPoint(0, 0), GSizeManipulator::kRightEdge, URect(), URect(), note, 0);
+        const bool snapped = display->snapTime(end, 0, &sizer, 0);
+        EXPECT_EQ(snapped, c.snap);
+        if (c.snap) {
+            EXPECT_NEAR(partContext->globalToLocal(end.convertInto(gSecondsDomain)), c.length, 1e-6);
+        }
+    }
+    // Detached, the editor keeps no snapper pointing at the unit.
+    unit->setController(nullptr);
+    EXPECT_EQ(editor->getSnapper(), nullptr);
+    editor->release();
+}
+
 // With edit feedback on, a note drawn with the draw tool sounds from the click until the
 // button goes up, and a note's row chosen alone in the list plays the note once.
 TEST_F(ListEditorTest, EditFeedbackSoundsADrawnNoteAndANoteRowChosenInTheList)
@@ -1311,6 +1384,33 @@ TEST_F(ListEditorTest, SnappingOnAMusicalRulerDrawsTheQuantizeGrid)
     display->setController(nullptr);
     unit->setController(nullptr);
     editor->release();
+}
+
+// The MIDI part bar's "Step Input" and "MIDI Input": their toggles answer -1 until the bar
+// asked for them, and their states go to "StepInput" as the editor closes. (What the two do
+// is the key editor's; the program test plays into the list editor.)
+TEST_F(ListEditorTest, TheInputSwitchesAnswerTheirTogglesOnceMadeAndStoreTheirStatesAsTheEditorCloses)
+{
+    auto perform = [&](PListEditController* on, const char* name) {
+        FMessage message(kActionPerform);
+        message.setObject("Action", new GAction("Edit", name), 1);
+        return offerMessage(on, &message);
+    };
+    EXPECT_EQ(perform(unit, "Toggle Step Input"), -1);
+    EXPECT_EQ(perform(unit, "Toggle MIDI Input"), -1);
+    UValue* step = unit->getValue("stepInput");
+    UValue* changer = unit->getValue("selChanger");
+    ASSERT_TRUE(step && changer);
+    EXPECT_EQ(unit->getValue("stepInput"), step) << "made once";
+    EXPECT_EQ(unit->getCurrentContext(), partContext) << "the part the editor was opened on";
+
+    FDefaults* section = FDefaultPool::getSection(MMidiInputSwitches::kSection, 0, true);
+    ASSERT_NE(section, nullptr);
+    section->setInt(MMidiInputSwitches::kStepInputStatusKey, 1);
+    section->setInt(MMidiInputSwitches::kSelChangerStatusKey, 1);
+    unit->writeUnitSettings();
+    EXPECT_EQ(section->getInt(MMidiInputSwitches::kStepInputStatusKey), 0) << "neither runs";
+    EXPECT_EQ(section->getInt(MMidiInputSwitches::kSelChangerStatusKey), 0);
 }
 
 }} // namespace LUMETRA_UNIT
