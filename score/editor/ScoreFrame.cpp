@@ -693,10 +693,6 @@ void registerScoreFrameClasses() { registerClass<ScoreFrame>(FShared::classRecor
 
 int8_t ScoreFrame::accidentalMode() const { return ScAccSet::global().mode; }
 
-uint16_t ScoreFrame::scoreSwitches() const { return uint16_t(scoreSwitchWord() & 0xFFFF); }
-
-uint32_t ScoreFrame::scoreSwitchWord() const { return uint32_t(ScSetSwitches::global().flags); }
-
 bool ScoreFrame::playsNotesWhileEditing() const { return (ScStatusSet::global().layer & kFeedbackLayerBit) != 0; }
 
 } // namespace lumetra

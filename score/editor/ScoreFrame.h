@@ -156,9 +156,7 @@ public:
     int32_t autoLayoutHook(int16_t mode, int32_t a, int32_t b) override;
     // The accidental settings' "Mode".
     int8_t accidentalMode() const override;
-    // The score switches' "Flags": its low half, and the whole word.
-    uint16_t scoreSwitches() const override;
-    uint32_t scoreSwitchWord() const override;
+    // The score switches are the model's default: the program's "Flags".
     // The window's "Feedback" switch: the status set's "Layer" bit 16.
     static constexpr int8_t kFeedbackLayerBit = 16;
     bool playsNotesWhileEditing() const override;
