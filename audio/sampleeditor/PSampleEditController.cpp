@@ -1641,8 +1641,14 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
         if (overview_) {
             const uint32_t flags = clip_->getChangeFlags();
             int64_t first = 0, count = 0;
-            if ((flags & PAudioClip::kChangedAudioLength) || !clip_->getChangedRange(first, count))
-                overview_->invalidate(overview_->getBounds());
+            // Without a range (the image's worker finished, the length changed) the cached
+            // columns may all be stale.
+            if ((flags & PAudioClip::kChangedAudioLength) || !clip_->getChangedRange(first, count)) {
+                if (flags & (PAudioClip::kChangedAudioLength | PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform))
+                    overview_->waveformChanged();
+                else
+                    overview_->invalidate(overview_->getBounds());
+            }
             else if (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform | PAudioClip::kChangedClipEvents))
                 overview_->clipChanged(first, first + count,
                                        (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)) != 0);

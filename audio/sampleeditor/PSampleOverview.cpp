@@ -72,6 +72,12 @@ void PSampleOverview::clipChanged(int64_t startFrame, int64_t endFrame, bool aud
     invalidate(URect(c0, 0, c1 + 1, getHeight()));
 }
 
+void PSampleOverview::waveformChanged()
+{
+    peaks_.clear();
+    invalidate(getBounds());
+}
+
 void PSampleOverview::eventColumns(int32_t& start, int32_t& end, int32_t& sync) const
 {
     start = end = sync = -1;

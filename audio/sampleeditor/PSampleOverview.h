@@ -36,6 +36,9 @@ public:
     // The changed frames [s, e): with audio changes the cached columns are computed again;
     // either way their columns, widened by 10 when only events changed, redraw.
     void clipChanged(int64_t startFrame, int64_t endFrame, bool audio);
+    // Every column may have changed (the image's worker rebuilt it, a new length): the
+    // cache goes and the whole strip redraws from the image.
+    void waveformChanged();
 
     void drawOverviewContent(UDrawDevice& device, const URect& area) override;
     void onResized(const URect& oldBounds) override;

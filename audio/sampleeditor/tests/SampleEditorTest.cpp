@@ -2548,6 +2548,48 @@ TEST_F(SampleEditorTest, TheOverviewCachesItsColumnsOnlyFromOneFramePerColumn)
     }
 }
 
+// The clip's image finished its work on the worker (it says so without a range): the
+// overview's cached columns were read before, maybe from the values the worker replaced, so
+// they go and the strip is drawn again from the image.
+TEST_F(SampleEditorTest, TheOverviewReadsItsColumnsAgainOnceTheImageFinishedItsWork)
+{
+    auto* root = new MRoot(nullptr, "Imaged");
+    root->setSampleRate(44100.0f);
+    test::Ref<PAudioClip> clip(clipOf("imaged.wav", 44100));
+    auto* edited = new MAudioEvent(clip.get());
+    edited->setLength(44100.0);
+    TrackOf placed = placeOnTrack(root, edited);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleOverview* overview = editor.unit->getOverview();
+    ASSERT_NE(overview, nullptr);
+    run();
+    host.server().flush();
+    ASSERT_TRUE(overview->hasPeakCache());
+    // What the clip announces of its image's notice: its waveform changed, no range (the
+    // editor hears it here at once rather than at the root's next pass). A change of the
+    // clip's events alone keeps the cache.
+    const uint32_t changes = clip->getChangeFlags();
+    clip->clearChangeFlags(changes);
+    clip->setChangeFlags(PAudioClip::kChangedClipEvents);
+    editor.unit->update(clip.get(), 1);
+    EXPECT_TRUE(overview->hasPeakCache());
+    editor.window->validate();
+    clip->setChangeFlags(PAudioClip::kChangedWaveform);
+    editor.unit->update(clip.get(), 1);
+    clip->clearChangeFlags(PAudioClip::kChangedWaveform | PAudioClip::kChangedClipEvents);
+    clip->setChangeFlags(changes);
+    EXPECT_FALSE(overview->hasPeakCache()) << "the overview kept the columns it read before the image's work";
+    EXPECT_FALSE(editor.window->getInvalidArea().isEmpty());
+    run();
+    host.server().flush();
+    EXPECT_TRUE(overview->hasPeakCache());
+    editor.window->close();
+    run();
+    placed.context.reset();
+    root->release();
+}
+
 // The overview shades the clip outside the edited event and marks its edges and sync point,
 // only while the viewer shows the event.
 TEST_F(SampleEditorTest, TheOverviewShadesAndFlagsTheEventTheViewerShows)
