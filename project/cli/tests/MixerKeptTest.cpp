@@ -23,6 +23,7 @@
 #include "zovhost/plugins/ANEffect.h"
 #include "project/cli/tests/ProjectInSession.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace lumetra {
@@ -94,6 +95,28 @@ std::vector<ZOVChannel*> trackChannels(PArrangement* document)
 }
 
 using test::exportMixdown;
+
+// Where two saves part: the offset and the bytes around it, so a failure says what moved.
+std::string whereTheyDiffer(const std::string& a, const std::string& b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    if (at == a.size() && at == b.size())
+        return "the same";
+    auto hex = [at](const std::string& bytes) {
+        std::string text;
+        char cell[4];
+        const size_t from = at >= 16 ? at - 16 : 0;
+        for (size_t i = from; i < bytes.size() && i < at + 32; ++i) {
+            std::snprintf(cell, sizeof cell, "%02x ", uint8_t(bytes[i]));
+            text += cell;
+        }
+        return text;
+    };
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(at) + "\n  " + hex(a) + "\n  " + hex(b);
+}
 
 void set(ZOVChannel& channel, int32_t tag, int32_t value)
 {
@@ -178,7 +201,9 @@ TEST_F(MixerKeptTest, ChannelsEffectsAndOutputsComeBackAndExportTheSame)
         EXPECT_EQ(mixer->outputVolumes_[0].getValue(), 23000);
         EXPECT_EQ(mixer->sendLevels_[0].getValue(), 20000);
         ASSERT_TRUE(PProjectFiles::instance().saveProject(document, nullptr));
-        EXPECT_EQ(testing::readFile(project), firstSave) << "a second save is byte for byte the first";
+        const std::string secondSave = testing::readFile(project);
+        EXPECT_TRUE(secondSave == firstSave) << "a second save is byte for byte the first: "
+                                             << whereTheyDiffer(firstSave, secondSave);
         document->release();
     }
     EXPECT_NE(testing::readFile(before), testing::readFile(dry)) << "the settings change the mixdown";
