@@ -106,8 +106,8 @@ phase() {
     IFS=$'\t' read -r wall user system <<<"$figures"
     echo "phase ${name}: ${status}, ${wall} s wall, $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.0f", u + s }') CPU s, peak $(( ${peak:-0} / 1024 )) MB" >&2
     if [ -n "${LUMETRA_PHASE_LOG:-}" ]; then
-        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$kind" "$status" "$wall" "$user" "$system" \
-            "${peak:-0}" "$tests" "${queued:-0}" >>"$LUMETRA_PHASE_LOG"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$kind" "$status" "$wall" "$user" "$system" \
+            "${peak:-0}" "$tests" "${queued:-0}" "$([ "$kind" = serial ] && echo 1 || echo "$JOBS")" >>"$LUMETRA_PHASE_LOG"
     fi
     return $rc
 }
