@@ -38,6 +38,7 @@
 #include "score/layout/AutoLayout.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreFilters.h"
@@ -320,17 +321,29 @@ bool ScStatusValues::getStepPosition(TTime& time)
     return true;
 }
 
+int32_t ScStatusValues::stepTick() const
+{
+    return first_ ? ScoreContext::secondsToTicks(*first_, stepPosition_.convertInto(gSecondsDomain)) : 0;
+}
+
 void ScStatusValues::setStepPosition(const TTime& time)
 {
     if (!stepInput_->isActive())
         return;
     position_->setTime(time);
+    // The cursor moves: taken away at the old position, drawn at the new one.
+    if (frame_)
+        frame_->showStepCursor(stepTick(), false);
     stepPosition_ = time;
+    if (frame_)
+        frame_->showStepCursor(stepTick(), true);
     changed(1);
 }
 
 void ScStatusValues::showStepCursor(bool on)
 {
+    if (frame_)
+        frame_->showStepCursor(stepTick(), on);
     if (on) {
         if (selectionChanger_->isActive())
             selectionChanger_->setActive(false, nullptr);
@@ -398,6 +411,9 @@ bool ScStatusValues::handleMessage(FMessage* message)
     if (message->is(kFrameInitMessage)) {
         auto* frame = dynamic_cast<ScoreFrame*>(message->getObject("ScoreFrame"));
         frame_ = frame;
+        // A frame made while step input runs (the pane rebuilt) shows its cursor.
+        if (frame_ && stepInput_->isActive())
+            frame_->showStepCursor(stepTick(), true);
         changed(1);
         setMessageAnswer(message, 1);
         return true;

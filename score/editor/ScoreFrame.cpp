@@ -33,6 +33,8 @@
 #include "score/ui/AutoLayoutDialog.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
+#include "model/MModelServices.h"
+#include "transport/TGTransport.h"
 
 namespace lumetra {
 
@@ -68,6 +70,12 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
             if (MDataNode* node = context->getNode())
                 node->addDependent(this);
         }
+    // The score opens at the bar the transport shows.
+    if (!parts_.isEmpty()) {
+        MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+        const TTime shown = device ? device->getDisplayedPositionTime() : TGTransport::instance().getPosition();
+        openTick_ = ScoreContext::secondsToTicks(*static_cast<MContext*>(parts_.at(0)), shown.convertInto(gSecondsDomain));
+    }
     rebuild();
 }
 
@@ -154,6 +162,8 @@ void ScoreFrame::rebuild()
         if (!used.empty())
             contexts.swap(used);
     }
+    // A score made anew keeps the bar it showed.
+    const int32_t start = score_ ? score_->shownStart : openTick_;
     // The old score goes first: its staves hear the parts as the new one does.
     releaseScore();
     // The drawing unit of the mode (its symbol table and spacing follow it) before the score
@@ -161,10 +171,7 @@ void ScoreFrame::rebuild()
     setUnit((viewFlags & kPageMode) ? kPageUnit : kEditUnit);
     context_ = new ScoreContext(contexts, this);
     score_ = new Score(this, context_, this);
-    int32_t firstStart = 0, firstEnd = 0;
-    if (!context_->contexts().empty())
-        ScoreContext::partRange(*context_->contexts().front(), firstStart, firstEnd);
-    score_->init(firstStart);
+    score_->init(start);
     if (!(viewFlags & kPageMode))
         score_->zoomDen = editZoomDen_;
     // The lines fit the window's screen.
@@ -675,6 +682,24 @@ void ScoreFrame::invalidate(const ScRect& rect)
 {
     if (view_ && !view_->isDrawing())
         view_->invalidate(URect(rect.left, rect.top, rect.right, rect.bottom));
+}
+
+void ScoreFrame::invalidateView(const URect& rect)
+{
+    if (view_ && !rect.isEmpty())
+        view_->invalidate(rect);
+}
+
+void ScoreFrame::drawStepCursor(int32_t tick)
+{
+    if (score_)
+        invalidateView(stepCursor_.toggle(*score_, tick));
+}
+
+void ScoreFrame::showStepCursor(int32_t tick, bool on)
+{
+    if (score_)
+        invalidateView(stepCursor_.show(*score_, tick, on));
 }
 
 bool ScoreFrame::hasWindow() const { return view_ && view_->getWindow(); }

@@ -10,6 +10,7 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/object/FShared.h"
 #include "score/editor/ScoreFrameUpdates.h"
+#include "score/editor/ScoreStepCursor.h"
 #include "score/editor/ScoreUpdateEngine.h"
 #include "score/model/ScoreSeams.h"
 
@@ -128,6 +129,17 @@ public:
     // selection, as selectNext steps, and is scrolled into view. False when there is none.
     bool stepCurrent(int32_t direction);
 
+    // The step input's cursor at a tick of the shown score: drawn, or taken away when it is
+    // drawn there already; `showStepCursor` sets it whatever it was. The view redraws its place.
+    void drawStepCursor(int32_t tick);
+    void showStepCursor(int32_t tick, bool on);
+    const ScoreStepCursor& stepCursor() const { return stepCursor_; }
+
+    // The tick the score opened at: the transport's displayed position when the frame was
+    // made (none: the lowest tick, which opens at the parts' start); later builds keep the
+    // shown start.
+    int32_t openTick() const { return openTick_; }
+
     // The update engine over the shown score: the score model's update requests go through
     // it, and the view's idle step flushes what a command left pending.
     ScoreUpdateEngine& updateEngine() { return engine_; }
@@ -177,6 +189,7 @@ private:
     uint64_t partsSignature() const;
 
     void afterRebuild();
+    void invalidateView(const URect& rect);
 
     CmArray parts_;
     std::vector<MEditContext*> editContexts_; // parts_ holds them
@@ -200,6 +213,8 @@ private:
     // The next pending rebuild makes the score anew even if the parts read the same.
     bool forceRebuild_ = false;
     bool updatePending_ = false;
+    ScoreStepCursor stepCursor_;
+    int32_t openTick_ = INT32_MIN;
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
 };

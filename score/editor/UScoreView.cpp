@@ -101,6 +101,7 @@ void UScoreView::draw(const URect& update)
     if (score) {
         drawing_ = true;
         drawRect(*score, &port, update);
+        frame_->stepCursor().draw(*score, port, update);
         drawing_ = false;
     }
 }
