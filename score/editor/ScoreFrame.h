@@ -59,6 +59,9 @@ public:
     // A rebuild asked for since the last idle pass (the update engine's whole rebuild waits
     // for it too).
     bool rebuildPending() const { return rebuildPending_; }
+    // The score asked to be made anew (from inside itself, so it waits); until then the range
+    // it changed stands spaced to its line's old widths. False while an update pass runs.
+    bool wholeRebuildWaiting() const { return rebuildPending_ && forceRebuild_ && updateDepth_ == 0; }
     void runPendingRebuild();
 
     // The parts' changes, and the page value's.
@@ -120,6 +123,34 @@ public:
         den = pageZoomDen_;
     }
 
+    // The score's tools: each tool class, the key command that selects it and the code the
+    // status set's "Tool" and the score's click handling name it by.
+    struct ToolRow {
+        const char* className;
+        const char* command;
+        int16_t code;
+    };
+    static constexpr int32_t kToolRows = 13;
+    static const ToolRow* toolRows();
+    static const ToolRow* toolRowByCode(int16_t code);
+    static const ToolRow* toolRowByCommand(const char* command);
+    static const ToolRow* toolRowOf(const CmObject* tool);
+    // The status set's "Tool".
+    static int16_t getCurrentTool();
+    int16_t currentTool() const override { return getCurrentTool(); }
+    // With the window's tool group: the row's code becomes the current tool and the window's
+    // viewer gets a tool of the row's class, unless the group shows one already. Without a
+    // window, a tool group or a row of that code (or command name) nothing changes.
+    void setTool(int16_t code);
+    void setToolByName(const char* command);
+    // The viewer's tool changed: with a tool group in the window its row's code becomes the
+    // current tool.
+    void toolChanged(const CmObject* tool);
+
+    // Moves every selected note by the ticks and pitch steps as one undo step, never before
+    // its part's start nor out of the keys; false when nothing moved.
+    bool moveSelection(int32_t ticks, int32_t steps, const char* description);
+
     // "Navigate" "Right"/"Left": the note after (or before) the selected one of the current
     // staff (the current staff's note at the cursor without one) becomes selected, alone
     // unless `extend`; at a line's end the same track's staff of the next (or previous) line
@@ -134,11 +165,6 @@ public:
     void drawStepCursor(int32_t tick);
     void showStepCursor(int32_t tick, bool on);
     const ScoreStepCursor& stepCursor() const { return stepCursor_; }
-
-    // The tick the score opened at: the transport's displayed position when the frame was
-    // made (none: the lowest tick, which opens at the parts' start); later builds keep the
-    // shown start.
-    int32_t openTick() const { return openTick_; }
 
     // The update engine over the shown score: the score model's update requests go through
     // it, and the view's idle step flushes what a command left pending.
@@ -214,7 +240,7 @@ private:
     bool forceRebuild_ = false;
     bool updatePending_ = false;
     ScoreStepCursor stepCursor_;
-    int32_t openTick_ = INT32_MIN;
+    int32_t updateDepth_ = 0;
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
 };

@@ -20,6 +20,7 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "midi/data/MMidiEvent.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PMidiLengthSnap.h"
@@ -27,6 +28,8 @@
 #include "model/commands/MCommand.h"
 #include "score/elements/Note.h"
 #include "score/model/AccidentalPass.h"
+#include "score/model/BeamPass.h"
+#include "score/elements/Chord.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
@@ -914,6 +917,90 @@ TEST_F(ScoreFrameTest, NotesSoundWhileEditingByTheFeedbackLayerBitOnly)
     EXPECT_FALSE(shown().playsNotesWhileEditing());
 }
 
+
+// A whole rebuild that an update asked for waits for the idle pass, unless the view draws
+// first: then the score is made anew before it is drawn.
+TEST_F(ScoreFrameTest, AViewDrawingBeforeTheIdlePassDrawsTheScoreMadeAnew)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    Score* before = frame.getScore();
+    ScMask mask;
+    mask.score = before;
+    mask.setStaff(before->firstStaff->trackIndex);
+    mask.from = 0;
+    mask.to = 1920 * 12;
+    frame.applyUpdate(mask, true);
+    ASSERT_TRUE(frame.wholeRebuildWaiting());
+    EXPECT_EQ(frame.getScore(), before);
+    view->draw(view->getBounds());
+    EXPECT_FALSE(frame.rebuildPending());
+    EXPECT_NE(frame.getScore(), before);
+    // Drawing again changes nothing.
+    Score* made = frame.getScore();
+    view->draw(view->getBounds());
+    EXPECT_EQ(frame.getScore(), made);
+    view->release();
+}
+
+// The tools by command name and code; without a window's tool group choosing a tool changes
+// nothing, and the current tool is the status set's.
+TEST_F(ScoreFrameTest, ToolsAreFoundByCommandAndCodeAndNeedTheWindowsToolGroup)
+{
+    struct Case {
+        const char* command;
+        int16_t code; // -1: no row
+    } cases[] = {{"Tool 1", 0}, {"Tool 4", 6}, {"Tool ?", 4}, {"Tool 10", 12}, {"Tool 11", 14},
+                 {"Tool 12", -1}, {"tool 1", -1}, {"", -1}, {nullptr, -1}};
+    for (const Case& c : cases) {
+        const ScoreFrame::ToolRow* row = ScoreFrame::toolRowByCommand(c.command);
+        EXPECT_EQ(row ? row->code : -1, c.code) << (c.command ? c.command : "(none)");
+    }
+    for (int16_t code : {9, 13, 15, -1})
+        EXPECT_EQ(ScoreFrame::toolRowByCode(code), nullptr) << code;
+    EXPECT_STREQ(ScoreFrame::toolRowByCode(7)->className, "PRestTool");
+    ScStatusSet::global().tool = 5;
+    EXPECT_EQ(shown().currentTool(), 5);
+    shown().setToolByName("Tool 4");
+    shown().setTool(0);
+    EXPECT_EQ(ScStatusSet::global().tool, 5) << "no window, no tool group";
+}
+
+// "Select All" selects every note of the parts; "Delete" then takes them out of the parts as
+// one undo step, which undo puts back.
+TEST_F(ScoreFrameTest, SelectAllThenDeleteEmptiesThePartsAsOneUndoStep)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    const auto notesInPart = [&] {
+        int32_t notes = 0;
+        for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
+            notes += dynamic_cast<MMidiNote*>(part->getNode()->getEvent(e)) ? 1 : 0;
+        return notes;
+    };
+    const auto selectedNotes = [&] {
+        int32_t selected = 0;
+        for (Voice* staff = frame.getScore()->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                selected += e->getKind() == kElNote && e->isSelected() ? 1 : 0;
+        return selected;
+    };
+    ASSERT_EQ(notesInPart(), kBars);
+    EXPECT_EQ(UScoreView::selectAll(frame, nullptr, true), 1);
+    EXPECT_EQ(selectedNotes(), 0) << "the query only asks";
+    EXPECT_EQ(UScoreView::selectAll(frame, nullptr, false), 1);
+    EXPECT_EQ(selectedNotes(), kBars);
+    const int32_t steps = history().countUndoActions();
+    EXPECT_EQ(UScoreView::deleteSelection(frame, nullptr, true), 1);
+    EXPECT_EQ(notesInPart(), kBars) << "the query only asks";
+    EXPECT_EQ(UScoreView::deleteSelection(frame, nullptr, false), 1);
+    frame.commitCommands();
+    EXPECT_EQ(notesInPart(), 0);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    history().undo();
+    EXPECT_EQ(notesInPart(), kBars);
+    view->release();
+}
 
 // The step cursor stands at a column's x at the column's tick and between two columns in
 // proportion to the ticks, on the line that holds the tick, and only inside the shown range.
