@@ -38,6 +38,7 @@
 #include "score/layout/AutoLayout.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreContext.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreFilters.h"
@@ -144,45 +145,6 @@ const PitchMove* pitchMoveOf(GAction* action)
         if (action->getCategory().compare(move.category) == 0 && action->getName().compare(move.name) == 0)
             return &move;
     return nullptr;
-}
-
-// Moves every selected note of the score by the ticks and the pitch steps, as one undoable
-// step; false when nothing moved. A note never moves before its part's start nor out of
-// the keys.
-bool moveSelectedNotes(ScoreFrame& frame, int32_t ticks, int32_t steps, const char* description)
-{
-    Score* score = frame.getScore();
-    if (!score)
-        return false;
-    auto* macro = new MMacroCommand();
-    int32_t moved = 0;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            if (e->getKind() != kElNote || !e->isSelected())
-                continue;
-            ScEventRef* ref = e->getEventRef();
-            auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
-            MDataNode* node = ref && ref->getContext() ? ref->getContext()->getNode() : nullptr;
-            if (!note || !node)
-                continue;
-            const int32_t pitch = std::clamp(note->getKey() + steps, 0, 127);
-            if (pitch != note->getKey()) {
-                macro->addCommand(new MMidiPitchCommand(note, node, pitch));
-                ++moved;
-            }
-            const double start = std::max(0.0, note->getStart() + ticks);
-            if (start != note->getStart()) {
-                macro->addCommand(new MMoveInsideCommand(note, node, start, note->getPriority()));
-                ++moved;
-            }
-        }
-    if (moved == 0) {
-        macro->release();
-        return false;
-    }
-    // The action is the whole gesture: its one undo step now.
-    frame.addCommand(macro, description);
-    return frame.commitCommands();
 }
 
 bool isNudgeInTime(GAction* action, int32_t& direction)
@@ -320,17 +282,29 @@ bool ScStatusValues::getStepPosition(TTime& time)
     return true;
 }
 
+int32_t ScStatusValues::stepTick() const
+{
+    return first_ ? ScoreContext::secondsToTicks(*first_, stepPosition_.convertInto(gSecondsDomain)) : 0;
+}
+
 void ScStatusValues::setStepPosition(const TTime& time)
 {
     if (!stepInput_->isActive())
         return;
     position_->setTime(time);
+    // The cursor moves: taken away at the old position, drawn at the new one.
+    if (frame_)
+        frame_->showStepCursor(stepTick(), false);
     stepPosition_ = time;
+    if (frame_)
+        frame_->showStepCursor(stepTick(), true);
     changed(1);
 }
 
 void ScStatusValues::showStepCursor(bool on)
 {
+    if (frame_)
+        frame_->showStepCursor(stepTick(), on);
     if (on) {
         if (selectionChanger_->isActive())
             selectionChanger_->setActive(false, nullptr);
@@ -398,6 +372,9 @@ bool ScStatusValues::handleMessage(FMessage* message)
     if (message->is(kFrameInitMessage)) {
         auto* frame = dynamic_cast<ScoreFrame*>(message->getObject("ScoreFrame"));
         frame_ = frame;
+        // A frame made while step input runs (the pane rebuilt) shows its cursor.
+        if (frame_ && stepInput_->isActive())
+            frame_->showStepCursor(stepTick(), true);
         changed(1);
         setMessageAnswer(message, 1);
         return true;
@@ -698,7 +675,7 @@ bool ScoreEditController::handleMessage(FMessage* message)
         const PitchMove* move = action ? pitchMoveOf(action) : nullptr;
         ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr;
         if (move && frame) {
-            const bool done = message->isID(kActionQuery) || moveSelectedNotes(*frame, 0, move->steps, "Transpose");
+            const bool done = message->isID(kActionQuery) || frame->moveSelection(0, move->steps, "Transpose");
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }
@@ -725,7 +702,7 @@ bool ScoreEditController::handleMessage(FMessage* message)
         // by 160).
         if (int32_t direction = 0; action && frame && isNudgeInTime(action, direction)) {
             const bool done = message->isID(kActionQuery) ||
-                              moveSelectedNotes(*frame, direction * ScoreFrame::getQuantizeTicks(), 0, "Nudge");
+                              frame->moveSelection(direction * ScoreFrame::getQuantizeTicks(), 0, "Nudge");
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }

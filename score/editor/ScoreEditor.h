@@ -97,6 +97,8 @@ public:
     // project follow.
     void stepInputActivated(bool on) override { showStepCursor(on); }
     void showStepCursor(bool on);
+    // The step position in score ticks.
+    int32_t stepTick() const;
 
     // The first activation restores the aids' stored states; the active aid takes the MIDI
     // input while the window is active.

@@ -33,6 +33,14 @@
 #include "score/ui/AutoLayoutDialog.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
+#include "foundation/object/FClassRegistry.h"
+#include "framework/editors/GToolButton.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GViewer.h"
+#include "midi/data/MMidiCommands.h"
+#include "model/commands/MMoveCommand.h"
+#include "score/model/Voice.h"
+#include "ui/windows/UWindow.h"
 
 namespace lumetra {
 
@@ -623,6 +631,11 @@ template <typename Pass> void ScoreFrame::runUpdate(Pass pass)
 {
     if (detached_ || !score_)
         return;
+    struct Depth {
+        int32_t& depth;
+        explicit Depth(int32_t& d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } inPass(updateDepth_);
     pass();
     // The parts announce the change the pass has shown already.
     signature_ = partsSignature();
@@ -675,6 +688,146 @@ void ScoreFrame::invalidate(const ScRect& rect)
 {
     if (view_ && !view_->isDrawing())
         view_->invalidate(URect(rect.left, rect.top, rect.right, rect.bottom));
+}
+
+// --- tools -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr ScoreFrame::ToolRow kTools[ScoreFrame::kToolRows] = {
+    {"GSelectTool", "Tool 1", 0},  {"PSpeakerTool", "Tool ?", 4},    {"PEraseTool", "Tool 2", 2},
+    {"ScZoomTool", "Tool 3", 11},  {"PNoteTool", "Tool 4", 6},       {"PRestTool", "Tool ?", 7},
+    {"GTextDrawTool", "Tool 10", 12}, {"PSplitTool", "Tool 5", 3},   {"PGlueTool", "Tool 6", 5},
+    {"PSpacerTool", "Tool 8", 1},  {"PCutTool", "Tool 9", 8},        {"PDispQuantTool", "Tool 7", 10},
+    {"GLineTool", "Tool 11", 14},
+};
+
+template <typename Match> const ScoreFrame::ToolRow* firstTool(Match match)
+{
+    for (const ScoreFrame::ToolRow& row : kTools)
+        if (match(row))
+            return &row;
+    return nullptr;
+}
+
+// The first view of the class in the window; none.
+UView* firstViewOf(UView* window, const char* className)
+{
+    if (!window)
+        return nullptr;
+    CmArray views(0, 4);
+    window->collectViews(className, views);
+    return views.getCount() > 0 ? static_cast<UView*>(views.at(0)) : nullptr;
+}
+
+} // namespace
+
+const ScoreFrame::ToolRow* ScoreFrame::toolRows() { return kTools; }
+
+const ScoreFrame::ToolRow* ScoreFrame::toolRowByCode(int16_t code)
+{
+    return firstTool([code](const ToolRow& row) { return row.code == code; });
+}
+
+const ScoreFrame::ToolRow* ScoreFrame::toolRowByCommand(const char* command)
+{
+    return command ? firstTool([command](const ToolRow& row) { return std::strcmp(row.command, command) == 0; }) : nullptr;
+}
+
+const ScoreFrame::ToolRow* ScoreFrame::toolRowOf(const CmObject* tool)
+{
+    return tool ? firstTool([tool](const ToolRow& row) { return tool->isA(row.className); }) : nullptr;
+}
+
+int16_t ScoreFrame::getCurrentTool() { return ScStatusSet::global().tool; }
+
+void ScoreFrame::setTool(int16_t code)
+{
+    UView* window = view_ ? view_->getWindow() : nullptr;
+    auto* group = dynamic_cast<GToolGroup*>(firstViewOf(window, "GToolGroup"));
+    const ToolRow* row = toolRowByCode(code);
+    if (!group || !row)
+        return;
+    ScStatusSet::global().tool = row->code;
+    if (group->hasTool(row->className)) {
+        const GTool* shown = group->getTool(group->getSelectedIndex());
+        if (shown && shown->isA(row->className))
+            return;
+    }
+    auto* tool = dynamic_cast<GTool*>(FClassRegistry::getRegistry().createObject(row->className));
+    auto* viewer = dynamic_cast<GViewer*>(firstViewOf(window, "GViewer"));
+    if (tool && viewer)
+        viewer->setTool(tool);
+    else if (tool)
+        tool->release();
+}
+
+void ScoreFrame::setToolByName(const char* command)
+{
+    if (const ToolRow* row = toolRowByCommand(command))
+        setTool(row->code);
+}
+
+void ScoreFrame::toolChanged(const CmObject* tool)
+{
+    UView* window = view_ ? view_->getWindow() : nullptr;
+    if (!firstViewOf(window, "GToolGroup"))
+        return;
+    if (const ToolRow* row = toolRowOf(tool))
+        ScStatusSet::global().tool = row->code;
+}
+
+bool ScoreFrame::moveSelection(int32_t ticks, int32_t steps, const char* description)
+{
+    if (!score_)
+        return false;
+    auto* macro = new MMacroCommand();
+    int32_t moved = 0;
+    for (Voice* staff = score_->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            if (e->getKind() != kElNote || !e->isSelected())
+                continue;
+            ScEventRef* ref = e->getEventRef();
+            auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
+            MDataNode* node = ref && ref->getContext() ? ref->getContext()->getNode() : nullptr;
+            if (!note || !node)
+                continue;
+            const int32_t pitch = std::clamp(note->getKey() + steps, 0, 127);
+            if (pitch != note->getKey()) {
+                macro->addCommand(new MMidiPitchCommand(note, node, pitch));
+                ++moved;
+            }
+            const double start = std::max(0.0, note->getStart() + ticks);
+            if (start != note->getStart()) {
+                macro->addCommand(new MMoveInsideCommand(note, node, start, note->getPriority()));
+                ++moved;
+            }
+        }
+    if (moved == 0) {
+        macro->release();
+        return false;
+    }
+    // The move is the whole gesture: its one undo step now.
+    addCommand(macro, description);
+    return commitCommands();
+}
+
+void ScoreFrame::invalidateView(const URect& rect)
+{
+    if (view_ && !rect.isEmpty())
+        view_->invalidate(rect);
+}
+
+void ScoreFrame::drawStepCursor(int32_t tick)
+{
+    if (score_)
+        invalidateView(stepCursor_.toggle(*score_, tick));
+}
+
+void ScoreFrame::showStepCursor(int32_t tick, bool on)
+{
+    if (score_)
+        invalidateView(stepCursor_.show(*score_, tick, on));
 }
 
 bool ScoreFrame::hasWindow() const { return view_ && view_->getWindow(); }

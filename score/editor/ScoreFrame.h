@@ -10,6 +10,7 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/object/FShared.h"
 #include "score/editor/ScoreFrameUpdates.h"
+#include "score/editor/ScoreStepCursor.h"
 #include "score/editor/ScoreUpdateEngine.h"
 #include "score/model/ScoreSeams.h"
 
@@ -58,6 +59,9 @@ public:
     // A rebuild asked for since the last idle pass (the update engine's whole rebuild waits
     // for it too).
     bool rebuildPending() const { return rebuildPending_; }
+    // The score asked to be made anew (from inside itself, so it waits); until then the range
+    // it changed stands spaced to its line's old widths. False while an update pass runs.
+    bool wholeRebuildWaiting() const { return rebuildPending_ && forceRebuild_ && updateDepth_ == 0; }
     void runPendingRebuild();
 
     // The parts' changes, and the page value's.
@@ -119,6 +123,34 @@ public:
         den = pageZoomDen_;
     }
 
+    // The score's tools: each tool class, the key command that selects it and the code the
+    // status set's "Tool" and the score's click handling name it by.
+    struct ToolRow {
+        const char* className;
+        const char* command;
+        int16_t code;
+    };
+    static constexpr int32_t kToolRows = 13;
+    static const ToolRow* toolRows();
+    static const ToolRow* toolRowByCode(int16_t code);
+    static const ToolRow* toolRowByCommand(const char* command);
+    static const ToolRow* toolRowOf(const CmObject* tool);
+    // The status set's "Tool".
+    static int16_t getCurrentTool();
+    int16_t currentTool() const override { return getCurrentTool(); }
+    // With the window's tool group: the row's code becomes the current tool and the window's
+    // viewer gets a tool of the row's class, unless the group shows one already. Without a
+    // window, a tool group or a row of that code (or command name) nothing changes.
+    void setTool(int16_t code);
+    void setToolByName(const char* command);
+    // The viewer's tool changed: with a tool group in the window its row's code becomes the
+    // current tool.
+    void toolChanged(const CmObject* tool);
+
+    // Moves every selected note by the ticks and pitch steps as one undo step, never before
+    // its part's start nor out of the keys; false when nothing moved.
+    bool moveSelection(int32_t ticks, int32_t steps, const char* description);
+
     // "Navigate" "Right"/"Left": the note after (or before) the selected one of the current
     // staff (the current staff's note at the cursor without one) becomes selected, alone
     // unless `extend`; at a line's end the same track's staff of the next (or previous) line
@@ -127,6 +159,12 @@ public:
     // "Navigate" "Down"/"Up": the note after (or before) the current one becomes the
     // selection, as selectNext steps, and is scrolled into view. False when there is none.
     bool stepCurrent(int32_t direction);
+
+    // The step input's cursor at a tick of the shown score: drawn, or taken away when it is
+    // drawn there already; `showStepCursor` sets it whatever it was. The view redraws its place.
+    void drawStepCursor(int32_t tick);
+    void showStepCursor(int32_t tick, bool on);
+    const ScoreStepCursor& stepCursor() const { return stepCursor_; }
 
     // The update engine over the shown score: the score model's update requests go through
     // it, and the view's idle step flushes what a command left pending.
@@ -177,6 +215,7 @@ private:
     uint64_t partsSignature() const;
 
     void afterRebuild();
+    void invalidateView(const URect& rect);
 
     CmArray parts_;
     std::vector<MEditContext*> editContexts_; // parts_ holds them
@@ -200,6 +239,8 @@ private:
     // The next pending rebuild makes the score anew even if the parts read the same.
     bool forceRebuild_ = false;
     bool updatePending_ = false;
+    ScoreStepCursor stepCursor_;
+    int32_t updateDepth_ = 0;
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
 };

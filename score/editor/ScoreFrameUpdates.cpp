@@ -158,25 +158,17 @@ bool builtFromNotes(const El* e)
     }
 }
 
-bool plainChord(const El* e)
-{
-    return e->getKind() == kElChord && !(e->flags & (uint32_t(Chord::kPlaceholder) | uint32_t(El::kPurge)));
-}
-
 // The chord links of a score broken into lines, as the whole build leaves them (it links the
 // one unbroken line, and dealing it into lines keeps the links): each chord on to the next of
 // its row across the lines, and the column chain through the rows at each tick.
 void relinkChords(Score& score, int32_t from, int32_t to)
 {
     std::map<int16_t, std::vector<Chord*>> rows;
-    std::vector<int16_t> order;
     for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
-        auto [row, added] = rows.try_emplace(staff->positionInSystem);
-        if (added)
-            order.push_back(staff->positionInSystem);
+        auto& row = rows[staff->positionInSystem];
         for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
             if (isBeamChord(e))
-                row->second.push_back(static_cast<Chord*>(e));
+                row.push_back(static_cast<Chord*>(e));
     }
     // The rebuilt range and the chord before it: on to the next of the row. A link to a chord
     // that went with the range (the beam chain of the line before) ends there; the beam pass
@@ -195,50 +187,8 @@ void relinkChords(Score& score, int32_t from, int32_t to)
             if (!alive(chords[i]->nextColumn))
                 chords[i]->nextColumn = i + 1 < chords.size() ? chords[i + 1] : nullptr;
         }
-    // The column chain: the earliest plain chord of the rows at each tick heads it, the others
-    // at that tick follow it as simultaneous.
-    std::vector<std::pair<const std::vector<Chord*>*, size_t>> cursors;
-    for (int16_t position : order)
-        cursors.emplace_back(&rows[position], 0);
-    const auto current = [](const std::pair<const std::vector<Chord*>*, size_t>& c) -> Chord* {
-        return c.second < c.first->size() ? (*c.first)[c.second] : nullptr;
-    };
-    const auto skipToPlain = [&](std::pair<const std::vector<Chord*>*, size_t>& c) {
-        while (current(c) && !plainChord(current(c)))
-            ++c.second;
-    };
-    for (auto& c : cursors)
-        skipToPlain(c);
-    Chord* previousHead = nullptr;
-    for (;;) {
-        Chord* head = nullptr;
-        for (auto& c : cursors)
-            if (Chord* chord = current(c); chord && (!head || chord->time < head->time))
-                head = chord;
-        if (!head || head->time >= score.shownEnd || head->time == kScoreNoTime)
-            break;
-        const int32_t tick = head->time;
-        const bool shown = tick >= score.shownStart;
-        if (shown && previousHead)
-            previousHead->nextColumn = head;
-        Chord* inSlice = nullptr;
-        for (auto& c : cursors)
-            if (Chord* chord = current(c); shown && chord && chord->time == tick) {
-                if (inSlice)
-                    inSlice->nextSimultaneous = chord;
-                chord->nextSimultaneous = nullptr;
-                inSlice = chord;
-            }
-        for (auto& c : cursors)
-            while (current(c) && current(c)->time <= tick) {
-                ++c.second;
-                skipToPlain(c);
-            }
-        if (shown) {
-            head->nextColumn = nullptr;
-            previousHead = head;
-        }
-    }
+    // The column chain through the rows at each tick.
+    linkSimultaneousChords(score);
 }
 
 } // namespace

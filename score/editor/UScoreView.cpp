@@ -1,6 +1,7 @@
 #include "score/editor/UScoreView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "foundation/messaging/FMessage.h"
 #include "editors/midi/PMidiViewer.h"
@@ -12,6 +13,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "model/MContext.h"
+#include "model/MEvent.h"
 #include "score/model/El.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
@@ -94,6 +96,10 @@ void UScoreView::scoreRebuilt()
 
 void UScoreView::draw(const URect& update)
 {
+    // A whole rebuild the score asked for waits for the idle pass; the picture is not to show
+    // the range it changed squeezed into the old widths meanwhile.
+    if (frame_ && frame_->wholeRebuildWaiting())
+        frame_->runPendingRebuild();
     Score* score = frame_ ? frame_->getScore() : nullptr;
     UDrawPort port(this);
     port.setBrushColor(UColor::kWhite);
@@ -101,6 +107,7 @@ void UScoreView::draw(const URect& update)
     if (score) {
         drawing_ = true;
         drawRect(*score, &port, update);
+        frame_->stepCursor().draw(*score, port, update);
         drawing_ = false;
     }
 }
@@ -147,6 +154,45 @@ bool UScoreView::onMouseDown(const UPoint& where)
             auditionNote(note, this);
     }
     return true;
+}
+
+int32_t UScoreView::deleteSelection(ScoreFrame& frame, GAction*, bool query)
+{
+    Score* score = frame.getScore();
+    if (query || !score)
+        return 1;
+    // Each selected event goes once (a note shown on two staves is one event); the commands
+    // become one undo step at the next idle pass, which also makes the score anew.
+    std::vector<El*> selected;
+    std::vector<const MEvent*> events;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            ScEventRef* ref = e->isSelected() && !(e->flags & El::kDeleted) && e->hasEvent() ? e->getEventRef() : nullptr;
+            const MEvent* event = ref ? ref->getEvent() : nullptr;
+            if (event && std::find(events.begin(), events.end(), event) == events.end()) {
+                events.push_back(event);
+                selected.push_back(e);
+            }
+        }
+    for (El* e : selected)
+        e->deleteEvent(*score);
+    if (UScoreView* view = frame.getView())
+        view->invalidate(view->getBounds());
+    return 1;
+}
+
+int32_t UScoreView::selectAll(ScoreFrame& frame, GAction*, bool query)
+{
+    Score* score = frame.getScore();
+    if (query || !score)
+        return 1;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->hasEvent() && !e->isHidden() && !e->isSelected())
+                score->setSelected(e, staff, true, true, false);
+    if (UScoreView* view = frame.getView())
+        view->invalidate(view->getBounds());
+    return 1;
 }
 
 bool UScoreView::onIdle()

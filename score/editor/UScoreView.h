@@ -8,6 +8,7 @@ namespace lumetra {
 
 class CmContainer;
 class El;
+class GAction;
 class ScStatusValues;
 class ScoreFrame;
 
@@ -35,6 +36,13 @@ public:
     bool onIdle() override;
     // A secondary click's context menu gets the frame's zoom and ruler items.
     bool handleMessage(FMessage* message) override;
+    // The "Edit" operations that the frame's command table calls with the action and whether
+    // it only asks if the operation is enabled. "Delete": the events of the selected elements
+    // go as one undo step; "Select All": every element of an event that is not hidden becomes
+    // selected. Both are always enabled and answer 1.
+    static int32_t deleteSelection(ScoreFrame& frame, GAction* action, bool query);
+    static int32_t selectAll(ScoreFrame& frame, GAction* action, bool query);
+
     // The frame made the score anew: the view takes its size and is redrawn whole.
     void scoreRebuilt();
     // While the view draws, the score's own requests to redraw what it draws are already met.

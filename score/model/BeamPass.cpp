@@ -12,6 +12,7 @@
 #include "score/symbols/LayoutValues.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace lumetra {
@@ -315,42 +316,56 @@ void linkSimultaneousChords(Score& score)
     Voice* first = score.firstStaff;
     if (!first)
         return;
-    std::vector<Chord*> cursors;
-    for (Voice* staff = first; staff; staff = staff->nextStaff) {
-        if (staff != first && (staff->flags & Voice::kLaterSystem))
+    // The rows of plain chords. An unbroken score has one line: a row a staff. In a score
+    // broken into lines a row runs on from each line's staff to the one at its place in the
+    // next line, so that the column chain goes through every line.
+    std::map<int32_t, std::vector<Chord*>> rows;
+    std::vector<std::vector<Chord*>*> order;
+    int32_t index = 0;
+    for (Voice* staff = first; staff; staff = staff->nextStaff, ++index) {
+        if (score.unbroken && staff != first && (staff->flags & Voice::kLaterSystem))
             break;
-        cursors.push_back(nextPlainChord(staff));
-        if (staff == first->systemLast)
+        auto [row, added] = rows.try_emplace(score.unbroken ? index : staff->positionInSystem);
+        if (added)
+            order.push_back(&row->second);
+        for (Chord* c = nextPlainChord(staff); c; c = nextPlainChord(c))
+            row->second.push_back(c);
+        if (score.unbroken && staff == first->systemLast)
             break;
     }
+    std::vector<size_t> cursors(order.size(), 0);
+    const auto at = [&](size_t r) { return cursors[r] < order[r]->size() ? (*order[r])[cursors[r]] : nullptr; };
+    // Each row steps one chord past the tick (a second chord of a row at one tick heads a
+    // column of its own).
+    const auto passTick = [&](int32_t tick) {
+        for (size_t r = 0; r < order.size(); ++r)
+            if (at(r) && at(r)->time <= tick)
+                ++cursors[r];
+    };
     Chord* previousHead = nullptr;
     for (;;) {
         Chord* head = nullptr;
-        for (Chord* c : cursors)
-            if (c && (!head || c->time < head->time))
+        for (size_t r = 0; r < order.size(); ++r)
+            if (Chord* c = at(r); c && (!head || c->time < head->time))
                 head = c;
         if (!head || head->time >= score.shownEnd || head->time == kScoreNoTime)
             break;
-        if (head->time < score.shownStart) {
-            for (Chord*& c : cursors)
-                if (c && c->time <= head->time)
-                    c = nextPlainChord(c);
+        const int32_t tick = head->time;
+        if (tick < score.shownStart) {
+            passTick(tick);
             continue;
         }
         if (previousHead)
             previousHead->nextColumn = head;
-        const int32_t tick = head->time;
         Chord* inSlice = nullptr;
-        for (Chord* c : cursors)
-            if (c && c->time == tick) {
+        for (size_t r = 0; r < order.size(); ++r)
+            if (Chord* c = at(r); c && c->time == tick) {
                 if (inSlice)
                     inSlice->nextSimultaneous = c;
                 c->nextSimultaneous = nullptr;
                 inSlice = c;
             }
-        for (Chord*& c : cursors)
-            if (c && c->time <= tick)
-                c = nextPlainChord(c);
+        passTick(tick);
         head->nextColumn = nullptr;
         previousHead = head;
     }

@@ -33,6 +33,7 @@
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "score/editor/ScoreStepCursor.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "score/editor/ScoreEditor.h"
@@ -590,6 +591,9 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                          return false;
                      PMidiStepInput* step = status->getStepInput();
                      EXPECT_TRUE(step->getInputPort() && step->getInputPort()->isConnected());
+                     // The step cursor stands at the step position, the start.
+                     EXPECT_EQ(status->getScoreFrame()->stepCursor().shownTicks(), std::vector<int32_t>{status->stepTick()});
+                     EXPECT_FALSE(ScoreStepCursor::rectAt(*status->getScoreFrame()->getScore(), status->stepTick()).isEmpty());
                      entries = document->getRoot()->getActionProcessor()->countUndoActions();
                      notesBefore = pitchesIn(parts.front()).size();
                      EXPECT_EQ(stepSeconds(), 0.0);
@@ -609,11 +613,27 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      EXPECT_GT(stepSeconds(), 0.0) << "the position moved on";
                      EXPECT_EQ(status->getPositionValue()->getTime().convertInto(gSecondsDomain), stepSeconds())
                          << "the position display shows the step position";
-                     // The selection changer instead: step input goes off.
+                     // The cursor moved on with it: drawn after the chord, gone from the start.
+                     EXPECT_GT(status->stepTick(), 0);
+                     EXPECT_EQ(status->getScoreFrame()->stepCursor().shownTicks(), std::vector<int32_t>{status->stepTick()});
+                     return true;
+                 },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "score-editor-step-cursor");
+                     // The selection changer instead: step input goes off and takes the cursor away.
                      EXPECT_TRUE(command("Toggle MIDI Input"));
                      return true;
                  },
                  [&] { return status->getSelectionChanger()->isActive() && !status->getStepInput()->isActive(); },
+                 [&] {
+                     EXPECT_TRUE(status->getScoreFrame()->stepCursor().shownTicks().empty());
+                     return true;
+                 },
              }));
     EXPECT_EQ(application->exitCode(), 0);
     application->release();

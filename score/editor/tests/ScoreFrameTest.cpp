@@ -4,6 +4,8 @@
 #include "score/editor/ScoreEditor.h"
 #include "transport/values/TTimeValue.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreStepCursor.h"
+#include "score/editor/UScoreView.h"
 #include "score/editor/tests/ScorePlacement.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
@@ -18,6 +20,7 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "midi/data/MMidiEvent.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PMidiLengthSnap.h"
@@ -25,6 +28,8 @@
 #include "model/commands/MCommand.h"
 #include "score/elements/Note.h"
 #include "score/model/AccidentalPass.h"
+#include "score/model/BeamPass.h"
+#include "score/elements/Chord.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
@@ -910,6 +915,178 @@ TEST_F(ScoreFrameTest, NotesSoundWhileEditingByTheFeedbackLayerBitOnly)
     }
     status.initDefaults();
     EXPECT_FALSE(shown().playsNotesWhileEditing());
+}
+
+
+// A whole rebuild that an update asked for waits for the idle pass, unless the view draws
+// first: then the score is made anew before it is drawn.
+TEST_F(ScoreFrameTest, AViewDrawingBeforeTheIdlePassDrawsTheScoreMadeAnew)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    Score* before = frame.getScore();
+    ScMask mask;
+    mask.score = before;
+    mask.setStaff(before->firstStaff->trackIndex);
+    mask.from = 0;
+    mask.to = 1920 * 12;
+    frame.applyUpdate(mask, true);
+    ASSERT_TRUE(frame.wholeRebuildWaiting());
+    EXPECT_EQ(frame.getScore(), before);
+    view->draw(view->getBounds());
+    EXPECT_FALSE(frame.rebuildPending());
+    EXPECT_NE(frame.getScore(), before);
+    // Drawing again changes nothing.
+    Score* made = frame.getScore();
+    view->draw(view->getBounds());
+    EXPECT_EQ(frame.getScore(), made);
+    view->release();
+}
+
+// The tools by command name and code; without a window's tool group choosing a tool changes
+// nothing, and the current tool is the status set's.
+TEST_F(ScoreFrameTest, ToolsAreFoundByCommandAndCodeAndNeedTheWindowsToolGroup)
+{
+    struct Case {
+        const char* command;
+        int16_t code; // -1: no row
+    } cases[] = {{"Tool 1", 0}, {"Tool 4", 6}, {"Tool ?", 4}, {"Tool 10", 12}, {"Tool 11", 14},
+                 {"Tool 12", -1}, {"tool 1", -1}, {"", -1}, {nullptr, -1}};
+    for (const Case& c : cases) {
+        const ScoreFrame::ToolRow* row = ScoreFrame::toolRowByCommand(c.command);
+        EXPECT_EQ(row ? row->code : -1, c.code) << (c.command ? c.command : "(none)");
+    }
+    for (int16_t code : {9, 13, 15, -1})
+        EXPECT_EQ(ScoreFrame::toolRowByCode(code), nullptr) << code;
+    EXPECT_STREQ(ScoreFrame::toolRowByCode(7)->className, "PRestTool");
+    ScStatusSet::global().tool = 5;
+    EXPECT_EQ(shown().currentTool(), 5);
+    shown().setToolByName("Tool 4");
+    shown().setTool(0);
+    EXPECT_EQ(ScStatusSet::global().tool, 5) << "no window, no tool group";
+}
+
+// "Select All" selects every note of the parts; "Delete" then takes them out of the parts as
+// one undo step, which undo puts back.
+TEST_F(ScoreFrameTest, SelectAllThenDeleteEmptiesThePartsAsOneUndoStep)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    const auto notesInPart = [&] {
+        int32_t notes = 0;
+        for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
+            notes += dynamic_cast<MMidiNote*>(part->getNode()->getEvent(e)) ? 1 : 0;
+        return notes;
+    };
+    const auto selectedNotes = [&] {
+        int32_t selected = 0;
+        for (Voice* staff = frame.getScore()->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                selected += e->getKind() == kElNote && e->isSelected() ? 1 : 0;
+        return selected;
+    };
+    ASSERT_EQ(notesInPart(), kBars);
+    EXPECT_EQ(UScoreView::selectAll(frame, nullptr, true), 1);
+    EXPECT_EQ(selectedNotes(), 0) << "the query only asks";
+    EXPECT_EQ(UScoreView::selectAll(frame, nullptr, false), 1);
+    EXPECT_EQ(selectedNotes(), kBars);
+    const int32_t steps = history().countUndoActions();
+    EXPECT_EQ(UScoreView::deleteSelection(frame, nullptr, true), 1);
+    EXPECT_EQ(notesInPart(), kBars) << "the query only asks";
+    EXPECT_EQ(UScoreView::deleteSelection(frame, nullptr, false), 1);
+    frame.commitCommands();
+    EXPECT_EQ(notesInPart(), 0);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    history().undo();
+    EXPECT_EQ(notesInPart(), kBars);
+    view->release();
+}
+
+// The step cursor stands at a column's x at the column's tick and between two columns in
+// proportion to the ticks, on the line that holds the tick, and only inside the shown range.
+TEST_F(ScoreFrameTest, TheStepCursorStandsBetweenTheColumnsOfTheLineThatHoldsItsTick)
+{
+    // A view's width to fit the lines to.
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    Score* score = view->getScoreFrame()->getScore();
+    ASSERT_NE(score, nullptr);
+    ASSERT_GT(systemsOf(*score), 1);
+    // The note chords of the bars, each a column.
+    const auto chordOfBar = [&](int32_t bar) -> El* {
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->time == bar * 1920 && e->prev && e->prev->isKindOf(kElChord))
+                    return e->prev;
+        return nullptr;
+    };
+    // The first bar, the first bar of the second line and a bar further down.
+    Voice* firstLine = score->firstStaff;
+    int32_t secondLineBar = -1;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        if (staff->systemFirst == staff && staff != firstLine->systemFirst) {
+            secondLineBar = staff->time / 1920;
+            break;
+        }
+    ASSERT_GE(secondLineBar, 1);
+    int32_t lineTop = INT32_MIN;
+    for (const int32_t bar : {0, secondLineBar, 3 * secondLineBar}) {
+        SCOPED_TRACE(bar);
+        El* chord = chordOfBar(bar);
+        ASSERT_NE(chord, nullptr);
+        Voice* staff = chord->getStaff();
+        const URect at = ScoreStepCursor::rectAt(*score, bar * 1920);
+        ASSERT_FALSE(at.isEmpty());
+        EXPECT_EQ(at.getWidth(), ScoreStepCursor::kWidth);
+        EXPECT_EQ(at.left + ScoreStepCursor::kWidth / 2, staff->staffToDeviceX(int32_t(chord->x)));
+        // From the staff's top line to its bottom line, on its line.
+        int32_t bottom = 0;
+        const int32_t top = staff->staffTop(bottom);
+        EXPECT_EQ(at.top, staff->staffToDeviceY(top));
+        EXPECT_EQ(at.bottom, staff->staffToDeviceY(bottom) + 1);
+        EXPECT_GT(at.top, lineTop) << "each line below the one before";
+        lineTop = at.top;
+        // Along the bar the cursor moves right, never back.
+        int32_t left = at.left;
+        for (int32_t tick = bar * 1920 + 120; tick < (bar + 1) * 1920; tick += 120) {
+            const URect r = ScoreStepCursor::rectAt(*score, tick);
+            EXPECT_GE(r.left, left) << tick;
+            EXPECT_EQ(r.top, at.top) << tick;
+            left = r.left;
+        }
+        EXPECT_GT(left, at.left);
+    }
+    // The shown range's bounds: one tick before its start and at its end there is no cursor.
+    struct Bound {
+        int32_t tick;
+        bool shown;
+    };
+    for (const Bound& b : {Bound{score->shownStart - 1, false}, Bound{score->shownStart, true},
+                           Bound{score->shownStart + 1, true}, Bound{score->shownEnd - 1, true},
+                           Bound{score->shownEnd, false}, Bound{score->shownEnd + 1, false}})
+        EXPECT_EQ(!ScoreStepCursor::rectAt(*score, b.tick).isEmpty(), b.shown) << b.tick;
+    view->release();
+}
+
+// Drawing the cursor twice at one tick takes it away; showing sets it whatever it was; a
+// tick off the score is kept and only drawn once the score shows it.
+TEST_F(ScoreFrameTest, DrawingTheStepCursorTwiceTakesItAwayAndShowingSetsIt)
+{
+    ScoreFrame& frame = shown();
+    frame.drawStepCursor(1920);
+    EXPECT_EQ(frame.stepCursor().shownTicks(), std::vector<int32_t>{1920});
+    frame.drawStepCursor(3840);
+    EXPECT_EQ(frame.stepCursor().shownTicks(), (std::vector<int32_t>{1920, 3840})) << "two draws, two cursors";
+    frame.drawStepCursor(1920);
+    EXPECT_EQ(frame.stepCursor().shownTicks(), std::vector<int32_t>{3840});
+    frame.showStepCursor(3840, true);
+    EXPECT_EQ(frame.stepCursor().shownTicks(), std::vector<int32_t>{3840}) << "already shown";
+    frame.showStepCursor(3840, false);
+    frame.showStepCursor(3840, false);
+    EXPECT_TRUE(frame.stepCursor().shownTicks().empty());
+    const int32_t past = frame.getScore()->shownEnd + 1920;
+    frame.drawStepCursor(past);
+    EXPECT_TRUE(frame.stepCursor().shownAt(past));
+    EXPECT_TRUE(ScoreStepCursor::rectAt(*frame.getScore(), past).isEmpty());
 }
 
 } } // namespace LUMETRA_UNIT
