@@ -100,7 +100,12 @@ __attribute__((target("avx2"))) void fromFloatsAvx2(const float* in, uint8_t* ou
     fromFloatsPlain(in + i, out + 3 * i, samples - i);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Asked once, before which the feature table is filled (a library's initialisers may run
+// before the one that fills it).
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 } // namespace
