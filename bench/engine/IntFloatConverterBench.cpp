@@ -15,6 +15,10 @@
 
 namespace lumetra {
 void registerConversions();
+// The conversion itself, written the plainest way (PlainConversion.cpp, built for AVX2).
+template <int32_t Bytes>
+void convertPlainly(const float* from, uint8_t* to, int32_t n, float gain);
+
 namespace {
 
 constexpr int32_t kFrames = 4096;
@@ -242,7 +246,8 @@ void BM_WriteStereo(benchmark::State& state, int32_t bytes, float step)
 
 // The mono writers over a block that stays in the first-level cache (512 frames: 2 KB of
 // floats read) and over one far past the last level (2 M frames: 8 MB), each against the
-// copy loop and memcpy of the bytes it stores, at that size.
+// copy loop and memcpy of the bytes it stores, at that size, and against the plain
+// conversion of the same width.
 constexpr int32_t kSizedFrames[] = {512, 2 * 1024 * 1024};
 
 Placed<float> sweep(int32_t frames)
@@ -282,6 +287,25 @@ void BM_WriteSized(benchmark::State& state, Op op, int32_t bytes, int32_t frames
     state.SetBytesProcessed(state.iterations() * frames * bytes);
 }
 
+template <int32_t Bytes>
+void BM_ConvertPlainlySized(benchmark::State& state, int32_t frames)
+{
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("the plain conversion is built for AVX2, which this processor lacks");
+        return;
+    }
+    state.SetLabel("avx2 loop");
+    auto src = sweep(frames);
+    Placed<uint8_t> dst(size_t(frames * Bytes), 1);
+    for (auto _ : state) {
+        convertPlainly<Bytes>(src.data(), dst.data(), frames, 0.8f);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.SetBytesProcessed(state.iterations() * frames * Bytes);
+}
+
 // A benchmark's name from its parts, appended one by one (a literal added to a string
 // draws a false overlap warning from this compiler).
 std::string joined(std::initializer_list<std::string> parts)
@@ -302,6 +326,12 @@ void registerSized()
             benchmark::RegisterBenchmark(joined({"BM_MemcpySized/", std::to_string(bytes), size}).c_str(),
                                          BM_CopySized<true>, bytes, frames);
         }
+        benchmark::RegisterBenchmark(joined({"BM_ConvertPlainlySized/1", size}).c_str(), BM_ConvertPlainlySized<1>,
+                                     frames);
+        benchmark::RegisterBenchmark(joined({"BM_ConvertPlainlySized/2", size}).c_str(), BM_ConvertPlainlySized<2>,
+                                     frames);
+        benchmark::RegisterBenchmark(joined({"BM_ConvertPlainlySized/3", size}).c_str(), BM_ConvertPlainlySized<3>,
+                                     frames);
         const struct {
             const char* name;
             float (IntFloatConverter::*op)(LUMETRA_WRITE_ARGS);

@@ -15,11 +15,16 @@ namespace {
 // The filter's output is read in pieces of at least this many frames.
 constexpr int64_t kMinOutputPiece = 4096;
 
+// Rounded half away from zero and clipped to whole numbers low..high (within 16 bits).
+// Clipped first it rounds alike, and the largest float below one half, added with the
+// value's sign, carries exactly the halves and above into the next whole number: the
+// same as std::round, without its library call at every sample.
 float roundAndClip(float value, float low, float high)
 {
     if (std::isnan(value))
         return 0.0f;
-    return std::clamp(std::round(value), low, high);
+    const float clipped = std::clamp(value, low, high);
+    return float(int32_t(clipped + std::copysign(0.49999997f, clipped)));
 }
 
 } // namespace

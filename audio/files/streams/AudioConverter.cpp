@@ -3,6 +3,7 @@
 #include "audio/files/streams/ALSampleRateConverter.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioStream.h"
+#include "audio/files/streams/Samples24.h"
 #include "foundation/object/FClass.h"
 
 #include <algorithm>
@@ -62,18 +63,23 @@ inline void writeFloat(uint8_t* p, float v) { write32(p, int32_t(std::bit_cast<u
 // Float to integer sample values: the value times 2^(bits - 1), rounded half away from
 // zero and clipped to the integer range, so that every integer sample read as float
 // (divided by the same power) comes back exactly. NaN is silence, infinities clip.
+//
+// The product is exact in double. Clipped first, it rounds alike (a value within half a
+// step of either end rounds onto that end), and in range the largest double below one
+// half, added with the value's sign, carries exactly the halves and above into the next
+// whole number, which the conversion's truncation keeps: the same result as std::round,
+// without its library call in every sample's loop.
 template <int Bits>
 inline int32_t floatToInteger(float v)
 {
     if (std::isnan(v))
         return 0;
     constexpr double kFull = double(int64_t(1) << (Bits - 1));
-    const double scaled = std::round(double(v) * kFull);
-    if (scaled >= kFull - 1.0)
-        return int32_t(kFull - 1.0);
-    if (scaled <= -kFull)
-        return int32_t(-kFull);
-    return int32_t(scaled);
+    double scaled = double(v) * kFull;
+    // Written as the processor's maximum and minimum take them, so that no branch remains.
+    scaled = scaled > -kFull ? scaled : -kFull;
+    scaled = scaled < kFull - 1.0 ? scaled : kFull - 1.0;
+    return int32_t(scaled + std::copysign(0.49999999999999994, scaled));
 }
 inline int32_t floatTo8(float v) { return floatToInteger<8>(v); }
 inline int32_t floatToU8(float v) { return floatToInteger<8>(v) + 128; }
@@ -393,20 +399,27 @@ bool AudioConverter::convertRate(const uint8_t* in, uint8_t* out, int64_t& frame
     case Kind::F32: {
         rateIn_.resize(std::max(rateIn_.size(), samples));
         rateOut_.resize(std::max(rateOut_.size(), bound));
-        for (size_t i = 0; i < samples; ++i)
-            rateIn_[i] = kind == Kind::S24   ? from24(read24(in + 3 * i))
-                         : kind == Kind::S32 ? float(read32(in + 4 * i)) * (1.0f / 2147483648.0f)
-                                             : readFloat(in + 4 * i);
+        // One loop for each kind, so that none decides the kind again at every sample.
+        float* to = rateIn_.data();
+        if (kind == Kind::S24)
+            samples24::toFloats(in, to, samples);
+        else if (kind == Kind::S32)
+            for (size_t i = 0; i < samples; ++i)
+                to[i] = float(read32(in + 4 * i)) * (1.0f / 2147483648.0f);
+        else
+            for (size_t i = 0; i < samples; ++i)
+                to[i] = readFloat(in + 4 * i);
         made = rate.processFloat(rateIn_.data(), rateOut_.data(), frames, channels, endOfData);
-        for (size_t i = 0; i < size_t(made) * channels; ++i) {
-            const float v = rateOut_[i];
-            if (kind == Kind::S24)
-                write24(out + 3 * i, floatTo24(v));
-            else if (kind == Kind::S32)
-                write32(out + 4 * i, floatTo32(v));
-            else
-                writeFloat(out + 4 * i, v);
-        }
+        const float* from = rateOut_.data();
+        const size_t written = size_t(made) * channels;
+        if (kind == Kind::S24)
+            samples24::fromFloats(from, out, written);
+        else if (kind == Kind::S32)
+            for (size_t i = 0; i < written; ++i)
+                write32(out + 4 * i, floatTo32(from[i]));
+        else
+            for (size_t i = 0; i < written; ++i)
+                writeFloat(out + 4 * i, from[i]);
         break;
     }
     default: return false;

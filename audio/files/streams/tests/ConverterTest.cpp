@@ -211,6 +211,58 @@ TEST(AudioConverterTest, ValuesTheFormatsAgreeOn)
     }
 }
 
+// Floats to every integer width exactly as the definition gives them: every 16-bit word and
+// the halves between, each width's ends in steps of half a unit and beyond, the signed
+// zeros, NaN, the infinities and the smallest and largest floats, and random bit patterns
+// and values within 1.5 full scale.
+TEST(AudioConverterTest, FloatsRoundHalfAwayAndClipToEveryIntegerWidthExactly)
+{
+    std::vector<float> values;
+    for (int32_t w = -32768; w <= 32768; ++w) {
+        values.push_back(float(w) / 32768.0f);
+        values.push_back((float(w) + 0.5f) / 32768.0f);
+    }
+    for (const int bits : {8, 16, 24, 32}) {
+        const double full = std::ldexp(1.0, bits - 1);
+        for (double k = -3.0; k <= 3.0; k += 0.5) {
+            values.push_back(float((full + k) / full));
+            values.push_back(float((-full + k) / full));
+        }
+    }
+    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY,
+                              std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                              -std::numeric_limits<float>::max()};
+    values.insert(values.end(), std::begin(specials), std::end(specials));
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < 200000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        values.push_back(std::bit_cast<float>(seed));
+        values.push_back(float(int32_t(seed)) / 2147483648.0f * 1.5f);
+    }
+    std::vector<uint8_t> in(values.size() * 4);
+    for (size_t i = 0; i < values.size(); ++i)
+        encode(kF32, values[i], in.data() + 4 * i);
+    for (const Kind& to : {kU8, kS8, kS16, kS24, kS32}) {
+        SCOPED_TRACE(to.name);
+        AudioConverter converter;
+        converter.setSourceFormat(format(kF32, 1, true));
+        converter.setTargetFormat(format(to, 1, true));
+        std::vector<uint8_t> work = in;
+        std::vector<uint8_t> out(values.size() * size_t(to.bits / 8));
+        int64_t frames = int64_t(values.size());
+        ASSERT_TRUE(converter.convert(out.data(), work.data(), frames, false));
+        size_t wrong = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const double want = reference(kF32, double(values[i]), to);
+            const double got = decode(to, out.data() + i * size_t(to.bits / 8));
+            if (got != want && ++wrong <= 5)
+                ADD_FAILURE() << values[i] << " (bits " << std::hex << std::bit_cast<uint32_t>(values[i]) << std::dec
+                              << ") stored " << got << ", not " << want;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 TEST(AudioConverterTest, EqualFormatsCopyAndLittleEndianSwapsTheSourceInPlace)
 {
     AudioConverter converter;
