@@ -10,6 +10,7 @@
 #include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/elements/TimeSign.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/AccidentalPass.h"
@@ -314,7 +315,13 @@ TEST_F(ScorePasses, RepeatedKeysAndClefsGoAndAPurgedKeyTakesTheValuesInForce)
     clef->kind = 0;
     clef->insertBefore(second);
     clef->time = second->time;
+    // A time signature measured before the rebuild measures itself again.
+    auto* meter = new TimeSign();
+    meter->flags |= TimeSign::kBoundsCached;
+    meter->insertBefore(second);
+    meter->time = second->time;
     runAccidentalPass(*score, nullptr, score->shownStart, score->rangeEnd);
+    EXPECT_EQ(meter->flags & TimeSign::kBoundsCached, 0u);
     int32_t keys = 0, clefs = 0;
     for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
         keys += e->isKind(kElKey);
