@@ -2,6 +2,7 @@
 
 #include "score/elements/Chord.h"
 #include "score/model/ScDimInfo.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/ScLayoutContext.h"
 #include "score/model/Score.h"
 #include "score/model/Stems.h"
@@ -184,11 +185,15 @@ void ScoreRespacer::measureStaffExtents(int32_t from, int32_t to)
                 while (main && !main->isListEnd() && !(main->getKind() == kElChord && !(main->flags & El::kPurge)))
                     main = main->next;
                 if (main && !main->isListEnd()) {
-                    // In page mode a spacer symbol at the tick of the grace notes moves them.
+                    // In page mode a spacer symbol at the tick of the grace notes' event moves
+                    // them (the event's own tick: the note may be shown elsewhere).
                     float offset = 0.0f;
-                    if (score.pageMode() && chord->next && chord->next->isKindOf(kElNote))
-                        if (Spacer* spacer = spacerAt(chord, chord->next->time, Spacer::kMovesGraceChords))
+                    if (score.pageMode() && chord->next && chord->next->isKindOf(kElNote)) {
+                        const El* note = chord->next;
+                        const int32_t tick = note->hasEvent() ? note->eventRef->getStartTicks() : note->time;
+                        if (Spacer* spacer = spacerAt(chord, tick, Spacer::kMovesGraceChords))
                             offset = std::trunc(spacer->coord.x);
+                    }
                     for (Chord* g = chord; g; g = g->nextInBeam)
                         g->x = main->x - float(g->graceOffset) + offset;
                 }

@@ -13,6 +13,7 @@
 #include "score/layout/ScoreLayout.h"
 #include "score/model/BeamPass.h"
 #include "score/model/ChordLayout.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScorePainter.h"
@@ -634,6 +635,19 @@ TEST_F(Spacing, GraceChordsStackLeftOfTheirMainChord)
         EXPECT_EQ(nearer->x, 300.0f - float(nearer->graceOffset) + offset);
         EXPECT_EQ(farther->x, 300.0f - float(farther->graceOffset) + offset);
     }
+    // The tick that counts is that of the grace note's event, not where the note is shown:
+    // the nearer one's event at 0 takes the spacer there, the farther one keeps its own.
+    El* firstNote = chordAt(staff, 0)->next;
+    ASSERT_TRUE(firstNote && firstNote->hasEvent());
+    nearer->next->eventRef = new ScEventRef(*firstNote->eventRef);
+    auto* atEvent = new Spacer();
+    atEvent->value = Spacer::kMovesGraceChords;
+    atEvent->coord.x = 5.0f;
+    atEvent->insertAt(staff, 0, true);
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    ScoreRespacer(*score).measureStaffExtents(0, 1920);
+    EXPECT_EQ(nearer->x, 300.0f - float(nearer->graceOffset) + 5.0f);
+    EXPECT_EQ(farther->x, 300.0f - float(farther->graceOffset) + 12.0f);
     frame.viewFlags = 0;
 }
 
