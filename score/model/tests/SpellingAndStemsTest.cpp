@@ -1100,6 +1100,16 @@ TEST_F(ScorePasses, StemsAttachWhereTheHeadTableSays)
         chord.chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
         EXPECT_EQ(stemBase(chord, 0), c.base);
     }
+    // With stems at the heads' middles (style switch 0x1) a head without attachment bits
+    // moves its stem 3u in; a row with up-stem bits only (24: class 10) keeps a down stem at
+    // the head's height, and an up stem at the box's top.
+    const Case middle[] = {{2, true, y - 3 * u}, {2, false, y + 3 * u}, {24, false, y}, {24, true, y - 16}};
+    for (const Case& c : middle) {
+        SCOPED_TRACE(testing::Message() << "middle " << int(c.shape) << (c.up ? " up" : " down"));
+        head.head = c.shape;
+        chord.chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
+        EXPECT_EQ(stemBase(chord, kStyleStemGap), c.base);
+    }
     EXPECT_EQ(noteHeadRow(2).symbol, 9);
     EXPECT_EQ(noteHeadRow(-1).symbol, noteHeadRow(0).symbol);
     EXPECT_EQ(noteHeadRow(31).symbol, noteHeadRow(30).symbol);
