@@ -446,6 +446,19 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
         if (first == lastOfFirst)
             break;
     }
+    // One display quantize a position: a quantize event at a line's first tick replaces the
+    // staff settings' one that the line opened with.
+    for (Voice* later = lastOfFirst->nextStaff; later; later = later->nextStaff) {
+        bool eventHere = false;
+        for (El* e = later->next; e && !e->isListEnd() && e->time == later->time; e = e->next)
+            eventHere = eventHere || (e->getKind() == kElQuantize && e->hasEvent());
+        for (El* e = later->next; eventHere && e && !e->isListEnd() && e->time == later->time;) {
+            El* following = e->next;
+            if (e->getKind() == kElQuantize && !e->hasEvent())
+                e->unlinkAndDelete();
+            e = following;
+        }
+    }
 }
 
 } // namespace

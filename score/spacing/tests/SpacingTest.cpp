@@ -8,6 +8,7 @@
 #include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/ScoreLayout.h"
@@ -110,6 +111,8 @@ protected:
     void TearDown() override
     {
         setScorePainter(nullptr);
+        // A page-mode layout sets the module's score unit; the next test starts in edit mode's.
+        setScoreUnit(4);
         BuiltScore::TearDown();
     }
     // The bar of the first system from `start`, `width` wide at x 0.
@@ -789,6 +792,39 @@ TEST_F(Spacing, ANewPageModeLayoutGivesADenseBarItsRoomAndKeepsMeasuredWidths)
     layOutScore(*score);
     EXPECT_EQ(score->layout.tree->firstSystem()->firstBar->following()->width, moved);
     frame.viewFlags &= ~uint32_t(ScoreFrameState::kPageMode);
+}
+
+// A quantize event at a later line's first tick is that line's one display quantize: the
+// staff settings' one the line opens with gives way to it; lines without one keep their own.
+TEST_F(Spacing, AQuantizeEventAtALinesStartReplacesTheOneTheLineOpensWith)
+{
+    constexpr int32_t kBreak = 4 * 1920; // four bars a line
+    Voice* staff = build({quarters(24)}, 4, 6);
+    El* note = chordAt(staff, 0)->next;
+    ASSERT_TRUE(note && note->hasEvent());
+    auto* marked = new Quantize();
+    marked->eventRef = new ScEventRef(*note->eventRef);
+    marked->noteValue = 60;
+    marked->insertAt(staff, kBreak, true);
+    layOutScore(*score);
+    Voice* second = score->firstStaff->nextStaff;
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->time, kBreak);
+    auto quantizesAtStart = [](Voice* s) {
+        std::vector<Quantize*> found;
+        for (El* e = s->next; e && !e->isListEnd() && e->time == s->time; e = e->next)
+            if (e->getKind() == kElQuantize)
+                found.push_back(static_cast<Quantize*>(e));
+        return found;
+    };
+    const std::vector<Quantize*> atBreak = quantizesAtStart(second);
+    ASSERT_EQ(atBreak.size(), 1u);
+    EXPECT_EQ(atBreak[0], marked);
+    EXPECT_EQ(quantizesAtStart(score->firstStaff).size(), 1u);
+    if (Voice* third = second->nextStaff) {
+        ASSERT_EQ(quantizesAtStart(third).size(), 1u);
+        EXPECT_FALSE(quantizesAtStart(third)[0]->hasEvent());
+    }
 }
 
 TEST_F(Spacing, RespacingARangeSpacesOnlyTheBarsItTouches)
