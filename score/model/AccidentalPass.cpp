@@ -5,6 +5,7 @@
 #include "score/elements/Clef.h"
 #include "score/elements/Key.h"
 #include "score/elements/Note.h"
+#include "score/elements/TimeSign.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
@@ -520,6 +521,18 @@ bool AccidentalPass::visitChangeClef(El* element)
     if (alignClefChange(element))
         return true;
     return visitClef(element);
+}
+
+bool AccidentalPass::visitTimeSign(El* element)
+{
+    element->flags &= ~uint32_t(TimeSign::kBoundsCached);
+    return true;
+}
+
+bool AccidentalPass::visitOctaveSym(El*)
+{
+    state.octaveLineEnd = 0;
+    return true;
 }
 
 bool runAccidentalPass(Score& score, const uint32_t* staffMask, int32_t from, int32_t to)

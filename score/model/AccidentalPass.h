@@ -103,6 +103,9 @@ public:
     bool visitKey(El* element) override;
     bool visitClef(El* element) override;
     bool visitChangeClef(El* element) override;
+    // A rebuilt time signature measures itself again; an octave line starts afresh.
+    bool visitTimeSign(El* element) override;
+    bool visitOctaveSym(El* element) override;
 
     // The staff's options; a test may give its own.
     virtual AccidentalStaffOptions staffOptions(const Voice& staff) const { return accidentalStaffOptions(staff); }

@@ -21,7 +21,26 @@ bool Quantize::accept(ElVisitor& visitor) { return visitor.visitQuantize(this); 
 
 void Quantize::attach(Voice* staff)
 {
-    // A quantize event holds its own values; a staff's start takes the staff's settings.
+    if (eventRef) {
+        // One quantize a position: an event's replaces whatever stands at its place in the
+        // voice (the staff start's too).
+        auto removeOthers = [this](El* e, bool forward) {
+            while (e && e->getKind() != kElVoice && !e->isListEnd() && e->time == time) {
+                El* following = forward ? e->next : e->prev;
+                if (e->getKind() == kElQuantize)
+                    e->unlinkAndDelete();
+                e = following;
+            }
+        };
+        removeOthers(prev, false);
+        removeOthers(next, true);
+        // An event before the line's first tick still rules from there but does not show.
+        Voice* line = staff ? staff : getStaff();
+        if (line && eventRef->refersToEvent() && eventRef->getStartTicks() < line->time)
+            flags |= kHidden;
+    }
+    // A quantize event holds its own values; a staff's start (or an event without its record)
+    // takes the staff's settings.
     if (const auto* record = eventRef ? dynamic_cast<const ScQuantizeAttrib*>(eventRef->getScoreData(-1)) : nullptr) {
         noteValue = record->notes;
         restValue = record->rests;

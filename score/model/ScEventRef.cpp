@@ -243,6 +243,8 @@ int16_t ScEventRef::getElementKind() const
         return kElQuantize;
     case MScoreEvent::kLayout:
         return kElSpacer;
+    case MScoreEvent::kGrouping:
+        return kElGrouping;
     case kStemLengthEventKind:
         return kElNecklen;
     case kGraceStemLengthEventKind:
@@ -287,6 +289,17 @@ El* ScEventRef::createElement() const
             spacer->lastWord = reinterpret_cast<intptr_t>(record->getShared());
         }
         return spacer;
+    }
+    case kElGrouping: {
+        // A beam grouping window from its tick: the record's first number is its length in
+        // ticks, the second its mode word; a grouping without a record keeps 0 for both.
+        auto* grouping = new Grouping();
+        grouping->eventRef = new ScEventRef(*this);
+        if (const auto* record = dynamic_cast<const ScLongValue*>(getScoreData(-1))) {
+            grouping->value = record->value1;
+            grouping->mode = record->value2;
+        }
+        return grouping;
     }
     case kElNecklen:
     case kElGraceNecklen: {

@@ -109,8 +109,8 @@ int32_t stemBase(const Chord& chord, uint16_t styleSwitches)
     if ((bits & (kAttachUpTop | kAttachUpBottom)) && painter && painter->symbolBox(noteHeadRow(shape).symbol, box)) {
         if (stemUp(chord))
             return y + ((bits & kAttachUpTop) ? box.top : box.bottom);
-        if (bits & (kAttachDownTop | kAttachDownBottom))
-            return y + ((bits & kAttachDownTop) ? box.top : box.bottom);
+        // A row that places only up stems leaves a down stem at the head's own height.
+        return y + ((bits & kAttachDownTop) ? box.top : (bits & kAttachDownBottom) ? box.bottom : 0);
     }
     if (stemUp(chord))
         return (styleSwitches & kStyleStemGap) ? y - (grace ? u : 3 * u) : y - u;

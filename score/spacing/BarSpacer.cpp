@@ -268,6 +268,8 @@ BarSpacer::Minimum BarSpacer::minimumWidths()
 {
     Minimum m;
     double cursor = 0.0;
+    // Summed as they come; only the total is truncated.
+    double total = 0.0;
     for (SyncGroup* g = firstGroup; g && g->nextGroup(); g = g->nextGroup()) {
         g->weight = method == kByDuration ? 1.0 : 3.0;
         if (g->firstColumn) {
@@ -296,8 +298,9 @@ BarSpacer::Minimum BarSpacer::minimumWidths()
             c = nextColumnOf(c);
         }
         g->width = cursor - groupStart;
-        m.total = int32_t(double(m.total) + g->width);
+        total += g->width;
     }
+    m.total = int32_t(total);
     return m;
 }
 

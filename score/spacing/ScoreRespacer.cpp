@@ -2,6 +2,7 @@
 
 #include "score/elements/Chord.h"
 #include "score/model/ScDimInfo.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/ScLayoutContext.h"
 #include "score/model/Score.h"
 #include "score/model/Stems.h"
@@ -30,6 +31,36 @@ bool inSystem(const Voice* staff, const Voice* first)
 }
 
 } // namespace
+
+void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header)
+{
+    std::vector<double> natural;
+    double available = 0.0;
+    LayoutMarkerTree::forEachBar(system, [&](const Xmarker& bar) {
+        natural.push_back(double(bar.naturalWidth) + (natural.empty() ? double(header) : 0.0));
+        available += double(bar.width);
+    });
+    double sum = 0.0;
+    for (double w : natural)
+        sum += w;
+    if (natural.empty() || !(sum > 0.0) || !(available > 0.0))
+        return;
+    // Room to spare is shared equally; a line its bars overfill shrinks them by their widths,
+    // so the dense bar keeps the larger share either way. Bar edges fall on whole units and
+    // the line keeps its width.
+    const double extra = (available - sum) / double(natural.size());
+    const double scale = available / sum;
+    std::vector<float> widths;
+    double edge = 0.0;
+    double left = 0.0;
+    for (size_t i = 0; i < natural.size(); ++i) {
+        edge += sum <= available ? natural[i] + extra : natural[i] * scale;
+        const double right = i + 1 == natural.size() ? available : std::trunc(edge);
+        widths.push_back(float(right - left));
+        left = right;
+    }
+    tree.setBarWidths(system, widths, 0.0f);
+}
 
 bool ScoreRespacer::spaceBars(Voice* staff, Xmarker* firstBar, int32_t count, bool firstIsStart)
 {
@@ -154,11 +185,15 @@ void ScoreRespacer::measureStaffExtents(int32_t from, int32_t to)
                 while (main && !main->isListEnd() && !(main->getKind() == kElChord && !(main->flags & El::kPurge)))
                     main = main->next;
                 if (main && !main->isListEnd()) {
-                    // In page mode a spacer symbol at the tick of the grace notes moves them.
+                    // In page mode a spacer symbol at the tick of the grace notes' event moves
+                    // them (the event's own tick: the note may be shown elsewhere).
                     float offset = 0.0f;
-                    if (score.pageMode() && chord->next && chord->next->isKindOf(kElNote))
-                        if (Spacer* spacer = spacerAt(chord, chord->next->time, Spacer::kMovesGraceChords))
+                    if (score.pageMode() && chord->next && chord->next->isKindOf(kElNote)) {
+                        const El* note = chord->next;
+                        const int32_t tick = note->hasEvent() ? note->eventRef->getStartTicks() : note->time;
+                        if (Spacer* spacer = spacerAt(chord, tick, Spacer::kMovesGraceChords))
                             offset = std::trunc(spacer->coord.x);
+                    }
                     for (Chord* g = chord; g; g = g->nextInBeam)
                         g->x = main->x - float(g->graceOffset) + offset;
                 }
@@ -411,6 +446,19 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
         if (first == lastOfFirst)
             break;
     }
+    // One display quantize a position: a quantize event at a line's first tick replaces the
+    // staff settings' one that the line opened with.
+    for (Voice* later = lastOfFirst->nextStaff; later; later = later->nextStaff) {
+        bool eventHere = false;
+        for (El* e = later->next; e && !e->isListEnd() && e->time == later->time; e = e->next)
+            eventHere = eventHere || (e->getKind() == kElQuantize && e->hasEvent());
+        for (El* e = later->next; eventHere && e && !e->isListEnd() && e->time == later->time;) {
+            El* following = e->next;
+            if (e->getKind() == kElQuantize && !e->hasEvent())
+                e->unlinkAndDelete();
+            e = following;
+        }
+    }
 }
 
 } // namespace
@@ -434,6 +482,17 @@ void layOutScore(Score& score)
     // would walk its staves from their starts).
     float header = 0.0f;
     El* from = nullptr;
+    // In page mode the lines the layout has just made (none of their bars measured yet) share
+    // their width by what their bars hold; measured lines keep the widths they were given.
+    std::vector<GrandStaff*> newLines;
+    if (score.pageMode())
+        for (GrandStaff* system = tree.firstSystem(); system; system = system->following()) {
+            bool measured = false;
+            LayoutMarkerTree::forEachBar(*system,
+                                         [&measured](const Xmarker& bar) { measured |= (bar.flags & Xmarker::kMeasured) != 0; });
+            if (!measured && system->firstBar)
+                newLines.push_back(system);
+        }
     for (Xmarker* bar = tree.firstBarMarker(); bar; bar = bar->following()) {
         if (bar == tree.firstBarMarker()) {
             El* probe = nullptr;
@@ -456,6 +515,8 @@ void layOutScore(Score& score)
         request.width = int16_t(std::max<int32_t>(int32_t(score.pageContentWidth) - int32_t(header), 1));
         engine.fillSystems(request);
     }
+    for (GrandStaff* system : newLines)
+        fitLineToNaturalWidths(tree, *system, header);
     for (GrandStaff* system = tree.firstSystem(); system; system = system->following()) {
         std::vector<float> widths;
         LayoutMarkerTree::forEachBar(*system, [&widths](const Xmarker& bar) { widths.push_back(bar.width); });

@@ -53,6 +53,11 @@ public:
     int16_t method = 0;
 };
 
+// A page-mode line the layout has just made: its width shared by its bars' natural widths
+// (the first bar's plus `header`, the room of a line's clef and key), room to spare equally,
+// an overfull line in proportion; the line's width is kept.
+void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header);
+
 // Lays out a score built as one system (buildWholeScore): every bar measured, the lines
 // filled to the line width (edit mode) or taken from the layout's stored systems (page
 // mode), the staves dealt into their systems, each line's bars spaced, beamed and the staves

@@ -22,6 +22,7 @@
 #include "score/layout/MLayout.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
+#include "score/model/ScorePasses.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/Stems.h"
 #include "score/symbols/LayoutValues.h"
@@ -1258,6 +1259,70 @@ TEST_F(ScoreBuilding, AQuantizeEventQuantizesTheNotesFromItsTickByItsOwnValues)
     }
 }
 
+// One quantize a position: a second event at the same tick, or one at the staff's start,
+// leaves one element, which rules the notes after it; an event from before the line's first
+// tick rules from there but is hidden.
+TEST_F(ScoreBuilding, QuantizeEventsLeaveOneElementAPositionAndOneBeforeTheLineIsHidden)
+{
+    auto quantizeRecord = [](int16_t notes) {
+        auto* record = new ScQuantizeAttrib();
+        record->notes = notes;
+        record->rests = 60;
+        return record;
+    };
+    auto quantizesAt = [](Voice* staff, int32_t tick) {
+        std::vector<Quantize*> found;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElQuantize) && e->time == tick)
+                found.push_back(static_cast<Quantize*>(e));
+        return found;
+    };
+    freshTrack();
+    open({{0, 480, 72}, {1950, 480, 74}}, 3840);
+    setQuantize(240, 240, 0);
+    markEvent(part, MScoreEvent::kQuantize, 0, 0, quantizeRecord(120));
+    markEvent(part, MScoreEvent::kQuantize, 1920, 0, quantizeRecord(30));
+    markEvent(part, MScoreEvent::kQuantize, 1920, 0, quantizeRecord(30));
+    Voice* staff = build();
+    const std::vector<Quantize*> start = quantizesAt(staff, 0);
+    ASSERT_EQ(start.size(), 1u) << listing(staff);
+    EXPECT_TRUE(start[0]->hasEvent()) << "the event's replaces the staff's own";
+    EXPECT_EQ(start[0]->noteValue, 120);
+    EXPECT_FALSE(start[0]->isHidden());
+    const std::vector<Quantize*> later = quantizesAt(staff, 1920);
+    ASSERT_EQ(later.size(), 1u) << listing(staff);
+    EXPECT_EQ(later[0]->noteValue, 30);
+    // The note at 1950 keeps its place under the 30-tick grid.
+    bool shownAt1950 = false;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        shownAt1950 = shownAt1950 || (e->isKind(kElNote) && e->time == 1950);
+    EXPECT_TRUE(shownAt1950) << listing(staff);
+
+    // A line that begins at 1920 (the staff from there on): an event at the line's first tick
+    // shows, one from before it does not; either replaces the element standing there.
+    MScoreEvent* before = markEvent(part, MScoreEvent::kQuantize, 960, 0, quantizeRecord(60));
+    MScoreEvent* onTick = markEvent(part, MScoreEvent::kQuantize, 1920, 0, quantizeRecord(60));
+    const int32_t lineStart = staff->time;
+    staff->time = 1920;
+    for (const auto& [event, hidden] : {std::pair{onTick, false}, std::pair{before, true}}) {
+        SCOPED_TRACE(event->getStart());
+        ScEventRef ref(event, parts[0]);
+        El* made = ref.createElement();
+        ASSERT_NE(made, nullptr);
+        const std::vector<Quantize*> standing = quantizesAt(staff, 1920);
+        ASSERT_EQ(standing.size(), 1u);
+        made->time = 1920;
+        made->insertAfter(standing[0]);
+        made->attach(staff);
+        const std::vector<Quantize*> now = quantizesAt(staff, 1920);
+        ASSERT_EQ(now.size(), 1u) << listing(staff);
+        EXPECT_EQ(now[0], made);
+        EXPECT_EQ(made->isHidden(), hidden);
+        EXPECT_EQ(now[0]->noteValue, 60);
+    }
+    staff->time = lineStart;
+}
+
 // A layout tool event is a spacer at its tick: its record's offset, the kind of element it
 // moves and that element's event; without a record it moves nothing.
 TEST_F(ScoreBuilding, ALayoutToolEventIsASpacerWithItsRecordsOffsetAndTarget)
@@ -1296,6 +1361,60 @@ TEST_F(ScoreBuilding, ALayoutToolEventIsASpacerWithItsRecordsOffsetAndTarget)
         // The search for a spacer finds it by its target.
         SpacerMatch byTarget{0, reinterpret_cast<intptr_t>(target)};
         EXPECT_EQ(byTarget(&spacer), withRecord);
+    }
+}
+
+// A grouping event is a beam window from its tick: its record's length and mode word; the
+// eighths of the window share one beam across the beat. Without a record, or without the
+// event, the beams follow the beats.
+TEST_F(ScoreBuilding, AGroupingEventBeamsTheChordsOfItsWindowTogether)
+{
+    struct Case {
+        const char* what;
+        bool event;
+        bool record;
+        int32_t length;
+        std::vector<int32_t> heads;
+    } cases[] = {
+        {"no event", false, false, 0, {0, 480, 960, 1440}},
+        {"a window of two beats", true, true, 960, {0, 960, 1440}},
+        {"without a record", true, false, 0, {0, 480, 960, 1440}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshTrack();
+        std::vector<Played> eighths;
+        for (int32_t t = 0; t < 1920; t += 240)
+            eighths.push_back({t, 240, 60 + t / 240});
+        open(eighths, 1920);
+        if (c.event && c.record) {
+            markEvent(part, MScoreEvent::kGrouping, 0, 0, new ScLongValue(c.length, 2));
+        } else if (c.event) {
+            auto* bare = new MScoreEvent();
+            bare->setKind(MScoreEvent::kGrouping);
+            bare->setStart(0);
+            part->getNode()->addEvent(bare);
+        }
+        Voice* staff = build();
+        runRebuildPasses(*score, nullptr, score->shownStart, score->rangeEnd, true);
+        Grouping* grouping = nullptr;
+        std::vector<int32_t> heads;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+            if (e->isKind(kElGrouping))
+                grouping = static_cast<Grouping*>(e);
+            if (e->isKind(kElChord) && (static_cast<Chord*>(e)->chordFlags & Chord::kBeamGroupHead))
+                heads.push_back(e->time);
+        }
+        EXPECT_EQ(heads, c.heads) << listing(staff);
+        if (!c.event) {
+            EXPECT_EQ(grouping, nullptr);
+            continue;
+        }
+        ASSERT_NE(grouping, nullptr) << listing(staff);
+        EXPECT_EQ(grouping->time, 0);
+        EXPECT_TRUE(grouping->hasEvent());
+        EXPECT_EQ(grouping->value, c.length);
+        EXPECT_EQ(grouping->mode, c.record ? 2 : 0);
     }
 }
 

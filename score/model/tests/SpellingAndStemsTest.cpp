@@ -10,6 +10,7 @@
 #include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/elements/TimeSign.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/AccidentalPass.h"
@@ -314,7 +315,13 @@ TEST_F(ScorePasses, RepeatedKeysAndClefsGoAndAPurgedKeyTakesTheValuesInForce)
     clef->kind = 0;
     clef->insertBefore(second);
     clef->time = second->time;
+    // A time signature measured before the rebuild measures itself again.
+    auto* meter = new TimeSign();
+    meter->flags |= TimeSign::kBoundsCached;
+    meter->insertBefore(second);
+    meter->time = second->time;
     runAccidentalPass(*score, nullptr, score->shownStart, score->rangeEnd);
+    EXPECT_EQ(meter->flags & TimeSign::kBoundsCached, 0u);
     int32_t keys = 0, clefs = 0;
     for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
         keys += e->isKind(kElKey);
@@ -1092,6 +1099,16 @@ TEST_F(ScorePasses, StemsAttachWhereTheHeadTableSays)
         head.head = c.shape;
         chord.chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
         EXPECT_EQ(stemBase(chord, 0), c.base);
+    }
+    // With stems at the heads' middles (style switch 0x1) a head without attachment bits
+    // moves its stem 3u in; a row with up-stem bits only (24: class 10) keeps a down stem at
+    // the head's height, and an up stem at the box's top.
+    const Case middle[] = {{2, true, y - 3 * u}, {2, false, y + 3 * u}, {24, false, y}, {24, true, y - 16}};
+    for (const Case& c : middle) {
+        SCOPED_TRACE(testing::Message() << "middle " << int(c.shape) << (c.up ? " up" : " down"));
+        head.head = c.shape;
+        chord.chordFlags = uint16_t(Chord::kNoteChord | (c.up ? Chord::kStemUp : 0));
+        EXPECT_EQ(stemBase(chord, kStyleStemGap), c.base);
     }
     EXPECT_EQ(noteHeadRow(2).symbol, 9);
     EXPECT_EQ(noteHeadRow(-1).symbol, noteHeadRow(0).symbol);

@@ -8,9 +8,13 @@
 #include "score/elements/Key.h"
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
+#include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/ScoreLayout.h"
 #include "score/model/BeamPass.h"
 #include "score/model/ChordLayout.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScorePainter.h"
@@ -107,6 +111,8 @@ protected:
     void TearDown() override
     {
         setScorePainter(nullptr);
+        // A page-mode layout sets the module's score unit; the next test starts in edit mode's.
+        setScoreUnit(4);
         BuiltScore::TearDown();
     }
     // The bar of the first system from `start`, `width` wide at x 0.
@@ -632,6 +638,19 @@ TEST_F(Spacing, GraceChordsStackLeftOfTheirMainChord)
         EXPECT_EQ(nearer->x, 300.0f - float(nearer->graceOffset) + offset);
         EXPECT_EQ(farther->x, 300.0f - float(farther->graceOffset) + offset);
     }
+    // The tick that counts is that of the grace note's event, not where the note is shown:
+    // the nearer one's event at 0 takes the spacer there, the farther one keeps its own.
+    El* firstNote = chordAt(staff, 0)->next;
+    ASSERT_TRUE(firstNote && firstNote->hasEvent());
+    nearer->next->eventRef = new ScEventRef(*firstNote->eventRef);
+    auto* atEvent = new Spacer();
+    atEvent->value = Spacer::kMovesGraceChords;
+    atEvent->coord.x = 5.0f;
+    atEvent->insertAt(staff, 0, true);
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    ScoreRespacer(*score).measureStaffExtents(0, 1920);
+    EXPECT_EQ(nearer->x, 300.0f - float(nearer->graceOffset) + 5.0f);
+    EXPECT_EQ(farther->x, 300.0f - float(farther->graceOffset) + 12.0f);
     frame.viewFlags = 0;
 }
 
@@ -677,6 +696,135 @@ TEST_F(Spacing, AHideElAtALinesStartHidesWhatThePreviousLineShowsAtTheBreak)
     EXPECT_EQ(applyHideEl(plain), opening);
     EXPECT_FALSE(closing->isHidden());
     plain.unlink();
+}
+
+// A page-mode line just made shares its width by its bars' natural widths: spare room equally
+// (to the unit: a sum one below, at and one above the line), an overfull line in proportion;
+// the first bar carries the line's header, and the line always keeps its width.
+TEST_F(Spacing, ANewPageModeLineSharesItsWidthByWhatItsBarsHold)
+{
+    build(std::vector<std::vector<Played>>(1), 4, 4);
+    ScoreLayout& engine = score->layout;
+    engine.prepareTree();
+    LayoutMarkerTree& tree = *engine.tree;
+    GrandStaff& line = *tree.firstSystem();
+    ASSERT_EQ(line.barCount, 4);
+    struct Case {
+        std::vector<float> natural;
+        float header;
+        std::vector<float> widths;
+    } cases[] = {
+        {{400, 100, 100, 100}, 0, {400, 100, 100, 100}},   // exactly the line
+        {{400, 100, 100, 99}, 0, {400, 100, 100, 100}},    // one unit to spare, to the last bar
+        {{300, 100, 100, 100}, 0, {325, 125, 125, 125}},   // room shared equally
+        {{400, 100, 100, 101}, 0, {399, 100, 100, 101}},     // one over: in proportion
+        {{1200, 200, 200, 200}, 0, {466, 78, 78, 78}},     // far over
+        {{250, 100, 100, 100}, 50, {325, 125, 125, 125}},  // the header counts in the first bar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.natural));
+        std::vector<float> equal(4, 175.0f);
+        tree.setBarWidths(line, equal, 0.0f);
+        size_t i = 0;
+        LayoutMarkerTree::forEachBar(line, [&](Xmarker& bar) { bar.naturalWidth = c.natural[i++]; });
+        fitLineToNaturalWidths(tree, line, c.header);
+        std::vector<float> widths;
+        float x = 0.0f;
+        LayoutMarkerTree::forEachBar(line, [&](const Xmarker& bar) {
+            EXPECT_EQ(bar.x, x);
+            x += bar.width;
+            widths.push_back(bar.width);
+        });
+        EXPECT_EQ(widths, c.widths);
+        EXPECT_EQ(x, 700.0f);
+    }
+}
+
+// A new page-mode layout gives a dense bar room by its natural width instead of an equal
+// share of the line, and keeps a line's widths once they are measured (a bar the user moved
+// stays where it was put).
+TEST_F(Spacing, ANewPageModeLayoutGivesADenseBarItsRoomAndKeepsMeasuredWidths)
+{
+    std::vector<Played> notes;
+    for (int32_t t = 0; t < 1920; t += 120)
+        notes.push_back({t, 120, 60 + (t / 120) % 12});
+    for (int32_t bar = 1; bar < 4; ++bar)
+        notes.push_back({bar * 1920, 1920, 67});
+    frame.viewFlags |= ScoreFrameState::kPageMode;
+    build({notes}, 4, 4);
+    score->pageRect = score->paperRect = ScRect{0, 0, 11000, 16000};
+    // An equal share (3000) is less than the chromatic sixteenths of the first bar need.
+    score->pageContentWidth = 12000;
+    score->pageContentHeight = 16000;
+    score->layout.attach();
+    ASSERT_NE(score->layout.layout, nullptr);
+    layOutScore(*score);
+    LayoutMarkerTree& tree = *score->layout.tree;
+    GrandStaff& line = *tree.firstSystem();
+    ASSERT_EQ(line.barCount, 4);
+    std::vector<Xmarker*> bars;
+    LayoutMarkerTree::forEachBar(line, [&](Xmarker& bar) { bars.push_back(&bar); });
+    float total = 0.0f;
+    for (Xmarker* bar : bars)
+        total += bar->width;
+    EXPECT_EQ(total, 12000.0f);
+    // Every bar gets what it holds and an equal part of the rest (to the unit).
+    ASSERT_GT(bars[1]->naturalWidth, 0.0f);
+    const float extra = bars[1]->width - bars[1]->naturalWidth;
+    EXPECT_GT(extra, 0.0f);
+    EXPECT_GT(bars[0]->width, bars[0]->naturalWidth + extra - 1.0f);
+    EXPECT_NEAR(bars[2]->width - bars[2]->naturalWidth, extra, 1.0f);
+    // Its columns do not overlap: each one's accidental and heads clear of the one before.
+    Voice* staff = score->firstStaff;
+    std::vector<Chord*> dense;
+    for (Chord* c : chordsOf(staff))
+        if (c->time < 1920)
+            dense.push_back(c);
+    ASSERT_EQ(dense.size(), 16u);
+    for (size_t i = 1; i < dense.size(); ++i)
+        EXPECT_GE(dense[i]->x - dense[i]->accidentalWidth - dense[i]->leftExtent,
+                  dense[i - 1]->x + dense[i - 1]->rightExtent)
+            << i;
+    // Measured lines keep what they were given.
+    const float moved = bars[1]->width + 40.0f;
+    tree.moveBar(*bars[1], bars[1]->x, moved, nullptr);
+    tree.moveBar(*bars[2], bars[2]->x + 40.0f, bars[2]->width - 40.0f, nullptr);
+    layOutScore(*score);
+    EXPECT_EQ(score->layout.tree->firstSystem()->firstBar->following()->width, moved);
+    frame.viewFlags &= ~uint32_t(ScoreFrameState::kPageMode);
+}
+
+// A quantize event at a later line's first tick is that line's one display quantize: the
+// staff settings' one the line opens with gives way to it; lines without one keep their own.
+TEST_F(Spacing, AQuantizeEventAtALinesStartReplacesTheOneTheLineOpensWith)
+{
+    constexpr int32_t kBreak = 4 * 1920; // four bars a line
+    Voice* staff = build({quarters(24)}, 4, 6);
+    El* note = chordAt(staff, 0)->next;
+    ASSERT_TRUE(note && note->hasEvent());
+    auto* marked = new Quantize();
+    marked->eventRef = new ScEventRef(*note->eventRef);
+    marked->noteValue = 60;
+    marked->insertAt(staff, kBreak, true);
+    layOutScore(*score);
+    Voice* second = score->firstStaff->nextStaff;
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->time, kBreak);
+    auto quantizesAtStart = [](Voice* s) {
+        std::vector<Quantize*> found;
+        for (El* e = s->next; e && !e->isListEnd() && e->time == s->time; e = e->next)
+            if (e->getKind() == kElQuantize)
+                found.push_back(static_cast<Quantize*>(e));
+        return found;
+    };
+    const std::vector<Quantize*> atBreak = quantizesAtStart(second);
+    ASSERT_EQ(atBreak.size(), 1u);
+    EXPECT_EQ(atBreak[0], marked);
+    EXPECT_EQ(quantizesAtStart(score->firstStaff).size(), 1u);
+    if (Voice* third = second->nextStaff) {
+        ASSERT_EQ(quantizesAtStart(third).size(), 1u);
+        EXPECT_FALSE(quantizesAtStart(third)[0]->hasEvent());
+    }
 }
 
 TEST_F(Spacing, RespacingARangeSpacesOnlyTheBarsItTouches)
