@@ -16,6 +16,8 @@
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
+#include "score/elements/ScTextEl.h"
+#include "score/data/ScTextAttrib.h"
 #include "score/elements/SysName.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
@@ -1297,6 +1299,66 @@ TEST_F(ScoreBuilding, ALayoutToolEventIsASpacerWithItsRecordsOffsetAndTarget)
         SpacerMatch byTarget{0, reinterpret_cast<intptr_t>(target)};
         EXPECT_EQ(byTarget(&spacer), withRecord);
     }
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// A text score event stands at its tick as a free text; a text record attached to a note
+// stands voice-bound right after its note, at the note's start; any other attached record
+// makes no element.
+TEST_F(ScoreBuilding, TextEventsAndANotesTextRecordsBecomeTextElements)
+{
+    open({{0, 480, 72}, {480, 480, 74}, {960, 480, 76}}, 1920);
+    MEvent* noteAt480 = nullptr;
+    MEvent* noteAt0 = nullptr;
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i) {
+        MEvent* e = part->getNode()->getEvent(i);
+        if (e->isTypeOf("MMidiNote") && e->getStart() == 480)
+            noteAt480 = e;
+        if (e->isTypeOf("MMidiNote") && e->getStart() == 0)
+            noteAt0 = e;
+    }
+    ASSERT_TRUE(noteAt480 && noteAt0);
+    auto* lyric = new ScTextAttrib();
+    setScoreAttributes(noteAt480, lyric);
+    lyric->release();
+    auto* other = new ScLongValue(1, 0);
+    setScoreAttributes(noteAt0, other);
+    other->release();
+    auto* freeText = new ScTextAttrib();
+    markEvent(part, MScoreEvent::kText, 1200, 0, freeText);
+
+    Voice* staff = build({0, 4, 4}, 1);
+    std::vector<ScTextEl*> texts;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+        EXPECT_EQ(e->isKind(kElScTextEl), dynamic_cast<ScTextEl*>(e) != nullptr);
+        if (e->isKind(kElScTextEl))
+            texts.push_back(static_cast<ScTextEl*>(e));
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    ScTextEl* sung = texts[0];
+    EXPECT_EQ(sung->time, 480);
+    EXPECT_TRUE(sung->isLyric());
+    EXPECT_EQ(sung->textRecord(), lyric);
+    // After its note in the voice.
+    El* before = sung->prev;
+    while (before && before->isKindOf(kElScTextEl))
+        before = before->prev;
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->getKind(), kElNote);
+    EXPECT_EQ(static_cast<Note*>(before)->pitch(), 74);
+    ScTextEl* shown = texts[1];
+    EXPECT_EQ(shown->time, 1200);
+    EXPECT_FALSE(shown->isLyric());
+    EXPECT_EQ(shown->textRecord(), freeText);
+    EXPECT_EQ(shown->getStaff(), staff);
+    // A text with no record to read answers none.
+    ScTextEl bare;
+    EXPECT_EQ(bare.textRecord(), nullptr);
 }
 
 } } // namespace LUMETRA_UNIT
