@@ -1363,3 +1363,42 @@ TEST_F(ScoreBuilding, TextEventsAndANotesTextRecordsBecomeTextElements)
 
 } } // namespace LUMETRA_UNIT
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// The style settings' bit 0x40 forbids dotted values below a dotted eighth: a dotted
+// sixteenth is then written as tied plain values; a dotted eighth stays whole either way.
+TEST_F(ScoreBuilding, TheStyleSettingsShortDottedBitCutsADottedSixteenthIntoTiedValues)
+{
+    struct Case {
+        int32_t length;
+        uint16_t style;
+        bool whole;
+    };
+    const Case cases[] = {{180, 0, true}, {180, 0x40, false}, {180, 0x3F, true}, {360, 0x40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " style " + std::to_string(c.style));
+        freshTrack();
+        open({{0, c.length, 72}}, 1920);
+        setQuantize(15, 15, 0);
+        frame.style = c.style;
+        Voice* staff = build();
+        std::vector<int32_t> lengths;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
+                lengths.push_back(static_cast<Chord*>(e)->duration);
+        int32_t sum = 0;
+        for (int32_t l : lengths)
+            sum += l;
+        EXPECT_EQ(sum, c.length);
+        if (c.whole)
+            EXPECT_EQ(lengths, std::vector<int32_t>{c.length});
+        else
+            EXPECT_GT(lengths.size(), 1u);
+        frame.style = 0;
+    }
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra::test
