@@ -16,6 +16,7 @@
 #include "score/elements/Measure.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
+#include "score/elements/ScTextEl.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/layout/AutoLayout.h"
@@ -180,6 +181,8 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
                    std::to_string(tuplet->number) + (tuplet->hasEvent() ? "" : ", automatic");
         } else if (e->isKind(kElSysName)) {
             line = "name: " + tick;
+        } else if (auto* text = dynamic_cast<ScTextEl*>(e)) {
+            line = "text: " + tick + (text->isLyric() ? ", lyric" : "");
         } else if (auto* rest = dynamic_cast<Rest*>(e)) {
             line = "rest: " + tick;
             if (rest->flags & Rest::kWholeBar)

@@ -22,6 +22,8 @@ public:
     // text's baseline start; answers 2, or 0 for an empty name or without the drawing layer.
     uint16_t getBounds(ScRect& out, int16_t mode) override;
     void draw(const ScRect& bounds) override;
+    // The name again at the start of the staff's next line.
+    void continueOnSystem(const ScSystemContext& context) override;
 
     // The score text style the name is set in.
     static constexpr int16_t kTextStyle = 1;

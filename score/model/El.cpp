@@ -15,6 +15,7 @@
 #include "score/elements/Key.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/SysName.h"
+#include "score/elements/ScTextEl.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/layout/LayoutElements.h"
@@ -692,6 +693,7 @@ void registerScoreElementClasses()
     registerClass<Key>(El::classRecord(), &createDefaultInstance<Key>, 0);
     registerClass<Quantize>(El::classRecord(), &createDefaultInstance<Quantize>, 0);
     registerClass<SysName>(El::classRecord(), &createDefaultInstance<SysName>, 0);
+    registerClass<ScTextEl>(El::classRecord(), &createDefaultInstance<ScTextEl>, 0);
     registerClass<Tuplet>(El::classRecord(), &createDefaultInstance<Tuplet>, 0);
     registerClass<TimeSign>(El::classRecord(), &createDefaultInstance<TimeSign>, 0);
     registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);

@@ -21,6 +21,7 @@ class ScLayoutContext;
 class ScRelinkContext;
 // The score data's coordinate record, under the name the elements use.
 struct ScCoord;
+struct ScSystemContext;
 using ScoreCoord = ScCoord;
 struct ScoreTextStyle;
 class MCommand;
@@ -151,6 +152,9 @@ public:
     // The top-left of the element's full bounds; false without bounds.
     virtual bool getOrigin(ScPoint& out);
     virtual void adjustLayout(ScLayoutContext&) {}
+    // Puts what the element carries over into the same staff's line in the next system, once
+    // the lines are dealt (a staff's name on every line); most elements carry nothing.
+    virtual void continueOnSystem(const ScSystemContext&) {}
     // Length of the element in ticks, for those that have one.
     virtual int32_t getLength() const { return 0; }
     // The quantum of a display-quantize element.

@@ -18,6 +18,7 @@
 #include "score/elements/Key.h"
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
+#include "score/elements/ScTextEl.h"
 #include "score/elements/Tuplet.h"
 #include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
@@ -263,6 +264,8 @@ El* ScEventRef::createElement() const
     switch (getElementKind()) {
     case kElNote:
         return new Note(*this, getStartTicks());
+    case kElScTextEl:
+        return new ScTextEl(this);
     case kElKey:
         return new Key(*this);
     case kElChangeClef:

@@ -1274,7 +1274,9 @@ void MeasurePass::noteValues()
             splitAtSubdivision();
         splitIntoBeatValues(noConsolidate, syncopation);
     }
-    auto allowed = [&] { return g.isAllowedLength(cur->duration, false, 0); };
+    // The style settings may forbid dotted values shorter than a dotted eighth.
+    const uint16_t style = score->mode ? score->mode->styleSwitches() : 0;
+    auto allowed = [&] { return g.isAllowedLength(cur->duration, false, style); };
     int16_t r = 0;
     if ((cur->time - g.barStart) % unit == 0) {
         while (!allowed()) {

@@ -6,16 +6,25 @@
 namespace lumetra {
 
 namespace {
-std::atomic<ScoreSwitchSource> switchSource{nullptr};
+std::atomic<const ScoreSettingsSource*> settingsSource{nullptr};
+
+// The installed reader's answer, or `fallback` while there is none.
+template <typename T>
+T readSetting(T (*ScoreSettingsSource::*reader)(), T fallback)
+{
+    const ScoreSettingsSource* source = settingsSource.load(std::memory_order_acquire);
+    return source && source->*reader ? (source->*reader)() : fallback;
+}
 } // namespace
 
-void setScoreSwitchSource(ScoreSwitchSource source) { switchSource.store(source, std::memory_order_release); }
+void setScoreSettingsSource(const ScoreSettingsSource* source) { settingsSource.store(source, std::memory_order_release); }
 
-uint32_t programScoreSwitches()
-{
-    const ScoreSwitchSource source = switchSource.load(std::memory_order_acquire);
-    return source ? source() : 0;
-}
+uint32_t programScoreSwitches() { return readSetting(&ScoreSettingsSource::switches, uint32_t(0)); }
+int16_t programStatusFlags() { return readSetting(&ScoreSettingsSource::statusFlags, int16_t(0)); }
+uint16_t programBeamSetFlags() { return readSetting(&ScoreSettingsSource::beamFlags, uint16_t(0)); }
+uint16_t programStyleSwitches() { return readSetting(&ScoreSettingsSource::styleFlags, uint16_t(0)); }
+int32_t programScoreSetupOptions() { return readSetting(&ScoreSettingsSource::setupOptions, int32_t(0)); }
+int8_t programAccidentalMode() { return readSetting(&ScoreSettingsSource::accidentalMode, int8_t(2)); }
 
 void ScMask::maskToBytes(uint8_t out[kMaskBytes]) const
 {

@@ -120,11 +120,26 @@ struct ScoreError {
     int16_t code = 0;
 };
 
-// The program's score switches ("Flags" of the score settings), read through the reader that
-// the settings library installs when it is registered; 0 while none is installed.
-using ScoreSwitchSource = uint32_t (*)();
-void setScoreSwitchSource(ScoreSwitchSource source);
+// The program-wide score settings that a window keeps none of its own of, read through the
+// readers that the settings library installs when it is registered (the model does not link
+// it). Until then, and for a reader left out: 0, and an accidental mode of 2.
+struct ScoreSettingsSource {
+    uint32_t (*switches)() = nullptr;       // the score switches' "Flags"
+    int16_t (*statusFlags)() = nullptr;     // the status set's "Unvisible"
+    uint16_t (*beamFlags)() = nullptr;      // the beam settings' "Flags"
+    uint16_t (*styleFlags)() = nullptr;     // the style settings' "Flags"
+    int32_t (*setupOptions)() = nullptr;    // the score setup's options
+    int8_t (*accidentalMode)() = nullptr;   // the accidental settings' "Mode"
+};
+// The source must outlive every score (the settings library passes a static one); null
+// removes it.
+void setScoreSettingsSource(const ScoreSettingsSource* source);
 uint32_t programScoreSwitches();
+int16_t programStatusFlags();
+uint16_t programBeamSetFlags();
+uint16_t programStyleSwitches();
+int32_t programScoreSetupOptions();
+int8_t programAccidentalMode();
 
 // The display settings of a score window and its command sink.
 class ScoreFrameState {
@@ -193,21 +208,22 @@ public:
     // signature change and the layout's group starts). A window keeps no switches of its own:
     // the program's settings answer.
     virtual uint32_t scoreSwitchWord() const { return programScoreSwitches(); }
+    // The rest of the window's settings answer from the program's, as the switches do.
     // The score status settings' flag word; bit 0x0800 lets marked notes into the score (the
     // settings' default leaves them out).
-    virtual int16_t statusFlags() const { return 0; }
+    virtual int16_t statusFlags() const { return programStatusFlags(); }
     enum : int16_t { kStatusShowsMarked = 0x0800 };
     // The beam settings' "Flags"; bit 0x0020 flattens tuplet brackets.
-    virtual uint16_t beamSetFlags() const { return 0; }
+    virtual uint16_t beamSetFlags() const { return programBeamSetFlags(); }
     enum : uint16_t { kBeamSetFlatterBrackets = 0x0020 };
     // The accidental settings' "Mode" (2: an accidental holds to the end of its bar) and the
     // chord style switches (bit 0x0010 shows every written accidental).
-    virtual int8_t accidentalMode() const { return 2; }
-    virtual uint16_t styleSwitches() const { return 0; }
+    virtual int8_t accidentalMode() const { return programAccidentalMode(); }
+    virtual uint16_t styleSwitches() const { return programStyleSwitches(); }
     enum : uint16_t { kStyleShowAllAccidentals = 0x0010 };
     // The score setup's options word; bit 0x0020 turns the half-step rule of pitch entry around
     // (on only with the control key).
-    virtual int32_t scoreSetupOptions() const { return 0; }
+    virtual int32_t scoreSetupOptions() const { return programScoreSetupOptions(); }
     enum : int32_t { kSetupHalfStepsWithControl = 0x0020 };
     // The window's voice buttons: bit k lights voice k (16 the lower staff of a split track).
     virtual void setVoiceButtons(uint16_t) {}

@@ -6,6 +6,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/model/SystemContinuation.h"
 #include "score/model/Voice.h"
 
 namespace lumetra {
@@ -40,6 +41,21 @@ void SysName::draw(const ScRect& bounds)
     Voice* staff = getStaff();
     if (ScorePainter* painter = scorePainter(); painter && !name.empty())
         painter->drawStaffName(staff ? staff->score : nullptr, name.c_str(), bounds);
+}
+
+void SysName::continueOnSystem(const ScSystemContext& context)
+{
+    if (!context.next || !context.line)
+        return;
+    // The staves laid out again keep the copy they have.
+    for (El* e = context.next->next; e && !e->isListEnd() && e->time == context.next->time; e = e->next)
+        if (e->isKind(kElSysName))
+            return;
+    // A made copy (dropped with the lines), at this line's end: the next line's start.
+    auto* copy = new SysName();
+    copy->flags |= kPurge;
+    copy->insertAt(context.next, context.line->end, true);
+    copy->attach(context.next);
 }
 
 int splitStaffName(const std::string& name, std::string parts[3])

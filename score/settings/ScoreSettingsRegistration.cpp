@@ -8,16 +8,24 @@
 namespace lumetra {
 
 namespace {
-// Every score window reads the program's switches.
-void registerScoreSwitchSource()
+// Every score window without settings of its own reads the program's.
+void registerScoreSettingsSource()
 {
-    setScoreSwitchSource([] { return uint32_t(ScSetSwitches::global().flags); });
+    static const ScoreSettingsSource source{
+        [] { return uint32_t(ScSetSwitches::global().flags); },
+        [] { return ScStatusSet::global().unvisible; },
+        [] { return uint16_t(ScBeamSet::global().flags); },
+        [] { return uint16_t(ScHWHStyleSet::global().flags); },
+        [] { return ScoreSetup::global().options; },
+        [] { return ScAccSet::global().mode; },
+    };
+    setScoreSettingsSource(&source);
 }
 } // namespace
 
 RegistrationTable& scoreSettingsRegistrationTable()
 {
-    static RegistrationTable table("score_settings", {&scoreRegistrationTable()}, {&registerScoreSettingsClasses, &registerScoreConverter, &registerScoreSwitchSource});
+    static RegistrationTable table("score_settings", {&scoreRegistrationTable()}, {&registerScoreSettingsClasses, &registerScoreConverter, &registerScoreSettingsSource});
     return table;
 }
 

@@ -13,6 +13,7 @@
 #include "score/layout/MLayout.h"
 #include "score/elements/Quantize.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/model/SystemContinuation.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/BarSpacer.h"
 #include "score/spacing/ScoreEngraving.h"
@@ -541,6 +542,7 @@ void layOutScore(Score& score)
         return;
     }
     dealIntoSystems(score, lastOfFirst);
+    continueOnSystems(score);
     hideFromLineStarts();
     respacer.spaceAllSystems(tree);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);

@@ -259,9 +259,9 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
                 // A time signature at the start and at the change to 3/4 (a line's start).
                 if (start == 0 || start == 7680)
                     expected.push_back(prefix + "time: tick " + tick + (start == 0 ? ", 4/4" : ", 3/4"));
-                // The layout names every track: its staff opens with the name.
-                if (bar == 0)
-                    expected.push_back(prefix + "name: tick 0");
+                // The layout names every track: each line of its staff opens with the name.
+                if (opens)
+                    expected.push_back(prefix + "name: tick " + tick);
                 if (const auto found = bars[staff].find(start); found != bars[staff].end()) {
                     for (const std::string& l : found->second)
                         expected.push_back(prefix + l);

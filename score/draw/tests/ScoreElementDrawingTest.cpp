@@ -12,6 +12,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/elements/SysName.h"
+#include "score/layout/AutoLayout.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreStaffAccess.h"
@@ -855,6 +856,8 @@ TEST_F(ElementDrawing, AStaffNameShowsItsTracksNameAboveTheLineStart)
         EXPECT_EQ(bounds.left, 100 + 2 * u + measured.left) << text;
         EXPECT_EQ(bounds.top, measured.top - 22 * u) << text;
         EXPECT_EQ(bounds.right - bounds.left, measured.right - measured.left) << text;
+        // The room auto layout's name indent gives the names.
+        EXPECT_EQ(staffNameWidth(*score), measured.right - measured.left) << text;
         ScRect local;
         name->getBounds(local, 0);
         EXPECT_EQ(local.left, measured.left) << "unplaced, relative to the baseline start";
@@ -879,6 +882,7 @@ TEST_F(ElementDrawing, AStaffNameShowsItsTracksNameAboveTheLineStart)
     rename("");
     ScRect none;
     EXPECT_EQ(name->getBounds(none, 1), 0);
+    EXPECT_EQ(staffNameWidth(*score), 0);
     EXPECT_TRUE(draw(name).empty());
     rename(original.c_str());
 }

@@ -159,6 +159,66 @@ TEST_F(ScoreFrameTest, TheWindowsScoreReadsTheProgramsScoreSwitches)
     ScSetSwitches::global().initDefaults();
 }
 
+// The window keeps none of the status, beam, style, setup and accidental settings: each
+// answer follows the program's record as it changes, from its default on.
+TEST_F(ScoreFrameTest, TheWindowsScoreReadsTheProgramsStatusBeamStyleSetupAndAccidentalSettings)
+{
+    shown().rebuild();
+    ASSERT_NE(shown().getScore(), nullptr);
+    const ScoreFrameState* mode = shown().getScore()->mode;
+    ASSERT_NE(mode, nullptr);
+    ScStatusSet& status = ScStatusSet::global();
+    ScBeamSet& beams = ScBeamSet::global();
+    ScHWHStyleSet& style = ScHWHStyleSet::global();
+    ScoreSetup& setup = ScoreSetup::global();
+    ScAccSet& accidentals = ScAccSet::global();
+    // The beam set's defaults keep the flag bits they do not name.
+    auto resetDefaults = [&] {
+        beams.flags = 0;
+        for (CmObject* set : {static_cast<CmObject*>(&status), static_cast<CmObject*>(&beams),
+                              static_cast<CmObject*>(&style), static_cast<CmObject*>(&setup),
+                              static_cast<CmObject*>(&accidentals)})
+            set->initDefaults();
+    };
+    resetDefaults();
+    // The defaults: the bar handles shown, marked notes left out; flatter brackets among the
+    // beam bits; no style bit; the setup's options without the pitch entry bit; accidentals
+    // held to the bar's end.
+    EXPECT_EQ(mode->statusFlags(), 512);
+    EXPECT_FALSE(mode->statusFlags() & ScoreFrameState::kStatusShowsMarked);
+    EXPECT_EQ(mode->beamSetFlags(), 0x38);
+    EXPECT_TRUE(mode->beamSetFlags() & ScoreFrameState::kBeamSetFlatterBrackets);
+    EXPECT_EQ(mode->styleSwitches(), 0);
+    EXPECT_EQ(mode->scoreSetupOptions(), 0x3401);
+    EXPECT_FALSE(mode->scoreSetupOptions() & ScoreFrameState::kSetupHalfStepsWithControl);
+    EXPECT_EQ(mode->accidentalMode(), 2);
+    // Whole words, the sign bit included, reach the window unchanged.
+    struct Case {
+        int16_t unvisible;
+        int16_t beamFlags;
+        int16_t styleFlags;
+        int32_t options;
+        int8_t accidentalMode;
+    };
+    const Case cases[] = {{0x0800, 0x0020, 0x0010, 0x0020, 0},
+                          {0, 0, 0x0040, 0x0140, 3},
+                          {int16_t(0x8000), int16_t(0xFFFF), int16_t(0x8001), int32_t(0x80000020), -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unvisible);
+        status.unvisible = c.unvisible;
+        beams.flags = c.beamFlags;
+        style.flags = c.styleFlags;
+        setup.options = c.options;
+        accidentals.mode = c.accidentalMode;
+        EXPECT_EQ(mode->statusFlags(), c.unvisible);
+        EXPECT_EQ(mode->beamSetFlags(), uint16_t(c.beamFlags));
+        EXPECT_EQ(mode->styleSwitches(), uint16_t(c.styleFlags));
+        EXPECT_EQ(mode->scoreSetupOptions(), c.options);
+        EXPECT_EQ(mode->accidentalMode(), c.accidentalMode);
+    }
+    resetDefaults();
+}
+
 TEST_F(ScoreFrameTest, PerformedCommandsBecomeOneUndoStepAndOnlyThoseThatChangedSomething)
 {
     ASSERT_NE(root->getActionProcessor(), nullptr);

@@ -16,6 +16,8 @@
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/Rest.h"
+#include "score/elements/ScTextEl.h"
+#include "score/data/ScTextAttrib.h"
 #include "score/elements/SysName.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
@@ -1415,6 +1417,105 @@ TEST_F(ScoreBuilding, AGroupingEventBeamsTheChordsOfItsWindowTogether)
         EXPECT_TRUE(grouping->hasEvent());
         EXPECT_EQ(grouping->value, c.length);
         EXPECT_EQ(grouping->mode, c.record ? 2 : 0);
+    }
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// A text score event stands at its tick as a free text; a text record attached to a note
+// stands voice-bound right after its note, at the note's start; any other attached record
+// makes no element.
+TEST_F(ScoreBuilding, TextEventsAndANotesTextRecordsBecomeTextElements)
+{
+    open({{0, 480, 72}, {480, 480, 74}, {960, 480, 76}}, 1920);
+    MEvent* noteAt480 = nullptr;
+    MEvent* noteAt0 = nullptr;
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i) {
+        MEvent* e = part->getNode()->getEvent(i);
+        if (e->isTypeOf("MMidiNote") && e->getStart() == 480)
+            noteAt480 = e;
+        if (e->isTypeOf("MMidiNote") && e->getStart() == 0)
+            noteAt0 = e;
+    }
+    ASSERT_TRUE(noteAt480 && noteAt0);
+    auto* lyric = new ScTextAttrib();
+    setScoreAttributes(noteAt480, lyric);
+    lyric->release();
+    auto* other = new ScLongValue(1, 0);
+    setScoreAttributes(noteAt0, other);
+    other->release();
+    auto* freeText = new ScTextAttrib();
+    markEvent(part, MScoreEvent::kText, 1200, 0, freeText);
+
+    Voice* staff = build({0, 4, 4}, 1);
+    std::vector<ScTextEl*> texts;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+        EXPECT_EQ(e->isKind(kElScTextEl), dynamic_cast<ScTextEl*>(e) != nullptr);
+        if (e->isKind(kElScTextEl))
+            texts.push_back(static_cast<ScTextEl*>(e));
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    ScTextEl* sung = texts[0];
+    EXPECT_EQ(sung->time, 480);
+    EXPECT_TRUE(sung->isLyric());
+    EXPECT_EQ(sung->textRecord(), lyric);
+    // After its note in the voice.
+    El* before = sung->prev;
+    while (before && before->isKindOf(kElScTextEl))
+        before = before->prev;
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->getKind(), kElNote);
+    EXPECT_EQ(static_cast<Note*>(before)->pitch(), 74);
+    ScTextEl* shown = texts[1];
+    EXPECT_EQ(shown->time, 1200);
+    EXPECT_FALSE(shown->isLyric());
+    EXPECT_EQ(shown->textRecord(), freeText);
+    EXPECT_EQ(shown->getStaff(), staff);
+    // A text with no record to read answers none.
+    ScTextEl bare;
+    EXPECT_EQ(bare.textRecord(), nullptr);
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+// The style settings' bit 0x40 forbids dotted values below a dotted eighth: a dotted
+// sixteenth is then written as tied plain values; a dotted eighth stays whole either way.
+TEST_F(ScoreBuilding, TheStyleSettingsShortDottedBitCutsADottedSixteenthIntoTiedValues)
+{
+    struct Case {
+        int32_t length;
+        uint16_t style;
+        bool whole;
+    };
+    const Case cases[] = {{180, 0, true}, {180, 0x40, false}, {180, 0x3F, true}, {360, 0x40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " style " + std::to_string(c.style));
+        freshTrack();
+        open({{0, c.length, 72}}, 1920);
+        setQuantize(15, 15, 0);
+        frame.style = c.style;
+        Voice* staff = build();
+        std::vector<int32_t> lengths;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
+                lengths.push_back(static_cast<Chord*>(e)->duration);
+        int32_t sum = 0;
+        for (int32_t l : lengths)
+            sum += l;
+        EXPECT_EQ(sum, c.length);
+        if (c.whole)
+            EXPECT_EQ(lengths, std::vector<int32_t>{c.length});
+        else
+            EXPECT_GT(lengths.size(), 1u);
+        frame.style = 0;
     }
 }
 
