@@ -151,38 +151,7 @@ const PitchMove* pitchMoveOf(GAction* action)
 // the keys.
 bool moveSelectedNotes(ScoreFrame& frame, int32_t ticks, int32_t steps, const char* description)
 {
-    Score* score = frame.getScore();
-    if (!score)
-        return false;
-    auto* macro = new MMacroCommand();
-    int32_t moved = 0;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            if (e->getKind() != kElNote || !e->isSelected())
-                continue;
-            ScEventRef* ref = e->getEventRef();
-            auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
-            MDataNode* node = ref && ref->getContext() ? ref->getContext()->getNode() : nullptr;
-            if (!note || !node)
-                continue;
-            const int32_t pitch = std::clamp(note->getKey() + steps, 0, 127);
-            if (pitch != note->getKey()) {
-                macro->addCommand(new MMidiPitchCommand(note, node, pitch));
-                ++moved;
-            }
-            const double start = std::max(0.0, note->getStart() + ticks);
-            if (start != note->getStart()) {
-                macro->addCommand(new MMoveInsideCommand(note, node, start, note->getPriority()));
-                ++moved;
-            }
-        }
-    if (moved == 0) {
-        macro->release();
-        return false;
-    }
-    // The action is the whole gesture: its one undo step now.
-    frame.addCommand(macro, description);
-    return frame.commitCommands();
+    return frame.moveSelection(ticks, steps, description);
 }
 
 bool isNudgeInTime(GAction* action, int32_t& direction)
@@ -403,6 +372,10 @@ bool ScStatusValues::handleMessage(FMessage* message)
         return true;
     }
     if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
+        // The shown score's commands come first (the tools among them: the window has no
+        // tool group of its own).
+        if (frame_ && frame_->handleMessage(message))
+            return true;
         if (const int32_t answer = answerAction(message)) {
             setMessageAnswer(message, answer);
             return answer > 0;

@@ -15,6 +15,7 @@
 
 namespace lumetra {
 
+class FMessage;
 class MCommand;
 class MContext;
 class MEditContext;
@@ -161,6 +162,17 @@ public:
     static constexpr int8_t kFeedbackLayerBit = 16;
     bool playsNotesWhileEditing() const override;
 
+    // The window's commands: menu and key actions (2000 perform, 2001 query, the action as
+    // "Action") and the named notices of the score and the transport. The answer goes into
+    // the message; true when handled (or, for a query, enabled).
+    bool handleMessage(FMessage* message) override;
+    // The current tool by its class name ("GSelectTool", "PNoteTool", ...); false for a name
+    // no tool has, which leaves the tool.
+    bool setToolByName(const char* name);
+    int16_t currentTool() const override { return tool_; }
+    // The selected notes moved by ticks and half steps, one undo step; false when nothing moved.
+    bool moveSelection(int32_t ticks, int32_t steps, const char* name = "Move Event");
+
 private:
     friend class ScoreFrameUpdates;
     // A pass over the shown score; the parts' echo of it makes no second rebuild.
@@ -202,6 +214,7 @@ private:
     bool updatePending_ = false;
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
+    int16_t tool_ = kSelectTool;
 };
 
 } // namespace lumetra

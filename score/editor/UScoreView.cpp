@@ -9,6 +9,7 @@
 #include "score/editor/ScoreEditorRegistration.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
+#include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "model/MContext.h"
@@ -133,20 +134,15 @@ bool UScoreView::onMouseDown(const UPoint& where)
     // Page mode: a bar line inside a line is dragged.
     if (dragBarLine(*this, *score, where))
         return true;
-    El* note = noteAt(where);
-    UController* controller = UController::getController();
-    const bool extend = controller && (controller->getModifiers() & UKeyCode::kShift);
-    if (!extend) {
-        score->deselectAll(false);
-        invalidate(getBounds());
-    }
-    if (note) {
-        score->setSelected(note, note->getStaff(), extend ? !note->isSelected() : true);
-        invalidate(getBounds());
-        if (note->isSelected() && frame_->playsNotesWhileEditing())
-            auditionNote(note, this);
-    }
+    // The current tool's click: select and drag, erase, insert, glue, scissor.
+    ScoreEditTools::click(*this, where);
     return true;
+}
+
+void UScoreView::noteClicked(El* note)
+{
+    if (note && note->isSelected() && frame_ && frame_->playsNotesWhileEditing())
+        auditionNote(note, this);
 }
 
 bool UScoreView::onIdle()

@@ -25,9 +25,11 @@ public:
     ScStatusValues* getStatusValues() const { return status_; }
 
     void draw(const URect& update) override;
-    // A click on a note selects it alone (with Shift it joins the selection); a click beside
-    // the notes clears the selection. In page mode a press on a bar line drags it.
+    // A press is the current tool's click (ScoreEditTools); in page mode a press on a bar
+    // line drags it.
     bool onMouseDown(const UPoint& where) override;
+    // A note a click selected sounds while the window's feedback switch is on.
+    void noteClicked(El* note);
     // The note whose head lies under the point (view pixels); none.
     El* noteAt(const UPoint& where) const;
     // A note's head on the view, in view pixels; empty for an element of no staff.
