@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "framework/GCommandManager.h"
 #include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/PMidiLengthSnap.h"
@@ -92,6 +93,14 @@ void postNoteRange(ScoreFrame& frame, Voice* staff, int32_t from, int32_t to)
 
 } // namespace
 
+void ScoreEditTools::selectionShown(UView& view)
+{
+    view.invalidate(view.getBounds());
+    // The Edit menu's items follow the selection.
+    if (UController* controller = UController::getController())
+        controller->invalidateMenus(nullptr);
+}
+
 int16_t ScoreEditTools::toolIdForName(const char* className)
 {
     if (!className)
@@ -100,6 +109,14 @@ int16_t ScoreEditTools::toolIdForName(const char* className)
         if (std::strcmp(tool.className, className) == 0)
             return tool.id;
     return kUnknown;
+}
+
+void ScoreEditTools::registerToolCommands()
+{
+    std::vector<GKeyTableEntry> table;
+    for (const ToolName& tool : kTools)
+        table.push_back({"Tool", tool.className, UKeyCode()});
+    GCommandManager::instance().registerKeyTable(table.data(), int32_t(table.size()));
 }
 
 const char* ScoreEditTools::toolName(int16_t id)
@@ -117,13 +134,13 @@ Voice* ScoreEditTools::staffAt(ScoreFrame& frame, const UPoint& where)
     return staff && staff->isVisible() ? staff : nullptr;
 }
 
-int32_t ScoreEditTools::tickAt(Voice& staff, const UPoint& where)
+int32_t ScoreEditTools::tickAt(ScoreFrame& frame, Voice& staff, const UPoint& where)
 {
     const int32_t tick = mapXToTick(ScoreRef(&staff), staff.deviceToStaffX(where.x), &staff);
     if (tick == kScoreNoTime)
         return tick;
     const int32_t inside = std::clamp(tick, staff.time, std::max(staff.time, staff.end - 1));
-    return staff.score ? staff.score->snapTick(inside) : inside;
+    return std::clamp(frame.snapPosition(inside), staff.time, std::max(staff.time, staff.end - 1));
 }
 
 int32_t ScoreEditTools::pitchAtPoint(Voice& staff, const UPoint& where, int32_t tick)
@@ -144,18 +161,28 @@ bool ScoreEditTools::deleteSelection(ScoreFrame& frame)
     Score* score = frame.getScore();
     if (!score)
         return false;
+    std::vector<El*> selected;
+    forEachNote(*score, [&](Note* note, Voice*) {
+        if (note->isSelected())
+            selected.push_back(note);
+    });
+    return deleteNotes(frame, selected);
+}
+
+bool ScoreEditTools::deleteNotes(ScoreFrame& frame, const std::vector<El*>& notes)
+{
     auto* macro = new MMacroCommand();
     int32_t removed = 0;
     std::set<const MEvent*> seen;
-    forEachNote(*score, [&](Note* note, Voice*) {
+    for (El* note : notes) {
         ScEventRef* ref = note->getEventRef();
-        if (!note->isSelected() || !ref || !ref->getEvent() || !seen.insert(ref->getEvent()).second)
-            return;
+        if (!ref || !ref->getEvent() || !seen.insert(ref->getEvent()).second)
+            continue;
         if (MRemoveCommand* remove = ref->makeRemoveCommand()) {
             macro->addCommand(remove);
             ++removed;
         }
-    });
+    }
     if (removed == 0) {
         macro->release();
         return false;
@@ -269,7 +296,7 @@ bool ScoreEditTools::insertNoteAt(ScoreFrame& frame, const UPoint& where)
     Score* score = frame.getScore();
     if (!staff || !score)
         return false;
-    const int32_t tick = tickAt(*staff, where);
+    const int32_t tick = tickAt(frame, *staff, where);
     if (tick == kScoreNoTime)
         return false;
     if (!(modifiers() & UKeyCode::kShift))
@@ -306,8 +333,8 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     if (modifiers() & UKeyCode::kShift)
         (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
     const UPoint to(from.x + dx, from.y + dy);
-    const int32_t fromTick = tickAt(*staff, from);
-    const int32_t toTick = tickAt(*staff, to);
+    const int32_t fromTick = tickAt(*frame, *staff, from);
+    const int32_t toTick = tickAt(*frame, *staff, to);
     const int32_t ticks = fromTick == kScoreNoTime || toTick == kScoreNoTime ? 0 : toTick - fromTick;
     ScEventRef* ref = grabbed->getEventRef();
     const int32_t pitch = ref ? ref->getPitch() : -1;
@@ -318,11 +345,12 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
 bool ScoreEditTools::erase(UScoreView& view, const UPoint& where)
 {
     ScoreFrame* frame = view.getScoreFrame();
-    Score* score = frame ? frame->getScore() : nullptr;
     UController* controller = UController::getController();
-    if (!score)
+    if (!frame || !frame->getScore())
         return false;
-    // Every note the held eraser passes over joins the selection, which goes at the release.
+    // The notes the held eraser passes over go at the release, one undo step; notes selected
+    // before and not touched stay.
+    std::vector<El*> erased;
     UPoint mouse = where;
     for (bool first = true; first || buttonDown(); first = false) {
         if (!first) {
@@ -330,12 +358,10 @@ bool ScoreEditTools::erase(UScoreView& view, const UPoint& where)
                 continue;
             view.getMousePosition(mouse);
         }
-        if (El* note = view.noteAt(mouse); note && !note->isSelected()) {
-            score->setSelected(note, note->getStaff(), true);
-            view.invalidate(view.getBounds());
-        }
+        if (El* note = view.noteAt(mouse); note && std::find(erased.begin(), erased.end(), note) == erased.end())
+            erased.push_back(note);
     }
-    return deleteSelection(*frame);
+    return deleteNotes(*frame, erased);
 }
 
 bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
@@ -358,7 +384,7 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     const bool shift = (keys & UKeyCode::kShift) != 0;
     if (!hit && !shift) {
         score->deselectAll(false);
-        view.invalidate(view.getBounds());
+        selectionShown(view);
     }
     switch (tool) {
     case kSelect:
@@ -396,13 +422,13 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         if (!shift)
             score->deselectAll(false);
         score->setSelected(hit, hit->getStaff(), true);
-        view.invalidate(view.getBounds());
+        selectionShown(view);
         view.noteClicked(hit);
     }
     const bool moved = buttonDown() && dragSelection(view, hit, where);
     if (!moved && wasSelected && shift) {
         score->setSelected(hit, hit->getStaff(), false);
-        view.invalidate(view.getBounds());
+        selectionShown(view);
     }
     return true;
 }

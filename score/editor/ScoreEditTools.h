@@ -4,6 +4,7 @@
 // step of the frame's command sink.
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/draw/UGeometry.h"
 
@@ -13,6 +14,7 @@ class El;
 class Note;
 class ScoreFrame;
 class UScoreView;
+class UView;
 class Voice;
 
 class ScoreEditTools {
@@ -37,6 +39,9 @@ public:
     // The id of the tool class named; kUnknown for a name no tool has.
     static int16_t toolIdForName(const char* className);
     static const char* toolName(int16_t id);
+    // The tools as key commands ("Tool" and the class name, no key of their own), so that a
+    // user can give each a key.
+    static void registerToolCommands();
 
     // The undo steps' names.
     static constexpr const char* kDeleteEvent = "Delete Event";
@@ -53,6 +58,8 @@ public:
 
     // The selected notes' events removed ("Delete Event"); false when none is selected.
     static bool deleteSelection(ScoreFrame& frame);
+    // The notes' events removed ("Delete Event"); false when none has an event.
+    static bool deleteNotes(ScoreFrame& frame, const std::vector<El*>& notes);
     // The selected notes moved by ticks and staff steps (pitch), one undo step named as
     // given; false when nothing moved.
     static bool moveSelection(ScoreFrame& frame, int32_t ticks, int32_t steps, const char* name);
@@ -71,8 +78,10 @@ public:
     // The staff under a point of the view (device pixels); none outside the staves.
     static Voice* staffAt(ScoreFrame& frame, const UPoint& where);
     // The tick (snapped to the grid) and pitch under a point of the staff.
-    static int32_t tickAt(Voice& staff, const UPoint& where);
+    static int32_t tickAt(ScoreFrame& frame, Voice& staff, const UPoint& where);
     static int32_t pitchAtPoint(Voice& staff, const UPoint& where, int32_t tick);
+    // The view shows a changed selection, and the menus' items are enabled by it.
+    static void selectionShown(UView& view);
     // The length of a note inserted by a click, in ticks.
     static int32_t insertLength(ScoreFrame& frame);
 

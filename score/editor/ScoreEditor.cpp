@@ -32,6 +32,7 @@
 #include "model/MRoot.h"
 #include "transport/values/TTimeValue.h"
 #include "model/commands/MCommand.h"
+#include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
@@ -839,6 +840,7 @@ const GKeyTableEntry kInsertLengthKeys[] = {
 bool MScoreEditorConstructor::startup()
 {
     GCommandManager::instance().registerKeyTable(kInsertLengthKeys, int32_t(std::size(kInsertLengthKeys)));
+    ScoreEditTools::registerToolCommands();
     auto* constructor = new MScoreEditorConstructor();
     MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
     // Window layouts store and reopen score windows through the factory.

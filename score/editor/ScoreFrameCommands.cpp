@@ -115,7 +115,7 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
                 return 1;
             const bool any = selectAllNotes(*score);
             if (view)
-                view->invalidate(view->getBounds());
+                ScoreEditTools::selectionShown(*view);
             return any ? 1 : 0;
         }
         if (std::strcmp(name, "Open/Close Editor") == 0) {
