@@ -15,6 +15,7 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
@@ -95,6 +96,25 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         if (!query)
             frame.setToolByName(name);
         return 1;
+    }
+    if (category.compare("Score Functions") == 0) {
+        if (std::strstr(name, "to voice")) {
+            // "1 to voice" is the first voice.
+            const int16_t voice = int16_t(name[0] - '1');
+            if (!ScoreVoiceCommands::canMoveToVoice(frame, voice))
+                return 0;
+            if (!query)
+                ScoreVoiceCommands::moveToVoice(frame, voice);
+            return 1;
+        }
+        if (std::strcmp(name, "flip") == 0) {
+            if (!ScoreVoiceCommands::anySelected(frame))
+                return 0;
+            if (!query)
+                ScoreVoiceCommands::flipStems(frame);
+            return 1;
+        }
+        return 0;
     }
     if (category.compare("MIDI") == 0) {
         // The MIDI commands insert and change lengths by the window's snap.

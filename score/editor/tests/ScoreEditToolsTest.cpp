@@ -3,13 +3,17 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScoreVoiceCommands.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "midi/data/MMidiEvent.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/StaffSettings.h"
 #include "score/elements/Note.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "transport/TTempoMap.h"
@@ -253,6 +257,83 @@ TEST_F(ScoreEditToolsTest, TheEditCommandsAnswerBySelectionAndMoveToCursorGoesTo
     EXPECT_FALSE(shown().handleMessage(&other));
     FMessage bare(kActionPerform);
     EXPECT_FALSE(shown().handleMessage(&bare)) << "no action";
+}
+
+// The forced stem a note's display record holds: 1 up, 0 down, -1 none.
+int32_t forcedStem(MEvent* event, MContext* context)
+{
+    const ScNoteAttribView view(ScEventRef(event, context));
+    if (view.fields.flags[ScoreVoiceCommands::kStemUpFlag])
+        return 1;
+    return view.fields.flags[ScoreVoiceCommands::kStemDownFlag] ? 0 : -1;
+}
+
+TEST_F(ScoreEditToolsTest, FlipStemsForcesEveryNoteOfASelectedChordTheOtherWayAsOneStep)
+{
+    // A low chord (stem up) and a high note (stem down); a third chord is left unselected.
+    MEvent* low = addNote(part, 0, 480, 60);
+    MEvent* lowTop = addNote(part, 0, 480, 64);
+    MEvent* high = addNote(part, 480, 480, 84);
+    MEvent* other = addNote(part, 960, 480, 62);
+    MContext* context = contextOf(track, part);
+    // Nothing selected: nothing changes.
+    const int32_t steps = history().countUndoActions();
+    EXPECT_FALSE(ScoreVoiceCommands::flipStems(shown()));
+    EXPECT_EQ(history().countUndoActions(), steps);
+    select(noteAt(0));
+    select(noteAt(480));
+    ASSERT_TRUE(ScoreVoiceCommands::flipStems(shown()));
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(lastStep(), ScoreVoiceCommands::kFlipStems);
+    for (MEvent* e : {low, lowTop})
+        EXPECT_EQ(forcedStem(e, context), 0) << "both notes of the chord whose stem was up";
+    EXPECT_EQ(forcedStem(high, context), 1);
+    EXPECT_EQ(forcedStem(other, context), -1);
+    history().undo();
+    for (MEvent* e : {low, lowTop, high})
+        EXPECT_EQ(forcedStem(e, context), -1);
+}
+
+TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhereTheStaffIsPolyphonic)
+{
+    MEvent* first = addNote(part, 0, 480, 60);
+    MEvent* second = addNote(part, 480, 480, 62);
+    auto* firstNote = static_cast<MMidiNote*>(first);
+    auto* secondNote = static_cast<MMidiNote*>(second);
+    firstNote->setChannel(0);
+    secondNote->setChannel(1);
+    Score* score = shown().getScore();
+    // Single-voice staff: nothing to move.
+    select(noteAt(0));
+    EXPECT_FALSE(ScoreVoiceCommands::moveToVoice(shown(), 1));
+    Polyphonic voices;
+    for (auto& v : voices.voices)
+        v = {};
+    voices.voices[0].channel = 0;
+    voices.voices[1].channel = 1;
+    voices.on = 1;
+    MSetStaffParam* set = ScoreStaffAccess(score->context, 0).setPolyphonic(voices);
+    ASSERT_NE(set, nullptr);
+    set->execute();
+    set->release();
+    score->currentStaff = noteAt(0)->getStaff();
+    const int32_t steps = history().countUndoActions();
+    // A voice without a channel, one out of range and the voice the note is in already
+    // change nothing; the query follows.
+    for (int16_t v : {2, 7, 8, -1, 0})
+        EXPECT_FALSE(ScoreVoiceCommands::moveToVoice(shown(), v)) << v;
+    EXPECT_EQ(history().countUndoActions(), steps);
+    EXPECT_FALSE(ScoreVoiceCommands::canMoveToVoice(shown(), 2));
+    EXPECT_TRUE(ScoreVoiceCommands::canMoveToVoice(shown(), 1));
+    EXPECT_EQ(send(kActionQuery, "Score Functions", "2 to voice"), 1) << "a substring of the name";
+    EXPECT_EQ(send(kActionQuery, "Score Functions", "3 to voice"), 0);
+    EXPECT_EQ(send(kActionPerform, "Score Functions", "2 to voice"), 1);
+    EXPECT_EQ(firstNote->getChannel(), 1);
+    EXPECT_EQ(secondNote->getChannel(), 1) << "not selected";
+    EXPECT_EQ(lastStep(), ScoreVoiceCommands::kMoveToVoice);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    history().undo();
+    EXPECT_EQ(firstNote->getChannel(), 0);
 }
 
 } // namespace LUMETRA_UNIT
