@@ -287,6 +287,9 @@ UMenuBar* PApplication::createMenuBar()
         cmd(scores, "Scores", "staff set", "Staff Settings...");
         cmd(scores, "Scores", "set font", "Font Settings...");
         cmd(scores, "Score Functions", "flip", "Flip Stems");
+        for (const char* voice : {"1", "2", "3", "4"})
+            cmd(scores, "Score Functions", (std::string(voice) + " to voice").c_str(),
+                ("Move to Voice " + std::string(voice)).c_str());
         // The score window's own items, shown only while a score window is in front.
         const int32_t windowItems = scores->countItems();
         sep(scores);

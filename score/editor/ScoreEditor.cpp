@@ -32,6 +32,7 @@
 #include "model/MRoot.h"
 #include "transport/values/TTimeValue.h"
 #include "model/commands/MCommand.h"
+#include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
@@ -380,6 +381,10 @@ bool ScStatusValues::handleMessage(FMessage* message)
         return true;
     }
     if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
+        // The shown score's commands come first (the tools among them: the window has no
+        // tool group of its own).
+        if (frame_ && frame_->handleMessage(message))
+            return true;
         if (const int32_t answer = answerAction(message)) {
             setMessageAnswer(message, answer);
             return answer > 0;
@@ -843,6 +848,7 @@ const GKeyTableEntry kInsertLengthKeys[] = {
 bool MScoreEditorConstructor::startup()
 {
     GCommandManager::instance().registerKeyTable(kInsertLengthKeys, int32_t(std::size(kInsertLengthKeys)));
+    ScoreEditTools::registerToolCommands();
     auto* constructor = new MScoreEditorConstructor();
     MMidiEditorContructor::registerEditor(constructor, kEditorName, false);
     // Window layouts store and reopen score windows through the factory.

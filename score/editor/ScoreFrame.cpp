@@ -746,9 +746,12 @@ void ScoreFrame::setTool(int16_t code)
     UView* window = view_ ? view_->getWindow() : nullptr;
     auto* group = dynamic_cast<GToolGroup*>(firstViewOf(window, "GToolGroup"));
     const ToolRow* row = toolRowByCode(code);
-    if (!group || !row)
+    if (!row)
         return;
+    // The tools are chosen by their commands too, while no tool bar shows them.
     ScStatusSet::global().tool = row->code;
+    if (!group)
+        return;
     if (group->hasTool(row->className)) {
         const GTool* shown = group->getTool(group->getSelectedIndex());
         if (shown && shown->isA(row->className))
@@ -762,10 +765,15 @@ void ScoreFrame::setTool(int16_t code)
         tool->release();
 }
 
-void ScoreFrame::setToolByName(const char* command)
+bool ScoreFrame::setToolByName(const char* name)
 {
-    if (const ToolRow* row = toolRowByCommand(command))
-        setTool(row->code);
+    const ToolRow* row = toolRowByCommand(name);
+    if (!row && name)
+        row = firstTool([name](const ToolRow& r) { return std::strcmp(r.className, name) == 0; });
+    if (!row)
+        return false;
+    setTool(row->code);
+    return true;
 }
 
 void ScoreFrame::toolChanged(const CmObject* tool)

@@ -16,6 +16,7 @@
 
 namespace lumetra {
 
+class FMessage;
 class MCommand;
 class MContext;
 class MEditContext;
@@ -142,14 +143,17 @@ public:
     // viewer gets a tool of the row's class, unless the group shows one already. Without a
     // window, a tool group or a row of that code (or command name) nothing changes.
     void setTool(int16_t code);
-    void setToolByName(const char* command);
+    // The tool by its command ("Tool 4") or its class name ("PNoteTool"): it becomes the current
+    // tool, and the viewer's with a tool group in the window; false for a name no tool has,
+    // which leaves the tool.
+    bool setToolByName(const char* name);
     // The viewer's tool changed: with a tool group in the window its row's code becomes the
     // current tool.
     void toolChanged(const CmObject* tool);
 
     // Moves every selected note by the ticks and pitch steps as one undo step, never before
     // its part's start nor out of the keys; false when nothing moved.
-    bool moveSelection(int32_t ticks, int32_t steps, const char* description);
+    bool moveSelection(int32_t ticks, int32_t steps, const char* description = "Move Event");
 
     // "Navigate" "Right"/"Left": the note after (or before) the selected one of the current
     // staff (the current staff's note at the cursor without one) becomes selected, alone
@@ -198,6 +202,11 @@ public:
     // The window's "Feedback" switch: the status set's "Layer" bit 16.
     static constexpr int8_t kFeedbackLayerBit = 16;
     bool playsNotesWhileEditing() const override;
+
+    // The window's commands: menu and key actions (2000 perform, 2001 query, the action as
+    // "Action") and the named notices of the score and the transport. The answer goes into
+    // the message; true when handled (or, for a query, enabled).
+    bool handleMessage(FMessage* message) override;
 
 private:
     friend class ScoreFrameUpdates;

@@ -10,6 +10,7 @@
 #include "score/editor/ScoreEditorRegistration.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
+#include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "model/MContext.h"
@@ -140,59 +141,15 @@ bool UScoreView::onMouseDown(const UPoint& where)
     // Page mode: a bar line inside a line is dragged.
     if (dragBarLine(*this, *score, where))
         return true;
-    El* note = noteAt(where);
-    UController* controller = UController::getController();
-    const bool extend = controller && (controller->getModifiers() & UKeyCode::kShift);
-    if (!extend) {
-        score->deselectAll(false);
-        invalidate(getBounds());
-    }
-    if (note) {
-        score->setSelected(note, note->getStaff(), extend ? !note->isSelected() : true);
-        invalidate(getBounds());
-        if (note->isSelected() && frame_->playsNotesWhileEditing())
-            auditionNote(note, this);
-    }
+    // The current tool's click: select and drag, erase, insert, glue, scissor.
+    ScoreEditTools::click(*this, where);
     return true;
 }
 
-int32_t UScoreView::deleteSelection(ScoreFrame& frame, GAction*, bool query)
+void UScoreView::noteClicked(El* note)
 {
-    Score* score = frame.getScore();
-    if (query || !score)
-        return 1;
-    // Each selected event goes once (a note shown on two staves is one event); the commands
-    // become one undo step at the next idle pass, which also makes the score anew.
-    std::vector<El*> selected;
-    std::vector<const MEvent*> events;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            ScEventRef* ref = e->isSelected() && !(e->flags & El::kDeleted) && e->hasEvent() ? e->getEventRef() : nullptr;
-            const MEvent* event = ref ? ref->getEvent() : nullptr;
-            if (event && std::find(events.begin(), events.end(), event) == events.end()) {
-                events.push_back(event);
-                selected.push_back(e);
-            }
-        }
-    for (El* e : selected)
-        e->deleteEvent(*score);
-    if (UScoreView* view = frame.getView())
-        view->invalidate(view->getBounds());
-    return 1;
-}
-
-int32_t UScoreView::selectAll(ScoreFrame& frame, GAction*, bool query)
-{
-    Score* score = frame.getScore();
-    if (query || !score)
-        return 1;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (e->hasEvent() && !e->isHidden() && !e->isSelected())
-                score->setSelected(e, staff, true, true, false);
-    if (UScoreView* view = frame.getView())
-        view->invalidate(view->getBounds());
-    return 1;
+    if (note && note->isSelected() && frame_ && frame_->playsNotesWhileEditing())
+        auditionNote(note, this);
 }
 
 bool UScoreView::onIdle()

@@ -26,9 +26,11 @@ public:
     ScStatusValues* getStatusValues() const { return status_; }
 
     void draw(const URect& update) override;
-    // A click on a note selects it alone (with Shift it joins the selection); a click beside
-    // the notes clears the selection. In page mode a press on a bar line drags it.
+    // A press is the current tool's click (ScoreEditTools); in page mode a press on a bar
+    // line drags it.
     bool onMouseDown(const UPoint& where) override;
+    // A note a click selected sounds while the window's feedback switch is on.
+    void noteClicked(El* note);
     // The note whose head lies under the point (view pixels); none.
     El* noteAt(const UPoint& where) const;
     // A note's head on the view, in view pixels; empty for an element of no staff.
@@ -36,12 +38,6 @@ public:
     bool onIdle() override;
     // A secondary click's context menu gets the frame's zoom and ruler items.
     bool handleMessage(FMessage* message) override;
-    // The "Edit" operations that the frame's command table calls with the action and whether
-    // it only asks if the operation is enabled. "Delete": the events of the selected elements
-    // go as one undo step; "Select All": every element of an event that is not hidden becomes
-    // selected. Both are always enabled and answer 1.
-    static int32_t deleteSelection(ScoreFrame& frame, GAction* action, bool query);
-    static int32_t selectAll(ScoreFrame& frame, GAction* action, bool query);
 
     // The frame made the score anew: the view takes its size and is redrawn whole.
     void scoreRebuilt();

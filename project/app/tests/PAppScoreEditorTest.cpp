@@ -314,7 +314,9 @@ TEST_F(ScoreEditorInTheProgram, PageModeRulersAndFiltersComeFromTheScoresMenuWhi
     ScoreEditController* unit = nullptr;
     UScoreView* editView = nullptr;
     UScoreView* pageView = nullptr;
-    const std::vector<std::string> landed = {"Open Scores", "Staff Settings...", "Font Settings...", "Flip Stems"};
+    const std::vector<std::string> landed = {"Open Scores",     "Staff Settings...", "Font Settings...",
+                                             "Flip Stems",      "Move to Voice 1",   "Move to Voice 2",
+                                             "Move to Voice 3", "Move to Voice 4"};
     runSteps(*application,
              {
                  [&] {

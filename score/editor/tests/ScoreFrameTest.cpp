@@ -17,6 +17,7 @@
 #include "foundation/settings/FDefaults.h"
 #include "transport/TTime.h"
 #include "foundation/messaging/FDependencies.h"
+#include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
@@ -1003,9 +1004,9 @@ TEST_F(ScoreFrameTest, AViewDrawingBeforeTheIdlePassDrawsTheScoreMadeAnew)
     view->release();
 }
 
-// The tools by command name and code; without a window's tool group choosing a tool changes
-// nothing, and the current tool is the status set's.
-TEST_F(ScoreFrameTest, ToolsAreFoundByCommandAndCodeAndNeedTheWindowsToolGroup)
+// The tools by command name, class name and code; the current tool is the status set's, and
+// choosing one needs no tool group in the window (the tools' commands choose them).
+TEST_F(ScoreFrameTest, ToolsAreFoundByCommandClassNameAndCode)
 {
     struct Case {
         const char* command;
@@ -1021,9 +1022,17 @@ TEST_F(ScoreFrameTest, ToolsAreFoundByCommandAndCodeAndNeedTheWindowsToolGroup)
     EXPECT_STREQ(ScoreFrame::toolRowByCode(7)->className, "PRestTool");
     ScStatusSet::global().tool = 5;
     EXPECT_EQ(shown().currentTool(), 5);
-    shown().setToolByName("Tool 4");
+    EXPECT_TRUE(shown().setToolByName("Tool 4"));
+    EXPECT_EQ(ScStatusSet::global().tool, 6);
+    EXPECT_FALSE(shown().setToolByName("Tool 12"));
+    EXPECT_FALSE(shown().setToolByName(nullptr));
+    EXPECT_EQ(shown().currentTool(), 6) << "an unknown name leaves the tool";
+    EXPECT_TRUE(shown().setToolByName("PGlueTool"));
+    EXPECT_EQ(shown().currentTool(), 5);
+    shown().setTool(9);
+    EXPECT_EQ(shown().currentTool(), 5) << "a code no row has";
     shown().setTool(0);
-    EXPECT_EQ(ScStatusSet::global().tool, 5) << "no window, no tool group";
+    EXPECT_EQ(shown().currentTool(), 0);
 }
 
 // "Select All" selects every note of the parts; "Delete" then takes them out of the parts as
@@ -1045,15 +1054,23 @@ TEST_F(ScoreFrameTest, SelectAllThenDeleteEmptiesThePartsAsOneUndoStep)
                 selected += e->getKind() == kElNote && e->isSelected() ? 1 : 0;
         return selected;
     };
+    // The frame's answer to an "Edit" action, asked or performed.
+    const auto edit = [&](uint32_t id, const char* name) {
+        GAction action("Edit", name);
+        FMessage message(id);
+        message.setObject("Action", &action, 0);
+        return frame.handleMessage(&message);
+    };
     ASSERT_EQ(notesInPart(), kBars);
-    EXPECT_EQ(UScoreView::selectAll(frame, nullptr, true), 1);
+    EXPECT_FALSE(edit(kActionQuery, "Delete")) << "nothing selected";
+    EXPECT_TRUE(edit(kActionQuery, "Select All"));
     EXPECT_EQ(selectedNotes(), 0) << "the query only asks";
-    EXPECT_EQ(UScoreView::selectAll(frame, nullptr, false), 1);
+    EXPECT_TRUE(edit(kActionPerform, "Select All"));
     EXPECT_EQ(selectedNotes(), kBars);
     const int32_t steps = history().countUndoActions();
-    EXPECT_EQ(UScoreView::deleteSelection(frame, nullptr, true), 1);
+    EXPECT_TRUE(edit(kActionQuery, "Delete"));
     EXPECT_EQ(notesInPart(), kBars) << "the query only asks";
-    EXPECT_EQ(UScoreView::deleteSelection(frame, nullptr, false), 1);
+    EXPECT_TRUE(edit(kActionPerform, "Delete"));
     frame.commitCommands();
     EXPECT_EQ(notesInPart(), 0);
     EXPECT_EQ(history().countUndoActions(), steps + 1);

@@ -1,0 +1,269 @@
+// Editing in the score window as a user does it: a drag moves a note, the eraser deletes one,
+// the note tool inserts one, Edit > Delete removes the selection, Edit > Select All and
+// Move to Cursor, each one undo step that Ctrl+Z takes back.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/ScoreEditorScenes.h"
+
+#include "framework/GActionProcessor.h"
+#include "framework/GCommandManager.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "score/editor/ScoreEditTools.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "transport/TGTransport.h"
+#include "transport/TTempoMap.h"
+#include "transport/TTime.h"
+#include "ui/windows/UKeyCode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using Notes = std::vector<std::tuple<int32_t, int32_t, int32_t>>; // start, length, pitch
+
+Notes notesOf(MMidiPartEvent* part)
+{
+    Notes out;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+        if (auto* n = dynamic_cast<MMidiNote*>(node->getEvent(i)))
+            out.emplace_back(int32_t(n->getStart()), int32_t(n->getLength()), n->getKey());
+    return out;
+}
+
+// The score note of the part's event that starts at the tick.
+Note* shownNote(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
+{
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr)
+                if (ref->getContext() && ref->getContext()->getEvent() == part && ref->getStartTicks() == start)
+                    return static_cast<Note*>(e);
+    return nullptr;
+}
+
+// The centre of a note's head on the screen.
+UPoint headOnScreen(UScoreView* view, Note* note)
+{
+    const URect head = UScoreView::noteRect(note);
+    UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+    EXPECT_EQ(view->noteAt(at), note);
+    view->localToGlobal(at);
+    return at;
+}
+
+// Staff steps in view pixels.
+int32_t stepPixels(Note* note)
+{
+    Voice* staff = note->getStaff();
+    return staff->staffToDeviceY(staff->stepHeight) - staff->staffToDeviceY(0);
+}
+
+class ScoreEditingInTheProgram : public AppTest {
+protected:
+    // The tool keys: Shift+Option+Command and a letter choose a tool of the window.
+    static constexpr uint8_t kToolKeys = ui::kShift | ui::kOption | ui::kCommand;
+    void assignToolKeys()
+    {
+        GCommandManager& commands = GCommandManager::instance();
+        for (auto [tool, letter] : {std::pair{"GSelectTool", 's'}, std::pair{"PEraseTool", 'e'}, std::pair{"PNoteTool", 'n'}})
+            EXPECT_FALSE(commands.assignKey("Tool", tool, UKeyCode(letter, 0, kToolKeys))) << tool;
+    }
+    std::vector<AppStep> afterOpening(PApplication& application, std::vector<MMidiPartEvent*>& parts,
+                                      ScoreFrame*& frame, std::vector<AppStep> then)
+    {
+        std::vector<AppStep> steps = {
+            [&] {
+                parts = threeTrackParts(activeProjectOf(application));
+                return scriptSelectThreeParts(host, activeProjectOf(application));
+            },
+            [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+            [&] {
+                const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                if (!scriptPlayed(host) || windows.empty())
+                    return false;
+                frame = windows.front().unit->getScoreView()->getScoreFrame();
+                return frame->getScore() && shownNote(frame, parts.front(), 0);
+            },
+        };
+        steps.insert(steps.end(), then.begin(), then.end());
+        return steps;
+    }
+    std::string lastStep(ScoreFrame* frame)
+    {
+        GActionProcessorBase* history = frame->currentRoot()->getActionProcessor();
+        GAction* action = history ? history->getUndoAction() : nullptr;
+        return action && action->getDescription().text() ? action->getDescription().text() : "";
+    }
+};
+
+// The first melody note dragged two steps up is an E; Ctrl+Z makes it a C again. The eraser
+// takes a bass note; the note tool adds a G over the melody's third note (the grid's length),
+// which Edit > Delete removes and Ctrl+Z brings back.
+TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInsertsAndCtrlZUndoesEach)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    Notes melody, bass;
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            melody = notesOf(parts[0]);
+            bass = notesOf(parts[2]);
+            EXPECT_EQ(std::get<2>(melody.front()), 72);
+            Note* note = shownNote(frame, parts[0], 0);
+            const UPoint from = headOnScreen(frame->getView(), note);
+            const int32_t up = 2 * stepPixels(note);
+            EXPECT_GT(up, 0);
+            host.drag(raster::pt(from.x, from.y), raster::pt(from.x, from.y - up), 4, 200).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[0]) == melody)
+                return false;
+            Notes moved = melody;
+            std::get<2>(moved.front()) = 76;
+            EXPECT_EQ(notesOf(parts[0]), moved);
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kMoveEvent);
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[0]) != melody)
+                return false;
+            assignToolKeys();
+            host.key(keyOf('e'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kErase)
+                return false;
+            Note* low = shownNote(frame, parts[2], 960);
+            EXPECT_NE(low, nullptr);
+            if (low) {
+                const UPoint at = headOnScreen(frame->getView(), low);
+                host.click(raster::pt(at.x, at.y)).hold(300);
+            }
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[2]) == bass)
+                return false;
+            Notes erased = bass;
+            erased.erase(erased.begin() + 1);
+            EXPECT_EQ(notesOf(parts[2]), erased);
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kDeleteEvent);
+            EXPECT_EQ(notesOf(parts[0]), melody) << "only the clicked note";
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            host.key(keyOf('n'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[2]) != bass || frame->currentTool() != ScoreEditTools::kNote)
+                return false;
+            // Two steps over the third note's head: G5 at its tick.
+            Note* third = shownNote(frame, parts[0], 960);
+            const UPoint head = headOnScreen(frame->getView(), third);
+            host.click(raster::pt(head.x, head.y - 2 * stepPixels(third))).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[0]).size() == melody.size())
+                return false;
+            Notes inserted = melody;
+            inserted.insert(inserted.begin() + 3, {960, ScoreFrame::getQuantizeTicks(), 79});
+            EXPECT_EQ(notesOf(parts[0]), inserted);
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kInsertNote);
+            // Once redrawn, the new G stands selected over the third note.
+            if (frame->rebuildPending() || frame->updatePending())
+                return false;
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            EXPECT_FALSE(windows.empty());
+            if (!windows.empty()) {
+                const raster::PixelMap& desktop = host.server().composite();
+                expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                             "score-editor-inserted-note");
+            }
+            return host.scriptMenuChoice({"Edit", "Delete"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[0]).size() != melody.size())
+                return false;
+            EXPECT_EQ(notesOf(parts[0]), melody);
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kDeleteEvent);
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] { return scriptPlayed(host) && notesOf(parts[0]).size() == melody.size() + 1; },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(notesOf(parts[2]), bass);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Edit > Select > All selects every note of the window; Edit > Move To > Move to Cursor moves
+// them so that the first starts at the transport's position (bar 3), the others keeping their
+// distance.
+TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTransportPosition)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    Notes melody;
+    double cursor = 0.0;
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            melody = notesOf(parts[0]);
+            TTempoMap* tempo = frame->currentRoot()->getTempoMap();
+            cursor = tempo->ticksToSeconds(3840.0);
+            TGTransport::instance().locate(TTime(gSecondsDomain, cursor));
+            TGTransport::instance().processCommands(); // not waiting for the timer's next tick
+            return host.scriptMenuChoice({"Edit", "Select", "All"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || !shownNote(frame, parts[0], 0)->isSelected() ||
+                std::abs(TGTransport::instance().getPositionSeconds() - cursor) > 1e-9)
+                return false;
+            return host.scriptMenuChoice({"Edit", "Move To", "Move to Cursor"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[0]) == melody)
+                return false;
+            Notes moved = melody;
+            for (auto& n : moved)
+                std::get<0>(n) += 3840;
+            EXPECT_EQ(notesOf(parts[0]), moved);
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+} // namespace LUMETRA_UNIT
+} // namespace
+} // namespace lumetra::testing

@@ -1,0 +1,383 @@
+#include "score/editor/ScoreEditTools.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "framework/GCommandManager.h"
+#include "midi/data/MMidiCommands.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "model/MContext.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
+#include "model/commands/MMoveCommand.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/TickMapping.h"
+#include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
+#include "ui/windows/UController.h"
+
+namespace lumetra {
+
+namespace {
+
+uint32_t modifiers()
+{
+    UController* controller = UController::getController();
+    return controller ? controller->getModifiers() : 0;
+}
+
+bool buttonDown()
+{
+    UController* controller = UController::getController();
+    return controller && controller->stillDown();
+}
+
+// Every note of the score, in staff order.
+template <typename F> void forEachNote(Score& score, F f)
+{
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && !e->isHidden())
+                f(static_cast<Note*>(e), staff);
+}
+
+// The MIDI note a score note shows (for a later part of a split event, its event too).
+MMidiNote* midiNoteOf(const Note& note)
+{
+    return note.eventRef ? dynamic_cast<MMidiNote*>(note.eventRef->getEvent()) : nullptr;
+}
+
+MDataNode* nodeOf(const Note& note)
+{
+    return note.eventRef && note.eventRef->getContext() ? note.eventRef->getContext()->getNode() : nullptr;
+}
+
+// The range a glue or cut changes, widened on both sides, to the frame's update engine.
+void postNoteRange(ScoreFrame& frame, Voice* staff, int32_t from, int32_t to)
+{
+    ScMask update;
+    update.kind = ScMask::kEventsChanged;
+    update.score = frame.getScore();
+    update.from = from - ScoreEditTools::kUpdateMargin;
+    update.to = to + ScoreEditTools::kUpdateMargin;
+    int32_t number = 0;
+    for (Voice* s = frame.getScore()->firstStaff; s; s = s->nextStaff, ++number)
+        if (s == staff)
+            update.setStaff(number);
+    frame.postUpdate(update);
+}
+
+} // namespace
+
+void ScoreEditTools::selectionShown(UView& view)
+{
+    view.invalidate(view.getBounds());
+    // The Edit menu's items follow the selection.
+    if (UController* controller = UController::getController())
+        controller->invalidateMenus(nullptr);
+}
+
+int16_t ScoreEditTools::toolIdForName(const char* className)
+{
+    if (!className)
+        return kUnknown;
+    for (int32_t i = 0; i < ScoreFrame::kToolRows; ++i)
+        if (std::strcmp(ScoreFrame::toolRows()[i].className, className) == 0)
+            return ScoreFrame::toolRows()[i].code;
+    return kUnknown;
+}
+
+void ScoreEditTools::registerToolCommands()
+{
+    std::vector<GKeyTableEntry> table;
+    for (int32_t i = 0; i < ScoreFrame::kToolRows; ++i)
+        table.push_back({"Tool", ScoreFrame::toolRows()[i].className, UKeyCode()});
+    GCommandManager::instance().registerKeyTable(table.data(), int32_t(table.size()));
+}
+
+const char* ScoreEditTools::toolName(int16_t id)
+{
+    const ScoreFrame::ToolRow* row = ScoreFrame::toolRowByCode(id);
+    return row ? row->className : nullptr;
+}
+
+Voice* ScoreEditTools::staffAt(ScoreFrame& frame, const UPoint& where)
+{
+    Score* score = frame.getScore();
+    Voice* staff = score ? score->staffAtY(where.y) : nullptr;
+    return staff && staff->isVisible() ? staff : nullptr;
+}
+
+int32_t ScoreEditTools::tickAt(ScoreFrame& frame, Voice& staff, const UPoint& where)
+{
+    const int32_t tick = mapXToTick(ScoreRef(&staff), staff.deviceToStaffX(where.x), &staff);
+    if (tick == kScoreNoTime)
+        return tick;
+    const int32_t inside = std::clamp(tick, staff.time, std::max(staff.time, staff.end - 1));
+    return std::clamp(frame.snapPosition(inside), staff.time, std::max(staff.time, staff.end - 1));
+}
+
+int32_t ScoreEditTools::pitchAtPoint(Voice& staff, const UPoint& where, int32_t tick)
+{
+    return pitchAt(&staff, int16_t(std::clamp(where.y, -32768, 32767)), tick, int16_t(modifiers()));
+}
+
+int32_t ScoreEditTools::insertLength(ScoreFrame& frame)
+{
+    ScStatusValues* status = frame.getView() ? frame.getView()->getStatusValues() : nullptr;
+    const int32_t setting = status ? status->getInsertLengthValue()->getValue() : 0;
+    const double length = setting != 0 ? PMidiLengthSnap::getSnapLength(setting) : ScoreFrame::getQuantizeTicks();
+    return std::max<int32_t>(1, int32_t(length));
+}
+
+bool ScoreEditTools::deleteSelection(ScoreFrame& frame)
+{
+    Score* score = frame.getScore();
+    if (!score)
+        return false;
+    std::vector<El*> selected;
+    forEachNote(*score, [&](Note* note, Voice*) {
+        if (note->isSelected())
+            selected.push_back(note);
+    });
+    return deleteNotes(frame, selected);
+}
+
+bool ScoreEditTools::deleteNotes(ScoreFrame& frame, const std::vector<El*>& notes)
+{
+    auto* macro = new MMacroCommand();
+    int32_t removed = 0;
+    std::set<const MEvent*> seen;
+    for (El* note : notes) {
+        ScEventRef* ref = note->getEventRef();
+        if (!ref || !ref->getEvent() || !seen.insert(ref->getEvent()).second)
+            continue;
+        if (MRemoveCommand* remove = ref->makeRemoveCommand()) {
+            macro->addCommand(remove);
+            ++removed;
+        }
+    }
+    if (removed == 0) {
+        macro->release();
+        return false;
+    }
+    frame.addCommand(macro, kDeleteEvent);
+    return frame.commitCommands();
+}
+
+bool ScoreEditTools::glueNote(ScoreFrame& frame, Note& note)
+{
+    Voice* staff = note.getStaff();
+    ScEventRef* ref = note.getEventRef();
+    MMidiNote* event = midiNoteOf(note);
+    if (!staff || !ref || !event)
+        return false;
+    // The next note of the same pitch that starts an event of its own.
+    Note* next = nullptr;
+    for (El* e = note.next; e && !e->isListEnd() && !next; e = e->next)
+        if (e->getKind() == kElNote && !isContinuationNote(e) && !e->isHidden()) {
+            auto* candidate = static_cast<Note*>(e);
+            MMidiNote* other = midiNoteOf(*candidate);
+            if (other && other != event && other->getKey() == event->getKey() &&
+                candidate->eventRef->getStartTicks() > ref->getStartTicks())
+                next = candidate;
+        }
+    if (!next)
+        return false;
+    const int32_t start = ref->getStartTicks();
+    const int32_t length = next->eventRef->getEndTicks() - start;
+    MRemoveCommand* remove = next->eventRef->makeRemoveCommand();
+    MCommand* size = ref->makeSizeCommand(length);
+    if (!remove || !size) {
+        if (remove)
+            remove->release();
+        if (size)
+            size->release();
+        return false;
+    }
+    frame.addCommand(remove, kDeleteEvent);
+    frame.addCommand(size, kGlueNote);
+    postNoteRange(frame, staff, start, start + length);
+    return frame.commitCommands();
+}
+
+bool ScoreEditTools::cutNote(ScoreFrame& frame, Note& note)
+{
+    Voice* staff = note.getStaff();
+    MMidiNote* event = midiNoteOf(note);
+    if (!staff || !note.isContinuation() || !event || !nodeOf(note))
+        return false;
+    const int32_t s = note.eventRef->getStartTicks();
+    const int32_t e = note.eventRef->getEndTicks();
+    const int32_t t = note.time;
+    if (t - s < 1 || e - t < 1)
+        return false;
+    MCommand* size = note.eventRef->makeSizeCommand(t - s);
+    if (!size)
+        return false;
+    postNoteRange(frame, staff, s, e);
+    // The later part becomes a note of its own with the event's velocity and channel.
+    const ScEventRef inserted = Note::insertNoteEvent(*staff, &note, t, e - t, event->getKey(), false);
+    if (!inserted.getEvent()) {
+        size->release();
+        frame.discardCommands();
+        return false;
+    }
+    if (auto* copy = dynamic_cast<MMidiNote*>(inserted.getEvent()))
+        copy->setSelected(false);
+    frame.addCommand(size, kScissorNote);
+    return frame.commitCommands();
+}
+
+bool ScoreEditTools::insertNoteAt(ScoreFrame& frame, const UPoint& where)
+{
+    Voice* staff = staffAt(frame, where);
+    Score* score = frame.getScore();
+    if (!staff || !score)
+        return false;
+    const int32_t tick = tickAt(frame, *staff, where);
+    if (tick == kScoreNoTime)
+        return false;
+    if (!(modifiers() & UKeyCode::kShift))
+        score->deselectAll(false);
+    score->setCurrentStaff(staff, false);
+    const ScEventRef ref =
+        Note::insertNoteEvent(*staff, nullptr, tick, insertLength(frame), pitchAtPoint(*staff, where, tick), false);
+    if (!ref.getEvent())
+        return false;
+    return frame.commitCommands();
+}
+
+bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& from)
+{
+    ScoreFrame* frame = view.getScoreFrame();
+    Voice* staff = grabbed ? grabbed->getStaff() : nullptr;
+    UController* controller = UController::getController();
+    if (!frame || !staff || !controller)
+        return false;
+    UPoint mouse = from;
+    while (controller->stillDown()) {
+        if (!controller->processUpdates())
+            continue;
+        view.getMousePosition(mouse);
+    }
+    view.getMousePosition(mouse);
+    if (mouse.x == from.x && mouse.y == from.y)
+        return false;
+    // The grabbed note's new place decides the move of every selected note: the snapped
+    // tick under the mouse against the one under the press, the line under the mouse
+    // against the note's pitch. Shift keeps the direction that moved more.
+    int32_t dx = mouse.x - from.x;
+    int32_t dy = mouse.y - from.y;
+    if (modifiers() & UKeyCode::kShift)
+        (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
+    const UPoint to(from.x + dx, from.y + dy);
+    const int32_t fromTick = tickAt(*frame, *staff, from);
+    const int32_t toTick = tickAt(*frame, *staff, to);
+    const int32_t ticks = fromTick == kScoreNoTime || toTick == kScoreNoTime ? 0 : toTick - fromTick;
+    ScEventRef* ref = grabbed->getEventRef();
+    const int32_t pitch = ref ? ref->getPitch() : -1;
+    const int32_t steps = dy == 0 || pitch < 0 ? 0 : pitchAtPoint(*staff, to, grabbed->time) - pitch;
+    return frame->moveSelection(ticks, steps, kMoveEvent);
+}
+
+bool ScoreEditTools::erase(UScoreView& view, const UPoint& where)
+{
+    ScoreFrame* frame = view.getScoreFrame();
+    UController* controller = UController::getController();
+    if (!frame || !frame->getScore())
+        return false;
+    // The notes the held eraser passes over go at the release, one undo step; notes selected
+    // before and not touched stay.
+    std::vector<El*> erased;
+    UPoint mouse = where;
+    for (bool first = true; first || buttonDown(); first = false) {
+        if (!first) {
+            if (!controller->processUpdates())
+                continue;
+            view.getMousePosition(mouse);
+        }
+        if (El* note = view.noteAt(mouse); note && std::find(erased.begin(), erased.end(), note) == erased.end())
+            erased.push_back(note);
+    }
+    return deleteNotes(*frame, erased);
+}
+
+bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
+{
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    if (!score)
+        return false;
+    const int16_t tool = frame->currentTool();
+    const uint32_t keys = modifiers();
+    if (tool == kNote || tool == kRest) {
+        if (tool == kNote && (keys & 0xF) == UKeyCode::kOption)
+            return false;
+        if (tool == kRest)
+            return false; // rests are not stored as events: nothing to insert
+        insertNoteAt(*frame, where);
+        return true;
+    }
+    El* hit = view.noteAt(where);
+    const bool shift = (keys & UKeyCode::kShift) != 0;
+    if (!hit && !shift) {
+        score->deselectAll(false);
+        selectionShown(view);
+    }
+    switch (tool) {
+    case kSelect:
+    case kSpacer:
+        break;
+    case kErase:
+        if (hit)
+            erase(view, where);
+        return true;
+    case kGlue:
+        if (hit)
+            glueNote(*frame, *static_cast<Note*>(hit));
+        return true;
+    case kSplit:
+        if (hit)
+            cutNote(*frame, *static_cast<Note*>(hit));
+        return true;
+    case kSpeaker:
+    case 9:
+    case 13:
+    case kLine:
+        return false;
+    default:
+        return true;
+    }
+    if (!hit) {
+        if (keys & UKeyCode::kOption)
+            insertNoteAt(*frame, where);
+        return true;
+    }
+    // A note not yet selected is selected (alone without Shift) and dragged while the button
+    // is held; a selected one is dragged, and a Shift+click that does not drag deselects it.
+    const bool wasSelected = hit->isSelected();
+    if (!wasSelected) {
+        if (!shift)
+            score->deselectAll(false);
+        score->setSelected(hit, hit->getStaff(), true);
+        selectionShown(view);
+        view.noteClicked(hit);
+    }
+    const bool moved = buttonDown() && dragSelection(view, hit, where);
+    if (!moved && wasSelected && shift) {
+        score->setSelected(hit, hit->getStaff(), false);
+        selectionShown(view);
+    }
+    return true;
+}
+
+} // namespace lumetra

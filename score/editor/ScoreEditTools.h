@@ -1,0 +1,90 @@
+#pragma once
+// What the score window's tools do to the shown score: a click of the current tool (select
+// and drag, erase, insert a note, glue, scissor) and the edits behind them, each one undo
+// step of the frame's command sink.
+
+#include <cstdint>
+#include <vector>
+
+#include "ui/draw/UGeometry.h"
+
+namespace lumetra {
+
+class El;
+class Note;
+class ScoreFrame;
+class UScoreView;
+class UView;
+class Voice;
+
+class ScoreEditTools {
+public:
+    // The tool ids a click dispatches on; the window's tools are named by their classes.
+    enum ToolId : int16_t {
+        kSelect = 0,
+        kSpacer = 1,
+        kErase = 2,
+        kSplit = 3,
+        kSpeaker = 4,
+        kGlue = 5,
+        kNote = 6,
+        kRest = 7,
+        kCut = 8,
+        kDisplayQuantize = 10,
+        kZoom = 11,
+        kText = 12,
+        kLine = 14,
+        kUnknown = -1,
+    };
+    // The id of the tool class named; kUnknown for a name no tool has.
+    static int16_t toolIdForName(const char* className);
+    static const char* toolName(int16_t id);
+    // The tools as key commands ("Tool" and the class name, no key of their own), so that a
+    // user can give each a key.
+    static void registerToolCommands();
+
+    // The undo steps' names.
+    static constexpr const char* kDeleteEvent = "Delete Event";
+    static constexpr const char* kMoveEvent = "Move Event";
+    static constexpr const char* kGlueNote = "Glue Note";
+    static constexpr const char* kScissorNote = "Scissor Note";
+    static constexpr const char* kInsertNote = "Insert Note";
+    // The range a glue or a cut redraws beyond the notes it changes, in ticks.
+    static constexpr int32_t kUpdateMargin = 480;
+
+    // A press in the view with the frame's current tool, the mouse followed until release.
+    // True when the click was the tools' (every id but those that do nothing).
+    static bool click(UScoreView& view, const UPoint& where);
+
+    // The selected notes' events removed ("Delete Event"); false when none is selected.
+    static bool deleteSelection(ScoreFrame& frame);
+    // The notes' events removed ("Delete Event"); false when none has an event.
+    static bool deleteNotes(ScoreFrame& frame, const std::vector<El*>& notes);
+    // The note and the next note of its pitch on its staff become one note from this note's
+    // start to the next one's end ("Delete Event" and "Glue Note"); false without a partner.
+    static bool glueNote(ScoreFrame& frame, Note& note);
+    // A later part of a note split at a bar line becomes a note of its own: the event ends
+    // where the part starts ("Scissor Note") and a note of the same pitch fills the rest
+    // ("Insert Note"). False for a note that is no such part.
+    static bool cutNote(ScoreFrame& frame, Note& note);
+    // A note of the status values' insert length (the grid quantize without one) at the
+    // point of the view (device pixels), on the staff under it, at the snapped tick and the
+    // pitch of the line under it. False when no part of the staff's track holds the tick.
+    static bool insertNoteAt(ScoreFrame& frame, const UPoint& where);
+
+    // The staff under a point of the view (device pixels); none outside the staves.
+    static Voice* staffAt(ScoreFrame& frame, const UPoint& where);
+    // The tick (snapped to the grid) and pitch under a point of the staff.
+    static int32_t tickAt(ScoreFrame& frame, Voice& staff, const UPoint& where);
+    static int32_t pitchAtPoint(Voice& staff, const UPoint& where, int32_t tick);
+    // The view shows a changed selection, and the menus' items are enabled by it.
+    static void selectionShown(UView& view);
+    // The length of a note inserted by a click, in ticks.
+    static int32_t insertLength(ScoreFrame& frame);
+
+private:
+    static bool dragSelection(UScoreView& view, El* grabbed, const UPoint& from);
+    static bool erase(UScoreView& view, const UPoint& where);
+};
+
+} // namespace lumetra

@@ -1,0 +1,208 @@
+// The command table of a score view: the menu and key commands the frame performs and
+// answers for, and the named notices it follows.
+#include "score/editor/ScoreFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "framework/GAction.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "score/editor/ScoreEditTools.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScoreVoiceCommands.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "model/MRoot.h"
+#include "transport/TGTransport.h"
+#include "transport/TTempoMap.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UWindow.h"
+
+namespace lumetra {
+
+namespace {
+
+// The earliest start (score ticks) of a selected note with an event; false without one.
+bool firstSelectedNoteStart(Score& score, int32_t& start)
+{
+    bool found = false;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && e->isSelected() && e->getEventRef() && e->getEventRef()->getEvent()) {
+                const int32_t at = e->getEventRef()->getStartTicks();
+                start = found ? std::min(start, at) : at;
+                found = true;
+            }
+    return found;
+}
+
+bool anySelected(Score& score)
+{
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        if (staff->selectedCount > 0)
+            return true;
+    return false;
+}
+
+// Every visible note becomes selected; false when there is none.
+bool selectAllNotes(Score& score)
+{
+    bool any = false;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && !e->isHidden()) {
+                score.setSelected(e, staff, true);
+                any = true;
+            }
+    return any;
+}
+
+} // namespace
+
+int16_t ScoreFrameCommands::textSizeFromName(const char* name)
+{
+    float size = 0.0f;
+    if (!name || std::sscanf(name, "%f", &size) != 1 || !(size == size))
+        size = 0.0f;
+    const double truncated = std::clamp(double(size), double(kMinTextSize), double(kMaxTextSize));
+    return int16_t(truncated);
+}
+
+int16_t ScoreFrameCommands::textStyleFromName(const char* name)
+{
+    long style = 0;
+    if (!name || std::sscanf(name, "%ld", &style) != 1)
+        style = 0;
+    return int16_t(style);
+}
+
+int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, bool query)
+{
+    Score* score = frame.getScore();
+    UScoreView* view = frame.getView();
+    ScStatusValues* status = view ? view->getStatusValues() : nullptr;
+    const CmStr& category = action.getCategory();
+    const char* name = action.getName().text() ? action.getName().text() : "";
+    if (category.compare("Tool") == 0) {
+        if (!query)
+            frame.setToolByName(name);
+        return 1;
+    }
+    if (category.compare("Score Functions") == 0) {
+        if (std::strstr(name, "to voice")) {
+            // "1 to voice" is the first voice.
+            const int16_t voice = int16_t(name[0] - '1');
+            if (!ScoreVoiceCommands::canMoveToVoice(frame, voice))
+                return 0;
+            if (!query)
+                ScoreVoiceCommands::moveToVoice(frame, voice);
+            return 1;
+        }
+        if (std::strcmp(name, "flip") == 0) {
+            if (!ScoreVoiceCommands::anySelected(frame))
+                return 0;
+            if (!query)
+                ScoreVoiceCommands::flipStems(frame);
+            return 1;
+        }
+        return 0;
+    }
+    if (category.compare("MIDI") == 0) {
+        // The MIDI commands insert and change lengths by the window's snap.
+        if (status)
+            action.setAttribute("Length Snap", status->getInsertLengthValue(), true);
+        return 0;
+    }
+    if (category.compare("Edit") == 0) {
+        if (std::strcmp(name, "Delete") == 0) {
+            if (!score || !anySelected(*score))
+                return 0;
+            return query || ScoreEditTools::deleteSelection(frame) ? 1 : 0;
+        }
+        if (std::strcmp(name, "Select All") == 0) {
+            if (!score)
+                return 0;
+            if (query)
+                return 1;
+            const bool any = selectAllNotes(*score);
+            if (view)
+                ScoreEditTools::selectionShown(*view);
+            return any ? 1 : 0;
+        }
+        if (std::strcmp(name, "Open/Close Editor") == 0) {
+            UWindow* window = view ? view->getWindow() : nullptr;
+            if (!query && window)
+                if (FMessenger* messenger = FMessenger::getMessenger())
+                    messenger->post(window, new FMessage("closeWindow"));
+            return window ? 1 : 0;
+        }
+        if (std::strcmp(name, "Move to Cursor") == 0) {
+            int32_t start = 0;
+            if (!score || !firstSelectedNoteStart(*score, start))
+                return 0;
+            if (query)
+                return 1;
+            // The transport's shown position in the project's musical time.
+            MRoot* root = frame.currentRoot();
+            TTempoMap* tempo = root ? root->getTempoMap() : nullptr;
+            if (!tempo)
+                return 0;
+            const int32_t cursor = int32_t(std::lround(tempo->secondsToTicks(TGTransport::instance().getPositionSeconds())));
+            frame.moveSelection(cursor - start, 0, ScoreEditTools::kMoveEvent);
+            return 1;
+        }
+        if (std::strcmp(name, "Autoscroll") == 0) {
+            UValue* autoscroll = status ? status->getAutoscrollValue() : nullptr;
+            if (!autoscroll)
+                return 0;
+            if (!query)
+                autoscroll->changeValue(autoscroll->getValue() != 0 ? 0 : 1);
+            return 1;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+int32_t ScoreFrameCommands::answerNotice(ScoreFrame& frame, FMessage& message)
+{
+    if (message.is("staff undo")) {
+        // The next commit lays the score out anew.
+        frame.viewFlags |= ScoreFrameState::kSuspendedFull;
+        return 1;
+    }
+    if (message.is("saved restored")) {
+        frame.viewFlags |= ScoreFrameState::kSuspended;
+        return 1;
+    }
+    return 0;
+}
+
+bool ScoreFrame::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    int32_t answer = 0;
+    if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
+        CmObject* object = message->getObject("Action");
+        auto* action = object && object->isA("GAction") ? static_cast<GAction*>(object) : nullptr;
+        answer = action ? ScoreFrameCommands::answerAction(*this, *action, message->isID(kActionQuery)) : 0;
+    } else {
+        answer = ScoreFrameCommands::answerNotice(*this, *message);
+    }
+    if (answer == 0)
+        return false;
+    setMessageAnswer(message, answer);
+    return true;
+}
+
+} // namespace lumetra

@@ -1,0 +1,35 @@
+#pragma once
+// The score window's bulk note commands: "Move to Voice" (the selected notes of polyphonic
+// staves into another voice) and "Flip Stems" (the selected chords' stems the other way).
+
+#include <cstdint>
+
+namespace lumetra {
+
+class ScoreFrame;
+
+class ScoreVoiceCommands {
+public:
+    static constexpr const char* kMoveToVoice = "Move to Voice";
+    static constexpr const char* kFlipStems = "Flip Stems";
+    // The note display record's forced stem directions.
+    static constexpr int32_t kStemUpFlag = 6;
+    static constexpr int32_t kStemDownFlag = 7;
+
+    // Voice v (0 to 7) for the selected notes of every staff whose polyphonic settings are
+    // on: each note not yet in it takes the voice's channel and loses its forced stem, one
+    // undo step. False when no note changed (already there, or the voice has no channel).
+    static bool moveToVoice(ScoreFrame& frame, int16_t voice);
+    // Whether "n to voice" is enabled: a note is selected, the current staff is polyphonic
+    // and defines the voice.
+    static bool canMoveToVoice(ScoreFrame& frame, int16_t voice);
+    // Every chord holding a selected note (not a later part of a split one) has its stem
+    // forced the other way in each of its notes and its explicit stem length removed, one
+    // undo step; the score is told to rebuild every staff in any case. True when a chord
+    // changed.
+    static bool flipStems(ScoreFrame& frame);
+    // Whether anything is selected ("flip" is enabled).
+    static bool anySelected(ScoreFrame& frame);
+};
+
+} // namespace lumetra
