@@ -269,8 +269,9 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
         EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
         EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
         EXPECT_EQ(bytes(), before);
-        if (c.when == When::splashWait)
+        if (c.when == When::splashWait) {
             EXPECT_LT(took, kPrompt) << "the program was kept " << took.count() << " ms after the signal";
+        }
     }
 }
 
