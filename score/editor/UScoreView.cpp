@@ -81,6 +81,13 @@ void UScoreView::scoreRebuilt()
         bottom = std::max(bottom, int32_t(staff->y) + staff->extentBottom);
     }
     URect extent(0, 0, right + kMargin, bottom + kMargin);
+    // In page mode the view holds every page the staves go down on, margins and all.
+    if (score->pageMode()) {
+        URect pages;
+        stackedPagesSize(*score, pages);
+        extent.right = std::max(extent.right, pages.right + 1);
+        extent.bottom = std::max(extent.bottom, pages.bottom + 1);
+    }
     toScreen(*score, extent);
     // The view covers the placed score, never less than what its scroll view shows.
     const URect f = getFrame();
@@ -164,9 +171,29 @@ bool UScoreView::onIdle()
         frame_->flushPendingUpdate();
         busy = true;
     }
+    if (followWindowSize())
+        return true;
     if (!frame_->rebuildPending())
         return busy;
     frame_->runPendingRebuild();
+    return true;
+}
+
+bool UScoreView::followWindowSize()
+{
+    const UView* shown = getParent();
+    if (!shown)
+        return false;
+    const URect size(0, 0, shown->getFrame().getWidth(), shown->getFrame().getHeight());
+    const bool first = shownSize_.isEmpty();
+    const URect before = shownSize_;
+    shownSize_ = size;
+    if (first || size == before || (frame_->viewFlags & ScoreFrameState::kPageMode))
+        return false;
+    // The screen the lines fit grows or shrinks with the window, never below a pixel.
+    lineFrame_.right = std::max(lineFrame_.left + 1, lineFrame_.right + size.getWidth() - before.getWidth());
+    lineFrame_.bottom = std::max(lineFrame_.top + 1, lineFrame_.bottom + size.getHeight() - before.getHeight());
+    frame_->rebuild();
     return true;
 }
 

@@ -7,9 +7,11 @@
 
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
+#include "score/draw/ScoreGeometry.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
@@ -41,8 +43,10 @@ ScoreFrame* frameOfTheOpenScore()
 }
 
 // The steps that bring the three imported parts into a page-mode score window laid out by
-// MIDI > Scores > "Auto Layout..." in lines of two bars; `frame` is that window's frame.
-std::vector<AppStep> layOutInTwoBarLines(ui::UiTestHost& host, PApplication& application, ScoreFrame*& frame)
+// MIDI > Scores > "Auto Layout..." in lines of two bars; `frame` is that window's frame. A
+// held key is pressed before the item is chosen and let go once the dialog has closed.
+std::vector<AppStep> layOutInTwoBarLines(ui::UiTestHost& host, PApplication& application, ScoreFrame*& frame,
+                                         uint8_t heldKey = 0)
 {
     AutoLayoutBars::instance().bars = 2;
     auto editFrame = std::make_shared<ScoreFrame*>(nullptr);
@@ -73,14 +77,36 @@ std::vector<AppStep> layOutInTwoBarLines(ui::UiTestHost& host, PApplication& app
             host.moveTo(raster::pt(300, 300)).hold(100);
             return true;
         },
-        [&host, item] {
-            if (!scriptPlayed(host) || !host.scriptMenuChoice(item))
+        [&host, item, heldKey] {
+            if (!scriptPlayed(host))
+                return false;
+            if (heldKey)
+                host.keyDown(heldKey).hold(50);
+            if (!host.scriptMenuChoice(item))
                 return false;
             host.hold(400).key(ui::kKeyReturn).hold(100);
             return true;
         },
-        [&host] { return scriptPlayed(host) && !autoLayoutProgress(); },
+        [&host, heldKey] {
+            if (!scriptPlayed(host) || autoLayoutProgress())
+                return false;
+            if (heldKey)
+                host.keyUp(heldKey).hold(50);
+            return true;
+        },
+        [&host] { return scriptPlayed(host); },
     };
+}
+
+// The start ticks of the lines that start a page after the first whose first staff marker
+// still stands at the distance an auto layout leaves on the page after the last it laid out.
+std::vector<int32_t> pageStartsLeftAtTheFarDistance(const LayoutMarkerTree& tree)
+{
+    std::vector<int32_t> starts;
+    for (GrandStaff* s = tree.firstSystem() ? tree.firstSystem()->following() : nullptr; s; s = s->following())
+        if (s->startsPage() && s->firstStaffMarker() && s->firstStaffMarker()->y == 5000.0f)
+            starts.push_back(s->start);
+    return starts;
 }
 
 TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPages)
@@ -100,6 +126,9 @@ TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPag
         for (GrandStaff* s = tree.firstSystem(); s && s->following(); s = s->following())
             EXPECT_EQ(s->barCount, 2) << s->start;
         EXPECT_TRUE(tree.firstSystem()->startsPage());
+        // Every page was laid out: no page's first staff is left at the far distance that
+        // marks a page not yet laid out.
+        EXPECT_EQ(pageStartsLeftAtTheFarDistance(tree), std::vector<int32_t>{});
         // Every line's bars are justified: from 0, one after another.
         for (GrandStaff* s = tree.firstSystem(); s; s = s->following()) {
             double x = 0.0;
@@ -120,6 +149,156 @@ TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPag
     EXPECT_EQ(application->exitCode(), 0);
     ScoreLayout::defaultBarsPerLine = 4;
     AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
+    application->release();
+}
+
+// With Option held as the dialog closes, only the first page is laid out: the line that
+// starts the second page keeps the far distance that marks a page not yet laid out.
+TEST_F(AutoLayoutInTheProgram, WithOptionHeldOnlyTheFirstPageIsLaidOut)
+{
+    PApplication* application = startOnTheDemo(&importLongThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame, ui::kKeyOption);
+    steps.push_back([&] {
+        Score* score = frame->getScore();
+        if (!score || !score->layout.tree) {
+            ADD_FAILURE() << "no laid-out score";
+            return true;
+        }
+        const LayoutMarkerTree& tree = *score->layout.tree;
+        GrandStaff* second = tree.firstSystem();
+        while (second && (second == tree.firstSystem() || !second->startsPage()))
+            second = second->following();
+        if (!second) {
+            ADD_FAILURE() << "the score fits one page";
+            return true;
+        }
+        EXPECT_EQ(ScoreLayout::defaultBarsPerLine, 2);
+        EXPECT_EQ(pageStartsLeftAtTheFarDistance(tree), std::vector<int32_t>{second->start});
+        return true;
+    });
+    runSteps(*application, std::move(steps));
+    EXPECT_EQ(application->exitCode(), 0);
+    ScoreLayout::defaultBarsPerLine = 4;
+    AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
+    application->release();
+}
+
+// The pages go down the view one below the other: scrolled with the wheel to where the first
+// page ends, the window shows the first page's bottom and the second page's staves.
+TEST_F(AutoLayoutInTheProgram, TheViewScrollsDownToTheSecondPageAndDrawsIt)
+{
+    PApplication* application = startOnTheDemo(&importLongThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    URect secondPage;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        Score* score = frame->getScore();
+        if (!score || score->layout.stackedPages() < 2) {
+            ADD_FAILURE() << "the score is not on two pages";
+            return true;
+        }
+        pageSizeAt(*score, 1, secondPage);
+        toScreen(*score, secondPage);
+        UView* view = frame->getView();
+        EXPECT_GE(view->getFrame().getHeight(), secondPage.bottom) << "the view holds the second page";
+        URect visible;
+        view->getVisibleRect(visible);
+        // The second page's top a third of the way down the window.
+        const int32_t below = secondPage.top - visible.top;
+        if (!scriptPlayed(host) || (below >= visible.getHeight() / 5 && below <= visible.getHeight() / 2))
+            return scriptPlayed(host);
+        UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+        view->localToGlobal(middle);
+        host.wheel(raster::pt(middle.x, middle.y), below > visible.getHeight() / 2 ? -1 : 1).hold(200);
+        return false;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host))
+            return false;
+        UView* view = frame->getView();
+        if (!view->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        UPoint top(secondPage.left, secondPage.top);
+        view->localToGlobal(top);
+        const URect window = view->getWindow()->getFrame();
+        const raster::PixelMap& desktop = host.server().composite();
+        // The second page's staves draw: dark pixels below its top edge, inside the window.
+        int32_t dark = 0;
+        for (int32_t y = top.y + 2; y < window.bottom - 20; ++y)
+            for (int32_t x = window.left + 20; x < window.right - 40; ++x)
+                if (const raster::Rgb c = desktop.color(x, y); c.red < 0x6000 && c.green < 0x6000 && c.blue < 0x6000)
+                    ++dark;
+        EXPECT_GT(dark, 1000) << "nothing drawn on the second page";
+        expectGolden(cropped(desktop, window), LUMETRA_APP_TEST_DATA, "auto-layout-second-page");
+        return true;
+    });
+    runSteps(*application, std::move(steps));
+    EXPECT_EQ(application->exitCode(), 0);
+    ScoreLayout::defaultBarsPerLine = 4;
+    AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
+    application->release();
+}
+
+// Outside page mode the lines fit the window: the window made 160 pixels wider by a drag on
+// its grow box lays the lines out again, each filling the wider screen.
+TEST_F(AutoLayoutInTheProgram, AWiderWindowFitsTheLinesToItsWidthOutsidePageMode)
+{
+    PApplication* application = startOnTheDemo(&importLongThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    int32_t lines = 0;
+    int32_t width = 0;
+    auto lineWidth = [](const GrandStaff& line) {
+        double sum = 0.0;
+        LayoutMarkerTree::forEachBar(line, [&](const Xmarker& bar) { sum += bar.width; });
+        return sum;
+    };
+    runSteps(*application,
+             {[&] { return scriptSelectThreeParts(host, activeProjectOf(*application)); },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  host.key(keyOf('r'), ui::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  frame = frameOfTheOpenScore();
+                  Score* score = frame ? frame->getScore() : nullptr;
+                  if (!scriptPlayed(host) || !score || !score->layout.tree)
+                      return false;
+                  lines = score->layout.tree->systemCount();
+                  width = score->pageContentWidth;
+                  // Every line but the last fills the screen's width.
+                  EXPECT_NEAR(lineWidth(*score->layout.tree->firstSystem()), width, 4.0);
+                  const UWindow* window = frame->getView()->getWindow();
+                  const ui::Window* shown = nullptr;
+                  for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+                      if (info.visible && info.plane == ui::WindowClass::document && !shown)
+                          shown = info.window;
+                  if (!shown || !window) {
+                      ADD_FAILURE() << "no score window on the desktop";
+                      return true;
+                  }
+                  const raster::Rect grow = shown->growBoxRect();
+                  EXPECT_FALSE(grow.isEmpty()) << "the score window has a grow box";
+                  const raster::Point from = raster::pt((grow.left + grow.right) / 2, (grow.top + grow.bottom) / 2);
+                  host.drag(from, raster::pt(from.h + 160, from.v), 8, 400).hold(300);
+                  return true;
+              },
+              [&] {
+                  Score* score = frame->getScore();
+                  if (!scriptPlayed(host) || !score || !score->layout.tree || score->pageContentWidth == width)
+                      return false;
+                  const LayoutMarkerTree& tree = *score->layout.tree;
+                  EXPECT_GT(score->pageContentWidth, width);
+                  EXPECT_LE(tree.systemCount(), lines) << "no fewer bars a line";
+                  EXPECT_NEAR(lineWidth(*tree.firstSystem()), score->pageContentWidth, 4.0);
+                  return true;
+              }});
+    EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
 
