@@ -33,7 +33,19 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using AutoLayoutInTheProgram = AppTest;
+class AutoLayoutInTheProgram : public AppTest {
+protected:
+    // Runs the steps, then puts back the bars per line and the dialog's number the run
+    // changed.
+    void runAndRestore(PApplication& application, std::vector<AppStep> steps)
+    {
+        runSteps(application, std::move(steps));
+        EXPECT_EQ(application.exitCode(), 0);
+        ScoreLayout::defaultBarsPerLine = 4;
+        AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
+        application.release();
+    }
+};
 
 ScoreFrame* frameOfTheOpenScore()
 {
@@ -145,11 +157,7 @@ TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPag
         }
         return true;
     });
-    runSteps(*application, std::move(steps));
-    EXPECT_EQ(application->exitCode(), 0);
-    ScoreLayout::defaultBarsPerLine = 4;
-    AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
-    application->release();
+    runAndRestore(*application, std::move(steps));
 }
 
 // With Option held as the dialog closes, only the first page is laid out: the line that
@@ -178,11 +186,7 @@ TEST_F(AutoLayoutInTheProgram, WithOptionHeldOnlyTheFirstPageIsLaidOut)
         EXPECT_EQ(pageStartsLeftAtTheFarDistance(tree), std::vector<int32_t>{second->start});
         return true;
     });
-    runSteps(*application, std::move(steps));
-    EXPECT_EQ(application->exitCode(), 0);
-    ScoreLayout::defaultBarsPerLine = 4;
-    AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
-    application->release();
+    runAndRestore(*application, std::move(steps));
 }
 
 // The pages go down the view one below the other: scrolled with the wheel to where the first
@@ -235,11 +239,7 @@ TEST_F(AutoLayoutInTheProgram, TheViewScrollsDownToTheSecondPageAndDrawsIt)
         expectGolden(cropped(desktop, window), LUMETRA_APP_TEST_DATA, "auto-layout-second-page");
         return true;
     });
-    runSteps(*application, std::move(steps));
-    EXPECT_EQ(application->exitCode(), 0);
-    ScoreLayout::defaultBarsPerLine = 4;
-    AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
-    application->release();
+    runAndRestore(*application, std::move(steps));
 }
 
 // Outside page mode the lines fit the window: the window made 160 pixels wider by a drag on
@@ -402,11 +402,7 @@ TEST_F(AutoLayoutInTheProgram, DraggingABarLineMovesTheBorderOfTheTwoBars)
         EXPECT_NEAR(dragged[1] + dragged[3], laidOut[1] + laidOut[3], 0.01);
         return true;
     });
-    runSteps(*application, std::move(steps));
-    EXPECT_EQ(application->exitCode(), 0);
-    ScoreLayout::defaultBarsPerLine = 4;
-    AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
-    application->release();
+    runAndRestore(*application, std::move(steps));
 }
 
 }} // namespace
