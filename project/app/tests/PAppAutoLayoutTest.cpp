@@ -5,7 +5,9 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
+#include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/raster/Port.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -18,6 +20,11 @@
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/ScoreLayout.h"
 #include "score/elements/Measure.h"
+#include "score/elements/SysName.h"
+#include "score/draw/ScoreText.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/settings/ScSettingsSets.h"
+#include "ui/draw/UFont.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/ui/AutoLayoutDialog.h"
@@ -25,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -400,6 +409,120 @@ TEST_F(AutoLayoutInTheProgram, DraggingABarLineMovesTheBorderOfTheTwoBars)
         EXPECT_GE(before->width, before->naturalWidth);
         EXPECT_LE(before->width, before->naturalWidth + 2.0f * float(score->zoomDen) / float(score->zoomNum));
         EXPECT_NEAR(dragged[1] + dragged[3], laidOut[1] + laidOut[3], 0.01);
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+}
+
+// The dark pixels of a picture in a box, as rows of '#' and '.' cut to their bounding box.
+std::vector<std::string> darkShape(const std::vector<std::vector<bool>>& dark)
+{
+    int32_t top = INT32_MAX, bottom = -1, left = INT32_MAX, right = -1;
+    for (size_t y = 0; y < dark.size(); ++y)
+        for (size_t x = 0; x < dark[y].size(); ++x)
+            if (dark[y][x]) {
+                top = std::min(top, int32_t(y));
+                bottom = std::max(bottom, int32_t(y));
+                left = std::min(left, int32_t(x));
+                right = std::max(right, int32_t(x));
+            }
+    std::vector<std::string> rows;
+    for (int32_t y = top; y <= bottom; ++y) {
+        std::string row;
+        for (int32_t x = left; x <= right; ++x)
+            row += dark[size_t(y)][size_t(x)] ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool isDark(const raster::Rgb& c) { return c.red < 0x5555 && c.green < 0x5555 && c.blue < 0x5555; }
+
+// The text's shape drawn in black on white in the family, face and size.
+std::vector<std::string> textShape(const char* text, int16_t family, uint8_t face, int16_t size)
+{
+    raster::PixelMap map(16 * size, 3 * size, 32);
+    raster::Port port(map);
+    port.setBackColor(raster::kWhite);
+    port.setForeColor(raster::Rgb{0, 0, 0});
+    port.eraseRect(map.bounds());
+    port.setTextFont(family);
+    port.setTextFace(face);
+    port.setTextSize(size);
+    port.setTextMode(raster::TextMode::Or);
+    port.moveTo(size, 2 * size);
+    port.drawString(text);
+    std::vector<std::vector<bool>> dark;
+    for (int32_t y = 0; y < map.height(); ++y) {
+        dark.emplace_back();
+        for (int32_t x = 0; x < map.width(); ++x)
+            dark.back().push_back(isDark(map.color(x, y)));
+    }
+    return darkShape(dark);
+}
+
+// In the program's own fonts each staff's name draws in its text style's font: the pixels
+// of the first staff's name in the window are the name set in that font, not a row of
+// blocks. The test host draws every text in its built-in font of blocks, so this test
+// turns the real fonts on.
+TEST_F(AutoLayoutInTheProgram, StaffNamesDrawInTheirTextStylesFont)
+{
+    struct RealFonts {
+        RealFonts() { raster::setTestFontMode(false); }
+        ~RealFonts() { raster::setTestFontMode(false); }
+    } realFonts;
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        UView* view = frame->getView();
+        if (!scriptPlayed(host) || !view->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        Score* score = frame->getScore();
+        Voice* staff = score ? score->firstStaff : nullptr;
+        ScRect box;
+        bool found = false;
+        for (El* e = staff ? staff->firstElement() : nullptr; e && !e->isListEnd() && !found; e = e->next)
+            found = e->getKind() == kElSysName && e->getBounds(box, 1) != 0;
+        if (!found) {
+            ADD_FAILURE() << "the first staff has no name";
+            return true;
+        }
+        const ScRect d = staff->rectToDevice(box);
+        UPoint topLeft(d.left - 1, d.top - 1), bottomRight(d.right + 1, d.bottom + 1);
+        view->localToGlobal(topLeft);
+        view->localToGlobal(bottomRight);
+        const raster::PixelMap& desktop = host.server().composite();
+        std::vector<std::vector<bool>> dark;
+        for (int32_t y = topLeft.y; y < bottomRight.y; ++y) {
+            dark.emplace_back();
+            for (int32_t x = topLeft.x; x < bottomRight.x; ++x)
+                dark.back().push_back(isDark(desktop.color(x, y)));
+        }
+        const std::vector<std::string> drawn = darkShape(dark);
+        if (drawn.empty()) {
+            ADD_FAILURE() << "nothing drawn where the name stands";
+            return true;
+        }
+        // The name's text style: its font, italic, at whatever size the page's zoom makes.
+        ScTextStyle style;
+        ScTextSet::global().getFontDesc(SysName::kTextStyle)->toStyle(style);
+        UFont font;
+        makeScoreFont(style, font, score);
+        const auto face = uint8_t(style.style & (raster::kFaceBold | raster::kFaceItalic));
+        bool matches = false, blocks = false;
+        for (int16_t size = 6; size <= 40; ++size) {
+            matches = matches || textShape("Melody", font.fontNumber, face, size) == drawn;
+            blocks = blocks || textShape("Melody", raster::kTestFontFamily, face, size) == drawn;
+        }
+        EXPECT_FALSE(blocks) << "the name draws as a row of blocks";
+        std::string picture;
+        for (const std::string& row : drawn)
+            picture += row + "\n";
+        EXPECT_TRUE(matches) << "the name's pixels are not \"Melody\" in " << font.name.text() << ":\n" << picture;
+        expectGolden(cropped(desktop, view->getWindow()->getFrame()), LUMETRA_APP_TEST_DATA,
+                     "auto-layout-staff-names");
         return true;
     });
     runAndRestore(*application, std::move(steps));
