@@ -1,5 +1,7 @@
 #include "score/editor/UScoreView.h"
 
+#include "ui/controls/UScrollView.h"
+
 #include <algorithm>
 
 #include "foundation/messaging/FMessage.h"
@@ -89,12 +91,18 @@ void UScoreView::scoreRebuilt()
         extent.bottom = std::max(extent.bottom, pages.bottom + 1);
     }
     toScreen(*score, extent);
-    // The view covers the placed score, never less than what its scroll view shows.
+    // The view covers the placed score, never less than what its scroll view shows: it
+    // shrinks with a smaller score, so the scroll range ends where the score does.
     const URect f = getFrame();
-    const int32_t width = std::max(extent.right, f.getWidth());
-    const int32_t height = std::max(extent.bottom, f.getHeight());
-    if (width != f.getWidth() || height != f.getHeight())
+    const UView* shown = getParent();
+    const int32_t width = std::max(extent.right, shown ? shown->getFrame().getWidth() : f.getWidth());
+    const int32_t height = std::max(extent.bottom, shown ? shown->getFrame().getHeight() : f.getHeight());
+    if (width != f.getWidth() || height != f.getHeight()) {
         setFrame(URect(f.left, f.top, f.left + width, f.top + height), false);
+        // The bars take the new size; a position past the smaller range comes back to its end.
+        if (auto* scroll = dynamic_cast<UScrollView*>(findScrollViewAncestor()))
+            scroll->updateScrollBars();
+    }
     score->visibleRect = ScRect{0, 0, width, height};
     invalidate(URect(0, 0, width, height));
 }

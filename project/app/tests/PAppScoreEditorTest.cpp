@@ -54,6 +54,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "foundation/containers/CmArray.h"
 #include "foundation/messaging/FMessage.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -968,6 +969,7 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
     ScoreFrame* frame = nullptr;
     UWindow* window = nullptr;
     int32_t fullWidth = 0;
+    int32_t fullHeight = 0;
     std::vector<AppStep> steps = afterOpening(*application, document, parts, {
                  [&] {
                      const std::vector<OpenScoreWindow> windows = openScoreWindows();
@@ -978,6 +980,8 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      frame = view->getScoreFrame();
                      EXPECT_EQ(frame->getScore()->zoomDen, 4);
                      fullWidth = view->getWidth();
+                     fullHeight = view->getHeight();
+                     EXPECT_GT(fullHeight, view->getParent()->getHeight()) << "the full-size score scrolls";
                      // Below the staves, where no note is: the menu's third entry is "50%"
                      // ("100%", "80%", "50%", then "Hide Unused").
                      URect visible;
@@ -1000,6 +1004,19 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      // The staves at half size, all three tracks still shown.
                      EXPECT_EQ(stavesOf(frame->getScore()).size(), 3u);
                      EXPECT_LE(frame->getView()->getWidth(), fullWidth);
+                     // The view shrinks with the score: the scroll range ends where the
+                     // half-size staves do, and the view still fills what the window shows.
+                     const UView* view = frame->getView();
+                     EXPECT_LT(view->getHeight(), fullHeight);
+                     EXPECT_GE(view->getHeight(), view->getParent()->getHeight());
+                     EXPECT_GE(view->getWidth(), view->getParent()->getWidth());
+                     const UScrollView* scroll = nullptr;
+                     for (const UView* v = view->getParent(); v && !scroll; v = v->getParent())
+                         scroll = dynamic_cast<const UScrollView*>(v);
+                     if (scroll && scroll->getVScrollValue())
+                         EXPECT_EQ(scroll->getVScrollValue()->getMax(), 0) << "the half-size score fits the window";
+                     else
+                         ADD_FAILURE() << "the score view lies in no scroll view with a vertical bar";
                      UMenu menu("Score");
                      frame->buildContextMenu(menu);
                      EXPECT_TRUE(menu.getItem(2)->isChecked());
