@@ -970,7 +970,33 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
     UWindow* window = nullptr;
     int32_t fullWidth = 0;
     int32_t fullHeight = 0;
+    auto scrollOf = [](const UView* view) {
+        const UScrollView* scroll = nullptr;
+        for (const UView* v = view ? view->getParent() : nullptr; v && !scroll; v = v->getParent())
+            scroll = dynamic_cast<const UScrollView*>(v);
+        return scroll && scroll->getVScrollValue() ? scroll : nullptr;
+    };
     std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     // Scrolled down first: the zoom must bring the view back into its range.
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     UScoreView* view = windows.front().unit->getScoreView();
+                     const UScrollView* scroll = scrollOf(view);
+                     if (!scroll) {
+                         ADD_FAILURE() << "the score view lies in no scroll view with a vertical bar";
+                         return true;
+                     }
+                     if (scroll->getVScrollValue()->getValue() > 0)
+                         return true;
+                     URect visible;
+                     view->getVisibleRect(visible);
+                     UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+                     view->localToGlobal(middle);
+                     host.wheel(raster::pt(middle.x, middle.y), -1).hold(200);
+                     return false;
+                 },
                  [&] {
                      const std::vector<OpenScoreWindow> windows = openScoreWindows();
                      if (!scriptPlayed(host) || windows.empty())
@@ -1010,13 +1036,11 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      EXPECT_LT(view->getHeight(), fullHeight);
                      EXPECT_GE(view->getHeight(), view->getParent()->getHeight());
                      EXPECT_GE(view->getWidth(), view->getParent()->getWidth());
-                     const UScrollView* scroll = nullptr;
-                     for (const UView* v = view->getParent(); v && !scroll; v = v->getParent())
-                         scroll = dynamic_cast<const UScrollView*>(v);
-                     if (scroll && scroll->getVScrollValue())
+                     if (const UScrollView* scroll = scrollOf(view)) {
                          EXPECT_EQ(scroll->getVScrollValue()->getMax(), 0) << "the half-size score fits the window";
-                     else
-                         ADD_FAILURE() << "the score view lies in no scroll view with a vertical bar";
+                         EXPECT_EQ(scroll->getVScrollValue()->getValue(), 0);
+                         EXPECT_EQ(view->getFrame().top, 0) << "the view scrolled back to its top";
+                     }
                      UMenu menu("Score");
                      frame->buildContextMenu(menu);
                      EXPECT_TRUE(menu.getItem(2)->isChecked());
