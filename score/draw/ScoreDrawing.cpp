@@ -81,10 +81,10 @@ void drawRect(Score& score, UDrawDevice* device, const URect& rect, const ScoreD
         return;
     URect r = rect;
     if (score.pageMode()) {
-        URect page;
-        pageSize(score, page);
-        toScreen(score, page);
-        if (!r.intersect(page))
+        URect pages;
+        stackedPagesSize(score, pages);
+        toScreen(score, pages);
+        if (!r.intersect(pages))
             return;
     }
     toScore(score, r);
@@ -102,10 +102,12 @@ void drawStaves(ScoreGraphics& ctx, Score& score, const URect&)
 {
     const bool printing = ctx.isPrinting();
     if (score.pageMode() && !printing) {
-        URect page;
-        pageSize(score, page);
         ctx.applyPen(false, 0.0f);
-        frameRect(ctx, page);
+        for (int32_t i = 0, pages = score.layout.stackedPages(); i < pages; ++i) {
+            URect page;
+            pageSizeAt(score, i, page);
+            frameRect(ctx, page);
+        }
     }
     for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
         drawElement(ctx, staff);
@@ -154,7 +156,14 @@ void drawElement(ScoreGraphics& ctx, El* element)
     ElementDrawScope drawing(own);
     if (!element->isVisible() && element->getKind() != kElVoice)
         ScoreTransform::state().currentColor = UColor(UColor::kGray50);
-    if (own.isRectVisible(toURect(bounds)))
+    // A staff's box is in its own coordinates while it draws in the score's: it is seen
+    // where the staff stands.
+    URect shown = toURect(bounds);
+    if (element->getKind() == kElVoice) {
+        const auto* header = static_cast<const Voice*>(element);
+        shown.offset(int32_t(header->x), int32_t(header->y));
+    }
+    if (own.isRectVisible(shown))
         element->draw(bounds);
 }
 

@@ -730,7 +730,13 @@ bool ScoreEditController::handleMessage(FMessage* message)
             action->getName().compare(kAutoLayoutAction) == 0) {
             Score* score = frame->getScore();
             const bool pages = score && score->pageMode();
-            const bool done = pages && (message->isID(kActionQuery) || autoLayoutFromDialog(*score));
+            // Option lays out one page only; the keys count as the dialog closes.
+            auto heldKeys = [] {
+                UController* controller = UController::getController();
+                const uint32_t held = controller ? controller->getModifiers() : 0;
+                return AutoLayoutKeys{(held & UKeyCode::kOption) != 0, (held & UKeyCode::kCommand) != 0};
+            };
+            const bool done = pages && (message->isID(kActionQuery) || autoLayoutFromDialog(*score, heldKeys));
             if (done && message->isID(kActionPerform) && view_)
                 view_->scoreRebuilt();
             setMessageAnswer(message, done ? 1 : 0);

@@ -1,5 +1,7 @@
 #include "score/editor/UScoreView.h"
 
+#include "ui/controls/UScrollView.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -84,13 +86,26 @@ void UScoreView::scoreRebuilt()
         bottom = std::max(bottom, int32_t(staff->y) + staff->extentBottom);
     }
     URect extent(0, 0, right + kMargin, bottom + kMargin);
+    // In page mode the view holds every page the staves go down on, margins and all.
+    if (score->pageMode()) {
+        URect pages;
+        stackedPagesSize(*score, pages);
+        extent.right = std::max(extent.right, pages.right + 1);
+        extent.bottom = std::max(extent.bottom, pages.bottom + 1);
+    }
     toScreen(*score, extent);
-    // The view covers the placed score, never less than what its scroll view shows.
+    // The view covers the placed score, never less than what its scroll view shows: it
+    // shrinks with a smaller score, so the scroll range ends where the score does.
     const URect f = getFrame();
-    const int32_t width = std::max(extent.right, f.getWidth());
-    const int32_t height = std::max(extent.bottom, f.getHeight());
-    if (width != f.getWidth() || height != f.getHeight())
+    const UView* shown = getParent();
+    const int32_t width = std::max(extent.right, shown ? shown->getFrame().getWidth() : f.getWidth());
+    const int32_t height = std::max(extent.bottom, shown ? shown->getFrame().getHeight() : f.getHeight());
+    if (width != f.getWidth() || height != f.getHeight()) {
         setFrame(URect(f.left, f.top, f.left + width, f.top + height), false);
+        // The bars take the new size; a position past the smaller range comes back to its end.
+        if (auto* scroll = dynamic_cast<UScrollView*>(findScrollViewAncestor()))
+            scroll->updateScrollBars();
+    }
     score->visibleRect = ScRect{0, 0, width, height};
     invalidate(URect(0, 0, width, height));
 }
@@ -167,9 +182,29 @@ bool UScoreView::onIdle()
         frame_->flushPendingUpdate();
         busy = true;
     }
+    if (followWindowSize())
+        return true;
     if (!frame_->rebuildPending())
         return busy;
     frame_->runPendingRebuild();
+    return true;
+}
+
+bool UScoreView::followWindowSize()
+{
+    const UView* shown = getParent();
+    if (!shown)
+        return false;
+    const URect size(0, 0, shown->getFrame().getWidth(), shown->getFrame().getHeight());
+    const bool first = shownSize_.isEmpty();
+    const URect before = shownSize_;
+    shownSize_ = size;
+    if (first || size == before || (frame_->viewFlags & ScoreFrameState::kPageMode))
+        return false;
+    // The screen the lines fit grows or shrinks with the window, never below a pixel.
+    lineFrame_.right = std::max(lineFrame_.left + 1, lineFrame_.right + size.getWidth() - before.getWidth());
+    lineFrame_.bottom = std::max(lineFrame_.top + 1, lineFrame_.bottom + size.getHeight() - before.getHeight());
+    frame_->rebuild();
     return true;
 }
 

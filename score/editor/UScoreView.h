@@ -48,7 +48,12 @@ public:
     const URect& lineFrame() const { return lineFrame_; }
 
 private:
+    // A resized window: outside page mode the lines are fitted again to what the window
+    // shows of the view. False when the size is as it was.
+    bool followWindowSize();
+
     URect lineFrame_;
+    URect shownSize_; // what the window showed of the view when last looked at
     ScoreFrame* frame_ = nullptr; // counted
     ScStatusValues* status_ = nullptr;
     bool drawing_ = false;

@@ -299,7 +299,7 @@ bool autoLayoutPage(Score& score)
     return true;
 }
 
-bool autoLayoutLines(Score& score, int16_t bars)
+bool autoLayoutLines(Score& score, int16_t bars, AutoLayoutKeys keys)
 {
     ScoreLayout& engine = score.layout;
     if (!score.pageMode() || !engine.tree || !engine.tree->firstSystem() || bars < 1 || bars > 20)
@@ -317,16 +317,18 @@ bool autoLayoutLines(Score& score, int16_t bars)
         engine.tree->spreadEvenly(*system);
     AutoLayoutRequest run;
     run.operation = 4;
+    run.onePage = keys.onePage;
+    run.commandKey = keys.commandKey;
     score.currentStaff = score.firstStaff;
     return autoLayout(score, run);
 }
 
-bool autoLayoutFromDialog(Score& score)
+bool autoLayoutFromDialog(Score& score, const std::function<AutoLayoutKeys()>& readKeys)
 {
     if (!score.pageMode())
         return false;
     const int32_t bars = hook(score, ScoreEditHelper::kAutoLayoutDialog, 0, 0);
-    return bars > 0 && autoLayoutLines(score, int16_t(bars));
+    return bars > 0 && autoLayoutLines(score, int16_t(bars), readKeys ? readKeys() : AutoLayoutKeys{});
 }
 
 } // namespace lumetra

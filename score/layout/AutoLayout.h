@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 
 namespace lumetra {
 
@@ -25,6 +26,12 @@ struct AutoLayoutRequest {
     bool commandKey = false;
 };
 
+// The modifier keys held as a run starts, as the window reads them.
+struct AutoLayoutKeys {
+    bool onePage = false;    // the option key
+    bool commandKey = false; // the command key
+};
+
 // The widest staff name (its mode-0 bounds) of the score's staves; 0 without names.
 int32_t staffNameWidth(Score& score);
 
@@ -35,10 +42,12 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request);
 // visible staff current.
 bool autoLayoutPage(Score& score);
 // Lines of `bars` bars (1 to 20) spread over the line, then laid out into pages from the
-// start; the same bars become the default of new lines.
-bool autoLayoutLines(Score& score, int16_t bars);
+// start (only the first page with the option key); the same bars become the default of new
+// lines.
+bool autoLayoutLines(Score& score, int16_t bars, AutoLayoutKeys keys = {});
 // Asks the window for the bars of a line (the "Auto Layout" dialog) and lays them out so;
-// false when cancelled or outside page mode.
-bool autoLayoutFromDialog(Score& score);
+// false when cancelled or outside page mode. The keys are read once the dialog has closed,
+// as the run starts.
+bool autoLayoutFromDialog(Score& score, const std::function<AutoLayoutKeys()>& readKeys = {});
 
 } // namespace lumetra

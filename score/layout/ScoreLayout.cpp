@@ -570,6 +570,18 @@ int32_t ScoreLayout::pageOf(const GrandStaff* system) const
     return 0;
 }
 
+int32_t ScoreLayout::stackedPages() const
+{
+    if (!tree || !score || !score->pageMode())
+        return 1;
+    int32_t pages = 1;
+    const GrandStaff* first = tree->systemAt(score->shownStart);
+    for (const GrandStaff* s = first ? first->following() : nullptr; s && s->start < score->shownEnd; s = s->following())
+        if (s->startsPage())
+            ++pages;
+    return pages;
+}
+
 int16_t ScoreLayout::systemEnd(int32_t tick, int32_t& end) const
 {
     GrandStaff* s = tree->systemAt(tick);

@@ -112,6 +112,9 @@ public:
 
     // The page of a system (1 on); 0 for none.
     int32_t pageOf(const GrandStaff* system) const;
+    // The pages the placed staves go down the view on: the shown start's and one more for
+    // each later shown line that starts a page; 1 outside page mode.
+    int32_t stackedPages() const;
 
     MLayout* layout = nullptr;          // not owned: the layout track holds it
     LayoutMarkerTree* tree = nullptr;  // one reference held

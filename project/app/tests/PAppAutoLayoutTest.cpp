@@ -5,17 +5,26 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
+#include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/raster/Port.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
+#include "score/draw/ScoreGeometry.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/ScoreLayout.h"
 #include "score/elements/Measure.h"
+#include "score/elements/SysName.h"
+#include "score/draw/ScoreText.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/settings/ScSettingsSets.h"
+#include "ui/draw/UFont.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/ui/AutoLayoutDialog.h"
@@ -23,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,7 +42,19 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using AutoLayoutInTheProgram = AppTest;
+class AutoLayoutInTheProgram : public AppTest {
+protected:
+    // Runs the steps, then puts back the bars per line and the dialog's number the run
+    // changed.
+    void runAndRestore(PApplication& application, std::vector<AppStep> steps)
+    {
+        runSteps(application, std::move(steps));
+        EXPECT_EQ(application.exitCode(), 0);
+        ScoreLayout::defaultBarsPerLine = 4;
+        AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
+        application.release();
+    }
+};
 
 ScoreFrame* frameOfTheOpenScore()
 {
@@ -41,8 +64,10 @@ ScoreFrame* frameOfTheOpenScore()
 }
 
 // The steps that bring the three imported parts into a page-mode score window laid out by
-// MIDI > Scores > "Auto Layout..." in lines of two bars; `frame` is that window's frame.
-std::vector<AppStep> layOutInTwoBarLines(ui::UiTestHost& host, PApplication& application, ScoreFrame*& frame)
+// MIDI > Scores > "Auto Layout..." in lines of two bars; `frame` is that window's frame. A
+// held key is pressed before the item is chosen and let go once the dialog has closed.
+std::vector<AppStep> layOutInTwoBarLines(ui::UiTestHost& host, PApplication& application, ScoreFrame*& frame,
+                                         uint8_t heldKey = 0)
 {
     AutoLayoutBars::instance().bars = 2;
     auto editFrame = std::make_shared<ScoreFrame*>(nullptr);
@@ -73,14 +98,36 @@ std::vector<AppStep> layOutInTwoBarLines(ui::UiTestHost& host, PApplication& app
             host.moveTo(raster::pt(300, 300)).hold(100);
             return true;
         },
-        [&host, item] {
-            if (!scriptPlayed(host) || !host.scriptMenuChoice(item))
+        [&host, item, heldKey] {
+            if (!scriptPlayed(host))
+                return false;
+            if (heldKey)
+                host.keyDown(heldKey).hold(50);
+            if (!host.scriptMenuChoice(item))
                 return false;
             host.hold(400).key(ui::kKeyReturn).hold(100);
             return true;
         },
-        [&host] { return scriptPlayed(host) && !autoLayoutProgress(); },
+        [&host, heldKey] {
+            if (!scriptPlayed(host) || autoLayoutProgress())
+                return false;
+            if (heldKey)
+                host.keyUp(heldKey).hold(50);
+            return true;
+        },
+        [&host] { return scriptPlayed(host); },
     };
+}
+
+// The start ticks of the lines that start a page after the first whose first staff marker
+// still stands at the distance an auto layout leaves on the page after the last it laid out.
+std::vector<int32_t> pageStartsLeftAtTheFarDistance(const LayoutMarkerTree& tree)
+{
+    std::vector<int32_t> starts;
+    for (GrandStaff* s = tree.firstSystem() ? tree.firstSystem()->following() : nullptr; s; s = s->following())
+        if (s->startsPage() && s->firstStaffMarker() && s->firstStaffMarker()->y == 5000.0f)
+            starts.push_back(s->start);
+    return starts;
 }
 
 TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPages)
@@ -100,6 +147,9 @@ TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPag
         for (GrandStaff* s = tree.firstSystem(); s && s->following(); s = s->following())
             EXPECT_EQ(s->barCount, 2) << s->start;
         EXPECT_TRUE(tree.firstSystem()->startsPage());
+        // Every page was laid out: no page's first staff is left at the far distance that
+        // marks a page not yet laid out.
+        EXPECT_EQ(pageStartsLeftAtTheFarDistance(tree), std::vector<int32_t>{});
         // Every line's bars are justified: from 0, one after another.
         for (GrandStaff* s = tree.firstSystem(); s; s = s->following()) {
             double x = 0.0;
@@ -116,10 +166,148 @@ TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPag
         }
         return true;
     });
-    runSteps(*application, std::move(steps));
+    runAndRestore(*application, std::move(steps));
+}
+
+// With Option held as the dialog closes, only the first page is laid out: the line that
+// starts the second page keeps the far distance that marks a page not yet laid out.
+TEST_F(AutoLayoutInTheProgram, WithOptionHeldOnlyTheFirstPageIsLaidOut)
+{
+    PApplication* application = startOnTheDemo(&importLongThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame, ui::kKeyOption);
+    steps.push_back([&] {
+        Score* score = frame->getScore();
+        if (!score || !score->layout.tree) {
+            ADD_FAILURE() << "no laid-out score";
+            return true;
+        }
+        const LayoutMarkerTree& tree = *score->layout.tree;
+        GrandStaff* second = tree.firstSystem();
+        while (second && (second == tree.firstSystem() || !second->startsPage()))
+            second = second->following();
+        if (!second) {
+            ADD_FAILURE() << "the score fits one page";
+            return true;
+        }
+        EXPECT_EQ(ScoreLayout::defaultBarsPerLine, 2);
+        EXPECT_EQ(pageStartsLeftAtTheFarDistance(tree), std::vector<int32_t>{second->start});
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+}
+
+// The pages go down the view one below the other: scrolled with the wheel to where the first
+// page ends, the window shows the first page's bottom and the second page's staves.
+TEST_F(AutoLayoutInTheProgram, TheViewScrollsDownToTheSecondPageAndDrawsIt)
+{
+    PApplication* application = startOnTheDemo(&importLongThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    URect secondPage;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        Score* score = frame->getScore();
+        if (!score || score->layout.stackedPages() < 2) {
+            ADD_FAILURE() << "the score is not on two pages";
+            return true;
+        }
+        pageSizeAt(*score, 1, secondPage);
+        toScreen(*score, secondPage);
+        UView* view = frame->getView();
+        EXPECT_GE(view->getFrame().getHeight(), secondPage.bottom) << "the view holds the second page";
+        URect visible;
+        view->getVisibleRect(visible);
+        // The second page's top a third of the way down the window.
+        const int32_t below = secondPage.top - visible.top;
+        if (!scriptPlayed(host) || (below >= visible.getHeight() / 5 && below <= visible.getHeight() / 2))
+            return scriptPlayed(host);
+        UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+        view->localToGlobal(middle);
+        host.wheel(raster::pt(middle.x, middle.y), below > visible.getHeight() / 2 ? -1 : 1).hold(200);
+        return false;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host))
+            return false;
+        UView* view = frame->getView();
+        if (!view->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        UPoint top(secondPage.left, secondPage.top);
+        view->localToGlobal(top);
+        const URect window = view->getWindow()->getFrame();
+        const raster::PixelMap& desktop = host.server().composite();
+        // The second page's staves draw: dark pixels below its top edge, inside the window.
+        int32_t dark = 0;
+        for (int32_t y = top.y + 2; y < window.bottom - 20; ++y)
+            for (int32_t x = window.left + 20; x < window.right - 40; ++x)
+                if (const raster::Rgb c = desktop.color(x, y); c.red < 0x6000 && c.green < 0x6000 && c.blue < 0x6000)
+                    ++dark;
+        EXPECT_GT(dark, 1000) << "nothing drawn on the second page";
+        expectGolden(cropped(desktop, window), LUMETRA_APP_TEST_DATA, "auto-layout-second-page");
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+}
+
+// Outside page mode the lines fit the window: the window made 160 pixels wider by a drag on
+// its grow box lays the lines out again, each filling the wider screen.
+TEST_F(AutoLayoutInTheProgram, AWiderWindowFitsTheLinesToItsWidthOutsidePageMode)
+{
+    PApplication* application = startOnTheDemo(&importLongThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    int32_t lines = 0;
+    int32_t width = 0;
+    auto lineWidth = [](const GrandStaff& line) {
+        double sum = 0.0;
+        LayoutMarkerTree::forEachBar(line, [&](const Xmarker& bar) { sum += bar.width; });
+        return sum;
+    };
+    runSteps(*application,
+             {[&] { return scriptSelectThreeParts(host, activeProjectOf(*application)); },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  host.key(keyOf('r'), ui::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  frame = frameOfTheOpenScore();
+                  Score* score = frame ? frame->getScore() : nullptr;
+                  if (!scriptPlayed(host) || !score || !score->layout.tree)
+                      return false;
+                  lines = score->layout.tree->systemCount();
+                  width = score->pageContentWidth;
+                  // Every line but the last fills the screen's width.
+                  EXPECT_NEAR(lineWidth(*score->layout.tree->firstSystem()), width, 4.0);
+                  const UWindow* window = frame->getView()->getWindow();
+                  const ui::Window* shown = nullptr;
+                  for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+                      if (info.visible && info.plane == ui::WindowClass::document && !shown)
+                          shown = info.window;
+                  if (!shown || !window) {
+                      ADD_FAILURE() << "no score window on the desktop";
+                      return true;
+                  }
+                  const raster::Rect grow = shown->growBoxRect();
+                  EXPECT_FALSE(grow.isEmpty()) << "the score window has a grow box";
+                  const raster::Point from = raster::pt((grow.left + grow.right) / 2, (grow.top + grow.bottom) / 2);
+                  host.drag(from, raster::pt(from.h + 160, from.v), 8, 400).hold(300);
+                  return true;
+              },
+              [&] {
+                  Score* score = frame->getScore();
+                  if (!scriptPlayed(host) || !score || !score->layout.tree || score->pageContentWidth == width)
+                      return false;
+                  const LayoutMarkerTree& tree = *score->layout.tree;
+                  EXPECT_GT(score->pageContentWidth, width);
+                  EXPECT_LE(tree.systemCount(), lines) << "no fewer bars a line";
+                  EXPECT_NEAR(lineWidth(*tree.firstSystem()), score->pageContentWidth, 4.0);
+                  return true;
+              }});
     EXPECT_EQ(application->exitCode(), 0);
-    ScoreLayout::defaultBarsPerLine = 4;
-    AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
     application->release();
 }
 
@@ -223,11 +411,121 @@ TEST_F(AutoLayoutInTheProgram, DraggingABarLineMovesTheBorderOfTheTwoBars)
         EXPECT_NEAR(dragged[1] + dragged[3], laidOut[1] + laidOut[3], 0.01);
         return true;
     });
-    runSteps(*application, std::move(steps));
-    EXPECT_EQ(application->exitCode(), 0);
-    ScoreLayout::defaultBarsPerLine = 4;
-    AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
-    application->release();
+    runAndRestore(*application, std::move(steps));
+}
+
+// The dark pixels of a picture in a box, as rows of '#' and '.' cut to their bounding box.
+std::vector<std::string> darkShape(const std::vector<std::vector<bool>>& dark)
+{
+    int32_t top = INT32_MAX, bottom = -1, left = INT32_MAX, right = -1;
+    for (size_t y = 0; y < dark.size(); ++y)
+        for (size_t x = 0; x < dark[y].size(); ++x)
+            if (dark[y][x]) {
+                top = std::min(top, int32_t(y));
+                bottom = std::max(bottom, int32_t(y));
+                left = std::min(left, int32_t(x));
+                right = std::max(right, int32_t(x));
+            }
+    std::vector<std::string> rows;
+    for (int32_t y = top; y <= bottom; ++y) {
+        std::string row;
+        for (int32_t x = left; x <= right; ++x)
+            row += dark[size_t(y)][size_t(x)] ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool isDark(const raster::Rgb& c) { return c.red < 0x5555 && c.green < 0x5555 && c.blue < 0x5555; }
+
+// The text's shape drawn in black on white in the family, face and size.
+std::vector<std::string> textShape(const char* text, int16_t family, uint8_t face, int16_t size)
+{
+    raster::PixelMap map(16 * size, 3 * size, 32);
+    raster::Port port(map);
+    port.setBackColor(raster::kWhite);
+    port.setForeColor(raster::Rgb{0, 0, 0});
+    port.eraseRect(map.bounds());
+    port.setTextFont(family);
+    port.setTextFace(face);
+    port.setTextSize(size);
+    port.setTextMode(raster::TextMode::Or);
+    port.moveTo(size, 2 * size);
+    port.drawString(text);
+    std::vector<std::vector<bool>> dark;
+    for (int32_t y = 0; y < map.height(); ++y) {
+        dark.emplace_back();
+        for (int32_t x = 0; x < map.width(); ++x)
+            dark.back().push_back(isDark(map.color(x, y)));
+    }
+    return darkShape(dark);
+}
+
+// In the program's own fonts each staff's name draws in its text style's font: the pixels
+// of the first staff's name in the window are the name set in that font, not a row of
+// blocks. The test host draws every text in its built-in font of blocks, so this test
+// turns the real fonts on.
+TEST_F(AutoLayoutInTheProgram, StaffNamesDrawInTheirTextStylesFont)
+{
+    struct RealFonts {
+        RealFonts() { raster::setTestFontMode(false); }
+        ~RealFonts() { raster::setTestFontMode(false); }
+    } realFonts;
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        UView* view = frame->getView();
+        if (!scriptPlayed(host) || !view->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        Score* score = frame->getScore();
+        Voice* staff = score ? score->firstStaff : nullptr;
+        ScRect box;
+        bool found = false;
+        for (El* e = staff ? staff->firstElement() : nullptr; e && !e->isListEnd() && !found; e = e->next)
+            found = e->getKind() == kElSysName && e->getBounds(box, 1) != 0;
+        if (!found) {
+            ADD_FAILURE() << "the first staff has no name";
+            return true;
+        }
+        const ScRect d = staff->rectToDevice(box);
+        UPoint topLeft(d.left - 1, d.top - 1), bottomRight(d.right + 1, d.bottom + 1);
+        view->localToGlobal(topLeft);
+        view->localToGlobal(bottomRight);
+        const raster::PixelMap& desktop = host.server().composite();
+        std::vector<std::vector<bool>> dark;
+        for (int32_t y = topLeft.y; y < bottomRight.y; ++y) {
+            dark.emplace_back();
+            for (int32_t x = topLeft.x; x < bottomRight.x; ++x)
+                dark.back().push_back(isDark(desktop.color(x, y)));
+        }
+        const std::vector<std::string> drawn = darkShape(dark);
+        if (drawn.empty()) {
+            ADD_FAILURE() << "nothing drawn where the name stands";
+            return true;
+        }
+        // The name's text style: its font, italic, at whatever size the page's zoom makes.
+        ScTextStyle style;
+        ScTextSet::global().getFontDesc(SysName::kTextStyle)->toStyle(style);
+        UFont font;
+        makeScoreFont(style, font, score);
+        const auto face = uint8_t(style.style & (raster::kFaceBold | raster::kFaceItalic));
+        bool matches = false, blocks = false;
+        for (int16_t size = 6; size <= 40; ++size) {
+            matches = matches || textShape("Melody", font.fontNumber, face, size) == drawn;
+            blocks = blocks || textShape("Melody", raster::kTestFontFamily, face, size) == drawn;
+        }
+        EXPECT_FALSE(blocks) << "the name draws as a row of blocks";
+        std::string picture;
+        for (const std::string& row : drawn)
+            picture += row + "\n";
+        EXPECT_TRUE(matches) << "the name's pixels are not \"Melody\" in " << font.name.text() << ":\n" << picture;
+        expectGolden(cropped(desktop, view->getWindow()->getFrame()), LUMETRA_APP_TEST_DATA,
+                     "auto-layout-staff-names");
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
 }
 
 }} // namespace

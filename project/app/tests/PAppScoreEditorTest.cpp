@@ -55,6 +55,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "foundation/containers/CmArray.h"
 #include "foundation/messaging/FMessage.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -990,7 +991,34 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
     ScoreFrame* frame = nullptr;
     UWindow* window = nullptr;
     int32_t fullWidth = 0;
+    int32_t fullHeight = 0;
+    auto scrollOf = [](const UView* view) {
+        const UScrollView* scroll = nullptr;
+        for (const UView* v = view ? view->getParent() : nullptr; v && !scroll; v = v->getParent())
+            scroll = dynamic_cast<const UScrollView*>(v);
+        return scroll && scroll->getVScrollValue() ? scroll : nullptr;
+    };
     std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     // Scrolled down first: the zoom must bring the view back into its range.
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     UScoreView* view = windows.front().unit->getScoreView();
+                     const UScrollView* scroll = scrollOf(view);
+                     if (!scroll) {
+                         ADD_FAILURE() << "the score view lies in no scroll view with a vertical bar";
+                         return true;
+                     }
+                     if (scroll->getVScrollValue()->getValue() > 0)
+                         return true;
+                     URect visible;
+                     view->getVisibleRect(visible);
+                     UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+                     view->localToGlobal(middle);
+                     host.wheel(raster::pt(middle.x, middle.y), -1).hold(200);
+                     return false;
+                 },
                  [&] {
                      const std::vector<OpenScoreWindow> windows = openScoreWindows();
                      if (!scriptPlayed(host) || windows.empty())
@@ -1000,6 +1028,8 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      frame = view->getScoreFrame();
                      EXPECT_EQ(frame->getScore()->zoomDen, 4);
                      fullWidth = view->getWidth();
+                     fullHeight = view->getHeight();
+                     EXPECT_GT(fullHeight, view->getParent()->getHeight()) << "the full-size score scrolls";
                      // Below the staves, where no note is: the menu's third entry is "50%"
                      // ("100%", "80%", "50%", then "Hide Unused").
                      URect visible;
@@ -1022,6 +1052,17 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      // The staves at half size, all three tracks still shown.
                      EXPECT_EQ(stavesOf(frame->getScore()).size(), 3u);
                      EXPECT_LE(frame->getView()->getWidth(), fullWidth);
+                     // The view shrinks with the score: the scroll range ends where the
+                     // half-size staves do, and the view still fills what the window shows.
+                     const UView* view = frame->getView();
+                     EXPECT_LT(view->getHeight(), fullHeight);
+                     EXPECT_GE(view->getHeight(), view->getParent()->getHeight());
+                     EXPECT_GE(view->getWidth(), view->getParent()->getWidth());
+                     if (const UScrollView* scroll = scrollOf(view)) {
+                         EXPECT_EQ(scroll->getVScrollValue()->getMax(), 0) << "the half-size score fits the window";
+                         EXPECT_EQ(scroll->getVScrollValue()->getValue(), 0);
+                         EXPECT_EQ(view->getFrame().top, 0) << "the view scrolled back to its top";
+                     }
                      UMenu menu("Score");
                      frame->buildContextMenu(menu);
                      EXPECT_TRUE(menu.getItem(2)->isChecked());

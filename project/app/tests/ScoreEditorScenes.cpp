@@ -38,7 +38,8 @@ const std::vector<CsvNote> kChords = {{0, 1920, 60},    {0, 1920, 64},    {0, 19
                                       {3840, 1440, 69}, {5280, 1440, 60}, {5280, 1440, 64}, {5280, 1440, 67}};
 const std::vector<CsvNote> kBass = {{0, 960, 48}, {960, 960, 43}, {1920, 1920, 43}, {3840, 1440, 41}, {5280, 1440, 48}};
 
-std::string csvTrack(int32_t number, const char* name, int32_t channel, const std::vector<CsvNote>& notes)
+std::string csvTrack(int32_t number, const char* name, int32_t channel, const std::vector<CsvNote>& notes,
+                     int32_t end = 6720)
 {
     // Note-offs first at a tick, so that a note ending where the next begins does not cut it.
     struct Line {
@@ -58,7 +59,7 @@ std::string csvTrack(int32_t number, const char* name, int32_t channel, const st
     std::string text = head + "0, Start_track\n" + head + "0, Title_t, \"" + name + "\"\n";
     for (const Line& line : lines)
         text += head + std::to_string(line.tick) + line.text + "\n";
-    return text + head + "6720, End_track\n";
+    return text + head + std::to_string(end) + ", End_track\n";
 }
 
 } // namespace
@@ -76,7 +77,7 @@ namespace {
 // The three tracks written as a file of two bars of 4/4 and two of 3/4 and imported with
 // lumetra-cli.
 bool importTracks(const std::filesystem::path& folder, const std::string& project, const std::vector<CsvNote>& melody,
-                  const std::vector<CsvNote>& chords, const std::vector<CsvNote>& bass)
+                  const std::vector<CsvNote>& chords, const std::vector<CsvNote>& bass, int32_t end = 6720)
 {
     const std::filesystem::path csv = folder / "trio.csv";
     const std::filesystem::path midi = folder / "trio.mid";
@@ -84,8 +85,10 @@ bool importTracks(const std::filesystem::path& folder, const std::string& projec
         std::ofstream out(csv);
         out << "0, 0, Header, 1, 4, 480\n"
                "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
-               "1, 3840, Time_signature, 3, 2, 24, 8\n1, 6720, End_track\n"
-            << csvTrack(2, "Melody", 0, melody) << csvTrack(3, "Chords", 1, chords) << csvTrack(4, "Bass", 2, bass)
+               "1, 3840, Time_signature, 3, 2, 24, 8\n1, "
+            << end << ", End_track\n"
+            << csvTrack(2, "Melody", 0, melody, end) << csvTrack(3, "Chords", 1, chords, end)
+            << csvTrack(4, "Bass", 2, bass, end)
             << "0, 0, End_of_file\n";
     }
     const std::string quiet = " >/dev/null 2>&1";
@@ -125,6 +128,17 @@ bool importBeamedThreeTrackFile(const std::filesystem::path& folder, const std::
     run(bass, 0, 16, 240, 48, 0);       // eighths
     run(bass, 3840, 24, 120, 43, 0);    // sixteenths
     return importTracks(folder, project, melody, chords, bass);
+}
+
+bool importLongThreeTrackFile(const std::filesystem::path& folder, const std::string& project)
+{
+    // Two bars of 4/4 and 22 of 3/4: quarters over halves over halves.
+    constexpr int32_t kEnd = 3840 + 22 * 1440;
+    std::vector<CsvNote> melody, chords, bass;
+    run(melody, 0, kEnd / 480, 480, 72, 0);
+    run(chords, 0, kEnd / 960, 960, 64, 0);
+    run(bass, 0, kEnd / 960, 960, 48, 0);
+    return importTracks(folder, project, melody, chords, bass, kEnd);
 }
 
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document)

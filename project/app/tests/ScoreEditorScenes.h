@@ -30,6 +30,8 @@ std::vector<int32_t> melodyPitches();
 bool importThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
 // The same tracks and bars in beamed sixteenths, 32nds, eighths and dotted pairs.
 bool importBeamedThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
+// The same tracks over 24 bars (two of 4/4, then 3/4) in quarters and halves.
+bool importLongThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
 // The parts of the three imported tracks (the project's last three), in track order.
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document);
 

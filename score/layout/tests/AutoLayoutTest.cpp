@@ -7,6 +7,7 @@
 #include "score/layout/MLayout.h"
 #include "score/layout/ScoreLayout.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/WholeScoreBuild.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/symbols/LayoutValues.h"
@@ -17,6 +18,8 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra::test {
@@ -121,6 +124,41 @@ TEST_F(AutoLayout, PagesAreFilledLineByLineAndEveryLineIsJustified)
     // A second run finds the lines justified and the pages where they were.
     ASSERT_TRUE(autoLayout(*score, request));
     EXPECT_EQ(pageStarts(), starts);
+}
+
+// The staves go down the view page by page, a paper's height apart: every placed staff lies
+// on the page its line belongs to, and the pages counted for the view end with the last
+// shown line that starts one.
+TEST_F(AutoLayout, ThePlacedStavesGoDownThePagesOfTheView)
+{
+    open(24, 4000);
+    ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+    // The window builds the laid-out score again.
+    std::vector<std::string> errors;
+    ASSERT_TRUE(buildWholeScore(*score, errors));
+    layOutScore(*score);
+    const std::vector<GrandStaff*> starts = pageStarts();
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_EQ(score->layout.stackedPages(), int32_t(starts.size()));
+    const int32_t paper = score->paperRect.bottom - score->paperRect.top;
+    int32_t placed = 0;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff, ++placed) {
+        ASSERT_NE(staff->marker, nullptr);
+        const int32_t page = score->layout.pageOf(staff->marker->owner) - 1;
+        EXPECT_GE(staff->y, float(page * paper + score->pageRect.top - score->paperRect.top)) << staff->time;
+        EXPECT_LT(staff->y, float((page + 1) * paper)) << staff->time;
+    }
+    EXPECT_EQ(placed, 2 * score->layout.tree->systemCount());
+    // The shown end at the second page's first line, one tick before and one after.
+    const int32_t second = starts[1]->start;
+    const std::pair<int32_t, int32_t> ends[] = {{second - 1, 1}, {second, 1}, {second + 1, 2}};
+    for (const auto& [end, pages] : ends) {
+        score->shownEnd = end;
+        EXPECT_EQ(score->layout.stackedPages(), pages) << end;
+    }
+    score->shownEnd = score->rangeEnd;
+    frame.viewFlags &= ~ScoreFrameState::kPageMode;
+    EXPECT_EQ(score->layout.stackedPages(), 1) << "outside page mode the view is one page";
 }
 
 // With the option key held exactly one page is laid out; the line after it starts the next
