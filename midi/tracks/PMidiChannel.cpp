@@ -304,7 +304,9 @@ private:
 
 // ---- Construction
 
-PMidiChannel::PMidiChannel()
+// Made by class name (a loaded track's channel) it belongs to the "Midi Mixer" as a
+// track's does: the mixer window finds a selected channel's device through it.
+PMidiChannel::PMidiChannel() : PMixerChannel("Noname", midiMixerDevice(), 0)
 {
     makeValues();
     initDefaults();
