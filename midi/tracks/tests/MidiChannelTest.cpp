@@ -12,6 +12,7 @@
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "model/MModelServices.h"
 #include "foundation/object/FClass.h"
 #include "framework/UValueProxy.h"
 #include "foundation/misc/FComponentManager.h"
@@ -1280,9 +1281,26 @@ TEST_F(MidiChannelTest, TheMidiMixerPastesTheCopiedChannelsSettingsIntoTheSelect
     other->release();
 }
 
-TEST_F(MidiChannelTest, TheMidiMixerSortsAListMarkedUnsortedOnTheNextIdlePass)
+class IdleReceivers : public MIdleHook {
+public:
+    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+    void removeIdleReceiver(CmObject* receiver) override { std::erase(receivers, receiver); }
+    std::vector<CmObject*> receivers;
+};
+
+TEST_F(MidiChannelTest, TheMidiMixerSortsAListMarkedUnsortedOnTheIdlePassItGetsWhileActive)
 {
     PMidiMixerDevice& mixer = PMidiMixerDevice::instance();
+    // Idle passes while its ports are active.
+    IdleReceivers idle;
+    MModelServices::instance().idle = &idle;
+    mixer.activatePorts();
+    mixer.activatePorts();
+    EXPECT_EQ(idle.receivers, (std::vector<CmObject*>{&mixer})) << "once";
+    mixer.deactivatePorts(false);
+    EXPECT_TRUE(idle.receivers.empty());
+    MModelServices::instance().idle = nullptr;
+
     auto* second = new MMidiTrack(nullptr, PortReference());
     auto* third = new MMidiTrack(nullptr, PortReference());
     PMidiChannel* channels[3] = {channel, second->getChannel(), third->getChannel()};
@@ -1295,14 +1313,20 @@ TEST_F(MidiChannelTest, TheMidiMixerSortsAListMarkedUnsortedOnTheNextIdlePass)
     ASSERT_TRUE(mixer.insertChannel(channels[2], 0));
     mixer.setChannelsUnsorted();
     EXPECT_EQ(mixer.getChannel(0), channels[2]);
-    FMessage idle(PMidiChannel::kIdleMessage);
-    EXPECT_TRUE(mixer.handleMessage(&idle));
+    FMessage pass(PMidiChannel::kIdleMessage);
+    EXPECT_TRUE(mixer.handleMessage(&pass));
     EXPECT_FALSE(mixer.areChannelsUnsorted());
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(mixer.getChannel(i), channels[i]) << i;
     // Sorted already: another pass moves nothing.
-    EXPECT_TRUE(mixer.handleMessage(&idle));
+    EXPECT_TRUE(mixer.handleMessage(&pass));
     EXPECT_EQ(mixer.getChannel(0), channels[0]);
+    // A new selection value is applied again from the idle loop.
+    mixer.queryParameterKind5(PMixerDevice::kSelectedTag)->changeValue(2);
+    EXPECT_TRUE(FMessenger::getMessenger()->isPosted(&mixer));
+    FMessenger::getMessenger()->dispatch();
+    EXPECT_EQ(mixer.getSelectedChannel(0), channels[2]);
+    EXPECT_EQ(mixer.getSelectedChannel(1), nullptr);
     for (PMidiChannel* listed : channels)
         mixer.removeMidiChannel(listed);
     second->release();
