@@ -98,6 +98,12 @@ public:
         return stream && mixer_.readEffectRecord(*stream, kMasterKind, kMasterSlots, slot, reference);
     }
 
+    void showMessages() override
+    {
+        mixer_.showMessages();
+        mixer_.clearMessages();
+    }
+
 private:
     static constexpr int32_t kMasterKind = 1;
     static constexpr int32_t kMasterSlots = 5;

@@ -156,6 +156,10 @@ TEST_F(SongEffectRecordTest, ARecordTheLinkCannotPlaceLeavesItsBankAndAMissingPl
     }
     EXPECT_EQ(mixer->getMessages(),
               std::vector<std::string>{"The plug-in \"Gone\" could not be found for insert 1 of \"Guitar\"!"});
+    link->showMessages();
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_NE(alerts.records()[0].request.message.find("\"Gone\""), std::string::npos);
+    EXPECT_TRUE(mixer->getMessages().empty()) << "shown once";
 }
 
 } // namespace
