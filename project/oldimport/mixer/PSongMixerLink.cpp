@@ -25,6 +25,8 @@ namespace {
 
 UTranslatedString tInsertNotFound{"The plug-in \"%s\" could not be found for insert %d of \"%s\"!"};
 
+UTranslatedString tGroupsNotImported{"The song's group channels were not imported."};
+
 class SongMixerLink : public PSongMixer {
 public:
     explicit SongMixerLink(ZOVMixerDevice& mixer) : mixer_(mixer) {}
@@ -47,8 +49,12 @@ public:
     }
 
     // Group channels need device tracks on the deck's group strips, which this link does
-    // not make yet: the block ends at its first channel.
-    MTrackEvent* readGroupChannel(FArchive&, MRoot*, int32_t) override { return nullptr; }
+    // not make yet: the block ends at its first channel, and the user is told.
+    MTrackEvent* readGroupChannel(FArchive&, MRoot*, int32_t) override
+    {
+        mixer_.addMessage(tGroupsNotImported.getText());
+        return nullptr;
+    }
     bool readGroupPartner(FArchive& archive, MTrackEvent*) override { return readScratch(archive); }
 
     // A channel insert: the plug-in found by its stored name goes into the track channel's
