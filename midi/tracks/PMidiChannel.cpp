@@ -27,12 +27,14 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/archives/FKeptRecord.h"
 #include "persistence/attributes/FAttributes.h"
+#include "persistence/streams/FMemoryStream.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace lumetra {
 
@@ -302,7 +304,9 @@ private:
 
 // ---- Construction
 
-PMidiChannel::PMidiChannel()
+// Made by class name (a loaded track's channel) it belongs to the "Midi Mixer" as a
+// track's does: the mixer window finds a selected channel's device through it.
+PMidiChannel::PMidiChannel() : PMixerChannel("Noname", midiMixerDevice(), 0)
 {
     makeValues();
     initDefaults();
@@ -860,6 +864,62 @@ void PMidiChannel::replaceSend(PMidiEffectBase* effect, int32_t index)
         dropNode(old);
     }
     changed(1);
+}
+
+void PMidiChannel::takeSettingsFrom(PMidiChannel& source)
+{
+    if (&source == this)
+        return;
+    for (int32_t s = 0; s < kInsertSlots; ++s) {
+        PMidiEffectBase* effect = std::exchange(source.inserts_[size_t(s)], nullptr);
+        if (!effect)
+            continue;
+        effect->getEffectInput()->disconnectAll();
+        effect->getEffectOutput()->disconnectAll();
+        replaceInsert(effect, s);
+        unknownInserts_[size_t(s)] = std::move(source.unknownInserts_[size_t(s)]);
+    }
+    for (int32_t i = 0; i < kSends; ++i) {
+        PMidiEffectBase* effect = std::exchange(source.sends_[size_t(i)], nullptr);
+        if (!effect)
+            continue;
+        effect->getEffectInput()->disconnectAll();
+        effect->getEffectOutput()->disconnectAll();
+        replaceSend(effect, i);
+        unknownSends_[size_t(i)] = std::move(source.unknownSends_[size_t(i)]);
+    }
+    applyMasks(source.storedMasks(), kSends);
+    insertsBypassed_ = source.insertsBypassed_.load();
+    sendsBypassed_ = source.sendsBypassed_.load();
+    setQuietly(insertsBypass_, insertsBypassed_ ? 1 : 0);
+    setQuietly(sendsBypass_, sendsBypassed_ ? 1 : 0);
+    setQuietly(tparamsBypass_, insertOn_[0] ? 0 : 1);
+    TrackParaEffect* trackPara = getTrackParaEffect();
+    setQuietly(tparamsActive_, trackPara && trackPara->isActive() ? 1 : 0);
+    if (source.inputTransformer_) {
+        // Copied through its stored form: an open editor keeps the object it shows.
+        FMemoryStream form;
+        bool written = false;
+        {
+            FBinaryArchive out(&form, true);
+            written = source.inputTransformer_->write(out);
+        }
+        if (written) {
+            if (!inputTransformer_)
+                inputTransformer_ = new InputTransformer;
+            form.rewind();
+            FBinaryArchive in(&form, false);
+            inputTransformer_->read(in);
+        }
+    }
+    for (int32_t i = 0; i < kSends; ++i)
+        sendChannel_[size_t(i)]->setValue(source.sendChannel_[size_t(i)]->getValue());
+    recomputeIndicators();
+    rebuildChain();
+    syncWithEffects();
+    // Heard as a user's edit is: the track's volume and pan go out again.
+    volume_.setValue(source.volume_.getValue());
+    pan_.setValue(source.pan_.getValue());
 }
 
 void PMidiChannel::startEffects()

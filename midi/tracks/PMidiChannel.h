@@ -156,6 +156,12 @@ public:
     bool setEffectChoice(bool isInsert, int32_t slot, int32_t value);
     void replaceInsert(PMidiEffectBase* effect, int32_t slot);
     void replaceSend(PMidiEffectBase* effect, int32_t index);
+    // A pasted channel's settings (a channel read from a copy, not in use): its effects
+    // move over slot by slot as a chosen effect does, behind the chain's gate, so a
+    // playing track goes on through the channel; then its switches, bypasses, input
+    // transformer, volume, pan and send channels. The name, the track, the ports and
+    // their connections stay this channel's. The source is left without effects.
+    void takeSettingsFrom(PMidiChannel& source);
     // The stored class of an effect this program does not know, which the slot read as
     // empty ("" for none); the slot's next effect forgets it.
     const std::string& getUnknownEffectClass(bool isInsert, int32_t slot) const;

@@ -286,6 +286,15 @@ bool PSongActivationHook::applyMixerSetup(MRoot* root)
     const std::unique_ptr<PSongMixer> made(PSongMixer::getMaker() ? PSongMixer::getMaker()() : nullptr);
     SetupReader in(stream, archive, made.get());
     PSongMixer* mixer = made.get();
+    // However the setup ends, the user learns what it could not load.
+    struct ShownAtEnd {
+        PSongMixer* mixer;
+        ~ShownAtEnd()
+        {
+            if (mixer)
+                mixer->showMessages();
+        }
+    } shown{mixer};
     int32_t sampleRate = 44100;
 
     int32_t unused = 0;

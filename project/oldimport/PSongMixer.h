@@ -56,6 +56,8 @@ public:
     virtual bool applyEffectRecord(const PSongEffectRecord& record, FArchive& archive, MTrackEvent* track) = 0;
     // "VsDi": the master section's final effect record, in the mixer's own format.
     virtual bool readFinalEffect(FArchive& archive) = 0;
+    // What the setup could not load (plug-ins not installed), shown once it ends.
+    virtual void showMessages() {}
 
     // The process-wide maker; none leaves the mixer's blocks unread.
     using Maker = PSongMixer* (*)();

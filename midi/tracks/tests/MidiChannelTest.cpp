@@ -12,6 +12,7 @@
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "model/MModelServices.h"
 #include "foundation/object/FClass.h"
 #include "framework/UValueProxy.h"
 #include "foundation/misc/FComponentManager.h"
@@ -1200,6 +1201,138 @@ TEST_F(MidiChannelTest, AttributeTreeThroughAnArchiveLoadsIntoANewChannel)
     read->release();
     FArchive::releaseKeptObjects();
 }
+
+// ---- The Midi Mixer: copy and paste of a channel, sorting on the idle pass
+
+TEST_F(MidiChannelTest, TheMidiMixerPastesTheCopiedChannelsSettingsIntoTheSelectedOneWhichKeepsItsName)
+{
+    PMidiMixerDevice& mixer = PMidiMixerDevice::instance();
+    ASSERT_TRUE(channel->setEffect(true, 4, "Transposer"));
+    ASSERT_TRUE(channel->setEffect(false, 2, "Transposer"));
+    channel->getSendPreValue(2).changeValue(1);
+    channel->getSendsBypassValue().changeValue(1);
+    channel->getVolumeValue().changeValue(100);
+    channel->getPanValue().changeValue(-10);
+    const int32_t sendChannels[4] = {3, -1, 15, 0};
+    for (int32_t i = 0; i < 4; ++i)
+        channel->getSendChannelValue(i).setValue(sendChannels[i]);
+    auto* other = new MMidiTrack(nullptr, PortReference());
+    other->setMidiChannel(2);
+    PMidiChannel* target = other->getChannel();
+    target->getNameValue().setText("Target");
+    Ear heard;
+    heard.connect(target->getOutputPort());
+    ASSERT_TRUE(mixer.addMidiChannel(channel));
+    ASSERT_TRUE(mixer.addMidiChannel(target));
+    UValue* copy = mixer.queryParameterKind5(PMixerDevice::kCopyTag);
+    UValue* paste = mixer.queryParameterKind5(PMixerDevice::kPasteTag);
+
+    // Nothing kept yet: paste changes nothing.
+    mixer.selectChannel(target);
+    paste->changeValue(1);
+    EXPECT_EQ(paste->getValue(), 0);
+    EXPECT_TRUE(target->getInsert(4)->isPlaceholder());
+
+    mixer.selectChannel(channel);
+    copy->changeValue(1);
+    EXPECT_TRUE(mixer.hasCopy());
+    EXPECT_EQ(paste->getValue(), 1) << "paste enabled";
+    copy->changeValue(0);
+    EXPECT_TRUE(mixer.hasCopy()) << "switched off with a channel selected, the copy stays";
+
+    mixer.selectChannel(target);
+    paste->changeValue(1);
+    EXPECT_STREQ(target->getName().text(), "Target");
+    EXPECT_EQ(target->getInsert(4)->getClassName(), std::string("Transposer"));
+    EXPECT_TRUE(target->isInsertSlotOn(4));
+    EXPECT_EQ(target->getSend(2)->getClassName(), std::string("Transposer"));
+    EXPECT_TRUE(target->isSendPre(2));
+    EXPECT_TRUE(target->areSendsBypassed());
+    EXPECT_FALSE(target->areInsertsBypassed());
+    EXPECT_EQ(target->getVolumeValue().getValue(), 100);
+    EXPECT_EQ(target->getPanValue().getValue(), -10);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(target->getSendChannelValue(i).getValue(), sendChannels[i]) << i;
+    EXPECT_EQ(target->getParameterInt(PMixerDevice::kSelectedTag), 1);
+    EXPECT_EQ(paste->getValue(), 1);
+    // The source keeps its own effects, and the pasted chain plays: the insert transposes.
+    EXPECT_NE(channel->getInsert(4), target->getInsert(4));
+    auto* note = new PMidiEvent(0x92, 60, 100);
+    note->setTime(1.0);
+    other->getTrackOutputPort()->sendEvent(note);
+    note->release();
+    EXPECT_EQ(keys(heard), std::vector<uint8_t>{72});
+
+    // Copy with nothing selected forgets the copy and disables paste.
+    channel->getSelectionValue().setValue(0);
+    target->getSelectionValue().setValue(0);
+    copy->changeValue(1);
+    EXPECT_FALSE(mixer.hasCopy());
+    EXPECT_EQ(paste->getValue(), 0);
+
+    heard.disconnectAll();
+    mixer.removeMidiChannel(target);
+    mixer.removeMidiChannel(channel);
+    ASSERT_TRUE(target->setEffect(true, 4, PMidiEffectBase::kNoEffect));
+    ASSERT_TRUE(target->setEffect(false, 2, PMidiEffectBase::kNoEffect));
+    ASSERT_TRUE(channel->setEffect(true, 4, PMidiEffectBase::kNoEffect));
+    ASSERT_TRUE(channel->setEffect(false, 2, PMidiEffectBase::kNoEffect));
+    other->flushQueue();
+    other->release();
+}
+
+class IdleReceivers : public MIdleHook {
+public:
+    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+    void removeIdleReceiver(CmObject* receiver) override { std::erase(receivers, receiver); }
+    std::vector<CmObject*> receivers;
+};
+
+TEST_F(MidiChannelTest, TheMidiMixerSortsAListMarkedUnsortedOnTheIdlePassItGetsWhileActive)
+{
+    PMidiMixerDevice& mixer = PMidiMixerDevice::instance();
+    // Idle passes while its ports are active.
+    IdleReceivers idle;
+    MModelServices::instance().idle = &idle;
+    mixer.activatePorts();
+    mixer.activatePorts();
+    EXPECT_EQ(idle.receivers, (std::vector<CmObject*>{&mixer})) << "once";
+    mixer.deactivatePorts(false);
+    EXPECT_TRUE(idle.receivers.empty());
+    MModelServices::instance().idle = nullptr;
+
+    auto* second = new MMidiTrack(nullptr, PortReference());
+    auto* third = new MMidiTrack(nullptr, PortReference());
+    PMidiChannel* channels[3] = {channel, second->getChannel(), third->getChannel()};
+    // Keys 7, 8 and 9; then out of order as a changed key leaves it: the highest first.
+    for (uint32_t i = 0; i < 3; ++i)
+        channels[i]->setChannelId(7 + i);
+    ASSERT_TRUE(mixer.addMidiChannel(channels[0]));
+    ASSERT_TRUE(mixer.addMidiChannel(channels[1]));
+    channels[2]->retain();
+    ASSERT_TRUE(mixer.insertChannel(channels[2], 0));
+    mixer.setChannelsUnsorted();
+    EXPECT_EQ(mixer.getChannel(0), channels[2]);
+    FMessage pass(PMidiChannel::kIdleMessage);
+    EXPECT_TRUE(mixer.handleMessage(&pass));
+    EXPECT_FALSE(mixer.areChannelsUnsorted());
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(mixer.getChannel(i), channels[i]) << i;
+    // Sorted already: another pass moves nothing.
+    EXPECT_TRUE(mixer.handleMessage(&pass));
+    EXPECT_EQ(mixer.getChannel(0), channels[0]);
+    // A new selection value is applied again from the idle loop.
+    mixer.queryParameterKind5(PMixerDevice::kSelectedTag)->changeValue(2);
+    EXPECT_TRUE(FMessenger::getMessenger()->isPosted(&mixer));
+    FMessenger::getMessenger()->dispatch();
+    EXPECT_EQ(mixer.getSelectedChannel(0), channels[2]);
+    EXPECT_EQ(mixer.getSelectedChannel(1), nullptr);
+    for (PMidiChannel* listed : channels)
+        mixer.removeMidiChannel(listed);
+    second->release();
+    third->release();
+}
+
 
 }} // namespace
 } // namespace lumetra::test

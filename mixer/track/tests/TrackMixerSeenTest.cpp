@@ -11,6 +11,9 @@
 
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessenger.h"
+#include "framework/GAction.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "midi/tracks/PMidiMixerDevice.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "mixer/track/PMidiSlotList.h"
 #include "mixer/track/PTrackEffectWindow.h"
@@ -201,6 +204,59 @@ TEST_F(TrackMixerSeen, SettingsWindowsOfAnAudioAndAMidiChannelDrawTheirPartsAsAl
         closeRule(rule);
     }
 }
+
+// Edit > Copy on one MIDI strip and Edit > Paste on another: the settings go through the
+// "Midi Mixer", the target keeps its name. The channels are made by class name, as a loaded
+// project's are: they belong to the Midi Mixer all the same, which the window asks.
+TEST_F(TrackMixerSeen, CopyAndPasteInTheWindowCarryAMidiChannelsSettingsToAnother)
+{
+    TrackMixerScene scene(1);
+    PMidiMixerDevice& mixer = PMidiMixerDevice::instance();
+    mixer.retain();
+    scene.studio->addDevice(&mixer, PMidiMixerDevice::kStudioFlags);
+    PMidiChannel* made[2] = {new PMidiChannel(), new PMidiChannel()};
+    const char* names[2] = {"Lead", "Pad"};
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(made[i]->getDevice(), &mixer);
+        made[i]->setName(names[i]);
+        made[i]->setChannelId((1u << 24) + 5 + uint32_t(i) * 2);
+        made[i]->getVolumeValue().setValue(90 - 30 * i);
+        ASSERT_TRUE(mixer.addMidiChannel(made[i]));
+    }
+    PMidiChannel* lead = made[0];
+    PMidiChannel* pad = made[1];
+    lead->getPanValue().changeValue(-20);
+    settle();
+    auto edit = [&](const char* name) {
+        FMessage message(2000);
+        message.setObject("Action", new GAction("Edit", name), 1);
+        const bool taken = offerMessage(scene.window(), &message);
+        settle();
+        return taken;
+    };
+    UValue* paste = mixer.queryParameterKind5(PMixerDevice::kPasteTag);
+    scene.device->selectChannel(lead);
+    settle();
+    ASSERT_EQ(scene.device->getSelectedChannel(0), lead);
+    ASSERT_TRUE(edit("Copy"));
+    EXPECT_EQ(paste->getValue(), 1);
+    scene.device->selectChannel(pad);
+    settle();
+    ASSERT_TRUE(edit("Paste"));
+    EXPECT_EQ(pad->getVolumeValue().getValue(), 90);
+    EXPECT_EQ(pad->getPanValue().getValue(), -20);
+    EXPECT_STREQ(pad->getName().text(), "Pad");
+    EXPECT_EQ(pad->getParameterInt(PMixerDevice::kSelectedTag), 1);
+    EXPECT_EQ(lead->getVolumeValue().getValue(), 90) << "the source is unchanged";
+    EXPECT_STREQ(lead->getName().text(), "Lead");
+    mixer.removeMidiChannel(pad);
+    mixer.removeMidiChannel(lead);
+    // The strips let go of them first.
+    settle();
+    for (PMidiChannel* channel : made)
+        channel->release();
+}
+
 
 }} // namespace
 } // namespace lumetra::testing

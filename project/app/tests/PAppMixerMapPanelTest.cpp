@@ -16,6 +16,7 @@
 #include "framework/treeviewers/GExplorerView.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "midi/io/PSubMidiParameter.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/ui/KeyCodes.h"
@@ -103,6 +104,21 @@ raster::Point onScreen(UView* view, int32_t x, int32_t y)
     return raster::pt(at.x, at.y);
 }
 
+ // The hardware parameter's value that the control's parameter in the node or a node below
+// mirrors; -1 without one.
+int32_t hardwareValueOf(const PLumetraMixmap& node, const MixmapMessageFilter& control)
+{
+    for (int32_t i = 0; i < node.getSubParameterCount(); ++i)
+        if (PSubMidiParameter* mirror = node.getSubParameter(i);
+            mirror && mirror->getFilter() == static_cast<const MidiMessageFilter*>(&control) && mirror->getTarget())
+            return mirror->getTarget()->getValue()->getValue();
+    for (int32_t i = 0; i < node.getChildCount(); ++i)
+        if (auto* child = dynamic_cast<const PLumetraMixmap*>(node.getChild(i)))
+            if (const int32_t v = hardwareValueOf(*child, control); v >= 0)
+                return v;
+    return -1;
+}
+
 TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSendsItsMessage)
 {
     midi::VirtualMidi& midi = midi::VirtualMidi::instance();
@@ -123,7 +139,7 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
     std::string deviceName, panelName;
     raster::PixelMap picture;
     std::vector<std::vector<uint8_t>> sent;
-    int32_t valueBefore = -1, valueAfter = -1;
+    int32_t valueBefore = -1, valueAfter = -1, hardwareVolume = -1;
     bool menuTaken = false;
     runSteps(*application,
              {[&] {
@@ -142,19 +158,6 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
                   EXPECT_NE(top, nullptr);
                   if (!top)
                       return true;
-                  // The device's output to the hardware's port, as its "Test Out" menu in the
-                  // device manager's window chooses it (that window's own tests click it).
-                  PPortValue* ports = top->getPortValue();
-                  EXPECT_NE(ports, nullptr);
-                  const int32_t entry = ports ? entryShowing(ports, "Loop 1") : -1;
-                  for (int32_t v = ports ? ports->getMin() : 0; ports && v <= ports->getMax(); ++v) {
-                      CmStr shown;
-                      ports->getStringForValue(v, shown);
-                      routes.push_back(shown.text());
-                  }
-                  EXPECT_GE(entry, 0);
-                  if (entry >= 0)
-                      ports->changeValue(ports->getMin() + entry);
                   // Cmd+J, given to the device browser as Key Commands gives it.
                   GCommandManager::instance().assignKey("Devices", "Open Device Browser", browserKey);
                   host.hold(100).key(code, ui::kCommand).hold(300);
@@ -208,6 +211,28 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
                   for (int32_t i = 0; !volume && i < top->getControlCount(); ++i)
                       if (std::string(top->getControl(i)->getName().text()) == "Volume")
                           volume = top->getControl(i);
+                  // Routed only now, with the panel open: the device's output to the
+                  // hardware's port, as its "Test Out" menu in the device manager's window
+                  // chooses it (that window's own tests click it).
+                  PPortValue* ports = top->getPortValue();
+                  EXPECT_NE(ports, nullptr);
+                  const int32_t entry = ports ? entryShowing(ports, "Loop 1") : -1;
+                  for (int32_t v = ports ? ports->getMin() : 0; ports && v <= ports->getMax(); ++v) {
+                      CmStr shown;
+                      ports->getStringForValue(v, shown);
+                      routes.push_back(shown.text());
+                  }
+                  EXPECT_GE(entry, 0);
+                  if (entry >= 0)
+                      ports->changeValue(ports->getMin() + entry);
+                  host.hold(300);
+                  return true;
+              },
+              [&] {
+                  // A new route closes the panel and opens it again where it was.
+                  panel = openPanel();
+                  if (!scriptPlayed(host) || !panel || !panel->isShown() || !panel->getInvalidArea().isEmpty())
+                      return false;
                   host.server().flush();
                   picture = host.server().captureWindow(static_cast<ui::Window*>(panel->getWindowRef()));
                   // From the fader's left end to three quarters of its length.
@@ -216,6 +241,9 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
                   if (!fader)
                       return true;
                   valueBefore = fader->getValue()->getValue();
+                  // The fader mirrors the hardware channel's "Volume", whose value the
+                  // program knows from its default until something sends another.
+                  hardwareVolume = hardwareValueOf(*top, *volume);
                   midi.pump();
                   midi.clearCaptures();
                   const int32_t y = fader->getHeight() / 2;
@@ -245,6 +273,8 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
     EXPECT_EQ(panelName, "Desk");
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "mixer-map-panel");
     ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(valueBefore, hardwareVolume) << "bound to its parameter once routed, panel open before";
+    EXPECT_EQ(hardwareVolume, 127);
     // Let go at three quarters of its length: the fader shows the value it was dragged to.
     EXPECT_NE(valueAfter, valueBefore);
     EXPECT_GT(valueAfter, 64);

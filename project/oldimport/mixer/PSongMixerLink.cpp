@@ -1,6 +1,8 @@
 #include "project/oldimport/mixer/PSongMixerLink.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FArchive.h"
@@ -8,13 +10,22 @@
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "project/oldimport/PSongMixer.h"
+#include "foundation/text/UTranslatedString.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "persistence/streams/FStream.h"
 #include "ui/controls/UValue.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
 namespace lumetra {
 
 namespace {
+
+UTranslatedString tInsertNotFound{"The plug-in \"%s\" could not be found for insert %d of \"%s\"!"};
+
+UTranslatedString tGroupsNotImported{"The song's group channels were not imported."};
 
 class SongMixerLink : public PSongMixer {
 public:
@@ -25,8 +36,7 @@ public:
 
     bool readChannelState(FArchive& archive, MTrackEvent* track) override
     {
-        MTrack* model = track ? track->getTrack() : nullptr;
-        if (auto* channel = model ? dynamic_cast<ZOVChannel*>(model->getDevice()) : nullptr)
+        if (ZOVChannel* channel = channelOf(track))
             return channel->read(archive);
         return readScratch(archive);
     }
@@ -39,12 +49,52 @@ public:
     }
 
     // Group channels need device tracks on the deck's group strips, which this link does
-    // not make yet: the block ends at its first channel.
-    MTrackEvent* readGroupChannel(FArchive&, MRoot*, int32_t) override { return nullptr; }
+    // not make yet: the block ends at its first channel, and the user is told.
+    MTrackEvent* readGroupChannel(FArchive&, MRoot*, int32_t) override
+    {
+        mixer_.addMessage(tGroupsNotImported.getText());
+        return nullptr;
+    }
     bool readGroupPartner(FArchive& archive, MTrackEvent*) override { return readScratch(archive); }
 
-    // Plug-ins are not looked up by their stored names here: every bank is stepped over.
-    bool applyEffectRecord(const PSongEffectRecord&, FArchive&, MTrackEvent*) override { return false; }
+    // A channel insert: the plug-in found by its stored name goes into the track channel's
+    // slot and takes the bank. Anything else leaves the bank to the caller to step over; a
+    // plug-in that is not installed is named in the mixer's load messages.
+    bool applyEffectRecord(const PSongEffectRecord& record, FArchive& archive, MTrackEvent* track) override
+    {
+        AFxManager* manager = AFxManager::get();
+        FByteStream* stream = archive.getStream();
+        ZOVChannel* channel = channelOf(track);
+        if (!manager || !stream || !channel || record.section != kInsertEffectKind || record.slot < 0 ||
+            record.slot >= ZOVChannel::kInsertSlots || record.dataLength < 0 ||
+            record.dataLength > ZOVMixerDevice::kMaxBankSize || record.dataLength > bytesLeft(*stream))
+            return false;
+        int32_t index = manager->findPlugIn(record.name, -1);
+        if (index < 0 && record.version >= 2)
+            index = manager->findPlugInByReference(record.name, nullptr, -1);
+        if (index < 0) {
+            mixer_.addMessage(formatted(tInsertNotFound.getText(), record.name.c_str(), int(record.slot + 1),
+                                        channel->getName().text())
+                                  .c_str());
+            return false;
+        }
+        std::vector<uint8_t> bank(size_t(record.dataLength), 0);
+        if (!bank.empty() && !stream->readBytes(bank.data(), record.dataLength))
+            return false;
+        setParameter(*channel, ZOVChannel::kTagInsertType0 + record.slot, index + 1);
+        setParameter(*channel, ZOVChannel::kTagInsertEdit0 + record.slot, 0);
+        if (ANEffect* effect = manager->getEffect(kInsertEffectKind, channel->getNumber(), record.slot)) {
+            if (!bank.empty()) {
+                FMemoryStream data(bank.data(), int64_t(bank.size()));
+                data.byteOrder = 1;
+                manager->readBank(data, effect);
+            }
+            effect->setActive(record.active != 0);
+            effect->setProgram(record.program);
+            channel->updateInserts(false);
+        }
+        return true;
+    }
 
     bool readFinalEffect(FArchive& archive) override
     {
@@ -54,9 +104,42 @@ public:
         return stream && mixer_.readEffectRecord(*stream, kMasterKind, kMasterSlots, slot, reference);
     }
 
+    void showMessages() override
+    {
+        mixer_.showMessages();
+        mixer_.clearMessages();
+    }
+
 private:
     static constexpr int32_t kMasterKind = 1;
     static constexpr int32_t kMasterSlots = 5;
+
+    static ZOVChannel* channelOf(MTrackEvent* track)
+    {
+        MTrack* model = track ? track->getTrack() : nullptr;
+        return model ? dynamic_cast<ZOVChannel*>(model->getDevice()) : nullptr;
+    }
+    static int64_t bytesLeft(FByteStream& stream)
+    {
+        auto* seekable = dynamic_cast<FStream*>(&stream);
+        if (!seekable)
+            return 0;
+        const int64_t at = seekable->tell();
+        const int64_t end = seekable->seek(0, kSeekFromEnd);
+        seekable->seek(at, kSeekFromStart);
+        return at >= 0 && end >= at ? end - at : 0;
+    }
+    static void setParameter(ZOVChannel& channel, int32_t tag, int32_t value)
+    {
+        if (UValue* parameter = channel.queryParameterKind5(tag))
+            parameter->changeValue(value);
+    }
+    static std::string formatted(const char* format, const char* name, int slot, const char* channel)
+    {
+        char text[1024];
+        std::snprintf(text, sizeof text, format, name, slot, channel);
+        return text;
+    }
 
     // A channel nobody plays: read into a bare channel that goes at once.
     static bool readScratch(FArchive& archive)

@@ -240,6 +240,17 @@ void PLumetraMixmap::connect()
         service->reopenPanel(*this, panelFrame_);
 }
 
+bool PLumetraMixmap::attachTo(PDeviceNode* target)
+{
+    const bool attached = PMidiDeviceNode::attachTo(target);
+    // A panel shows its node's controls and those of the maps below it.
+    MixmapPanelService* service = getPanelService();
+    for (auto* node = this; service && node; node = dynamic_cast<PLumetraMixmap*>(node->getParent()))
+        if (node->panel_)
+            service->rebindPanel(node->panel_);
+    return attached;
+}
+
 void PLumetraMixmap::disconnect()
 {
     if (CmObject* panel = panel_) {

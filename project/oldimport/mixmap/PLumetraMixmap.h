@@ -131,6 +131,8 @@ public:
     virtual void bringToFront(CmObject* panel) = 0;
     virtual MixmapFrame frameOf(CmObject* panel) = 0;
     virtual void closePanel(CmObject* panel) = 0;
+    // The panel's controls take the node's parameters as they are now (after a new binding).
+    virtual void rebindPanel(CmObject* panel) = 0;
 
 protected:
     ~MixmapPanelService() = default;
@@ -204,6 +206,9 @@ public:
     void connect() override;
     // The open panel's frame is kept, the panel closes; then the device node's step.
     void disconnect() override;
+    // As the device node's; then an open panel showing this node binds its controls to the
+    // parameters made for the new target, so an edit reaches the hardware now routed.
+    bool attachTo(PDeviceNode* target) override;
 
     const MixmapFrame& getMapFrame() const { return mapFrame_; }
     void setMapFrame(const MixmapFrame& frame) { mapFrame_ = frame; }

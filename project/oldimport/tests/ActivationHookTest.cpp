@@ -409,6 +409,7 @@ public:
         log.push_back("final " + std::to_string(word(archive)) + (importing_ ? " importing" : ""));
         return true;
     }
+    void showMessages() override { log.push_back("messages shown"); }
 
 private:
     bool importing_ = false;
@@ -501,7 +502,7 @@ TEST_F(MixerSetupTest, TheBlocksReachTheMixerInTheirOrder)
         // there, so its bank is stepped over and the walk stays in place.
         "effect Taken on Vox slot 2 program 7", "effect Missing on Vox slot 3 program 7",
         "dummy 77", // a device channel of "VsRw", dropped
-        "group 96 40", "partner 60 level 50", "group 98 9", "final 5 importing"};
+        "group 96 40", "partner 60 level 50", "group 98 9", "final 5 importing", "messages shown"};
     EXPECT_EQ(LoggingMixer::log, expected);
     EXPECT_EQ(LoggingMixer::switchValue, 1);
     EXPECT_FLOAT_EQ(sampleRate(), 48000.0f);
@@ -532,7 +533,7 @@ TEST_F(MixerSetupTest, TheSettingsBlockGivesTheRateFromTwelveBytesOn)
         // A size that is no multiple of four leaves the walk where the size says: only
         // whole words reach the next block in this fixture.
         if (c.size % 4 == 0) {
-            EXPECT_EQ(LoggingMixer::log.back(), "final 5 importing") << "the blocks behind it are read";
+            EXPECT_EQ(LoggingMixer::log.end()[-2], "final 5 importing") << "the blocks behind it are read";
         }
         TearDownRoot();
     }
@@ -564,7 +565,9 @@ TEST_F(MixerSetupTest, AChannelThatCannotBeReadStopsTheMixerPartButNotTheDrumMap
     setup.failingChannel = 1;
     ASSERT_TRUE(import(songWith(a, 14, Bytes(songDrumMapChunks({{0, "Kick"}})).append(deviceChunk(setup.build())))));
     ASSERT_TRUE(MProject::instance().activateRoot(root));
-    EXPECT_EQ(LoggingMixer::log.back(), "Vox -1");
+    EXPECT_EQ(LoggingMixer::log,
+              (std::vector<std::string>{"mixer 11 importing", "dummy 100", "Vox -1", "messages shown"}))
+        << "what was not loaded is shown though the setup stopped";
     EXPECT_FLOAT_EQ(sampleRate(), 44100.0f);
     EXPECT_NE(tracks()[0]->getAttributes().getString(kOutputId), nullptr) << "no output matching";
     EXPECT_EQ(mapOf(0), "Kick");

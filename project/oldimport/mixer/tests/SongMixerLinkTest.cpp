@@ -67,5 +67,18 @@ TEST_F(SongMixerLinkTest, AChannelStateCutShortFailsTheRead)
     }
 }
 
+TEST_F(SongMixerLinkTest, GroupChannelsAreNotImportedAndTheUserIsTold)
+{
+    ASSERT_TRUE(ZOVMixerDevice::startup());
+    std::unique_ptr<PSongMixer> link(makeSongMixerLink());
+    std::vector<uint8_t> bytes(64, 0);
+    FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+    stream.byteOrder = 1;
+    FLegacyArchive archive(&stream, false);
+    EXPECT_EQ(link->readGroupChannel(archive, nullptr, 96), nullptr);
+    EXPECT_EQ(ZOVMixerDevice::get()->getMessages(),
+              std::vector<std::string>{"The song's group channels were not imported."});
+}
+
 } // namespace
 } // namespace lumetra

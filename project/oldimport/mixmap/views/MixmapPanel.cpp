@@ -399,7 +399,7 @@ void MixmapPanelWindow::addControl(PLumetraMixmap& holder, MixmapMessageFilter& 
     if (own)
         own->release();
     content_->addChild(view);
-    controls_.emplace_back(&control, view);
+    controls_.push_back({&holder, &control, view});
     if (!layout.name.isEmpty())
         content_->addChild(labelView(moved(layout.name, origin), control.getName().text(), 0));
     // The ends: each label's text towards the control's edge it names.
@@ -415,10 +415,33 @@ void MixmapPanelWindow::addControl(PLumetraMixmap& holder, MixmapMessageFilter& 
 
 UView* MixmapPanelWindow::viewFor(const MixmapMessageFilter* control) const
 {
-    for (const auto& [filter, view] : controls_)
-        if (filter == control)
-            return view;
+    for (const Control& made : controls_)
+        if (made.filter == control)
+            return made.view;
     return nullptr;
+}
+
+void MixmapPanelWindow::rebind()
+{
+    for (const Control& made : controls_) {
+        auto* view = dynamic_cast<UControl*>(made.view);
+        if (!view)
+            continue;
+        UValue* value = findControlValue(*made.holder, *made.filter);
+        if (value == view->getValue())
+            continue;
+        if (value) {
+            view->setValue(value);
+            continue;
+        }
+        // Unbound from the hardware: the control keeps what it showed in a value of its own.
+        UValue* before = view->getValue();
+        auto* own = new UIntValue(0, 127);
+        if (before)
+            own->setValue(before->getValue());
+        view->setValue(own);
+        own->release();
+    }
 }
 
 UValue* MixmapPanelWindow::valueFor(const MixmapMessageFilter* control) const
@@ -452,6 +475,12 @@ public:
     {
         auto* window = dynamic_cast<UWindow*>(panel);
         return window ? toMixmapFrame(window->getFrame()) : MixmapFrame();
+    }
+
+    void rebindPanel(CmObject* panel) override
+    {
+        if (auto* window = dynamic_cast<MixmapPanelWindow*>(panel))
+            window->rebind();
     }
 
     void closePanel(CmObject* panel) override

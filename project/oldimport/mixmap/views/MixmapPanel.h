@@ -140,6 +140,8 @@ public:
     UValue* valueFor(const MixmapMessageFilter* control) const;
     // The node went first.
     void forgetNode() { node_ = nullptr; }
+    // Each control takes its holder's parameter value as it is now (its own without one).
+    void rebind();
 
 private:
     void addNode(PLumetraMixmap& node, const UPoint& origin);
@@ -148,7 +150,12 @@ private:
     PLumetraMixmap* node_ = nullptr; // not counted: it is this window's dependent
     UScrollView* scroll_ = nullptr;
     UView* content_ = nullptr;
-    std::vector<std::pair<const MixmapMessageFilter*, UView*>> controls_;
+    struct Control {
+        const PLumetraMixmap* holder;
+        const MixmapMessageFilter* filter;
+        UView* view;
+    };
+    std::vector<Control> controls_;
 };
 
 // The value of the installed device's parameter that mirrors the control in the node; null

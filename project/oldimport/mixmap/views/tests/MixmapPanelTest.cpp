@@ -7,6 +7,11 @@
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/devicemanager/tests/ArchiveFixture.h"
+#include "midi/io/PMidiDeviceManager.h"
+#include "midi/io/PMidiInterface.h"
+#include "midi/io/PMidiSocket.h"
+#include "midi/io/PSubMidiParameter.h"
+#include "foundation/messaging/FDependencies.h"
 #include "ui/controls/UKnob.h"
 #include "ui/controls/USlider.h"
 #include "ui/controls/UTextSwitch.h"
@@ -325,4 +330,51 @@ TEST_F(MixmapPanelTest, AStoredSetupKeepsAnOpenPanelsFrameAndAClosedPanelIsNotSt
 }
 
 } // namespace
+// A node bound anew while its panel is open (a drag in the device browser moves it without
+// closing the panel): the controls take the new binding's parameters, and unbound they keep
+// what they showed in values of their own.
+TEST_F(MixmapPanelTest, AnOpenPanelFollowsTheNodesBindingToTheHardwareAndBack)
+{
+    PMidiDeviceManager manager;
+    PMidiDeviceManager::install(&manager);
+    auto* interface = new PMidiInterface("Test MIDI");
+    auto* out = new PMidiOutSocket(interface, "out-1");
+    interface->addInput(out, true);
+    PDeviceNode* hardware = interface->findPortNode(out, -1);
+    ASSERT_NE(hardware, nullptr);
+    // A port's map: its controls are bound on the hardware's port.
+    auto* map = new PLumetraMixmap("Desk", 0, -1, 0);
+    MixmapMessageFilter* fader = add(*map, "Fader", MixmapMessageFilter::kHorizontalSlider, MixmapFrame(0, 0, 100, 16));
+    MixmapPanelWindow* panel = open(*map);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(map->getSubParameterCount(), 0);
+    UValue* unbound = panel->valueFor(fader);
+    ASSERT_NE(unbound, nullptr);
+
+    ASSERT_TRUE(map->attachTo(hardware));
+    ASSERT_EQ(map->getSubParameterCount(), 1);
+    PSubMidiParameter* mirror = map->getSubParameter(0);
+    EXPECT_EQ(panel->valueFor(fader), mirror->getOwnValue());
+    // (The fixture's message has a one-value slot: its mirror is a switch.)
+    panel->valueFor(fader)->setValue(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(mirror->getOwnValue()->getValue(), 1);
+
+    // Bound to the manager: no hardware behind it, the control keeps 1 in a value of its own.
+    ASSERT_TRUE(map->attachTo(&manager));
+    EXPECT_EQ(map->getSubParameterCount(), 0);
+    UValue* kept = panel->valueFor(fader);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, unbound);
+    EXPECT_EQ(kept->getValue(), 1);
+    ASSERT_TRUE(map->attachTo(hardware));
+    ASSERT_EQ(map->getSubParameterCount(), 1);
+    EXPECT_EQ(panel->valueFor(fader), map->getSubParameter(0)->getOwnValue()) << "bound again";
+    ASSERT_TRUE(map->attachTo(&manager));
+    panel->close();
+    map->release();
+    interface->release();
+    PMidiDeviceManager::install(nullptr);
+}
+
 } // namespace lumetra::testing
