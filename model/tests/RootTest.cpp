@@ -173,6 +173,41 @@ TEST_F(RootTest, ATrackDomainAlwaysTakesTheRootsOwnMaps)
     loose->release();
 }
 
+// Whoever hears the transport change while a project goes or comes finds its musical domain
+// on one project's pair of maps: a domain taken from it half way (another project's or the
+// stand-in tempo with this project's signatures) would put a tempo track of its own into a
+// track's domain.
+TEST_F(RootTest, TheTransportTakesTheMapsOfAProjectAsOnePair)
+{
+    struct Watcher : CmObject {
+        MRoot* root = nullptr;
+        int mixed = 0;
+        int heard = 0;
+        void update(CmObject*, int32_t) override
+        {
+            const TTimeDomain domain = gTransport().getMusicalDomain();
+            ++heard;
+            if ((domain.getTempoMap() == root->getTempoMap()) != (domain.getSignatureMap() == root->getSignatureMap()))
+                ++mixed;
+        }
+    } watcher;
+    watcher.root = root;
+    root->activate();
+    ASSERT_EQ(gTransport().getMusicalDomain().getTempoMap(), root->getTempoMap());
+    gTransport().addDependent(&watcher);
+    root->deactivate();
+    const TTimeDomain idle = gTransport().getMusicalDomain();
+    EXPECT_NE(idle.getTempoMap(), root->getTempoMap());
+    EXPECT_NE(idle.getSignatureMap(), root->getSignatureMap());
+    root->activate();
+    gTransport().removeDependent(&watcher);
+    EXPECT_GT(watcher.heard, 0);
+    EXPECT_EQ(watcher.mixed, 0);
+    EXPECT_EQ(gTransport().getMusicalDomain().getTempoMap(), root->getTempoMap());
+    EXPECT_EQ(gTransport().getMusicalDomain().getSignatureMap(), root->getSignatureMap());
+    root->deactivate();
+}
+
 TEST_F(RootTest, ActivationAttachesAndKeepsTheModifiedState)
 {
     for (bool modified : {false, true}) {
