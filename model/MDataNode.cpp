@@ -108,8 +108,12 @@ bool MDataNode::read(FArchive& archive)
 {
     if (!GModel::read(archive))
         return false;
-    if (!isInMemoryCopyMode())
-        return domain_.read(archive) && archive.getError() == kArchiveNoError;
+    if (!isInMemoryCopyMode()) {
+        if (!domain_.read(archive) || archive.getError() != kArchiveNoError)
+            return false;
+        keepRootMaps();
+        return true;
+    }
     FByteStream* stream = archive.getStream();
     int32_t id;
     if (!stream || !stream->readInt32(id) || !isTimeDomainId(id))
@@ -121,6 +125,7 @@ bool MDataNode::read(FArchive& archive)
             return false;
         domain_.setMaps(static_cast<TTempoMap*>(const_cast<void*>(tempo)),
                         static_cast<TSignatureMap*>(const_cast<void*>(signature)));
+        keepRootMaps();
         return true;
     }
     double unitsPerSecond;
@@ -146,7 +151,8 @@ bool MDataNode::loadAttributes(FAttributes& attributes)
     if (attributes.getString("Name", name))
         name_ = name;
     if (FAttributes* domain = attributes.getAttributes("Domain"))
-        domain_.loadAttributes(*domain);
+        if (domain_.loadAttributes(*domain))
+            keepRootMaps();
     return true;
 }
 
@@ -224,6 +230,16 @@ bool MDataNode::getChangedRange(double& start, double& end) const
     return !(start > end);
 }
 
+void MDataNode::keepRootMaps()
+{
+    if (!root_ || !domain_.isMusical())
+        return;
+    TTempoMap* tempo = root_->getTempoMap();
+    TSignatureMap* signature = root_->getSignatureMap();
+    if (tempo && signature && (domain_.getTempoMap() != tempo || domain_.getSignatureMap() != signature))
+        domain_.setMaps(tempo, signature);
+}
+
 void MDataNode::resetChangedRange()
 {
     changedStart_ = kEmptyStart;
@@ -238,8 +254,7 @@ void MDataNode::setRoot(MRoot* root)
     if (root_)
         root_->cancelUpdate(this);
     root_ = root;
-    if (root && domain_.isMusical())
-        domain_.setMaps(root->getTempoMap(), root->getSignatureMap());
+    keepRootMaps();
     if (MAccessor* accessor = createAccessor(kUnlocked)) {
         while (MEvent* child = accessor->next())
             child->setRoot(root);

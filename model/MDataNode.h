@@ -76,7 +76,14 @@ public:
     virtual void resetChangedRange();
     virtual bool hasChangeFlags() const { return changeFlags_ != 0; }
     virtual const TTimeDomain& getDomain() const { return domain_; }
-    virtual void setDomain(const TTimeDomain& domain) { domain_ = domain; }
+    // A musical domain on a node of a root is always the root's own maps, whatever maps
+    // the domain given (or read) carries: another root's, a copy's or the transport's
+    // stand-in maps would be saved as a tempo track of their own.
+    virtual void setDomain(const TTimeDomain& domain)
+    {
+        domain_ = domain;
+        keepRootMaps();
+    }
     virtual bool activate() { return true; }
     virtual bool deactivate() { return true; }
     virtual bool removeEvent(MEvent*) { return false; }
@@ -106,6 +113,8 @@ public:
     static bool isInMemoryCopyMode();
 
 protected:
+    // The root's maps in a musical domain (nothing without a root or a non-musical domain).
+    void keepRootMaps();
     // The count alone grows by the users of `from` (1 without), for nodes whose events
     // show no content of their own.
     void countUsers(MDataNode* from, int32_t sign);

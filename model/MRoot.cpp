@@ -452,8 +452,7 @@ bool MRoot::activate()
             studio->resetProjectDevices();
         }
     }
-    gTransport().setTempoMap(getTempoMap());
-    gTransport().setSignatureMap(getSignatureMap());
+    gTransport().setMaps(getTempoMap(), getSignatureMap());
     MEvent* marker = getMarkerEvent();
     if (marker && !marker->getParentNode())
         marker->activate();
@@ -510,8 +509,7 @@ bool MRoot::deactivate()
         device->setMarkerDevice(nullptr);
     else if (markerDevice_)
         markerDevice_->disconnect();
-    gTransport().setTempoMap(nullptr);
-    gTransport().setSignatureMap(nullptr);
+    gTransport().setMaps(nullptr, nullptr);
     MGroupEvent::deactivate();
     if (MIdleHook* idle = services.idle)
         idle->removeIdleReceiver(this);

@@ -939,6 +939,16 @@ bool TGTransport::setSignatureMap(TSignatureMap* map)
     return true;
 }
 
+bool TGTransport::setMaps(TTempoMap* tempo, TSignatureMap* signature)
+{
+    if (tempo)
+        tempo->addRef();
+    if (signature)
+        signature->addRef();
+    replaceMaps(tempo ? tempo : defaultTempoMap(), signature ? signature : defaultSignatureMap());
+    return true;
+}
+
 double TGTransport::getTempoAtTicks(double ticks) const { return tempoMap_->getTempoAtTicks(ticks); }
 double TGTransport::getTempoAt(const TTime& time) const { return tempoMap_->getTempoAtSeconds(toSeconds(time)); }
 double TGTransport::secondsToTicks(double seconds) const { return tempoMap_->secondsToTicks(seconds); }

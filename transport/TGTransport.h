@@ -199,6 +199,9 @@ public:
     // Null makes the registered default map.
     bool setTempoMap(TTempoMap* map);
     bool setSignatureMap(TSignatureMap* map);
+    // Both maps in one step (null for the defaults): between two separate calls the
+    // musical domain would pair one project's tempo with another's signatures.
+    bool setMaps(TTempoMap* tempo, TSignatureMap* signature);
     TTempoMap* getTempoMap() const { return tempoMap_; }
     TSignatureMap* getSignatureMap() const { return signatureMap_; }
     double getTempoAtTicks(double ticks) const;

@@ -19,6 +19,7 @@
 #include "model/commands/MInsertCommand.h"
 #include "model/tests/ProjectTestSupport.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "transport/TSignatureMap.h"
@@ -125,6 +126,86 @@ TEST_F(RootTest, NewRootDefaults)
     EXPECT_STREQ(fresh.getName(), "Untitled");
     EXPECT_FALSE(fresh.postUpdate(fresh.getTrackList(), 1)) << "an unattached root queues nothing";
     EXPECT_TRUE(fresh.isA("MGroupEvent"));
+}
+
+// A node of a root keeps the root's own maps whatever maps the domain handed to it carries
+// (another root's here, as a copy's or the transport's stand-in would): a foreign tempo map
+// in one track's domain is saved as a second tempo track, and a reopened project then saves
+// other bytes.
+TEST_F(RootTest, ATrackDomainAlwaysTakesTheRootsOwnMaps)
+{
+    MRoot other(nullptr, "Other");
+    ASSERT_NE(other.getTempoMap(), root->getTempoMap());
+    const TTimeDomain foreign(other.getTempoMap(), other.getSignatureMap());
+    auto* carrier = new MListNode("Carrier");
+    carrier->setDomain(foreign);
+    FAttributes stored;
+    ASSERT_TRUE(carrier->saveAttributes(stored));
+    carrier->release();
+
+    struct Entry {
+        const char* name;
+        void (*apply)(MTrackEvent& track, const TTimeDomain& domain, FAttributes& stored);
+    };
+    const Entry entries[] = {
+        {"the node's domain set", [](MTrackEvent& t, const TTimeDomain& d, FAttributes&) { t.getNode()->setDomain(d); }},
+        {"the track's domain set", [](MTrackEvent& t, const TTimeDomain& d, FAttributes&) { t.setDomain(d); }},
+        {"the node's attributes loaded", [](MTrackEvent& t, const TTimeDomain&, FAttributes& a) { t.getNode()->loadAttributes(a); }},
+    };
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        MTrackEvent* track = addTrack(entry.name);
+        ASSERT_EQ(track->getNode()->getRoot(), root);
+        entry.apply(*track, foreign, stored);
+        const TTimeDomain& domain = track->getNode()->getDomain();
+        ASSERT_TRUE(domain.isMusical());
+        EXPECT_EQ(domain.getTempoMap(), root->getTempoMap());
+        EXPECT_EQ(domain.getSignatureMap(), root->getSignatureMap());
+    }
+
+    // Off its root the node keeps what it is given, and takes the maps of the root it joins.
+    auto* loose = new MListNode("Loose");
+    loose->setDomain(foreign);
+    EXPECT_EQ(loose->getDomain().getTempoMap(), other.getTempoMap());
+    loose->setRoot(root);
+    EXPECT_EQ(loose->getDomain().getTempoMap(), root->getTempoMap());
+    loose->setRoot(nullptr);
+    loose->release();
+}
+
+// Whoever hears the transport change while a project goes or comes finds its musical domain
+// on one project's pair of maps: a domain taken from it half way (another project's or the
+// stand-in tempo with this project's signatures) would put a tempo track of its own into a
+// track's domain.
+TEST_F(RootTest, TheTransportTakesTheMapsOfAProjectAsOnePair)
+{
+    struct Watcher : CmObject {
+        MRoot* root = nullptr;
+        int mixed = 0;
+        int heard = 0;
+        void update(CmObject*, int32_t) override
+        {
+            const TTimeDomain domain = gTransport().getMusicalDomain();
+            ++heard;
+            if ((domain.getTempoMap() == root->getTempoMap()) != (domain.getSignatureMap() == root->getSignatureMap()))
+                ++mixed;
+        }
+    } watcher;
+    watcher.root = root;
+    root->activate();
+    ASSERT_EQ(gTransport().getMusicalDomain().getTempoMap(), root->getTempoMap());
+    gTransport().addDependent(&watcher);
+    root->deactivate();
+    const TTimeDomain idle = gTransport().getMusicalDomain();
+    EXPECT_NE(idle.getTempoMap(), root->getTempoMap());
+    EXPECT_NE(idle.getSignatureMap(), root->getSignatureMap());
+    root->activate();
+    gTransport().removeDependent(&watcher);
+    EXPECT_GT(watcher.heard, 0);
+    EXPECT_EQ(watcher.mixed, 0);
+    EXPECT_EQ(gTransport().getMusicalDomain().getTempoMap(), root->getTempoMap());
+    EXPECT_EQ(gTransport().getMusicalDomain().getSignatureMap(), root->getSignatureMap());
+    root->deactivate();
 }
 
 TEST_F(RootTest, ActivationAttachesAndKeepsTheModifiedState)
