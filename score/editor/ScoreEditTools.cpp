@@ -87,12 +87,8 @@ void ScoreEditTools::selectionShown(UView& view)
 
 int16_t ScoreEditTools::toolIdForName(const char* className)
 {
-    if (!className)
-        return kUnknown;
-    for (int32_t i = 0; i < ScoreFrame::kToolRows; ++i)
-        if (std::strcmp(ScoreFrame::toolRows()[i].className, className) == 0)
-            return ScoreFrame::toolRows()[i].code;
-    return kUnknown;
+    const ScoreFrame::ToolRow* row = ScoreFrame::toolRowByClass(className);
+    return row ? row->code : int16_t(kUnknown);
 }
 
 void ScoreEditTools::registerToolCommands()

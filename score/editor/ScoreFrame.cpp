@@ -734,6 +734,12 @@ const ScoreFrame::ToolRow* ScoreFrame::toolRowByCommand(const char* command)
     return command ? firstTool([command](const ToolRow& row) { return std::strcmp(row.command, command) == 0; }) : nullptr;
 }
 
+const ScoreFrame::ToolRow* ScoreFrame::toolRowByClass(const char* className)
+{
+    return className ? firstTool([className](const ToolRow& row) { return std::strcmp(row.className, className) == 0; })
+                     : nullptr;
+}
+
 const ScoreFrame::ToolRow* ScoreFrame::toolRowOf(const CmObject* tool)
 {
     return tool ? firstTool([tool](const ToolRow& row) { return tool->isA(row.className); }) : nullptr;
@@ -768,8 +774,8 @@ void ScoreFrame::setTool(int16_t code)
 bool ScoreFrame::setToolByName(const char* name)
 {
     const ToolRow* row = toolRowByCommand(name);
-    if (!row && name)
-        row = firstTool([name](const ToolRow& r) { return std::strcmp(r.className, name) == 0; });
+    if (!row)
+        row = toolRowByClass(name);
     if (!row)
         return false;
     setTool(row->code);

@@ -135,6 +135,8 @@ public:
     static const ToolRow* toolRows();
     static const ToolRow* toolRowByCode(int16_t code);
     static const ToolRow* toolRowByCommand(const char* command);
+    // The row of the tool class of exactly this name ("PNoteTool"); none.
+    static const ToolRow* toolRowByClass(const char* className);
     static const ToolRow* toolRowOf(const CmObject* tool);
     // The status set's "Tool".
     static int16_t getCurrentTool();
