@@ -921,23 +921,9 @@ void TGTransport::replaceMaps(TTempoMap* tempo, TSignatureMap* signature)
     changed(1);
 }
 
-bool TGTransport::setTempoMap(TTempoMap* map)
-{
-    if (map)
-        map->addRef();
-    signatureMap_->addRef();
-    replaceMaps(map ? map : defaultTempoMap(), signatureMap_);
-    return true;
-}
+bool TGTransport::setTempoMap(TTempoMap* map) { return setMaps(map, signatureMap_); }
 
-bool TGTransport::setSignatureMap(TSignatureMap* map)
-{
-    if (map)
-        map->addRef();
-    tempoMap_->addRef();
-    replaceMaps(tempoMap_, map ? map : defaultSignatureMap());
-    return true;
-}
+bool TGTransport::setSignatureMap(TSignatureMap* map) { return setMaps(tempoMap_, map); }
 
 bool TGTransport::setMaps(TTempoMap* tempo, TSignatureMap* signature)
 {
