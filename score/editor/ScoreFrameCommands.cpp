@@ -45,14 +45,6 @@ bool firstSelectedNoteStart(Score& score, int32_t& start)
     return found;
 }
 
-bool anySelected(Score& score)
-{
-    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
-        if (staff->selectedCount > 0)
-            return true;
-    return false;
-}
-
 // Every visible note becomes selected; false when there is none.
 bool selectAllNotes(Score& score)
 {
@@ -124,7 +116,7 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
     }
     if (category.compare("Edit") == 0) {
         if (std::strcmp(name, "Delete") == 0) {
-            if (!score || !anySelected(*score))
+            if (!score || !ScoreVoiceCommands::anySelected(frame))
                 return 0;
             return query || ScoreEditTools::deleteSelection(frame) ? 1 : 0;
         }
