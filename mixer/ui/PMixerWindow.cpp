@@ -143,8 +143,13 @@ void PMixerWindow::update(CmObject* sender, int32_t hint)
         return;
     }
     if (sender != device_) {
-        auto* channel = dynamic_cast<PMixerChannel*>(sender);
-        if (hint == kHintGone && channel && isShown(channel)) {
+        // A channel's end is announced by its device node's destructor, where it no longer
+        // casts to a mixer channel: it is found among the shown ones by its address.
+        PMixerChannel* channel = nullptr;
+        for (PMixerChannel* shown : shown_)
+            if (static_cast<CmObject*>(shown) == sender)
+                channel = shown;
+        if (hint == kHintGone && channel) {
             removeChannel(channel);
             fitToContent();
             renumberStrips();

@@ -314,6 +314,25 @@ TEST_F(MixerWindowTest, AnEndingChannelLosesItsStripAndTheWidthLimitsShrink)
     EXPECT_EQ(stripNames(*window).size(), 2u);
 }
 
+// A channel's end is announced by its device node's destructor, when the channel is no
+// longer a mixer channel to a dynamic cast: the window must still drop it there, or the
+// device's next change walks a strip over freed memory.
+TEST_F(MixerWindowTest, AChannelDestroyedWhileShownLeavesTheWindowAtItsOwnEndNotice)
+{
+    new StripChannel("A", device, 0, 70);
+    auto* b = new StripChannel("B", device, 1, 70);
+    new StripChannel("C", device, 2, 70);
+    openWindow();
+    deviceChanged();
+    ASSERT_EQ(stripNames(*window), (std::vector<std::string>{"A#1", "B#2", "C#3"}));
+    device->removeChannel(b);
+    b->release(); // the last reference: its destructor announces the end
+    EXPECT_EQ(stripNames(*window), (std::vector<std::string>{"A#1", "C#2"}));
+    EXPECT_EQ(window->getShownChannels().size(), 2u);
+    deviceChanged();
+    EXPECT_EQ(stripNames(*window), (std::vector<std::string>{"A#1", "C#2"}));
+}
+
 TEST_F(MixerWindowTest, GroupAndUngroupAreEditActions)
 {
     auto* a = new StripChannel("A", device, 0);
