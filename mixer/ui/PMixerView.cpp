@@ -104,8 +104,15 @@ void PMixerView::update(CmObject* sender, int32_t hint)
         UBaseView::update(sender, hint);
         return;
     }
-    if (auto* channel = dynamic_cast<PChannel*>(sender); channel && hint == kGone)
-        removeChannel(channel);
+    // A channel's end is announced by its device node's destructor, where it no longer
+    // casts to a channel: it is found among the shown ones by its address.
+    PDeviceNode* ended = nullptr;
+    if (hint == kGone)
+        for (PDeviceNode* shown : shown_)
+            if (static_cast<CmObject*>(shown) == sender)
+                ended = shown;
+    if (ended)
+        removeChannel(ended);
     else if (sender == device_)
         for (int32_t i = 0; i < device_->getChannelCount(); ++i)
             if (PDeviceNode* channel = device_->getChannel(i))

@@ -420,9 +420,13 @@ TEST(MixerView, AddsAtAnyPositionBelowTheCountAndFollowsItsDevice)
     // An ending channel leaves.
     view->update(a, 2);
     EXPECT_EQ(shownNames(*view), (std::vector<std::string>{"C", "B"}));
+    // So does one destroyed while shown, at the end notice of its node's destructor.
+    device->removeChannel(c);
+    c->release();
+    EXPECT_EQ(shownNames(*view), (std::vector<std::string>{"B"}));
     auto* blank = new StripChannel("Blank", device, 3, 0);
     view->addChannel(blank, 0);
-    EXPECT_EQ(view->getShownChannels().size(), 2u) << "a channel without a strip is not listed";
+    EXPECT_EQ(view->getShownChannels().size(), 1u) << "a channel without a strip is not listed";
     view->release();
     device->release();
 }
