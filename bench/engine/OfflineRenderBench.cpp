@@ -1,14 +1,18 @@
 // The offline render of 16 and 64 channels streaming 60 s from memory through the whole
 // engine (channel pool, strips, bus engine, the offline output stage) into a writer that
 // keeps nothing, as a 16-bit split-stereo export at the engine's rate (44.1 kHz, 512
-// frames a block). Each runs on one processor (processors:1, the peer) and with the render
-// split on as the program runs it on 2, 4 and all of this machine's processors, and, with
-// split:1, splitting every block whatever it measures (the split's own cost). The counter
+// frames a block unless `block` says otherwise). Each runs on one processor (processors:1,
+// the peer) and with the render split on as the program runs it on 2, 4 and all of this
+// machine's processors, and, with split:1, splitting every block whatever it measures (the
+// split's own cost). The counter
 // `realtime` is the rendered audio's duration over the wall time the render took; the CPU
-// time is the whole process's, the split worker's included.
+// time is the whole process's, the split worker's included. The 64 channels also run in
+// blocks of 4096 frames, alone and split on every block: a longer block has more work to
+// share per hand-off, which shows whether the split pays once the block is long enough.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -77,7 +81,8 @@ void BM_OfflineRender(benchmark::State& state)
     engineThreads().setProcessorCountOverride(processors);
     FakeBsioConfig config;
     config.sampleRate = kRate;
-    config.preferredBlock = kBlock;
+    config.preferredBlock = state.range(3) > 0 ? int32_t(state.range(3)) : kBlock;
+    config.maximumBlock = std::max(config.maximumBlock, config.preferredBlock);
     FakeBsioHostSetup fake("Bench", config);
     BsioHost& host = bsioHost();
     if (!host.loadDriver("Bench", "", false) || !engineCreate(kChannels, kChannels * 4, 32768)) {
@@ -121,9 +126,11 @@ void BM_OfflineRender(benchmark::State& state)
     bsioHostReset();
 }
 BENCHMARK(BM_OfflineRender)
-    ->ArgNames({"channels", "processors", "split"})
-    ->ArgsProduct({{16, 64}, {1, 2, 4, 0}, {0}})
-    ->ArgsProduct({{16, 64}, {2, 4, 0}, {1}})
+    ->ArgNames({"channels", "processors", "split", "block"})
+    ->ArgsProduct({{16, 64}, {1, 2, 4, 0}, {0}, {kBlock}})
+    ->ArgsProduct({{16, 64}, {2, 4, 0}, {1}, {kBlock}})
+    ->Args({64, 1, 0, 4096})
+    ->ArgsProduct({{64}, {2, 4}, {1}, {4096}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

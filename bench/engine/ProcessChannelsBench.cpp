@@ -72,8 +72,10 @@ void BM_ProcessChannels(benchmark::State& state)
         pool.stop(all, true);
         pool.locate(0, all);
         pool.clusters().service();
-        pool.startNow(nullptr, all);
-        pool.setAdvancing(true);
+        // Started with no time to align to: the bus engine, which would take an aligned
+        // start, runs no blocks here, and until it took one every channel would render as
+        // stopped.
+        pool.start(nullptr, all, 0.0);
     };
     restart();
     if (split) {
@@ -99,6 +101,12 @@ void BM_ProcessChannels(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+    // Channels that render as stopped measure nothing of the work.
+    for (int32_t i = 0; i < channels; ++i)
+        if (pool.channel(i)->playing == 0) {
+            state.SkipWithError("a channel did not play");
+            break;
+        }
     const double blockSeconds = double(block) / kRate;
     state.counters["realtime"] =
         benchmark::Counter(double(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate);

@@ -290,15 +290,16 @@ TEST_F(StreamArchiveCorruption, ARefusedTreeReleasesTheAudioFileItHolds)
     }
     file->release();
     ASSERT_GE(base.size(), 4u);
+    // Sized once and filled in place: growing it byte by byte drew a false overflow warning
+    // from the optimiser.
     const auto member = [](const char* name, uint16_t kind) {
-        std::vector<uint8_t> bytes;
-        const auto put = [&bytes](uint64_t value, int size) {
-            for (int i = size - 1; i >= 0; --i)
-                bytes.push_back(uint8_t(value >> (8 * i)));
-        };
-        put(std::strlen(name) + 1, 4);
-        bytes.insert(bytes.end(), name, name + std::strlen(name) + 1);
-        put(kind, 2);
+        const size_t length = std::strlen(name) + 1;
+        std::vector<uint8_t> bytes(4 + length + 2);
+        for (size_t i = 0; i < 4; ++i)
+            bytes[i] = uint8_t(length >> (8 * (3 - i)));
+        std::memcpy(bytes.data() + 4, name, length);
+        bytes[4 + length] = uint8_t(kind >> 8);
+        bytes[5 + length] = uint8_t(kind);
         return bytes;
     };
     const auto joined = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
