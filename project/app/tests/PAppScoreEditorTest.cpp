@@ -45,7 +45,9 @@
 #include "score/data/ScMarkRecords.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
+#include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/elements/TimeSign.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -545,6 +547,102 @@ TEST_F(ScoreEditorInTheProgram, AClefChangeInsideABarStandsInTheRoomLeftOfTheRes
                      const raster::PixelMap& desktop = host.server().composite();
                      expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-clef-change-in-a-bar");
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Bars of 4/4 and 3/4 by turns, so a line break comes before a change: the line ends with the
+// next line's signature after its closing bar line, inside the line. The score's last bar
+// keeps the signature before it, and the line before that bar ends without one.
+TEST_F(ScoreEditorInTheProgram, ALineBeforeASignatureChangeEndsWithTheNewSignature)
+{
+    PApplication* application = startOnTheDemo([](const std::filesystem::path& folder, const std::string& project) {
+        const std::filesystem::path csv = folder / "meters.csv";
+        const std::filesystem::path midi = folder / "meters.mid";
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 2, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n";
+        int32_t t = 0;
+        for (int32_t bar = 0; bar < 12; ++bar) {
+            out << "1, " << t << ", Time_signature, " << (bar % 2 ? 3 : 4) << ", 2, 24, 8\n";
+            t += bar % 2 ? 1440 : 1920;
+        }
+        out << "1, " << t << ", End_track\n2, 0, Start_track\n2, 0, Title_t, \"Violin\"\n";
+        for (int32_t n = 0; n * 480 < t; ++n)
+            out << "2, " << n * 480 << ", Note_on_c, 0, " << 67 + n % 5 << ", 90\n2, " << n * 480 + 480
+                << ", Note_off_c, 0, " << 67 + n % 5 << ", 0\n";
+        out << "2, " << t << ", End_track\n0, 0, End_of_file\n";
+        out.close();
+        const std::string quiet = " >/dev/null 2>&1";
+        return runCommand("/usr/bin/csvmidi " + quoted(csv) + " " + quoted(midi) + quiet) == 0 &&
+               runCommand(demoCliCommand(folder) + "import-midi " + quoted(std::filesystem::path(project)) + " " +
+                          quoted(midi) + quiet) == 0;
+    });
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     const std::vector<MMidiPartEvent*> parts = threeTrackParts(document);
+                     if (parts.empty())
+                         return false;
+                     part = parts.back();
+                     const URect shown = partOnDesktop(document, part);
+                     if (shown.isEmpty())
+                         return false;
+                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && part->isSelected() && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     Score* score = frame ? frame->getScore() : nullptr;
+                     EXPECT_NE(score, nullptr);
+                     if (!score)
+                         return true;
+                     int32_t announced = 0;
+                     for (Voice* line = score->firstStaff; line; line = line->nextStaff) {
+                         SCOPED_TRACE("line at " + std::to_string(line->time));
+                         TimeSign* copy = nullptr;
+                         for (El* e = line->next; e && !e->isListEnd(); e = e->next)
+                             if (e->getKind() == kElTimeSign && e->time == line->end)
+                                 copy = static_cast<TimeSign*>(e);
+                         // The signature the next line opens with, where it changes there.
+                         const TimeSign* opening = nullptr;
+                         for (El* e = line->nextStaff ? line->nextStaff->next : nullptr;
+                              e && !e->isListEnd() && e->time == line->end; e = e->next)
+                             if (e->getKind() == kElTimeSign)
+                                 opening = static_cast<TimeSign*>(e);
+                         if (!opening) {
+                             EXPECT_EQ(copy, nullptr) << "nothing changes after this line";
+                             continue;
+                         }
+                         EXPECT_NE(copy, nullptr);
+                         if (!copy)
+                             continue;
+                         ++announced;
+                         EXPECT_EQ(copy->numerators[0], opening->numerators[0]);
+                         EXPECT_EQ(copy->denominator, 4);
+                         // After the closing bar line (which takes no room of its own) and
+                         // inside the line.
+                         EXPECT_TRUE(copy->prev && copy->prev->getKind() == kElMeasure) << "after the bar line";
+                         if (!copy->prev)
+                             continue;
+                         ScRect box;
+                         EXPECT_EQ(copy->getBounds(box, 1), 2);
+                         EXPECT_GE(box.left, int32_t(copy->prev->x));
+                         EXPECT_LE(box.right, line->length);
+                     }
+                     EXPECT_GE(announced, 2) << "the score must break before changes";
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "score-editor-signature-at-line-end");
                      return true;
                  },
              });
