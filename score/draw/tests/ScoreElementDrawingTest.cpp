@@ -1261,6 +1261,29 @@ TEST_F(PageModeBeams, APageModeBeamStacksByWholePixelsAndClearsItsGap)
     }
 }
 
+// A sixteenth's two flag strokes are beam segments: in page mode whole pixels, as thick as its
+// beams would be and a beam and a gap apart, the gap cleared first.
+TEST_F(PageModeBeams, PageModeFlagStrokesStackByWholePixelsAsBeamsDo)
+{
+    ScHWHStyleSet::global().flags = 0x4;
+    staff->clearElements();
+    frame.viewFlags |= ScoreFrameState::kPageMode;
+    zoom(1, 2);
+    Chord* single = chord(100, 120, uint16_t(Chord::kNoteChord | Chord::kStemUp));
+    note(single, 6);
+    single->stemOffset = single->headWidthUnits();
+    computeStems(*single, 0x4, false);
+    const std::vector<std::string> calls = drawAtZoom(single);
+    ScHWHStyleSet::global().flags = 0;
+    // Thick beams (factor 3.0, 12 units): 6 pixels at a half; the gap's 4 units 2 pixels.
+    const std::vector<Rect> strokes = fills(calls);
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_EQ(strokes[0].b - strokes[0].t, 6);
+    EXPECT_EQ(strokes[1].b - strokes[1].t, 6);
+    EXPECT_EQ(strokes[1].t, strokes[0].t + 6 + 2);
+    EXPECT_EQ(penLines(calls), (std::vector<int>{strokes[1].t - 1, strokes[1].t - 2}));
+}
+
 // Outside page mode the second beam lies t + 2u score units below the first, scaled, and no
 // gap is cleared.
 TEST_F(PageModeBeams, OutsidePageModeTheSecondBeamStacksByScoreUnits)
