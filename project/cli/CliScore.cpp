@@ -156,6 +156,9 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
             for (int i = 1; i < 4 && groups[i] != 0; ++i)
                 line += "+" + std::to_string(groups[i]);
             line += "/" + std::to_string(sign->denominator) + (sign->isHidden() ? ", hidden" : "");
+            // The copy that announces the next line's signature at this line's end.
+            if (sign->flags & El::kPurge)
+                line += ", line end" + xText(*e);
         } else if (auto* measure = dynamic_cast<Measure*>(e)) {
             line = "measure: " + tick + ", barline " + std::to_string(measure->barline) + xText(*e);
         } else if (e->getKind() == kElChord) {

@@ -118,50 +118,16 @@ void drawStemLine(ScoreGraphics& ctx, const Chord& chord, int32_t base, int32_t 
     }
 }
 
-// An unbeamed stem with its flag glyph, the slash of a slashed chord and the stem stroke, from
-// the stem the stems pass computed.
-void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
-{
-    const int32_t v = getNoteValueDenominator(chord.duration);
-    const Voice* staff = chord.staff;
-    if (v <= 1 || (staff && staff->score && staff->score->context && (instrumentOf(*staff).flags & 0x4)))
-        return;
-    const uint16_t style = uint16_t(styleSwitches());
-    const bool up = (chord.chordFlags & Chord::kStemUp) != 0;
-    const int32_t u = std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1);
-    const int32_t base = stemBase(chord, style);
-    const auto x = int32_t(chord.x);
-    const int32_t dx = chord.stemOffset * u;
-    const int32_t end = chord.stem.y;
-    if (v > 4 && !(style & kStyleFlagStrokes)) {
-        const int16_t glyph = flagGlyph(chord);
-        URect box;
-        symbolBounds(glyph, box);
-        drawSymbol(ctx, glyph, x, up ? end - box.top : end - box.bottom, dx);
-    } else if (v > 4) {
-        // One short beam a flag, stacked from the stem's end toward the heads as beams stack.
-        const int32_t length = flagStrokeLength(chord);
-        const int32_t thickness = int32_t((chord.chordFlags & kChordSmall ? 1.2f : 2.0f) * float(u));
-        const int32_t direction = up ? 1 : -1;
-        const bool leftward = (chord.flags & 0x40000) != 0;
-        const int32_t slant = (style & kStyleSlantedStrokes) ? (up ? 2 * u : -2 * u) : 0;
-        const int32_t sx = chord.stem.x;
-        for (int32_t level = 0; level < flagCount(chord.duration); ++level) {
-            const int32_t shift = level * direction * (thickness + 2 * u);
-            const UPoint segment[2] = {UPoint(leftward ? sx - length : sx, end + shift + (leftward ? slant : 0)),
-                                       UPoint(leftward ? sx : sx + length, end + shift + (leftward ? 0 : slant))};
-            drawBeam(ctx, segment, int16_t(direction * thickness), true);
-        }
-    }
-    drawStemLine(ctx, chord, base, end);
-    if (chord.chordFlags & kChordNoteFlag200)
-        drawStemStroke(ctx, chord, u);
-}
 // Beam segments and stems of a beamed group into the element's drawing context.
 class BeamDrawing : public BeamSink {
 public:
     BeamDrawing(ScoreGraphics& ctx, const Voice* staff, const ScoreEngraving& engraving)
-        : ctx_(ctx), engraving_(engraving), u_(std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1))
+        : ctx_(ctx), engraving_(&engraving), u_(std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1))
+    {
+    }
+    // One chord's segments (its flag strokes), its stem shifted by `stemShift`.
+    BeamDrawing(ScoreGraphics& ctx, const Voice* staff, int32_t stemShift)
+        : ctx_(ctx), ownShift_(stemShift), u_(std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1))
     {
     }
     void beamSegment(ScPoint from, ScPoint to, int32_t direction, int32_t level, int32_t thickness, int32_t gap) override
@@ -191,7 +157,7 @@ private:
         if (!device)
             return;
         // The stem shift is converted on its own, as the stems are.
-        const int32_t shift = engraving_.stemShift[0];
+        const int32_t shift = engraving_ ? engraving_->stemShift[0] : ownShift_;
         const int32_t t = std::max(2, ScoreTransform::scaleLength(thickness));
         const int32_t g = std::max(1, ScoreTransform::scaleLength(gap));
         const int32_t stack = level * direction * (t + g);
@@ -212,10 +178,55 @@ private:
     }
 
     ScoreGraphics& ctx_;
-    const ScoreEngraving& engraving_;
+    const ScoreEngraving* engraving_ = nullptr;
+    int32_t ownShift_ = 0;
     int32_t u_;
 };
 
+// An unbeamed stem with its flag glyph, the slash of a slashed chord and the stem stroke, from
+// the stem the stems pass computed.
+void drawStemAndFlags(ScoreGraphics& ctx, const Chord& chord)
+{
+    const int32_t v = getNoteValueDenominator(chord.duration);
+    const Voice* staff = chord.staff;
+    if (v <= 1 || (staff && staff->score && staff->score->context && (instrumentOf(*staff).flags & 0x4)))
+        return;
+    const uint16_t style = uint16_t(styleSwitches());
+    const bool up = (chord.chordFlags & Chord::kStemUp) != 0;
+    const int32_t u = std::max<int32_t>(staff ? staff->scaledUnit() : 1, 1);
+    const int32_t base = stemBase(chord, style);
+    const auto x = int32_t(chord.x);
+    const int32_t dx = chord.stemOffset * u;
+    const int32_t end = chord.stem.y;
+    if (v > 4 && !(style & kStyleFlagStrokes)) {
+        const int16_t glyph = flagGlyph(chord);
+        URect box;
+        symbolBounds(glyph, box);
+        drawSymbol(ctx, glyph, x, up ? end - box.top : end - box.bottom, dx);
+    } else if (v > 4) {
+        // One short beam a flag, as thick as the chord's beams would be and drawn as their
+        // segments are (page mode in whole pixels), stacked from the stem's end toward the heads.
+        Score* score = staff ? staff->score : nullptr;
+        const float factor =
+            ScoreEngraving::thicknessFactorOf(chord, chord.getKind() == kElGraceChord, ScBeamSet::global().thickBeams);
+        const int32_t unitCopy = score ? score->unitCopy : scoreUnit();
+        const int32_t thickness = score ? engravingOf(*score).beamThickness(factor) : std::max(int32_t(factor * float(unitCopy)), 1);
+        const int32_t gap = score ? engravingOf(*score).beamThickness(1.0f) : std::max(unitCopy, 1);
+        const int32_t length = flagStrokeLength(chord);
+        const int32_t direction = up ? 1 : -1;
+        const bool leftward = (chord.flags & 0x40000) != 0;
+        const int32_t slant = (style & kStyleSlantedStrokes) ? (up ? 2 * u : -2 * u) : 0;
+        const int32_t sx = chord.stem.x;
+        BeamDrawing strokes(ctx, staff, dx);
+        for (int32_t level = 0; level < flagCount(chord.duration); ++level)
+            strokes.beamSegment(ScPoint{leftward ? sx - length : sx, end + (leftward ? slant : 0)},
+                                ScPoint{leftward ? sx : sx + length, end + (leftward ? 0 : slant)}, direction, level,
+                                thickness, gap);
+    }
+    drawStemLine(ctx, chord, base, end);
+    if (chord.chordFlags & kChordNoteFlag200)
+        drawStemStroke(ctx, chord, u);
+}
 int32_t scoreSwitches() { return ScSetSwitches::global().flags; }
 
 ScDimInfo* dimsOf(const Voice* staff)

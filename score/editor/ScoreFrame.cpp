@@ -12,6 +12,7 @@
 #include "model/commands/MCommand.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreSymbols.h"
+#include "score/editor/ScoreEditor.h"
 #include "score/editor/UScoreView.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
@@ -175,14 +176,15 @@ void ScoreFrame::rebuild()
     score_->init(firstStart);
     if (!(viewFlags & kPageMode))
         score_->zoomDen = editZoomDen_;
-    // The lines fit the window's screen.
+    // The lines fit the window's screen; without a view, a new score window's. Page mode's
+    // paper comes from the printer whether a view shows it or not.
     if (view_) {
         const URect& screen = view_->lineFrame();
         score_->visibleRect = ScRect{0, 0, screen.getWidth(), screen.getHeight()};
+    } else {
+        score_->visibleRect = ScRect{0, 0, ScoreWindow::kRight - ScoreWindow::kLeft, ScoreWindow::kBottom - ScoreWindow::kTop};
     }
-    // Page mode's paper comes from the printer whether a view shows it or not.
-    if (view_ || (viewFlags & kPageMode))
-        updatePageGeometry(*score_);
+    updatePageGeometry(*score_);
     // The score broken into lines, each line's bars spaced and the staves stacked; a score
     // the passes gave up on is shown unspaced.
     std::vector<std::string> errors;

@@ -74,11 +74,16 @@ public:
     Chord* getChord() const;
     // The head line: step × the staff's step height, moved by a staff move.
     int32_t getStepY() const;
-    // Deleting a later part of an event shortens the event to end where the part starts
-    // ("Edit Note Length"), clears an explicit display length ("Set Display Length") and
-    // posts the event's range widened by a quarter on both sides; answers the note. Every
-    // other edit is the score's.
+    // Deleting a note deletes its event ("Delete Event"), and with a chord's last note the
+    // chord and its length and grouping symbols; deleting a later part of an event instead
+    // shortens the event to end where the part starts ("Edit Note Length"), clears an
+    // explicit display length ("Set Display Length") and widens the posted range by a quarter
+    // on both sides. Either posts the event's range; answers the note. Every other edit is
+    // the score's.
     intptr_t handleAction(ScoreAction& action) override;
+    // With the chord's last note: the chord (hidden) and the stem length and grouping symbols
+    // at its tick (their events deleted); a grace chord's own length symbol instead.
+    void deleteChordSymbols(Score& score);
     // A new MIDI note in the staff's part at the tick ("Insert Note"): a copy of the source
     // note's event, or a note of velocity 100, selected, on the staff's channel, with the
     // pitch clamped to 0 ... 127; the tick snapped to the editor's grid when asked. An empty

@@ -42,6 +42,9 @@ public:
     uint16_t getBounds(ScRect& out, int16_t mode) override;
     void draw(const ScRect& bounds) override;
     El* advance() override;
+    // A signature at a later line's start is announced at the end of the line before: a made
+    // copy after that line's closing bar line, which the bar spacing keeps inside the line.
+    void continueOnSystem(const ScSystemContext& context) override;
 
     // The numerator groups as shown: with `sumNumerators` their sum alone.
     void shownGroups(int16_t out[4]) const;

@@ -157,16 +157,26 @@ intptr_t Note::handleAction(ScoreAction& action)
     // A continuation's range reaches a quarter beyond its event on both sides.
     constexpr int32_t kUpdateMargin = 480;
     Score* score = action.score;
-    if (action.code != kDelete || !isContinuation() || !eventRef || !score || !score->mode)
+    if (action.code != kDelete || !eventRef || !score || !score->mode)
         return 0;
     const int32_t start = eventRef->getStartTicks();
     ScMask update;
     update.kind = ScMask::kEventsChanged;
     update.score = score;
-    update.from = start - kUpdateMargin;
-    update.to = eventRef->getEndTicks() + kUpdateMargin;
+    update.from = start;
+    update.to = eventRef->getEndTicks();
     if (Voice* own = staff ? staff : getStaff())
         update.setStaff(own->trackIndex);
+    if (!isContinuation()) {
+        update.element = ScElementRef::of(this);
+        deleteChordSymbols(*score);
+        if (!deleteEvent(*score))
+            return 0;
+        score->mode->postUpdate(update);
+        return reinterpret_cast<intptr_t>(this);
+    }
+    update.from -= kUpdateMargin;
+    update.to += kUpdateMargin;
     if (time > start)
         if (MCommand* shorten = eventRef->makeSizeCommand(time - start))
             score->mode->performCommand(shorten, "Edit Note Length");
@@ -178,6 +188,32 @@ intptr_t Note::handleAction(ScoreAction& action)
     }
     score->mode->postUpdate(update);
     return reinterpret_cast<intptr_t>(this);
+}
+
+void Note::deleteChordSymbols(Score& score)
+{
+    Chord* chord = getChord();
+    if (!chord)
+        return;
+    // Only the chord's last note takes the chord with it.
+    for (El* e = chord->next; e && !e->isListEnd() && e->time == chord->time && e->isKindOf(kElNote); e = e->next)
+        if (e != this && !(e->flags & kDeleted))
+            return;
+    const bool grace = chord->getKind() == kElGraceChord;
+    const int16_t lengthKind = grace ? kElGraceNecklen : kElNecklen;
+    const int16_t chordKind = grace ? kElGraceChord : kElChord;
+    El* first = chord;
+    while (first->prev && !first->prev->isListEnd() && first->prev->time == chord->time)
+        first = first->prev;
+    for (El* e = first; e && !e->isListEnd() && e->time == chord->time; e = e->next) {
+        const int16_t kind = e->getKind();
+        if ((e->flags & kDeleted) || (kind != lengthKind && kind != chordKind && kind != kElGrouping))
+            continue;
+        // The chord shows no event of its own: hidden until the rebuild that the deletion
+        // brings replaces it (its beam and column neighbours point at it until then).
+        if (!e->hasEvent() || !e->deleteEvent(score))
+            e->flags |= kHidden;
+    }
 }
 
 ScEventRef Note::insertNoteEvent(Voice& staff, const Note* source, int32_t tick, int32_t length, int32_t pitchValue,

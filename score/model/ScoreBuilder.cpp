@@ -1274,9 +1274,10 @@ void MeasurePass::noteValues()
             splitAtSubdivision();
         splitIntoBeatValues(noConsolidate, syncopation);
     }
-    // The style settings may forbid dotted values shorter than a dotted eighth.
+    // A note chord may take double dots; the style settings may forbid a rest dotted values
+    // shorter than a dotted eighth.
     const uint16_t style = score->mode ? score->mode->styleSwitches() : 0;
-    auto allowed = [&] { return g.isAllowedLength(cur->duration, false, style); };
+    auto allowed = [&] { return g.isAllowedLength(cur->duration, (cur->chordFlags & Chord::kNoteChord) != 0, style); };
     int16_t r = 0;
     if ((cur->time - g.barStart) % unit == 0) {
         while (!allowed()) {

@@ -4,6 +4,7 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace lumetra {
@@ -26,8 +27,14 @@ Voice* nextLineOfStaff(Voice* line)
 
 void continueOnSystems(Score& score)
 {
+    // Lines come in order, so a line's previous one was met before it.
+    std::unordered_map<const Voice*, Voice*> previous;
     for (Voice* line = score.firstStaff; line; line = line->nextStaff) {
-        ScSystemContext context{&score, line, nextLineOfStaff(line)};
+        const auto before = previous.find(line);
+        ScSystemContext context{&score, line, nextLineOfStaff(line),
+                                before == previous.end() ? nullptr : before->second};
+        if (context.next)
+            previous[context.next] = line;
         // A header's list is one voice's line, so the whole list is asked (an attached
         // record's voice-bound flag marks no voice's end here). Collected first: an element
         // may insert beside itself.

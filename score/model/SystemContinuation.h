@@ -1,7 +1,8 @@
 #pragma once
 // What a staff line hands on to the same staff's line in the next system once the lines are
 // dealt: each element at the line's start may put a copy of itself into the next line (a
-// staff's name shown on every line).
+// staff's name shown on every line) or into the line before (a time signature changing at a
+// line break, announced at the end of the line before).
 
 namespace lumetra {
 
@@ -13,6 +14,8 @@ struct ScSystemContext {
     Voice* line = nullptr;
     // The same staff's line in the next system; none on the last.
     Voice* next = nullptr;
+    // The same staff's line in the system before; none on the first.
+    Voice* previous = nullptr;
 };
 
 // The same staff's line in the next system: the first later header at the same place of its

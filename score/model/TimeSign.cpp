@@ -1,10 +1,12 @@
 #include "score/elements/TimeSign.h"
 
+#include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/ScTimeMap.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
+#include "score/model/SystemContinuation.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
@@ -142,6 +144,38 @@ void TimeSign::draw(const ScRect& bounds)
 {
     if (ScorePainter* painter = scorePainter())
         painter->drawTimeSign(*this, bounds);
+}
+
+void TimeSign::continueOnSystem(const ScSystemContext& context)
+{
+    Voice* before = context.previous;
+    if (!before || !context.line || (flags & kPurge) || time != context.line->time || before->end != time)
+        return;
+    // After the last fixed element at the line's end (its closing bar line), before the
+    // placeholder chord; a copy already there (the lines laid out again) is kept.
+    El* end = before->lastElement();
+    if (!end)
+        return;
+    El* anchor = nullptr;
+    for (El* e = end->prev; e && e != before && e->time >= time; e = e->prev) {
+        if (e->time != time || !e->isMeasureSymbol())
+            continue;
+        if (e->getKind() == kElTimeSign)
+            return;
+        if (!anchor)
+            anchor = e;
+    }
+    auto* copy = static_cast<TimeSign*>(clone());
+    copy->flags = (copy->flags | kPurge) & ~(kBoundsCached | kSelected);
+    copy->frame = ScRect{};
+    copy->x = 0.0f;
+    if (anchor)
+        copy->insertAfter(anchor);
+    else
+        copy->insertBefore(end->prev && end->prev->isKind(kElChord) && (end->prev->flags & Chord::kPlaceholder)
+                               ? end->prev
+                               : end);
+    copy->time = time;
 }
 
 El* TimeSign::advance()

@@ -79,6 +79,12 @@ int32_t ScoreEngraving::beamThickness(float factor) const
     return std::max<int32_t>(int32_t(factor * float(e)), 1);
 }
 
+float ScoreEngraving::thicknessFactorOf(const Chord& chord, bool grace, int16_t beamType)
+{
+    const bool small = (chord.chordFlags & kChordSmall) || grace;
+    return (small ? 1.2f : 2.0f) + (beamType == 3 ? 1.0f : 0.0f);
+}
+
 int32_t ScoreEngraving::stackHeight() const
 {
     int32_t n = 0;
@@ -256,9 +262,7 @@ void ScoreEngraving::setBeamLengths(const Chord& first)
         middleGap += step;
         beamStemLen += step;
     }
-    thicknessFactor = small ? 1.2f : 2.0f;
-    if (beamType == 3)
-        thicknessFactor += 1.0f;
+    thicknessFactor = thicknessFactorOf(first, isGrace, beamType);
     columnWidth = small ? staffDim(staff, kDimGraceColumnWidth) : staffDim(staff, kDimColumnWidth);
 }
 

@@ -80,6 +80,9 @@ public:
     int32_t snapFlatBeam(int32_t y) const;
     int32_t stackHeight() const;
     int32_t beamThickness(float factor) const;
+    // A beam's thickness in scaled units for the chord: 2.0, 1.2 for small or grace notes, one
+    // more with the beam settings' thick beams (type 3).
+    static float thicknessFactorOf(const Chord& chord, bool grace, int16_t beamType);
     void drawBeams(BeamSink& sink, ScPoint from, ScPoint to);
     // The y of the beam line at x.
     int32_t lineYAt(int32_t x) const;

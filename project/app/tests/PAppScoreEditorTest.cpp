@@ -45,7 +45,9 @@
 #include "score/data/ScMarkRecords.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
+#include "score/elements/Measure.h"
 #include "score/elements/Note.h"
+#include "score/elements/TimeSign.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -66,6 +68,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +97,59 @@ protected:
         };
         steps.insert(steps.end(), then.begin(), then.end());
         return steps;
+    }
+    // A start-up step: the MIDI file that csvmidi makes of `csv` imported into the project.
+    static bool importCsv(const std::filesystem::path& folder, const std::string& project, const std::string& name,
+                          const std::string& csv)
+    {
+        const std::filesystem::path text = folder / (name + ".csv");
+        const std::filesystem::path midi = folder / (name + ".mid");
+        std::ofstream(text) << csv;
+        const std::string quiet = " >/dev/null 2>&1";
+        return runCommand("/usr/bin/csvmidi " + quoted(text) + " " + quoted(midi) + quiet) == 0 &&
+               runCommand(demoCliCommand(folder) + "import-midi " + quoted(std::filesystem::path(project)) + " " +
+                          quoted(midi) + quiet) == 0;
+    }
+    // The steps that click the last imported part (once `prepare` has had it) and open the
+    // score window on it from the Scores menu, then `then`.
+    std::vector<AppStep> afterOpeningLastPart(PApplication& application, MMidiPartEvent*& part,
+                                              std::function<void(MMidiPartEvent*)> prepare, std::vector<AppStep> then)
+    {
+        std::vector<AppStep> steps = {
+            [&, prepare, prepared = std::make_shared<bool>(false)] {
+                PArrangement* document = activeProjectOf(application);
+                const std::vector<MMidiPartEvent*> parts = threeTrackParts(document);
+                if (parts.empty())
+                    return false;
+                part = parts.back();
+                // Once, though the step may run again until the part is shown.
+                if (prepare && !*prepared)
+                    prepare(part);
+                *prepared = true;
+                const URect shown = partOnDesktop(document, part);
+                if (shown.isEmpty())
+                    return false;
+                host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
+                return true;
+            },
+            [&] { return scriptPlayed(host) && part->isSelected() && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        };
+        steps.insert(steps.end(), then.begin(), then.end());
+        return steps;
+    }
+    // The score of the first score window once it is drawn (false before; `score` may then be
+    // null, which the caller reports).
+    bool drawnScore(Score*& score, OpenScoreWindow* shown = nullptr)
+    {
+        const std::vector<OpenScoreWindow> windows = openScoreWindows();
+        if (!scriptPlayed(host) || windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+            return false;
+        if (shown)
+            *shown = windows.front();
+        ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
+        score = frame ? frame->getScore() : nullptr;
+        EXPECT_NE(score, nullptr);
+        return true;
     }
 };
 
@@ -462,54 +520,36 @@ TEST_F(ScoreEditorInTheProgram, TheDemosPartOpensInTheScoreWindowFromTheMenu)
 TEST_F(ScoreEditorInTheProgram, AClefChangeInsideABarStandsInTheRoomLeftOfTheRestItActsAt)
 {
     PApplication* application = startOnTheDemo([](const std::filesystem::path& folder, const std::string& project) {
-        const std::filesystem::path csv = folder / "clef.csv";
-        const std::filesystem::path midi = folder / "clef.mid";
-        std::ofstream(csv) << "0, 0, Header, 1, 2, 480\n"
-                              "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
-                              "1, 3840, End_track\n"
-                              "2, 0, Start_track\n2, 0, Title_t, \"Cello\"\n"
-                              "2, 0, Note_on_c, 0, 60, 90\n2, 480, Note_off_c, 0, 60, 0\n"
-                              "2, 960, Note_on_c, 0, 48, 90\n2, 1440, Note_off_c, 0, 48, 0\n"
-                              "2, 1440, Note_on_c, 0, 50, 90\n2, 1920, Note_off_c, 0, 50, 0\n"
-                              "2, 1920, Note_on_c, 0, 52, 90\n2, 3840, Note_off_c, 0, 52, 0\n2, 3840, End_track\n"
-                              "0, 0, End_of_file\n";
-        const std::string quiet = " >/dev/null 2>&1";
-        return runCommand("/usr/bin/csvmidi " + quoted(csv) + " " + quoted(midi) + quiet) == 0 &&
-               runCommand(demoCliCommand(folder) + "import-midi " + quoted(std::filesystem::path(project)) + " " +
-                          quoted(midi) + quiet) == 0;
+        return importCsv(folder, project, "clef",
+                         "0, 0, Header, 1, 2, 480\n"
+                         "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                         "1, 3840, End_track\n"
+                         "2, 0, Start_track\n2, 0, Title_t, \"Cello\"\n"
+                         "2, 0, Note_on_c, 0, 60, 90\n2, 480, Note_off_c, 0, 60, 0\n"
+                         "2, 960, Note_on_c, 0, 48, 90\n2, 1440, Note_off_c, 0, 48, 0\n"
+                         "2, 1440, Note_on_c, 0, 50, 90\n2, 1920, Note_off_c, 0, 50, 0\n"
+                         "2, 1920, Note_on_c, 0, 52, 90\n2, 3840, Note_off_c, 0, 52, 0\n2, 3840, End_track\n"
+                         "0, 0, End_of_file\n");
     });
     ASSERT_NE(application, nullptr);
     MMidiPartEvent* part = nullptr;
+    // The clef event as a saved score holds it: kind 34, the clef in its record.
+    auto addClef = [](MMidiPartEvent* into) {
+        auto* clef = new MScoreEvent();
+        clef->setKind(MScoreEvent::kClef);
+        clef->setStart(480 - into->getStart());
+        auto* record = new ScLongValue(kClefBass, 0);
+        setScoreAttributes(clef, record);
+        record->release();
+        into->getNode()->addEvent(clef);
+    };
     runSteps(*application,
-             {
+             afterOpeningLastPart(*application, part, addClef, {
                  [&] {
-                     PArrangement* document = activeProjectOf(*application);
-                     const std::vector<MMidiPartEvent*> parts = threeTrackParts(document);
-                     if (parts.empty())
+                     Score* score = nullptr;
+                     OpenScoreWindow window;
+                     if (!drawnScore(score, &window))
                          return false;
-                     part = parts.back();
-                     // The clef event as a saved score holds it: kind 34, the clef in its record.
-                     auto* clef = new MScoreEvent();
-                     clef->setKind(MScoreEvent::kClef);
-                     clef->setStart(480 - part->getStart());
-                     auto* record = new ScLongValue(kClefBass, 0);
-                     setScoreAttributes(clef, record);
-                     record->release();
-                     part->getNode()->addEvent(clef);
-                     const URect shown = partOnDesktop(document, part);
-                     if (shown.isEmpty())
-                         return false;
-                     host.hold(300).click(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(300);
-                     return true;
-                 },
-                 [&] { return scriptPlayed(host) && part->isSelected() && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
-                 [&] {
-                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
-                     if (!scriptPlayed(host) || windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
-                         return false;
-                     ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
-                     Score* score = frame ? frame->getScore() : nullptr;
-                     EXPECT_NE(score, nullptr);
                      if (!score)
                          return true;
                      Clef* change = nullptr;
@@ -543,11 +583,86 @@ TEST_F(ScoreEditorInTheProgram, AClefChangeInsideABarStandsInTheRoomLeftOfTheRes
                      EXPECT_LT(float(box.right), change->anchor->x);
                      EXPECT_GE(change->anchor->leftExtent, box.right - box.left);
                      const raster::PixelMap& desktop = host.server().composite();
-                     expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                     expectGolden(cropped(desktop, window.window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-clef-change-in-a-bar");
                      return true;
                  },
-             });
+             }));
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Bars of 4/4 and 3/4 by turns, so a line break comes before a change: the line ends with the
+// next line's signature after its closing bar line, inside the line. The score's last bar
+// keeps the signature before it, and the line before that bar ends without one.
+TEST_F(ScoreEditorInTheProgram, ALineBeforeASignatureChangeEndsWithTheNewSignature)
+{
+    PApplication* application = startOnTheDemo([](const std::filesystem::path& folder, const std::string& project) {
+        std::ostringstream csv;
+        csv << "0, 0, Header, 1, 2, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n";
+        int32_t t = 0;
+        for (int32_t bar = 0; bar < 12; ++bar) {
+            csv << "1, " << t << ", Time_signature, " << (bar % 2 ? 3 : 4) << ", 2, 24, 8\n";
+            t += bar % 2 ? 1440 : 1920;
+        }
+        csv << "1, " << t << ", End_track\n2, 0, Start_track\n2, 0, Title_t, \"Violin\"\n";
+        for (int32_t n = 0; n * 480 < t; ++n)
+            csv << "2, " << n * 480 << ", Note_on_c, 0, " << 67 + n % 5 << ", 90\n2, " << n * 480 + 480
+                << ", Note_off_c, 0, " << 67 + n % 5 << ", 0\n";
+        csv << "2, " << t << ", End_track\n0, 0, End_of_file\n";
+        return importCsv(folder, project, "meters", csv.str());
+    });
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    runSteps(*application,
+             afterOpeningLastPart(*application, part, nullptr, {
+                 [&] {
+                     Score* score = nullptr;
+                     OpenScoreWindow window;
+                     if (!drawnScore(score, &window))
+                         return false;
+                     if (!score)
+                         return true;
+                     int32_t announced = 0;
+                     for (Voice* line = score->firstStaff; line; line = line->nextStaff) {
+                         SCOPED_TRACE("line at " + std::to_string(line->time));
+                         TimeSign* copy = nullptr;
+                         for (El* e = line->next; e && !e->isListEnd(); e = e->next)
+                             if (e->getKind() == kElTimeSign && e->time == line->end)
+                                 copy = static_cast<TimeSign*>(e);
+                         // The signature the next line opens with, where it changes there.
+                         const TimeSign* opening = nullptr;
+                         for (El* e = line->nextStaff ? line->nextStaff->next : nullptr;
+                              e && !e->isListEnd() && e->time == line->end; e = e->next)
+                             if (e->getKind() == kElTimeSign)
+                                 opening = static_cast<TimeSign*>(e);
+                         if (!opening) {
+                             EXPECT_EQ(copy, nullptr) << "nothing changes after this line";
+                             continue;
+                         }
+                         EXPECT_NE(copy, nullptr);
+                         if (!copy)
+                             continue;
+                         ++announced;
+                         EXPECT_EQ(copy->numerators[0], opening->numerators[0]);
+                         EXPECT_EQ(copy->denominator, 4);
+                         // After the closing bar line (which takes no room of its own) and
+                         // inside the line.
+                         EXPECT_TRUE(copy->prev && copy->prev->getKind() == kElMeasure) << "after the bar line";
+                         if (!copy->prev)
+                             continue;
+                         ScRect box;
+                         EXPECT_EQ(copy->getBounds(box, 1), 2);
+                         EXPECT_GE(box.left, int32_t(copy->prev->x));
+                         EXPECT_LE(box.right, line->length);
+                     }
+                     EXPECT_GE(announced, 2) << "the score must break before changes";
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, window.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "score-editor-signature-at-line-end");
+                     return true;
+                 },
+             }));
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

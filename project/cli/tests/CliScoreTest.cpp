@@ -272,6 +272,10 @@ TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
             }
             expected.push_back(line < 2 ? prefix + "measure: tick " + std::to_string(barStarts[4 * line + 4]) + ", barline 0"
                                         : prefix + "measure: tick 19200, barline 2");
+            // The first line ends before the change to 3/4 and announces it; the second ends
+            // where nothing changes.
+            if (line == 0)
+                expected.push_back(prefix + "time: tick 7680, 3/4, line end");
         }
     const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
     for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)

@@ -301,13 +301,19 @@ TEST_F(ElementDrawing, WithStyleSwitch4FlagsAreShortBeamsStackedFromTheStemsEnd)
         bool up;
         bool grace;
         int32_t strokes;
+        // The beam settings' type 3 (thick beams).
+        bool thick;
     };
-    const Case cases[] = {{240, true, false, 1}, {120, true, false, 2}, {120, false, false, 2}, {30, true, false, 4},
-                          {240, true, true, 1}, {480, true, false, 0}};
+    const Case cases[] = {{240, true, false, 1, false}, {120, true, false, 2, false}, {120, false, false, 2, false},
+                          {30, true, false, 4, false},  {240, true, true, 1, false},   {480, true, false, 0, false},
+                          {120, true, false, 2, true},  {120, false, true, 2, true}};
     const int32_t u = 4;
-    // Two units thick, a beam's thickness and two units apart.
-    const int32_t t = 2 * u, apart = t + 2 * u;
     for (const Case& c : cases) {
+        // A beam's thickness: two units, 1.2 on a grace chord, one more with thick beams;
+        // two units apart.
+        ScBeamSet::global().thickBeams = c.thick ? 3 : 0;
+        const int32_t t = int32_t(((c.grace ? 1.2f : 2.0f) + (c.thick ? 1.0f : 0.0f)) * float(u));
+        const int32_t apart = t + 2 * u;
         Chord* ch = c.grace ? add(new GraceChord) : chord(100, c.duration);
         ch->x = 100;
         ch->staff = staff;
@@ -328,9 +334,11 @@ TEST_F(ElementDrawing, WithStyleSwitch4FlagsAreShortBeamsStackedFromTheStemsEnd)
         }
         expected.push_back("stroke " + std::to_string(x) + "-" + std::to_string(x) + " " +
                            std::to_string(c.up ? end : y) + "-" + std::to_string(c.up ? y - u : end));
-        EXPECT_EQ(draw(ch), expected) << c.duration << (c.up ? " up" : " down") << (c.grace ? " grace" : "");
+        EXPECT_EQ(draw(ch), expected) << c.duration << (c.up ? " up" : " down") << (c.grace ? " grace" : "")
+                                      << (c.thick ? " thick" : "");
         staff->clearElements();
     }
+    ScBeamSet::global().thickBeams = 0;
     // Slanted (0x8): the far end 2u lower for an up stem; to the left of the stem with El flag
     // 0x40000, the far end is the left one.
     ScHWHStyleSet::global().flags = 0x4 | 0x8;
@@ -1251,6 +1259,29 @@ TEST_F(PageModeBeams, APageModeBeamStacksByWholePixelsAndClearsItsGap)
             expected.push_back(beams[1].t - k);
         EXPECT_EQ(penLines(calls), expected);
     }
+}
+
+// A sixteenth's two flag strokes are beam segments: in page mode whole pixels, as thick as its
+// beams would be and a beam and a gap apart, the gap cleared first.
+TEST_F(PageModeBeams, PageModeFlagStrokesStackByWholePixelsAsBeamsDo)
+{
+    ScHWHStyleSet::global().flags = 0x4;
+    staff->clearElements();
+    frame.viewFlags |= ScoreFrameState::kPageMode;
+    zoom(1, 2);
+    Chord* single = chord(100, 120, uint16_t(Chord::kNoteChord | Chord::kStemUp));
+    note(single, 6);
+    single->stemOffset = single->headWidthUnits();
+    computeStems(*single, 0x4, false);
+    const std::vector<std::string> calls = drawAtZoom(single);
+    ScHWHStyleSet::global().flags = 0;
+    // Thick beams (factor 3.0, 12 units): 6 pixels at a half; the gap's 4 units 2 pixels.
+    const std::vector<Rect> strokes = fills(calls);
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_EQ(strokes[0].b - strokes[0].t, 6);
+    EXPECT_EQ(strokes[1].b - strokes[1].t, 6);
+    EXPECT_EQ(strokes[1].t, strokes[0].t + 6 + 2);
+    EXPECT_EQ(penLines(calls), (std::vector<int>{strokes[1].t - 1, strokes[1].t - 2}));
 }
 
 // Outside page mode the second beam lies t + 2u score units below the first, scaled, and no

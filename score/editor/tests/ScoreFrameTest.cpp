@@ -765,9 +765,10 @@ TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildI
     shown().applyUpdate(mask, false);
     EXPECT_EQ(shown().getScore(), before);
     EXPECT_EQ(shown().updateEngine().statistics().inPlace, 1);
-    // Building staves again over two lines (a bar each without a view) is the whole score's
-    // build (a new score), once, on the idle pass (the request may come from inside the score).
-    mask.to = 4000;
+    // Building staves again over two lines is the whole score's build (a new score), once, on
+    // the idle pass (the request may come from inside the score).
+    ASSERT_NE(before->firstStaff->systemLast->nextStaff, nullptr);
+    mask.to = before->firstStaff->end + 480;
     shown().applyUpdate(mask, true);
     EXPECT_EQ(shown().getScore(), before);
     EXPECT_TRUE(shown().rebuildPending());
@@ -840,6 +841,36 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
         const std::vector<std::string> inPlace = test::placed(*score);
         shown().rebuild();
         EXPECT_EQ(test::firstDifference(inPlace, test::placed(*shown().getScore())), "") << c.what;
+    }
+}
+
+// A frame without a view lays its lines out at a new score window's width: several bars a
+// line, each line's chords left to right inside it (none at all made them run backwards).
+TEST_F(ScoreFrameTest, WithoutAViewTheLinesTakeTheWidthOfANewScoreWindow)
+{
+    for (int32_t beat = 1; beat < 4; ++beat)
+        addNote(part, 1920 + beat * 480, 480, 62 + beat);
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(score->visibleRect.right - score->visibleRect.left, ScoreWindow::kRight - ScoreWindow::kLeft);
+    EXPECT_GT(score->pageContentWidth, 0);
+    const int32_t systems = systemsOf(*score);
+    EXPECT_GT(systems, 1);
+    EXPECT_LT(systems, kBars / 2) << "several bars a line";
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        float previous = -1.0f;
+        int32_t chords = 0;
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            if (e->getKind() != kElChord || static_cast<Chord*>(e)->isPlaceholder())
+                continue;
+            EXPECT_GT(e->x, previous) << "tick " << e->time;
+            EXPECT_LT(e->x, float(staff->length)) << "tick " << e->time;
+            previous = e->x;
+            ++chords;
+        }
+        if (staff == score->firstStaff) {
+            EXPECT_GE(chords, 5) << "the second bar's four quarters and more";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "midi/tracks/tests/PortListener.h"
 #include "model/MContext.h"
 #include "score/data/ScNoteAttrib.h"
+#include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/tests/ScoreProjectFixture.h"
@@ -429,12 +430,12 @@ TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
         int16_t code;
         Note* note;
         bool handled;
-    } cases[] = {{1, &later, false}, {5, &later, false}, {2, &first, false}};
+    } cases[] = {{1, &later, false}, {5, &later, false}, {5, &first, false}};
     for (const Case& c : cases) {
         action.code = c.code;
         EXPECT_EQ(c.note->handleAction(action) != 0, c.handled) << c.code;
     }
-    EXPECT_TRUE(frame.commandNames.empty()) << "only a continuation's delete is the note's";
+    EXPECT_TRUE(frame.commandNames.empty()) << "of a note's edits only the delete is its own";
 
     action.code = 2;
     EXPECT_EQ(later.handleAction(action), reinterpret_cast<intptr_t>(&later));
@@ -449,6 +450,68 @@ TEST_F(NoteEdits, DeletingAContinuationShortensTheEventToTheBarLine)
     frame.undoAll();
     EXPECT_EQ(event->getLength(), 2.0 * 1920);
     EXPECT_EQ(ScNoteAttribView(ref).fields.displayLength, 720);
+}
+
+TEST_F(NoteEdits, DeletingSelectedNotesDeletesTheirEventsAndWithAChordsLastNoteItsSymbols)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * 1920);
+    MEvent* lower = addNote(part, 0, 480, 60);
+    MEvent* upper = addNote(part, 0, 480, 64);
+    MEvent* single = addNote(part, 480, 480, 67);
+    MEvent* lengthSymbol = addNote(part, 480, 10, 1);
+    MEvent* otherSymbol = addNote(part, 960, 10, 2);
+    MContext* frameOfPart = contextOf(track, part);
+    open({frameOfPart});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * 1920);
+    const ScEventRef refs[] = {{lower, frameOfPart}, {upper, frameOfPart}, {single, frameOfPart},
+                               {lengthSymbol, frameOfPart}, {otherSymbol, frameOfPart}};
+    // A chord of two notes at 0, a chord of one at 480 with its stem length symbol, and a
+    // stem length symbol of another tick.
+    auto* pair = new Chord();
+    pair->insertInStaff(staff, 0);
+    Note* notes[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        notes[i] = new Note(refs[i], i < 2 ? 0 : 480);
+        notes[i]->staff = staff;
+    }
+    auto* alone = new Chord();
+    alone->time = 480;
+    auto* necklen = new Probe(kElNecklen, 480, false, &refs[3]);
+    auto* elsewhere = new Probe(kElNecklen, 960, false, &refs[4]);
+    necklen->insertInStaff(staff, 480);
+    elsewhere->insertInStaff(staff, 960);
+    notes[1]->insertAfter(pair);
+    notes[0]->insertAfter(pair);
+    alone->insertAfter(necklen);
+    notes[2]->insertAfter(alone);
+    ASSERT_EQ(notes[1]->getChord(), pair);
+    ASSERT_EQ(notes[2]->getChord(), alone);
+
+    for (Note* n : {notes[0], notes[2]})
+        score.setSelected(n, staff, true, true, false);
+    score.deleteSelection(false, true);
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Delete Event", "Delete Event", "Delete Event"}));
+    ASSERT_EQ(part->getNode()->getEventCount(), 2);
+    EXPECT_EQ(part->getNode()->getEvent(0), upper);
+    EXPECT_EQ(part->getNode()->getEvent(1), otherSymbol);
+    // The chord keeps its other note; the emptied chord waits hidden for the rebuild.
+    EXPECT_FALSE(pair->isHidden());
+    EXPECT_TRUE(alone->isHidden());
+    EXPECT_EQ(pair->next, notes[1]);
+    // Each delete posts its event's range on the staff.
+    int32_t eventRanges = 0;
+    for (const ScMask& posted : frame.posted)
+        if (posted.kind == ScMask::kEventsChanged) {
+            ++eventRanges;
+            EXPECT_TRUE(posted.hasStaff(staff->trackIndex));
+            EXPECT_EQ(posted.to - posted.from, 480);
+        }
+    EXPECT_EQ(eventRanges, 2);
+    frame.undoAll();
+    EXPECT_EQ(part->getNode()->getEventCount(), 5);
 }
 
 TEST_F(NoteEdits, ANewNoteGoesIntoThePartAtTheTickWithVelocityHundredOnTheStaffsChannel)

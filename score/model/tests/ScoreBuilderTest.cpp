@@ -1488,24 +1488,34 @@ namespace { namespace LUMETRA_UNIT {
 
 // The style settings' bit 0x40 forbids dotted values below a dotted eighth: a dotted
 // sixteenth is then written as tied plain values; a dotted eighth stays whole either way.
-TEST_F(ScoreBuilding, TheStyleSettingsShortDottedBitCutsADottedSixteenthIntoTiedValues)
+TEST_F(ScoreBuilding, NoteChordsTakeDoubleDotsAndTheShortDottedBitCutsOnlyDottedRests)
 {
     struct Case {
+        // A note of `length` from 0, or with `rest` a rest of `length` from 0 before a note.
         int32_t length;
+        bool rest;
         uint16_t style;
         bool whole;
     };
-    const Case cases[] = {{180, 0, true}, {180, 0x40, false}, {180, 0x3F, true}, {360, 0x40, true}};
+    const Case cases[] = {
+        {180, false, 0, true},  {180, false, 0x40, true}, {840, false, 0, true},  {840, false, 0x40, true},
+        {180, true, 0, true},   {180, true, 0x40, false}, {180, true, 0x3F, true}, {360, true, 0x40, true},
+        {840, true, 0, false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.length) + " style " + std::to_string(c.style));
+        SCOPED_TRACE(std::to_string(c.length) + (c.rest ? " rest" : " note") + " style " + std::to_string(c.style));
         freshTrack();
-        open({{0, c.length, 72}}, 1920);
+        if (c.rest)
+            open({{c.length, 1920 - c.length, 72}}, 1920);
+        else
+            open({{0, c.length, 72}}, 1920);
         setQuantize(15, 15, 0);
         frame.style = c.style;
         Voice* staff = build();
         std::vector<int32_t> lengths;
         for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
-            if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
+            if (e->getKind() == kElChord && e->time < c.length && !static_cast<Chord*>(e)->isPlaceholder() &&
+                ((static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord) != 0) != c.rest)
                 lengths.push_back(static_cast<Chord*>(e)->duration);
         int32_t sum = 0;
         for (int32_t l : lengths)

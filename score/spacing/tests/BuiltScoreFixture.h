@@ -84,7 +84,8 @@ protected:
         // The line of a score window 600 pixels wide at the edit zoom.
         score->pageContentWidth = kLineWidth;
         score->createStaves(score->shownStart);
-        signatures = std::make_unique<FakeSignatures>(std::vector<FakeSignatures::Change>{{0, numerator, 4}});
+        signatures = std::make_unique<FakeSignatures>(
+            signatureChanges.empty() ? std::vector<FakeSignatures::Change>{{0, numerator, 4}} : signatureChanges);
         ScTimeMapSource source;
         source.signatures = signatures.get();
         source.startTick = score->rangeStart;
@@ -129,6 +130,8 @@ protected:
     static constexpr int16_t kLineWidth = 2320;
     Score* score = nullptr;
     std::unique_ptr<FakeSignatures> signatures;
+    // The signatures the bar map is built from; none: numerator/4 throughout.
+    std::vector<FakeSignatures::Change> signatureChanges;
 };
 
 } // namespace lumetra::test

@@ -1,0 +1,196 @@
+// A time signature that changes where a line breaks is announced at the end of the line
+// before, inside that line's right edge; a line after which nothing changes ends plainly.
+
+#include "score/elements/Measure.h"
+#include "score/elements/Note.h"
+#include "score/elements/TimeSign.h"
+#include "score/model/ScorePainter.h"
+#include "score/model/Voice.h"
+#include "score/model/WholeScoreBuild.h"
+#include "score/spacing/ScoreRespacer.h"
+#include "score/spacing/tests/BuiltScoreFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra::test {
+namespace {
+
+// Boxes of known widths for heads, bar lines, clefs and the signature's digits.
+class SignatureBoxes : public ScorePainter {
+public:
+    static constexpr int32_t kBarLine = 4, kDigit = 24;
+    uint16_t noteBounds(const Note& note, ScRect& out, int16_t mode) override
+    {
+        out = ScRect{0, note.step * 12 - 12, 28, note.step * 12 + 12};
+        if (mode > 0)
+            out.offset(int32_t(note.x), 0);
+        return 1;
+    }
+    void drawNote(const Note&) override {}
+    void drawChord(const Chord&, const ScRect&) override {}
+    uint8_t headWidthUnits(const Chord&) override { return 7; }
+    uint16_t restBounds(const Rest&, ScRect& out, int16_t) override
+    {
+        out = ScRect{0, 30, 12, 66};
+        return 1;
+    }
+    void drawRest(const Rest&, const ScRect&) override {}
+    uint16_t measureBounds(const Measure& measure, ScRect& out, int16_t mode) override
+    {
+        out = ScRect{0, 0, kBarLine, 96};
+        if (mode > 0)
+            out.offset(int32_t(measure.x), 0);
+        return 1;
+    }
+    void drawMeasure(const Measure&, const ScRect&) override {}
+    bool clefBounds(const Clef&, ScRect& out) override
+    {
+        out = ScRect{0, -20, 40, 110};
+        return true;
+    }
+    bool symbolBox(int16_t symbol, ScRect& out) override
+    {
+        if (symbol < TimeSign::kDigitGlyph || symbol > TimeSign::kDigitGlyph + 9)
+            return false;
+        out = ScRect{0, -16, kDigit, 0};
+        return true;
+    }
+};
+
+class LineEndSignature : public BuiltScore {
+protected:
+    void SetUp() override
+    {
+        BuiltScore::SetUp();
+        setScorePainter(&painter);
+    }
+    void TearDown() override
+    {
+        setScorePainter(nullptr);
+        BuiltScore::TearDown();
+    }
+    // Two tracks of quarters over 16 bars of 4/4 on a window's line, the signature changing to
+    // `numerator`/4 at `change` (none when 0); the staves end on a bar line.
+    void layOut(int32_t change, int16_t numerator = 3)
+    {
+        if (score) {
+            score->release();
+            score = nullptr;
+        }
+        signatureChanges = {{0, 4, 4}};
+        if (change > 0)
+            signatureChanges.push_back({change, numerator, 4});
+        std::vector<Played> quarters;
+        for (int32_t t = 0; t < 16 * 1920; t += 480)
+            quarters.push_back({t, 480, 67});
+        build({quarters, quarters}, 4, 16);
+        std::vector<std::string> errors;
+        ASSERT_TRUE(buildWholeScore(*score, errors));
+        try {
+            layOutScore(*score);
+        } catch (const ScoreError& error) {
+            FAIL() << "Score Error " << error.code << " laying out with a change at " << change;
+        }
+    }
+    // The second line's first tick.
+    int32_t secondLineStart() const
+    {
+        const Voice* first = score->firstStaff;
+        return first && first->systemLast && first->systemLast->nextStaff ? first->systemLast->nextStaff->time : 0;
+    }
+    // The signatures standing at the end of the line (at its last tick), in list order.
+    static std::vector<TimeSign*> signaturesAtEnd(Voice* line)
+    {
+        std::vector<TimeSign*> signs;
+        for (El* e = line->next; e && !e->isListEnd(); e = e->next)
+            if (e->time == line->end && e->getKind() == kElTimeSign)
+                signs.push_back(static_cast<TimeSign*>(e));
+        return signs;
+    }
+    // Per header: its first tick and how many signatures close it.
+    std::vector<std::pair<int32_t, size_t>> lineEnds()
+    {
+        std::vector<std::pair<int32_t, size_t>> ends;
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            ends.push_back({line->time, signaturesAtEnd(line).size()});
+        return ends;
+    }
+    SignatureBoxes painter;
+};
+
+TEST_F(LineEndSignature, AChangeAtALineBreakIsAnnouncedInsideTheEndOfTheLineBefore)
+{
+    // Where the second line starts without a change; the change there leaves the first
+    // line's bars as they were, so the break stays.
+    layOut(0);
+    const int32_t breakTick = secondLineStart();
+    ASSERT_GT(breakTick, 0) << "the score must break into several lines";
+    layOut(breakTick);
+    ASSERT_EQ(secondLineStart(), breakTick);
+
+    int32_t announced = 0;
+    for (Voice* line = score->firstStaff; line; line = line->nextStaff) {
+        SCOPED_TRACE("line at " + std::to_string(line->time) + " place " + std::to_string(line->positionInSystem));
+        const std::vector<TimeSign*> signs = signaturesAtEnd(line);
+        if (line->end != breakTick) {
+            // No change follows this line.
+            EXPECT_TRUE(signs.empty());
+            continue;
+        }
+        ASSERT_EQ(signs.size(), 1u);
+        TimeSign* copy = signs.front();
+        ++announced;
+        // A made copy of the next line's 3/4, after the closing bar line.
+        EXPECT_TRUE(copy->flags & El::kPurge);
+        EXPECT_FALSE(copy->isHidden());
+        EXPECT_EQ(copy->numerators[0], 3);
+        EXPECT_EQ(copy->denominator, 4);
+        ASSERT_NE(copy->prev, nullptr);
+        ASSERT_EQ(copy->prev->getKind(), kElMeasure);
+        EXPECT_EQ(copy->prev->time, breakTick);
+        // The spacing kept room for it: it stands right of the bar line and inside the line,
+        // and the bar's last chord stands left of the bar line.
+        ScRect box;
+        ASSERT_EQ(copy->getBounds(box, 1), 2);
+        EXPECT_EQ(box.right - box.left, SignatureBoxes::kDigit);
+        EXPECT_GT(copy->x, copy->prev->x + float(SignatureBoxes::kBarLine));
+        EXPECT_LE(box.right, line->length);
+        Chord* last = chordAt(line, breakTick - 480);
+        ASSERT_NE(last, nullptr);
+        EXPECT_LT(last->x + 28.0f, copy->prev->x);
+        // The next line opens with the signature itself.
+        Voice* next = line->systemLast->nextStaff;
+        while (next && next->positionInSystem != line->positionInSystem)
+            next = next->nextStaff;
+        ASSERT_NE(next, nullptr);
+        bool opens = false;
+        for (El* e = next->next; e && !e->isListEnd() && e->time == breakTick; e = e->next)
+            opens = opens || (e->getKind() == kElTimeSign && !(e->flags & El::kPurge));
+        EXPECT_TRUE(opens);
+    }
+    EXPECT_EQ(announced, 2) << "each staff's first line";
+
+    // Built and laid out again, as the window does after a change: still one a line.
+    const auto before = lineEnds();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(buildWholeScore(*score, errors));
+    layOutScore(*score);
+    EXPECT_EQ(lineEnds(), before);
+}
+
+TEST_F(LineEndSignature, NoLineEndsWithASignatureWhereNoneChangesAtTheBreak)
+{
+    // No change at all, then a change to 2/4 inside a line, one bar before the break.
+    layOut(0);
+    const int32_t breakTick = secondLineStart();
+    ASSERT_GT(breakTick, 1920);
+    for (const int32_t change : {0, breakTick - 1920}) {
+        SCOPED_TRACE("change at " + std::to_string(change));
+        layOut(change, 2);
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            EXPECT_TRUE(signaturesAtEnd(line).empty()) << "line at " << line->time;
+    }
+}
+
+} // namespace
+} // namespace lumetra::test
