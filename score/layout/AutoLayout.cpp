@@ -173,6 +173,21 @@ void showLayoutPage(Score& score, int32_t page, int32_t start)
         score.setCurrentStaff(first, false);
 }
 
+// A later page of a run shown from its first line: every line's staves are built already
+// (the whole score is), and the lines the run has not reached keep what they were built
+// with, so the page's lines are placed and stacked again rather than built anew.
+void placePageLines(Score& score, int32_t page, int32_t start)
+{
+    score.currentPage = int16_t(std::clamp<int32_t>(page, 0, INT16_MAX));
+    score.shownStart = start;
+    score.shownEnd = score.rangeEnd;
+    if (!score.layout.placeStaves())
+        return;
+    ScoreRespacer(score).stackStaves();
+    if (Voice* first = score.firstVisibleStaff())
+        score.setCurrentStaff(first, false);
+}
+
 } // namespace
 
 int32_t pageCount(const Score& score)
@@ -277,7 +292,10 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
         // widths. The page is shown from its first line, its staves stacked by what they hold.
         engine.tree->unmarkRange(ScoreLayout::resumeTick, score.rangeEnd);
         engine.tree->markRange(score.rangeStart, ScoreLayout::resumeTick);
-        showLayoutPage(score, page, pageStart->start);
+        if (pageStart->start == score.shownStart || walk.firstPage)
+            showLayoutPage(score, page, pageStart->start);
+        else
+            placePageLines(score, page, pageStart->start);
         pageStart = engine.tree->systemAt(score.shownStart);
         if (!pageStart || !score.firstStaff)
             break;
