@@ -292,7 +292,7 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
         // widths. The page is shown from its first line, its staves stacked by what they hold.
         engine.tree->unmarkRange(ScoreLayout::resumeTick, score.rangeEnd);
         engine.tree->markRange(score.rangeStart, ScoreLayout::resumeTick);
-        if (pageStart->start == score.shownStart || walk.firstPage)
+        if (walk.firstPage)
             showLayoutPage(score, page, pageStart->start);
         else
             placePageLines(score, page, pageStart->start);
