@@ -81,10 +81,10 @@ void drawRect(Score& score, UDrawDevice* device, const URect& rect, const ScoreD
         return;
     URect r = rect;
     if (score.pageMode()) {
-        URect pages;
-        stackedPagesSize(score, pages);
-        toScreen(score, pages);
-        if (!r.intersect(pages))
+        URect page;
+        pageSize(score, page);
+        toScreen(score, page);
+        if (!r.intersect(page))
             return;
     }
     toScore(score, r);
@@ -103,11 +103,9 @@ void drawStaves(ScoreGraphics& ctx, Score& score, const URect&)
     const bool printing = ctx.isPrinting();
     if (score.pageMode() && !printing) {
         ctx.applyPen(false, 0.0f);
-        for (int32_t i = 0, pages = score.layout.stackedPages(); i < pages; ++i) {
-            URect page;
-            pageSizeAt(score, i, page);
-            frameRect(ctx, page);
-        }
+        URect page;
+        pageSize(score, page);
+        frameRect(ctx, page);
     }
     for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
         drawElement(ctx, staff);

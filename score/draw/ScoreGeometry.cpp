@@ -61,22 +61,6 @@ void pageSize(const Score& score, URect& rect)
                  (paper.bottom - page.bottom) + (page.top - paper.top) + score.pageContentHeight - 1);
 }
 
-void pageSizeAt(const Score& score, int32_t index, URect& rect)
-{
-    pageSize(score, rect);
-    const int32_t down = index * (score.paperRect.bottom - score.paperRect.top);
-    rect.top += down;
-    rect.bottom += down;
-}
-
-void stackedPagesSize(const Score& score, URect& rect)
-{
-    pageSize(score, rect);
-    URect last;
-    pageSizeAt(score, score.layout.stackedPages() - 1, last);
-    rect.bottom = last.bottom;
-}
-
 void loadPageRects(Score& score)
 {
     URect printable, paper;

@@ -20,10 +20,6 @@ int32_t pointsToHitRects(const Score& score, const UPoint* points, int32_t count
 // The left and right page margins: 12 and 2 units in page mode, 12 and 8 otherwise.
 void pageMargins(const Score& score, int32_t& left, int32_t& right);
 void pageSize(const Score& score, URect& rect);
-// The pages of page mode as they go down the view, a paper's height apart: the first page's
-// rectangle, or all of them together.
-void pageSizeAt(const Score& score, int32_t index, URect& rect);
-void stackedPagesSize(const Score& score, URect& rect);
 // The printable and the paper rectangle from the printer; outside page mode the page is the
 // paper.
 void loadPageRects(Score& score);

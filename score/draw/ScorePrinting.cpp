@@ -11,6 +11,7 @@
 #include "platform/dialogs/PrintDialog.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
+#include "score/layout/AutoLayout.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
 
@@ -284,7 +285,13 @@ int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
         error = "the score is not laid out on pages";
         return -1;
     }
-    const int32_t pages = std::max<int32_t>(score.layout.pageCount, 1);
+    const int32_t pages = pageCount(score);
+    // The page shown before comes back once every page is printed.
+    struct ShownPage {
+        Score& score;
+        int32_t page;
+        ~ShownPage() { showPage(score, page); }
+    } shown{score, std::max<int16_t>(score.currentPage, 0)};
     PdfFileAnswer answer(path);
     PrintJobScope scope(score, answer);
     UPrinter printer;
@@ -299,6 +306,7 @@ int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
     }
     bool drawn = true;
     for (int32_t page = 0; page < pages && drawn; ++page) {
+        showPage(score, page);
         if (!printer.beginPage()) {
             drawn = false;
             break;
@@ -314,17 +322,14 @@ int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
             ScoreZoom zoom;
             printZoom(zoom, printer.getResolution());
             ScoreTransform::setZoom(zoom);
-            // The score at the printer's zoom; the pages lie a paper's height apart, this one
-            // moved up to the sheet.
+            // The page shown at the printer's zoom.
             score.zoomNum = zoom.num;
             score.zoomDen = zoom.den;
             URect sheet;
             pageSize(score, sheet);
             toScreen(score, sheet);
             score.visibleRect = ScRect{sheet.left, sheet.top, sheet.right, sheet.bottom};
-            URect above(0, 0, 0, page * (score.paperRect.bottom - score.paperRect.top));
-            toScreen(score, above);
-            ScoreTransform::setOffset(UPoint(0, -above.bottom));
+            ScoreTransform::setOffset(UPoint(0, 0));
             ScoreDrawOptions options;
             options.currentStaffMarker = false;
             drawRect(score, &printer, sheet, options);

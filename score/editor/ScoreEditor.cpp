@@ -737,8 +737,8 @@ bool ScoreEditController::handleMessage(FMessage* message)
                 return AutoLayoutKeys{(held & UKeyCode::kOption) != 0, (held & UKeyCode::kCommand) != 0};
             };
             const bool done = pages && (message->isID(kActionQuery) || autoLayoutFromDialog(*score, heldKeys));
-            if (done && message->isID(kActionPerform) && view_)
-                view_->scoreRebuilt();
+            if (done && message->isID(kActionPerform))
+                frame->afterRebuild();
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }

@@ -22,6 +22,7 @@
 #include "score/model/Voice.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/WholeScoreBuild.h"
+#include "score/layout/AutoLayout.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
@@ -201,7 +202,14 @@ void ScoreFrame::rebuild()
             if (ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr;
                 ref && ref->getEvent() && ref->getEvent()->isSelected())
                 score_->setSelected(e, staff, true, false, false);
-    score_->setCurrentStaff(score_->firstStaff, false);
+    // A page-mode score made anew shows the page shown before (the last when there are
+    // fewer now).
+    if (viewFlags & kPageMode) {
+        score_->currentPage = int16_t(std::clamp<int32_t>(shownPage_, 0, INT16_MAX));
+        pageChanged(*score_);
+        shownPage_ = std::max<int16_t>(score_->currentPage, 0);
+    }
+    score_->setCurrentStaff(score_->firstVisibleStaff() ? score_->firstVisibleStaff() : score_->firstStaff, false);
     afterRebuild();
 }
 
@@ -213,9 +221,10 @@ void ScoreFrame::afterRebuild()
     if (page_ && score_) {
         const int32_t pages = (viewFlags & kPageMode) ? std::max<int32_t>(score_->layout.pageCount, 1) : 1;
         page_->setMax(pages);
-        if (page_->getValue() > pages)
-            page_->setValue(pages);
-        shownPage_ = std::min(shownPage_, pages - 1);
+        // The score's page: an auto layout may end on another.
+        shownPage_ = std::clamp<int32_t>((viewFlags & kPageMode) ? score_->currentPage : 0, 0, pages - 1);
+        if (page_->getValue() != shownPage_ + 1)
+            page_->setValue(shownPage_ + 1);
     }
 }
 
@@ -239,27 +248,17 @@ void ScoreFrame::setPageValue(UIntValue* page)
     afterRebuild();
 }
 
-int32_t ScoreFrame::pageTop(int32_t page) const
-{
-    if (!score_)
-        return 0;
-    // The pages follow one another down the view, a paper's height apart.
-    URect paper(0, 0, 0, score_->paperRect.bottom - score_->paperRect.top);
-    toScreen(*score_, paper);
-    return page * paper.getHeight();
-}
-
 int32_t ScoreFrame::goToPage(int32_t page)
 {
     const int32_t pages = score_ && (viewFlags & kPageMode) ? std::max<int32_t>(score_->layout.pageCount, 1) : 1;
-    if (page < 0 || page >= pages || page == shownPage_)
+    if (page < 0 || page >= pages || page == shownPage_ || !score_ || !showPage(*score_, page))
         return 0;
     shownPage_ = page;
     if (view_) {
-        const int32_t top = pageTop(page);
-        URect visible;
-        view_->getVisibleRect(visible);
-        view_->scrollRectIntoView(URect(0, top, 1, top + std::max<int32_t>(visible.getHeight(), 1)));
+        view_->scoreRebuilt();
+        // The new page from its top.
+        view_->scrollRectIntoView(URect(0, 0, 1, 1));
+        view_->invalidate(view_->getBounds());
     }
     if (page_ && page_->getValue() != page + 1)
         page_->setValue(page + 1);

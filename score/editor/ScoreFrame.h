@@ -71,12 +71,13 @@ public:
     // The status values' page value (from 1): the frame becomes its owner and follows it;
     // its range is the laid-out pages. None detaches.
     void setPageValue(UIntValue* page);
-    // Shows the page (from 0) at the top of the view; 0 when it is the shown page already
-    // or there is no such page, 1 when the view moved.
+    // Shows the page (from 0) alone in the view; 0 when it is the shown page already or
+    // there is no such page, 1 when the page was shown.
     int32_t goToPage(int32_t page);
     int32_t getShownPage() const { return shownPage_; }
-    // The view's top in pixels of a page (from 0) of the shown score in page mode.
-    int32_t pageTop(int32_t page) const;
+    // The score was built or laid out again: the view takes its size, the page value its
+    // pages and the score's page.
+    void afterRebuild();
 
     // The display filters changed: the score is made anew (the builder keeps hidden notes
     // by one of them) and redrawn.
@@ -225,7 +226,6 @@ private:
     // makes the score anew.
     uint64_t partsSignature() const;
 
-    void afterRebuild();
     void invalidateView(const URect& rect);
 
     CmArray parts_;

@@ -82,16 +82,19 @@ void UScoreView::scoreRebuilt()
     // The stacked staves' reach, with a staff's gap below the last.
     int32_t right = 0, bottom = 0;
     for (const Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        // Hidden staves take no room (in page mode the lines after the shown page).
+        if (staff->isHidden())
+            continue;
         right = std::max({right, int32_t(staff->x) + staff->length, staff->bounds.isEmpty() ? 0 : staff->bounds.right});
         bottom = std::max(bottom, int32_t(staff->y) + staff->extentBottom);
     }
     URect extent(0, 0, right + kMargin, bottom + kMargin);
-    // In page mode the view holds every page the staves go down on, margins and all.
+    // In page mode the view holds the shown page, margins and all.
     if (score->pageMode()) {
-        URect pages;
-        stackedPagesSize(*score, pages);
-        extent.right = std::max(extent.right, pages.right + 1);
-        extent.bottom = std::max(extent.bottom, pages.bottom + 1);
+        URect page;
+        pageSize(*score, page);
+        extent.right = std::max(extent.right, page.right + 1);
+        extent.bottom = std::max(extent.bottom, page.bottom + 1);
     }
     toScreen(*score, extent);
     // The view covers the placed score, never less than what its scroll view shows: it

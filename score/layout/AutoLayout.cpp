@@ -75,8 +75,6 @@ struct PageWalk {
     ScoreLayout& engine;
     float unit;
     float addAuto;
-    // Header y (as stacked) to y on the page, from the paper's top.
-    double pageOffset = 0.0;
     bool metVisible = false;
     bool firstPage = true;
     bool keepFirstDistance = false;
@@ -84,17 +82,16 @@ struct PageWalk {
     // The y on its page of the last visible header of the page before.
     double previousPageLastY = 0.0;
 
-    // The staves are stacked from the top of the page's room (the paper's offset in the view
-    // taken off); a page's first staff sits where the first page's would.
+    // The page's staves are stacked from the top of its room (the paper's offset in the view
+    // taken off).
     double pageHeight() const { return double(score.pageRect.bottom - score.pageRect.top); }
     double viewOffset() const
     {
         return score.paperRect.isEmpty() || score.visibleRect.isEmpty() ? 0.0
                                                                          : double(score.paperRect.top - score.visibleRect.top);
     }
-    static double naturalTop(const Voice& staff) { return 10.0 - staff.extentTop; }
     // A header y as stacked, taken onto the page being walked.
-    double onPage(double y) const { return y - viewOffset() - pageOffset; }
+    double onPage(double y) const { return y - viewOffset(); }
 
     // True when the line does not fit on the page any more (never the page's first line).
     bool full(const GrandStaff& system, const std::vector<Voice*>& headers, int32_t limitTick) const
@@ -118,9 +115,6 @@ struct PageWalk {
             const double y = double(staff->y);
             if (staff->time >= ScoreLayout::resumeTick && marker) {
                 if (!metVisible) {
-                    // The page's first staff: where it starts the page; the staves above it
-                    // on the stack belong to earlier pages.
-                    pageOffset = firstPage ? 0.0 : y - viewOffset() - naturalTop(*staff);
                     system.y = float((addAuto + onPage(y)) / unit);
                     if (firstPage) {
                         if (!keepFirstDistance)
@@ -132,8 +126,6 @@ struct PageWalk {
                     marker->y = float((y - std::trunc(previousY)) / unit);
                 }
             }
-            if (!metVisible && staff->time < ScoreLayout::resumeTick)
-                pageOffset = firstPage ? 0.0 : y - viewOffset() - naturalTop(*staff);
             metVisible = true;
             previousY = y;
         }
@@ -142,14 +134,17 @@ struct PageWalk {
     }
 };
 
-// Restores the status flags, closes the progress display and shows the layout as it now is.
+// Closes the progress display and shows the page that was shown before, as the layout now is.
 struct RunScope {
     Score& score;
+    int16_t savedStatus;
     bool progressOpen = false;
     int16_t shownPage = 0;
     bool invalidate = false;
     ~RunScope()
     {
+        // The page is shown again with the status flags the user had.
+        ScStatusSet::global().unvisible = savedStatus;
         // The stored layout changed: the project is saved with it, or asked about on close.
         if (score.layout.layout && score.context)
             if (MRoot* root = score.context->getRoot())
@@ -157,14 +152,79 @@ struct RunScope {
         if (progressOpen)
             hook(score, ScoreEditHelper::kAutoLayoutCloseProgress, 0, 0);
         score.layout.mode = 0;
-        rebuild(score);
-        score.currentPage = shownPage;
+        // The run placed the lines on past its page's foot: the page is built again even when
+        // it is the one it ended on.
+        score.currentPage = -1;
+        showPage(score, std::min<int32_t>(std::max<int16_t>(shownPage, 0), pageCount(score) - 1));
         if (invalidate && score.mode)
             score.mode->invalidate(score.visibleRect);
     }
 };
 
+// The page being laid out shown from its first line; its staves built again.
+void showLayoutPage(Score& score, int32_t page, int32_t start)
+{
+    score.currentPage = int16_t(std::clamp<int32_t>(page, 0, INT16_MAX));
+    score.shownStart = start;
+    score.shownEnd = score.rangeEnd;
+    rebuild(score);
+    // Input goes to the page's first staff.
+    if (Voice* first = score.firstVisibleStaff())
+        score.setCurrentStaff(first, false);
+}
+
+// A later page of a run shown from its first line: every line's staves are built already
+// (the whole score is), and the lines the run has not reached keep what they were built
+// with, so the page's lines are placed and stacked again rather than built anew.
+void placePageLines(Score& score, int32_t page, int32_t start)
+{
+    score.currentPage = int16_t(std::clamp<int32_t>(page, 0, INT16_MAX));
+    score.shownStart = start;
+    score.shownEnd = score.rangeEnd;
+    if (!score.layout.placeStaves())
+        return;
+    ScoreRespacer(score).stackStaves();
+    if (Voice* first = score.firstVisibleStaff())
+        score.setCurrentStaff(first, false);
+}
+
 } // namespace
+
+int32_t pageCount(const Score& score)
+{
+    int32_t pages = 0;
+    for (GrandStaff* s = score.layout.tree ? score.layout.tree->firstSystem() : nullptr; s; s = s->following())
+        if (s->startsPage() || pages == 0)
+            ++pages;
+    return std::max(pages, 1);
+}
+
+bool showPage(Score& score, int32_t page)
+{
+    if (!score.pageMode() || page == score.currentPage || page < 0 || page > INT16_MAX)
+        return false;
+    int32_t start = score.rangeStart, end = score.rangeEnd;
+    if (score.layout.tree && !score.layout.pageRange(page, start, end))
+        return false;
+    if (!score.layout.tree && page > 0)
+        return false;
+    showLayoutPage(score, page, start);
+    return true;
+}
+
+bool pageChanged(Score& score)
+{
+    if (!score.pageMode() || !score.layout.tree)
+        return false;
+    const int32_t page = std::min<int32_t>(std::max<int16_t>(score.currentPage, 0), pageCount(score) - 1);
+    int32_t start = 0, end = 0;
+    if (page == score.currentPage && score.layout.pageRange(page, start, end) && start == score.shownStart &&
+        end == score.shownEnd)
+        return false;
+    score.currentPage = -1;
+    showPage(score, page);
+    return true;
+}
 
 int32_t staffNameWidth(Score& score)
 {
@@ -208,18 +268,11 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
         operation = request.commandKey ? 2 : 1;
     if (operation == 5 && request.onePage)
         operation = 2;
-    RunScope scope{score};
+    RunScope scope{score, savedStatus};
     scope.shownPage = score.currentPage;
     scope.invalidate = request.invalidate;
     score.currentPage = -1;
     engine.mode = operation;
-
-    // The bars from the resume tick on are measured again; those before keep their widths.
-    engine.tree->unmarkRange(ScoreLayout::resumeTick, score.rangeEnd);
-    engine.tree->markRange(score.rangeStart, ScoreLayout::resumeTick);
-    if (!rebuild(score))
-        return false;
-    engine.equalizeStaffHeights(score.firstStaff);
 
     PageWalk walk{score, engine, float(scoreUnit()), float(ScSpacingSet::global().distances[kSpAddAutoSpace])};
     walk.keepFirstDistance = keepFirstDistance;
@@ -229,18 +282,30 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
     bool result = true;
     while (pageStart) {
         ScoreLayout::resumeTick = std::max(ScoreLayout::resumeTick, score.shownStart);
-        const int32_t pages = std::min(std::max(engine.pageCount, 1), kMaxCountedPages);
+        int32_t from = 0, to = 0;
+        const int32_t pages = std::min<int32_t>(score.countPages(kMaxCountedPages, from, to), kMaxCountedPages);
         hook(score, scope.progressOpen ? ScoreEditHelper::kAutoLayoutProgress : ScoreEditHelper::kAutoLayoutOpenProgress,
              page + 1, pages + 1);
         scope.progressOpen = true;
 
+        // The bars from the resume tick on are measured again; those before keep their
+        // widths. The page is shown from its first line, its staves stacked by what they hold.
+        engine.tree->unmarkRange(ScoreLayout::resumeTick, score.rangeEnd);
+        engine.tree->markRange(score.rangeStart, ScoreLayout::resumeTick);
+        if (walk.firstPage)
+            showLayoutPage(score, page, pageStart->start);
+        else
+            placePageLines(score, page, pageStart->start);
+        pageStart = engine.tree->systemAt(score.shownStart);
+        if (!pageStart || !score.firstStaff)
+            break;
         if (operation == 1 && (ScSetSwitches::global().flags & kSwitchNameIndent))
             indentForNames(score, pageStart, float(staffNameWidth(score)));
+        engine.equalizeStaffHeights(score.firstStaff);
         pageStart->flags |= GrandStaff::kPageStart;
         walk.metVisible = false;
         GrandStaff* system = pageStart;
-        GrandStaff* next = nullptr;
-        for (; system && system->start < score.rangeEnd; system = system->following()) {
+        for (; system && system->start < score.shownEnd; system = system->following()) {
             const std::vector<Voice*> headers = headersOf(score, *system);
             if (walk.full(*system, headers, limitTick))
                 break;
@@ -250,7 +315,7 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
             }
             walk.place(*system, headers);
         }
-        next = system && system->start < score.rangeEnd ? system : nullptr;
+        GrandStaff* next = system && system->start < score.rangeEnd ? system : nullptr;
         if (next) {
             next->flags |= GrandStaff::kPageStart;
             if (Ymarker* first = next->firstStaffMarker())
@@ -259,8 +324,9 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
         }
         engine.tree->syncWithBars(score);
         engine.paginate(false);
+        // The page ends where the layout now breaks it.
+        score.rowsPerPage = score.pageEnd(score.shownStart, score.shownEnd, false);
         walk.firstPage = false;
-        ++page;
         if (score.layoutAbort) {
             score.layoutAbort = 0;
             result = false;
@@ -272,8 +338,9 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
             engine.mode = operation;
             limitTick = INT32_MAX;
         }
-        if (request.onePage || !next)
+        if (request.onePage || !next || score.shownEnd >= score.rangeEnd)
             break;
+        ++page;
         ScoreLayout::resumeTick = next->start;
         pageStart = next;
     }
@@ -288,14 +355,18 @@ bool autoLayoutPage(Score& score)
     for (GrandStaff* system = score.layout.tree->firstSystem(); system; system = system->following())
         for (Ymarker* marker = system->firstStaffMarker(); marker; marker = marker->following())
             marker->flags &= ~Ymarker::kHidden;
-    score.currentPage = 0;
+    if (score.currentPage != 0) {
+        score.currentPage = -1;
+        showPage(score, 0);
+    }
     if (Voice* first = score.firstVisibleStaff())
         score.setCurrentStaff(first, false);
     AutoLayoutRequest request;
     request.operation = 1;
     if (!autoLayout(score, request))
         return false;
-    score.currentPage = 0;
+    score.currentPage = -1;
+    showPage(score, 0);
     return true;
 }
 
@@ -315,12 +386,19 @@ bool autoLayoutLines(Score& score, int16_t bars, AutoLayoutKeys keys)
     engine.tree->pageWidth = float(score.pageContentWidth);
     for (GrandStaff* system = engine.tree->firstSystem(); system; system = system->following())
         engine.tree->spreadEvenly(*system);
+    // The lines are new from the first bar on, so are the pages: they are laid out from the
+    // first, and the page shown before is shown again after.
+    const int32_t shown = std::max<int16_t>(score.currentPage, 0);
+    score.currentPage = -1;
+    showPage(score, 0);
     AutoLayoutRequest run;
     run.operation = 4;
     run.onePage = keys.onePage;
     run.commandKey = keys.commandKey;
     score.currentStaff = score.firstStaff;
-    return autoLayout(score, run);
+    const bool done = autoLayout(score, run);
+    showPage(score, std::min(shown, pageCount(score) - 1));
+    return done;
 }
 
 bool autoLayoutFromDialog(Score& score, const std::function<AutoLayoutKeys()>& readKeys)

@@ -32,6 +32,16 @@ struct AutoLayoutKeys {
     bool commandKey = false; // the command key
 };
 
+// The pages the score's lines are on (at least 1).
+int32_t pageCount(const Score& score);
+// Page mode only: makes the page (0 on) current and shows it, its staves built again from its
+// first line; the lines after it are hidden. False, nothing changed, for the page already
+// current or one past the last.
+bool showPage(Score& score, int32_t page);
+// Shows the current page again when the pages moved under it (the last page when it is past
+// the last now); true when it did.
+bool pageChanged(Score& score);
+
 // The widest staff name (its mode-0 bounds) of the score's staves; 0 without names.
 int32_t staffNameWidth(Score& score);
 

@@ -32,6 +32,38 @@ Ymarker* firstVisibleMarker(const GrandStaff& system)
     return nullptr;
 }
 
+// The pages of page mode end where the lines' page starts say, or where an estimate puts
+// them while an auto layout runs. Outside page mode one screen shows the whole range, as the
+// window scrolls over all of its lines.
+class LayoutPageBreaker : public ScorePageBreaker {
+public:
+    int16_t systemEnd(Score& score, int32_t from, int32_t& to) override
+    {
+        if (!score.pageMode() || !score.layout.tree)
+            return whole(score, to);
+        return score.layout.systemEnd(from, to);
+    }
+    int16_t estimatePageEnd(Score& score, int32_t from, int32_t& to) override
+    {
+        if (!score.pageMode() || !score.layout.tree)
+            return whole(score, to);
+        return score.layout.estimatePageEnd(from, to);
+    }
+
+private:
+    static int16_t whole(Score& score, int32_t& to)
+    {
+        to = score.rangeEnd;
+        return score.staffRowsPerSystem;
+    }
+};
+
+LayoutPageBreaker& pageBreakerOfLayouts()
+{
+    static LayoutPageBreaker breaker;
+    return breaker;
+}
+
 } // namespace
 
 // The score has let go of the form and the text part by now.
@@ -46,6 +78,8 @@ float ScoreLayout::unitF() const { return float(scoreUnit()); }
 void ScoreLayout::init(Score* owner, int16_t gap)
 {
     score = owner;
+    if (score && !score->pageBreaker)
+        score->pageBreaker = &pageBreakerOfLayouts();
     layout = nullptr;
     mode = 0;
     betweenStaves = gap;
@@ -326,26 +360,28 @@ bool ScoreLayout::placeStaves()
 {
     const bool page = score->pageMode();
     const float unit = unitF();
-    GrandStaff* system = tree->systemAt(score->shownStart);
-    if (!system)
+    // Page mode builds every line and shows one page: the lines before and after it keep
+    // their headers but stay hidden. An auto layout places the lines from its page's start
+    // on, past the page's foot, to find where the page is full.
+    GrandStaff* system = tree->systemAt(page ? score->rangeStart : score->shownStart);
+    GrandStaff* shown = tree->systemAt(score->shownStart);
+    if (!system || !shown)
         return true;
+    const int32_t pageStart = page ? shown->start : INT32_MIN;
+    int32_t pageEnd = INT32_MAX;
+    if (page && mode == 0)
+        systemEnd(pageStart, pageEnd);
     Ymarker* marker = system->firstStaffMarker();
     float y = float(score->pageRect.top - score->paperRect.top);
     if (page)
-        y += system->y * unit;
+        y += shown->y * unit;
     bool pendingGroup = true;
     bool firstOfSystem = true;
-    // The pages follow one another down the view, a paper's height apart.
-    bool pageTop = true;
-    int32_t pageIndex = 0;
-    const float paperHeight = float(score->paperRect.bottom - score->paperRect.top);
+    // The page's first staff stands at its line's distance from the page's top.
+    bool pageTop = page;
     auto enterSystem = [&] {
         marker = system->firstStaffMarker();
         firstOfSystem = true;
-        pageTop = page && system->startsPage();
-        if (pageTop)
-            y = float(++pageIndex) * paperHeight + float(score->pageRect.top - score->paperRect.top) +
-                system->y * unit;
     };
     int32_t rows = 0;
     Voice* previous = nullptr;
@@ -375,7 +411,9 @@ bool ScoreLayout::placeStaves()
         setStaffPosition(staff, *system);
         staff->time = system->start;
         staff->end = system->start + system->length;
-        const bool hidden = marker && marker->isHidden() && (page || (score->mode && (score->mode->viewFlags & 0x100)));
+        const bool offPage = system->start < pageStart || system->start >= pageEnd;
+        const bool hidden =
+            offPage || (marker && marker->isHidden() && (page || (score->mode && (score->mode->viewFlags & 0x100))));
         if (hidden)
             staff->flags |= El::kHidden;
         else
@@ -387,7 +425,8 @@ bool ScoreLayout::placeStaves()
                 y += (marker ? marker->y : float(defaultStaffDistance)) * unit;
             pageTop = false;
         }
-        staff->y = y;
+        // A line of another page waits below the paper's foot, out of the page's reach.
+        staff->y = offPage ? float(score->paperRect.bottom - score->paperRect.top) : y;
         if (!isContinuation(staff)) {
             const bool asks =
                 firstOfSystem || (page && marker && (marker->flags & Ymarker::kGroupStart)) ||
@@ -570,16 +609,49 @@ int32_t ScoreLayout::pageOf(const GrandStaff* system) const
     return 0;
 }
 
-int32_t ScoreLayout::stackedPages() const
+bool ScoreLayout::pageRange(int32_t page, int32_t& start, int32_t& end) const
 {
-    if (!tree || !score || !score->pageMode())
-        return 1;
-    int32_t pages = 1;
-    const GrandStaff* first = tree->systemAt(score->shownStart);
-    for (const GrandStaff* s = first ? first->following() : nullptr; s && s->start < score->shownEnd; s = s->following())
-        if (s->startsPage())
-            ++pages;
-    return pages;
+    int32_t index = -1;
+    start = end = score ? score->rangeStart : 0;
+    for (GrandStaff* s = tree ? tree->firstSystem() : nullptr; s; s = s->following()) {
+        if (s->startsPage() || index < 0)
+            ++index;
+        if (index == page) {
+            start = s->start;
+            systemEnd(start, end);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScoreLayout::updateRange(int32_t tick)
+{
+    ScTimeMap& bars = score->barMap;
+    int32_t from = score->context ? score->context->rangeStart : score->rangeStart;
+    int32_t to = score->context ? score->context->rangeEnd : score->rangeEnd;
+    if (from > to) {
+        // No parts: the range stays.
+        from = score->rangeStart;
+        to = score->rangeEnd;
+    }
+    score->rangeStart = bars.getBarStart(from);
+    int32_t length = 0;
+    const int32_t last = bars.getBarStart(std::max(to - 1, from), &length);
+    // The last bar's end; its start when that bar began at or after the old end.
+    score->rangeEnd = std::max(last < score->rangeEnd ? last + std::max<int32_t>(length, 1) : last, score->rangeStart);
+    fillFrom(score->rangeStart);
+    syncTree();
+    const int32_t wanted = score->countBars(score->rangeStart, score->rangeEnd);
+    if (wanted > tree->barCount())
+        tree->extendTo(*score, score->rangeEnd, defaultBarsPerLine, float(defaultStaffDistance));
+    else if (wanted < tree->barCount())
+        tree->truncateAt(*score, score->rangeEnd);
+    const int32_t start = bars.getBarStart(std::clamp(tick, score->rangeStart, std::max(score->rangeEnd - 1, score->rangeStart)));
+    if (score->pageMode())
+        paginate(false);
+    fillFrom(start);
+    score->shownStart = start;
 }
 
 int16_t ScoreLayout::systemEnd(int32_t tick, int32_t& end) const

@@ -112,9 +112,11 @@ public:
 
     // The page of a system (1 on); 0 for none.
     int32_t pageOf(const GrandStaff* system) const;
-    // The pages the placed staves go down the view on: the shown start's and one more for
-    // each later shown line that starts a page; 1 outside page mode.
-    int32_t stackedPages() const;
+    // The tick range of a page (0 on) as the lines' page starts give it; false past the last.
+    bool pageRange(int32_t page, int32_t& start, int32_t& end) const;
+    // The score's range taken again from its context, whole bars, the tree following it; the
+    // bar at the tick becomes the shown start.
+    void updateRange(int32_t tick);
 
     MLayout* layout = nullptr;          // not owned: the layout track holds it
     LayoutMarkerTree* tree = nullptr;  // one reference held

@@ -232,7 +232,8 @@ int16_t Score::pageEnd(int32_t from, int32_t& to, bool estimate)
         to = rangeEnd;
         return staffRowsPerSystem;
     }
-    if (pageMode() && !estimate)
+    // In page mode the estimate serves only while an auto layout makes the pages.
+    if (pageMode() && !(estimate && layout.mode != 0))
         return pageBreaker->systemEnd(*this, from, to);
     return pageBreaker->estimatePageEnd(*this, from, to);
 }

@@ -13,7 +13,18 @@ namespace lumetra {
 bool buildWholeScore(Score& score, std::vector<std::string>& errors)
 {
     // The staves take their voices, keys and clefs from their tracks' settings as they are made.
-    score.createStaves(score.shownStart);
+    // Page mode builds every line, so each bar measures as it does on any page; the layout
+    // shows the page's lines and hides the others.
+    const int32_t from = score.pageMode() ? score.rangeStart : score.shownStart;
+    struct ShownStart {
+        Score& score;
+        int32_t shown;
+        ~ShownStart() { score.shownStart = shown; }
+    } keep{score, score.shownStart};
+    score.shownStart = from;
+    score.createStaves(from);
+    if (score.pageMode())
+        score.shownEnd = score.rangeEnd;
     // Each track's staff built from its notes over the whole range; a row that no voice of
     // the track fills still shows its start.
     int32_t number = 0;
@@ -21,7 +32,7 @@ bool buildWholeScore(Score& score, std::vector<std::string>& errors)
         ++number;
         if (!(staff->flags & Voice::kMainHeader))
             continue;
-        ScoreBuilder builder(&score, staff, score.shownStart, score.rangeEnd,
+        ScoreBuilder builder(&score, staff, from, score.rangeEnd,
                              ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
         if (!builder.build())
             errors.push_back("Staff " + std::to_string(number) + ": Score Error " + std::to_string(builder.errorCode));
@@ -34,7 +45,7 @@ bool buildWholeScore(Score& score, std::vector<std::string>& errors)
     // The passes that follow a rebuild, then what bar spacing will run: heads, accidental
     // columns and the stems without beams.
     try {
-        runRebuildPasses(score, nullptr, score.shownStart, score.rangeEnd, true);
+        runRebuildPasses(score, nullptr, from, score.rangeEnd, true);
         layOutChords(score, nullptr);
     } catch (const ScoreError& error) {
         errors.push_back("Score Error " + std::to_string(error.code));

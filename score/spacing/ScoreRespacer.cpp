@@ -549,6 +549,9 @@ void layOutScore(Score& score)
     // An auto layout reads back where the staves go when stacked by what they hold.
     if (!score.pageMode() || engine.mode != 0)
         respacer.stackStaves();
+    // Page mode shows one page (the lines after it stay hidden): the shown end is its end.
+    else
+        score.rowsPerPage = score.pageEnd(score.shownStart, score.shownEnd, false);
 }
 
 } // namespace lumetra

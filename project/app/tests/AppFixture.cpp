@@ -35,6 +35,7 @@
 #include "project/model/PTrackList.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
@@ -260,6 +261,13 @@ void startProgramState()
     PArrangeController::startup();
     PProjectFiles::resetForTesting();
     MProject::resetForTesting();
+    // The score windows' process-wide status (page mode, tool, filters, layers) is made when
+    // the program loads: an earlier program of the process may have left page mode on, which
+    // a new program's first score window would open in.
+    ScStatusSet& scoreStatus = ScStatusSet::global();
+    scoreStatus.initDefaults();
+    scoreStatus.scaleNum = 1;
+    scoreStatus.scaleDenom = 16;
     UApplication::setMinimumSplashTime(0);
 }
 

@@ -198,54 +198,102 @@ TEST_F(AutoLayoutInTheProgram, WithOptionHeldOnlyTheFirstPageIsLaidOut)
     runAndRestore(*application, std::move(steps));
 }
 
-// The pages go down the view one below the other: scrolled with the wheel to where the first
-// page ends, the window shows the first page's bottom and the second page's staves.
-TEST_F(AutoLayoutInTheProgram, TheViewScrollsDownToTheSecondPageAndDrawsIt)
+// The view under a view named so, depth first; none when there is none.
+UView* viewNamed(UView* from, const char* name)
+{
+    if (!from || from->getName().compare(name) == 0)
+        return from;
+    std::vector<UView*> children;
+    from->getChildren(children);
+    for (UView* child : children)
+        if (UView* found = viewNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// The middle of the upper (up) or lower half of the page box's arrows, in global pixels.
+bool pageArrow(ScoreFrame* frame, bool up, raster::Point& at)
+{
+    UView* arrows = frame ? viewNamed(frame->getView()->getWindow(), "Page Arrows") : nullptr;
+    if (!arrows)
+        return false;
+    UPoint middle(arrows->getWidth() / 2, up ? arrows->getHeight() / 4 : 3 * arrows->getHeight() / 4);
+    arrows->localToGlobal(middle);
+    at = raster::pt(middle.x, middle.y);
+    return true;
+}
+
+// Page mode shows one page: the page box's up arrow shows the second page alone, its first
+// line at the page's top, and the down arrow the first page again.
+TEST_F(AutoLayoutInTheProgram, ThePageBoxsArrowsShowTheNextPageAloneAndGoBack)
 {
     PApplication* application = startOnTheDemo(&importLongThreeTrackFile);
     ASSERT_NE(application, nullptr);
     ScoreFrame* frame = nullptr;
-    URect secondPage;
+    int32_t firstEnd = 0;
     std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
     steps.push_back([&] {
         Score* score = frame->getScore();
-        if (!score || score->layout.stackedPages() < 2) {
+        if (!score || score->layout.pageCount < 2) {
             ADD_FAILURE() << "the score is not on two pages";
             return true;
         }
-        pageSizeAt(*score, 1, secondPage);
-        toScreen(*score, secondPage);
-        UView* view = frame->getView();
-        EXPECT_GE(view->getFrame().getHeight(), secondPage.bottom) << "the view holds the second page";
-        URect visible;
-        view->getVisibleRect(visible);
-        // The second page's top a third of the way down the window.
-        const int32_t below = secondPage.top - visible.top;
-        if (!scriptPlayed(host) || (below >= visible.getHeight() / 5 && below <= visible.getHeight() / 2))
-            return scriptPlayed(host);
-        UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
-        view->localToGlobal(middle);
-        host.wheel(raster::pt(middle.x, middle.y), below > visible.getHeight() / 2 ? -1 : 1).hold(200);
-        return false;
+        EXPECT_EQ(frame->getShownPage(), 0);
+        EXPECT_EQ(score->shownStart, score->rangeStart);
+        EXPECT_LT(score->shownEnd, score->rangeEnd) << "the first page only";
+        firstEnd = score->shownEnd;
+        raster::Point up;
+        if (!pageArrow(frame, true, up)) {
+            ADD_FAILURE() << "no page box in the window";
+            return true;
+        }
+        host.click(up).hold(300);
+        return true;
     });
     steps.push_back([&] {
-        if (!scriptPlayed(host))
-            return false;
+        Score* score = frame->getScore();
         UView* view = frame->getView();
-        if (!view->getWindow()->getInvalidArea().isEmpty())
-            return false;
-        UPoint top(secondPage.left, secondPage.top);
-        view->localToGlobal(top);
+        if (!scriptPlayed(host) || !score || frame->getShownPage() != 1 || !view->getWindow()->getInvalidArea().isEmpty())
+            return scriptPlayed(host) && firstEnd == 0;
+        ScStatusValues* status = nullptr;
+        for (const OpenScoreWindow& w : openScoreWindows())
+            status = w.unit->getStatusValues();
+        EXPECT_EQ(status ? status->getPageValue()->getValue() : 0, 2);
+        EXPECT_EQ(score->currentPage, 1);
+        EXPECT_EQ(score->shownStart, firstEnd) << "the second page starts where the first ended";
+        // Only the second page's staves show, from its top down.
+        int32_t shown = 0;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            if (staff->isVisible()) {
+                ++shown;
+                EXPECT_EQ(score->layout.pageOf(staff->marker ? staff->marker->owner : nullptr), 2) << staff->time;
+                EXPECT_GE(staff->time, score->shownStart);
+                EXPECT_LT(staff->time, score->shownEnd);
+            }
+        EXPECT_GT(shown, 0);
+        URect visible;
+        view->getVisibleRect(visible);
+        EXPECT_EQ(visible.top, 0) << "the page from its top";
         const URect window = view->getWindow()->getFrame();
         const raster::PixelMap& desktop = host.server().composite();
-        // The second page's staves draw: dark pixels below its top edge, inside the window.
         int32_t dark = 0;
-        for (int32_t y = top.y + 2; y < window.bottom - 20; ++y)
+        for (int32_t y = window.top + 40; y < window.bottom - 20; ++y)
             for (int32_t x = window.left + 20; x < window.right - 40; ++x)
                 if (const raster::Rgb c = desktop.color(x, y); c.red < 0x6000 && c.green < 0x6000 && c.blue < 0x6000)
                     ++dark;
         EXPECT_GT(dark, 1000) << "nothing drawn on the second page";
         expectGolden(cropped(desktop, window), LUMETRA_APP_TEST_DATA, "auto-layout-second-page");
+        raster::Point down;
+        EXPECT_TRUE(pageArrow(frame, false, down));
+        host.click(down).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        Score* score = frame->getScore();
+        if (!scriptPlayed(host) || !score || frame->getShownPage() != 0)
+            return scriptPlayed(host) && firstEnd == 0;
+        EXPECT_EQ(score->shownStart, score->rangeStart);
+        EXPECT_EQ(score->shownEnd, firstEnd);
         return true;
     });
     runAndRestore(*application, std::move(steps));

@@ -382,15 +382,24 @@ TEST_F(ScoreFrameTest, ThePageValueFollowsThePagesAndTheShownPageIsNoMove)
     EXPECT_EQ(shown().goToPage(-1), 0);
     EXPECT_EQ(shown().goToPage(pages), 0) << "one past the last page";
     ASSERT_GT(pages, 1);
+    const int32_t firstEnd = score->shownEnd;
     EXPECT_EQ(shown().goToPage(pages - 1), 1);
     EXPECT_EQ(shown().getShownPage(), pages - 1);
     EXPECT_EQ(page->getValue(), pages);
+    // The last page alone: from its first line to the score's end.
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(score->layout.pageRange(pages - 1, start, end));
+    EXPECT_EQ(score->currentPage, pages - 1);
+    EXPECT_EQ(score->shownStart, start);
+    EXPECT_GE(start, firstEnd);
+    EXPECT_EQ(score->shownEnd, score->rangeEnd);
     FDependencies::getTable().flushDeferred(nullptr);
     EXPECT_EQ(shown().goToPage(pages - 1), 0) << "the shown page";
     page->setValue(1);
     FDependencies::getTable().flushDeferred(nullptr);
     EXPECT_EQ(shown().getShownPage(), 0) << "the value moves the frame";
-    EXPECT_GT(shown().pageTop(1), shown().pageTop(0));
+    EXPECT_EQ(score->shownStart, score->rangeStart);
+    EXPECT_EQ(score->shownEnd, firstEnd);
     shown().setPageValue(nullptr);
     EXPECT_EQ(page->getOwner(), nullptr);
     page->release();

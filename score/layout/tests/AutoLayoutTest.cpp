@@ -121,44 +121,72 @@ TEST_F(AutoLayout, PagesAreFilledLineByLineAndEveryLineIsJustified)
     }
     EXPECT_EQ(score->layout.mode, 0);
     EXPECT_TRUE(root->isModified()) << "the stored layout changed: the project is to be saved";
-    // A second run finds the lines justified and the pages where they were.
+    // A second run from the first page finds the lines justified and the pages where they were.
+    showPage(*score, 0);
     ASSERT_TRUE(autoLayout(*score, request));
     EXPECT_EQ(pageStarts(), starts);
 }
 
-// The staves go down the view page by page, a paper's height apart: every placed staff lies
-// on the page its line belongs to, and the pages counted for the view end with the last
-// shown line that starts one.
-TEST_F(AutoLayout, ThePlacedStavesGoDownThePagesOfTheView)
+// Page mode shows one page at a time: the shown ticks are the page's, only its lines' staves
+// are placed and visible, each page's first staff at its line's distance from the page's
+// top; a page past the last is refused, and when the pages move under the shown one it is
+// shown again where it now is.
+TEST_F(AutoLayout, OnePageIsShownAtATime)
 {
-    open(24, 4000);
+    open(24, 3000);
     ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
-    // The window builds the laid-out score again.
-    std::vector<std::string> errors;
-    ASSERT_TRUE(buildWholeScore(*score, errors));
-    layOutScore(*score);
     const std::vector<GrandStaff*> starts = pageStarts();
-    ASSERT_GE(starts.size(), 2u);
-    EXPECT_EQ(score->layout.stackedPages(), int32_t(starts.size()));
-    const int32_t paper = score->paperRect.bottom - score->paperRect.top;
-    int32_t placed = 0;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff, ++placed) {
-        ASSERT_NE(staff->marker, nullptr);
-        const int32_t page = score->layout.pageOf(staff->marker->owner) - 1;
-        EXPECT_GE(staff->y, float(page * paper + score->pageRect.top - score->paperRect.top)) << staff->time;
-        EXPECT_LT(staff->y, float((page + 1) * paper)) << staff->time;
+    ASSERT_GE(starts.size(), 3u);
+    const int32_t pages = int32_t(starts.size());
+    EXPECT_EQ(pageCount(*score), pages);
+    int32_t from = 0, to = 0;
+    EXPECT_EQ(score->countPages(9999, from, to), pages) << "the score counts the layout's pages";
+    EXPECT_EQ(to, score->rangeEnd);
+    const float top = float(score->pageRect.top - score->paperRect.top);
+    auto expectShown = [&](int32_t page) {
+        SCOPED_TRACE(page);
+        const int32_t end = page + 1 < pages ? starts[size_t(page) + 1]->start : score->rangeEnd;
+        EXPECT_EQ(score->currentPage, page);
+        EXPECT_EQ(score->shownStart, starts[size_t(page)]->start);
+        EXPECT_EQ(score->shownEnd, end);
+        int32_t visible = 0;
+        const Voice* first = nullptr;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+            ASSERT_NE(staff->marker, nullptr);
+            const bool onPage = score->layout.pageOf(staff->marker->owner) == page + 1;
+            EXPECT_EQ(staff->isVisible(), onPage) << staff->time;
+            if (onPage) {
+                first = first ? first : staff;
+                ++visible;
+                EXPECT_LT(staff->y, float(score->pageRect.bottom - score->paperRect.top)) << staff->time;
+            }
+        }
+        int32_t lines = 0;
+        for (GrandStaff* s = starts[size_t(page)]; s && s->start < end; s = s->following())
+            ++lines;
+        EXPECT_EQ(visible, 2 * lines);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->y, top + starts[size_t(page)]->y * float(scoreUnit()));
+    };
+    expectShown(0);
+    EXPECT_FALSE(showPage(*score, 0)) << "the shown page";
+    EXPECT_FALSE(showPage(*score, -1));
+    EXPECT_FALSE(showPage(*score, pages)) << "one past the last";
+    expectShown(0);
+    for (int32_t page : {pages - 1, 1}) {
+        EXPECT_TRUE(showPage(*score, page));
+        expectShown(page);
     }
-    EXPECT_EQ(placed, 2 * score->layout.tree->systemCount());
-    // The shown end at the second page's first line, one tick before and one after.
-    const int32_t second = starts[1]->start;
-    const std::pair<int32_t, int32_t> ends[] = {{second - 1, 1}, {second, 1}, {second + 1, 2}};
-    for (const auto& [end, pages] : ends) {
-        score->shownEnd = end;
-        EXPECT_EQ(score->layout.stackedPages(), pages) << end;
-    }
-    score->shownEnd = score->rangeEnd;
-    frame.viewFlags &= ~ScoreFrameState::kPageMode;
-    EXPECT_EQ(score->layout.stackedPages(), 1) << "outside page mode the view is one page";
+    EXPECT_FALSE(pageChanged(*score)) << "the pages stayed";
+    // The shown ticks no longer the page's (the page's lines were cut short), then a page
+    // past what the score now has: the page, then the last, is shown anew.
+    score->shownEnd = starts[1]->start + 1920;
+    EXPECT_TRUE(pageChanged(*score));
+    expectShown(1);
+    score->currentPage = int16_t(pages + 1);
+    EXPECT_TRUE(pageChanged(*score));
+    expectShown(pages - 1);
+    EXPECT_FALSE(pageChanged(*score));
 }
 
 // With the option key held exactly one page is laid out; the line after it starts the next

@@ -97,6 +97,39 @@ TEST_F(LayoutEngine, FillingByWidthSharesTheRestOfTheLine)
     }
 }
 
+// The range taken again from the parts: whole bars, the last one's end unless that bar starts
+// at or after the old end (then its start); the lines follow the new bars and the bar holding
+// the tick is shown from.
+TEST_F(LayoutEngine, ANewRangeEndsOnWholeBarsAndTheLinesFollow)
+{
+    constexpr int32_t kBar = 1920;
+    struct Case {
+        int32_t end;
+        int32_t rangeEnd;
+    } cases[] = {
+        {6 * kBar - 1, 6 * kBar}, {6 * kBar, 6 * kBar}, {6 * kBar + 1, 7 * kBar},
+        {8 * kBar, 8 * kBar},     {8 * kBar + 1, 8 * kBar}, {10 * kBar, 9 * kBar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        if (score)
+            score->release();
+        score = nullptr;
+        ScoreLayout& engine = engineOf(8);
+        ASSERT_EQ(score->rangeEnd, 8 * kBar);
+        score->context->rangeEnd = c.end;
+        engine.updateRange(3 * kBar + 5);
+        EXPECT_EQ(score->rangeStart, 0);
+        EXPECT_EQ(score->rangeEnd, c.rangeEnd);
+        EXPECT_EQ(engine.tree->barCount(), c.rangeEnd / kBar);
+        int32_t bars = 0;
+        for (GrandStaff* s = engine.tree->firstSystem(); s; s = s->following())
+            bars += s->barCount;
+        EXPECT_EQ(bars, c.rangeEnd / kBar) << "every bar on a line";
+        EXPECT_EQ(score->shownStart, 3 * kBar);
+    }
+}
+
 TEST_F(LayoutEngine, LinesPerPageStayBetweenOneAndSixtyFour)
 {
     ScoreLayout& engine = engineOf(1);
