@@ -290,5 +290,87 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
     EXPECT_EQ(int32_t(sent.back()[2]), valueAfter);
 }
 
+// A map's panel left open when the program ends is open again at the next start, where it
+// stood: the device file keeps the panel with its frame, and the map's node reopens it as it
+// connects.
+TEST_F(MixerMapPanel, APanelOpenAtTheEndIsOpenAgainAtTheNextStartWhereItStood)
+{
+    const std::string file = writeDesk(folders.root());
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    URect frame;
+    std::string name;
+    runSteps(*application,
+             {[&] {
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() || !PMidiDeviceManager::get())
+                      return false;
+                  files.choose({file});
+                  return host.scriptMenuChoice({"File", "Import", "Lumetra Mixer Map..."});
+              },
+              [&] {
+                  PMidiDeviceManager* manager = PMidiDeviceManager::get();
+                  if (manager->getDeviceCount() < 1)
+                      return false;
+                  // Opened as the device browser's "Open Panel" opens it (the case above
+                  // clicks it there).
+                  EXPECT_NE(PDeviceTreeController::openDevicePanel(nullptr, manager->getDevice(0)->getRoot(), true),
+                            nullptr);
+                  return true;
+              },
+              [&] {
+                  MixmapPanelWindow* panel = openPanel();
+                  if (!panel || !panel->isShown())
+                      return false;
+                  // Moved off the place a new panel takes.
+                  const URect at = panel->getFrame();
+                  panel->setFrame(URect(at.left + 37, at.top + 23, at.right + 37, at.bottom + 23));
+                  frame = panel->getFrame();
+                  name = panel->getName().text();
+                  return true;
+              }});
+    application->release();
+    dialogs::setBackend(nullptr);
+    ASSERT_FALSE(name.empty()) << "the first program opened no panel";
+
+    // The next start, on the same settings.
+    endProgramState();
+    startProgramState();
+    auto* next = new PApplication();
+    URect reopened;
+    std::string reopenedName;
+    int32_t panels = 0;
+    runSteps(*next, {[&] {
+                 // The process runs its start-up hooks once: the device manager's, which a
+                 // new process runs before its studio activates the manager (which loads
+                 // the file), is run again here, and the activation with it.
+                 if (!PMidiDeviceManager::get()) {
+                     if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                         return false;
+                     PMidiDeviceManager::startUp();
+                     PMidiDeviceManager::get()->activatePorts();
+                 }
+                 MixmapPanelWindow* panel = openPanel();
+                 if (!panel || !panel->isShown())
+                     return false;
+                 reopened = panel->getFrame();
+                 reopenedName = panel->getName().text();
+                 UDesktop::getDesktop()->findWindowIf(
+                     [](const UWindow* window, const void* count) {
+                         if (window->isA("MixmapPanelWindow"))
+                             ++*static_cast<int32_t*>(const_cast<void*>(count));
+                         return false;
+                     },
+                     &panels);
+                 return true;
+             }});
+    next->release();
+    PMidiDeviceManager::shutDown();
+
+    EXPECT_EQ(reopenedName, name);
+    EXPECT_EQ(reopened, frame);
+    EXPECT_EQ(panels, 1);
+}
+
 } } // namespace
 } // namespace lumetra::testing
