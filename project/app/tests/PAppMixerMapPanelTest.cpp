@@ -43,6 +43,21 @@ namespace { namespace LUMETRA_UNIT {
 class MixerMapPanel : public AppTest {
 protected:
     MixerMapPanel() { folders.installProgramSkin(); }
+
+    // File > Import > "Lumetra Mixer Map..." of the file, once the program's studio is up.
+    bool importMap(dialogs::ScriptedDialogs& files, const std::string& file)
+    {
+        if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() || !PMidiDeviceManager::get())
+            return false;
+        files.choose({file});
+        return host.scriptMenuChoice({"File", "Import", "Lumetra Mixer Map..."});
+    }
+    // The first installed device, once the import installed one; none before.
+    static PMidiParameterDevice* installedMap()
+    {
+        PMidiDeviceManager* manager = PMidiDeviceManager::get();
+        return manager && manager->getDeviceCount() > 0 ? manager->getDevice(0) : nullptr;
+    }
 };
 
 // The open mixer map panel; none.
@@ -142,17 +157,11 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
     int32_t valueBefore = -1, valueAfter = -1, hardwareVolume = -1;
     bool menuTaken = false;
     runSteps(*application,
-             {[&] {
-                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() || !PMidiDeviceManager::get())
-                      return false;
-                  files.choose({file});
-                  return host.scriptMenuChoice({"File", "Import", "Lumetra Mixer Map..."});
-              },
+             {[&] { return importMap(files, file); },
               [&] {
-                  PMidiDeviceManager* manager = PMidiDeviceManager::get();
-                  if (manager->getDeviceCount() < 1)
+                  device = installedMap();
+                  if (!device)
                       return false;
-                  device = manager->getDevice(0);
                   deviceName = device->getName().text();
                   top = dynamic_cast<PLumetraMixmap*>(device->getRoot());
                   EXPECT_NE(top, nullptr);
@@ -302,20 +311,14 @@ TEST_F(MixerMapPanel, APanelOpenAtTheEndIsOpenAgainAtTheNextStartWhereItStood)
     URect frame;
     std::string name;
     runSteps(*application,
-             {[&] {
-                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() || !PMidiDeviceManager::get())
-                      return false;
-                  files.choose({file});
-                  return host.scriptMenuChoice({"File", "Import", "Lumetra Mixer Map..."});
-              },
+             {[&] { return importMap(files, file); },
               [&] {
-                  PMidiDeviceManager* manager = PMidiDeviceManager::get();
-                  if (manager->getDeviceCount() < 1)
+                  PMidiParameterDevice* device = installedMap();
+                  if (!device)
                       return false;
                   // Opened as the device browser's "Open Panel" opens it (the case above
                   // clicks it there).
-                  EXPECT_NE(PDeviceTreeController::openDevicePanel(nullptr, manager->getDevice(0)->getRoot(), true),
-                            nullptr);
+                  EXPECT_NE(PDeviceTreeController::openDevicePanel(nullptr, device->getRoot(), true), nullptr);
                   return true;
               },
               [&] {
