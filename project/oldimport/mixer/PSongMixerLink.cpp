@@ -122,12 +122,16 @@ public:
         return true;
     }
 
+    // The master section's final effect goes into its slot only while the slot is empty;
+    // otherwise the record is read and nothing is loaded.
     bool readFinalEffect(FArchive& archive) override
     {
         FByteStream* stream = archive.getStream();
-        int32_t slot = 1;
+        AFxManager* manager = AFxManager::get();
+        const bool taken = manager && manager->getEffect(kMasterKind, 0, kFinalSlot);
+        int32_t slot = kFinalSlot;
         std::string reference;
-        return stream && mixer_.readEffectRecord(*stream, kMasterKind, kMasterSlots, slot, reference);
+        return stream && mixer_.readEffectRecord(*stream, kMasterKind, taken ? 0 : kMasterSlots, slot, reference);
     }
 
     void showMessages() override
@@ -140,6 +144,7 @@ private:
     static constexpr uint32_t kGroupChannelId = 0x3F000000u;
     static constexpr int32_t kMasterKind = 1;
     static constexpr int32_t kMasterSlots = 5;
+    static constexpr int32_t kFinalSlot = 1;
 
     static ZOVChannel* channelOf(MTrackEvent* track)
     {
