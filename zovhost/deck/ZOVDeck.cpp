@@ -605,8 +605,13 @@ bool ZOVDeck::resume(bool application)
 
 int32_t ZOVDeck::getChannelCount() const { return mixer_ ? mixer_->getChannelCount() : 0; }
 
-PDeviceNode* ZOVDeck::getChannelForTrack(int32_t index, int32_t)
+PDeviceNode* ZOVDeck::getChannelForTrack(int32_t index, int32_t trackNumber)
 {
+    // A group channel track names index 4: a stereo bus channel, its channel id the
+    // track's number when it has one (an imported song's group numbers its channels).
+    if (index == kGroupTrackIndex)
+        return createChannel(ZOVChannel::kSubmixer,
+                             trackNumber != 0 ? uint32_t(trackNumber) : uint32_t(ZOVChannel::kSubmixer) << 24);
     return createChannel(ZOVChannel::kDisk, uint32_t(ZOVChannel::kDisk) << 24 | (uint32_t(index) & 0xffffffu));
 }
 

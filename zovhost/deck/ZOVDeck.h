@@ -145,8 +145,11 @@ public:
     bool resume(bool application) override;
     // The mixer device's channel count.
     int32_t getChannelCount() const override;
-    // An audio track's channel: a new audio track channel of the mixer (its channel id the
-    // index); none without a mixer.
+    // A group channel track's connection index.
+    static constexpr int32_t kGroupTrackIndex = 4;
+    // A track's channel: for a group channel track (index 4) a new stereo group channel,
+    // else a new audio track channel of the mixer (its channel id the index); none without
+    // a mixer.
     PDeviceNode* getChannelForTrack(int32_t index, int32_t trackNumber) override;
     void returnChannel(PDeviceNode* channel) override;
     ZOVChannel* createChannel(int32_t kind, uint32_t channelId);

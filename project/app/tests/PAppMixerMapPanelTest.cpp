@@ -43,6 +43,21 @@ namespace { namespace LUMETRA_UNIT {
 class MixerMapPanel : public AppTest {
 protected:
     MixerMapPanel() { folders.installProgramSkin(); }
+
+    // File > Import > "Lumetra Mixer Map..." of the file, once the program's studio is up.
+    bool importMap(dialogs::ScriptedDialogs& files, const std::string& file)
+    {
+        if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() || !PMidiDeviceManager::get())
+            return false;
+        files.choose({file});
+        return host.scriptMenuChoice({"File", "Import", "Lumetra Mixer Map..."});
+    }
+    // The first installed device, once the import installed one; none before.
+    static PMidiParameterDevice* installedMap()
+    {
+        PMidiDeviceManager* manager = PMidiDeviceManager::get();
+        return manager && manager->getDeviceCount() > 0 ? manager->getDevice(0) : nullptr;
+    }
 };
 
 // The open mixer map panel; none.
@@ -142,17 +157,11 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
     int32_t valueBefore = -1, valueAfter = -1, hardwareVolume = -1;
     bool menuTaken = false;
     runSteps(*application,
-             {[&] {
-                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() || !PMidiDeviceManager::get())
-                      return false;
-                  files.choose({file});
-                  return host.scriptMenuChoice({"File", "Import", "Lumetra Mixer Map..."});
-              },
+             {[&] { return importMap(files, file); },
               [&] {
-                  PMidiDeviceManager* manager = PMidiDeviceManager::get();
-                  if (manager->getDeviceCount() < 1)
+                  device = installedMap();
+                  if (!device)
                       return false;
-                  device = manager->getDevice(0);
                   deviceName = device->getName().text();
                   top = dynamic_cast<PLumetraMixmap*>(device->getRoot());
                   EXPECT_NE(top, nullptr);
@@ -288,6 +297,82 @@ TEST_F(MixerMapPanel, TheBrowsersOpenPanelShowsTheImportedMapAndADraggedFaderSen
         EXPECT_EQ(message[1], 0x07);
     }
     EXPECT_EQ(int32_t(sent.back()[2]), valueAfter);
+}
+
+// A map's panel left open when the program ends is open again at the next start, where it
+// stood: the device file keeps the panel with its frame, and the map's node reopens it as it
+// connects.
+TEST_F(MixerMapPanel, APanelOpenAtTheEndIsOpenAgainAtTheNextStartWhereItStood)
+{
+    const std::string file = writeDesk(folders.root());
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    URect frame;
+    std::string name;
+    runSteps(*application,
+             {[&] { return importMap(files, file); },
+              [&] {
+                  PMidiParameterDevice* device = installedMap();
+                  if (!device)
+                      return false;
+                  // Opened as the device browser's "Open Panel" opens it (the case above
+                  // clicks it there).
+                  EXPECT_NE(PDeviceTreeController::openDevicePanel(nullptr, device->getRoot(), true), nullptr);
+                  return true;
+              },
+              [&] {
+                  MixmapPanelWindow* panel = openPanel();
+                  if (!panel || !panel->isShown())
+                      return false;
+                  // Moved off the place a new panel takes.
+                  const URect at = panel->getFrame();
+                  panel->setFrame(URect(at.left + 37, at.top + 23, at.right + 37, at.bottom + 23));
+                  frame = panel->getFrame();
+                  name = panel->getName().text();
+                  return true;
+              }});
+    application->release();
+    dialogs::setBackend(nullptr);
+    ASSERT_FALSE(name.empty()) << "the first program opened no panel";
+
+    // The next start, on the same settings.
+    endProgramState();
+    startProgramState();
+    auto* next = new PApplication();
+    URect reopened;
+    std::string reopenedName;
+    int32_t panels = 0;
+    runSteps(*next, {[&] {
+                 // The process runs its start-up hooks once: the device manager's, which a
+                 // new process runs before its studio activates the manager (which loads
+                 // the file), is run again here, and the activation with it.
+                 if (!PMidiDeviceManager::get()) {
+                     if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                         return false;
+                     PMidiDeviceManager::startUp();
+                     PMidiDeviceManager::get()->activatePorts();
+                 }
+                 MixmapPanelWindow* panel = openPanel();
+                 if (!panel || !panel->isShown())
+                     return false;
+                 reopened = panel->getFrame();
+                 reopenedName = panel->getName().text();
+                 UDesktop::getDesktop()->findWindowIf(
+                     [](const UWindow* window, const void* count) {
+                         if (window->isA("MixmapPanelWindow"))
+                             ++*static_cast<int32_t*>(const_cast<void*>(count));
+                         return false;
+                     },
+                     &panels);
+                 return true;
+             }});
+    next->release();
+    PMidiDeviceManager::shutDown();
+
+    EXPECT_EQ(reopenedName, name);
+    EXPECT_EQ(reopened, frame);
+    EXPECT_EQ(panels, 1);
 }
 
 } } // namespace

@@ -4,6 +4,8 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/OldSongImportScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
+#include "audio/processing/plugin/tests/FakeEffect.h"
+#include "project/oldimport/mixer/tests/SongChannelStates.h"
 #include "project/oldimport/mixmap/tests/MixmapFileWriter.h"
 
 #include "devices/core/PStudio.h"
@@ -35,6 +37,12 @@
 #include "ui/controls/UMatrixView.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/busses/AHostBusses.h"
+#include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +53,10 @@ namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
+
+constexpr int32_t kFirstGroupStrip = 0x02000000; // the destination code of the first group strip
+constexpr int32_t kGroupVolume = 20000;
+constexpr const char* kInsertName = "Fake 0";
 
 class OldSongImport : public AppTest {
 protected:
@@ -164,6 +176,153 @@ TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
     EXPECT_FLOAT_EQ(rate, 48000.0f);
     EXPECT_EQ(outputs, std::vector<std::string>(2, firstOutput));
     EXPECT_EQ(pending, 0);
+}
+
+// A song of one stereo audio track on mixer channel 0, whose channel state feeds the first
+// group strip, and one group pair: the even channel's state, the odd one's averaged in; or,
+// cut, a group state that ends early.
+std::string writeGroupChannelSong(const fs::path& folder, bool cut)
+{
+    using namespace oldtest;
+    RecordLayout vocals;
+    vocals.kind = 4;
+    vocals.trackNumber = 0;
+    vocals.name = "Vocals";
+    vocals.channel = 0;
+    vocals.stereo = true;
+    ArrangementLayout a;
+    a.records = {vocals};
+    auto state = [](const SongChannelState& s) {
+        Bytes b;
+        const std::vector<uint8_t> bytes = songChannelState(s);
+        b.data.insert(b.data.end(), bytes.begin(), bytes.end());
+        return b;
+    };
+    // One insert on the audio channel's second slot, switched on, with no stored bank.
+    const std::string insert = kInsertName;
+    Bytes setup;
+    setup.id("VsCS").be32(0).be32(0).id("ChDy").be32(1).be32(0).be32(0);
+    setup.be32(0).be32(1).be32(0).be32(int32_t(insert.size())).text(insert, insert.size());
+    setup.be32(kInsertEffectKind).be32(0).be32(1).be16(0).be16(0).be16(1).be32(0);
+    setup.id("VsCh").be32(1);
+    setup.append(state({"Vocals", ZOVChannel::kDefaultVolume, ZOVChannel::kCentrePan, kFirstGroupStrip}));
+    setup.id("VsGr").be32(2);
+    if (cut)
+        setup.append(Bytes().zeros(12));
+    else
+        setup.append(state({"Choir Bus", kGroupVolume, 8000, -1})).append(state({"Choir Bus R", 0, 12000, -1}));
+    Bytes chunks;
+    chunks.chunk("\x04\x00"
+                 "00",
+                 1, int32_t(setup.size()), setup);
+    SongLayout song;
+    song.chunks = chunks;
+    song.slots.push_back(a.build());
+    return writeBytes(folder / (cut ? "Cut Group Song.all" : "Group Song.all"), song.build());
+}
+
+// The song's group pair becomes a group channel track of the project once it is active:
+// a group channel of the mixer with the even channel's state and the pair's mean pan, fed
+// by the audio track whose stored output names the first group strip; the audio channel's
+// stored insert loads the program's plug-in into its slot.
+TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTrackFeeds)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::string song = writeGroupChannelSong(folders.root(), false);
+    const std::string cutSong = writeGroupChannelSong(folders.root(), true);
+    const fs::path projectFolder = folders.root() / "Groups";
+    fs::create_directories(projectFolder);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    // One built-in plug-in beside the program's own bundles, which this test program does
+    // not scan.
+    AFxManager::registerBuiltIn(kInsertName, test::fakeEntry(0));
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    startOwnDeck();
+    std::vector<std::string> rows;
+    int32_t kind = -1, volume = -1, pan = -1, stereo = -1;
+    bool fed = false, insertType = false, insertOn = false, firstSlotEmpty = false;
+    std::string insertName;
+    PArrangement* first = nullptr;
+    std::vector<std::string> cutRows;
+    int32_t groupsBefore = -1, groupsAfter = -1;
+    ZOVChannel* group = nullptr;
+    ZOVChannel* audio = nullptr;
+    runSteps(*application,
+             {[&] {
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() ||
+                      !application->getActiveDocument())
+                      return false;
+                  // The deck made before the program's loop gets its idle passes as the
+                  // program's own start-up gives them.
+                  application->getController()->addIdleReceiver(ZOVDeck::get());
+                  files.choose({song});
+                  files.choose({projectFolder.string()});
+                  return host.scriptMenuChoice({"File", "Import", "Lumetra Song..."});
+              },
+              [&] {
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  if (!document || MProject::instance().getActiveRoot() != document->getRoot())
+                      return false;
+                  group = audio = nullptr;
+                  MDataNode* list = document->getRoot()->getNode();
+                  for (int32_t i = 0; list && i < list->getEventCount(); ++i)
+                      if (auto* track = dynamic_cast<MTrackEvent*>(list->getEvent(i)); track && track->getTrack())
+                          (track->isA("MDeviceTrackEvent") ? group : audio) =
+                              dynamic_cast<ZOVChannel*>(track->getTrack()->getDevice());
+                  // The deck's idle pass places the new group channel on its bus strip.
+                  if (!group || !audio || group->getNumber() < ZOVChannel::kFirstBusStrip)
+                      return false;
+                  rows = projectWindowRows(document);
+                  kind = group->getKind();
+                  volume = group->getParameterInt(ZOVChannel::kTagVolume);
+                  pan = group->getParameterInt(ZOVChannel::kTagPan);
+                  stereo = group->getParameterInt(ZOVChannel::kTagStereo);
+                  // The output the channel's stored route names is the group's strip.
+                  if (AHostBusses* busses = AHostBusses::get())
+                      fed = busses->getOutputDestinationChannel(audio->getParameterInt(ZOVChannel::kTagOutputBus)) ==
+                            group->getNumber();
+                  AFxManager* manager = AFxManager::get();
+                  const int32_t index = manager ? manager->findPlugIn(kInsertName, -1) : -1;
+                  EXPECT_GE(index, 0) << "the built-in plug-in";
+                  insertType = index >= 0 && audio->getParameterInt(ZOVChannel::kTagInsertType0 + 1) - 1 == index;
+                  ANEffect* effect = manager ? manager->getInsertEffect(audio->getNumber(), 1) : nullptr;
+                  insertName = effect ? effect->getName().text() : "";
+                  insertOn = effect && effect->isActive();
+                  firstSlotEmpty = manager && !manager->getInsertEffect(audio->getNumber(), 0);
+                  first = document;
+                  groupsBefore = ZOVMixerDevice::get()->getGroupChannelCount();
+                  files.choose({cutSong});
+                  files.choose({projectFolder.string()});
+                  return host.scriptMenuChoice({"File", "Import", "Lumetra Song..."});
+              },
+              [&] {
+                  // A group state that cannot be read: its track goes, with its channel.
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  if (!document || document == first || MProject::instance().getActiveRoot() != document->getRoot())
+                      return false;
+                  cutRows = projectWindowRows(document);
+                  groupsAfter = ZOVMixerDevice::get()->getGroupChannelCount();
+                  return true;
+              }});
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    EXPECT_EQ(rows, (std::vector<std::string>{"Track 1: Audio \"Vocals\"", "Track 2: Group Channel \"Choir Bus\""}));
+    EXPECT_EQ(kind, ZOVChannel::kSubmixer);
+    EXPECT_EQ(volume, kGroupVolume);
+    EXPECT_EQ(pan, 10000) << "the mean of the pair's pans";
+    EXPECT_EQ(stereo, 1);
+    EXPECT_TRUE(fed) << "the audio channel's output names the group channel's strip";
+    EXPECT_TRUE(insertType) << "the slot's type names the plug-in";
+    EXPECT_EQ(insertName, kInsertName);
+    EXPECT_TRUE(insertOn);
+    EXPECT_TRUE(firstSlotEmpty);
+    EXPECT_EQ(cutRows, std::vector<std::string>{"Track 1: Audio \"Vocals\""});
+    EXPECT_EQ(groupsBefore, 1);
+    EXPECT_EQ(groupsAfter, 0) << "the first project's group left with its project, the cut one's was given back";
 }
 
 // The tracks of the project's list: name and the starts of their parts, in order.

@@ -7,6 +7,9 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
+#include "model/MDataNode.h"
+#include "model/MDeviceTrackEvent.h"
+#include "model/MRoot.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "project/oldimport/PSongMixer.h"
@@ -24,8 +27,6 @@ namespace lumetra {
 namespace {
 
 UTranslatedString tInsertNotFound{"The plug-in \"%s\" could not be found for insert %d of \"%s\"!"};
-
-UTranslatedString tGroupsNotImported{"The song's group channels were not imported."};
 
 class SongMixerLink : public PSongMixer {
 public:
@@ -48,14 +49,39 @@ public:
             value->setValue(on ? value->getMax() : value->getMin());
     }
 
-    // Group channels need device tracks on the deck's group strips, which this link does
-    // not make yet: the block ends at its first channel, and the user is told.
-    MTrackEvent* readGroupChannel(FArchive&, MRoot*, int32_t) override
+    // An even group channel: a group channel track of the root, connected on the channel
+    // id the song's number gives, reads the state; it joins the root's tracks only when
+    // its channel took the state.
+    MTrackEvent* readGroupChannel(FArchive& archive, MRoot* root, int32_t number) override
     {
-        mixer_.addMessage(tGroupsNotImported.getText());
-        return nullptr;
+        auto* track = root ? dynamic_cast<MDeviceTrackEvent*>(createGroupChannelTrack(root)) : nullptr;
+        if (!track)
+            return nullptr;
+        if (MTrack* connection = track->getTrack())
+            connection->setNumber(int32_t(kGroupChannelId + uint32_t(number)));
+        track->activate();
+        ZOVChannel* channel = channelOf(track);
+        if (!channel || !channel->read(archive) || !root->getNode()) {
+            track->deactivate();
+            track->release();
+            return nullptr;
+        }
+        root->getNode()->addEvent(track);
+        return track;
     }
-    bool readGroupPartner(FArchive& archive, MTrackEvent*) override { return readScratch(archive); }
+    // The odd partner is read and dropped; its paired level is averaged into the left half.
+    bool readGroupPartner(FArchive& archive, MTrackEvent* left) override
+    {
+        ZOVChannel* channel = channelOf(left);
+        UValue* level = channel ? channel->queryParameterKind5(kPairedLevelTag) : nullptr;
+        auto* scratch = new ZOVChannel();
+        scratch->setName("dummy");
+        const bool read = scratch->read(archive);
+        if (UValue* partner = read && level ? scratch->queryParameterKind5(kPairedLevelTag) : nullptr)
+            level->changeValue((level->getValue() + partner->getValue()) / 2);
+        scratch->release();
+        return read;
+    }
 
     // A channel insert: the plug-in found by its stored name goes into the track channel's
     // slot and takes the bank. Anything else leaves the bank to the caller to step over; a
@@ -96,12 +122,16 @@ public:
         return true;
     }
 
+    // The master section's final effect goes into its slot only while the slot is empty;
+    // otherwise the record is read and nothing is loaded.
     bool readFinalEffect(FArchive& archive) override
     {
         FByteStream* stream = archive.getStream();
-        int32_t slot = 1;
+        AFxManager* manager = AFxManager::get();
+        const bool taken = manager && manager->getEffect(kMasterKind, 0, kFinalSlot);
+        int32_t slot = kFinalSlot;
         std::string reference;
-        return stream && mixer_.readEffectRecord(*stream, kMasterKind, kMasterSlots, slot, reference);
+        return stream && mixer_.readEffectRecord(*stream, kMasterKind, taken ? 0 : kMasterSlots, slot, reference);
     }
 
     void showMessages() override
@@ -111,8 +141,10 @@ public:
     }
 
 private:
+    static constexpr uint32_t kGroupChannelId = 0x3F000000u;
     static constexpr int32_t kMasterKind = 1;
     static constexpr int32_t kMasterSlots = 5;
+    static constexpr int32_t kFinalSlot = 1;
 
     static ZOVChannel* channelOf(MTrackEvent* track)
     {

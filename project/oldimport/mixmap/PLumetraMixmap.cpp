@@ -219,6 +219,13 @@ void PLumetraMixmap::forgetPanel()
     panel->removeDependent(this);
 }
 
+void PLumetraMixmap::panelLeftOpen(const MixmapFrame& at)
+{
+    forgetPanel();
+    panelFrame_ = at;
+    panelStored_ = true;
+}
+
 void PLumetraMixmap::update(CmObject* sender, int32_t hint)
 {
     if (sender && sender == panel_) {

@@ -214,6 +214,9 @@ public:
     void setMapFrame(const MixmapFrame& frame) { mapFrame_ = frame; }
     const MixmapFrame& getPanelFrame() const { return panelFrame_; }
     bool hasPanelFrame() const { return panelStored_; }
+    // The panel closes with the program, not by the user: it is kept at the frame, to open
+    // again at the next start.
+    void panelLeftOpen(const MixmapFrame& at);
 
     // Port, channel, map number, the map frame, the labels, 1 and the panel's frame or 0,
     // then the device node's data.

@@ -162,5 +162,45 @@ TEST_F(SongEffectRecordTest, ARecordTheLinkCannotPlaceLeavesItsBankAndAMissingPl
     EXPECT_TRUE(mixer->getMessages().empty()) << "shown once";
 }
 
+// The master section's final effect loads into its slot when the slot is empty, and leaves
+// an effect there in place; the record is read either way.
+TEST_F(SongEffectRecordTest, TheFinalEffectLoadsOnlyIntoAnEmptySlot)
+{
+    constexpr int32_t kMaster = 1, kFinal = 1;
+    ASSERT_EQ(mixer->installEffect(kMaster, 0, kFinal, indexOf("Plain")), 1);
+    ANEffect* stored = manager().getEffect(kMaster, 0, kFinal);
+    ASSERT_NE(stored, nullptr);
+    stored->setParameter(0, 0.25f);
+    FMemoryStream record;
+    record.byteOrder = 1;
+    ASSERT_TRUE(mixer->writeEffectRecord(record, kFinal, stored));
+    std::vector<uint8_t> bytes(record.getBuffer(), record.getBuffer() + record.getSize());
+    bytes.push_back(0x5A); // what follows the record stays unread
+
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "an empty slot" : "a slot with an effect");
+        mixer->installEffect(kMaster, 0, kFinal, -1);
+        ANEffect* there = nullptr;
+        if (!empty) {
+            ASSERT_EQ(mixer->installEffect(kMaster, 0, kFinal, indexOf("Plain")), 1);
+            there = manager().getEffect(kMaster, 0, kFinal);
+            ASSERT_NE(there, nullptr);
+            there->setParameter(0, 0.75f);
+        }
+        FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+        stream.byteOrder = 1;
+        FLegacyArchive archive(&stream, false);
+        EXPECT_TRUE(link->readFinalEffect(archive));
+        EXPECT_EQ(stream.tell(), int64_t(bytes.size()) - 1);
+        ANEffect* now = manager().getEffect(kMaster, 0, kFinal);
+        ASSERT_NE(now, nullptr);
+        if (!empty) {
+            EXPECT_EQ(now, there);
+        }
+        EXPECT_FLOAT_EQ(now->getParameter(0), empty ? 0.25f : 0.75f);
+    }
+    mixer->installEffect(kMaster, 0, kFinal, -1);
+}
+
 } // namespace
 } // namespace lumetra::testing

@@ -67,7 +67,7 @@ TEST_F(SongMixerLinkTest, AChannelStateCutShortFailsTheRead)
     }
 }
 
-TEST_F(SongMixerLinkTest, GroupChannelsAreNotImportedAndTheUserIsTold)
+TEST_F(SongMixerLinkTest, AGroupChannelWithoutARootReadsNothing)
 {
     ASSERT_TRUE(ZOVMixerDevice::startup());
     std::unique_ptr<PSongMixer> link(makeSongMixerLink());
@@ -76,8 +76,7 @@ TEST_F(SongMixerLinkTest, GroupChannelsAreNotImportedAndTheUserIsTold)
     stream.byteOrder = 1;
     FLegacyArchive archive(&stream, false);
     EXPECT_EQ(link->readGroupChannel(archive, nullptr, 96), nullptr);
-    EXPECT_EQ(ZOVMixerDevice::get()->getMessages(),
-              std::vector<std::string>{"The song's group channels were not imported."});
+    EXPECT_EQ(stream.tell(), 0);
 }
 
 } // namespace

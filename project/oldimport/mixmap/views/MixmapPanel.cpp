@@ -355,7 +355,11 @@ MixmapPanelWindow::MixmapPanelWindow(PLumetraMixmap& node, const URect* at)
 
 MixmapPanelWindow::~MixmapPanelWindow()
 {
-    if (node_)
+    // The program's quit closes every window before the device file is written: a panel
+    // still open then is one the user left open.
+    if (node_ && UController::isInQuit())
+        node_->panelLeftOpen(toMixmapFrame(getFrame()));
+    else if (node_)
         changed(PLumetraMixmap::kPanelGoneHint);
 }
 
