@@ -115,6 +115,12 @@ endfunction()
 # CASES_PER_SHARD, so its shards spread over the processors instead of running in one line.
 option(LUMETRA_TEST_PER_PROGRAM "Run a test program's cases in one process per shard" ON)
 set(LUMETRA_TEST_CASES_PER_SHARD 40 CACHE STRING "Cases per test process with LUMETRA_TEST_PER_PROGRAM")
+# A program that asks for fewer cases a shard than this (each case needs a fresh process) gets
+# shards of this many cases instead, and its main runs each case in a child forked before any
+# case ran (cmake/testmain/TestMain.cpp): the case still starts as a fresh process, while the
+# sanitized program's own start (about a CPU second: its shared libraries' relocations and
+# sanitizer globals) is paid once a shard. 0 gives each such case a process started afresh.
+set(LUMETRA_TEST_FORKED_CASES_PER_SHARD 4 CACHE STRING "Cases of a forking shard (0: a fresh process a case)")
 
 # Tests see no LV2 plug-in unless they install their own: the "LV2" shell in the build tree's
 # plug-ins would otherwise make every scan depend on, and examine, what the machine has installed.
@@ -122,7 +128,7 @@ set(LUMETRA_TEST_CASES_PER_SHARD 40 CACHE STRING "Cases per test process with LU
 set(LUMETRA_TEST_LV2_PATH ${CMAKE_BINARY_DIR}/test-lv2)
 file(MAKE_DIRECTORY ${LUMETRA_TEST_LV2_PATH})
 
-function(lumetra_test_shards name labels per_shard)
+function(lumetra_test_shards name labels per_shard extra_environment)
     set(cases 0)
     foreach(source IN LISTS ARGN)
         get_filename_component(path ${source} ABSOLUTE)
@@ -136,7 +142,7 @@ function(lumetra_test_shards name labels per_shard)
     if(shards LESS 1)
         set(shards 1)
     endif()
-    set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache")
+    set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache${extra_environment}")
     if(shards EQUAL 1)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
@@ -263,7 +269,13 @@ function(lumetra_test name)
         set_property(GLOBAL APPEND PROPERTY LUMETRA_TSAN_TESTS ${name})
     endif()
     if(LUMETRA_TEST_PER_PROGRAM)
-        lumetra_test_shards(${name} "${labels}" ${ARG_CASES_PER_SHARD} ${ARG_SOURCES})
+        set(per_shard ${ARG_CASES_PER_SHARD})
+        set(fork_environment "")
+        if(LUMETRA_TEST_FORKED_CASES_PER_SHARD GREATER per_shard)
+            set(per_shard ${LUMETRA_TEST_FORKED_CASES_PER_SHARD})
+            set(fork_environment ";LUMETRA_TEST_FORK_CASES=1")
+        endif()
+        lumetra_test_shards(${name} "${labels}" ${per_shard} "${fork_environment}" ${ARG_SOURCES})
         return()
     endif()
     gtest_discover_tests(${name}
