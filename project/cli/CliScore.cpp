@@ -17,6 +17,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/elements/ScTextEl.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/layout/AutoLayout.h"
@@ -179,6 +180,11 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
         } else if (auto* tuplet = dynamic_cast<Tuplet*>(e)) {
             line = "tuplet: " + tick + ", length " + std::to_string(tuplet->length) + ", number " +
                    std::to_string(tuplet->number) + (tuplet->hasEvent() ? "" : ", automatic");
+        } else if (auto* mark = dynamic_cast<ScGrafic*>(e)) {
+            const ScCoordAttrib* data = mark->getGraficData();
+            line = "mark: " + tick + ", code " + std::to_string(data->glyph) + ", character " +
+                   std::to_string(mark->shownCharacter()) + (mark->isAttached() ? ", attached" : "") + xText(*e) +
+                   ", y " + std::to_string(int32_t(e->y));
         } else if (e->isKind(kElSysName)) {
             line = "name: " + tick;
         } else if (auto* text = dynamic_cast<ScTextEl*>(e)) {

@@ -19,6 +19,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/ScTextEl.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/elements/Tuplet.h"
 #include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
@@ -231,6 +232,8 @@ int16_t ScEventRef::getElementKind() const
         kind = score->getKind();
     if (kind == MScoreEvent::kText)
         return kElScTextEl;
+    if (kind == MScoreEvent::kGraphic)
+        return kElScGrafic;
     if (attached_)
         return -1;
     switch (kind) {
@@ -266,6 +269,8 @@ El* ScEventRef::createElement() const
         return new Note(*this, getStartTicks());
     case kElScTextEl:
         return new ScTextEl(this);
+    case kElScGrafic:
+        return new ScGrafic(this);
     case kElKey:
         return new Key(*this);
     case kElChangeClef:
