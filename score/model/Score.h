@@ -225,6 +225,8 @@ public:
     // reserve no room).
     int16_t displayMode = 0;
     uint32_t displayFlags = 0;
+    // The display options (0x4000: pedal marks hidden; 64: split staff names).
+    uint32_t displayOptions = 0;
     // The layout engine: lines, bar widths, staff places and pages.
     ScoreLayout layout;
 

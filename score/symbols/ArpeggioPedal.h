@@ -49,6 +49,10 @@ public:
     int32_t repeatStep() const;
 
     int16_t height = 0;
+
+private:
+    // The staff of the last layout (its size scales the record).
+    Voice* staff_ = nullptr;
 };
 
 class ArpeggioSymbol : public ScSymbol {

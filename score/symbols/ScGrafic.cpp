@@ -12,6 +12,7 @@
 #include "score/model/ScoreSeams.h"
 #include "score/model/TickMapping.h"
 #include "score/model/Voice.h"
+#include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/GraphicGlyphs.h"
 #include "score/symbols/SymbolPlacement.h"
 
@@ -326,6 +327,7 @@ void registerGraficClasses()
     registerClass<SysSep>(El::classRecord(), &createDefaultInstance<SysSep>);
     registerGraphicSymbols();
     registerTextSymbol();
+    registerArpeggioPedalClasses();
 }
 
 } // namespace lumetra
