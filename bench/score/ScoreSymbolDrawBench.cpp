@@ -1,6 +1,7 @@
 // A page of 500 texts and 500 accents drawn as score elements (their records looked up, the
 // text cut into runs and measured, the glyph's variant chosen, through the painter) against
 // the plainest loop of the same calls: 500 text and 500 glyph calls at the elements' points.
+// Each pair follows a chord (not drawn), as on a page.
 // Both draw on a device that only counts its calls, so the ratio is the cost of the element
 // path.
 #include "bench/NullDrawDevice.h"
@@ -11,6 +12,7 @@
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreSymbols.h"
 #include "score/draw/ScoreText.h"
+#include "score/elements/Chord.h"
 #include "score/elements/ScTextEl.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/ScEventRef.h"
@@ -53,6 +55,13 @@ struct Page {
         header->dims = ScDimInfo::forPercent(100);
         El* last = header;
         for (int i = 0; i < kEach; ++i) {
+            // As on a page, the marks follow the chord they stand at.
+            auto* chord = new Chord;
+            chord->x = float(kSpacing * i);
+            chord->time = 480 * i;
+            chord->staff = header;
+            chord->insertAfter(last);
+            last = chord;
             auto* record = new ScTextAttrib();
             record->style.text = "cresc.";
             const ScEventRef textRef(scoreEvent(record), nullptr);

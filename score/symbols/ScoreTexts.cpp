@@ -194,6 +194,11 @@ void ScTextEl::draw(const ScRect&)
         return;
     bool hyphen = false;
     const std::vector<ScTextRun> runs = splitTextRuns(shownText(&hyphen));
+    // One run needs no measuring: it starts at the element.
+    if (runs.size() == 1 && !runs[0].glyph && !hyphen) {
+        painter->drawTextRun(record->style, runs[0].text.c_str(), int32_t(x), int32_t(y));
+        return;
+    }
     TextMetrics metrics;
     if (!measureRuns(getScore(), record->style, runs, metrics))
         return;
