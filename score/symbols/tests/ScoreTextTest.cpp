@@ -5,6 +5,8 @@
 #include "score/data/ScSymbolPalette.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/elements/ScTextEl.h"
+#include "score/elements/SysName.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
@@ -245,6 +247,55 @@ TEST_F(ScoreTexts, TextsMoveInsertAndDeleteThroughTheScoresCommands)
     rebuild();
     EXPECT_EQ(texts(true).size(), 1u);
     EXPECT_EQ(chordsOf(score->firstStaff).size(), 4u);
+}
+
+// Staff names over a split staff in page mode with the split-names option: part 2 at the top
+// right, part 3 at the bottom right, part 1 centred between them.
+TEST_F(ScoreTexts, AStaffNameIsDrawnInItsPartsOnASplitStaff)
+{
+    build({{{0, 480, 67}}}, 4, 1);
+    auto* track = dynamic_cast<MMidiTrackEvent*>(root->getNode()->getEvent(0));
+    ASSERT_NE(track, nullptr);
+    Voice* staff = score->firstStaff;
+    SysName name;
+    name.insertAfter(staff);
+    const ScRect box{0, 0, 200, 100};
+    using Drawn = std::vector<std::pair<std::string, ScRect>>;
+    auto drawn = [&](const char* text) {
+        track->setName(text);
+        painter.names.clear();
+        name.draw(box);
+        return painter.names;
+    };
+    // Not split yet: the whole text, separators and all.
+    EXPECT_EQ(drawn("Piano@RH@LH"), (Drawn{{"Piano@RH@LH", box}}));
+    frame.viewFlags |= ScoreFrameState::kPageMode;
+    score->displayOptions |= SysName::kSplitNames;
+    EXPECT_EQ(drawn("Piano@RH@LH"), (Drawn{{"Piano@RH@LH", box}})) << "a single staff";
+    Polyphonic split;
+    split.setMode(Polyphonic::kSplit);
+    MSetStaffParam* set = ScoreStaffAccess(*staff).setPolyphonic(split);
+    ASSERT_NE(set, nullptr);
+    set->execute();
+    set->release();
+    ASSERT_TRUE(name.splitsName());
+    const Drawn three = {{"RH", {180, 0, 200, 20}}, {"LH", {180, 80, 200, 100}}, {"Piano", {0, 40, 200, 60}}};
+    EXPECT_EQ(drawn("Piano@RH@LH"), three);
+    EXPECT_EQ(drawn("Piano,RH,LH"), three);
+    EXPECT_EQ(drawn("Piano@RH,LH"), (Drawn{{"RH,LH", {150, 0, 200, 20}}, {"Piano", {0, 80, 200, 100}}}));
+    EXPECT_EQ(drawn("Piano"), (Drawn{{"Piano", box}}));
+    EXPECT_EQ(drawn("Piano@"), (Drawn{{"Piano", box}})) << "a trailing separator names nothing";
+    EXPECT_TRUE(drawn("").empty());
+    ScRect r;
+    EXPECT_EQ(name.getBounds(r, 1), 0);
+    name.unlink();
+    // What a name can do.
+    for (int16_t code = 0; code <= 15; ++code)
+        EXPECT_EQ(name.supports(code) != 0, code == 0 || code == 3 || code == 6 || code == 7 || code == 11 || code == 14)
+            << code;
+    EXPECT_TRUE(name.isKindOf(kElScGrafic));
+    EXPECT_EQ(name.getGraficKind(), kElSysName);
+    EXPECT_TRUE(name.isVisible());
 }
 
 } // namespace

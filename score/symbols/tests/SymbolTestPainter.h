@@ -52,7 +52,15 @@ public:
     {
         lines.push_back({x0, y0, x1, y1});
     }
+    bool staffNameBox(Score*, const char* text, ScRect& out) override
+    {
+        const auto n = int32_t(std::string(text).size());
+        out = {0, -20, 10 * n, 0};
+        return n > 0;
+    }
+    void drawStaffName(Score*, const char* text, const ScRect& r) override { names.push_back({text, r}); }
     std::vector<std::tuple<int16_t, int32_t, int32_t>> drawn;
+    std::vector<std::pair<std::string, ScRect>> names;
     std::vector<std::tuple<std::string, int32_t, int32_t>> texts;
     std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> lines;
 };
