@@ -22,6 +22,7 @@
 #include "score/elements/ScTextEl.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/ScGrafic.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -87,6 +89,10 @@ Shown shownSymbols(Score* score)
                 shown.emplace_back("mark", e->time, std::to_string(mark->getGraficData()->glyph), mark->isAttached());
             else if (auto* t = dynamic_cast<ScTextEl*>(e))
                 shown.emplace_back("text", e->time, t->shownText(), t->isLyric());
+            else if (auto* a = dynamic_cast<ScArpeggio*>(e))
+                shown.emplace_back("arpeggio", e->time, std::to_string(a->type()), false);
+            else if (auto* p = dynamic_cast<DamperPedal*>(e))
+                shown.emplace_back("pedal", e->time, p->isDown() ? "down" : "up", false);
         }
     return shown;
 }
@@ -115,6 +121,20 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   addRecord(parts[0], melody[2], text("py", 760.0f));
                   addRecord(parts[0], melody[3], text("day", 760.0f));
                   addScoreEvent(parts[0], MScoreEvent::kText, 0, text("Allegro", -120.0f));
+                  // An arpeggio before the chords' second chord, the pedal down at bar 1 and up
+                  // at bar 2 (controller events of the chords' part).
+                  auto* arpeggio = new ScArpAttrib();
+                  arpeggio->coord.set(0.0f, 0, -40.0f);
+                  arpeggio->value1 = 400;
+                  arpeggio->value2 = ScArpeggio::kWave;
+                  addScoreEvent(parts[1], MScoreEvent::kArpeggio, 1920, arpeggio);
+                  for (const auto& [at, value] : {std::pair{0.0, 127}, std::pair{1920.0, 0}}) {
+                      auto* pedal = new MMidiController(DamperPedal::kController, value);
+                      pedal->setStart(at);
+                      auto* command = new MInsertCommand(pedal, parts[1]->getNode());
+                      command->execute();
+                      command->release();
+                  }
                   PArrangement* document = activeProjectOf(*application);
                   document->setModified();
                   const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
@@ -134,7 +154,10 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                       return false;
                   const std::vector<MEvent*> melody = notesOf(parts[0]);
                   const auto tick = [&](size_t i) { return int32_t(melody[i]->getStart()); };
-                  const Shown expected = {{"text", 0, "Allegro", false},
+                  const Shown expected = {{"arpeggio", 1920, "0", false},
+                                          {"pedal", 0, "down", false},
+                                          {"pedal", 1920, "up", false},
+                                          {"text", 0, "Allegro", false},
                                           {"mark", 0, "68", true},
                                           {"text", tick(1), "Hap", true},
                                           {"mark", tick(2), "60", false},
@@ -176,6 +199,33 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     for (const char* line : {"mark: tick 0, code 68, character 64, attached", "mark: tick 960, code 60, character 56",
                              "text: tick 0\n", "text: tick 480, lyric", "text: tick 960, lyric"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+
+    // The pedal is a real controller: the exported file holds it.
+    const std::filesystem::path midi = folder / "symbols.mid";
+    ASSERT_EQ(runCommand(demoCliCommand(folder) + "export-midi " + (folder / "Demo" / "Demo.lpr").string() + " " +
+                         midi.string() + " >/dev/null 2>&1"),
+              0);
+    std::string listing;
+    if (FILE* pipe = ::popen(("/usr/bin/midicsv " + midi.string() + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            listing.append(buffer, n);
+        ::pclose(pipe);
+    }
+    // "track, tick, Control_c, channel, 64, value" at the two ticks, whatever the channel.
+    auto hasPedal = [&listing](int32_t tick, int32_t value) {
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string at = ", " + std::to_string(tick) + ", Control_c, ";
+            const std::string end = ", 64, " + std::to_string(value);
+            if (line.find(at) != std::string::npos && line.size() >= end.size() &&
+                line.compare(line.size() - end.size(), end.size(), end) == 0)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(hasPedal(0, 127)) << listing;
+    EXPECT_TRUE(hasPedal(1920, 0)) << listing;
 }
 
 } // namespace LUMETRA_UNIT
