@@ -1107,6 +1107,19 @@ public:
             drawTextAt(*gElementContext, style, text, x, y);
     }
 
+    bool textStyleBox(Score* score, int16_t kind, const char* text, ScRect& out) override
+    {
+        ScTextStyle style;
+        return textKindStyle(kind, style) && textRunBox(score, style, text, out);
+    }
+
+    void drawTextStyle(Score*, int16_t kind, const char* text, int32_t x, int32_t y) override
+    {
+        ScTextStyle style;
+        if (textKindStyle(kind, style))
+            drawTextRun(style, text, x, y);
+    }
+
     void drawSymbolLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float width) override
     {
         if (!gElementContext)

@@ -227,6 +227,10 @@ public:
     uint32_t displayFlags = 0;
     // The display options (0x4000: pedal marks hidden; 64: split staff names).
     uint32_t displayOptions = 0;
+    // Bar numbers: the offsets (x, y) of a system's first number and of the others, in page
+    // units, and the options (0x2 under the staff).
+    int16_t barNumberOffsets[4] = {0, 0, 0, 0};
+    uint16_t barNumberOptions = 0;
     // The layout engine: lines, bar widths, staff places and pages.
     ScoreLayout layout;
 

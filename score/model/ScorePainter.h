@@ -73,6 +73,10 @@ public:
     virtual bool textRunBox(Score*, const ScTextStyle&, const char*, ScRect&) { return false; }
     virtual void drawTextRun(const ScTextStyle&, const char*, int32_t, int32_t) {}
     virtual void drawSymbolLine(int32_t, int32_t, int32_t, int32_t, float) {}
+    // A text in one of the score's text styles: its box relative to its baseline start
+    // (false: none), and its drawing from there.
+    virtual bool textStyleBox(Score*, int16_t, const char*, ScRect&) { return false; }
+    virtual void drawTextStyle(Score*, int16_t, const char*, int32_t, int32_t) {}
 };
 
 // The installed painter, null without the drawing layer.

@@ -13,6 +13,7 @@
 #include "score/model/TickMapping.h"
 #include "score/model/Voice.h"
 #include "score/symbols/ArpeggioPedal.h"
+#include "score/symbols/BarNumbers.h"
 #include "score/symbols/GraphicGlyphs.h"
 #include "score/symbols/SymbolPlacement.h"
 
@@ -328,6 +329,7 @@ void registerGraficClasses()
     registerGraphicSymbols();
     registerTextSymbol();
     registerArpeggioPedalClasses();
+    registerBarNumberClasses();
 }
 
 } // namespace lumetra

@@ -10,6 +10,8 @@
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
 #include "score/symbols/ArpeggioPedal.h"
+#include "score/symbols/BarNumbers.h"
+#include "foundation/containers/CmArray.h"
 #include "score/symbols/tests/SymbolTestPainter.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +307,63 @@ TEST_F(ArpeggiosAndPedals, TheArpeggioSymbolInsertsBeforeTheChordUnderTheClick)
     const float y = made->y;
     rebuild();
     EXPECT_FLOAT_EQ(all<ScArpeggio>().back()->y, y + 12.0f);
+}
+
+TEST_F(ArpeggiosAndPedals, BarNumbersCountFromTheBarMapMovedByTheProjectsOffsets)
+{
+    build({{{0, 480, 67}}}, 4, 24);
+    // (bar 5, +10) then (bar 15, +3): list order, each entry seeing the number so far.
+    auto* list = new CmArray();
+    list->setOwnershipMode(CmContainer::kModeOwned);
+    list->add(new ScBaroff(5, 10));
+    list->add(new ScBaroff(15, 3));
+    root->getAttributes().setObject(ScBaroff::kListId, list, CmContainer::kModeOwned);
+    const std::vector<ScBaroff> offsets = barOffsetsOf(root);
+    ASSERT_EQ(offsets.size(), 2u);
+    const std::pair<int32_t, int16_t> bars[] = {{1, 1}, {4, 4}, {5, 18}, {6, 19}, {20, 33}};
+    for (const auto& [bar, number] : bars)
+        EXPECT_EQ(barNumberAt(*score, (bar - 1) * 1920, offsets), number) << bar;
+    EXPECT_EQ(barNumberAt(*score, 4 * 1920, {ScBaroff(5, 10)}), 15);
+    EXPECT_EQ(barNumberAt(*score, 3 * 1920, {ScBaroff(5, 10)}), 4);
+    EXPECT_TRUE(barOffsetsOf(nullptr).empty());
+    const std::tuple<int16_t, int16_t, const char*> texts[] = {
+        {15, 0, "15"}, {15, -1, "15"}, {15, 1, "15-15"}, {15, 4, "15-18"}, {-3, 0, "-3"}};
+    for (const auto& [number, count, text] : texts)
+        EXPECT_EQ(formatBarNumber(number, count), text) << number << " " << count;
+
+    // A generated number at bar 5 of the staff, placed from the score's offsets.
+    Voice* staff = score->firstStaff;
+    auto* number = new Barnum(*staff, 4 * 1920);
+    number->insertAfter(staff);
+    EXPECT_TRUE(number->flags & Barnum::kGenerated);
+    EXPECT_EQ(number->number, 18);
+    number->x = 300.0f;
+    const int32_t s = ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit];
+    score->barNumberOffsets[2] = 7;
+    score->barNumberOffsets[3] = -5;
+    EXPECT_EQ(number->position(), (ScPoint{300 + 2 * s + 7, -5 - 4 * s}));
+    score->barNumberOptions = Barnum::kBelowStaff;
+    int32_t bottom = 0;
+    staff->staffTop(bottom);
+    EXPECT_EQ(number->position(), (ScPoint{300 + 7 + 7, bottom + 12 * s - 5}));
+    score->barNumberOptions = 0;
+    number->coord.x = 3.0f;
+    ScRect r;
+    ASSERT_EQ(number->getBounds(r, 1), 1);
+    EXPECT_EQ(r, (ScRect{300 + 2 * s + 10, -5 - 4 * s - 20, 300 + 2 * s + 10 + 20, -5 - 4 * s + 5}));
+    painter.texts.clear();
+    number->draw(ScRect{});
+    EXPECT_EQ(painter.texts, (std::vector<std::tuple<std::string, int32_t, int32_t>>{
+                                 {"18", 300 + 2 * s + 10, -5 - 4 * s}}));
+    number->number = Barnum::kNoNumber;
+    EXPECT_EQ(number->getBounds(r, 1), 0);
+    painter.texts.clear();
+    number->draw(ScRect{});
+    EXPECT_TRUE(painter.texts.empty());
+    for (int16_t code = 0; code <= 15; ++code)
+        EXPECT_EQ(number->supports(code) != 0, code == 0 || code == 3 || code == 7 || code == 11 || code == 14)
+            << code;
+    number->unlinkAndDelete();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "score/elements/Note.h"
 #include "score/model/El.h"
 #include "score/model/ScDimInfo.h"
+#include "score/data/ScTextAttrib.h"
 #include "score/model/ScorePainter.h"
 
 #include <string>
@@ -59,6 +60,14 @@ public:
         return n > 0;
     }
     void drawStaffName(Score*, const char* text, const ScRect& r) override { names.push_back({text, r}); }
+    bool textStyleBox(Score* score, int16_t, const char* text, ScRect& out) override
+    {
+        return textRunBox(score, ScTextStyle{}, text, out);
+    }
+    void drawTextStyle(Score*, int16_t, const char* text, int32_t x, int32_t y) override
+    {
+        texts.push_back({text, x, y});
+    }
     std::vector<std::tuple<int16_t, int32_t, int32_t>> drawn;
     std::vector<std::pair<std::string, ScRect>> names;
     std::vector<std::tuple<std::string, int32_t, int32_t>> texts;
