@@ -180,13 +180,13 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
         } else if (auto* tuplet = dynamic_cast<Tuplet*>(e)) {
             line = "tuplet: " + tick + ", length " + std::to_string(tuplet->length) + ", number " +
                    std::to_string(tuplet->number) + (tuplet->hasEvent() ? "" : ", automatic");
+        } else if (e->isKind(kElSysName)) {
+            line = "name: " + tick;
         } else if (auto* mark = dynamic_cast<ScGrafic*>(e)) {
             const ScCoordAttrib* data = mark->getGraficData();
             line = "mark: " + tick + ", code " + std::to_string(data->glyph) + ", character " +
                    std::to_string(mark->shownCharacter()) + (mark->isAttached() ? ", attached" : "") + xText(*e) +
                    ", y " + std::to_string(int32_t(e->y));
-        } else if (e->isKind(kElSysName)) {
-            line = "name: " + tick;
         } else if (auto* text = dynamic_cast<ScTextEl*>(e)) {
             line = "text: " + tick + (text->isLyric() ? ", lyric" : "");
         } else if (auto* rest = dynamic_cast<Rest*>(e)) {

@@ -40,6 +40,19 @@ namespace { namespace LUMETRA_UNIT {
 
 using ScoreSymbolsInTheProgram = AppTest;
 
+// What a command writes.
+std::string outputOf(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
 // The melody's notes in order.
 std::vector<MEvent*> notesOf(MMidiPartEvent* part)
 {
@@ -85,7 +98,7 @@ Shown shownSymbols(Score* score)
     Shown shown;
     for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
         for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            if (auto* mark = dynamic_cast<ScGrafic*>(e))
+            if (auto* mark = dynamic_cast<ScGrafic*>(e); mark && !e->isKind(kElSysName))
                 shown.emplace_back("mark", e->time, std::to_string(mark->getGraficData()->glyph), mark->isAttached());
             else if (auto* t = dynamic_cast<ScTextEl*>(e))
                 shown.emplace_back("text", e->time, t->shownText(), t->isLyric());
@@ -189,13 +202,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     const std::filesystem::path folder = folders.root() / "demo";
     const std::string command = demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
                                 " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1";
-    std::string dump;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            dump.append(buffer, n);
-        ::pclose(pipe);
-    }
+    const std::string dump = outputOf(command);
     for (const char* line : {"mark: tick 0, code 68, character 64, attached", "mark: tick 960, code 60, character 56",
                              "text: tick 0\n", "text: tick 480, lyric", "text: tick 960, lyric"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
@@ -205,13 +212,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     ASSERT_EQ(runCommand(demoCliCommand(folder) + "export-midi " + (folder / "Demo" / "Demo.lpr").string() + " " +
                          midi.string() + " >/dev/null 2>&1"),
               0);
-    std::string listing;
-    if (FILE* pipe = ::popen(("/usr/bin/midicsv " + midi.string() + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            listing.append(buffer, n);
-        ::pclose(pipe);
-    }
+    const std::string listing = outputOf("/usr/bin/midicsv " + midi.string() + " 2>&1");
     // "track, tick, Control_c, channel, 64, value" at the two ticks, whatever the channel.
     auto hasPedal = [&listing](int32_t tick, int32_t value) {
         std::istringstream lines(listing);

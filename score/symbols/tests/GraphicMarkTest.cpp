@@ -178,7 +178,7 @@ protected:
         std::vector<ScGrafic*> found;
         for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
             for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
-                if (auto* mark = dynamic_cast<ScGrafic*>(e))
+                if (auto* mark = dynamic_cast<ScGrafic*>(e); mark && !e->isKind(kElSysName))
                     found.push_back(mark);
         return found;
     }
