@@ -17,6 +17,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/elements/ScTextEl.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/layout/AutoLayout.h"
@@ -184,6 +185,11 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
                    std::to_string(tuplet->number) + (tuplet->hasEvent() ? "" : ", automatic");
         } else if (e->isKind(kElSysName)) {
             line = "name: " + tick;
+        } else if (auto* mark = dynamic_cast<ScGrafic*>(e)) {
+            const ScCoordAttrib* data = mark->getGraficData();
+            line = "mark: " + tick + ", code " + std::to_string(data->glyph) + ", character " +
+                   std::to_string(mark->shownCharacter()) + (mark->isAttached() ? ", attached" : "") + xText(*e) +
+                   ", y " + std::to_string(int32_t(e->y));
         } else if (auto* text = dynamic_cast<ScTextEl*>(e)) {
             line = "text: " + tick + (text->isLyric() ? ", lyric" : "");
         } else if (auto* rest = dynamic_cast<Rest*>(e)) {

@@ -1074,6 +1074,71 @@ public:
         return true;
     }
 
+    // Graphic marks size their glyphs by the current dimensions' percent (the glyph font
+    // state sets it around them).
+    bool graphicGlyphBox(int16_t character, ScRect& out) override
+    {
+        SymbolSizeRecord size = SymbolSizeRecord::current();
+        size.percent = ScDimInfo::current()->percent;
+        SymbolSizeRecord* saved = &SymbolSizeRecord::current();
+        SymbolSizeRecord::makeCurrent(&size);
+        URect box;
+        const bool found = symbolBounds(character, box) != 0 || box.bottom > box.top;
+        SymbolSizeRecord::makeCurrent(saved == &SymbolSizeRecord::base() ? nullptr : saved);
+        if (!found)
+            return false;
+        out = {box.left, box.top, box.right, box.bottom};
+        return true;
+    }
+
+    void drawGraphicGlyph(int16_t character, int32_t x, int32_t y) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        if (!ctx)
+            return;
+        SymbolSizeRecord size = SymbolSizeRecord::current();
+        size.percent = ScDimInfo::current()->percent;
+        SymbolSizeRecord* saved = &SymbolSizeRecord::current();
+        SymbolSizeRecord::makeCurrent(&size);
+        drawSymbol(*ctx, character, x, y);
+        SymbolSizeRecord::makeCurrent(saved == &SymbolSizeRecord::base() ? nullptr : saved);
+    }
+
+    bool textRunBox(Score* score, const ScTextStyle& style, const char* text, ScRect& out) override
+    {
+        URect box;
+        measureText(style, text, box, score);
+        out = toScRect(box);
+        return box.bottom > box.top;
+    }
+
+    void drawTextRun(const ScTextStyle& style, const char* text, int32_t x, int32_t y) override
+    {
+        if (gElementContext)
+            drawTextAt(*gElementContext, style, text, x, y);
+    }
+
+    bool textStyleBox(Score* score, int16_t kind, const char* text, ScRect& out) override
+    {
+        ScTextStyle style;
+        return textKindStyle(kind, style) && textRunBox(score, style, text, out);
+    }
+
+    void drawTextStyle(Score*, int16_t kind, const char* text, int32_t x, int32_t y) override
+    {
+        ScTextStyle style;
+        if (textKindStyle(kind, style))
+            drawTextRun(style, text, x, y);
+    }
+
+    void drawSymbolLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float width) override
+    {
+        if (!gElementContext)
+            return;
+        gElementContext->applyPen(false, width);
+        drawLine(*gElementContext, x0, y0, x1, y1);
+    }
+
     int16_t headWidthDelta(int16_t shape) override
     {
         return shape >= 0 && shape < ScoreSymbols::kHeadShapes ? ScoreSymbols::headWidthDelta[shape] : 0;

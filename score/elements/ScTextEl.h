@@ -5,9 +5,13 @@
 
 #include "score/model/El.h"
 
+#include <string>
+#include <vector>
+
 namespace lumetra {
 
 class ScTextAttrib;
+class Score;
 
 class ScTextEl : public El {
     LUMETRA_DECLARE_CLASS(ScTextEl, El)
@@ -23,6 +27,37 @@ public:
     ScTextAttrib* textRecord() const;
     // A lyric: the element stands for a record attached to a note.
     bool isLyric() const { return (flags & kVoiceBound) != 0; }
+
+    // The text's box (its lines of runs, a lyric's hyphen left out) relative to its first
+    // baseline's start, placed at the element in mode above 0; answers 1, 0 without extent.
+    uint16_t getBounds(ScRect& out, int16_t mode) override;
+    // The runs line by line, glyph escapes as glyphs, then a lyric's hyphen.
+    void draw(const ScRect& bounds) override;
+    // x from the tick (a lyric's chord) plus the record's x, y the record's y, in page units.
+    bool prepareLayout(ScLayoutContext& context) override;
+    uint16_t supports(int16_t code) override;
+    intptr_t handleAction(ScoreAction& action) override;
+    int16_t getLayer() const;
+    // The text shown: a lyric ending in '-' or '~' loses it and the spaces before it (a
+    // lone one stays); `hyphen` tells whether a hyphen follows the syllable.
+    std::string shownText(bool* hyphen = nullptr) const;
+    // Where the hyphen after a syllable is centred: halfway to the next lyric of the voice,
+    // else just after the syllable; staff coordinates.
+    int32_t hyphenCentre();
+    // The room a lyric needs beside the chord it stands at: to the right, and to the left
+    // (-1: none); none for a free text or while the score's flag 0x800000 is set.
+    void reserveSpace(bool ownPosition, int32_t lyricDistance, int32_t& right, int32_t& left);
+    // Moves the text by (dx, dy) page units as "Move Event".
+    bool moveBy(Score& score, int32_t dx, int32_t dy);
 };
+
+// A text cut into runs: at each carriage return a new line starts, and "@c" stands for the
+// glyph of the score font's character c (a trailing "@" is dropped).
+struct ScTextRun {
+    int16_t line = 0;
+    bool glyph = false;
+    std::string text;
+};
+std::vector<ScTextRun> splitTextRuns(const std::string& text);
 
 } // namespace lumetra

@@ -4,19 +4,30 @@
 
 #include "score/data/ScAttrib.h"
 #include "score/model/El.h"
+#include "score/symbols/ScGrafic.h"
 
 #include <string>
 
 namespace lumetra {
 
-class SysName : public El {
-    LUMETRA_DECLARE_CLASS(SysName, El)
+class SysName : public ScGrafic {
+    LUMETRA_DECLARE_CLASS(SysName, ScGrafic)
 public:
+    // The display option that splits a name over a split staff (in page mode).
+    static constexpr uint32_t kSplitNames = 64;
     SysName() = default;
     SysName(const SysName& other) = default;
     CmObject* clone() const override { return new SysName(*this); }
     bool accept(ElVisitor& visitor) override;
     int16_t getKind() const override { return kElSysName; }
+    int16_t getGraficKind() const override { return kElSysName; }
+    uint16_t supports(int16_t code) override;
+    bool isVisible() const override { return true; }
+    // The name's place is the name's own (placeName): a layout changes nothing.
+    bool prepareLayout(ScLayoutContext&) override { return true; }
+    // The in-place edit of the name is the text editor's; nothing here.
+    intptr_t handleAction(ScoreAction&) override { return 0; }
+    int16_t getTextStyle() const { return kTextStyle; }
     ScoreCoord* getSymbolRecord() override { return &coord; }
     // The name's text box placed above the staff's start (mode above 0), or relative to the
     // text's baseline start; answers 2, or 0 for an empty name or without the drawing layer.
@@ -29,6 +40,10 @@ public:
     static constexpr int16_t kTextStyle = 1;
     // The staff's name: its track's; empty without a staff or track.
     std::string getText();
+
+    // Whether the name is drawn in parts: in page mode with the split-names option, on a
+    // staff whose polyphonic mode is not single.
+    bool splitsName();
 
     ScoreCoord coord;
 };

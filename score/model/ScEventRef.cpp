@@ -19,6 +19,8 @@
 #include "score/elements/Note.h"
 #include "score/elements/Quantize.h"
 #include "score/elements/ScTextEl.h"
+#include "score/symbols/ArpeggioPedal.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/elements/Tuplet.h"
 #include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
@@ -231,6 +233,13 @@ int16_t ScEventRef::getElementKind() const
         kind = score->getKind();
     if (kind == MScoreEvent::kText)
         return kElScTextEl;
+    if (kind == MScoreEvent::kGraphic)
+        return kElScGrafic;
+    // An arpeggio is shown only with its record (its layout needs it).
+    if (kind == MScoreEvent::kArpeggio && !attached_)
+        return dynamic_cast<const ScArpAttrib*>(getScoreData(-1)) ? int16_t(kElArpeggio) : int16_t(-1);
+    if (!attached_ && isPedalEvent(event_))
+        return kElDamperPedal;
     if (attached_)
         return -1;
     switch (kind) {
@@ -266,6 +275,12 @@ El* ScEventRef::createElement() const
         return new Note(*this, getStartTicks());
     case kElScTextEl:
         return new ScTextEl(this);
+    case kElScGrafic:
+        return new ScGrafic(this);
+    case kElArpeggio:
+        return new ScArpeggio(this);
+    case kElDamperPedal:
+        return new DamperPedal(this);
     case kElKey:
         return new Key(*this);
     case kElChangeClef:

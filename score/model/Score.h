@@ -220,6 +220,17 @@ public:
     uint8_t unbroken = 1;
     // Multi-bar rests: more empty bars than this make one (0: none).
     int16_t multiRestThreshold = 0;
+    // The window's display mode (in 1 and 12 the pedal marks follow a drag) and display
+    // flags (0x1000: texts in layer 1 and lyrics reserve their full width; 0x800000: lyrics
+    // reserve no room).
+    int16_t displayMode = 0;
+    uint32_t displayFlags = 0;
+    // The display options (0x4000: pedal marks hidden; 64: split staff names).
+    uint32_t displayOptions = 0;
+    // Bar numbers: the offsets (x, y) of a system's first number and of the others, in page
+    // units, and the options (0x2 under the staff).
+    int16_t barNumberOffsets[4] = {0, 0, 0, 0};
+    uint16_t barNumberOptions = 0;
     // The layout engine: lines, bar widths, staff places and pages.
     ScoreLayout layout;
 

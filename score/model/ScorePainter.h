@@ -18,6 +18,7 @@ class Score;
 class TimeSign;
 struct ScPoint;
 struct ScRect;
+struct ScTextStyle;
 
 class ScorePainter {
 public:
@@ -62,6 +63,20 @@ public:
     // none), and the name drawn in its page bounds.
     virtual bool staffNameBox(Score*, const char*, ScRect&) { return false; }
     virtual void drawStaffName(Score*, const char*, const ScRect&) {}
+    // A graphic mark's score font glyph at the current dimensions' percent: its box relative
+    // to its origin (false: none), and the glyph drawn at (x, y).
+    virtual bool graphicGlyphBox(int16_t, ScRect&) { return false; }
+    virtual void drawGraphicGlyph(int16_t, int32_t, int32_t) {}
+    // A score text run in its style: its box relative to its baseline start (false: none),
+    // its drawing from the baseline start, and a line of a text's extension `width` units
+    // thick.
+    virtual bool textRunBox(Score*, const ScTextStyle&, const char*, ScRect&) { return false; }
+    virtual void drawTextRun(const ScTextStyle&, const char*, int32_t, int32_t) {}
+    virtual void drawSymbolLine(int32_t, int32_t, int32_t, int32_t, float) {}
+    // A text in one of the score's text styles: its box relative to its baseline start
+    // (false: none), and its drawing from there.
+    virtual bool textStyleBox(Score*, int16_t, const char*, ScRect&) { return false; }
+    virtual void drawTextStyle(Score*, int16_t, const char*, int32_t, int32_t) {}
 };
 
 // The installed painter, null without the drawing layer.

@@ -13,6 +13,7 @@
 #include "score/model/VoiceInfo.h"
 #include "score/spacing/SyncGroup.h"
 #include "score/symbols/LayoutValues.h"
+#include "score/symbols/ScGrafic.h"
 #include "transport/values/ValuesRegistration.h"
 
 namespace lumetra {
@@ -23,7 +24,7 @@ RegistrationTable& scoreRegistrationTable()
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
         {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass,
          &registerLayoutMarkerClasses, &registerLayoutMarkerTreeClass, &registerLayoutEventClasses,
-         &registerLayoutCommandClasses, &registerLayoutElementClasses});
+         &registerLayoutCommandClasses, &registerLayoutElementClasses, &registerGraficClasses});
     return table;
 }
 

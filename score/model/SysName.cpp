@@ -8,6 +8,8 @@
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/SystemContinuation.h"
 #include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
+#include "score/data/StaffSettings.h"
 
 namespace lumetra {
 
@@ -35,12 +37,67 @@ uint16_t SysName::getBounds(ScRect& out, int16_t mode)
     return 2;
 }
 
+uint16_t SysName::supports(int16_t code)
+{
+    switch (code) {
+    case 0: case 3: case 6: case 7: case 11: case 14: return 1;
+    default: return 0;
+    }
+}
+
+bool SysName::splitsName()
+{
+    Voice* staff = getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    return score && score->pageMode() && (score->displayOptions & kSplitNames) &&
+           polyphonicOf(*staff).getMode() != Polyphonic::kSingle;
+}
+
 void SysName::draw(const ScRect& bounds)
 {
     const std::string name = getText();
     Voice* staff = getStaff();
-    if (ScorePainter* painter = scorePainter(); painter && !name.empty())
-        painter->drawStaffName(staff ? staff->score : nullptr, name.c_str(), bounds);
+    Score* score = staff ? staff->score : nullptr;
+    ScorePainter* painter = scorePainter();
+    if (!painter || name.empty())
+        return;
+    if (!splitsName()) {
+        painter->drawStaffName(score, name.c_str(), bounds);
+        return;
+    }
+    // Part 2 at the top right, part 3 (on two staves) at the bottom right, part 1 in what is
+    // left, centred between them when both are there.
+    std::string parts[3];
+    splitStaffName(name, parts);
+    ScRect r = bounds;
+    int32_t lastHeight = -1;
+    auto measure = [&](const std::string& text, int32_t& w, int32_t& h) {
+        ScRect box;
+        w = h = 0;
+        if (painter->staffNameBox(score, text.c_str(), box)) {
+            w = box.right - box.left;
+            h = box.bottom - box.top;
+        }
+    };
+    if (!parts[1].empty()) {
+        int32_t w = 0, h = 0;
+        measure(parts[1], w, h);
+        painter->drawStaffName(score, parts[1].c_str(), ScRect{r.right - w, r.top, r.right, r.top + h});
+        r.top = r.bottom - h;
+        lastHeight = h;
+    }
+    if (!parts[2].empty() && polyphonicOf(*staff).countStaves() > 1) {
+        int32_t w = 0, h = 0;
+        measure(parts[2], w, h);
+        painter->drawStaffName(score, parts[2].c_str(), ScRect{r.right - w, r.bottom - h, r.right, r.bottom});
+        r.bottom = r.top + h;
+        lastHeight = h;
+    }
+    if (!parts[1].empty() && !parts[2].empty() && lastHeight >= 0) {
+        const int32_t top = bounds.top + (bounds.bottom - bounds.top - lastHeight) / 2;
+        r = ScRect{bounds.left, top, bounds.right, top + lastHeight};
+    }
+    painter->drawStaffName(score, parts[0].c_str(), r);
 }
 
 void SysName::continueOnSystem(const ScSystemContext& context)

@@ -381,7 +381,7 @@ TEST_F(ScEventRefTest, ElementKindsFollowTheEventOrTheAttachedRecord)
                  {ScEventRef(key, parts[0]), kElKey},
                  {ScEventRef(clef, parts[0]), kElChangeClef},
                  {attachedText, kElScTextEl},
-                 {attachedMark, -1},
+                 {attachedMark, kElScGrafic},
                  {ScEventRef(), -1}};
     for (const Case& c : cases)
         EXPECT_EQ(c.ref.getElementKind(), c.kind);

@@ -1,0 +1,335 @@
+// The drawing, layout and editing of score texts and lyrics (the element is the model's).
+
+#include "score/data/ScSymbolPalette.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/elements/Chord.h"
+#include "score/elements/ScTextEl.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/ScLayoutContext.h"
+#include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/Voice.h"
+#include "score/symbols/ScGrafic.h"
+#include "score/symbols/SymbolPlacement.h"
+
+#include <algorithm>
+
+namespace lumetra {
+
+namespace {
+
+constexpr uint32_t kTextsInLayerOne = 0x1000;
+constexpr uint32_t kLyricsReserveNothing = 0x800000;
+constexpr char kNewLine = 13;
+constexpr char kGlyphEscape = '@';
+
+// The measured lines of a text: the box relative to the first baseline and the line height.
+struct TextMetrics {
+    ScRect box = ScRect::empty();
+    int32_t lineHeight = 0;
+    std::vector<int32_t> runWidths;
+};
+
+int32_t runWidth(Score* score, const ScTextStyle& style, const ScTextRun& run)
+{
+    ScorePainter* painter = scorePainter();
+    ScRect r;
+    if (run.glyph)
+        return graficGlyphBox(int16_t(uint8_t(run.text[0])), r) ? r.right - r.left : 0;
+    return painter && painter->textRunBox(score, style, run.text.c_str(), r) ? r.right - r.left : 0;
+}
+
+bool measureRuns(Score* score, const ScTextStyle& style, const std::vector<ScTextRun>& runs, TextMetrics& out)
+{
+    ScorePainter* painter = scorePainter();
+    ScRect w;
+    if (!painter || !painter->textRunBox(score, style, "W", w))
+        return false;
+    int32_t top = w.top, bottom = w.bottom;
+    for (const ScTextRun& run : runs) {
+        ScRect g;
+        if (run.glyph && graficGlyphBox(int16_t(uint8_t(run.text[0])), g)) {
+            top = std::min(top, g.top);
+            bottom = std::max(bottom, g.bottom);
+        }
+    }
+    out.lineHeight = bottom - top;
+    int32_t widest = 0, lineWidth = 0, line = 0;
+    out.runWidths.clear();
+    for (const ScTextRun& run : runs) {
+        if (run.line != line) {
+            widest = std::max(widest, lineWidth);
+            lineWidth = 0;
+            line = run.line;
+        }
+        out.runWidths.push_back(runWidth(score, style, run));
+        lineWidth += out.runWidths.back();
+    }
+    widest = std::max(widest, lineWidth);
+    const int32_t lines = runs.empty() ? 1 : runs.back().line + 1;
+    out.box = ScRect{0, top, widest, top + lines * out.lineHeight};
+    return widest > 0;
+}
+
+// Makes the record of a new text: the given style at offset 0, y the click's relative to
+// the staff's size.
+class TextInserter : public ScEventInserter {
+public:
+    TextInserter(Voice& staff, const ScTextStyle& style, float y) : staff_(staff), style_(style), y_(y) {}
+    ScAttrib* createData(const ScEventRef&) override
+    {
+        auto* record = new ScTextAttrib();
+        record->style = style_;
+        record->style.position.x = 0.0f;
+        record->style.position.y = ScCoord::scaleToRelative(y_, symbols::staffSize(&staff_));
+        return record;
+    }
+    int16_t getEventKind() const override { return ScTextAttrib::kKind; }
+    Voice* getStaff() const override { return &staff_; }
+
+private:
+    Voice& staff_;
+    const ScTextStyle& style_;
+    float y_;
+};
+
+bool insertText(Score& score, Voice& staff, const ScTextStyle& style, bool lyric, ScPoint at)
+{
+    if (!score.mode)
+        return false;
+    Chord* chord = nullptr;
+    int32_t tick = 0;
+    if (lyric ? !(chord = symbols::chordUnder(staff, at.x)) : !symbols::tickUnder(staff, at.x, tick))
+        return false;
+    TextInserter inserter(staff, style, float(at.y));
+    return symbols::insertMark(inserter, chord, tick);
+}
+
+} // namespace
+
+std::vector<ScTextRun> splitTextRuns(const std::string& text)
+{
+    std::vector<ScTextRun> runs;
+    int16_t line = 0;
+    auto textRun = [&]() -> ScTextRun& {
+        if (runs.empty() || runs.back().glyph || runs.back().line != line)
+            runs.push_back({line, false, {}});
+        return runs.back();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == kNewLine) {
+            ++line;
+        } else if (c == kGlyphEscape) {
+            // A trailing escape names no glyph.
+            if (i + 1 < text.size())
+                runs.push_back({line, true, std::string(1, text[++i])});
+        } else {
+            textRun().text += c;
+        }
+    }
+    return runs;
+}
+
+std::string ScTextEl::shownText(bool* hyphen) const
+{
+    const ScTextAttrib* record = textRecord();
+    std::string text = record ? record->style.text.text() : "";
+    if (hyphen)
+        *hyphen = false;
+    if (!isLyric() || text.size() < 2 || (text.back() != '-' && text.back() != '~'))
+        return text;
+    if (hyphen)
+        *hyphen = text.back() == '-';
+    text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+uint16_t ScTextEl::getBounds(ScRect& out, int16_t mode)
+{
+    const ScTextAttrib* record = textRecord();
+    if (!record)
+        return 0;
+    TextMetrics metrics;
+    if (!measureRuns(getScore(), record->style, splitTextRuns(shownText()), metrics))
+        return 0;
+    out = metrics.box;
+    if (mode > 0)
+        out.offset(int32_t(x), int32_t(y));
+    return 1;
+}
+
+int32_t ScTextEl::hyphenCentre()
+{
+    ScRect own;
+    if (!getBounds(own, 1))
+        return int32_t(x);
+    ScorePainter* painter = scorePainter();
+    ScRect dash{0, 0, 0, 0};
+    const ScTextAttrib* record = textRecord();
+    if (painter && record)
+        painter->textRunBox(getScore(), record->style, "-", dash);
+    const int32_t fallback = own.right + (dash.right - dash.left);
+    for (El* e = next; e && !e->isListEnd(); e = e->next) {
+        auto* other = dynamic_cast<ScTextEl*>(e);
+        if (!other || !other->isLyric() || other->time <= time || (e->flags & kDeleted))
+            continue;
+        ScRect theirs;
+        if (!other->getBounds(theirs, 1))
+            break;
+        const int32_t half = (own.right + theirs.left) / 2;
+        return half > own.right ? half : fallback;
+    }
+    return fallback;
+}
+
+void ScTextEl::draw(const ScRect&)
+{
+    ScorePainter* painter = scorePainter();
+    const ScTextAttrib* record = textRecord();
+    if (!painter || !record)
+        return;
+    bool hyphen = false;
+    const std::vector<ScTextRun> runs = splitTextRuns(shownText(&hyphen));
+    // One run needs no measuring: it starts at the element.
+    if (runs.size() == 1 && !runs[0].glyph && !hyphen) {
+        painter->drawTextRun(record->style, runs[0].text.c_str(), int32_t(x), int32_t(y));
+        return;
+    }
+    TextMetrics metrics;
+    if (!measureRuns(getScore(), record->style, runs, metrics))
+        return;
+    int32_t at = int32_t(x), line = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].line != line) {
+            line = runs[i].line;
+            at = int32_t(x);
+        }
+        const int32_t baseline = int32_t(y) + line * metrics.lineHeight;
+        if (runs[i].glyph)
+            painter->drawGraphicGlyph(int16_t(uint8_t(runs[i].text[0])), at, baseline);
+        else
+            painter->drawTextRun(record->style, runs[i].text.c_str(), at, baseline);
+        at += metrics.runWidths[i];
+    }
+    if (hyphen) {
+        ScRect dash{0, 0, 0, 0};
+        painter->textRunBox(getScore(), record->style, "-", dash);
+        painter->drawTextRun(record->style, "-", hyphenCentre() - (dash.right - dash.left) / 2, int32_t(y));
+    }
+}
+
+bool ScTextEl::prepareLayout(ScLayoutContext& context)
+{
+    Voice* staff = context.staff ? context.staff : getStaff();
+    const ScTextAttrib* record = textRecord();
+    if (!staff || !record)
+        return true;
+    ScCoord page;
+    page.copyScaled(record->style.position, symbols::staffSize(staff), false);
+    Chord* chord = isLyric() ? symbols::chordBefore(this) : nullptr;
+    x = float(chord ? int32_t(chord->x) : symbols::tickX(*staff, time)) + page.x;
+    y = page.y;
+    return true;
+}
+
+uint16_t ScTextEl::supports(int16_t code)
+{
+    switch (code) {
+    case 0:
+    case 6:
+    case 11:
+        return 1;
+    case 1:
+        return isLyric();
+    default:
+        return 0;
+    }
+}
+
+int16_t ScTextEl::getLayer() const
+{
+    const Score* score = const_cast<ScTextEl*>(this)->getScore();
+    return score && (score->displayFlags & kTextsInLayerOne) ? 1 : 2;
+}
+
+void ScTextEl::reserveSpace(bool ownPosition, int32_t lyricDistance, int32_t& right, int32_t& left)
+{
+    right = left = -1;
+    Score* score = getScore();
+    const uint32_t flags = score ? score->displayFlags : 0;
+    ScRect box;
+    if (!isLyric() || (flags & kLyricsReserveNothing) || !getBounds(box, 0))
+        return;
+    const bool full = (flags & kTextsInLayerOne) != 0;
+    right = (full ? box.right - box.left : (box.right - box.left) / 2) + (ownPosition ? 0 : lyricDistance);
+    if (!full)
+        left = right;
+}
+
+bool ScTextEl::moveBy(Score& score, int32_t dx, int32_t dy)
+{
+    const ScTextAttrib* record = textRecord();
+    if (!record || !eventRef || !score.mode)
+        return false;
+    auto* copy = static_cast<ScTextAttrib*>(record->clone());
+    symbols::moveMark(*this, score, copy, copy->style.position, dx, dy, isLyric());
+    return true;
+}
+
+intptr_t ScTextEl::handleAction(ScoreAction& action)
+{
+    Score* score = action.score ? action.score : getScore();
+    Voice* staff = action.staff ? action.staff : getStaff();
+    if (!score)
+        return 0;
+    switch (action.code) {
+    case 1:
+    case 11: {
+        const auto* symbol = static_cast<const ScSymbol*>(action.symbol);
+        if (!staff || !dynamic_cast<const TextSymbol*>(symbol))
+            return 0;
+        ScTextStyle style;
+        ScSymbolPalette::instance().getCurrentWordStyle(style);
+        return insertText(*score, *staff, style, symbol->placementCode < 0, action.staffPoint)
+                   ? reinterpret_cast<intptr_t>(staff)
+                   : 0;
+    }
+    case 2:
+        symbols::deleteMark(*this, *score, isLyric());
+        return reinterpret_cast<intptr_t>(this);
+    case 3:
+    case 10:
+        moveBy(*score, action.moveDelta.x, action.moveDelta.y);
+        return reinterpret_cast<intptr_t>(this);
+    case 4: {
+        const ScTextAttrib* record = textRecord();
+        if (!staff || !record)
+            return 0;
+        const ScPoint at{action.staffPoint.x + action.moveDelta.x, action.staffPoint.y + action.moveDelta.y};
+        return insertText(*score, *staff, record->style, isLyric(), at) ? reinterpret_cast<intptr_t>(staff) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace lumetra
+
+namespace lumetra {
+
+void registerTextSymbol()
+{
+    static const bool added = [] {
+        auto* text = new TextSymbol(8521, 5, 0, 3);
+        ScSymbolPalette::instance().addSymbol(text);
+        ScSymbolPalette::instance().setCurrentSymbol(text);
+        return true;
+    }();
+    (void)added;
+}
+
+} // namespace lumetra

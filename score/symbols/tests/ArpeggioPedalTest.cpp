@@ -1,0 +1,370 @@
+// Arpeggios and pedal marks: the record from page values, the bounds and drawing of each
+// type, the place before the chord, and pedal marks shown from the part's controller events,
+// inserted as controller events and hidden by the display option.
+
+#include "midi/data/MMidiEvent.h"
+#include "score/data/MScoreEvent.h"
+#include "score/model/ScDimInfo.h"
+#include "score/model/ScLayoutContext.h"
+#include "score/model/WholeScoreBuild.h"
+#include "score/spacing/ScoreRespacer.h"
+#include "score/spacing/tests/BuiltScoreFixture.h"
+#include "score/symbols/ArpeggioPedal.h"
+#include "score/symbols/BarNumbers.h"
+#include "foundation/containers/CmArray.h"
+#include "score/symbols/tests/SymbolTestPainter.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra::test {
+namespace {
+
+class ArpeggiosAndPedals : public BuiltScore {
+protected:
+    void SetUp() override
+    {
+        BuiltScore::SetUp();
+        setScorePainter(&painter);
+    }
+    void TearDown() override
+    {
+        setScorePainter(nullptr);
+        BuiltScore::TearDown();
+    }
+    static void attach(MEvent* event, ScAttrib* record)
+    {
+        setScoreAttributes(event, record);
+        record->release();
+    }
+    // Four quarters of a chord; an arpeggio of `type` before the second, pedal down at 0
+    // and up at 1440 (the up without a record).
+    void makeScore(int16_t type, int32_t height)
+    {
+        MMidiTrackEvent* track = addTrack("Piano");
+        part = addPart(track, 0, 1920);
+        for (int32_t t = 0; t < 1920; t += 480) {
+            addNote(part, t, 480, 60);
+            addNote(part, t, 480, 64);
+        }
+        auto* arpeggio = new MScoreEvent();
+        arpeggio->setKind(MScoreEvent::kArpeggio);
+        arpeggio->setStart(480);
+        auto* record = new ScArpAttrib();
+        record->coord.set(8.0f, 0, -16.0f);
+        record->value1 = int16_t(height);
+        record->value2 = type;
+        attach(arpeggio, record);
+        part->getNode()->addEvent(arpeggio);
+        auto* down = new MMidiController(DamperPedal::kController, 127);
+        down->setStart(0);
+        auto* pedalRecord = new ScDamperAttrib();
+        pedalRecord->coord.y = 400.0f;
+        attach(down, pedalRecord);
+        part->getNode()->addEvent(down);
+        auto* up = new MMidiController(DamperPedal::kController, 0);
+        up->setStart(1440);
+        part->getNode()->addEvent(up);
+        open({contextOf(track, part)});
+        rebuild();
+    }
+    void rebuild()
+    {
+        if (score)
+            score->release();
+        score = new Score(&frame, context);
+        score->init(0);
+        score->pageContentWidth = 2400;
+        score->createStaves(score->shownStart);
+        std::vector<std::string> errors;
+        ASSERT_TRUE(buildWholeScore(*score, errors));
+        layOutScore(*score);
+    }
+    template <class T>
+    std::vector<T*> all()
+    {
+        std::vector<T*> found;
+        for (El* e = score->firstStaff->next; e && !e->isListEnd(); e = e->next)
+            if (auto* t = dynamic_cast<T*>(e))
+                found.push_back(t);
+        return found;
+    }
+    static int16_t size() { return ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit]; }
+    SymbolPainter painter;
+    MMidiPartEvent* part = nullptr;
+};
+
+TEST_F(ArpeggiosAndPedals, TheRecordFromPageValuesFollowsTheStaffSize)
+{
+    build({{{0, 480, 60}}}, 4, 1);
+    Voice* staff = score->firstStaff;
+    ScDimInfo dims = *ScDimInfo::current();
+    staff->dims = &dims;
+    const int32_t u = scoreUnit();
+    // (staff size, page height, stored height): 27 U at size 16 stays, at size 8 doubles.
+    const std::tuple<int16_t, int32_t, int32_t> cases[] = {
+        {16, 27 * u, 27 * u}, {8, 27 * u, 54 * u}, {4, 27 * u, 108 * u}, {15, 31, 33}, {17, 31, 29}};
+    for (const auto& [s, height, stored] : cases) {
+        dims.dims[ScDimInfo::kSpaceUnit] = s;
+        ScArpAttrib* record = makeArpAttrib(*staff, float(s), 2.0f * float(s), height, 5);
+        EXPECT_EQ(record->value1, stored) << s;
+        EXPECT_EQ(record->value2, 5);
+        EXPECT_EQ(record->coord.flags, 0);
+        EXPECT_FLOAT_EQ(record->coord.x, 16.0f) << s;
+        EXPECT_FLOAT_EQ(record->coord.y, 32.0f) << s;
+        record->release();
+    }
+    staff->dims = nullptr;
+}
+
+TEST_F(ArpeggiosAndPedals, AnArpeggioStandsBeforeItsChordAndItsOffsetIsAddedOnce)
+{
+    makeScore(ScArpeggio::kWave, 200);
+    const std::vector<ScArpeggio*> arpeggios = all<ScArpeggio>();
+    ASSERT_EQ(arpeggios.size(), 1u);
+    ScArpeggio* arpeggio = arpeggios.front();
+    const Chord* chord = chordsOf(score->firstStaff).at(1);
+    const float expected = chord->x - float(chord->leftExtent + chord->accidentalWidth) +
+                           ScCoord::scaleToAbsolute(8.0f, size());
+    EXPECT_FLOAT_EQ(arpeggio->x, expected);
+    EXPECT_FLOAT_EQ(arpeggio->y, ScCoord::scaleToAbsolute(-16.0f, size()));
+    EXPECT_EQ(arpeggio->height, 200 * size() / 16);
+    ScLayoutContext context;
+    context.staff = score->firstStaff;
+    arpeggio->prepareLayout(context);
+    arpeggio->prepareLayout(context);
+    EXPECT_FLOAT_EQ(arpeggio->x, expected);
+    EXPECT_EQ(arpeggio->supports(7), 1);
+    EXPECT_EQ(arpeggio->supports(6), 0);
+}
+
+TEST_F(ArpeggiosAndPedals, EachTypeHasItsWidthAndDrawing)
+{
+    makeScore(ScArpeggio::kWaveBottom, 0);
+    ScArpeggio* arpeggio = all<ScArpeggio>().at(0);
+    ScArpAttrib* record = getArpAttrib(*arpeggio);
+    ASSERT_NE(record, nullptr);
+    const int32_t u = scoreUnit();
+    arpeggio->x = 100.0f;
+    arpeggio->y = 0.0f;
+    // The glyphs of the test painter are 40 wide and 20 high.
+    struct Case {
+        int16_t type;
+        int32_t width;
+        std::vector<int16_t> glyphs;
+        size_t lines;
+    } cases[] = {
+        {0, 40, std::vector<int16_t>(10, 69), 0},
+        {1, 40, [] { std::vector<int16_t> g(9, 69); g.insert(g.begin(), 142); return g; }(), 0},
+        {2, 40, [] { std::vector<int16_t> g(9, 69); g.push_back(143); return g; }(), 0},
+        {3, 6 * u, {}, 2},
+        {4, 6 * u, {}, 2},
+        {5, 8 * u, {}, 3},
+        {6, 8 * u, {}, 3},
+    };
+    for (const Case& c : cases) {
+        record->value2 = c.type;
+        arpeggio->height = 200; // ten glyph heights
+        ScRect r;
+        ASSERT_EQ(arpeggio->getBounds(r, 1), 2) << c.type;
+        EXPECT_EQ(r, (ScRect{100, 0, 100 + c.width, 200})) << c.type;
+        ASSERT_EQ(arpeggio->getBounds(r, 2), 2);
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.bottom, 0);
+        painter.drawn.clear();
+        painter.lines.clear();
+        arpeggio->draw(ScRect{});
+        std::vector<int16_t> glyphs;
+        for (const auto& [glyph, gx, gy] : painter.drawn) {
+            glyphs.push_back(glyph);
+            EXPECT_EQ(gx, 100);
+        }
+        EXPECT_EQ(glyphs, c.glyphs) << c.type;
+        EXPECT_EQ(painter.lines.size(), c.lines) << c.type;
+    }
+    // The arrow heads meet at the line's end, 4 U in.
+    record->value2 = ScArpeggio::kArrowDown;
+    painter.lines.clear();
+    arpeggio->draw(ScRect{});
+    ASSERT_EQ(painter.lines.size(), 3u);
+    EXPECT_EQ(painter.lines[1], std::make_tuple(100, 200 - 6 * u, 100 + 4 * u, 200));
+    EXPECT_EQ(painter.lines[2], std::make_tuple(100 + 4 * u, 200, 100 + 8 * u, 200 - 6 * u));
+    // Type 7: the glyph is not taller than 17 S, so the step is its height (20); the height
+    // is a multiple of twice the step.
+    record->value2 = ScArpeggio::kRepeated;
+    EXPECT_EQ(arpeggio->repeatStep(), 20);
+    for (const auto& [height, shown] : {std::pair{1, 40}, {39, 40}, {40, 40}, {41, 80}, {200, 200}}) {
+        arpeggio->height = int16_t(height);
+        ScRect r;
+        arpeggio->getBounds(r, 0);
+        EXPECT_EQ(r.bottom - r.top, shown) << height;
+    }
+    painter.drawn.clear();
+    arpeggio->height = 80;
+    arpeggio->draw(ScRect{});
+    EXPECT_EQ(painter.drawn.size(), 3u);
+    // Outside the types: nothing.
+    for (const int16_t type : {-1, 8}) {
+        record->value2 = type;
+        ScRect r;
+        EXPECT_EQ(arpeggio->getBounds(r, 1), 0) << type;
+    }
+    record->value2 = ScArpeggio::kWave;
+    EXPECT_EQ(arpeggio->reserveSpace(5), 45);
+    record->value2 = ScArpeggio::kFootTop;
+    EXPECT_EQ(arpeggio->reserveSpace(5), 0);
+}
+
+TEST_F(ArpeggiosAndPedals, PedalMarksShowTheControllerEventsAndInsertNewOnes)
+{
+    makeScore(ScArpeggio::kWave, 100);
+    std::vector<DamperPedal*> pedals = all<DamperPedal>();
+    ASSERT_EQ(pedals.size(), 2u);
+    EXPECT_TRUE(pedals[0]->isDown());
+    EXPECT_EQ(pedals[0]->mark.glyph, DamperPedal::kDownGlyph);
+    EXPECT_FALSE(pedals[1]->isDown());
+    EXPECT_EQ(pedals[1]->mark.glyph, DamperPedal::kUpGlyph);
+    EXPECT_EQ(pedals[1]->time, 1440);
+    EXPECT_FLOAT_EQ(pedals[0]->y, ScCoord::scaleToAbsolute(400.0f, size()));
+    EXPECT_FLOAT_EQ(pedals[1]->y, float(48 * scoreUnit())) << "no record";
+    painter.drawn.clear();
+    pedals[0]->draw(ScRect{});
+    EXPECT_EQ(painter.drawn.size(), 1u);
+    score->displayOptions = DamperPedal::kHidePedals;
+    ScRect r;
+    EXPECT_EQ(pedals[0]->getBounds(r, 1), 0);
+    painter.drawn.clear();
+    pedals[0]->draw(ScRect{});
+    EXPECT_TRUE(painter.drawn.empty());
+    score->displayOptions = 0;
+
+    // The palette's pedal symbols insert controller events of 127 and 0.
+    DamperPedalSymbol downSymbol(8524, 5, 0, 0, true), upSymbol(8525, 5, 0, 0, false);
+    const std::vector<Chord*> chords = chordsOf(score->firstStaff);
+    DamperPedal prototype;
+    ScoreAction action;
+    action.score = score;
+    action.staff = score->firstStaff;
+    action.code = 1;
+    action.symbol = &downSymbol;
+    action.staffPoint = {int32_t(chords[1]->x), 120};
+    EXPECT_NE(prototype.handleAction(action), 0);
+    action.symbol = &upSymbol;
+    action.staffPoint = {int32_t(chords[2]->x), 120};
+    EXPECT_NE(prototype.handleAction(action), 0);
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Insert Score Event", "Insert Score Event"}));
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> controllers;
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+        if (auto* c = dynamic_cast<MMidiController*>(part->getNode()->getEvent(i)))
+            controllers.push_back({int32_t(c->getStart()), c->getData1(), c->getData2()});
+    std::sort(controllers.begin(), controllers.end());
+    EXPECT_EQ(controllers, (std::vector<std::tuple<int32_t, int32_t, int32_t>>{
+                               {0, 64, 127}, {480, 64, 127}, {960, 64, 0}, {1440, 64, 0}}));
+    rebuild();
+    pedals = all<DamperPedal>();
+    ASSERT_EQ(pedals.size(), 4u);
+    EXPECT_FLOAT_EQ(pedals[1]->y, 120.0f);
+    // A value of 1 is a pedal down too.
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+        if (auto* c = dynamic_cast<MMidiController*>(part->getNode()->getEvent(i)); c && c->getStart() == 1440)
+            c->setData2(1);
+    rebuild();
+    EXPECT_TRUE(all<DamperPedal>().back()->isDown());
+}
+
+TEST_F(ArpeggiosAndPedals, TheArpeggioSymbolInsertsBeforeTheChordUnderTheClick)
+{
+    makeScore(ScArpeggio::kWave, 100);
+    ArpeggioSymbol symbol(8547, 3, 0, 0, ScArpeggio::kWaveTop);
+    const std::vector<Chord*> chords = chordsOf(score->firstStaff);
+    ScArpeggio prototype;
+    ScoreAction action;
+    action.score = score;
+    action.staff = score->firstStaff;
+    action.code = 11;
+    action.symbol = &symbol;
+    action.staffPoint = {int32_t(chords[3]->x) - 10, 20};
+    EXPECT_NE(prototype.handleAction(action), 0);
+    // Past the line's end: nothing.
+    action.staffPoint = {score->firstStaff->length + 10, 20};
+    EXPECT_EQ(prototype.handleAction(action), 0);
+    EXPECT_EQ(frame.commandNames, std::vector<std::string>{"Insert Score Event"});
+    rebuild();
+    const std::vector<ScArpeggio*> arpeggios = all<ScArpeggio>();
+    ASSERT_EQ(arpeggios.size(), 2u);
+    ScArpeggio* made = arpeggios.back();
+    EXPECT_EQ(made->type(), ScArpeggio::kWaveTop);
+    EXPECT_EQ(getArpHeight(*made), 27 * int32_t(scoreUnit()) * 16 / size());
+    EXPECT_EQ(made->height, 27 * int32_t(scoreUnit()));
+    EXPECT_EQ(int32_t(made->x), int32_t(chordsOf(score->firstStaff)[3]->x) - 10) << "where it was dropped";
+    // Moved by a drag: a new record as "Move Arpeggio".
+    frame.commandNames.clear();
+    action.score = score;
+    action.staff = score->firstStaff;
+    action.code = 3;
+    action.moveDelta = {0, 12};
+    EXPECT_EQ(made->handleAction(action), reinterpret_cast<intptr_t>(made));
+    EXPECT_EQ(frame.commandNames, std::vector<std::string>{"Move Arpeggio"});
+    const float y = made->y;
+    rebuild();
+    EXPECT_FLOAT_EQ(all<ScArpeggio>().back()->y, y + 12.0f);
+}
+
+TEST_F(ArpeggiosAndPedals, BarNumbersCountFromTheBarMapMovedByTheProjectsOffsets)
+{
+    build({{{0, 480, 67}}}, 4, 24);
+    // (bar 5, +10) then (bar 15, +3): list order, each entry seeing the number so far.
+    auto* list = new CmArray();
+    list->setOwnershipMode(CmContainer::kModeOwned);
+    list->add(new ScBaroff(5, 10));
+    list->add(new ScBaroff(15, 3));
+    root->getAttributes().setObject(ScBaroff::kListId, list, CmContainer::kModeOwned);
+    const std::vector<ScBaroff> offsets = barOffsetsOf(root);
+    ASSERT_EQ(offsets.size(), 2u);
+    const std::pair<int32_t, int16_t> bars[] = {{1, 1}, {4, 4}, {5, 18}, {6, 19}, {20, 33}};
+    for (const auto& [bar, number] : bars)
+        EXPECT_EQ(barNumberAt(*score, (bar - 1) * 1920, offsets), number) << bar;
+    EXPECT_EQ(barNumberAt(*score, 4 * 1920, {ScBaroff(5, 10)}), 15);
+    EXPECT_EQ(barNumberAt(*score, 3 * 1920, {ScBaroff(5, 10)}), 4);
+    EXPECT_TRUE(barOffsetsOf(nullptr).empty());
+    const std::tuple<int16_t, int16_t, const char*> texts[] = {
+        {15, 0, "15"}, {15, -1, "15"}, {15, 1, "15-15"}, {15, 4, "15-18"}, {-3, 0, "-3"}};
+    for (const auto& [number, count, text] : texts)
+        EXPECT_EQ(formatBarNumber(number, count), text) << number << " " << count;
+
+    // A generated number at bar 5 of the staff, placed from the score's offsets.
+    Voice* staff = score->firstStaff;
+    auto* number = new Barnum(*staff, 4 * 1920);
+    number->insertAfter(staff);
+    EXPECT_TRUE(number->flags & Barnum::kGenerated);
+    EXPECT_EQ(number->number, 18);
+    number->x = 300.0f;
+    const int32_t s = ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit];
+    score->barNumberOffsets[2] = 7;
+    score->barNumberOffsets[3] = -5;
+    EXPECT_EQ(number->position(), (ScPoint{300 + 2 * s + 7, -5 - 4 * s}));
+    score->barNumberOptions = Barnum::kBelowStaff;
+    int32_t bottom = 0;
+    staff->staffTop(bottom);
+    EXPECT_EQ(number->position(), (ScPoint{300 + 7 + 7, bottom + 12 * s - 5}));
+    score->barNumberOptions = 0;
+    number->coord.x = 3.0f;
+    ScRect r;
+    ASSERT_EQ(number->getBounds(r, 1), 1);
+    EXPECT_EQ(r, (ScRect{300 + 2 * s + 10, -5 - 4 * s - 20, 300 + 2 * s + 10 + 20, -5 - 4 * s + 5}));
+    painter.texts.clear();
+    number->draw(ScRect{});
+    EXPECT_EQ(painter.texts, (std::vector<std::tuple<std::string, int32_t, int32_t>>{
+                                 {"18", 300 + 2 * s + 10, -5 - 4 * s}}));
+    number->number = Barnum::kNoNumber;
+    EXPECT_EQ(number->getBounds(r, 1), 0);
+    painter.texts.clear();
+    number->draw(ScRect{});
+    EXPECT_TRUE(painter.texts.empty());
+    for (int16_t code = 0; code <= 15; ++code)
+        EXPECT_EQ(number->supports(code) != 0, code == 0 || code == 3 || code == 7 || code == 11 || code == 14)
+            << code;
+    number->unlinkAndDelete();
+}
+
+} // namespace
+} // namespace lumetra::test
