@@ -12,6 +12,7 @@
 #include "score/data/ScAttribCommands.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreVoiceCommands.h"
+#include "score/model/ElVisitor.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -46,20 +47,20 @@ El* elementOfEvent(Score& score, const MEvent* event)
 // records. False when none had one.
 bool changeTextEvents(ScoreFrame& frame, Score& score, FontChange& change)
 {
-    std::vector<ScEventRef> texts;
-    const CmArray& parts = frame.getParts();
-    for (int32_t p = 0; p < parts.getCount(); ++p) {
-        auto* context = dynamic_cast<MContext*>(parts.at(p));
-        MDataNode* node = context ? context->getNode() : nullptr;
-        for (int32_t i = 0; node && i < node->getEventCount(); ++i) {
-            MEvent* event = node->getEvent(i);
-            const ScEventRef ref(event, context);
-            if (event && event->isSelected() && ref.getKind() == kElScTextEl)
-                texts.push_back(ref);
+    // The selected text events of the edited parts.
+    struct Texts : EventFunctor {
+        std::vector<ScEventRef> found;
+        bool apply(MEvent* event, const MContext* part) override
+        {
+            const ScEventRef ref(event, const_cast<MContext*>(part));
+            if (part && event->isSelected() && ref.getKind() == kElScTextEl)
+                found.push_back(ref);
+            return true;
         }
-    }
+    } texts;
+    forEachEvent(score, texts);
     bool any = false;
-    for (ScEventRef& ref : texts) {
+    for (ScEventRef& ref : texts.found) {
         auto* record = dynamic_cast<ScTextAttrib*>(ref.getScoreData(ScTextAttrib::kKind));
         if (!record)
             break;
