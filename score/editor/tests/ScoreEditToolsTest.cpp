@@ -6,6 +6,7 @@
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreFontCommands.h"
+#include "score/editor/ScoreSymbolHelpers.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
 #include "foundation/messaging/FMessage.h"
@@ -19,6 +20,8 @@
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Note.h"
+#include "score/elements/Rest.h"
+#include "score/elements/SysName.h"
 #include "score/model/AccidentalPass.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/ScEventRef.h"
@@ -533,6 +536,69 @@ TEST_F(ScoreEditToolsTest, FontCommandsChangeTheSelectedTextsAndGlobalFontsAsOne
     rest->flags &= ~El::kSelected;
     ScTextSet::global().initDefaults();
     ScoreTextDefaults::global() = ScoreTextDefaults();
+}
+
+TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefreshesOnlyItsTracksNames)
+{
+    addNote(part, 0, 480, 60);
+    addNote(part, 960, 480, 62);
+    MMidiTrackEvent* other = addTrack("Bass");
+    MMidiPartEvent* otherPart = addPart(other, 0, 1920);
+    items.add(contextOf(other, otherPart));
+    Score* score = shown().getScore();
+    std::vector<Rest*> rests;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElRest)
+                rests.push_back(static_cast<Rest*>(e));
+    ASSERT_GE(rests.size(), 2u);
+    const auto find = [&] {
+        SelectedSymbolFinder finder(score);
+        traverse(*score, finder);
+        return finder;
+    };
+    using State = FoundElement::State;
+    EXPECT_EQ(find().selected.state(), State::None);
+    EXPECT_EQ(find().symbol.element(), nullptr);
+    // One plain rest: the element, no symbol; made a multi-bar rest it is the symbol too.
+    rests[0]->flags |= El::kSelected;
+    EXPECT_EQ(find().selected.element(), rests[0]);
+    EXPECT_EQ(find().symbol.state(), State::None);
+    EXPECT_EQ(find().withoutEvent, 1);
+    rests[0]->multiRestCount = 2;
+    EXPECT_EQ(find().symbol.element(), rests[0]);
+    rests[1]->multiRestCount = 3;
+    rests[1]->flags |= El::kSelected;
+    EXPECT_EQ(find().selected.state(), State::Several);
+    EXPECT_EQ(find().selected.element(), nullptr);
+    EXPECT_EQ(find().symbol.state(), State::Several);
+
+    // A staff name on each track's staff: only the renamed track's is posted.
+    std::vector<int16_t> tracks;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        auto* name = new SysName();
+        name->time = staff->time;
+        name->insertAfter(staff);
+        tracks.push_back(staff->trackIndex);
+    }
+    ASSERT_GE(tracks.size(), 2u);
+    StaffNameRefresh refresh(score, tracks.back());
+    traverse(*score, refresh);
+    EXPECT_EQ(refresh.posted, int32_t(std::count(tracks.begin(), tracks.end(), tracks.back())));
+    // The last of the bar symbols at a tick: none after it of its kind at that tick.
+    // At the first staff's start the clef, key and time signature stand together: only the
+    // last of them answers.
+    LastMeasureSymbol last;
+    std::vector<bool> answers;
+    for (El* e = score->firstStaff->firstElement(); e && !e->isListEnd() && e->time == score->firstStaff->time;
+         e = e->next)
+        if (e->isMeasureSymbol())
+            answers.push_back(last(e));
+    ASSERT_GE(answers.size(), 2u);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), true), 1);
+    EXPECT_TRUE(answers.back());
+    EXPECT_FALSE(last(rests[0]));
+    EXPECT_FALSE(last(nullptr));
 }
 
 } // namespace LUMETRA_UNIT
