@@ -220,36 +220,38 @@ bool ScoreFontCommands::applyChange(ScoreFrame& frame, FontChange& change)
     return texts || globals;
 }
 
-bool ScoreFontCommands::setFontFace(ScoreFrame& frame, int16_t fontId)
+namespace {
+
+// One value (the change's field and the default's) changed on the selection, or else made
+// the default of new texts.
+bool changeOrDefault(ScoreFrame& frame, int16_t FontChange::*field, int16_t ScoreTextDefaults::*fallback,
+                     int16_t value)
 {
     FontChange change;
-    change.fontId = fontId;
-    if (applyChange(frame, change))
+    change.*field = value;
+    if (ScoreFontCommands::applyChange(frame, change))
         return true;
-    ScoreTextDefaults::global().fontId = fontId;
+    ScoreTextDefaults::global().*fallback = value;
     return false;
+}
+
+} // namespace
+
+bool ScoreFontCommands::setFontFace(ScoreFrame& frame, int16_t fontId)
+{
+    return changeOrDefault(frame, &FontChange::fontId, &ScoreTextDefaults::fontId, fontId);
 }
 
 bool ScoreFontCommands::setFontSize(ScoreFrame& frame, int16_t size)
 {
-    FontChange change;
-    change.size = size;
-    if (applyChange(frame, change))
-        return true;
-    ScoreTextDefaults::global().size = size;
-    return false;
+    return changeOrDefault(frame, &FontChange::size, &ScoreTextDefaults::size, size);
 }
 
 bool ScoreFontCommands::toggleFontStyle(ScoreFrame& frame, int16_t bit)
 {
-    const int16_t style = toggledStyle(ScoreTextDefaults::global().style, bit);
-    FontChange change;
-    change.style = style;
-    change.replaceStyle = true;
-    if (applyChange(frame, change))
-        return true;
-    ScoreTextDefaults::global().style = style;
-    return false;
+    // The whole style word is set: replaceStyle stays on.
+    return changeOrDefault(frame, &FontChange::style, &ScoreTextDefaults::style,
+                           toggledStyle(ScoreTextDefaults::global().style, bit));
 }
 
 bool ScoreFontCommands::applyFontDescription(ScoreFrame& frame, const ScFontDesc& description)
