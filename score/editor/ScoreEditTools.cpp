@@ -334,8 +334,11 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     case kSpacer:
         break;
     case kErase:
+        // Off the notes the eraser draws a selection band as the select tool does.
         if (hit)
             erase(view, where);
+        else
+            selectionBand(view, where);
         return true;
     case kGlue:
         if (hit)
@@ -401,19 +404,15 @@ bool ScoreEditTools::heldFor(int32_t ms)
     return controller->stillDown() != 0;
 }
 
-bool ScoreEditTools::toggleInRect(UScoreView& view, const URect& band)
+bool ScoreEditTools::toggleInRect(Score& score, const URect& band)
 {
-    ScoreFrame* frame = view.getScoreFrame();
-    Score* score = frame ? frame->getScore() : nullptr;
-    if (!score)
-        return false;
     std::vector<Note*> inside;
-    forEachNote(*score, [&](Note* note, Voice*) {
+    forEachNote(score, [&](Note* note, Voice*) {
         if (const URect head = UScoreView::noteRect(note); !head.isEmpty() && head.overlaps(band))
             inside.push_back(note);
     });
     for (Note* note : inside)
-        score->setSelected(note, note->getStaff(), !note->isSelected());
+        score.setSelected(note, note->getStaff(), !note->isSelected());
     return !inside.empty();
 }
 
@@ -449,7 +448,7 @@ bool ScoreEditTools::selectionBand(UScoreView& view, const UPoint& from)
     band->getRect(rect);
     band->release();
     dragState = 0;
-    toggleInRect(view, rect);
+    toggleInRect(*score, rect);
     selectionShown(view);
     return true;
 }

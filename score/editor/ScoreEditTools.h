@@ -12,6 +12,7 @@ namespace lumetra {
 
 class El;
 class Note;
+class Score;
 class ScoreFrame;
 class UScoreView;
 class UView;
@@ -98,7 +99,7 @@ public:
     static bool selectionBand(UScoreView& view, const UPoint& from);
     // The notes whose heads meet the rectangle (view pixels) change their selection; false
     // when the rectangle meets none.
-    static bool toggleInRect(UScoreView& view, const URect& band);
+    static bool toggleInRect(Score& score, const URect& band);
     // A Shift+double-click on a note: every note of its staff's track of the same pitch from
     // its start on is selected too. False for an element without a MIDI note.
     static bool selectSamePitchFrom(ScoreFrame& frame, El& element);
