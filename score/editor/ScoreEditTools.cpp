@@ -373,9 +373,11 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         selectionShown(view);
         view.noteClicked(hit);
     }
-    // A press released at once may be the first of a double-click.
+    // The press drags once the mouse leaves the click square; released before that, it may be
+    // the first of a double-click.
     UController* controller = UController::getController();
-    if (!buttonDown() && controller && controller->isDoubleClick()) {
+    bool drags = leavesClickSquare(view, where);
+    if (!drags && controller && controller->isDoubleClick()) {
         if (shift)
             selectSamePitchFrom(*frame, *hit);
         else
@@ -384,13 +386,29 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         return true;
     }
     // A Shift press on a selected note drags only when held a moment.
-    const bool held = wasSelected && shift ? heldFor(kShiftHold) : buttonDown();
-    const bool moved = held && dragSelection(view, hit, where);
+    if (drags && wasSelected && shift)
+        drags = heldFor(kShiftHold);
+    const bool moved = drags && dragSelection(view, hit, where);
     if (!moved && wasSelected && shift) {
         score->setSelected(hit, hit->getStaff(), false);
         selectionShown(view);
     }
     return true;
+}
+
+bool ScoreEditTools::leavesClickSquare(UScoreView& view, const UPoint& where)
+{
+    UController* controller = UController::getController();
+    if (!controller)
+        return false;
+    UPoint mouse = where;
+    while (controller->stillDown()) {
+        controller->processUpdates();
+        view.getMousePosition(mouse);
+        if (std::abs(mouse.x - where.x) > kClickSlop || std::abs(mouse.y - where.y) > kClickSlop)
+            return true;
+    }
+    return false;
 }
 
 bool ScoreEditTools::heldFor(int32_t ms)

@@ -90,6 +90,10 @@ public:
     // The length of a note inserted by a click, in ticks.
     static int32_t insertLength(ScoreFrame& frame);
 
+    // Follows a press until it is released (false) or the mouse moves more than kClickSlop
+    // pixels from where it went down (true: a drag).
+    static constexpr int32_t kClickSlop = 2;
+    static bool leavesClickSquare(UScoreView& view, const UPoint& where);
     // Whether the button is still down after `ms` on the window's clock (released earlier:
     // false at once).
     static bool heldFor(int32_t ms);

@@ -52,6 +52,15 @@ std::vector<std::unique_ptr<ScEnharmonicShiftCommand>>& commandList()
     return list;
 }
 
+// The list in use: made again when used after a shut-down (a program started anew in the
+// same process runs no start-up hooks a second time).
+std::vector<std::unique_ptr<ScEnharmonicShiftCommand>>& commandsInUse()
+{
+    if (commandList().empty())
+        ScoreToolCommands::startup();
+    return commandList();
+}
+
 void applySwitch(bool& flag, FlagSwitch change)
 {
     if (change == FlagSwitch::Toggle)
@@ -111,16 +120,16 @@ void ScEnharmonicShiftCommand::applyTo(ScNoteAttrib& record) const
     applySwitch(record.options[kSecondFlag], third);
 }
 
-int32_t ScoreToolCommands::count() { return int32_t(commandList().size()); }
+int32_t ScoreToolCommands::count() { return int32_t(commandsInUse().size()); }
 
 const ScEnharmonicShiftCommand* ScoreToolCommands::at(int32_t index)
 {
-    return index >= 0 && index < count() ? commandList()[size_t(index)].get() : nullptr;
+    return index >= 0 && index < count() ? commandsInUse()[size_t(index)].get() : nullptr;
 }
 
 const ScEnharmonicShiftCommand* ScoreToolCommands::find(const GAction& action)
 {
-    for (const auto& entry : commandList())
+    for (const auto& entry : commandsInUse())
         if (entry->matches(action))
             return entry.get();
     return nullptr;

@@ -72,7 +72,7 @@ class ScoreToolCommands {
 public:
     static constexpr int32_t kCount = 6;
 
-    // The six commands in their fixed order; empty before start-up and after shut-down.
+    // The six commands in their fixed order (made on first use after a shut-down).
     static int32_t count();
     static const ScEnharmonicShiftCommand* at(int32_t index);
     // The command the action names; none.

@@ -292,6 +292,8 @@ TEST_F(ScoreEditingInTheProgram, AnEnharmonicShiftKeyABandAndAShiftDoubleClickWo
     constexpr uint8_t kShiftKeys = ui::kShift | ui::kOption | ui::kCommand;
     std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
         [&] {
+            // The tool is the program's setting: an earlier window may have left another.
+            EXPECT_TRUE(frame->setToolByName("GSelectTool"));
             const UPoint at = headOnScreen(frame->getView(), shownNote(frame, parts[0], 0));
             host.click(raster::pt(at.x, at.y)).hold(600);
             return true;
@@ -300,8 +302,8 @@ TEST_F(ScoreEditingInTheProgram, AnEnharmonicShiftKeyABandAndAShiftDoubleClickWo
             if (!scriptPlayed(host) || selectedStarts(frame, parts[0]) != std::vector<int32_t>{0})
                 return false;
             EXPECT_FALSE(GCommandManager::instance().assignKey("Score Functions", "Enharm Shift #",
-                                                               UKeyCode('3', 0, kShiftKeys)));
-            host.key(keyOf('3'), kShiftKeys).hold(300);
+                                                               UKeyCode('h', 0, kShiftKeys)));
+            host.key(keyOf('h'), kShiftKeys).hold(300);
             return true;
         },
         [&] {

@@ -388,8 +388,10 @@ TEST(ScoreToolCommands, EachShiftCommandSetsTheShiftAndSwitchesTheFlagsOfTheReco
     const GAction otherCategory("Edit", "Enharm Shift #"), nearName("Score Functions", "Enharm Shift #x");
     EXPECT_EQ(ScoreToolCommands::find(otherCategory), nullptr);
     EXPECT_EQ(ScoreToolCommands::find(nearName), nullptr);
+    // Used after a shut-down (a program started again in one process) the list is there again.
     ScoreToolCommands::shutdown();
-    EXPECT_EQ(ScoreToolCommands::count(), 0);
+    EXPECT_EQ(ScoreToolCommands::count(), ScoreToolCommands::kCount);
+    ScoreToolCommands::shutdown();
 }
 
 TEST_F(ScoreEditToolsTest, AnEnharmonicShiftRespellsTheSelectedNotesAsOneStepAndUnchangedNotesRecordNothing)
