@@ -3,7 +3,7 @@
 // element looked at, each note's head asked for). Counters: the times and their ratios to
 // the walk.
 #include "bench/BenchSeconds.h"
-#include "bench/score/BenchStaves.h"
+#include "bench/score/BenchFrame.h"
 
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "model/MRoot.h"
@@ -25,28 +25,6 @@ using lumetra::bench::secondsOf;
 constexpr int32_t kBars = 200;
 constexpr int32_t kStaves = 8;
 
-struct ShownScore : bench::BenchScore {
-    ShownScore() : BenchScore(kBars)
-    {
-        for (int32_t s = 0; s < kStaves; ++s) {
-            MMidiPartEvent* part = addTrackWithPart(kBars);
-            for (int32_t b = 0; b < kBars; ++b)
-                bench::addBar(part, b, s, false);
-        }
-        items.setOwnershipMode(CmContainer::kModeShared);
-        for (MContext* part : parts)
-            items.add(part);
-        frame = new ScoreFrame(items, nullptr);
-    }
-    ~ShownScore()
-    {
-        frame->release();
-        items.removeAll();
-    }
-    CmArray items{0, 8};
-    ScoreFrame* frame = nullptr;
-};
-
 // The peer: every element of every staff looked at, each note's head measured.
 int32_t walk(Score& score, const URect& band)
 {
@@ -60,7 +38,7 @@ int32_t walk(Score& score, const URect& band)
 
 void BM_BandSelectionAndItsMoveAgainstTheWalk(benchmark::State& state)
 {
-    ShownScore s;
+    bench::FramedScore s(kBars, kStaves);
     Score& score = *s.frame->getScore();
     const URect everything(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28);
     double walked = 0.0, band = 0.0, moved = 0.0;
