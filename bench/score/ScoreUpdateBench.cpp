@@ -4,7 +4,7 @@
 // filled anew by the whole build). Counters: the times, their ratio, how many passes stayed
 // in place and the rectangles one pass invalidates.
 #include "bench/BenchSeconds.h"
-#include "bench/score/BenchStaves.h"
+#include "bench/score/BenchFrame.h"
 
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "score/editor/ScoreEditorRegistration.h"
@@ -23,26 +23,8 @@ using lumetra::bench::secondsOf;
 constexpr int32_t kBars = 100;
 constexpr int32_t kStaves = 8;
 
-struct ShownScore : bench::BenchScore {
-    ShownScore() : BenchScore(kBars)
-    {
-        for (int32_t s = 0; s < kStaves; ++s) {
-            MMidiPartEvent* part = addTrackWithPart(kBars);
-            for (int32_t b = 0; b < kBars; ++b)
-                bench::addBar(part, b, s, false);
-            if (s == 3)
-                edited = part;
-        }
-        items.setOwnershipMode(CmContainer::kModeShared);
-        for (MContext* part : parts)
-            items.add(part);
-        frame = new ScoreFrame(items, nullptr);
-    }
-    ~ShownScore()
-    {
-        frame->release();
-        items.removeAll();
-    }
+struct ShownScore : bench::FramedScore {
+    ShownScore() : FramedScore(kBars, kStaves, 3) {}
     // Bar 50 of the fourth staff.
     ScMask barMask() const
     {
@@ -62,9 +44,6 @@ struct ShownScore : bench::BenchScore {
                 return dynamic_cast<MMidiEvent*>(node->getEvent(i));
         return nullptr;
     }
-    CmArray items{0, 8};
-    ScoreFrame* frame = nullptr;
-    MMidiPartEvent* edited = nullptr;
 };
 
 void run(benchmark::State& state, int32_t step)

@@ -15,6 +15,8 @@
 #include "model/commands/MMoveCommand.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/draw/ScoreTransform.h"
+#include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
@@ -22,6 +24,7 @@
 #include "score/model/TickMapping.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "ui/draw/URubberBand.h"
 #include "ui/windows/UController.h"
 
 namespace lumetra {
@@ -68,10 +71,7 @@ void postNoteRange(ScoreFrame& frame, Voice* staff, int32_t from, int32_t to)
     update.score = frame.getScore();
     update.from = from - ScoreEditTools::kUpdateMargin;
     update.to = to + ScoreEditTools::kUpdateMargin;
-    int32_t number = 0;
-    for (Voice* s = frame.getScore()->firstStaff; s; s = s->nextStaff, ++number)
-        if (s == staff)
-            update.setStaff(number);
+    update.setStaff(ScoreVoiceCommands::staffNumber(*frame.getScore(), staff));
     frame.postUpdate(update);
 }
 
@@ -334,8 +334,11 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     case kSpacer:
         break;
     case kErase:
+        // Off the notes the eraser draws a selection band as the select tool does.
         if (hit)
             erase(view, where);
+        else
+            selectionBand(view, where);
         return true;
     case kGlue:
         if (hit)
@@ -356,6 +359,8 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     if (!hit) {
         if (keys & UKeyCode::kOption)
             insertNoteAt(*frame, where);
+        else
+            selectionBand(view, where);
         return true;
     }
     // A note not yet selected is selected (alone without Shift) and dragged while the button
@@ -368,12 +373,136 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         selectionShown(view);
         view.noteClicked(hit);
     }
-    const bool moved = buttonDown() && dragSelection(view, hit, where);
+    // The press drags once the mouse leaves the click square; released before that, it may be
+    // the first of a double-click.
+    UController* controller = UController::getController();
+    bool drags = leavesClickSquare(view, where);
+    if (!drags && controller && controller->isDoubleClick()) {
+        if (shift)
+            selectSamePitchFrom(*frame, *hit);
+        else
+            editElement(*frame, *hit);
+        selectionShown(view);
+        return true;
+    }
+    // A Shift press on a selected note drags only when held a moment.
+    if (drags && wasSelected && shift)
+        drags = heldFor(kShiftHold);
+    const bool moved = drags && dragSelection(view, hit, where);
     if (!moved && wasSelected && shift) {
         score->setSelected(hit, hit->getStaff(), false);
         selectionShown(view);
     }
     return true;
+}
+
+bool ScoreEditTools::leavesClickSquare(UScoreView& view, const UPoint& where)
+{
+    UController* controller = UController::getController();
+    if (!controller)
+        return false;
+    UPoint mouse = where;
+    while (controller->stillDown()) {
+        controller->processUpdates();
+        view.getMousePosition(mouse);
+        if (std::abs(mouse.x - where.x) > kClickSlop || std::abs(mouse.y - where.y) > kClickSlop)
+            return true;
+    }
+    return false;
+}
+
+bool ScoreEditTools::heldFor(int32_t ms)
+{
+    UController* controller = UController::getController();
+    if (!controller)
+        return false;
+    const int32_t start = UController::getMilliseconds();
+    while (controller->stillDown() && UController::getMilliseconds() - start < ms)
+        controller->processUpdates();
+    return controller->stillDown() != 0;
+}
+
+bool ScoreEditTools::toggleInRect(Score& score, const URect& band)
+{
+    std::vector<Note*> inside;
+    forEachNote(score, [&](Note* note, Voice*) {
+        if (const URect head = UScoreView::noteRect(note); !head.isEmpty() && head.overlaps(band))
+            inside.push_back(note);
+    });
+    for (Note* note : inside)
+        score.setSelected(note, note->getStaff(), !note->isSelected());
+    return !inside.empty();
+}
+
+bool ScoreEditTools::selectionBand(UScoreView& view, const UPoint& from)
+{
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    UController* controller = UController::getController();
+    if (!score || !controller)
+        return false;
+    if (!heldFor(kBandHold)) {
+        if (Voice* staff = staffAt(*frame, from))
+            score->setCurrentStaff(staff, false);
+        return false;
+    }
+    int16_t& dragState = ScoreTransform::state().dragState;
+    dragState = kBandDragState;
+    auto* band = new URubberBand(&view, URect(from.x, from.y, from.x, from.y), from,
+                                 int16_t(URubberBand::kRight | URubberBand::kBottom | URubberBand::kSwapEdges));
+    UPoint mouse = from;
+    while (controller->stillDown()) {
+        if (!controller->processUpdates())
+            continue;
+        view.getMousePosition(mouse);
+        band->trackTo(mouse);
+        if (Voice* staff = staffAt(*frame, mouse))
+            score->setCurrentStaff(staff, false);
+    }
+    view.getMousePosition(mouse);
+    band->trackTo(mouse);
+    band->erase();
+    URect rect;
+    band->getRect(rect);
+    band->release();
+    dragState = 0;
+    toggleInRect(*score, rect);
+    selectionShown(view);
+    return true;
+}
+
+bool ScoreEditTools::selectSamePitchFrom(ScoreFrame& frame, El& element)
+{
+    Score* score = frame.getScore();
+    Voice* staff = element.getStaff();
+    ScEventRef* ref = element.getEventRef();
+    auto* event = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
+    if (!score || !staff || !event)
+        return false;
+    const int32_t from = ref->getStartTicks();
+    forEachNote(*score, [&](Note* note, Voice* shownOn) {
+        MMidiNote* other = note->getEventRef() ? midiNoteOf(*note) : nullptr;
+        if (other && shownOn->trackIndex == staff->trackIndex && other->getKey() == event->getKey() &&
+            note->eventRef->getStartTicks() >= from)
+            score->setSelected(note, shownOn, true);
+    });
+    return true;
+}
+
+bool ScoreEditTools::editElement(ScoreFrame& frame, El& element)
+{
+    Score* score = frame.getScore();
+    if (!score)
+        return false;
+    if (!element.supports(0))
+        return false;
+    ScoreAction action;
+    action.score = score;
+    action.code = kEditCode;
+    action.staff = element.getStaff();
+    action.modifiers = int16_t(modifiers());
+    score->setEditObject(action, nullptr);
+    return element.handleAction(action) != 0;
 }
 
 } // namespace lumetra

@@ -12,6 +12,7 @@ namespace lumetra {
 
 class El;
 class Note;
+class Score;
 class ScoreFrame;
 class UScoreView;
 class UView;
@@ -51,6 +52,13 @@ public:
     static constexpr const char* kInsertNote = "Insert Note";
     // The range a glue or a cut redraws beyond the notes it changes, in ticks.
     static constexpr int32_t kUpdateMargin = 480;
+    // How long a press is held before it counts as held, on the clock the window reads
+    // (milliseconds): a Shift press on a selected note before it drags, a press off the
+    // notes before it draws a selection band.
+    static constexpr int32_t kShiftHold = 200;
+    static constexpr int32_t kBandHold = 100;
+    // The score's drag state while a selection band is drawn.
+    static constexpr int16_t kBandDragState = 4660;
 
     // A press in the view with the frame's current tool, the mouse followed until release.
     // True when the click was the tools' (every id but those that do nothing).
@@ -81,6 +89,28 @@ public:
     static void selectionShown(UView& view);
     // The length of a note inserted by a click, in ticks.
     static int32_t insertLength(ScoreFrame& frame);
+
+    // Follows a press until it is released (false) or the mouse moves more than kClickSlop
+    // pixels from where it went down (true: a drag).
+    static constexpr int32_t kClickSlop = 2;
+    static bool leavesClickSquare(UScoreView& view, const UPoint& where);
+    // Whether the button is still down after `ms` on the window's clock (released earlier:
+    // false at once).
+    static bool heldFor(int32_t ms);
+    // A press off the notes held for kBandHold: a band follows the mouse until release and
+    // the notes whose heads it meets change their selection. Without the hold the staff
+    // under the press becomes current. True when a band was drawn.
+    static bool selectionBand(UScoreView& view, const UPoint& from);
+    // The notes whose heads meet the rectangle (view pixels) change their selection; false
+    // when the rectangle meets none.
+    static bool toggleInRect(Score& score, const URect& band);
+    // A Shift+double-click on a note: every note of its staff's track of the same pitch from
+    // its start on is selected too. False for an element without a MIDI note.
+    static bool selectSamePitchFrom(ScoreFrame& frame, El& element);
+    // A double-click on an element that can be edited hands it the edit action; true when
+    // the element took it.
+    static constexpr int16_t kEditCode = 9;
+    static bool editElement(ScoreFrame& frame, El& element);
 
 private:
     static bool dragSelection(UScoreView& view, El* grabbed, const UPoint& from);

@@ -3,6 +3,8 @@
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "editors/midieditors/list/ListEditorRegistration.h"
 #include "score/draw/ScoreDrawRegistration.h"
+#include "score/editor/ScoreFontCommands.h"
+#include "score/editor/ScoreToolCommands.h"
 #include "score/ui/ScoreUiRegistration.h"
 
 namespace lumetra {
@@ -13,7 +15,8 @@ RegistrationTable& scoreEditorRegistrationTable()
                                    {&scoreUiRegistrationTable(), &scoreDrawRegistrationTable(),
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
-                                    &registerScoreEditorHook});
+                                    &registerScoreEditorHook, &registerScoreToolCommandClasses,
+                                    &registerScoreFontCommandClasses});
     return table;
 }
 

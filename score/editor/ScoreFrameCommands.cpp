@@ -14,7 +14,9 @@
 #include "midi/setup/PMidiLengthSnap.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
@@ -84,6 +86,8 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
     ScStatusValues* status = view ? view->getStatusValues() : nullptr;
     const CmStr& category = action.getCategory();
     const char* name = action.getName().text() ? action.getName().text() : "";
+    // What no row takes goes to the score's tool commands.
+    const auto byDefault = [&] { return ScoreToolCommands::answerDefault(frame, action, query); };
     if (category.compare("Tool") == 0) {
         if (!query)
             frame.setToolByName(name);
@@ -106,13 +110,13 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
                 ScoreVoiceCommands::flipStems(frame);
             return 1;
         }
-        return 0;
+        return byDefault();
     }
     if (category.compare("MIDI") == 0) {
         // The MIDI commands insert and change lengths by the window's snap.
         if (status)
             action.setAttribute("Length Snap", status->getInsertLengthValue(), true);
-        return 0;
+        return byDefault();
     }
     if (category.compare("Edit") == 0) {
         if (std::strcmp(name, "Delete") == 0) {
@@ -160,9 +164,28 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
                 autoscroll->changeValue(autoscroll->getValue() != 0 ? 0 : 1);
             return 1;
         }
-        return 0;
+        return byDefault();
     }
-    return 0;
+    if (category.compare("Text Font") == 0) {
+        const ScFontTable* fonts = getScoreFontTable();
+        const int32_t font = fonts ? fonts->indexOf(name) : -1;
+        if (font < 0)
+            return byDefault();
+        if (!query)
+            ScoreFontCommands::setFontFace(frame, int16_t(font));
+        return 1;
+    }
+    if (category.compare("Text Size") == 0) {
+        if (!query)
+            ScoreFontCommands::setFontSize(frame, textSizeFromName(name));
+        return 1;
+    }
+    if (category.compare("Text Style") == 0) {
+        if (!query)
+            ScoreFontCommands::toggleFontStyle(frame, textStyleFromName(name));
+        return 1;
+    }
+    return byDefault();
 }
 
 int32_t ScoreFrameCommands::answerNotice(ScoreFrame& frame, FMessage& message)

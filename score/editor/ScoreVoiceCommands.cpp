@@ -24,8 +24,9 @@ namespace {
 
 constexpr int32_t kMargin = 480;
 
-// The score rebuilds the staves of the record once, when it is next idle.
-void sendUpdateDone(Score& score, const ScMask& update)
+} // namespace
+
+void ScoreVoiceCommands::sendUpdateDone(Score& score, const ScMask& update)
 {
     uint8_t bytes[ScMask::kMaskBytes];
     update.maskToBytes(bytes);
@@ -34,7 +35,7 @@ void sendUpdateDone(Score& score, const ScMask& update)
     score.handleMessage(&done);
 }
 
-int32_t staffNumber(Score& score, const Voice* staff)
+int32_t ScoreVoiceCommands::staffNumber(const Score& score, const Voice* staff)
 {
     int32_t number = 0;
     for (Voice* s = score.firstStaff; s; s = s->nextStaff, ++number)
@@ -42,6 +43,8 @@ int32_t staffNumber(Score& score, const Voice* staff)
             return number;
     return -1;
 }
+
+namespace {
 
 // The voice of the settings whose channel the note plays on; -1 for none.
 int16_t voiceOfChannel(const Polyphonic& settings, int32_t channel)

@@ -6,7 +6,10 @@
 
 namespace lumetra {
 
+class Score;
 class ScoreFrame;
+struct ScMask;
+class Voice;
 
 class ScoreVoiceCommands {
 public:
@@ -30,6 +33,10 @@ public:
     static bool flipStems(ScoreFrame& frame);
     // Whether anything is selected ("flip" is enabled).
     static bool anySelected(ScoreFrame& frame);
+    // The score rebuilds the record's staves once, when it is next idle ("updateDone").
+    static void sendUpdateDone(Score& score, const ScMask& update);
+    // The staff's number in the score's chain (its bit in an update record); -1 outside it.
+    static int32_t staffNumber(const Score& score, const Voice* staff);
 };
 
 } // namespace lumetra

@@ -12,6 +12,7 @@
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -19,8 +20,10 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreToolCommands.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
+#include "score/data/ScNoteAttrib.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -256,6 +259,93 @@ TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTrans
             for (auto& n : moved)
                 std::get<0>(n) += 3840;
             EXPECT_EQ(notesOf(parts[0]), moved);
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The note's enharmonic shift as its display record keeps it.
+int16_t shiftOf(Note* note) { return note ? ScNoteAttribView(*note->eventRef).fields.staffValue : -1; }
+
+// The melody's notes selected, by their starts.
+std::vector<int32_t> selectedStarts(ScoreFrame* frame, MMidiPartEvent* part)
+{
+    std::vector<int32_t> starts;
+    for (const auto& [start, length, pitch] : notesOf(part))
+        if (Note* note = shownNote(frame, part, start); note && note->isSelected())
+            starts.push_back(start);
+    return starts;
+}
+
+// A click selects the first melody note, its key spells it sharp (a B sharp), Ctrl+Z makes it
+// a C again; a band drawn from beside the staff over the first two notes selects them; a
+// Shift+double-click on the E at beat 3 adds every later E of the melody.
+TEST_F(ScoreEditingInTheProgram, AnEnharmonicShiftKeyABandAndAShiftDoubleClickWorkOnTheMelody)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    constexpr uint8_t kShiftKeys = ui::kShift | ui::kOption | ui::kCommand;
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            // The tool is the program's setting: an earlier window may have left another.
+            EXPECT_TRUE(frame->setToolByName("GSelectTool"));
+            const UPoint at = headOnScreen(frame->getView(), shownNote(frame, parts[0], 0));
+            host.click(raster::pt(at.x, at.y)).hold(600);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || selectedStarts(frame, parts[0]) != std::vector<int32_t>{0})
+                return false;
+            EXPECT_FALSE(GCommandManager::instance().assignKey("Score Functions", "Enharm Shift #",
+                                                               UKeyCode('h', 0, kShiftKeys)));
+            host.key(keyOf('h'), kShiftKeys).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || shiftOf(shownNote(frame, parts[0], 0)) != 1)
+                return false;
+            EXPECT_EQ(lastStep(frame), ScEnharmonicShiftCommand::kSetAccidentals);
+            if (frame->rebuildPending() || frame->updatePending())
+                return false;
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            EXPECT_FALSE(windows.empty());
+            if (!windows.empty())
+                expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                             LUMETRA_APP_TEST_DATA, "score-editor-enharmonic-sharp");
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || shiftOf(shownNote(frame, parts[0], 0)) != 0)
+                return false;
+            // From left of the first head and above both, to past the second's right.
+            const URect first = UScoreView::noteRect(shownNote(frame, parts[0], 0));
+            const URect second = UScoreView::noteRect(shownNote(frame, parts[0], 480));
+            UPoint from(first.left - 6, std::min(first.top, second.top) - 4);
+            UPoint to(second.right + 2, std::max(first.bottom, second.bottom) + 2);
+            EXPECT_EQ(frame->getView()->noteAt(from), nullptr);
+            frame->getView()->localToGlobal(from);
+            frame->getView()->localToGlobal(to);
+            host.drag(raster::pt(from.x, from.y), raster::pt(to.x, to.y), 4, 300).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host))
+                return false;
+            EXPECT_EQ(selectedStarts(frame, parts[0]), (std::vector<int32_t>{0, 480}));
+            const UPoint at = headOnScreen(frame->getView(), shownNote(frame, parts[0], 960));
+            host.keyDown(ui::kKeyShift).doubleClick(raster::pt(at.x, at.y)).keyUp(ui::kKeyShift).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host))
+                return false;
+            EXPECT_EQ(selectedStarts(frame, parts[0]), (std::vector<int32_t>{0, 480, 960, 2880, 5280}));
             return true;
         },
     });

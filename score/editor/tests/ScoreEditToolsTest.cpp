@@ -4,15 +4,25 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreFrameCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
+#include "score/editor/ScoreToolCommands.h"
+#include "score/editor/ScoreFontCommands.h"
+#include "score/editor/ScoreSymbolHelpers.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GCommandManager.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScNoteAttrib.h"
+#include "score/data/ScTextAttrib.h"
 #include "midi/data/MMidiEvent.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Note.h"
+#include "score/elements/Rest.h"
+#include "score/elements/SysName.h"
+#include "score/model/AccidentalPass.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
@@ -334,6 +344,263 @@ TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhere
     EXPECT_EQ(history().countUndoActions(), steps + 1);
     history().undo();
     EXPECT_EQ(firstNote->getChannel(), 0);
+}
+
+// The accidental flags as the record stores them, and its shift.
+struct Spelling {
+    int16_t shift;
+    bool first, second, third;
+    bool operator==(const Spelling&) const = default;
+};
+Spelling spellingOf(const ScNoteAttrib& r) { return {r.staffValue, r.options[0], r.options[1], r.options[2]}; }
+
+TEST(ScoreToolCommands, EachShiftCommandSetsTheShiftAndSwitchesTheFlagsOfTheRecord)
+{
+    ScoreToolCommands::startup();
+    ASSERT_EQ(ScoreToolCommands::count(), ScoreToolCommands::kCount);
+    // From a note spelled as a flat with the first and third flags set.
+    const struct {
+        const char* name;
+        Spelling after;
+    } cases[] = {
+        {"Enharm Shift bb", {4, false, false, false}}, {"Enharm Shift b", {2, false, false, false}},
+        {"Enharm Shift off", {0, false, false, false}}, {"Enharm Shift no", {2, false, false, true}},
+        {"Enharm Shift #", {1, false, false, false}},  {"Enharm Shift ##", {3, false, false, false}},
+    };
+    for (int32_t i = 0; i < ScoreToolCommands::kCount; ++i) {
+        const ScEnharmonicShiftCommand* entry = ScoreToolCommands::at(i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->getName().text(), cases[i].name) << "the list's order";
+        EXPECT_NE(GCommandManager::instance().findCommand("Score Functions", cases[i].name), nullptr);
+        ScNoteAttrib record;
+        record.staffValue = 2;
+        record.options[0] = record.options[2] = true;
+        entry->applyTo(record);
+        EXPECT_EQ(spellingOf(record), cases[i].after) << cases[i].name;
+        // "no" toggles only the first flag: twice gives the record back.
+        if (i == 3) {
+            entry->applyTo(record);
+            EXPECT_EQ(spellingOf(record), (Spelling{2, true, false, true}));
+        }
+    }
+    EXPECT_EQ(ScoreToolCommands::at(-1), nullptr);
+    EXPECT_EQ(ScoreToolCommands::at(ScoreToolCommands::kCount), nullptr);
+    const GAction otherCategory("Edit", "Enharm Shift #"), nearName("Score Functions", "Enharm Shift #x");
+    EXPECT_EQ(ScoreToolCommands::find(otherCategory), nullptr);
+    EXPECT_EQ(ScoreToolCommands::find(nearName), nullptr);
+    // Used after a shut-down (a program started again in one process) the list is there again.
+    ScoreToolCommands::shutdown();
+    EXPECT_EQ(ScoreToolCommands::count(), ScoreToolCommands::kCount);
+    ScoreToolCommands::shutdown();
+}
+
+TEST_F(ScoreEditToolsTest, AnEnharmonicShiftRespellsTheSelectedNotesAsOneStepAndUnchangedNotesRecordNothing)
+{
+    ScoreToolCommands::startup();
+    MEvent* sharp = addNote(part, 0, 480, 61);
+    MEvent* other = addNote(part, 480, 480, 63);
+    MEvent* untouched = addNote(part, 960, 480, 66);
+    MContext* context = contextOf(track, part);
+    const auto recordOf = [&](MEvent* e) { return spellingOf(ScNoteAttribView(ScEventRef(e, context)).fields); };
+    const int32_t steps = history().countUndoActions();
+    // Nothing selected: the command is there (answers 1) but records nothing.
+    EXPECT_EQ(send(kActionQuery, "Score Functions", "Enharm Shift b"), 1);
+    EXPECT_EQ(send(kActionPerform, "Score Functions", "Enharm Shift b"), 1);
+    EXPECT_EQ(history().countUndoActions(), steps);
+    EXPECT_EQ(send(kActionPerform, "Score Functions", "Enharm Shift x"), 0) << "no such command";
+    // "off" on notes that read so already records nothing either.
+    select(noteAt(0));
+    select(noteAt(480));
+    EXPECT_EQ(send(kActionPerform, "Score Functions", "Enharm Shift off"), 1);
+    EXPECT_EQ(history().countUndoActions(), steps);
+    EXPECT_EQ(send(kActionPerform, "Score Functions", "Enharm Shift b"), 1);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(lastStep(), ScEnharmonicShiftCommand::kSetAccidentals);
+    for (MEvent* e : {sharp, other})
+        EXPECT_EQ(recordOf(e), (Spelling{2, false, false, false}));
+    EXPECT_EQ(recordOf(untouched), (Spelling{0, false, false, false}));
+    // The shown notes follow, spelled by the new shift: C sharp is a D flat now.
+    shown().runPendingRebuild();
+    Note* shown0 = noteAt(0);
+    EXPECT_EQ(shown0->enharmonic, 2);
+    EXPECT_EQ(shown0->accidental, kAccFlat);
+    EXPECT_EQ(noteAt(960)->enharmonic, 0);
+    // "no" twice gives the notes back as they were, one step each.
+    EXPECT_EQ(send(kActionPerform, "Score Functions", "Enharm Shift no"), 1);
+    EXPECT_EQ(recordOf(sharp), (Spelling{2, true, false, false}));
+    EXPECT_EQ(send(kActionPerform, "Score Functions", "Enharm Shift no"), 1);
+    EXPECT_EQ(recordOf(sharp), (Spelling{2, false, false, false}));
+    EXPECT_EQ(history().countUndoActions(), steps + 3);
+    for (int32_t i = 0; i < 3; ++i)
+        history().undo();
+    for (MEvent* e : {sharp, other})
+        EXPECT_EQ(recordOf(e), (Spelling{0, false, false, false}));
+    ScoreToolCommands::shutdown();
+}
+
+TEST(ScoreFontCommands, AStyleBitToggledClearsTheOtherBitsOfItsGroup)
+{
+    const struct {
+        int16_t style, bit, after;
+    } cases[] = {
+        {0x0400, 11, 0x0800},                 // bit 11 over bit 10 of the same group
+        {0x0800, 11, 0x0000},                 // and again clears it
+        {0x0500, 9, 0x0600},                  // the 0x0300 group; bit 10 of another stays
+        {0x4000, 15, int16_t(0x8000)},        // the top bit, in the 0xC000 group
+        {0x0401, 0, 0x0400},                  // a bit of no group toggles alone
+        {0x0400, 0, 0x0401},
+        {0x7FFF, -1, 0x0000},                 // -1: no style
+        {0x0400, 16, 0x0400},                 // past the word, or below -1: unchanged
+        {0x0400, -2, 0x0400},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScoreFontCommands::toggledStyle(c.style, c.bit), c.after) << c.style << " bit " << c.bit;
+    // The values a change leaves: size alone keeps the style; a partial style keeps 0x3F80.
+    FontChange sizeOnly;
+    sizeOnly.size = 14;
+    int16_t font = 2, size = 10, style = 0x2401, extra = 3;
+    sizeOnly.applyTo(font, size, style, extra);
+    EXPECT_EQ(std::tuple(font, size, style, extra), std::tuple(int16_t(2), int16_t(14), int16_t(0x2401), int16_t(0)));
+    FontChange partial;
+    partial.style = 0x0002;
+    partial.replaceStyle = false;
+    partial.applyTo(font, size, style, extra);
+    EXPECT_EQ(style, int16_t(0x2402)) << "0x2400 lies in the kept bits, 0x0001 not";
+    EXPECT_EQ(ScoreFontCommands::globalFontOfKind(kElBarnum), 0);
+    EXPECT_EQ(ScoreFontCommands::globalFontOfKind(kElMarkerEvent), 8);
+    EXPECT_EQ(ScoreFontCommands::globalFontOfKind(kElNote), -1);
+}
+
+TEST_F(ScoreEditToolsTest, FontCommandsChangeTheSelectedTextsAndGlobalFontsAsOneStepOrElseTheDefault)
+{
+    ScTextSet::global().initDefaults();
+    ScoreTextDefaults::global() = ScoreTextDefaults();
+    auto* text = new MScoreEvent();
+    text->setKind(MScoreEvent::kText);
+    text->setStart(480);
+    auto* record = new ScTextAttrib();
+    record->style.size = 10;
+    record->style.style = 0x0400;
+    scoreAttributesOf(text, true)->add(record);
+    record->release();
+    part->getNode()->addEvent(text);
+    MContext* context = contextOf(track, part);
+    const auto textStyle = [&] {
+        const auto* shown = dynamic_cast<ScTextAttrib*>(ScEventRef(text, context).getScoreData(ScTextAttrib::kKind));
+        return shown ? std::pair(shown->style.size, shown->style.style) : std::pair(int16_t(-1), int16_t(-1));
+    };
+    const int32_t steps = history().countUndoActions();
+    // Nothing selected: the size is only the default of new texts.
+    EXPECT_EQ(send(kActionPerform, "Text Size", "12.99"), 1);
+    EXPECT_EQ(ScoreTextDefaults::global().size, 12);
+    EXPECT_EQ(history().countUndoActions(), steps);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x0400)));
+    // The selected text takes the size, one "Set Font" step, and undo gives it back.
+    text->setSelected(true);
+    EXPECT_EQ(send(kActionPerform, "Text Size", "200"), 1);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(72), int16_t(0x0400)));
+    EXPECT_EQ(ScoreTextDefaults::global().size, 12);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(lastStep(), ScoreFontCommands::kSetFont);
+    // A style bit of its group: bit 11 over the default's bit 10 group.
+    ScoreTextDefaults::global().style = 0x0400;
+    EXPECT_EQ(send(kActionPerform, "Text Style", "11"), 1);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(72), int16_t(0x0800)));
+    history().undo();
+    history().undo();
+    EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x0400)));
+    text->setSelected(false);
+
+    // A selected rest changes the global font of rests (their bar counts); undo restores it
+    // whole.
+    Score* score = shown().getScore();
+    El* rest = nullptr;
+    for (Voice* staff = score->firstStaff; staff && !rest; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd() && !rest; e = e->next)
+            if (e->getKind() == kElRest)
+                rest = e;
+    ASSERT_NE(rest, nullptr);
+    rest->flags |= El::kSelected;
+    ScFontDesc* restFont = ScTextSet::global().getFontDesc(6);
+    ASSERT_NE(restFont, nullptr);
+    restFont->set = 4;
+    const ScFontDesc before = *restFont;
+    EXPECT_EQ(send(kActionPerform, "Text Size", "9"), 1);
+    EXPECT_EQ(restFont->size, 9);
+    EXPECT_EQ(restFont->set, 0) << "a change without an extra value clears it";
+    EXPECT_EQ(ScTextSet::global().getFontDesc(0)->size, ScTextSet::global().getFontDesc(7)->size)
+        << "bar numbers and endings are not selected";
+    EXPECT_EQ(ScoreTextDefaults::global().size, 12);
+    history().undo();
+    EXPECT_EQ(std::tuple(restFont->size, restFont->style, restFont->flags, restFont->set),
+              std::tuple(before.size, before.style, before.flags, before.set));
+    EXPECT_STREQ(restFont->getFontName(), before.getFontName());
+    rest->flags &= ~El::kSelected;
+    ScTextSet::global().initDefaults();
+    ScoreTextDefaults::global() = ScoreTextDefaults();
+}
+
+TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefreshesOnlyItsTracksNames)
+{
+    addNote(part, 0, 480, 60);
+    addNote(part, 960, 480, 62);
+    MMidiTrackEvent* other = addTrack("Bass");
+    MMidiPartEvent* otherPart = addPart(other, 0, 1920);
+    items.add(contextOf(other, otherPart));
+    Score* score = shown().getScore();
+    std::vector<Rest*> rests;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElRest)
+                rests.push_back(static_cast<Rest*>(e));
+    ASSERT_GE(rests.size(), 2u);
+    const auto find = [&] {
+        SelectedSymbolFinder finder(score);
+        traverse(*score, finder);
+        return finder;
+    };
+    using State = FoundElement::State;
+    EXPECT_EQ(find().selected.state(), State::None);
+    EXPECT_EQ(find().symbol.element(), nullptr);
+    // One plain rest: the element, no symbol; made a multi-bar rest it is the symbol too.
+    rests[0]->flags |= El::kSelected;
+    EXPECT_EQ(find().selected.element(), rests[0]);
+    EXPECT_EQ(find().symbol.state(), State::None);
+    EXPECT_EQ(find().withoutEvent, 1);
+    rests[0]->multiRestCount = 2;
+    EXPECT_EQ(find().symbol.element(), rests[0]);
+    rests[1]->multiRestCount = 3;
+    rests[1]->flags |= El::kSelected;
+    EXPECT_EQ(find().selected.state(), State::Several);
+    EXPECT_EQ(find().selected.element(), nullptr);
+    EXPECT_EQ(find().symbol.state(), State::Several);
+
+    // A staff name on each track's staff: only the renamed track's is posted.
+    std::vector<int16_t> tracks;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        auto* name = new SysName();
+        name->time = staff->time;
+        name->insertAfter(staff);
+        tracks.push_back(staff->trackIndex);
+    }
+    ASSERT_GE(tracks.size(), 2u);
+    StaffNameRefresh refresh(score, tracks.back());
+    traverse(*score, refresh);
+    EXPECT_EQ(refresh.posted, int32_t(std::count(tracks.begin(), tracks.end(), tracks.back())));
+    // The last of the bar symbols at a tick: none after it of its kind at that tick.
+    // At the first staff's start the clef, key and time signature stand together: only the
+    // last of them answers.
+    LastMeasureSymbol last;
+    std::vector<bool> answers;
+    for (El* e = score->firstStaff->firstElement(); e && !e->isListEnd() && e->time == score->firstStaff->time;
+         e = e->next)
+        if (e->isMeasureSymbol())
+            answers.push_back(last(e));
+    ASSERT_GE(answers.size(), 2u);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), true), 1);
+    EXPECT_TRUE(answers.back());
+    EXPECT_FALSE(last(rests[0]));
+    EXPECT_FALSE(last(nullptr));
 }
 
 } // namespace LUMETRA_UNIT
