@@ -130,6 +130,7 @@ struct NHttpServer::ConnectionTable {
     std::condition_variable changed;
     int32_t limit = 5;
     int32_t serving = 0;
+    int32_t servers = 0; // under tableLock(): the servers that share it
 };
 
 namespace {
@@ -157,13 +158,21 @@ NHttpServer::NHttpServer(int32_t connectionLimit) : counts_{5, connectionLimit >
         table_->limit = counts_[1];
         processTable() = table_;
     }
+    ++table_->servers;
 }
 
 NHttpServer::~NHttpServer()
 {
     // Served connections hold no reference to the server past serve, which waits for them.
-    std::unique_lock<std::mutex> hold(table_->lock);
-    table_->changed.wait(hold, [&] { return serving_ == 0; });
+    {
+        std::unique_lock<std::mutex> hold(table_->lock);
+        table_->changed.wait(hold, [&] { return serving_ == 0; });
+    }
+    // The table is the process's while a server shares it; a connection's thread that is
+    // still ending may hold it a moment longer, but the next server starts a table anew.
+    std::lock_guard<std::mutex> hold(tableLock());
+    if (--table_->servers == 0 && processTable().lock() == table_)
+        processTable().reset();
 }
 
 int32_t NHttpServer::getMaxConnections() const { return table_->limit; }
