@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/containers/CmArray.h"
+#include "editors/eventframework/MEditContextHolder.h"
 #include "foundation/object/FShared.h"
 #include "score/editor/ScoreFrameUpdates.h"
 #include "score/editor/ScoreStepCursor.h"
@@ -44,10 +45,20 @@ public:
     UScoreView* getView() const { return view_; }
     // The project of the first edited part; none without parts.
     MRoot* currentRoot() const;
+    // The transport's displayed position in the project's musical time (ticks), and that
+    // rounded to whole ticks: the lowest 32-bit integer when it is no number, held to 32 bits.
+    double getTransportPosition() const;
+    int32_t getTransportTicks() const { return ticksToInt32(getTransportPosition()); }
+    static int32_t ticksToInt32(double ticks);
     // The edited parts' contexts, in the order they were given.
     const CmArray& getParts() const { return parts_; }
     // The same as edit contexts, for the window layouts.
     const std::vector<MEditContext*>& getEditContexts() const { return editContexts_; }
+    // The same again as the holder the event selection, the clipboard's copy and paste walk.
+    MEditContextHolder& getEditHolder() { return holder_; }
+    // The current staff's part that holds the tick: the last of its track starting at or
+    // before it; none without a current staff or such a part.
+    MEditContext* partAtTick(int32_t tick) const;
     // A second open on parts of the same project keeps the parts this frame shows.
     void setParts(const CmContainer&) {}
     // The view goes away: nothing is drawn or rebuilt from here on.
@@ -230,6 +241,7 @@ private:
 
     CmArray parts_;
     std::vector<MEditContext*> editContexts_; // parts_ holds them
+    MEditContextHolder holder_;
     UScoreView* view_ = nullptr; // not owned
     UIntValue* page_ = nullptr;  // counted
     int32_t shownPage_ = 0;

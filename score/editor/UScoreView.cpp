@@ -3,10 +3,19 @@
 #include "ui/controls/UScrollView.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <vector>
 
 #include "foundation/messaging/FMessage.h"
+#include "editors/eventframework/MEventSelection.h"
+#include "editors/timeview/MTransferMatrix.h"
 #include "editors/midi/PMidiViewer.h"
+#include "foundation/misc/UClipboard.h"
+#include "model/MModelServices.h"
+#include "model/MRoot.h"
+#include "score/editor/ScoreVoiceCommands.h"
+#include "transport/TTempoMap.h"
 #include "foundation/object/FClass.h"
 #include "midi/data/MMidiEvent.h"
 #include "score/editor/ScoreEditorRegistration.h"
@@ -66,6 +75,9 @@ UScoreView::~UScoreView()
 {
     if (UController* controller = UController::getController())
         controller->registerIdleView(this, false);
+    listenToTransport(false);
+    if (selection_)
+        selection_->release();
     if (frame_) {
         if (status_)
             status_->frameGone(frame_);
@@ -190,6 +202,34 @@ bool UScoreView::onIdle()
     return true;
 }
 
+void UScoreView::onAttached(UView* parent)
+{
+    UView::onAttached(parent);
+    if (!frame_ || !getWindow())
+        return;
+    frame_->setTool(ScoreFrame::getCurrentTool());
+    listenToTransport(true);
+}
+
+void UScoreView::onDetached(UView* parent)
+{
+    listenToTransport(false);
+    UView::onDetached(parent);
+}
+
+void UScoreView::listenToTransport(bool on)
+{
+    if (on == listening_ || !frame_)
+        return;
+    listening_ = on;
+    if (MTransportDeviceHook* device = MModelServices::instance().transportDevice) {
+        if (on)
+            device->addListener(frame_);
+        else
+            device->removeListener(frame_);
+    }
+}
+
 bool UScoreView::followWindowSize()
 {
     const UView* shown = getParent();
@@ -210,6 +250,13 @@ bool UScoreView::followWindowSize()
 
 bool UScoreView::handleMessage(FMessage* message)
 {
+    // A panel changed what the score shows: all of it is drawn again at once.
+    if (message && message->is("MsgRedraw")) {
+        invalidateAll();
+        redraw();
+        setMessageAnswer(message, 1);
+        return true;
+    }
     if (message && message->isID(UContextMenu::kContextMenuMessage) && frame_) {
         if (auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu"))) {
             frame_->buildContextMenu(*menu->getMenu());
@@ -218,6 +265,70 @@ bool UScoreView::handleMessage(FMessage* message)
         }
     }
     return UView::handleMessage(message);
+}
+
+GSelection* UScoreView::createSelection()
+{
+    if (!selection_ && frame_)
+        selection_ = new MEventSelection(this, &frame_->getEditHolder());
+    return selection_;
+}
+
+void UScoreView::selectObjects(const CmContainer* objects) { markObjects(objects, true); }
+
+void UScoreView::deselectObjects(const CmContainer* objects) { markObjects(objects, false); }
+
+void UScoreView::markObjects(const CmContainer* objects, bool on)
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!objects)
+        objects = createSelection();
+    if (!score || !objects)
+        return;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getEventRef(); ref && ref->getEvent() && objects->contains(ref->getEvent()))
+                score->setSelected(e, staff, on, true, true);
+}
+
+int32_t UScoreView::copySelection(GAction*, bool query)
+{
+    if (!frame_ || !ScoreVoiceCommands::anySelected(*frame_))
+        return 0;
+    if (query)
+        return 1;
+    // The score's clicks select the events themselves: the selection counts them anew.
+    GSelection* selection = createSelection();
+    if (selection)
+        selection->update(this, 1);
+    MTransferMatrix* copy = selection ? frame_->getEditHolder().copyObjects(*selection) : nullptr;
+    if (!copy)
+        return 0;
+    UClipboard& clipboard = UClipboard::getClipboard();
+    clipboard.removeAllItems();
+    clipboard.addItem(copy);
+    copy->release();
+    return 1;
+}
+
+int32_t UScoreView::cutSelection(GAction* action, bool query)
+{
+    if (copySelection(action, query) != 1)
+        return 0;
+    return query || ScoreEditTools::deleteSelection(*frame_) ? 1 : 0;
+}
+
+int32_t UScoreView::pasteAtTransport(GAction* action, bool query)
+{
+    MRoot* root = frame_ ? frame_->currentRoot() : nullptr;
+    if (!root || !root->getTempoMap())
+        return 0;
+    const double position = frame_->getTransportPosition();
+    if (std::isnan(position))
+        return 0;
+    const int32_t tick = ScoreFrame::ticksToInt32(std::trunc(position));
+    const double at = root->getTempoMap()->ticksToSeconds(double(tick));
+    return frame_->getEditHolder().pasteFromClipboard(nullptr, at, action, -1, query, false, frame_->partAtTick(tick));
 }
 
 void registerScoreViewClasses() { registerClass<UScoreView>(UView::classRecord(), nullptr); }

@@ -9,6 +9,8 @@ namespace lumetra {
 class CmContainer;
 class El;
 class GAction;
+class GSelection;
+class MEventSelection;
 class ScStatusValues;
 class ScoreFrame;
 
@@ -36,8 +38,29 @@ public:
     // A note's head on the view, in view pixels; empty for an element of no staff.
     static URect noteRect(El* note);
     bool onIdle() override;
+    // In a window the score's tool is the status set's again, and the frame hears the
+    // transport's shown position ("Locate") until the view leaves it.
+    void onAttached(UView* parent) override;
+    void onDetached(UView* parent) override;
+    bool hearsTransport() const { return listening_; }
     // A secondary click's context menu gets the frame's zoom and ruler items.
     bool handleMessage(FMessage* message) override;
+
+    // The selection of the edited events (an event is selected by its own flag, so it is the
+    // score's selection too): made once over the frame's edit contexts and kept.
+    GSelection* createSelection();
+    // Every element of the shown score whose event the container holds (the view's own
+    // selection without one) is selected, or deselected; only those are redrawn.
+    void selectObjects(const CmContainer* objects);
+    void deselectObjects(const CmContainer* objects);
+    // The clipboard's "Edit" actions, enabled only with something selected (Paste: while the
+    // clipboard holds a copy). Copy makes the selected events the clipboard's one item; Cut
+    // copies, then deletes them as one undo step; Paste puts the clipboard at the transport's
+    // position into the current staff's part there, as one undo step. 1 done, else 0 (Paste
+    // answers as the holder: -1 refused).
+    int32_t cutSelection(GAction* action, bool query);
+    int32_t copySelection(GAction* action, bool query);
+    int32_t pasteAtTransport(GAction* action, bool query);
 
     // The frame made the score anew: the view takes its size and is redrawn whole.
     void scoreRebuilt();
@@ -51,12 +74,16 @@ private:
     // A resized window: outside page mode the lines are fitted again to what the window
     // shows of the view. False when the size is as it was.
     bool followWindowSize();
+    void markObjects(const CmContainer* objects, bool on);
+    void listenToTransport(bool on);
 
     URect lineFrame_;
     URect shownSize_; // what the window showed of the view when last looked at
     ScoreFrame* frame_ = nullptr; // counted
     ScStatusValues* status_ = nullptr;
+    MEventSelection* selection_ = nullptr; // counted
     bool drawing_ = false;
+    bool listening_ = false;
 };
 
 } // namespace lumetra

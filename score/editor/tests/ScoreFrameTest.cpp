@@ -15,6 +15,8 @@
 #include "foundation/presets/FPresetPool.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
+#include "transport/TGTransport.h"
+#include "transport/TTempoMap.h"
 #include "transport/TTime.h"
 #include "foundation/messaging/FDependencies.h"
 #include "framework/GAction.h"
@@ -26,6 +28,7 @@
 #include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
+#include "model/MDataNode.h"
 #include "model/commands/MCommand.h"
 #include "score/elements/Note.h"
 #include "score/model/AccidentalPass.h"
@@ -42,6 +45,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -1077,6 +1082,102 @@ TEST_F(ScoreFrameTest, SelectAllThenDeleteEmptiesThePartsAsOneUndoStep)
     history().undo();
     EXPECT_EQ(notesInPart(), kBars);
     view->release();
+}
+
+// A window opens its score at the bar that holds the transport's position, its first line
+// starting there with the bars after it, and keeps that bar when the score is made anew; a
+// position outside the parts opens at their start.
+TEST_F(ScoreFrameTest, AWindowOpensAtTheTransportsBarAndARebuildKeepsIt)
+{
+    struct Case {
+        int32_t transport;
+        int32_t shownStart;
+    };
+    constexpr int32_t kEnd = 1920 * kBars;
+    for (const Case& c : {Case{7679, 5760}, Case{7680, 7680}, Case{7681, 7680}, Case{kEnd - 1, kEnd - 1920},
+                          Case{kEnd, 0}, Case{kEnd + 1, 0}}) {
+        SCOPED_TRACE(c.transport);
+        TGTransport::instance().locate(TTime(gSecondsDomain, root->getTempoMap()->ticksToSeconds(c.transport)));
+        TGTransport::instance().processCommands();
+        auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+        ScoreFrame& frame = *view->getScoreFrame();
+        EXPECT_EQ(frame.getTransportTicks(), c.transport);
+        for (const bool rebuilt : {false, true}) {
+            SCOPED_TRACE(rebuilt ? "made anew" : "opened");
+            if (rebuilt) {
+                TGTransport::instance().locate(TTime(gSecondsDomain, 0.0));
+                TGTransport::instance().processCommands();
+                frame.rebuild();
+            }
+            Score* score = frame.getScore();
+            ASSERT_NE(score, nullptr);
+            EXPECT_EQ(score->shownStart, c.shownStart);
+            ASSERT_NE(score->firstStaff, nullptr);
+            EXPECT_EQ(score->firstStaff->time, c.shownStart);
+            // Every line holds its own bar's note, the first the shown start's.
+            int32_t lines = 0;
+            for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+                EXPECT_GE(staff->time, c.shownStart);
+                bool note = false;
+                for (El* e = staff->firstElement(); e && !e->isListEnd() && !note; e = e->next)
+                    note = e->getKind() == kElNote && e->time == staff->time;
+                EXPECT_TRUE(note) << "the line at " << staff->time << " is empty";
+                ++lines;
+            }
+            EXPECT_GE(lines, 1);
+        }
+        view->release();
+    }
+    TGTransport::instance().locate(TTime(gSecondsDomain, 0.0));
+    TGTransport::instance().processCommands();
+}
+
+// The view's selection calls mark exactly the elements of the events they are given; without
+// a container they take the events selected already (the view's own selection).
+TEST_F(ScoreFrameTest, SelectingObjectsMarksTheirElementsOnlyAndTheViewsOwnSelectionIsTheSelectedEvents)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    Score* score = view->getScoreFrame()->getScore();
+    const auto selectedTicks = [&] {
+        std::vector<int32_t> ticks;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->isSelected())
+                    ticks.push_back(e->time);
+        return ticks;
+    };
+    MDataNode* node = part->getNode();
+    CmArray picked(0, 4);
+    picked.setOwnershipMode(CmContainer::kModeShared);
+    picked.add(node->getEvent(1));
+    picked.add(node->getEvent(3));
+    view->selectObjects(&picked);
+    EXPECT_EQ(selectedTicks(), (std::vector<int32_t>{1920, 3 * 1920}));
+    EXPECT_TRUE(node->getEvent(1)->isSelected()) << "the event takes the selection too";
+    EXPECT_FALSE(node->getEvent(0)->isSelected());
+    // The view's own selection: the selected events, so both go.
+    ASSERT_NE(view->createSelection(), nullptr);
+    EXPECT_EQ(view->createSelection(), view->createSelection()) << "made once";
+    view->deselectObjects(nullptr);
+    EXPECT_TRUE(selectedTicks().empty());
+    EXPECT_FALSE(node->getEvent(3)->isSelected());
+    picked.removeAll();
+    FMessage redraw("MsgRedraw");
+    EXPECT_EQ(offerMessage(view, &redraw), 1);
+    view->release();
+}
+
+// The transport's position in whole ticks: rounded, held to 32 bits, no number the lowest.
+TEST(ScoreFrameTicks, ThePositionIsRoundedAndHeldToThirtyTwoBits)
+{
+    struct Case {
+        double ticks;
+        int32_t whole;
+    };
+    for (const Case& c : {Case{std::nan(""), INT32_MIN}, Case{0.49, 0}, Case{0.5, 1}, Case{-0.5, -1},
+                          Case{3839.6, 3840}, Case{double(INT32_MAX), INT32_MAX}, Case{double(INT32_MAX) + 1.0, INT32_MAX},
+                          Case{double(INT32_MIN), INT32_MIN}, Case{double(INT32_MIN) - 1.0, INT32_MIN}, Case{1e300, INT32_MAX}})
+        EXPECT_EQ(ScoreFrame::ticksToInt32(c.ticks), c.whole) << c.ticks;
 }
 
 // The step cursor stands at a column's x at the column's tick and between two columns in
