@@ -221,28 +221,8 @@ void ScStatusValues::frameGone(ScoreFrame* frame)
 
 MEditContext* ScStatusValues::getStepContext() const
 {
-    Score* score = frame_ ? frame_->getScore() : nullptr;
-    if (!score || !score->currentStaff)
-        return nullptr;
-    const double at = stepPosition_.convertInto(gSecondsDomain);
-    const std::vector<MEditContext*>& contexts = frame_->getEditContexts();
-    MEditContext* found = nullptr;
-    for (size_t i = 0; i < contexts.size(); ++i) {
-        MEditContext* context = contexts[i];
-        MEditContext* parent = context->getParent();
-        MEvent* part = context->getEvent();
-        if (!parent || !part)
-            continue;
-        const double start = parent->eventStartToGlobal(part);
-        if (at < start || at >= start + parent->eventLengthToGlobal(part))
-            continue;
-        // The current staff's own part first.
-        if (int32_t(i) == score->currentStaff->trackIndex)
-            return context;
-        if (!found)
-            found = context;
-    }
-    return found;
+    // The current staff's part at the step position.
+    return frame_ ? frame_->partAtTick(stepTick()) : nullptr;
 }
 
 bool ScStatusValues::changeSelectedNote(const PMidiEvent& key)

@@ -136,7 +136,7 @@ MEditContext* ScoreFrame::partAtTick(int32_t tick) const
     for (MEditContext* context : editContexts_) {
         int32_t start = 0, end = 0;
         if (context_->trackIndexOfContext(context) != score_->currentStaff->trackIndex ||
-            !ScoreContext::partRange(*context, start, end) || start > tick)
+            !ScoreContext::partRange(*context, start, end) || start > tick || tick >= end)
             continue;
         if (!found || start >= foundStart) {
             found = context;

@@ -56,8 +56,8 @@ public:
     const std::vector<MEditContext*>& getEditContexts() const { return editContexts_; }
     // The same again as the holder the event selection, the clipboard's copy and paste walk.
     MEditContextHolder& getEditHolder() { return holder_; }
-    // The current staff's part that holds the tick: the last of its track starting at or
-    // before it; none without a current staff or such a part.
+    // The current staff's part that holds the tick (the last of its track that starts at or
+    // before it and ends after it); none without a current staff or such a part.
     MEditContext* partAtTick(int32_t tick) const;
     // A second open on parts of the same project keeps the parts this frame shows.
     void setParts(const CmContainer&) {}

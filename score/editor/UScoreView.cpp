@@ -325,10 +325,14 @@ int32_t UScoreView::pasteAtTransport(GAction* action, bool query)
         return 0;
     const double position = frame_->getTransportPosition();
     if (std::isnan(position))
-        return 0;
+        return -1;
     const int32_t tick = ScoreFrame::ticksToInt32(std::trunc(position));
+    // Outside the current staff's parts there is nothing to paste into.
+    MEditContext* target = frame_->partAtTick(tick);
+    if (!target)
+        return -1;
     const double at = root->getTempoMap()->ticksToSeconds(double(tick));
-    return frame_->getEditHolder().pasteFromClipboard(nullptr, at, action, -1, query, false, frame_->partAtTick(tick));
+    return frame_->getEditHolder().pasteFromClipboard(nullptr, at, action, -1, query, false, target);
 }
 
 void registerScoreViewClasses() { registerClass<UScoreView>(UView::classRecord(), nullptr); }

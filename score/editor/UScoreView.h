@@ -54,10 +54,10 @@ public:
     void selectObjects(const CmContainer* objects);
     void deselectObjects(const CmContainer* objects);
     // The clipboard's "Edit" actions, enabled only with something selected (Paste: while the
-    // clipboard holds a copy). Copy makes the selected events the clipboard's one item; Cut
-    // copies, then deletes them as one undo step; Paste puts the clipboard at the transport's
-    // position into the current staff's part there, as one undo step. 1 done, else 0 (Paste
-    // answers as the holder: -1 refused).
+    // clipboard holds a copy and a part of the current staff holds the transport's position).
+    // Copy makes the selected events the clipboard's one item; Cut copies, then deletes them
+    // as one undo step; Paste puts the clipboard at the transport's position into that part,
+    // as one undo step. 1 done, else 0 (Paste: -1 refused).
     int32_t cutSelection(GAction* action, bool query);
     int32_t copySelection(GAction* action, bool query);
     int32_t pasteAtTransport(GAction* action, bool query);

@@ -28,6 +28,7 @@
 #include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
+#include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/commands/MCommand.h"
 #include "score/elements/Note.h"
@@ -1165,6 +1166,40 @@ TEST_F(ScoreFrameTest, SelectingObjectsMarksTheirElementsOnlyAndTheViewsOwnSelec
     FMessage redraw("MsgRedraw");
     EXPECT_EQ(offerMessage(view, &redraw), 1);
     view->release();
+}
+
+// The part a paste or step input goes into: the current staff's part that holds the tick, the
+// later of two that touch; none before the first or from the last one's end.
+TEST_F(ScoreFrameTest, ThePartAtATickIsTheCurrentStaffsPartThatHoldsIt)
+{
+    MMidiTrackEvent* other = addTrack("Other");
+    MMidiPartEvent* first = addPart(other, 0, 7680);
+    MMidiPartEvent* second = addPart(other, 7680, 7680);
+    addNote(first, 0, 480);
+    addNote(second, 0, 480);
+    auto* top = new MEditContext(root, root->getNode());
+    auto* onTrack = new MEditContext(top, other);
+    auto* firstContext = new MEditContext(onTrack, first);
+    auto* secondContext = new MEditContext(onTrack, second);
+    CmArray edited(0, 4);
+    edited.setOwnershipMode(CmContainer::kModeShared);
+    edited.add(firstContext);
+    edited.add(secondContext);
+    auto* view = new UScoreView(URect(0, 0, 900, 600), edited, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    struct Case {
+        int32_t tick;
+        MEditContext* part;
+    };
+    for (const Case& c : {Case{-1, nullptr}, Case{0, firstContext}, Case{7679, firstContext}, Case{7680, secondContext},
+                          Case{15359, secondContext}, Case{15360, nullptr}})
+        EXPECT_EQ(frame.partAtTick(c.tick), c.part) << c.tick;
+    frame.getScore()->currentStaff = nullptr;
+    EXPECT_EQ(frame.partAtTick(0), nullptr) << "no current staff";
+    view->release();
+    edited.removeAll();
+    for (MEditContext* context : {secondContext, firstContext, onTrack, top})
+        context->release();
 }
 
 // The transport's position in whole ticks: rounded, held to 32 bits, no number the lowest.
