@@ -48,6 +48,7 @@
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UUpDownBox.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
@@ -104,6 +105,17 @@ UView* makePageBox(const URect& frame, UIntValue* page)
     box->addChild(new UUpDownBox(URect(w - kPageArrowsWidth, 0, w, h), 1, page, "Page Arrows"));
     return box;
 }
+
+// The square between the two scroll bars, in the window's background.
+class ScoreCornerView : public UView {
+public:
+    explicit ScoreCornerView(const URect& frame) : UView(frame, ScoreEditController::kCornerViewName) {}
+    void draw(const URect& update) override
+    {
+        UDrawPort port(this);
+        port.eraseRect(update);
+    }
+};
 
 int32_t scrollBarWidth()
 {
@@ -485,6 +497,17 @@ void ScoreEditController::buildPane(const URect& rect, bool firstBuild)
         scroll->setSizeMode(kFollowAllEdges);
         pane_->addChild(scroll);
     }
+    // Both modes: the corner between the bars, and above the vertical bar the box whose press
+    // pops up the view's menu.
+    const URect q = scroll->getClientRect();
+    auto* corner = new ScoreCornerView(URect(q.right, q.bottom, q.right + m, q.bottom + m));
+    corner->setSizeMode(kFollowRightAndBottom);
+    pane_->addChild(corner);
+    auto* menuBox = new UUpDownBox(URect(q.right, q.top, q.right + m, q.top + kMenuBoxHeight), UUpDownBox::kArrowDown,
+                                   nullptr, kMenuBoxName);
+    menuBox->setOwner(view_, 0);
+    menuBox->setSizeMode(kFollowRight);
+    pane_->addChild(menuBox);
     editFrame_->addChild(pane_);
 }
 

@@ -137,6 +137,12 @@ public:
     static constexpr int32_t kPageScrollFlags = 0x83;
     static constexpr uint32_t kFollowAllEdges = 0xF00;
     static constexpr uint32_t kFollowRightAndBottom = 0xC00;
+    static constexpr uint32_t kFollowRight = 0x400;
+    // The views beside the scroll bars: the corner between them, and the box above the
+    // vertical bar that pops up the score view's menu.
+    static constexpr const char* kCornerViewName = "ScoreCornerView";
+    static constexpr const char* kMenuBoxName = "Score Menu Box";
+    static constexpr int32_t kMenuBoxHeight = 16;
     // The room of the position field left of the horizontal bar: 80 with feature bit 0x8.
     static int32_t positionFieldWidth();
 

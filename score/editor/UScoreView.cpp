@@ -31,6 +31,7 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/ui/ScPointDragger.h"
+#include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/windows/UContextMenu.h"
@@ -246,6 +247,19 @@ bool UScoreView::followWindowSize()
     lineFrame_.bottom = std::max(lineFrame_.top + 1, lineFrame_.bottom + size.getHeight() - before.getHeight());
     frame_->rebuild();
     return true;
+}
+
+void UScoreView::update(CmObject* sender, int32_t hint)
+{
+    auto* value = dynamic_cast<UValue*>(sender);
+    if (!value || value->getOwner() != this) {
+        UView::update(sender, hint);
+        return;
+    }
+    if (value->getValue() == 0)
+        return;
+    UContextMenu menu("", this);
+    menu.popUp(this, true);
 }
 
 bool UScoreView::handleMessage(FMessage* message)

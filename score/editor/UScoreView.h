@@ -45,6 +45,9 @@ public:
     bool hearsTransport() const { return listening_; }
     // A secondary click's context menu gets the frame's zoom and ruler items.
     bool handleMessage(FMessage* message) override;
+    // A value the view owns (the pane's menu box) turning on pops the same menu up at the mouse.
+    using UView::update;
+    void update(CmObject* sender, int32_t hint) override;
 
     // The selection of the edited events (an event is selected by its own flag, so it is the
     // score's selection too): made once over the frame's edit contexts and kept.

@@ -1072,7 +1072,30 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      EXPECT_FALSE(menu.getItem(0)->isChecked());
                      expectGolden(cropped(host.server().composite(), window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-zoom-50");
+                     // The box above the vertical bar pops the same menu up: held, "100%" (its
+                     // first entry) chosen, the score is at full size again.
+                     UView* box = nullptr;
+                     CmArray boxes(0, 4);
+                     window->collectViews("UUpDownBox", boxes);
+                     for (int32_t i = 0; i < boxes.getCount(); ++i)
+                         if (static_cast<UView*>(boxes.at(i))->getName().compare(ScoreEditController::kMenuBoxName) == 0)
+                             box = static_cast<UView*>(boxes.at(i));
+                     EXPECT_NE(box, nullptr);
+                     if (!box)
+                         return true;
+                     EXPECT_EQ(box->getFrame().getHeight(), ScoreEditController::kMenuBoxHeight);
+                     UPoint at(box->getWidth() / 2, box->getHeight() / 2);
+                     box->localToGlobal(at);
+                     host.press(raster::pt(at.x, at.y))
+                         .moveTo(raster::pt(at.x + 20, at.y + ui::kMenuItemHeight / 2), 100)
+                         .hold(50)
+                         .release();
                      return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || !frame->getScore() || frame->getScore()->zoomDen != 4)
+                         return false;
+                     return window->getInvalidArea().isEmpty();
                  },
              });
     runSteps(*application, steps);
