@@ -173,12 +173,13 @@ bool isNudgeInTime(GAction* action, int32_t& direction)
 // --- ScStatusValues --------------------------------------------------------------------------
 
 ScStatusValues::ScStatusValues(MContext* first)
-    : first_(first), page_(new UIntValue(1, 1)), autoscroll_(new UIntValue(0, 1)),
+    : first_(first), page_(new UIntValue(1, 1)), voice_(new UIntValue(0, kVoiceMax)), autoscroll_(new UIntValue(0, 1)),
       position_(new TTimeValue(gSecondsDomain, true))
 {
     if (first_)
         first_->retain();
     page_->setValue(1);
+    voice_->setValue(std::clamp<int32_t>(ScStatusSet::global().voice, 0, kVoiceMax));
     // The quantize value follows the setup's quantize; it is not set from the status set,
     // which would replace the user's quantize every time a score opens.
     quantize_ = MQuantizePresetValue::make(nullptr, true);
@@ -215,6 +216,7 @@ ScStatusValues::~ScStatusValues()
     quantize_->release();
     if (page_)
         page_->release();
+    voice_->release();
     if (first_)
         first_->release();
 }

@@ -60,6 +60,7 @@ public:
     enum : uint16_t { kAutoscrollStopped = 0x1, kStatesPending = 0x2 };
     // The status set's "Layer" bit that keeps the autoscroll switch.
     static constexpr int8_t kAutoscrollLayerBit = 64;
+    static constexpr int32_t kVoiceMax = 8;
 
     // The first edited item (retained) gives the project.
     explicit ScStatusValues(MContext* first);
@@ -71,6 +72,8 @@ public:
     MContext* getFirstItem() const { return first_; }
     // The shown page in page mode, from 1; its owner is the score frame shown.
     UIntValue* getPageValue() const { return page_; }
+    // The current voice (0..8), from the status set's; its owner is the score frame shown.
+    UIntValue* getVoiceValue() const { return voice_; }
     UValue* getAutoscrollValue() const { return autoscroll_; }
     // The position display: the step position while step input is on (negative allowed).
     TTimeValue* getPositionValue() const { return position_; }
@@ -85,8 +88,8 @@ public:
     ScoreFrame* getScoreFrame() const { return frame_; }
     void frameGone(ScoreFrame* frame);
 
-    // The edit context of the part under the step position on the score's current staff (a
-    // part of another staff there, else none); none without a frame.
+    // The edit context of the current staff's part under the step position
+    // (ScoreFrame::partAtTick); none without a frame.
     MEditContext* getStepContext() const;
     // The step input's client.
     MEditContext* getCurrentContext() override { return getStepContext(); }
@@ -118,6 +121,7 @@ private:
     MContext* first_ = nullptr;
     ScoreFrame* frame_ = nullptr; // not retained: the frame says when it goes
     UIntValue* page_ = nullptr;
+    UIntValue* voice_ = nullptr;
     UValue* autoscroll_ = nullptr;
     TTimeValue* position_ = nullptr;
     MQuantizePresetValue* quantize_ = nullptr;

@@ -17,6 +17,7 @@
 #include "model/commands/MCommand.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreSymbols.h"
+#include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
@@ -89,6 +90,7 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
 ScoreFrame::~ScoreFrame()
 {
     setPageValue(nullptr);
+    setVoiceValue(nullptr);
     discardCommands();
     for (int32_t i = 0; i < parts_.getCount(); ++i) {
         parts_.at(i)->removeDependent(this);
@@ -113,6 +115,7 @@ void ScoreFrame::detach()
     engine_.clearPending();
     rebuildPending_ = false;
     setPageValue(nullptr);
+    setVoiceValue(nullptr);
 }
 
 double ScoreFrame::getTransportPosition() const
@@ -268,24 +271,48 @@ void ScoreFrame::afterRebuild()
     }
 }
 
+bool ScoreFrame::holdValue(UIntValue*& slot, UIntValue* value)
+{
+    if (slot == value)
+        return false;
+    if (slot) {
+        slot->removeDependent(this);
+        if (slot->getOwner() == this)
+            slot->setOwner(nullptr, 0);
+        slot->release();
+    }
+    slot = value;
+    if (!slot)
+        return false;
+    slot->retain();
+    slot->setOwner(this, 0);
+    slot->addDependent(this);
+    return true;
+}
+
 void ScoreFrame::setPageValue(UIntValue* page)
 {
-    if (page_ == page)
+    if (!holdValue(page_, page))
         return;
-    if (page_) {
-        page_->removeDependent(this);
-        if (page_->getOwner() == this)
-            page_->setOwner(nullptr, 0);
-        page_->release();
-    }
-    page_ = page;
-    if (!page_)
-        return;
-    page_->retain();
-    page_->setOwner(this, 0);
     page_->setValue(shownPage_ + 1);
-    page_->addDependent(this);
     afterRebuild();
+}
+
+void ScoreFrame::setVoiceValue(UIntValue* voice) { holdValue(voice_, voice); }
+
+void ScoreFrame::voiceChosen()
+{
+    ScStatusSet::global().voice = int8_t(voice_->getValue());
+    // With the command key held the selected notes go into that voice (of the upper four
+    // when the current staff is one of them).
+    UController* controller = UController::getController();
+    if (!controller || !(controller->getModifiers() & kCommandModifier) || !score_)
+        return;
+    int16_t voice = int16_t(voice_->getValue());
+    if (score_->currentStaff && score_->currentStaff->voiceIndex >= 4)
+        voice = int16_t(voice + 4);
+    if (ScoreVoiceCommands::canMoveToVoice(*this, voice))
+        ScoreVoiceCommands::moveToVoice(*this, voice);
 }
 
 int32_t ScoreFrame::pageTop(int32_t page) const
@@ -392,6 +419,10 @@ void ScoreFrame::update(CmObject* sender, int32_t hint)
 {
     if (page_ && sender == page_) {
         goToPage(page_->getValue() - 1);
+        return;
+    }
+    if (voice_ && sender == voice_) {
+        voiceChosen();
         return;
     }
     // An edited part changed (its events, its place): the range its events changed in is

@@ -82,6 +82,10 @@ public:
     // The status values' page value (from 1): the frame becomes its owner and follows it;
     // its range is the laid-out pages. None detaches.
     void setPageValue(UIntValue* page);
+    // The status values' voice value (0..8): the frame becomes its owner; a change is the
+    // status set's voice, and with the command key held the selected notes move to it.
+    void setVoiceValue(UIntValue* voice);
+    static constexpr uint32_t kCommandModifier = 0x4;
     // Shows the page (from 0) at the top of the view; 0 when it is the shown page already
     // or there is no such page, 1 when the view moved.
     int32_t goToPage(int32_t page);
@@ -237,6 +241,9 @@ private:
     uint64_t partsSignature() const;
 
     void afterRebuild();
+    // The frame owns and hears the value (the one it held goes); false when it is the same.
+    bool holdValue(UIntValue*& slot, UIntValue* value);
+    void voiceChosen();
     void invalidateView(const URect& rect);
 
     CmArray parts_;
@@ -244,6 +251,7 @@ private:
     MEditContextHolder holder_;
     UScoreView* view_ = nullptr; // not owned
     UIntValue* page_ = nullptr;  // counted
+    UIntValue* voice_ = nullptr; // counted
     int32_t shownPage_ = 0;
     int16_t deferExecution_ = 0;
     MMacroCommand* performed_ = nullptr;

@@ -62,6 +62,7 @@ UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusVal
     frame_ = new ScoreFrame(items, this);
     if (status_) {
         frame_->setPageValue(status_->getPageValue());
+        frame_->setVoiceValue(status_->getVoiceValue());
         // The status values learn the frame they serve.
         FMessage init(ScStatusValues::kFrameInitMessage);
         init.setObject("ScoreFrame", frame_, 0);

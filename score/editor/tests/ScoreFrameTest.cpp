@@ -532,6 +532,31 @@ TEST_F(ScoreFrameTest, TheStatusValuesKeepTheStepPositionWhileStepInputIsOffAndS
     EXPECT_EQ(section->getInt(MMidiEditController::kSelChangerStatusKey), 0);
 }
 
+// The window's voice value starts at the status set's voice, held to 0..8; the frame shown
+// owns it, and a change of it is the status set's voice.
+TEST_F(ScoreFrameTest, TheVoiceValueStartsAtTheStatusSetsVoiceAndTheFrameStoresAChangeBack)
+{
+    struct Case {
+        int8_t stored;
+        int32_t shown;
+    };
+    for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{1, 1}, Case{7, 7}, Case{8, 8}, Case{9, 8}}) {
+        ScStatusSet::global().voice = c.stored;
+        auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+        EXPECT_EQ(status->getVoiceValue()->getValue(), c.shown) << int(c.stored);
+        status->release();
+    }
+    ScStatusSet::global().voice = 0;
+    auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, status, true);
+    EXPECT_EQ(status->getVoiceValue()->getOwner(), view->getScoreFrame());
+    status->getVoiceValue()->changeValue(5);
+    EXPECT_EQ(ScStatusSet::global().voice, 5);
+    view->release();
+    EXPECT_EQ(status->getVoiceValue()->getOwner(), nullptr) << "the frame gone";
+    status->release();
+}
+
 TEST_F(ScoreFrameTest, EveryZoomItemsPercentReadsBackAsItselfAndOutOfRangePercentsAreClamped)
 {
     struct Case {
