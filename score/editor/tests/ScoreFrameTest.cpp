@@ -1152,6 +1152,24 @@ TEST_F(ScoreFrameTest, AWindowOpensAtTheTransportsBarAndARebuildKeepsIt)
             }
             EXPECT_GE(lines, 1);
         }
+        // A bar built again in place shows as the whole build from the shown start does.
+        if (c.shownStart == 7680) {
+            Score* score = frame.getScore();
+            ScMask mask;
+            mask.score = score;
+            mask.setStaff(score->firstStaff->trackIndex);
+            mask.from = 5 * 1920;
+            mask.to = 6 * 1920;
+            const int32_t full = frame.updateEngine().statistics().full;
+            frame.applyUpdate(mask, true);
+            EXPECT_FALSE(frame.rebuildPending());
+            EXPECT_EQ(frame.updateEngine().statistics().full, full) << "built in place";
+            ASSERT_EQ(frame.getScore(), score);
+            const std::vector<std::string> inPlace = test::placed(*score);
+            frame.rebuild();
+            EXPECT_EQ(frame.getScore()->shownStart, 7680);
+            EXPECT_EQ(test::firstDifference(inPlace, test::placed(*frame.getScore())), "");
+        }
         view->release();
     }
     TGTransport::instance().locate(TTime(gSecondsDomain, 0.0));
