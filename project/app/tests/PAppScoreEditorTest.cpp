@@ -1144,19 +1144,7 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
         std::sort(notes.begin(), notes.end());
         return notes;
     };
-    runSteps(*application,
-             {
-                 [&] {
-                     document = activeProjectOf(*application);
-                     parts = threeTrackParts(document);
-                     if (parts.size() != 3)
-                         return false;
-                     TTempoMap* tempo = parts[0]->getRoot()->getTempoMap();
-                     TGTransport::instance().locate(TTime(gSecondsDomain, tempo->ticksToSeconds(double(kTransport))));
-                     TGTransport::instance().processCommands();
-                     return scriptSelectThreeParts(host, document);
-                 },
-                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
                  [&] {
                      const std::vector<OpenScoreWindow> windows = openScoreWindows();
                      if (!scriptPlayed(host) || windows.empty())
@@ -1278,6 +1266,17 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                      return true;
                  },
              });
+    // The transport stands there before the window opens.
+    steps.insert(steps.begin(), [&] {
+        PArrangement* active = activeProjectOf(*application);
+        MRoot* root = active ? active->getRoot() : nullptr;
+        if (!root || !root->getTempoMap())
+            return false;
+        TGTransport::instance().locate(TTime(gSecondsDomain, root->getTempoMap()->ticksToSeconds(double(kTransport))));
+        TGTransport::instance().processCommands();
+        return true;
+    });
+    runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
