@@ -3,7 +3,6 @@
 #include "ui/controls/UScrollView.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <vector>
 
