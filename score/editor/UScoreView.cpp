@@ -318,10 +318,7 @@ int32_t UScoreView::copySelection(GAction*, bool query)
     MTransferMatrix* copy = selection ? frame_->getEditHolder().copyObjects(*selection) : nullptr;
     if (!copy)
         return 0;
-    UClipboard& clipboard = UClipboard::getClipboard();
-    clipboard.removeAllItems();
-    clipboard.addItem(copy);
-    copy->release();
+    UClipboard::getClipboard().replaceWith(copy);
     return 1;
 }
 
