@@ -87,11 +87,11 @@ UScoreView::~UScoreView()
     }
 }
 
-void UScoreView::scoreRebuilt()
+URect UScoreView::scoreExtent() const
 {
     Score* score = frame_ ? frame_->getScore() : nullptr;
     if (!score)
-        return;
+        return URect();
     // The stacked staves' reach, with a staff's gap below the last.
     int32_t right = 0, bottom = 0;
     for (const Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
@@ -107,20 +107,61 @@ void UScoreView::scoreRebuilt()
         extent.bottom = std::max(extent.bottom, pages.bottom + 1);
     }
     toScreen(*score, extent);
-    // The view covers the placed score, never less than what its scroll view shows: it
-    // shrinks with a smaller score, so the scroll range ends where the score does.
+    return extent;
+}
+
+void UScoreView::takeFrame(const URect& frame)
+{
+    if (frame == getFrame())
+        return;
+    setFrame(frame, false);
+    // The bars take the new size; a position past the smaller range comes back to its end.
+    if (auto* scroll = dynamic_cast<UScrollView*>(findScrollViewAncestor()))
+        scroll->updateScrollBars();
+}
+
+void UScoreView::fitHeight()
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score || (frame_->viewFlags & ScoreFrameState::kPageMode))
+        return;
+    // Never shorter than what the scroll view shows, and growing with the staves. The width
+    // covers the score too: the scroll view's own bar scrolls it sideways.
+    const URect extent = scoreExtent();
     const URect f = getFrame();
     const UView* shown = getParent();
     const int32_t width = std::max(extent.right, shown ? shown->getFrame().getWidth() : f.getWidth());
     const int32_t height = std::max(extent.bottom, shown ? shown->getFrame().getHeight() : f.getHeight());
-    if (width != f.getWidth() || height != f.getHeight()) {
-        setFrame(URect(f.left, f.top, f.left + width, f.top + height), false);
-        // The bars take the new size; a position past the smaller range comes back to its end.
-        if (auto* scroll = dynamic_cast<UScrollView*>(findScrollViewAncestor()))
-            scroll->updateScrollBars();
+    takeFrame(URect(f.left, f.top, f.left + width, f.top + height));
+}
+
+void UScoreView::adaptSize()
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score)
+        return;
+    if (frame_->viewFlags & ScoreFrameState::kPageMode) {
+        // The view is every page the score goes down on, never less than the scroll view shows.
+        const URect pages = scoreExtent();
+        const URect f = getFrame();
+        const UView* shown = getParent();
+        const int32_t width = std::max(pages.right, shown ? shown->getFrame().getWidth() : f.getWidth());
+        const int32_t height = std::max(pages.bottom, shown ? shown->getFrame().getHeight() : f.getHeight());
+        takeFrame(URect(f.left, f.top, f.left + width, f.top + height));
+    } else {
+        setSizeMode(int16_t(kAttachLeft | kAttachRight));
     }
-    score->visibleRect = ScRect{0, 0, width, height};
-    invalidate(URect(0, 0, width, height));
+    // What the score draws and invalidates: the whole view (a scroll moves over it).
+    score->visibleRect = ScRect{0, 0, getFrame().getWidth(), getFrame().getHeight()};
+}
+
+void UScoreView::scoreRebuilt()
+{
+    if (!frame_ || !frame_->getScore())
+        return;
+    fitHeight();
+    adaptSize();
+    invalidate(getBounds());
 }
 
 void UScoreView::draw(const URect& update)

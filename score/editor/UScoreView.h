@@ -65,8 +65,15 @@ public:
     int32_t copySelection(GAction* action, bool query);
     int32_t pasteAtTransport(GAction* action, bool query);
 
-    // The frame made the score anew: the view takes its size and is redrawn whole.
+    // The frame made the score anew: the view fits its height, adapts its size and is
+    // redrawn whole.
     void scoreRebuilt();
+    // Outside page mode: the view keeps its top left and grows to the placed staves, never
+    // shorter (or narrower) than its parent.
+    void fitHeight();
+    // The score learns the view's area to draw in. In page mode the view becomes the stacked
+    // pages (at least its parent's size); else it follows its parent's width.
+    void adaptSize();
     // While the view draws, the score's own requests to redraw what it draws are already met.
     bool isDrawing() const { return drawing_; }
     // The screen the score's lines are fitted to: the view's size as the window opened it
@@ -74,6 +81,10 @@ public:
     const URect& lineFrame() const { return lineFrame_; }
 
 private:
+    // The placed score's reach in view pixels (in page mode, its pages too).
+    URect scoreExtent() const;
+    // A new frame set without invalidating; the scroll bars follow.
+    void takeFrame(const URect& frame);
     // A resized window: outside page mode the lines are fitted again to what the window
     // shows of the view. False when the size is as it was.
     bool followWindowSize();

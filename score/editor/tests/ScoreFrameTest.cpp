@@ -1211,6 +1211,42 @@ TEST_F(ScoreFrameTest, SelectingObjectsMarksTheirElementsOnlyAndTheViewsOwnSelec
     view->release();
 }
 
+// Outside page mode the view grows with the staves and is never shorter than its parent,
+// which it follows sideways; the score draws over the whole view.
+TEST_F(ScoreFrameTest, TheViewFitsItsHeightToTheStavesAndNeverToLessThanItsParent)
+{
+    auto* parent = new UView(URect(0, 0, 900, 1), nullptr);
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    parent->addChild(view);
+    view->scoreRebuilt();
+    // Under a parent one pixel high the view is the staves' own height.
+    const int32_t staves = view->getFrame().getHeight();
+    ASSERT_GT(staves, 1);
+    EXPECT_EQ(view->getSizeMode(), UView::kAttachLeft | UView::kAttachRight);
+    struct Case {
+        int32_t parentHeight;
+        int32_t viewHeight;
+    };
+    for (const Case c : {Case{staves - 1, staves}, Case{staves, staves}, Case{staves + 1, staves + 1},
+                         Case{1, staves}}) {
+        parent->setFrame(URect(0, 0, 900, c.parentHeight), false);
+        view->scoreRebuilt();
+        EXPECT_EQ(view->getFrame().getHeight(), c.viewHeight) << "parent " << c.parentHeight;
+        EXPECT_EQ(view->getFrame().top, 0);
+        Score* score = view->getScoreFrame()->getScore();
+        EXPECT_EQ(score->visibleRect.bottom, c.viewHeight) << "the score draws over the whole view";
+    }
+    // Page mode leaves the height to the pages: fitting it alone changes nothing.
+    view->getScoreFrame()->viewFlags |= ScoreFrameState::kPageMode;
+    parent->setFrame(URect(0, 0, 900, staves + 40), false);
+    view->fitHeight();
+    EXPECT_EQ(view->getFrame().getHeight(), staves) << "edit mode would take the parent's " << staves + 40;
+    view->getScoreFrame()->viewFlags &= ~ScoreFrameState::kPageMode;
+    parent->removeChild(view);
+    view->release();
+    parent->release();
+}
+
 // The part a paste or step input goes into: the current staff's part that holds the tick, the
 // later of two that touch; none before the first or from the last one's end.
 TEST_F(ScoreFrameTest, ThePartAtATickIsTheCurrentStaffsPartThatHoldsIt)
