@@ -33,6 +33,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -180,6 +181,25 @@ void UScoreView::draw(const URect& update)
         frame_->stepCursor().draw(*score, port, update);
         drawing_ = false;
     }
+}
+
+bool UScoreView::update(const URect& area)
+{
+    if (!isShown())
+        return false;
+    if (isUpdateDeferred())
+        return invalidate(area);
+    URect visible;
+    if (!getVisibleRect(visible))
+        return false;
+    URect clipped = area;
+    clipped.intersect(visible);
+    if (clipped.isEmpty())
+        return false;
+    // Staff lines, notes and the cursor show together: no half-drawn bar between them.
+    UDrawPort port(this, new UOffscreen(this, clipped), &clipped, 0);
+    draw(clipped);
+    return true;
 }
 
 URect UScoreView::noteRect(El* note)

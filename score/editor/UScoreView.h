@@ -28,6 +28,8 @@ public:
     ScStatusValues* getStatusValues() const { return status_; }
 
     void draw(const URect& update) override;
+    // A partial redraw is drawn whole into an offscreen and then shown at once.
+    bool update(const URect& area) override;
     // A press is the current tool's click (ScoreEditTools); in page mode a press on a bar
     // line drags it.
     bool onMouseDown(const UPoint& where) override;

@@ -32,6 +32,8 @@
 #include "midi/setup/PMidiSetup.h"
 #include "ui/windows/UKeyCode.h"
 #include "platform/raster/PixelMap.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UOffscreen.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "score/editor/ScoreStepCursor.h"
@@ -1132,6 +1134,16 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
     int32_t entries = 0;
     std::vector<std::array<int32_t, 3>> melody;
     // The second beat of bar 3 (the first 3/4 bar).
+    raster::PixelMap shown;
+    const URect smudge(100, 40, 300, 140); // over the first staff
+    const auto changedPixels = [&] {
+        const raster::PixelMap now = cropped(host.server().composite(), window->getFrame());
+        int32_t changed = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                changed += now.value(x, y) != shown.value(x, y);
+        return changed;
+    };
     constexpr int32_t kTransport = 3840 + 480;
     const auto key = [&](char character) {
         uint8_t code = 0;
@@ -1153,6 +1165,25 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                      view = windows.front().unit->getScoreView();
                      frame = view->getScoreFrame();
                      return window->getInvalidArea().isEmpty();
+                 },
+                 // A partial redraw goes through an offscreen and puts back the picture as it
+                 // was; the offscreen is gone with it.
+                 [&] {
+                     shown = cropped(host.server().composite(), window->getFrame());
+                     UDrawPort port(view);
+                     port.setBrushColor(UColor::kBlack);
+                     port.fillRect(smudge);
+                     return true;
+                 },
+                 [&] {
+                     EXPECT_GT(changedPixels(), 0) << "the smudge shows";
+                     EXPECT_TRUE(view->update(smudge));
+                     EXPECT_EQ(UOffscreen::getLiveViewOffscreenCount(), 0);
+                     return true;
+                 },
+                 [&] {
+                     EXPECT_EQ(changedPixels(), 0) << "the redraw put the score back";
+                     return true;
                  },
                  [&] {
                      Score* score = frame->getScore();
