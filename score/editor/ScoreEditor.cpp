@@ -74,6 +74,8 @@ constexpr int16_t kRulerOff = 6, kRulerPoints = 4, kRulerInches = 0, kRulerCenti
 // The width of the position field under the score, with feature bit 0x8.
 constexpr int32_t kPositionFieldWidth = 80;
 constexpr int32_t kPositionFieldFeature = 0x8;
+constexpr int32_t kPositionFieldFont = 5;
+constexpr int32_t kPositionFieldColour = 10;
 
 // The score menu's items are shown while a score window other than `leaving` is in front.
 void syncScoreMenu(const UWindow* leaving)
@@ -174,7 +176,7 @@ bool isNudgeInTime(GAction* action, int32_t& direction)
 
 ScStatusValues::ScStatusValues(MContext* first)
     : first_(first), page_(new UIntValue(1, 1)), voice_(new UIntValue(0, kVoiceMax)), autoscroll_(new UIntValue(0, 1)),
-      position_(new TTimeValue(gSecondsDomain, true))
+      position_(new TTimeValue(gSecondsDomain, true)), time_(new TTimeValue(gSecondsDomain, false))
 {
     if (first_)
         first_->retain();
@@ -211,6 +213,7 @@ ScStatusValues::~ScStatusValues()
     stepInput_->release();
     autoscroll_->release();
     position_->release();
+    time_->release();
     status.snap = int16_t(insertLength_->getValue());
     insertLength_->release();
     quantize_->release();
@@ -510,6 +513,19 @@ void ScoreEditController::buildPane(const URect& rect, bool firstBuild)
     menuBox->setOwner(view_, 0);
     menuBox->setSizeMode(kFollowRight);
     pane_->addChild(menuBox);
+    // Left of the horizontal bar, where its scroll limit left room: the score's time.
+    if (x > 0) {
+        // Its room is the bar's limit: the frame stays as given, whatever the text's width.
+        auto* field = new UTextEdit(URect(q.left, q.bottom, q.left + x, q.bottom + m), 1 | UTextDisplay::kFixedFrame,
+                                    status_ ? status_->getTimeValue() : nullptr, kPositionFieldName, 0);
+        field->setSizeMode(int16_t(UView::kAttachLeft | UView::kAttachBottom));
+        if (UScheme* scheme = UScheme::getCurrentScheme()) {
+            UFont font = scheme->getFont(kPositionFieldFont);
+            font.setColor(scheme->getColor(kPositionFieldColour));
+            field->setFont(font);
+        }
+        pane_->addChild(field);
+    }
     editFrame_->addChild(pane_);
 }
 

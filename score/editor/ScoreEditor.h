@@ -77,6 +77,8 @@ public:
     UValue* getAutoscrollValue() const { return autoscroll_; }
     // The position display: the step position while step input is on (negative allowed).
     TTimeValue* getPositionValue() const { return position_; }
+    // The time the score reports (the pane's position field shows it while that is on).
+    TTimeValue* getTimeValue() const { return time_; }
     // The choice among the quantize presets over the MIDI setup's quantize, and the insert
     // length (0 follows the quantize; 1..24 a note value, see PLengthSnapValue).
     MQuantizePresetValue* getQuantizeValue() const { return quantize_; }
@@ -124,6 +126,7 @@ private:
     UIntValue* voice_ = nullptr;
     UValue* autoscroll_ = nullptr;
     TTimeValue* position_ = nullptr;
+    TTimeValue* time_ = nullptr;
     MQuantizePresetValue* quantize_ = nullptr;
     PLengthSnapValue* insertLength_ = nullptr;
     PMidiStepInput* stepInput_ = nullptr;
@@ -146,6 +149,7 @@ public:
     // vertical bar that pops up the score view's menu.
     static constexpr const char* kCornerViewName = "ScoreCornerView";
     static constexpr const char* kMenuBoxName = "Score Menu Box";
+    static constexpr const char* kPositionFieldName = "Score Position Field";
     static constexpr int32_t kMenuBoxHeight = 16;
     // The room of the position field left of the horizontal bar: 80 with feature bit 0x8.
     static int32_t positionFieldWidth();

@@ -6,6 +6,7 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreStepCursor.h"
 #include "score/editor/UScoreView.h"
+#include "ui/controls/UTextEdit.h"
 #include "score/editor/tests/ScorePlacement.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
@@ -491,6 +492,51 @@ TEST_F(ScoreFrameTest, TheControllersLayerValuesToggleTheirBitsAndTheSoloPlaysTh
     EXPECT_EQ(set.layer, start);
     controller->release();
     status->release();
+}
+
+// The position field left of the horizontal bar is there only with its feature bit, in both
+// modes; it shows the status values' time and stays at the pane's bottom left.
+TEST_F(ScoreFrameTest, ThePanesPositionFieldIsThereOnlyWithItsFeatureBit)
+{
+    ScFeatures& features = ScFeatures::global();
+    const int32_t mask = features.mask;
+    ScStatusSet& set = ScStatusSet::global();
+    const int8_t printMode = set.printMode;
+    for (const bool on : {false, true}) {
+        for (const int8_t page : {int8_t(0), int8_t(1)}) {
+            SCOPED_TRACE(testing::Message() << "bit " << on << " page mode " << int(page));
+            features.mask = on ? (mask | 0x8) : (mask & ~0x8);
+            set.printMode = page;
+            auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+            auto* controller = new ScoreEditController(items, status);
+            UView* frame = controller->createFrame(URect(0, 0, 800, 600));
+            CmArray fields(0, 4);
+            fields.setOwnershipMode(CmContainer::kModeShared);
+            frame->collectViews("UTextEdit", fields);
+            UTextEdit* field = nullptr;
+            for (int32_t i = 0; i < fields.getCount(); ++i)
+                if (static_cast<UView*>(fields.at(i))->getName().compare(ScoreEditController::kPositionFieldName) == 0)
+                    field = static_cast<UTextEdit*>(fields.at(i));
+            EXPECT_EQ(ScoreEditController::positionFieldWidth(), on ? 80 : 0);
+            if (on) {
+                ASSERT_NE(field, nullptr);
+                EXPECT_EQ(field->getValue(), status->getTimeValue());
+                EXPECT_EQ(field->getFrame().getWidth(), 80);
+                EXPECT_EQ(field->getFrame().left, 0);
+                EXPECT_EQ(field->getSizeMode(), UView::kAttachLeft | UView::kAttachBottom);
+                // Its bottom is the pane's: the field stands in the bar's row.
+                EXPECT_EQ(field->getFrame().bottom, field->getParent()->getFrame().getHeight());
+            } else {
+                EXPECT_EQ(field, nullptr);
+            }
+            fields.removeAll();
+            frame->release();
+            controller->release();
+            status->release();
+        }
+    }
+    features.mask = mask;
+    set.printMode = printMode;
 }
 
 TEST_F(ScoreFrameTest, TheStatusValuesKeepTheStepPositionWhileStepInputIsOffAndStoreTheirSwitches)
