@@ -111,9 +111,15 @@ URect UScoreView::scoreExtent() const
     return extent;
 }
 
-void UScoreView::takeFrame(const URect& frame)
+void UScoreView::coverExtent(const URect& extent)
 {
-    if (frame == getFrame())
+    // Never smaller than what the scroll view shows.
+    const URect f = getFrame();
+    const UView* shown = getParent();
+    const int32_t width = std::max(extent.right, shown ? shown->getFrame().getWidth() : f.getWidth());
+    const int32_t height = std::max(extent.bottom, shown ? shown->getFrame().getHeight() : f.getHeight());
+    const URect frame(f.left, f.top, f.left + width, f.top + height);
+    if (frame == f)
         return;
     setFrame(frame, false);
     // The bars take the new size; a position past the smaller range comes back to its end.
@@ -126,14 +132,9 @@ void UScoreView::fitHeight()
     Score* score = frame_ ? frame_->getScore() : nullptr;
     if (!score || (frame_->viewFlags & ScoreFrameState::kPageMode))
         return;
-    // Never shorter than what the scroll view shows, and growing with the staves. The width
-    // covers the score too: the scroll view's own bar scrolls it sideways.
-    const URect extent = scoreExtent();
-    const URect f = getFrame();
-    const UView* shown = getParent();
-    const int32_t width = std::max(extent.right, shown ? shown->getFrame().getWidth() : f.getWidth());
-    const int32_t height = std::max(extent.bottom, shown ? shown->getFrame().getHeight() : f.getHeight());
-    takeFrame(URect(f.left, f.top, f.left + width, f.top + height));
+    // The view grows with the staves. The width covers the score too: the scroll view's own
+    // bar scrolls it sideways.
+    coverExtent(scoreExtent());
 }
 
 void UScoreView::adaptSize()
@@ -142,13 +143,8 @@ void UScoreView::adaptSize()
     if (!score)
         return;
     if (frame_->viewFlags & ScoreFrameState::kPageMode) {
-        // The view is every page the score goes down on, never less than the scroll view shows.
-        const URect pages = scoreExtent();
-        const URect f = getFrame();
-        const UView* shown = getParent();
-        const int32_t width = std::max(pages.right, shown ? shown->getFrame().getWidth() : f.getWidth());
-        const int32_t height = std::max(pages.bottom, shown ? shown->getFrame().getHeight() : f.getHeight());
-        takeFrame(URect(f.left, f.top, f.left + width, f.top + height));
+        // The view is every page the score goes down on.
+        coverExtent(scoreExtent());
     } else {
         setSizeMode(int16_t(kAttachLeft | kAttachRight));
     }

@@ -85,8 +85,9 @@ public:
 private:
     // The placed score's reach in view pixels (in page mode, its pages too).
     URect scoreExtent() const;
-    // A new frame set without invalidating; the scroll bars follow.
-    void takeFrame(const URect& frame);
+    // The view's frame (top left kept) covers the extent and at least its parent, set
+    // without invalidating; the scroll bars follow.
+    void coverExtent(const URect& extent);
     // A resized window: outside page mode the lines are fitted again to what the window
     // shows of the view. False when the size is as it was.
     bool followWindowSize();
