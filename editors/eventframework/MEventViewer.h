@@ -219,8 +219,6 @@ private:
     void extendSelection(bool forward);
     // The selection when it is a range selection.
     static PRangeSelection* asRangeSelection(GSelection* selection);
-    // The clipboard's only item becomes the copy (whose reference it takes over).
-    static void replaceClipboard(CmObject* copy);
     // The range selection's times in seconds; false without a range.
     bool rangeSeconds(double& start, double& end);
     // The time under a horizontal pixel, in seconds (0 when the scale has none).

@@ -8,6 +8,7 @@
 #include "editors/eventframework/PRangeSelectionMoveCommand.h"
 #include "editors/timeview/MTransferMatrix.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "foundation/misc/UClipboard.h"
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GAction.h"
 #include "framework/GSelection.h"
@@ -56,8 +57,7 @@ int32_t MEventViewer::copyRange(GAction*, bool query)
         return -1;
     if (query)
         return 1;
-    if (CmObject* copy = copyRangeEvents(0))
-        replaceClipboard(copy);
+    UClipboard::getClipboard().replaceWith(copyRangeEvents(0));
     return 1;
 }
 
@@ -70,9 +70,7 @@ int32_t MEventViewer::rangeEdit(GAction* action, bool query, RangeEdit edit)
             return -1;
         if (query)
             return 1;
-        CmObject* copy = copyRangeEvents(0);
-        if (copy)
-            replaceClipboard(copy);
+        UClipboard::getClipboard().replaceWith(copyRangeEvents(0));
     }
     double start = 0.0, end = 0.0;
     if (!rangeSeconds(start, end))

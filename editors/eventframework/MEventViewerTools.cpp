@@ -42,14 +42,6 @@ constexpr double kSamePlace = 0.01;
 
 } // namespace
 
-void MEventViewer::replaceClipboard(CmObject* copy)
-{
-    UClipboard& clipboard = UClipboard::getClipboard();
-    clipboard.removeAllItems();
-    clipboard.addItem(copy);
-    copy->release();
-}
-
 int32_t MEventViewer::cutEvents(GAction* action, bool query)
 {
     if (query)
@@ -66,7 +58,7 @@ int32_t MEventViewer::copyEvents(GAction*, bool query)
     CmObject* copy = createSelectionPackage(peekSelection());
     if (!copy)
         return 0;
-    replaceClipboard(copy);
+    UClipboard::getClipboard().replaceWith(copy);
     return 1;
 }
 

@@ -67,12 +67,7 @@ int32_t PTrackViewList::copyRange(GAction*, bool query)
         return -1;
     if (query)
         return 1;
-    if (MTransferMatrix* matrix = createRangeTransfer(range, false)) {
-        UClipboard& clipboard = UClipboard::getClipboard();
-        clipboard.removeAllItems();
-        clipboard.addItem(matrix);
-        matrix->release();
-    }
+    UClipboard::getClipboard().replaceWith(createRangeTransfer(range, false));
     return 1;
 }
 

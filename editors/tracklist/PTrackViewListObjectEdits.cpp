@@ -39,17 +39,6 @@ bool isShuffle(const PTrackViewList& list)
     return snapper && snapper->isA("PTimeSnapper") && static_cast<PTimeSnapper*>(snapper)->isShuffleMode();
 }
 
-// The clipboard holds the matrix alone; the caller's reference goes.
-void storeInClipboard(MTransferMatrix* matrix)
-{
-    if (!matrix)
-        return;
-    UClipboard& clipboard = UClipboard::getClipboard();
-    clipboard.removeAllItems();
-    clipboard.addItem(matrix);
-    matrix->release();
-}
-
 } // namespace
 
 bool PTrackViewList::askRepeat(int32_t& count, bool& shared) { return PParamDialog::askRepeat(count, shared); }
@@ -114,7 +103,7 @@ int32_t PTrackViewList::cutObjects(GAction* action, bool query)
     if (!hasObjects(selection))
         return -1;
     if (!query)
-        storeInClipboard(createObjectTransfer(selection, false));
+        UClipboard::getClipboard().replaceWith(createObjectTransfer(selection, false));
     return deleteObjects(action, query);
 }
 
@@ -124,7 +113,7 @@ int32_t PTrackViewList::copyObjectsToClipboard(GAction*, bool query)
     if (!hasObjects(selection))
         return -1;
     if (!query)
-        storeInClipboard(createObjectTransfer(selection, false));
+        UClipboard::getClipboard().replaceWith(createObjectTransfer(selection, false));
     return 1;
 }
 

@@ -36,6 +36,16 @@ void UClipboard::removeAllItems()
     UDataPackage::removeAllItems();
 }
 
+bool UClipboard::replaceWith(CmObject* object)
+{
+    if (!object)
+        return false;
+    removeAllItems();
+    const bool held = addItem(object);
+    object->release();
+    return held;
+}
+
 bool UClipboard::removeAllIfHolding(const char* className)
 {
     if (!className || !hasItem(kObjectOfClass, -1, nullptr, className))

@@ -33,6 +33,9 @@ public:
     bool addItem(CmObject* object) override;
     // Clears the system clipboard, then empties the package.
     void removeAllItems() override;
+    // A copy's one step: empties the clipboard, then holds the object alone. It takes over
+    // the caller's reference. A failed copy (null) leaves what was there; true when held.
+    bool replaceWith(CmObject* object);
     // Empties the whole clipboard when any item is of the class; true when it did.
     bool removeAllIfHolding(const char* className);
 

@@ -48,6 +48,7 @@
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UUpDownBox.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
@@ -73,6 +74,8 @@ constexpr int16_t kRulerOff = 6, kRulerPoints = 4, kRulerInches = 0, kRulerCenti
 // The width of the position field under the score, with feature bit 0x8.
 constexpr int32_t kPositionFieldWidth = 80;
 constexpr int32_t kPositionFieldFeature = 0x8;
+constexpr int32_t kPositionFieldFont = 5;
+constexpr int32_t kPositionFieldColour = 10;
 
 // The score menu's items are shown while a score window other than `leaving` is in front.
 void syncScoreMenu(const UWindow* leaving)
@@ -104,6 +107,17 @@ UView* makePageBox(const URect& frame, UIntValue* page)
     box->addChild(new UUpDownBox(URect(w - kPageArrowsWidth, 0, w, h), 1, page, "Page Arrows"));
     return box;
 }
+
+// The square between the two scroll bars, in the window's background.
+class ScoreCornerView : public UView {
+public:
+    explicit ScoreCornerView(const URect& frame) : UView(frame, ScoreEditController::kCornerViewName) {}
+    void draw(const URect& update) override
+    {
+        UDrawPort port(this);
+        port.eraseRect(update);
+    }
+};
 
 int32_t scrollBarWidth()
 {
@@ -161,12 +175,13 @@ bool isNudgeInTime(GAction* action, int32_t& direction)
 // --- ScStatusValues --------------------------------------------------------------------------
 
 ScStatusValues::ScStatusValues(MContext* first)
-    : first_(first), page_(new UIntValue(1, 1)), autoscroll_(new UIntValue(0, 1)),
-      position_(new TTimeValue(gSecondsDomain, true))
+    : first_(first), page_(new UIntValue(1, 1)), voice_(new UIntValue(0, kVoiceMax)), autoscroll_(new UIntValue(0, 1)),
+      position_(new TTimeValue(gSecondsDomain, true)), time_(new TTimeValue(gSecondsDomain, false))
 {
     if (first_)
         first_->retain();
     page_->setValue(1);
+    voice_->setValue(std::clamp<int32_t>(ScStatusSet::global().voice, 0, kVoiceMax));
     // The quantize value follows the setup's quantize; it is not set from the status set,
     // which would replace the user's quantize every time a score opens.
     quantize_ = MQuantizePresetValue::make(nullptr, true);
@@ -198,11 +213,13 @@ ScStatusValues::~ScStatusValues()
     stepInput_->release();
     autoscroll_->release();
     position_->release();
+    time_->release();
     status.snap = int16_t(insertLength_->getValue());
     insertLength_->release();
     quantize_->release();
     if (page_)
         page_->release();
+    voice_->release();
     if (first_)
         first_->release();
 }
@@ -221,28 +238,8 @@ void ScStatusValues::frameGone(ScoreFrame* frame)
 
 MEditContext* ScStatusValues::getStepContext() const
 {
-    Score* score = frame_ ? frame_->getScore() : nullptr;
-    if (!score || !score->currentStaff)
-        return nullptr;
-    const double at = stepPosition_.convertInto(gSecondsDomain);
-    const std::vector<MEditContext*>& contexts = frame_->getEditContexts();
-    MEditContext* found = nullptr;
-    for (size_t i = 0; i < contexts.size(); ++i) {
-        MEditContext* context = contexts[i];
-        MEditContext* parent = context->getParent();
-        MEvent* part = context->getEvent();
-        if (!parent || !part)
-            continue;
-        const double start = parent->eventStartToGlobal(part);
-        if (at < start || at >= start + parent->eventLengthToGlobal(part))
-            continue;
-        // The current staff's own part first.
-        if (int32_t(i) == score->currentStaff->trackIndex)
-            return context;
-        if (!found)
-            found = context;
-    }
-    return found;
+    // The current staff's part at the step position.
+    return frame_ ? frame_->partAtTick(stepTick()) : nullptr;
 }
 
 bool ScStatusValues::changeSelectedNote(const PMidiEvent& key)
@@ -504,6 +501,30 @@ void ScoreEditController::buildPane(const URect& rect, bool firstBuild)
         scroll->setVScrollLimits(16, 0);
         scroll->setSizeMode(kFollowAllEdges);
         pane_->addChild(scroll);
+    }
+    // Both modes: the corner between the bars, and above the vertical bar the box whose press
+    // pops up the view's menu.
+    const URect q = scroll->getClientRect();
+    auto* corner = new ScoreCornerView(URect(q.right, q.bottom, q.right + m, q.bottom + m));
+    corner->setSizeMode(kFollowRightAndBottom);
+    pane_->addChild(corner);
+    auto* menuBox = new UUpDownBox(URect(q.right, q.top, q.right + m, q.top + kMenuBoxHeight), UUpDownBox::kArrowDown,
+                                   nullptr, kMenuBoxName);
+    menuBox->setOwner(view_, 0);
+    menuBox->setSizeMode(kFollowRight);
+    pane_->addChild(menuBox);
+    // Left of the horizontal bar, where its scroll limit left room: the score's time.
+    if (x > 0) {
+        // Its room is the bar's limit: the frame stays as given, whatever the text's width.
+        auto* field = new UTextEdit(URect(q.left, q.bottom, q.left + x, q.bottom + m), 1 | UTextDisplay::kFixedFrame,
+                                    status_ ? status_->getTimeValue() : nullptr, kPositionFieldName, 0);
+        field->setSizeMode(int16_t(UView::kAttachLeft | UView::kAttachBottom));
+        if (UScheme* scheme = UScheme::getCurrentScheme()) {
+            UFont font = scheme->getFont(kPositionFieldFont);
+            font.setColor(scheme->getColor(kPositionFieldColour));
+            field->setFont(font);
+        }
+        pane_->addChild(field);
     }
     editFrame_->addChild(pane_);
 }

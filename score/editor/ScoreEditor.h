@@ -60,6 +60,7 @@ public:
     enum : uint16_t { kAutoscrollStopped = 0x1, kStatesPending = 0x2 };
     // The status set's "Layer" bit that keeps the autoscroll switch.
     static constexpr int8_t kAutoscrollLayerBit = 64;
+    static constexpr int32_t kVoiceMax = 8;
 
     // The first edited item (retained) gives the project.
     explicit ScStatusValues(MContext* first);
@@ -71,9 +72,13 @@ public:
     MContext* getFirstItem() const { return first_; }
     // The shown page in page mode, from 1; its owner is the score frame shown.
     UIntValue* getPageValue() const { return page_; }
+    // The current voice (0..8), from the status set's; its owner is the score frame shown.
+    UIntValue* getVoiceValue() const { return voice_; }
     UValue* getAutoscrollValue() const { return autoscroll_; }
     // The position display: the step position while step input is on (negative allowed).
     TTimeValue* getPositionValue() const { return position_; }
+    // The time the score reports (the pane's position field shows it while that is on).
+    TTimeValue* getTimeValue() const { return time_; }
     // The choice among the quantize presets over the MIDI setup's quantize, and the insert
     // length (0 follows the quantize; 1..24 a note value, see PLengthSnapValue).
     MQuantizePresetValue* getQuantizeValue() const { return quantize_; }
@@ -85,8 +90,8 @@ public:
     ScoreFrame* getScoreFrame() const { return frame_; }
     void frameGone(ScoreFrame* frame);
 
-    // The edit context of the part under the step position on the score's current staff (a
-    // part of another staff there, else none); none without a frame.
+    // The edit context of the current staff's part under the step position
+    // (ScoreFrame::partAtTick); none without a frame.
     MEditContext* getStepContext() const;
     // The step input's client.
     MEditContext* getCurrentContext() override { return getStepContext(); }
@@ -118,8 +123,10 @@ private:
     MContext* first_ = nullptr;
     ScoreFrame* frame_ = nullptr; // not retained: the frame says when it goes
     UIntValue* page_ = nullptr;
+    UIntValue* voice_ = nullptr;
     UValue* autoscroll_ = nullptr;
     TTimeValue* position_ = nullptr;
+    TTimeValue* time_ = nullptr;
     MQuantizePresetValue* quantize_ = nullptr;
     PLengthSnapValue* insertLength_ = nullptr;
     PMidiStepInput* stepInput_ = nullptr;
@@ -137,6 +144,13 @@ public:
     static constexpr int32_t kPageScrollFlags = 0x83;
     static constexpr uint32_t kFollowAllEdges = 0xF00;
     static constexpr uint32_t kFollowRightAndBottom = 0xC00;
+    static constexpr uint32_t kFollowRight = 0x400;
+    // The views beside the scroll bars: the corner between them, and the box above the
+    // vertical bar that pops up the score view's menu.
+    static constexpr const char* kCornerViewName = "ScoreCornerView";
+    static constexpr const char* kMenuBoxName = "Score Menu Box";
+    static constexpr const char* kPositionFieldName = "Score Position Field";
+    static constexpr int32_t kMenuBoxHeight = 16;
     // The room of the position field left of the horizontal bar: 80 with feature bit 0x8.
     static int32_t positionFieldWidth();
 

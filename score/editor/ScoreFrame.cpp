@@ -1,6 +1,8 @@
 #include "score/editor/ScoreFrame.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <numeric>
@@ -8,11 +10,15 @@
 #include "foundation/object/FClass.h"
 #include "score/editor/ScoreEditorRegistration.h"
 #include "model/MContext.h"
+#include "model/MModelServices.h"
 #include "model/MRoot.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
 #include "model/commands/MCommand.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreSymbols.h"
 #include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
@@ -71,8 +77,10 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
     for (int32_t i = 0; i < items.getCount(); ++i)
         if (auto* context = dynamic_cast<MContext*>(items.at(i))) {
             parts_.add(context);
-            if (auto* edit = dynamic_cast<MEditContext*>(context))
+            if (auto* edit = dynamic_cast<MEditContext*>(context)) {
                 editContexts_.push_back(edit);
+                holder_.addContext(edit);
+            }
             context->addDependent(this);
             // The part's events announce their changes through its node.
             if (MDataNode* node = context->getNode())
@@ -84,6 +92,7 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
 ScoreFrame::~ScoreFrame()
 {
     setPageValue(nullptr);
+    setVoiceValue(nullptr);
     discardCommands();
     for (int32_t i = 0; i < parts_.getCount(); ++i) {
         parts_.at(i)->removeDependent(this);
@@ -108,6 +117,45 @@ void ScoreFrame::detach()
     engine_.clearPending();
     rebuildPending_ = false;
     setPageValue(nullptr);
+    setVoiceValue(nullptr);
+}
+
+double ScoreFrame::getTransportPosition() const
+{
+    MRoot* root = currentRoot();
+    MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+    const TTime shown = device ? device->getDisplayedPositionTime() : TGTransport::instance().getPosition();
+    if (!root)
+        return TGTransport::instance().secondsToTicks(shown.convertInto(gSecondsDomain));
+    TTime musical(root->getTempoMap(), root->getSignatureMap(), 0.0);
+    musical.setTime(shown);
+    return musical.getValue();
+}
+
+MEditContext* ScoreFrame::partAtTick(int32_t tick) const
+{
+    if (!score_ || !score_->currentStaff || !context_)
+        return nullptr;
+    MEditContext* found = nullptr;
+    int32_t foundStart = 0;
+    for (MEditContext* context : editContexts_) {
+        int32_t start = 0, end = 0;
+        if (context_->trackIndexOfContext(context) != score_->currentStaff->trackIndex ||
+            !ScoreContext::partRange(*context, start, end) || start > tick || tick >= end)
+            continue;
+        if (!found || start >= foundStart) {
+            found = context;
+            foundStart = start;
+        }
+    }
+    return found;
+}
+
+int32_t ScoreFrame::ticksToInt32(double ticks)
+{
+    if (std::isnan(ticks))
+        return INT32_MIN;
+    return int32_t(std::clamp(std::round(ticks), double(INT32_MIN), double(INT32_MAX)));
 }
 
 void ScoreFrame::releaseScore()
@@ -164,6 +212,10 @@ void ScoreFrame::rebuild()
         if (!used.empty())
             contexts.swap(used);
     }
+    // A window's first score opens at the transport's bar; one made anew keeps the bar it
+    // showed first (a frame without a view shows its parts from the start).
+    const bool fromParts = !score_ && !view_;
+    int32_t openAt = score_ ? score_->shownStart : view_ ? getTransportTicks() : 0;
     // The old score goes first: its staves hear the parts as the new one does.
     releaseScore();
     // The drawing unit of the mode (its symbol table and spacing follow it) before the score
@@ -171,10 +223,12 @@ void ScoreFrame::rebuild()
     setUnit((viewFlags & kPageMode) ? kPageUnit : kEditUnit);
     context_ = new ScoreContext(contexts, this);
     score_ = new Score(this, context_, this);
-    int32_t firstStart = 0, firstEnd = 0;
-    if (!context_->contexts().empty())
-        ScoreContext::partRange(*context_->contexts().front(), firstStart, firstEnd);
-    score_->init(firstStart);
+    if (fromParts) {
+        int32_t firstEnd = 0;
+        if (!context_->contexts().empty())
+            ScoreContext::partRange(*context_->contexts().front(), openAt, firstEnd);
+    }
+    score_->init(openAt);
     if (!(viewFlags & kPageMode))
         score_->zoomDen = editZoomDen_;
     // The lines fit the window's screen; without a view, a new score window's. Page mode's
@@ -228,24 +282,48 @@ void ScoreFrame::afterRebuild()
     }
 }
 
+bool ScoreFrame::holdValue(UIntValue*& slot, UIntValue* value)
+{
+    if (slot == value)
+        return false;
+    if (slot) {
+        slot->removeDependent(this);
+        if (slot->getOwner() == this)
+            slot->setOwner(nullptr, 0);
+        slot->release();
+    }
+    slot = value;
+    if (!slot)
+        return false;
+    slot->retain();
+    slot->setOwner(this, 0);
+    slot->addDependent(this);
+    return true;
+}
+
 void ScoreFrame::setPageValue(UIntValue* page)
 {
-    if (page_ == page)
+    if (!holdValue(page_, page))
         return;
-    if (page_) {
-        page_->removeDependent(this);
-        if (page_->getOwner() == this)
-            page_->setOwner(nullptr, 0);
-        page_->release();
-    }
-    page_ = page;
-    if (!page_)
-        return;
-    page_->retain();
-    page_->setOwner(this, 0);
     page_->setValue(shownPage_ + 1);
-    page_->addDependent(this);
     afterRebuild();
+}
+
+void ScoreFrame::setVoiceValue(UIntValue* voice) { holdValue(voice_, voice); }
+
+void ScoreFrame::voiceChosen()
+{
+    ScStatusSet::global().voice = int8_t(voice_->getValue());
+    // With the command key held the selected notes go into that voice (of the upper four
+    // when the current staff is one of them).
+    UController* controller = UController::getController();
+    if (!controller || !(controller->getModifiers() & kCommandModifier) || !score_)
+        return;
+    int16_t voice = int16_t(voice_->getValue());
+    if (score_->currentStaff && score_->currentStaff->voiceIndex >= 4)
+        voice = int16_t(voice + 4);
+    if (ScoreVoiceCommands::canMoveToVoice(*this, voice))
+        ScoreVoiceCommands::moveToVoice(*this, voice);
 }
 
 int32_t ScoreFrame::goToPage(int32_t page)
@@ -342,6 +420,10 @@ void ScoreFrame::update(CmObject* sender, int32_t hint)
 {
     if (page_ && sender == page_) {
         goToPage(page_->getValue() - 1);
+        return;
+    }
+    if (voice_ && sender == voice_) {
+        voiceChosen();
         return;
     }
     // An edited part changed (its events, its place): the range its events changed in is

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/containers/CmArray.h"
+#include "editors/eventframework/MEditContextHolder.h"
 #include "foundation/object/FShared.h"
 #include "score/editor/ScoreFrameUpdates.h"
 #include "score/editor/ScoreStepCursor.h"
@@ -44,10 +45,20 @@ public:
     UScoreView* getView() const { return view_; }
     // The project of the first edited part; none without parts.
     MRoot* currentRoot() const;
+    // The transport's displayed position in the project's musical time (ticks), and that
+    // rounded to whole ticks: the lowest 32-bit integer when it is no number, held to 32 bits.
+    double getTransportPosition() const;
+    int32_t getTransportTicks() const { return ticksToInt32(getTransportPosition()); }
+    static int32_t ticksToInt32(double ticks);
     // The edited parts' contexts, in the order they were given.
     const CmArray& getParts() const { return parts_; }
     // The same as edit contexts, for the window layouts.
     const std::vector<MEditContext*>& getEditContexts() const { return editContexts_; }
+    // The same again as the holder the event selection, the clipboard's copy and paste walk.
+    MEditContextHolder& getEditHolder() { return holder_; }
+    // The current staff's part that holds the tick (the last of its track that starts at or
+    // before it and ends after it); none without a current staff or such a part.
+    MEditContext* partAtTick(int32_t tick) const;
     // A second open on parts of the same project keeps the parts this frame shows.
     void setParts(const CmContainer&) {}
     // The view goes away: nothing is drawn or rebuilt from here on.
@@ -71,6 +82,10 @@ public:
     // The status values' page value (from 1): the frame becomes its owner and follows it;
     // its range is the laid-out pages. None detaches.
     void setPageValue(UIntValue* page);
+    // The status values' voice value (0..8): the frame becomes its owner; a change is the
+    // status set's voice, and with the command key held the selected notes move to it.
+    void setVoiceValue(UIntValue* voice);
+    static constexpr uint32_t kCommandModifier = 0x4;
     // Shows the page (from 0) alone in the view; 0 when it is the shown page already or
     // there is no such page, 1 when the page was shown.
     int32_t goToPage(int32_t page);
@@ -226,12 +241,17 @@ private:
     // makes the score anew.
     uint64_t partsSignature() const;
 
+    // The frame owns and hears the value (the one it held goes); false when it is the same.
+    bool holdValue(UIntValue*& slot, UIntValue* value);
+    void voiceChosen();
     void invalidateView(const URect& rect);
 
     CmArray parts_;
     std::vector<MEditContext*> editContexts_; // parts_ holds them
+    MEditContextHolder holder_;
     UScoreView* view_ = nullptr; // not owned
     UIntValue* page_ = nullptr;  // counted
+    UIntValue* voice_ = nullptr; // counted
     int32_t shownPage_ = 0;
     int16_t deferExecution_ = 0;
     MMacroCommand* performed_ = nullptr;

@@ -134,6 +134,13 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
                 ScoreEditTools::selectionShown(*view);
             return any ? 1 : 0;
         }
+        // The clipboard's three are the view's.
+        if (view && std::strcmp(name, "Cut") == 0)
+            return view->cutSelection(&action, query);
+        if (view && std::strcmp(name, "Copy") == 0)
+            return view->copySelection(&action, query);
+        if (view && std::strcmp(name, "Paste") == 0)
+            return view->pasteAtTransport(&action, query);
         if (std::strcmp(name, "Open/Close Editor") == 0) {
             UWindow* window = view ? view->getWindow() : nullptr;
             if (!query && window)

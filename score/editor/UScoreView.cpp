@@ -3,10 +3,18 @@
 #include "ui/controls/UScrollView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/messaging/FMessage.h"
+#include "editors/eventframework/MEventSelection.h"
+#include "editors/timeview/MTransferMatrix.h"
 #include "editors/midi/PMidiViewer.h"
+#include "foundation/misc/UClipboard.h"
+#include "model/MModelServices.h"
+#include "model/MRoot.h"
+#include "score/editor/ScoreVoiceCommands.h"
+#include "transport/TTempoMap.h"
 #include "foundation/object/FClass.h"
 #include "midi/data/MMidiEvent.h"
 #include "score/editor/ScoreEditorRegistration.h"
@@ -22,8 +30,10 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/ui/ScPointDragger.h"
+#include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -52,6 +62,7 @@ UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusVal
     frame_ = new ScoreFrame(items, this);
     if (status_) {
         frame_->setPageValue(status_->getPageValue());
+        frame_->setVoiceValue(status_->getVoiceValue());
         // The status values learn the frame they serve.
         FMessage init(ScStatusValues::kFrameInitMessage);
         init.setObject("ScoreFrame", frame_, 0);
@@ -66,6 +77,9 @@ UScoreView::~UScoreView()
 {
     if (UController* controller = UController::getController())
         controller->registerIdleView(this, false);
+    listenToTransport(false);
+    if (selection_)
+        selection_->release();
     if (frame_) {
         if (status_)
             status_->frameGone(frame_);
@@ -74,11 +88,11 @@ UScoreView::~UScoreView()
     }
 }
 
-void UScoreView::scoreRebuilt()
+URect UScoreView::scoreExtent() const
 {
     Score* score = frame_ ? frame_->getScore() : nullptr;
     if (!score)
-        return;
+        return URect();
     // The stacked staves' reach, with a staff's gap below the last.
     int32_t right = 0, bottom = 0;
     for (const Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
@@ -97,20 +111,57 @@ void UScoreView::scoreRebuilt()
         extent.bottom = std::max(extent.bottom, page.bottom + 1);
     }
     toScreen(*score, extent);
-    // The view covers the placed score, never less than what its scroll view shows: it
-    // shrinks with a smaller score, so the scroll range ends where the score does.
+    return extent;
+}
+
+void UScoreView::coverExtent(const URect& extent)
+{
+    // Never smaller than what the scroll view shows.
     const URect f = getFrame();
     const UView* shown = getParent();
     const int32_t width = std::max(extent.right, shown ? shown->getFrame().getWidth() : f.getWidth());
     const int32_t height = std::max(extent.bottom, shown ? shown->getFrame().getHeight() : f.getHeight());
-    if (width != f.getWidth() || height != f.getHeight()) {
-        setFrame(URect(f.left, f.top, f.left + width, f.top + height), false);
-        // The bars take the new size; a position past the smaller range comes back to its end.
-        if (auto* scroll = dynamic_cast<UScrollView*>(findScrollViewAncestor()))
-            scroll->updateScrollBars();
+    const URect frame(f.left, f.top, f.left + width, f.top + height);
+    if (frame == f)
+        return;
+    setFrame(frame, false);
+    // The bars take the new size; a position past the smaller range comes back to its end.
+    if (auto* scroll = dynamic_cast<UScrollView*>(findScrollViewAncestor()))
+        scroll->updateScrollBars();
+}
+
+void UScoreView::fitHeight()
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score || (frame_->viewFlags & ScoreFrameState::kPageMode))
+        return;
+    // The view grows with the staves. The width covers the score too: the scroll view's own
+    // bar scrolls it sideways.
+    coverExtent(scoreExtent());
+}
+
+void UScoreView::adaptSize()
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!score)
+        return;
+    if (frame_->viewFlags & ScoreFrameState::kPageMode) {
+        // The view is every page the score goes down on.
+        coverExtent(scoreExtent());
+    } else {
+        setSizeMode(int16_t(kAttachLeft | kAttachRight));
     }
-    score->visibleRect = ScRect{0, 0, width, height};
-    invalidate(URect(0, 0, width, height));
+    // What the score draws and invalidates: the whole view (a scroll moves over it).
+    score->visibleRect = ScRect{0, 0, getFrame().getWidth(), getFrame().getHeight()};
+}
+
+void UScoreView::scoreRebuilt()
+{
+    if (!frame_ || !frame_->getScore())
+        return;
+    fitHeight();
+    adaptSize();
+    invalidate(getBounds());
 }
 
 void UScoreView::draw(const URect& update)
@@ -129,6 +180,25 @@ void UScoreView::draw(const URect& update)
         frame_->stepCursor().draw(*score, port, update);
         drawing_ = false;
     }
+}
+
+bool UScoreView::update(const URect& area)
+{
+    if (!isShown())
+        return false;
+    if (isUpdateDeferred())
+        return invalidate(area);
+    URect visible;
+    if (!getVisibleRect(visible))
+        return false;
+    URect clipped = area;
+    clipped.intersect(visible);
+    if (clipped.isEmpty())
+        return false;
+    // Staff lines, notes and the cursor show together: no half-drawn bar between them.
+    UDrawPort port(this, new UOffscreen(this, clipped), &clipped, 0);
+    draw(clipped);
+    return true;
 }
 
 URect UScoreView::noteRect(El* note)
@@ -193,6 +263,34 @@ bool UScoreView::onIdle()
     return true;
 }
 
+void UScoreView::onAttached(UView* parent)
+{
+    UView::onAttached(parent);
+    if (!frame_ || !getWindow())
+        return;
+    frame_->setTool(ScoreFrame::getCurrentTool());
+    listenToTransport(true);
+}
+
+void UScoreView::onDetached(UView* parent)
+{
+    listenToTransport(false);
+    UView::onDetached(parent);
+}
+
+void UScoreView::listenToTransport(bool on)
+{
+    if (on == listening_ || !frame_)
+        return;
+    listening_ = on;
+    if (MTransportDeviceHook* device = MModelServices::instance().transportDevice) {
+        if (on)
+            device->addListener(frame_);
+        else
+            device->removeListener(frame_);
+    }
+}
+
 bool UScoreView::followWindowSize()
 {
     const UView* shown = getParent();
@@ -211,8 +309,28 @@ bool UScoreView::followWindowSize()
     return true;
 }
 
+void UScoreView::update(CmObject* sender, int32_t hint)
+{
+    auto* value = dynamic_cast<UValue*>(sender);
+    if (!value || value->getOwner() != this) {
+        UView::update(sender, hint);
+        return;
+    }
+    if (value->getValue() == 0)
+        return;
+    UContextMenu menu("", this);
+    menu.popUp(this, true);
+}
+
 bool UScoreView::handleMessage(FMessage* message)
 {
+    // A panel changed what the score shows: all of it is drawn again at once.
+    if (message && message->is("MsgRedraw")) {
+        invalidateAll();
+        redraw();
+        setMessageAnswer(message, 1);
+        return true;
+    }
     if (message && message->isID(UContextMenu::kContextMenuMessage) && frame_) {
         if (auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu"))) {
             frame_->buildContextMenu(*menu->getMenu());
@@ -221,6 +339,71 @@ bool UScoreView::handleMessage(FMessage* message)
         }
     }
     return UView::handleMessage(message);
+}
+
+GSelection* UScoreView::createSelection()
+{
+    if (!selection_ && frame_)
+        selection_ = new MEventSelection(this, &frame_->getEditHolder());
+    return selection_;
+}
+
+void UScoreView::selectObjects(const CmContainer* objects) { markObjects(objects, true); }
+
+void UScoreView::deselectObjects(const CmContainer* objects) { markObjects(objects, false); }
+
+void UScoreView::markObjects(const CmContainer* objects, bool on)
+{
+    Score* score = frame_ ? frame_->getScore() : nullptr;
+    if (!objects)
+        objects = createSelection();
+    if (!score || !objects)
+        return;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getEventRef(); ref && ref->getEvent() && objects->contains(ref->getEvent()))
+                score->setSelected(e, staff, on, true, true);
+}
+
+int32_t UScoreView::copySelection(GAction*, bool query)
+{
+    if (!frame_ || !ScoreVoiceCommands::anySelected(*frame_))
+        return 0;
+    if (query)
+        return 1;
+    // The score's clicks select the events themselves: the selection counts them anew.
+    GSelection* selection = createSelection();
+    if (selection)
+        selection->update(this, 1);
+    MTransferMatrix* copy = selection ? frame_->getEditHolder().copyObjects(*selection) : nullptr;
+    if (!copy)
+        return 0;
+    UClipboard::getClipboard().replaceWith(copy);
+    return 1;
+}
+
+int32_t UScoreView::cutSelection(GAction* action, bool query)
+{
+    if (copySelection(action, query) != 1)
+        return 0;
+    return query || ScoreEditTools::deleteSelection(*frame_) ? 1 : 0;
+}
+
+int32_t UScoreView::pasteAtTransport(GAction* action, bool query)
+{
+    MRoot* root = frame_ ? frame_->currentRoot() : nullptr;
+    if (!root || !root->getTempoMap())
+        return 0;
+    const double position = frame_->getTransportPosition();
+    if (std::isnan(position))
+        return -1;
+    const int32_t tick = ScoreFrame::ticksToInt32(std::trunc(position));
+    // Outside the current staff's parts there is nothing to paste into.
+    MEditContext* target = frame_->partAtTick(tick);
+    if (!target)
+        return -1;
+    const double at = root->getTempoMap()->ticksToSeconds(double(tick));
+    return frame_->getEditHolder().pasteFromClipboard(nullptr, at, action, -1, query, false, target);
 }
 
 void registerScoreViewClasses() { registerClass<UScoreView>(UView::classRecord(), nullptr); }

@@ -338,11 +338,16 @@ void LayoutMarkerTree::removeSystemsFrom(GrandStaff* system)
     }
 }
 
+int32_t LayoutMarkerTree::firstLineStart(const Score& score)
+{
+    return std::max(score.shownStart, score.rangeStart);
+}
+
 void LayoutMarkerTree::syncWithBars(Score& score)
 {
     if (!firstSystem())
         return;
-    const int32_t first = score.rangeStart, end = score.rangeEnd;
+    const int32_t first = firstLineStart(score), end = score.rangeEnd;
     int32_t t = first;
     for (Xmarker* bar = firstBarMarker(); bar; bar = bar->following()) {
         bar->start = t;
@@ -405,7 +410,7 @@ void LayoutMarkerTree::buildSystems(Score& score, int32_t from, int32_t to, int3
 void LayoutMarkerTree::extendTo(Score& score, int32_t to, int32_t barsPerLine, float staffDistance)
 {
     GrandStaff* last = lastSystem();
-    const int32_t from = last ? last->start + last->length : score.rangeStart;
+    const int32_t from = last ? last->start + last->length : firstLineStart(score);
     buildSystems(score, from, to, barsPerLine, score.countUsedStaves(), staffDistance);
     for (GrandStaff* system = last ? last->following() : firstSystem(); system; system = system->following())
         scaleSystem(*system, nullptr, pageWidth, false, float(score.pageContentWidth));

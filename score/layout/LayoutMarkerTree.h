@@ -81,6 +81,9 @@ public:
     GrandStaff* newSystemAfter(GrandStaff* previous);
 
     // With the score's bars.
+    // The first line starts at the shown score's first bar, where the score's staves start
+    // (the range's start in page mode, where the whole range is shown).
+    static int32_t firstLineStart(const Score& score);
     void syncWithBars(Score& score);
     void buildSystems(Score& score, int32_t from, int32_t to, int32_t barsPerLine, int32_t staffCount,
                       float staffDistance);

@@ -184,7 +184,7 @@ void ScoreLayout::rebuildTree()
     tree->endMarker->start = score->rangeEnd;
     tree->endMarker->barNumber = score->barMap.getBarNumber(score->rangeEnd);
     if (!tree->firstSystem()) {
-        tree->buildSystems(*score, score->rangeStart, score->rangeEnd, defaultBarsPerLine, score->countUsedStaves(),
+        tree->buildSystems(*score, LayoutMarkerTree::firstLineStart(*score), score->rangeEnd, defaultBarsPerLine, score->countUsedStaves(),
                            float(defaultStaffDistance));
         for (GrandStaff* system = tree->firstSystem(); system; system = system->following())
             tree->assignStaves(*system, *score);
@@ -275,7 +275,7 @@ void ScoreLayout::fillFrom(int32_t tick)
         return;
     FillRequest request;
     request.operation = mode == 1 ? kFitWidthKeepingCounts : kFitWidth;
-    const int32_t start = mode != 0 ? score->rangeStart : tick;
+    const int32_t start = mode != 0 ? LayoutMarkerTree::firstLineStart(*score) : tick;
     request.system = tree->systemAt(start);
     if (request.system && request.system->start > start)
         request.system = static_cast<GrandStaff*>(request.system->getPrevious());
@@ -304,7 +304,7 @@ bool ScoreLayout::layoutFromCurrent(Voice* staff, bool fitToWidth, const BarMeas
     }
     for (Xmarker* bar = measureFrom; bar && bar != tree->endMarker; bar = bar->following()) {
         if (!(bar->flags & Xmarker::kMeasured)) {
-            measure(staff, *bar, bar->start == score->rangeStart);
+            measure(staff, *bar, bar->start == LayoutMarkerTree::firstLineStart(*score));
             bar->flags |= Xmarker::kMeasured;
         }
         const Xmarker* next = bar->following();

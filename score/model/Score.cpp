@@ -314,7 +314,8 @@ Voice* Score::createStaves(int32_t t)
     Voice* last = nullptr;
     for (int16_t row = 0; row < staffRowsPerSystem; ++row) {
         Voice* staff = newStaff(last);
-        staff->time = rangeStart;
+        // The staves open where the score is built and laid out from: the shown start.
+        staff->time = std::max(t, rangeStart);
         staff->end = rangeEnd;
         openStaffList(staff);
         if (!first)

@@ -25,12 +25,15 @@
 #include "platform/midi/MidiServices.h"
 #include "platform/midi/VirtualMidi.h"
 #include "transport/TGTransport.h"
+#include "transport/TTempoMap.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
 #include "ui/windows/UKeyCode.h"
 #include "platform/raster/PixelMap.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UOffscreen.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "score/editor/ScoreStepCursor.h"
@@ -56,6 +59,7 @@
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributes.h"
 #include "foundation/containers/CmArray.h"
+#include "foundation/misc/UClipboard.h"
 #include "foundation/messaging/FMessage.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
@@ -67,6 +71,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -1184,9 +1189,239 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      EXPECT_FALSE(menu.getItem(0)->isChecked());
                      expectGolden(cropped(host.server().composite(), window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-zoom-50");
+                     // The box above the vertical bar pops the same menu up: held, "100%" (its
+                     // first entry) chosen, the score is at full size again.
+                     UView* box = nullptr;
+                     CmArray boxes(0, 4);
+                     window->collectViews("UUpDownBox", boxes);
+                     for (int32_t i = 0; i < boxes.getCount(); ++i)
+                         if (static_cast<UView*>(boxes.at(i))->getName().compare(ScoreEditController::kMenuBoxName) == 0)
+                             box = static_cast<UView*>(boxes.at(i));
+                     EXPECT_NE(box, nullptr);
+                     if (!box)
+                         return true;
+                     EXPECT_EQ(box->getFrame().getHeight(), ScoreEditController::kMenuBoxHeight);
+                     UPoint at(box->getWidth() / 2, box->getHeight() / 2);
+                     box->localToGlobal(at);
+                     host.press(raster::pt(at.x, at.y))
+                         .moveTo(raster::pt(at.x + 20, at.y + ui::kMenuItemHeight / 2), 100)
+                         .hold(50)
+                         .release();
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || !frame->getScore() || frame->getScore()->zoomDen != 4)
+                         return false;
+                     return window->getInvalidArea().isEmpty();
+                 },
+             });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The melody's notes in the part: start, length and pitch.
+std::vector<std::array<int32_t, 3>> melodyNotesIn(MMidiPartEvent* part)
+{
+    std::vector<std::array<int32_t, 3>> notes;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+            notes.push_back({int32_t(note->getStart()), int32_t(note->getLength()), note->getKey()});
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// With the transport at bar 3 the window opens there: the first line starts at the bar with
+// its clef, and every line holds notes of the bars from there on, none left empty for the bars
+// before it. Ctrl+C copies a clicked note, Ctrl+V pastes it at the transport's position into
+// the current staff's part and Ctrl+X cuts it, each paste and cut one undo step.
+TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGoThroughTheClipboard)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    UScoreView* view = nullptr;
+    UWindow* window = nullptr;
+    GActionProcessor* history = nullptr;
+    int32_t entries = 0;
+    std::vector<std::array<int32_t, 3>> melody;
+    // The second beat of bar 3 (the first 3/4 bar).
+    raster::PixelMap shown;
+    const URect smudge(100, 40, 300, 140); // over the first staff
+    const auto changedPixels = [&] {
+        const raster::PixelMap now = cropped(host.server().composite(), window->getFrame());
+        int32_t changed = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                changed += now.value(x, y) != shown.value(x, y);
+        return changed;
+    };
+    constexpr int32_t kTransport = 3840 + 480;
+    const auto key = [&](char character) {
+        uint8_t code = 0;
+        bool shift = false;
+        EXPECT_TRUE(ui::keyCodeForCharacter(character, code, shift));
+        host.key(code, ui::kCommand).hold(300);
+    };
+    const auto withNote = [](std::vector<std::array<int32_t, 3>> notes, std::array<int32_t, 3> note) {
+        notes.push_back(note);
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    };
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+                 [&] {
+                     const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                     if (!scriptPlayed(host) || windows.empty())
+                         return false;
+                     window = windows.front().window;
+                     view = windows.front().unit->getScoreView();
+                     frame = view->getScoreFrame();
+                     return window->getInvalidArea().isEmpty();
+                 },
+                 // A partial redraw goes through an offscreen and puts back the picture as it
+                 // was; the offscreen is gone with it.
+                 [&] {
+                     shown = cropped(host.server().composite(), window->getFrame());
+                     UDrawPort port(view);
+                     port.setBrushColor(UColor::kBlack);
+                     port.fillRect(smudge);
+                     return true;
+                 },
+                 [&] {
+                     EXPECT_GT(changedPixels(), 0) << "the smudge shows";
+                     EXPECT_TRUE(view->update(smudge));
+                     EXPECT_EQ(UOffscreen::getLiveViewOffscreenCount(), 0);
+                     return true;
+                 },
+                 [&] {
+                     EXPECT_EQ(changedPixels(), 0) << "the redraw put the score back";
+                     return true;
+                 },
+                 [&] {
+                     Score* score = frame->getScore();
+                     EXPECT_EQ(frame->getTransportTicks(), kTransport);
+                     EXPECT_EQ(score->shownStart, 3840);
+                     EXPECT_EQ(score->firstStaff->time, 3840);
+                     EXPECT_TRUE(view->hearsTransport());
+                     const std::vector<StaffShown> staves = stavesOf(score);
+                     EXPECT_EQ(staves.size(), 3u);
+                     if (staves.size() == 3) {
+                         EXPECT_EQ(staves[0].pitches, (std::vector<int32_t>{81, 79, 77, 76}));
+                         EXPECT_EQ(staves[1].pitches.size(), 6u);
+                         EXPECT_EQ(staves[2].pitches, (std::vector<int32_t>{41, 48}));
+                     }
+                     // Each line's first staff starts at or after the shown start and holds a chord.
+                     int32_t lines = 0;
+                     for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+                         if (staff != staff->systemFirst)
+                             continue;
+                         ++lines;
+                         EXPECT_GE(staff->time, 3840);
+                         bool chord = false;
+                         for (El* e = staff->firstElement(); e && !e->isListEnd() && !chord; e = e->next)
+                             chord = e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord);
+                         EXPECT_TRUE(chord) << "the line at " << staff->time << " is empty";
+                     }
+                     EXPECT_GE(lines, 1);
+                     // Each staff of the first line opens with its clef and key at the bar.
+                     for (Voice* staff = score->firstStaff; staff && staff->systemFirst == score->firstStaff;
+                          staff = staff->nextStaff) {
+                         bool clef = false, key = false;
+                         for (El* e = staff->firstElement(); e && !e->isListEnd() && e->time == 3840; e = e->next) {
+                             clef = clef || e->getKind() == kElClef;
+                             key = key || e->getKind() == kElKey;
+                         }
+                         EXPECT_TRUE(clef && key) << "track " << staff->trackIndex;
+                     }
+                     // Nothing selected: nothing to copy, and the clipboard is as it was.
+                     UClipboard::getClipboard().removeAllItems();
+                     history = document->getRoot()->getActionProcessor();
+                     entries = history->countUndoActions();
+                     melody = melodyNotesIn(parts[0]);
+                     key('c');
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_EQ(UClipboard::getClipboard().getItemCount(), 0);
+                     Note* first = firstMelodyNote(frame, parts[0]);
+                     EXPECT_NE(first, nullptr);
+                     if (first)
+                         clickNote(host, view, first);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     EXPECT_EQ(selectedPitches(frame), (std::vector<int32_t>{81}));
+                     key('c');
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || UClipboard::getClipboard().getItemCount() != 1)
+                         return false;
+                     EXPECT_EQ(history->countUndoActions(), entries) << "a copy changes nothing";
+                     EXPECT_EQ(melodyNotesIn(parts[0]), melody);
+                     key('v');
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || melodyNotesIn(parts[0]) == melody)
+                         return false;
+                     EXPECT_EQ(melodyNotesIn(parts[0]), withNote(melody, {kTransport, 480, 81}));
+                     EXPECT_EQ(history->countUndoActions(), entries + 1);
+                     for (MMidiPartEvent* other : {parts[1], parts[2]})
+                         EXPECT_EQ(pitchesIn(other).size(), other == parts[1] ? 12u : 5u) << "only the melody's part";
+                     return window->getInvalidArea().isEmpty();
+                 },
+                 [&] {
+                     // The pasted note over the second beat's.
+                     EXPECT_EQ(stavesOf(frame->getScore())[0].pitches.size(), 5u);
+                     expectGolden(cropped(host.server().composite(), window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "score-editor-opened-at-bar-3");
+                     // The copied note is still selected: Ctrl+X takes it out and onto the clipboard.
+                     UClipboard::getClipboard().removeAllItems();
+                     key('x');
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || history->countUndoActions() != entries + 2)
+                         return false;
+                     std::vector<std::array<int32_t, 3>> cut = withNote(melody, {kTransport, 480, 81});
+                     cut.erase(std::find(cut.begin(), cut.end(), std::array<int32_t, 3>{3840, 480, 81}));
+                     EXPECT_EQ(melodyNotesIn(parts[0]), cut);
+                     EXPECT_EQ(UClipboard::getClipboard().getItemCount(), 1);
+                     key('z');
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || history->countUndoActions() != entries + 1)
+                         return false;
+                     EXPECT_EQ(melodyNotesIn(parts[0]), withNote(melody, {kTransport, 480, 81}));
+                     key('z');
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || history->countUndoActions() != entries)
+                         return false;
+                     EXPECT_EQ(melodyNotesIn(parts[0]), melody);
                      return true;
                  },
              });
+    // The transport stands there before the window opens.
+    steps.insert(steps.begin(), [&] {
+        PArrangement* active = activeProjectOf(*application);
+        MRoot* root = active ? active->getRoot() : nullptr;
+        if (!root || !root->getTempoMap())
+            return false;
+        TGTransport::instance().locate(TTime(gSecondsDomain, root->getTempoMap()->ticksToSeconds(double(kTransport))));
+        TGTransport::instance().processCommands();
+        return true;
+    });
     runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();

@@ -6,6 +6,7 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreStepCursor.h"
 #include "score/editor/UScoreView.h"
+#include "ui/controls/UTextEdit.h"
 #include "score/editor/tests/ScorePlacement.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
@@ -15,6 +16,8 @@
 #include "foundation/presets/FPresetPool.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
+#include "transport/TGTransport.h"
+#include "transport/TTempoMap.h"
 #include "transport/TTime.h"
 #include "foundation/messaging/FDependencies.h"
 #include "framework/GAction.h"
@@ -26,6 +29,8 @@
 #include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
 #include "model/commands/MCommand.h"
 #include "score/elements/Note.h"
 #include "score/model/AccidentalPass.h"
@@ -42,6 +47,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -496,6 +503,51 @@ TEST_F(ScoreFrameTest, TheControllersLayerValuesToggleTheirBitsAndTheSoloPlaysTh
     status->release();
 }
 
+// The position field left of the horizontal bar is there only with its feature bit, in both
+// modes; it shows the status values' time and stays at the pane's bottom left.
+TEST_F(ScoreFrameTest, ThePanesPositionFieldIsThereOnlyWithItsFeatureBit)
+{
+    ScFeatures& features = ScFeatures::global();
+    const int32_t mask = features.mask;
+    ScStatusSet& set = ScStatusSet::global();
+    const int8_t printMode = set.printMode;
+    for (const bool on : {false, true}) {
+        for (const int8_t page : {int8_t(0), int8_t(1)}) {
+            SCOPED_TRACE(testing::Message() << "bit " << on << " page mode " << int(page));
+            features.mask = on ? (mask | 0x8) : (mask & ~0x8);
+            set.printMode = page;
+            auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+            auto* controller = new ScoreEditController(items, status);
+            UView* frame = controller->createFrame(URect(0, 0, 800, 600));
+            CmArray fields(0, 4);
+            fields.setOwnershipMode(CmContainer::kModeShared);
+            frame->collectViews("UTextEdit", fields);
+            UTextEdit* field = nullptr;
+            for (int32_t i = 0; i < fields.getCount(); ++i)
+                if (static_cast<UView*>(fields.at(i))->getName().compare(ScoreEditController::kPositionFieldName) == 0)
+                    field = static_cast<UTextEdit*>(fields.at(i));
+            EXPECT_EQ(ScoreEditController::positionFieldWidth(), on ? 80 : 0);
+            if (on) {
+                ASSERT_NE(field, nullptr);
+                EXPECT_EQ(field->getValue(), status->getTimeValue());
+                EXPECT_EQ(field->getFrame().getWidth(), 80);
+                EXPECT_EQ(field->getFrame().left, 0);
+                EXPECT_EQ(field->getSizeMode(), UView::kAttachLeft | UView::kAttachBottom);
+                // Its bottom is the pane's: the field stands in the bar's row.
+                EXPECT_EQ(field->getFrame().bottom, field->getParent()->getFrame().getHeight());
+            } else {
+                EXPECT_EQ(field, nullptr);
+            }
+            fields.removeAll();
+            frame->release();
+            controller->release();
+            status->release();
+        }
+    }
+    features.mask = mask;
+    set.printMode = printMode;
+}
+
 TEST_F(ScoreFrameTest, TheStatusValuesKeepTheStepPositionWhileStepInputIsOffAndStoreTheirSwitches)
 {
     ScStatusSet::global().layer = int8_t(ScStatusSet::global().layer | ScStatusValues::kAutoscrollLayerBit);
@@ -533,6 +585,31 @@ TEST_F(ScoreFrameTest, TheStatusValuesKeepTheStepPositionWhileStepInputIsOffAndS
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->getInt(MMidiEditController::kStepInputStatusKey), 0);
     EXPECT_EQ(section->getInt(MMidiEditController::kSelChangerStatusKey), 0);
+}
+
+// The window's voice value starts at the status set's voice, held to 0..8; the frame shown
+// owns it, and a change of it is the status set's voice.
+TEST_F(ScoreFrameTest, TheVoiceValueStartsAtTheStatusSetsVoiceAndTheFrameStoresAChangeBack)
+{
+    struct Case {
+        int8_t stored;
+        int32_t shown;
+    };
+    for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{1, 1}, Case{7, 7}, Case{8, 8}, Case{9, 8}}) {
+        ScStatusSet::global().voice = c.stored;
+        auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+        EXPECT_EQ(status->getVoiceValue()->getValue(), c.shown) << int(c.stored);
+        status->release();
+    }
+    ScStatusSet::global().voice = 0;
+    auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, status, true);
+    EXPECT_EQ(status->getVoiceValue()->getOwner(), view->getScoreFrame());
+    status->getVoiceValue()->changeValue(5);
+    EXPECT_EQ(ScStatusSet::global().voice, 5);
+    view->release();
+    EXPECT_EQ(status->getVoiceValue()->getOwner(), nullptr) << "the frame gone";
+    status->release();
 }
 
 TEST_F(ScoreFrameTest, EveryZoomItemsPercentReadsBackAsItselfAndOutOfRangePercentsAreClamped)
@@ -1117,6 +1194,190 @@ TEST_F(ScoreFrameTest, SelectAllThenDeleteEmptiesThePartsAsOneUndoStep)
     history().undo();
     EXPECT_EQ(notesInPart(), kBars);
     view->release();
+}
+
+// A window opens its score at the bar that holds the transport's position, its first line
+// starting there with the bars after it, and keeps that bar when the score is made anew; a
+// position outside the parts opens at their start.
+TEST_F(ScoreFrameTest, AWindowOpensAtTheTransportsBarAndARebuildKeepsIt)
+{
+    struct Case {
+        int32_t transport;
+        int32_t shownStart;
+    };
+    constexpr int32_t kEnd = 1920 * kBars;
+    for (const Case& c : {Case{7679, 5760}, Case{7680, 7680}, Case{7681, 7680}, Case{kEnd - 1, kEnd - 1920},
+                          Case{kEnd, 0}, Case{kEnd + 1, 0}}) {
+        SCOPED_TRACE(c.transport);
+        TGTransport::instance().locate(TTime(gSecondsDomain, root->getTempoMap()->ticksToSeconds(c.transport)));
+        TGTransport::instance().processCommands();
+        auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+        ScoreFrame& frame = *view->getScoreFrame();
+        EXPECT_EQ(frame.getTransportTicks(), c.transport);
+        for (const bool rebuilt : {false, true}) {
+            SCOPED_TRACE(rebuilt ? "made anew" : "opened");
+            if (rebuilt) {
+                TGTransport::instance().locate(TTime(gSecondsDomain, 0.0));
+                TGTransport::instance().processCommands();
+                frame.rebuild();
+            }
+            Score* score = frame.getScore();
+            ASSERT_NE(score, nullptr);
+            EXPECT_EQ(score->shownStart, c.shownStart);
+            ASSERT_NE(score->firstStaff, nullptr);
+            EXPECT_EQ(score->firstStaff->time, c.shownStart);
+            // Every line holds its own bar's note, the first the shown start's.
+            int32_t lines = 0;
+            for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+                EXPECT_GE(staff->time, c.shownStart);
+                bool note = false;
+                for (El* e = staff->firstElement(); e && !e->isListEnd() && !note; e = e->next)
+                    note = e->getKind() == kElNote && e->time == staff->time;
+                EXPECT_TRUE(note) << "the line at " << staff->time << " is empty";
+                ++lines;
+            }
+            EXPECT_GE(lines, 1);
+        }
+        // A bar built again in place shows as the whole build from the shown start does.
+        if (c.shownStart == 7680) {
+            Score* score = frame.getScore();
+            ScMask mask;
+            mask.score = score;
+            mask.setStaff(score->firstStaff->trackIndex);
+            mask.from = 5 * 1920;
+            mask.to = 6 * 1920;
+            const int32_t full = frame.updateEngine().statistics().full;
+            frame.applyUpdate(mask, true);
+            EXPECT_FALSE(frame.rebuildPending());
+            EXPECT_EQ(frame.updateEngine().statistics().full, full) << "built in place";
+            ASSERT_EQ(frame.getScore(), score);
+            const std::vector<std::string> inPlace = test::placed(*score);
+            frame.rebuild();
+            EXPECT_EQ(frame.getScore()->shownStart, 7680);
+            EXPECT_EQ(test::firstDifference(inPlace, test::placed(*frame.getScore())), "");
+        }
+        view->release();
+    }
+    TGTransport::instance().locate(TTime(gSecondsDomain, 0.0));
+    TGTransport::instance().processCommands();
+}
+
+// The view's selection calls mark exactly the elements of the events they are given; without
+// a container they take the events selected already (the view's own selection).
+TEST_F(ScoreFrameTest, SelectingObjectsMarksTheirElementsOnlyAndTheViewsOwnSelectionIsTheSelectedEvents)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    Score* score = view->getScoreFrame()->getScore();
+    const auto selectedTicks = [&] {
+        std::vector<int32_t> ticks;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->isSelected())
+                    ticks.push_back(e->time);
+        return ticks;
+    };
+    MDataNode* node = part->getNode();
+    CmArray picked(0, 4);
+    picked.setOwnershipMode(CmContainer::kModeShared);
+    picked.add(node->getEvent(1));
+    picked.add(node->getEvent(3));
+    view->selectObjects(&picked);
+    EXPECT_EQ(selectedTicks(), (std::vector<int32_t>{1920, 3 * 1920}));
+    EXPECT_TRUE(node->getEvent(1)->isSelected()) << "the event takes the selection too";
+    EXPECT_FALSE(node->getEvent(0)->isSelected());
+    // The view's own selection: the selected events, so both go.
+    ASSERT_NE(view->createSelection(), nullptr);
+    EXPECT_EQ(view->createSelection(), view->createSelection()) << "made once";
+    view->deselectObjects(nullptr);
+    EXPECT_TRUE(selectedTicks().empty());
+    EXPECT_FALSE(node->getEvent(3)->isSelected());
+    picked.removeAll();
+    FMessage redraw("MsgRedraw");
+    EXPECT_EQ(offerMessage(view, &redraw), 1);
+    view->release();
+}
+
+// Outside page mode the view grows with the staves and is never shorter than its parent,
+// which it follows sideways; the score draws over the whole view.
+TEST_F(ScoreFrameTest, TheViewFitsItsHeightToTheStavesAndNeverToLessThanItsParent)
+{
+    auto* parent = new UView(URect(0, 0, 900, 1), nullptr);
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    parent->addChild(view);
+    view->scoreRebuilt();
+    // Under a parent one pixel high the view is the staves' own height.
+    const int32_t staves = view->getFrame().getHeight();
+    ASSERT_GT(staves, 1);
+    EXPECT_EQ(view->getSizeMode(), UView::kAttachLeft | UView::kAttachRight);
+    struct Case {
+        int32_t parentHeight;
+        int32_t viewHeight;
+    };
+    for (const Case c : {Case{staves - 1, staves}, Case{staves, staves}, Case{staves + 1, staves + 1},
+                         Case{1, staves}}) {
+        parent->setFrame(URect(0, 0, 900, c.parentHeight), false);
+        view->scoreRebuilt();
+        EXPECT_EQ(view->getFrame().getHeight(), c.viewHeight) << "parent " << c.parentHeight;
+        EXPECT_EQ(view->getFrame().top, 0);
+        Score* score = view->getScoreFrame()->getScore();
+        EXPECT_EQ(score->visibleRect.bottom, c.viewHeight) << "the score draws over the whole view";
+    }
+    // Page mode leaves the height to the pages: fitting it alone changes nothing.
+    view->getScoreFrame()->viewFlags |= ScoreFrameState::kPageMode;
+    parent->setFrame(URect(0, 0, 900, staves + 40), false);
+    view->fitHeight();
+    EXPECT_EQ(view->getFrame().getHeight(), staves) << "edit mode would take the parent's " << staves + 40;
+    view->getScoreFrame()->viewFlags &= ~ScoreFrameState::kPageMode;
+    parent->removeChild(view);
+    view->release();
+    parent->release();
+}
+
+// The part a paste or step input goes into: the current staff's part that holds the tick, the
+// later of two that touch; none before the first or from the last one's end.
+TEST_F(ScoreFrameTest, ThePartAtATickIsTheCurrentStaffsPartThatHoldsIt)
+{
+    MMidiTrackEvent* other = addTrack("Other");
+    MMidiPartEvent* first = addPart(other, 0, 7680);
+    MMidiPartEvent* second = addPart(other, 7680, 7680);
+    addNote(first, 0, 480);
+    addNote(second, 0, 480);
+    auto* top = new MEditContext(root, root->getNode());
+    auto* onTrack = new MEditContext(top, other);
+    auto* firstContext = new MEditContext(onTrack, first);
+    auto* secondContext = new MEditContext(onTrack, second);
+    CmArray edited(0, 4);
+    edited.setOwnershipMode(CmContainer::kModeShared);
+    edited.add(firstContext);
+    edited.add(secondContext);
+    auto* view = new UScoreView(URect(0, 0, 900, 600), edited, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    struct Case {
+        int32_t tick;
+        MEditContext* part;
+    };
+    for (const Case& c : {Case{-1, nullptr}, Case{0, firstContext}, Case{7679, firstContext}, Case{7680, secondContext},
+                          Case{15359, secondContext}, Case{15360, nullptr}})
+        EXPECT_EQ(frame.partAtTick(c.tick), c.part) << c.tick;
+    frame.getScore()->currentStaff = nullptr;
+    EXPECT_EQ(frame.partAtTick(0), nullptr) << "no current staff";
+    view->release();
+    edited.removeAll();
+    for (MEditContext* context : {secondContext, firstContext, onTrack, top})
+        context->release();
+}
+
+// The transport's position in whole ticks: rounded, held to 32 bits, no number the lowest.
+TEST(ScoreFrameTicks, ThePositionIsRoundedAndHeldToThirtyTwoBits)
+{
+    struct Case {
+        double ticks;
+        int32_t whole;
+    };
+    for (const Case& c : {Case{std::nan(""), INT32_MIN}, Case{0.49, 0}, Case{0.5, 1}, Case{-0.5, -1},
+                          Case{3839.6, 3840}, Case{double(INT32_MAX), INT32_MAX}, Case{double(INT32_MAX) + 1.0, INT32_MAX},
+                          Case{double(INT32_MIN), INT32_MIN}, Case{double(INT32_MIN) - 1.0, INT32_MIN}, Case{1e300, INT32_MAX}})
+        EXPECT_EQ(ScoreFrame::ticksToInt32(c.ticks), c.whole) << c.ticks;
 }
 
 // The step cursor stands at a column's x at the column's tick and between two columns in

@@ -68,6 +68,26 @@ TEST_F(ClipboardTest, EmptyingTheClipboardEmptiesTheSystemClipboard)
     EXPECT_EQ(UClipboard::getClipboard().getItemCount(), 0);
 }
 
+TEST_F(ClipboardTest, ACopyReplacesEverythingHeldAndAFailedCopyKeepsIt)
+{
+    UClipboard& clipboard = UClipboard::getClipboard();
+    copy(new CmString("old one"));
+    copy(new FShared);
+    auto* fresh = new CmString("new");
+    fresh->retain(); // the test's own look at it
+    EXPECT_TRUE(clipboard.replaceWith(fresh));
+    ASSERT_EQ(clipboard.getItemCount(), 1);
+    EXPECT_EQ(clipboard.getItemAs(0, "CmString"), fresh);
+    EXPECT_EQ(fresh->getRetainCount(), 2) << "the caller's reference went to the clipboard";
+    EXPECT_EQ(systemText(), "new");
+    EXPECT_FALSE(clipboard.replaceWith(nullptr));
+    ASSERT_EQ(clipboard.getItemCount(), 1) << "nothing copied: what was there stays";
+    EXPECT_EQ(systemText(), "new");
+    clipboard.removeAllItems();
+    EXPECT_EQ(fresh->getRetainCount(), 1);
+    fresh->release();
+}
+
 TEST_F(ClipboardTest, QuittingEmptiesBoth)
 {
     {
