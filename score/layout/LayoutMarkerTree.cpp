@@ -340,7 +340,8 @@ void LayoutMarkerTree::removeSystemsFrom(GrandStaff* system)
 
 int32_t LayoutMarkerTree::firstLineStart(const Score& score)
 {
-    return std::max(score.shownStart, score.rangeStart);
+    // Page mode builds and lays out every line and shows one page of them.
+    return score.pageMode() ? score.rangeStart : std::max(score.shownStart, score.rangeStart);
 }
 
 void LayoutMarkerTree::syncWithBars(Score& score)

@@ -82,7 +82,7 @@ public:
 
     // With the score's bars.
     // The first line starts at the shown score's first bar, where the score's staves start
-    // (the range's start in page mode, where the whole range is shown).
+    // (the range's start in page mode, where every line is laid out and a page shown).
     static int32_t firstLineStart(const Score& score);
     void syncWithBars(Score& score);
     void buildSystems(Score& score, int32_t from, int32_t to, int32_t barsPerLine, int32_t staffCount,
