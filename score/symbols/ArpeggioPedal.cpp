@@ -5,6 +5,7 @@
 #include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
+#include "score/data/ScAttribCommands.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/ScLayoutContext.h"
 #include "score/model/Score.h"
