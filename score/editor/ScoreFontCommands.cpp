@@ -34,15 +34,6 @@ URect viewBounds(El& element)
     return URect(d.left, d.top, d.right, d.bottom);
 }
 
-El* elementOfEvent(Score& score, const MEvent* event)
-{
-    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (ScEventRef* ref = e->getEventRef(); ref && ref->getEvent() == event)
-                return e;
-    return nullptr;
-}
-
 // Stage one: the selected text events of the edited parts take the change in their own text
 // records. False when none had one.
 bool changeTextEvents(ScoreFrame& frame, Score& score, FontChange& change)
@@ -67,7 +58,7 @@ bool changeTextEvents(ScoreFrame& frame, Score& score, FontChange& change)
         auto* copy = static_cast<ScTextAttrib*>(record->clone());
         ScTextStyle& style = copy->style;
         change.applyTo(style.font, style.size, style.style, style.set);
-        El* shown = elementOfEvent(score, ref.getEvent());
+        El* shown = score.elementOfEvent(ref.getEvent());
         if (shown)
             change.addArea(viewBounds(*shown));
         MReplaceData* replace = ref.makeReplaceDataCommand(copy);

@@ -396,11 +396,7 @@ void ScoreFrameUpdates::forEachSharedEvent(const ScMask& mask, int32_t& lastTick
 
 El* ScoreFrameUpdates::elementOfEvent(const ScEventRef& event)
 {
-    for (Voice* staff = score() ? score()->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (ScEventRef* ref = e->getEventRef(); ref && ref->getEvent() == event.getEvent())
-                return e;
-    return nullptr;
+    return score() ? score()->elementOfEvent(event.getEvent()) : nullptr;
 }
 
 int32_t ScoreFrameUpdates::elementTickOfEvent(const ScEventRef& event)

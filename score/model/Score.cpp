@@ -836,6 +836,15 @@ void Score::deleteSelection(bool redraw, bool begin)
     editState->inEdit = false;
 }
 
+El* Score::elementOfEvent(const MEvent* event) const
+{
+    for (Voice* staff = firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getEventRef(); ref && ref->getEvent() == event)
+                return e;
+    return nullptr;
+}
+
 void Score::deselectAll(bool notesOnly)
 {
     DeselectAllVisitor visitor(this, notesOnly);

@@ -17,6 +17,7 @@ namespace lumetra {
 class FMessage;
 class MContext;
 class MDataNode;
+class MEvent;
 class Voice;
 class ScMeasureGrid;
 class ScoreEngraving;
@@ -140,6 +141,8 @@ public:
     // `from`, from the current staff's element at the cursor.
     El* stepSelection(El* from, bool forward);
     void deselectAll(bool notesOnly);
+    // The first element of any staff that shows the event; null when none does.
+    El* elementOfEvent(const MEvent* event) const;
     void deleteSelectedEvents();
     // Deletes the selected elements that show events, then the selected score events; with
     // `begin` as an edit of its own that selects what followed and ends with processUpdates.
