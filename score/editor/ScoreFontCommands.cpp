@@ -111,10 +111,7 @@ void FontChange::addArea(const URect& r)
         area = r;
         return;
     }
-    area.left = std::min(area.left, r.left);
-    area.top = std::min(area.top, r.top);
-    area.right = std::max(area.right, r.right);
-    area.bottom = std::max(area.bottom, r.bottom);
+    area.join(r);
 }
 
 void FontChange::applyTo(int16_t& font, int16_t& sizeValue, int16_t& styleValue, int16_t& extraValue) const
