@@ -163,6 +163,7 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     ASSERT_FALSE(busEngine()->catchingUp());
     const uint64_t xrunsBefore = jack_->xruns();
     const uint64_t recorderXrunsBefore = recorder.xruns();
+    const uint64_t serverFailedBefore = server_.failedCycles();
     recorder.record();
     ASSERT_TRUE(waitFor([] { return engineGetPlayPosition() >= kSineStart + kSineFrames + 4096; }))
         << "the engine played to " << engineGetPlayPosition();
@@ -172,9 +173,10 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     engineClose();
     EXPECT_FALSE(jack_->isRunning());
 
-    // Counted once the engine closed, from whichever client the server told the most, or from
-    // the recording's leaps of the server's frame time where no report had arrived yet.
-    const auto told = std::max(jack_->xruns() - xrunsBefore, recorder.xruns() - recorderXrunsBefore);
+    // Counted once the engine closed, from the server's own log or whichever client it told the
+    // most, or from the recording's leaps of the server's frame time where no report had arrived.
+    const auto told = std::max({jack_->xruns() - xrunsBefore, recorder.xruns() - recorderXrunsBefore,
+                                uint64_t(server_.failedCycles() - serverFailedBefore)});
     const auto xruns = static_cast<int>(std::max<uint64_t>(told, recorder.leaps(256)));
 
     const size_t frames = recorder.recordedFrames();

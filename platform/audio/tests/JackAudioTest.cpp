@@ -338,7 +338,7 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
     // connections, it may hear the device a period late).
     ASSERT_TRUE(waitFor([&] { return log.lastInput.load() != 0.0f && recorder.hearsItsOwnFrames(); }));
     log.restart = true;
-    const uint64_t xrunsBefore[] = {jack->xruns(), recorder.xruns(), player.xruns()};
+    const uint64_t xrunsBefore[] = {jack->xruns(), recorder.xruns(), player.xruns(), server_.failedCycles()};
     recorder.record();
     ASSERT_TRUE(waitFor([&] {
         return recorder.recordedFrames() >= 48000 && !log.restart.load() && log.inputFilled.load() >= ProcLog::kRoom;
@@ -352,14 +352,15 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
     // as zeros, an old buffer or under the next cycle's frame time; every other period holds
     // what was sent, sample for sample. The server reports such a period to every client, but
     // through each one's notification thread, which may not have heard yet when the device
-    // stops; a client that ran late also sees the server's frame time leap a period. So the
-    // periods allowed wrong are the most any client was told of, or the leaps the two
-    // recordings show, whichever is more.
+    // stops, and logs it itself at once; a client that ran late also sees the server's frame
+    // time leap a period. So the periods allowed wrong are the most the server logged or any
+    // client was told of, or the leaps the two recordings show, whichever is more.
     size_t inputLeaps = 0;
     for (size_t at = 256; at + 256 <= ProcLog::kRoom; at += 256)
         inputLeaps += log.inputFrames[at] != log.inputFrames[at - 256] + 256;
     const size_t told = static_cast<size_t>(std::max(
-        {jack->xruns() - xrunsBefore[0], recorder.xruns() - xrunsBefore[1], player.xruns() - xrunsBefore[2]}));
+        {jack->xruns() - xrunsBefore[0], recorder.xruns() - xrunsBefore[1], player.xruns() - xrunsBefore[2],
+         server_.failedCycles() - xrunsBefore[3]}));
     const size_t seen = recorder.leaps(256) + inputLeaps;
     const size_t xruns = std::max(told, seen);
     RecordProperty("xruns", std::to_string(xruns));

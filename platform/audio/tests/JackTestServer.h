@@ -103,7 +103,10 @@ public:
         while (!start(argv, envp) && full_ && std::chrono::steady_clock::now() < placeUntil)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a poll: nothing tells of a place
     }
-    ~JackTestServer() { stop(); }
+    ~JackTestServer() {
+        stop();
+        if (log_ >= 0) close(log_);
+    }
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;
 
@@ -130,6 +133,24 @@ public:
         ready_ = false;
     }
 
+    // The cycles the server itself reported as failed so far: jackd logs a line for each cycle
+    // whose graph did not finish in time, to every client's cost (it tells the clients too, but
+    // through their notification threads, which may not have heard when a test stops).
+    size_t failedCycles() const {
+        std::string text;
+        char buffer[65536];
+        for (off_t at = 0; log_ >= 0;) {
+            const ssize_t n = pread(log_, buffer, sizeof buffer, at);
+            if (n <= 0) break;
+            text.append(buffer, size_t(n));
+            at += n;
+        }
+        size_t count = 0;
+        for (size_t at = text.find(kFailedCycle); at != std::string::npos; at = text.find(kFailedCycle, at + 1))
+            ++count;
+        return count;
+    }
+
     // A client of the test's own on this server.
     jack_client_t* openClient(const char* clientName) const {
         jack_status_t answer{};
@@ -139,6 +160,7 @@ public:
 
 private:
     static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+    static constexpr const char* kFailedCycle = "Process error";
     static bool onPath(const char* program) {
         const char* path = std::getenv("PATH");
         std::string folders = path ? path : "/usr/bin:/bin";
@@ -150,8 +172,8 @@ private:
         }
         return false;
     }
-    // One try: whether the server serves. jackd's complaint goes to a file of its own, read when
-    // it exits before it serves.
+    // One try: whether the server serves. jackd's output goes to a file of its own, read when
+    // it exits before it serves and kept for the server's life (failedCycles).
     bool start(std::vector<char*>& argv, std::vector<char*>& envp) {
         full_ = false;
         char path[] = "/tmp/lumetra-jackd-XXXXXX";
@@ -175,8 +197,13 @@ private:
             if (n > 0) text.assign(buffer, size_t(n));
             return text;
         };
-        const auto done = [complaints](bool served) {
-            if (complaints >= 0) close(complaints);
+        const auto done = [this, complaints](bool served) {
+            if (complaints >= 0 && served) {
+                if (log_ >= 0) close(log_);
+                log_ = complaints;
+            } else if (complaints >= 0) {
+                close(complaints);
+            }
             return served;
         };
         if (error != 0) {
@@ -220,6 +247,7 @@ private:
     pid_t pid_ = 0;
     bool ready_ = false;
     bool full_ = false;  // the last try found the machine's registry full
+    int log_ = -1;       // the running server's output
 };
 
 // The code a player writes for a frame: exact in a float, different in every frame of a run.
