@@ -47,6 +47,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -84,20 +85,38 @@ private:
     std::function<void()> during_;
 };
 
+// A runner's budget: its passes, and then, since a pass can take next to no time while a
+// loaded machine starves the threads a step waits for (a waveform, a device), at least a
+// minute of real time; only a step still not done after both fails.
+class PassBudget {
+public:
+    explicit PassBudget(int passes) : left_(passes) {}
+    bool spent()
+    {
+        if (--left_ > 0)
+            return false;
+        return std::chrono::steady_clock::now() - since_ >= std::chrono::seconds(60);
+    }
+
+private:
+    int left_;
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
 // Runs the steps of runApplicationWhenDrawn, one a settled window, and quits after the last
-// or when the passes run out.
+// or when the budget is spent.
 class DrawnStepper : public CmObject {
 public:
     DrawnStepper(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& steps,
                  int maxPasses)
-        : application_(application), host_(host), steps_(steps), maxPasses_(maxPasses)
+        : application_(application), host_(host), steps_(steps), budget_(maxPasses)
     {
     }
     bool handleMessage(FMessage* message) override
     {
         if (!message || !message->isID(UController::kIdleMessage) || done())
             return false;
-        if (++passes_ > maxPasses_) {
+        if (budget_.spent()) {
             application_.quitWithoutAsking();
             return false;
         }
@@ -126,22 +145,21 @@ private:
     PApplication& application_;
     ui::UiTestHost& host_;
     std::vector<std::function<void()>> steps_;
-    int maxPasses_;
-    int passes_ = 0;
+    PassBudget budget_;
     int quiet_ = 0;
     size_t next_ = 0;
 };
 
 class StepRunner : public CmObject {
 public:
-    StepRunner(std::vector<AppStep> steps, int maxPasses) : steps_(std::move(steps)), left_(maxPasses) {}
+    StepRunner(std::vector<AppStep> steps, int maxPasses) : steps_(std::move(steps)), budget_(maxPasses) {}
     bool handleMessage(FMessage* message) override
     {
         if (!message || !message->isID(UController::kIdleMessage) || finished_)
             return false;
         if (at_ < steps_.size() && steps_[at_]())
             ++at_;
-        if (at_ == steps_.size() || --left_ <= 0) {
+        if (at_ == steps_.size() || budget_.spent()) {
             UController* controller = UController::getController();
             if (at_ < steps_.size()) {
                 ADD_FAILURE() << "step " << at_ + 1 << " of " << steps_.size() << " was not done in time";
@@ -161,7 +179,7 @@ public:
 private:
     std::vector<AppStep> steps_;
     size_t at_ = 0;
-    int left_;
+    PassBudget budget_;
     bool finished_ = false;
 };
 

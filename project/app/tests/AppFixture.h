@@ -179,12 +179,12 @@ protected:
     // Runs the application, calling each step in turn once the active project's window is
     // drawn and settled (two passes with nothing left to draw, no waveform it shows still
     // being made and the input scripted so far played), and quits after the last. False when
-    // a step was not reached within `maxPasses` passes of the loop.
+    // a step was not reached within `maxPasses` passes of the loop and a minute.
     bool runApplicationWhenDrawn(PApplication& application, const std::vector<std::function<void()>>& steps,
                                  int maxPasses = 600);
     using Step = AppStep;
     // Runs the application through the steps and then quits it; steps not done within
-    // `maxPasses` idle passes fail the test and quit it.
+    // `maxPasses` idle passes and a minute fail the test and quit it.
     void runSteps(PApplication& application, std::vector<Step> steps, int maxPasses = 5000);
     // Input the host plays is served by the program's own loop, one pass a step, as a user's
     // events are between the program's passes.
