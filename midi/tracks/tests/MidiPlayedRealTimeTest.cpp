@@ -1321,6 +1321,78 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
     gTransport().stopClock();
 }
 
+// With the MIDI output 30 ms late, as a server reports it, a live key passed through is heard
+// 30 ms after it went; its echo keeps its distance from the key as heard, played while the
+// transport stands (from the key's moment) and while it runs (on the start grid, a tick or
+// less after the key), not from the key's moment on the grid 30 ms sooner.
+TEST_F(MidiPlayedTest, ALiveKeysEchoKeepsItsDistanceFromTheKeyHeardOneOutputLatencyLate)
+{
+    constexpr double kLatency = 0.03;
+    backend.setOutputLatency(uint64_t(kLatency * 1e9));
+    midi::deliverNotifications(); // the driver reads it on the main thread
+    ASSERT_DOUBLE_EQ(POSXMidi::getOutputLatency(), kLatency);
+    auto* first = new ChainExit(sockets[0]);
+    probes.push_back(first);
+    PMidiChannel* strip = addTrack(3, first);
+    ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
+    strip->getInsertOnValue(1).changeValue(1);
+    MMidiTrack* track = tracks[0]->getMidiTrack();
+    track->setMonitor(true);
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    track->getInputPort()->disconnectAll();
+    keys->connect(track->getInputPort());
+
+    // When the key passed through is heard (it goes at once), then when each of its five
+    // repeats is to be: its stamp.
+    const auto heardOf = [&](uint8_t key, std::vector<double>& heard) {
+        heard.assign(6, -1.0);
+        for (const midi::Capture& capture : backend.captured(ports[0].destination))
+            if (capture.bytes.size() == 3 && capture.bytes[0] == 0x93 && capture.bytes[1] <= key &&
+                capture.bytes[1] + 5 >= key && heard[size_t(key - capture.bytes[1])] < 0.0)
+                heard[size_t(key - capture.bytes[1])] =
+                    double(capture.bytes[1] == key ? capture.dueTime : capture.timeStamp) / 1e9;
+        return std::none_of(heard.begin(), heard.end(), [](double t) { return t < 0.0; });
+    };
+    const auto play = [&](uint8_t key, std::vector<double>& heard) {
+        const uint8_t down[] = {0x90, key, 100};
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, down, 3));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!heardOf(key, heard) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(heardOf(key, heard)) << "the key " << int(key) << " and its five repeats";
+        const uint8_t up[] = {0x80, key, 0};
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, up, 3));
+    };
+
+    ASSERT_TRUE(gTransport().startClock());
+    std::vector<double> stopped;
+    ASSERT_NO_FATAL_FAILURE(play(60, stopped));
+    // Stopped: from the key's moment, the thru path's moment to within the table's millisecond.
+    for (size_t r = 0; r < 5; ++r)
+        EXPECT_NEAR(stopped[r + 1] - stopped[0], 0.125 * double(r), 0.001) << "stopped, repeat " << r;
+
+    gTransport().locate(TTime(gSecondsDomain, 1.0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gTransport().start();
+    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    std::vector<double> running;
+    ASSERT_NO_FATAL_FAILURE(play(96, running));
+    // Running: each a tick or less after the key's moment plus 125 ms each, with the slack of
+    // the transport's mapping onto the ports' clock that the four-effect test allows.
+    for (size_t r = 0; r < 5; ++r) {
+        const double after = running[r + 1] - running[0] - 0.125 * double(r);
+        EXPECT_GE(after, -0.005) << "running, repeat " << r << ": " << after * 1000.0 << " ms off";
+        EXPECT_LE(after, 1.0 / 960.0 + 0.005) << "running, repeat " << r << ": " << after * 1000.0 << " ms off";
+    }
+    keys->disconnect(track->getInputPort());
+    stopPlaying();
+}
+
 // Keys played on "Loop 2" into the first track, monitored to "Loop 1", pass its input
 // transformer on the MIDI input thread: module 1 transposes notes up an octave, their
 // note-offs with them (still note-offs), module 2 filters controllers; a module switched
