@@ -1344,15 +1344,25 @@ TEST_F(MidiPlayedTest, ALiveKeysEchoKeepsItsDistanceFromTheKeyHeardOneOutputLate
     keys->connect(track->getInputPort());
 
     // When the key passed through is heard (it goes at once), then when each of its five
-    // repeats is to be: its stamp.
+    // repeats is to be: its stamp; and how much later than that each was heard.
+    std::vector<double> late;
     const auto heardOf = [&](uint8_t key, std::vector<double>& heard) {
         heard.assign(6, -1.0);
+        late.assign(6, 0.0);
         for (const midi::Capture& capture : backend.captured(ports[0].destination))
             if (capture.bytes.size() == 3 && capture.bytes[0] == 0x93 && capture.bytes[1] <= key &&
-                capture.bytes[1] + 5 >= key && heard[size_t(key - capture.bytes[1])] < 0.0)
-                heard[size_t(key - capture.bytes[1])] =
-                    double(capture.bytes[1] == key ? capture.dueTime : capture.timeStamp) / 1e9;
+                capture.bytes[1] + 5 >= key && heard[size_t(key - capture.bytes[1])] < 0.0) {
+                const size_t k = size_t(key - capture.bytes[1]);
+                heard[k] = double(k == 0 ? capture.dueTime : capture.timeStamp) / 1e9;
+                late[k] = double(capture.dueTime) / 1e9 - heard[k];
+            }
         return std::none_of(heard.begin(), heard.end(), [](double t) { return t < 0.0; });
+    };
+    // The repeats after the first leave the effect ahead; none reaches the port too late for
+    // its stamp (the first goes at the effect's next step, at most a step late).
+    const auto expectInTime = [&](const char* how) {
+        for (size_t r = 1; r < 5; ++r)
+            EXPECT_LE(late[r + 1], 0.005) << how << ", repeat " << r << " heard " << late[r + 1] * 1000.0 << " ms late";
     };
     const auto play = [&](uint8_t key, std::vector<double>& heard) {
         const uint8_t down[] = {0x90, key, 100};
@@ -1371,6 +1381,7 @@ TEST_F(MidiPlayedTest, ALiveKeysEchoKeepsItsDistanceFromTheKeyHeardOneOutputLate
     // Stopped: from the key's moment, the thru path's moment to within the table's millisecond.
     for (size_t r = 0; r < 5; ++r)
         EXPECT_NEAR(stopped[r + 1] - stopped[0], 0.125 * double(r), 0.001) << "stopped, repeat " << r;
+    expectInTime("stopped");
 
     gTransport().locate(TTime(gSecondsDomain, 1.0));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -1389,6 +1400,7 @@ TEST_F(MidiPlayedTest, ALiveKeysEchoKeepsItsDistanceFromTheKeyHeardOneOutputLate
         EXPECT_GE(after, -0.005) << "running, repeat " << r << ": " << after * 1000.0 << " ms off";
         EXPECT_LE(after, 1.0 / 960.0 + 0.005) << "running, repeat " << r << ": " << after * 1000.0 << " ms off";
     }
+    expectInTime("running");
     keys->disconnect(track->getInputPort());
     stopPlaying();
 }
