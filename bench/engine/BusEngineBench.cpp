@@ -74,19 +74,45 @@ void BM_EngineBlock(benchmark::State& state)
     for (int32_t i = 0; i < channels; ++i)
         all.set(i);
     pool.locate(0, all);
-    pool.startNow(nullptr, all);
-    int64_t blocks = 0;
-    for (auto _ : state) {
+    // Started with no time to align to, in both modes alike: with the hand-off the aligned
+    // start never came in a short run, and every channel rendered as stopped.
+    pool.start(nullptr, all, 0.0);
+    const auto block = [&] {
         driver.runBlocks(1);
         if (handOff)
             engineThreads().waitRenderOnWorker();
+    };
+    const auto housekeeping = [&] {
+        pool.housekeeping();
+        pool.clusters().service();
+    };
+    // Channels that render as stopped measure nothing of the work: the housekeeping installs
+    // them and the blocks take them up before the clock runs, however short the run.
+    const auto allPlay = [&] {
+        for (int32_t i = 0; i < channels; ++i)
+            if (pool.channel(i)->playing == 0)
+                return false;
+        return true;
+    };
+    for (int32_t k = 0; k < 200 && !allPlay(); ++k) {
+        block();
+        housekeeping();
+    }
+    if (!allPlay()) {
+        state.SkipWithError("a channel did not play");
+        return;
+    }
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        block();
         if (++blocks % 19 == 0) { // the housekeeping step every 100 ms, off the clock
             state.PauseTiming();
-            pool.housekeeping();
-            pool.clusters().service();
+            housekeeping();
             state.ResumeTiming();
         }
     }
+    if (!allPlay())
+        state.SkipWithError("a channel stopped playing");
     const double blockSeconds = double(kBlock) / kRate;
     state.counters["realtime"] =
         benchmark::Counter(double(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate);
