@@ -73,10 +73,6 @@ void BM_EngineBlock(benchmark::State& state)
     EngineBitSet all(channels);
     for (int32_t i = 0; i < channels; ++i)
         all.set(i);
-    pool.locate(0, all);
-    // Started with no time to align to, in both modes alike: with the hand-off the aligned
-    // start never came in a short run, and every channel rendered as stopped.
-    pool.start(nullptr, all, 0.0);
     const auto block = [&] {
         driver.runBlocks(1);
         if (handOff)
@@ -94,11 +90,20 @@ void BM_EngineBlock(benchmark::State& state)
                 return false;
         return true;
     };
-    for (int32_t k = 0; k < 200 && !allPlay(); ++k) {
-        block();
-        housekeeping();
-    }
-    if (!allPlay()) {
+    // Started with no time to align to, in both modes alike: with the hand-off the aligned
+    // start never came in a short run, and every channel rendered as stopped.
+    const auto restart = [&] {
+        pool.stop(all, true);
+        pool.locate(0, all);
+        pool.clusters().service();
+        pool.start(nullptr, all, 0.0);
+        for (int32_t k = 0; k < 200 && !allPlay(); ++k) {
+            block();
+            housekeeping();
+        }
+        return allPlay();
+    };
+    if (!restart()) {
         state.SkipWithError("a channel did not play");
         return;
     }
@@ -108,6 +113,11 @@ void BM_EngineBlock(benchmark::State& state)
         if (++blocks % 19 == 0) { // the housekeeping step every 100 ms, off the clock
             state.PauseTiming();
             housekeeping();
+            // Every channel keeps playing audio: back to the start before the streams end.
+            if (pool.playPosition() > kFrames - 64 * kBlock && !restart()) {
+                state.SkipWithError("a channel did not play again");
+                break;
+            }
             state.ResumeTiming();
         }
     }
