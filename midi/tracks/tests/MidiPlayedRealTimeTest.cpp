@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -60,6 +61,9 @@
 #include "midi/tracks/MidiChaseTable.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "midi/tracks/PMidiMixerDevice.h"
+#include "platform/audio/tests/JackTestServer.h"
+#include "platform/midi/JackMidi.h"
+#include "platform/midi/tests/JackMidiListener.h"
 #include "model/MContext.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -340,21 +344,30 @@ class MidiPlayedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ports[0] = backend.addLoopback();
+        ports[1] = backend.addLoopback();
+        ASSERT_TRUE(backend.startThreads());
+        ASSERT_NO_FATAL_FAILURE(setUpOn(backend, {ports[0].destination, ports[1].destination}));
+        ASSERT_EQ(sockets[0], driver->findInput("Loop 1"));
+    }
+    // The driver on `midi`, its sockets of the two destinations, the project.
+    void setUpOn(midi::Backend& midi, const std::array<midi::EndpointRef, 2>& destinations)
+    {
         TMonotonicClock::install(nullptr); // the system's clock
         TGTransport::resetForTesting();
         dialogs::setAlertBackend(&alerts);
         FDefaultPool::resetForTesting();
-        midi::installBackend(&backend);
+        midi::installBackend(&midi);
         PStudio::resetGlobal();
         studio = new PStudio();
-        ports[0] = backend.addLoopback();
-        ports[1] = backend.addLoopback();
-        ASSERT_TRUE(backend.startThreads());
         driver = new POSXMidi();
         studio->addDevice(driver, PDeviceDescription::kFixed);
         studio->activate();
-        sockets[0] = driver->findInput("Loop 1");
-        sockets[1] = driver->findInput("Loop 2");
+        for (int32_t i = 0; i < driver->getNumInputs(); ++i)
+            if (auto* socket = dynamic_cast<POSXMidiOutSocket*>(driver->getInput(i)))
+                for (size_t k = 0; k < destinations.size(); ++k)
+                    if (socket->getEndpoint() == destinations[k])
+                        sockets[k] = socket;
         ASSERT_NE(sockets[0], nullptr);
         ASSERT_NE(sockets[1], nullptr);
         PMidiSetup::resetForTesting();
@@ -371,6 +384,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!studio)
+            return; // skipped before it was made
         gTransport().stopClock();
         for (MMidiTrackEvent* track : tracks) {
             track->deactivate();
@@ -1640,6 +1655,191 @@ TEST_F(MidiPlayedTest, LiveKeysWhileStoppedArpeggiateFromTheStopTimer)
     EXPECT_LT(lastOn, start + 0.8) << "the key-ups stopped the arpeggio";
     keys->disconnect(track->getInputPort());
     gTransport().stopClock();
+}
+
+// A JACK client whose one MIDI output plays a message at the start of its next period: a
+// keyboard on the server.
+class JackKeys {
+public:
+    explicit JackKeys(const audio::testing::JackTestServer& server) : client_(server.openClient("keys"))
+    {
+        if (!client_)
+            return;
+        port_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &JackKeys::process, this);
+        jack_activate(client_);
+    }
+    ~JackKeys()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    JackKeys(const JackKeys&) = delete;
+    JackKeys& operator=(const JackKeys&) = delete;
+    bool ok() const { return client_ && port_; }
+    void play(uint8_t status, uint8_t key, uint8_t velocity)
+    {
+        pending_.store(0x1000000u | uint32_t(status) << 16 | uint32_t(key) << 8 | velocity, std::memory_order_release);
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<JackKeys*>(arg);
+        void* buffer = jack_port_get_buffer(self->port_, frames);
+        jack_midi_clear_buffer(buffer);
+        if (const uint32_t message = self->pending_.exchange(0, std::memory_order_acq_rel)) {
+            const uint8_t bytes[] = {uint8_t(message >> 16), uint8_t(message >> 8), uint8_t(message)};
+            jack_midi_event_write(buffer, 0, bytes, 3);
+        }
+        return 0;
+    }
+    jack_client_t* client_;
+    jack_port_t* port_ = nullptr;
+    std::atomic<uint32_t> pending_{0};
+};
+
+// The fixture on a JACK server of the test's own (dummy driver): "synth", a synthesizer with
+// three periods of latency of its own, which the server reports for the driver's output, and
+// "keys", a keyboard the driver hears as a source.
+class MidiPlayedJackTest : public MidiPlayedTest {
+protected:
+    static constexpr jack_nframes_t kPeriod = 256;
+    static constexpr double kRate = 48000.0;
+    static constexpr jack_nframes_t kLatency = 3 * kPeriod;
+    void SetUp() override
+    {
+        LUMETRA_NEED_JACK(server);
+        synth = std::make_unique<midi::testing::JackMidiListener>(server, "synth", kLatency);
+        keys = std::make_unique<JackKeys>(server);
+        ASSERT_TRUE(synth->ok());
+        ASSERT_TRUE(keys->ok());
+        jack = std::make_unique<midi::JackMidi>(server.name());
+        midi::installBackend(jack.get());
+        const midi::EndpointRef toSynth = midi::findDestination(synth->portName());
+        ASSERT_NE(toSynth, 0u);
+        ASSERT_NO_FATAL_FAILURE(setUpOn(*jack, {toSynth, toSynth}));
+    }
+    void TearDown() override
+    {
+        MidiPlayedTest::TearDown(); // the driver leaves the server first
+        jack.reset();
+    }
+    // The driver's socket of the through port's output.
+    PPort* keysSource() const
+    {
+        for (int32_t i = 0; i < driver->getNumOutputs(); ++i)
+            if (auto* socket = dynamic_cast<POSXMidiInSocket*>(driver->getOutput(i))) {
+                std::string name;
+                if (midi::getStringProperty(socket->getEndpoint(), midi::Property::name, &name) == midi::kStatusOk &&
+                    name.find("keys") != std::string::npos)
+                    return socket;
+            }
+        return nullptr;
+    }
+    static void sendNow(PPort* socket, std::initializer_list<uint8_t> bytes)
+    {
+        auto* out = static_cast<POSXMidiOutSocket*>(socket);
+        const uint8_t* b = bytes.begin();
+        auto* event = new PMidiEvent(b[0], b[1], b[2]);
+        event->setTime(0.0);
+        std::lock_guard<FLock> hold(out->getQueueLock());
+        out->sendNow(event);
+        event->release();
+    }
+
+    audio::testing::JackTestServer server{kPeriod};
+    std::unique_ptr<midi::testing::JackMidiListener> synth;
+    std::unique_ptr<JackKeys> keys;
+    std::unique_ptr<midi::JackMidi> jack;
+};
+
+// A key played through "keys" while the transport runs is passed through to the synthesizer at
+// once and so reaches it at the next period; its echo's repeats reach it 125 ms apart from the
+// key as it reached it, not one latency (16 ms) sooner, which the server reports for the
+// synthesizer and the driver learns.
+TEST_F(MidiPlayedJackTest, ALiveKeysEchoReachesTheSynthesizerAtItsDistanceFromTheKey)
+{
+    PPort* source = keysSource();
+    ASSERT_NE(source, nullptr);
+    // A send connects the driver's port to the synthesizer: the server then reports its
+    // latency for it.
+    sendNow(sockets[0], {0x83, 0, 0});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (POSXMidi::getOutputLatency() != kLatency / kRate && std::chrono::steady_clock::now() < until) {
+        midi::deliverNotifications();
+        std::this_thread::yield();
+    }
+    ASSERT_DOUBLE_EQ(POSXMidi::getOutputLatency(), kLatency / kRate);
+    // The server's frame clock settles over its first second.
+    while (synth->periods() < uint64_t(kRate / kPeriod) && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+
+    auto* exit = new ChainExit(sockets[0]);
+    probes.push_back(exit);
+    PMidiChannel* strip = addTrack(3, exit);
+    ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
+    strip->getInsertOnValue(1).changeValue(1);
+    MMidiTrack* track = tracks[0]->getMidiTrack();
+    track->setMonitor(true);
+    track->getInputPort()->disconnectAll();
+    source->connect(track->getInputPort());
+
+    ASSERT_TRUE(gTransport().startClock());
+    gTransport().locate(TTime(gSecondsDomain, 1.0));
+    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gTransport().start();
+    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+
+    // The frames at which the key and its repeats reached the synthesizer (-1: not yet).
+    const auto framesOf = [&](uint8_t key) {
+        std::vector<int64_t> frames(6, -1);
+        for (const midi::testing::JackMidiListener::Event& e : synth->events())
+            if (e.size == 3 && e.bytes[0] == 0x93 && e.bytes[1] <= key && e.bytes[1] + 5 >= key &&
+                frames[size_t(key - e.bytes[1])] < 0)
+                frames[size_t(key - e.bytes[1])] = e.frame;
+        return frames;
+    };
+    const auto complete = [](const std::vector<int64_t>& frames) {
+        return std::none_of(frames.begin(), frames.end(), [](int64_t f) { return f < 0; });
+    };
+    // A key whose trip a break of the server's timing moved is played again.
+    bool clean = false;
+    for (const uint8_t key : {uint8_t(100), uint8_t(90), uint8_t(80)}) {
+        if (clean)
+            break;
+        SCOPED_TRACE(::testing::Message() << "key " << int(key));
+        keys->play(0x90, key, 100);
+        while (!complete(framesOf(key)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<int64_t> frames = framesOf(key);
+        ASSERT_TRUE(complete(frames)) << "the key and its five repeats reached the synthesizer";
+        keys->play(0x80, key, 0);
+        const std::vector<jack_nframes_t> breaks = synth->breaks();
+        clean = std::none_of(breaks.begin(), breaks.end(), [&](jack_nframes_t at) {
+            return int32_t(at - jack_nframes_t(frames[0])) >= -int32_t(kPeriod) &&
+                   int32_t(at - jack_nframes_t(frames[5])) <= 0;
+        });
+        if (!clean)
+            continue;
+        // The key went through at once and out at the next period; each repeat after the
+        // first (which leaves at the echo's next step) reaches it 125 ms on from the key's
+        // moment, on the start grid a tick or less after it: up to a period before the key's
+        // own frame, with the slack of the transport's mapping onto the server's frames.
+        constexpr double kSlack = 0.005 * kRate;
+        for (size_t r = 1; r < 5; ++r) {
+            const double off = double(int32_t(jack_nframes_t(frames[r + 1]) - jack_nframes_t(frames[0]))) -
+                               0.125 * double(r) * kRate;
+            EXPECT_GE(off, -double(kPeriod) - kSlack) << "repeat " << r << " " << off << " frames off";
+            EXPECT_LE(off, kRate / 960.0 + kSlack) << "repeat " << r << " " << off << " frames off";
+        }
+    }
+    EXPECT_TRUE(clean) << "the server's timing broke during every key";
+    source->disconnect(track->getInputPort());
+    stopPlaying();
 }
 
 }} // namespace
