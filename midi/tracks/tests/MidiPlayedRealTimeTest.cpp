@@ -435,6 +435,33 @@ protected:
         strip->getOutputPort()->connect(exit);
         return strip;
     }
+    // The first track on channel 3 into the first port with the echo in insert 1, monitoring
+    // what `keys` plays into it alone (a loop's own port brings back what the track sends).
+    MMidiTrack* addEchoTrackPlayedBy(PPort* keys)
+    {
+        auto* exit = new ChainExit(sockets[0]);
+        probes.push_back(exit);
+        PMidiChannel* strip = addTrack(3, exit);
+        EXPECT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
+        strip->getInsertOnValue(1).changeValue(1);
+        MMidiTrack* track = tracks[0]->getMidiTrack();
+        track->setMonitor(true);
+        track->getInputPort()->disconnectAll();
+        keys->connect(track->getInputPort());
+        return track;
+    }
+    // Locates to `seconds` and starts the transport, whose clock runs.
+    static void startAt(double seconds)
+    {
+        gTransport().locate(TTime(gSecondsDomain, seconds));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gTransport().start();
+        while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    }
     static void addNote(MMidiTrackEvent* track, double start, double at, int32_t pitch, double length = 0.1)
     {
         auto* part = new MMidiPartEvent("Part", track->getDomain());
@@ -1285,18 +1312,9 @@ TEST_F(MidiPlayedTest, FourTimedEffectsAndLiveKeysPlayTogetherOnTheTimerThread)
 // repeat every 120 ticks (0.125 s) and not on the start grid.
 TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
 {
-    auto* first = new ChainExit(sockets[0]);
-    probes.push_back(first);
-    PMidiChannel* strip = addTrack(3, first);
-    ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
-    strip->getInsertOnValue(1).changeValue(1);
-    MMidiTrack* track = tracks[0]->getMidiTrack();
-    track->setMonitor(true);
     PPort* keys = driver->findOutput("Loop 2");
     ASSERT_NE(keys, nullptr);
-    // Only "Loop 2" plays into the track: "Loop 1" brings back what the track sends.
-    track->getInputPort()->disconnectAll();
-    keys->connect(track->getInputPort());
+    MMidiTrack* track = addEchoTrackPlayedBy(keys);
     ASSERT_TRUE(gTransport().startClock());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint8_t note[] = {0x90, 60, 100};
@@ -1346,17 +1364,9 @@ TEST_F(MidiPlayedTest, ALiveKeysEchoKeepsItsDistanceFromTheKeyHeardOneOutputLate
     backend.setOutputLatency(uint64_t(kLatency * 1e9));
     midi::deliverNotifications(); // the driver reads it on the main thread
     ASSERT_DOUBLE_EQ(POSXMidi::getOutputLatency(), kLatency);
-    auto* first = new ChainExit(sockets[0]);
-    probes.push_back(first);
-    PMidiChannel* strip = addTrack(3, first);
-    ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
-    strip->getInsertOnValue(1).changeValue(1);
-    MMidiTrack* track = tracks[0]->getMidiTrack();
-    track->setMonitor(true);
     PPort* keys = driver->findOutput("Loop 2");
     ASSERT_NE(keys, nullptr);
-    track->getInputPort()->disconnectAll();
-    keys->connect(track->getInputPort());
+    MMidiTrack* track = addEchoTrackPlayedBy(keys);
 
     // When the key passed through is heard (it goes at once), then when each of its five
     // repeats is to be: its stamp; and how much later than that each was heard.
@@ -1398,14 +1408,7 @@ TEST_F(MidiPlayedTest, ALiveKeysEchoKeepsItsDistanceFromTheKeyHeardOneOutputLate
         EXPECT_NEAR(stopped[r + 1] - stopped[0], 0.125 * double(r), 0.001) << "stopped, repeat " << r;
     expectInTime("stopped");
 
-    gTransport().locate(TTime(gSecondsDomain, 1.0));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    gTransport().start();
-    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    ASSERT_NO_FATAL_FAILURE(startAt(1.0));
     std::vector<double> running;
     ASSERT_NO_FATAL_FAILURE(play(96, running));
     // Running: each a tick or less after the key's moment plus 125 ms each, with the slack of
@@ -1775,24 +1778,9 @@ TEST_F(MidiPlayedJackTest, ALiveKeysEchoReachesTheSynthesizerAtItsDistanceFromTh
     while (synth->periods() < uint64_t(kRate / kPeriod) && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
 
-    auto* exit = new ChainExit(sockets[0]);
-    probes.push_back(exit);
-    PMidiChannel* strip = addTrack(3, exit);
-    ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
-    strip->getInsertOnValue(1).changeValue(1);
-    MMidiTrack* track = tracks[0]->getMidiTrack();
-    track->setMonitor(true);
-    track->getInputPort()->disconnectAll();
-    source->connect(track->getInputPort());
-
+    MMidiTrack* track = addEchoTrackPlayedBy(source);
     ASSERT_TRUE(gTransport().startClock());
-    gTransport().locate(TTime(gSecondsDomain, 1.0));
-    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    gTransport().start();
-    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    ASSERT_NO_FATAL_FAILURE(startAt(1.0));
 
     // The frames at which the key and its repeats reached the synthesizer (-1: not yet).
     const auto framesOf = [&](uint8_t key) {
