@@ -73,20 +73,56 @@ void BM_EngineBlock(benchmark::State& state)
     EngineBitSet all(channels);
     for (int32_t i = 0; i < channels; ++i)
         all.set(i);
-    pool.locate(0, all);
-    pool.startNow(nullptr, all);
-    int64_t blocks = 0;
-    for (auto _ : state) {
+    const auto block = [&] {
         driver.runBlocks(1);
         if (handOff)
             engineThreads().waitRenderOnWorker();
+    };
+    const auto housekeeping = [&] {
+        pool.housekeeping();
+        pool.clusters().service();
+    };
+    // Channels that render as stopped measure nothing of the work: the housekeeping installs
+    // them and the blocks take them up before the clock runs, however short the run.
+    const auto allPlay = [&] {
+        for (int32_t i = 0; i < channels; ++i)
+            if (pool.channel(i)->playing == 0)
+                return false;
+        return true;
+    };
+    // Started with no time to align to, in both modes alike: with the hand-off the aligned
+    // start never came in a short run, and every channel rendered as stopped.
+    const auto restart = [&] {
+        pool.stop(all, true);
+        pool.locate(0, all);
+        pool.clusters().service();
+        pool.start(nullptr, all, 0.0);
+        for (int32_t k = 0; k < 200 && !allPlay(); ++k) {
+            block();
+            housekeeping();
+        }
+        return allPlay();
+    };
+    if (!restart()) {
+        state.SkipWithError("a channel did not play");
+        return;
+    }
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        block();
         if (++blocks % 19 == 0) { // the housekeeping step every 100 ms, off the clock
             state.PauseTiming();
-            pool.housekeeping();
-            pool.clusters().service();
+            housekeeping();
+            // Every channel keeps playing audio: back to the start before the streams end.
+            if (pool.playPosition() > kFrames - 64 * kBlock && !restart()) {
+                state.SkipWithError("a channel did not play again");
+                break;
+            }
             state.ResumeTiming();
         }
     }
+    if (!allPlay())
+        state.SkipWithError("a channel stopped playing");
     const double blockSeconds = double(kBlock) / kRate;
     state.counters["realtime"] =
         benchmark::Counter(double(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate);

@@ -1,6 +1,7 @@
 #include "devices/midi/POSXMidi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,8 @@ UTranslatedString kNoSequencer{"No MIDI sequencer (/dev/snd/seq): MIDI ports are
 UTranslatedString kNoJackServer{"No JACK server: JACK MIDI ports are not available."};
 
 POSXMidi* gGlobal = nullptr;
+// The output port's playback latency, in seconds, for the timer thread to read.
+std::atomic<double> gOutputLatency{0.0};
 
 void showConnectFailure()
 {
@@ -123,8 +126,19 @@ bool POSXMidi::activatePorts()
     scanEndpoints();
     PMidiInterface::activatePorts();
     connected_ = true;
+    readOutputLatency();
     return true;
 }
+
+void POSXMidi::readOutputLatency()
+{
+    uint64_t nanos = 0;
+    if (!outputPort_ || midi::getOutputLatency(outputPort_, &nanos) != midi::kStatusOk)
+        nanos = 0;
+    gOutputLatency.store(double(nanos) / 1e9, std::memory_order_relaxed);
+}
+
+double POSXMidi::getOutputLatency() { return gOutputLatency.load(std::memory_order_relaxed); }
 
 bool POSXMidi::scanEndpoints()
 {
@@ -187,6 +201,7 @@ bool POSXMidi::deactivatePorts(bool flag)
     inputPort_ = 0;
     outputPort_ = 0;
     client_ = 0;
+    gOutputLatency.store(0.0, std::memory_order_relaxed);
     return true;
 }
 
@@ -280,9 +295,12 @@ bool POSXMidi::updateSockets()
 void POSXMidi::coreMidiNotifyProc(const midi::Notification& notification, void* refCon)
 {
     auto* self = static_cast<POSXMidi*>(refCon);
-    if (!self || notification.messageID != midi::kNotifySetupChanged || !self->connected_)
+    if (!self || !self->connected_)
         return;
-    self->updateSockets();
+    if (notification.messageID == midi::kNotifyLatencyChanged)
+        self->readOutputLatency();
+    else if (notification.messageID == midi::kNotifySetupChanged)
+        self->updateSockets();
 }
 
 // --- POSXMidiInSocket -----------------------------------------------------------------------

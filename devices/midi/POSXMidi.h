@@ -58,6 +58,12 @@ public:
 
     // The one device the start-up hook made; null before and after it.
     static POSXMidi* getGlobal();
+    // Seconds after it goes out that what the output port sends is heard (its playback
+    // latency as the server reports it; 0 while not connected): a key played through goes
+    // out at once and is heard that late. Any thread, lock-free; read again on the main
+    // thread when the server tells of a change.
+    static double getOutputLatency();
+    void readOutputLatency();
 
     // The platform's procedures.
     static void coreMidiReadProc(const midi::PacketList& list, void* refCon, void* connectionRefCon);

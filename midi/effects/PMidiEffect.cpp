@@ -1,6 +1,7 @@
 #include "midi/effects/PMidiEffect.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "devices/midi/POSXMidi.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "model/playback/PParamEvent.h"
@@ -31,6 +32,7 @@ public:
         const TGTransportClock* clock = gt().getClock();
         return clock ? clock->getSystemSeconds() : double(TMonotonicClock::current().nanoseconds()) / 1e9;
     }
+    double getLiveOutputLatency() const override { return POSXMidi::getOutputLatency(); }
     double getTempoAtTicks(double ticks) const override { return gt().getTempoAtTicks(ticks); }
     double secondsToTicks(double seconds) const override { return gt().secondsToTicks(seconds); }
     double ticksToSeconds(double ticks) const override { return gt().ticksToSeconds(ticks); }
@@ -554,8 +556,10 @@ PEvent* PMidiEffect::nextInputEvent(double fromTicks, double toTicks, PEventQueu
 
 void PMidiEffect::sendDueOutput(double upToSeconds)
 {
+    // Stamped one output latency later (scheduleLive), they leave as early as on the grid.
+    const double until = upToSeconds + clock_->getLiveOutputLatency();
     while (PEvent* event = liveOutput_.getFirstEvent()) {
-        if (event->getTime() >= upToSeconds)
+        if (event->getTime() >= until)
             return;
         liveOutput_.removeFirst();
         passOn(event);
@@ -617,8 +621,11 @@ void PMidiEffect::scheduleLive(PEvent* event)
     const bool stopped = isStopped();
     const double start = event->getTime();
     const double end = event->getEnd();
-    event->setTime(stopped ? ticksToSeconds(start) : ticksToOutputSeconds(start));
-    event->setEnd(stopped ? ticksToSeconds(end) : ticksToOutputSeconds(end));
+    // The key it comes from went through at once and is heard one output latency late:
+    // what is made of it keeps its distance from the key as heard, not from the grid.
+    const double heard = clock_->getLiveOutputLatency();
+    event->setTime(heard + (stopped ? ticksToSeconds(start) : ticksToOutputSeconds(start)));
+    event->setEnd(heard + (stopped ? ticksToSeconds(end) : ticksToOutputSeconds(end)));
     event->setFlag(PEvent::kTransportTimeFlag, !stopped);
     liveOutput_.insertSorted(event);
 }

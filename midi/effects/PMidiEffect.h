@@ -43,6 +43,9 @@ public:
     // The clock time at this moment (an event that comes now); the last step's unless the
     // clock knows better.
     virtual double getPresentClockTime() const { return getClockTime(); }
+    // Seconds after it is played that a key passed through is heard (the MIDI output's
+    // playback latency as the server reports it); none unless the clock knows it. Lock-free.
+    virtual double getLiveOutputLatency() const { return 0.0; }
     virtual double getTempoAtTicks(double ticks) const = 0;
     virtual double secondsToTicks(double seconds) const = 0;
     virtual double ticksToSeconds(double ticks) const = 0;

@@ -196,7 +196,13 @@ intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
         off->setStatus(kNoteOff);
         off->setData2(event->getData3());
         off->setTime(event->getEnd());
-        insert(off); // the queue takes over the clone's reference
+        if (passedByTheDispatch(*off)) {
+            send(off);
+            afterSend();
+            off->release();
+        } else {
+            insert(off); // the queue takes over the clone's reference
+        }
     }
     event->release();
     return 1;
@@ -205,7 +211,10 @@ intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
 void PMidiOutSocket::schedule(PMidiEvent* event)
 {
     const double time = event->getTime();
-    if (time < 0.0 || time <= gTransport().getCurrentTimeSeconds()) {
+    // Due, or for a time the last dispatch already looked past (a live echo made a moment
+    // before it sounds): it would wait a dispatch period with that much less time to reach
+    // its destination, so it goes now, stamped.
+    if (time < 0.0 || time <= gTransport().getCurrentTimeSeconds() || passedByTheDispatch(*event)) {
         send(event);
         afterSend();
         TransportActivity::showMidiOutActivity(event->getData2() ? event->getData2() : 64);
@@ -224,8 +233,14 @@ void PMidiOutSocket::insertCopy(PMidiEvent* event)
             gTransport().restartTimedCallback(callback, kUrgentInterval);
 }
 
+bool PMidiOutSocket::passedByTheDispatch(const PMidiEvent& event) const
+{
+    return event.getTime() < dispatchedUntil_.load(std::memory_order_relaxed);
+}
+
 double PMidiOutSocket::dispatchUntil(double until)
 {
+    dispatchedUntil_.store(until, std::memory_order_relaxed);
     if (getQueuedCount() == 0)
         return kNothingPending;
     std::lock_guard<FLock> hold(queueLock_);

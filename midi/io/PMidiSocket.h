@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 
 #include "devices/core/PMidiPort.h"
@@ -148,6 +149,8 @@ private:
     // Under the queue lock.
     void insert(PMidiEvent* event);
     void insertCopy(PMidiEvent* event);
+    // Earlier than the last dispatch looked: it came after the dispatch passed its time.
+    bool passedByTheDispatch(const PMidiEvent& event) const;
     Queue::iterator sendRemoved(Queue::iterator at, double time);
     void countQueue();
 
@@ -155,6 +158,8 @@ private:
     Queue queue_;
     std::atomic<int32_t> queued_{0};
     double lastSentTime_ = 0.0;
+    // How far the last dispatch looked ahead (its `until`).
+    std::atomic<double> dispatchedUntil_{-std::numeric_limits<double>::infinity()};
 };
 
 void registerMidiSocketClasses();

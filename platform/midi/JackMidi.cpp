@@ -158,6 +158,7 @@ struct JackMidi::Client {
     std::atomic<uint64_t> periods{0};
     std::atomic<bool> alive{true};
     std::atomic<bool> setupChanged{false};
+    std::atomic<bool> latencyChanged{false};
 
     // The reader: woken by the process callback, it holds the delivery lock while it calls
     // read procedures.
@@ -494,6 +495,7 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
                     port->latency.store(range.max, std::memory_order_relaxed);
                 }
             self->inside.fetch_sub(1, std::memory_order_release);
+            self->latencyChanged.store(true, std::memory_order_release);
         },
         c);
     // Another client coming or going and its MIDI ports change the endpoints (a client that
@@ -900,16 +902,35 @@ Status JackMidi::send(PortRef portRef, EndpointRef destination, const PacketList
 
 void JackMidi::deliverNotifications()
 {
-    std::vector<std::pair<NotifyProc, void*>> calls;
+    struct Call {
+        NotifyProc notify;
+        void* refCon;
+        int32_t messageID;
+    };
+    std::vector<Call> calls;
     {
         std::lock_guard state(stateLock_);
-        for (auto& [ref, client] : clients_)
+        for (auto& [ref, client] : clients_) {
             if (client->setupChanged.exchange(false, std::memory_order_acq_rel) && client->notify)
-                calls.emplace_back(client->notify, client->refCon);
+                calls.push_back({client->notify, client->refCon, kNotifySetupChanged});
+            if (client->latencyChanged.exchange(false, std::memory_order_acq_rel) && client->notify)
+                calls.push_back({client->notify, client->refCon, kNotifyLatencyChanged});
+        }
     }
-    const Notification changed{kNotifySetupChanged, sizeof(Notification)};
-    for (auto& [notify, refCon] : calls)
-        notify(changed, refCon);
+    for (const Call& call : calls)
+        call.notify(Notification{call.messageID, sizeof(Notification)}, call.refCon);
+}
+
+Status JackMidi::getOutputLatency(PortRef portRef, uint64_t* nanos)
+{
+    std::lock_guard state(stateLock_);
+    auto p = ports_.find(portRef);
+    if (p == ports_.end() || p->second->isInput || !nanos)
+        return kStatusInvalidObject;
+    const Port& port = *p->second;
+    const jack_nframes_t rate = port.client->alive.load(std::memory_order_acquire) ? jack_get_sample_rate(port.client->jack) : 0;
+    *nanos = rate > 0 ? uint64_t(std::llround(1e9 * double(port.latency.load(std::memory_order_relaxed)) / double(rate))) : 0;
+    return kStatusOk;
 }
 
 } // namespace lumetra::midi

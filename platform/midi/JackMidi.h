@@ -79,6 +79,7 @@ public:
     EndpointRef getDestination(int32_t index) override;
     Status getStringProperty(ObjectRef object, Property property, std::string* out) override;
     Status getIntegerProperty(ObjectRef object, Property property, int32_t* out) override;
+    Status getOutputLatency(PortRef port, uint64_t* nanos) override;
     // The JACK MIDI input port of the full name "client:port" (UTF-8).
     EndpointRef findDestination(const std::string& name) override;
     Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon) override;

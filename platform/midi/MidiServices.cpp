@@ -162,6 +162,20 @@ Status send(PortRef port, EndpointRef destination, const PacketList& list)
     return b ? b->send(port, destination, list) : kStatusNoBackend;
 }
 
+Status Backend::getOutputLatency(PortRef, uint64_t* nanos)
+{
+    if (!nanos)
+        return kStatusNoProperty;
+    *nanos = 0;
+    return kStatusOk;
+}
+
+Status getOutputLatency(PortRef port, uint64_t* nanos)
+{
+    Backend* b = currentBackend();
+    return b ? b->getOutputLatency(port, nanos) : kStatusNoBackend;
+}
+
 void deliverNotifications()
 {
     if (Backend* b = currentBackend())

@@ -44,6 +44,8 @@ constexpr Status kStatusNoBackend = -10850;      // the chosen backend is not av
 
 // Notification message IDs.
 constexpr int32_t kNotifySetupChanged = 1;
+// An output port's playback latency changed (getOutputLatency reads it).
+constexpr int32_t kNotifyLatencyChanged = 2;
 
 struct Notification {
     int32_t messageID = 0;
@@ -86,6 +88,10 @@ public:
     virtual Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon) = 0;
     virtual Status portDisconnectSource(PortRef port, EndpointRef source) = 0;
     virtual Status send(PortRef port, EndpointRef destination, const PacketList& list) = 0;
+    // How long after it goes out what an output port sends is heard: its playback latency
+    // as the server reports it, in nanoseconds. What is sent too late for its stamp is heard
+    // that long after it was sent. By default none (a server that reports no latency).
+    virtual Status getOutputLatency(PortRef port, uint64_t* nanos);
 
     // Main thread: calls the pending notifications.
     virtual void deliverNotifications() = 0;
@@ -118,6 +124,7 @@ EndpointRef findDestination(const std::string& name);
 Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon);
 Status portDisconnectSource(PortRef port, EndpointRef source);
 Status send(PortRef port, EndpointRef destination, const PacketList& list);
+Status getOutputLatency(PortRef port, uint64_t* nanos);
 // The run loop's idle pass; does nothing before a backend was used.
 void deliverNotifications();
 

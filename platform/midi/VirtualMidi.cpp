@@ -81,6 +81,7 @@ void VirtualMidi::reset()
     captures_.clear();
     faults_ = Faults{};
     dropped_ = 0;
+    outputLatency_ = 0;
     schedule_.clear();
     arrivals_.clear();
 }
@@ -319,8 +320,29 @@ Status VirtualMidi::send(PortRef port, EndpointRef destination, const PacketList
         item.endpoint = destination;
         item.timeStamp = packet.timeStamp;
         item.bytes.assign(packet.data, packet.data + packet.length);
-        scheduleLocked(std::max(packet.timeStamp, now), std::move(item));
+        // Heard at its stamp, or one output latency after it went if that is later.
+        scheduleLocked(std::max(packet.timeStamp, now + outputLatency_), std::move(item));
     }
+    return kStatusOk;
+}
+
+void VirtualMidi::setOutputLatency(uint64_t nanos)
+{
+    std::lock_guard state(stateLock_);
+    if (nanos == outputLatency_)
+        return;
+    outputLatency_ = nanos;
+    for (auto& [ref, client] : clients_)
+        client.latencyChanged = true;
+}
+
+Status VirtualMidi::getOutputLatency(PortRef port, uint64_t* nanos)
+{
+    std::lock_guard state(stateLock_);
+    auto p = ports_.find(port);
+    if (p == ports_.end() || p->second.isInput || !nanos)
+        return kStatusInvalidObject;
+    *nanos = outputLatency_;
     return kStatusOk;
 }
 
@@ -423,13 +445,13 @@ bool VirtualMidi::popDueLocked(uint64_t now, Item& item, uint64_t& due)
     return true;
 }
 
-bool VirtualMidi::arriveLocked(Item& item, uint64_t now, Arrival& arrival)
+bool VirtualMidi::arriveLocked(Item& item, uint64_t now, uint64_t due, Arrival& arrival)
 {
     auto e = endpoints_.find(item.endpoint);
     if (e == endpoints_.end())
         return false;
     if (!e->second.isSource) {
-        captures_[item.endpoint].push_back(Capture{item.bytes, item.timeStamp, now});
+        captures_[item.endpoint].push_back(Capture{item.bytes, item.timeStamp, now, due});
         const EndpointRef loop = e->second.loopSource;
         if (!loop || !endpoints_.count(loop))
             return false;
@@ -484,7 +506,7 @@ void VirtualMidi::pump(uint64_t now)
             if (!popDueLocked(now, item, due))
                 return;
             // An ideal scheduler: everything happens at its due time.
-            if (!arriveLocked(item, due, arrival))
+            if (!arriveLocked(item, due, due, arrival))
                 continue;
         }
         deliver(arrival);
@@ -569,7 +591,7 @@ void VirtualMidi::schedulerLoop()
         uint64_t itemDue = 0;
         while (!stopping_ && popDueLocked(now, item, itemDue)) {
             Arrival arrival;
-            if (arriveLocked(item, now, arrival)) {
+            if (arriveLocked(item, now, itemDue, arrival)) {
                 arrivals_.push_back(std::move(arrival));
                 arrivalsChanged_.notify_all();
             }
@@ -606,16 +628,18 @@ void VirtualMidi::receiverLoop()
 
 void VirtualMidi::deliverNotifications()
 {
-    std::vector<ClientRef> due;
+    std::vector<std::pair<ClientRef, int32_t>> due;
     {
         std::lock_guard state(stateLock_);
-        for (auto& [ref, client] : clients_)
-            if (client.setupChanged) {
-                client.setupChanged = false;
-                due.push_back(ref);
-            }
+        for (auto& [ref, client] : clients_) {
+            if (client.setupChanged)
+                due.emplace_back(ref, kNotifySetupChanged);
+            if (client.latencyChanged)
+                due.emplace_back(ref, kNotifyLatencyChanged);
+            client.setupChanged = client.latencyChanged = false;
+        }
     }
-    for (ClientRef ref : due) {
+    for (const auto& [ref, messageID] : due) {
         NotifyProc notify = nullptr;
         void* refCon = nullptr;
         {
@@ -628,7 +652,7 @@ void VirtualMidi::deliverNotifications()
             refCon = found->second.refCon;
         }
         if (notify)
-            notify(Notification{kNotifySetupChanged, sizeof(Notification)}, refCon);
+            notify(Notification{messageID, sizeof(Notification)}, refCon);
     }
 }
 

@@ -13,7 +13,8 @@
 // clock.
 //
 // A packet is due at its stamp, or when it was sent or injected if that is later (a stamp
-// of 0 is "now"). Packets that arrive at a source (injected or looped back) are stamped with
+// of 0 is "now"); a sent packet, with an output latency set, no earlier than that long after
+// it went. Packets that arrive at a source (injected or looped back) are stamped with
 // their arrival time.
 //
 // Faults: client creation or source connection failing, sends dropped, and lists handed to
@@ -44,6 +45,7 @@ struct Capture {
     std::vector<uint8_t> bytes;
     uint64_t timeStamp = 0;    // as sent
     uint64_t deliveryTime = 0; // when the destination took it
+    uint64_t dueTime = 0;      // when it was to be heard: its stamp, or its send plus the output latency
 };
 
 struct Faults {
@@ -94,6 +96,11 @@ public:
     void clearCaptures();
     int32_t droppedSends() const;
 
+    // The playback latency every output port reports (the server's, as a JACK server
+    // reports one): a packet sent later than its stamp less this is heard this long after it
+    // went. Tells every client that it changed.
+    void setOutputLatency(uint64_t nanos);
+
     void setFaults(const Faults& faults);
     Faults faults() const;
 
@@ -128,6 +135,7 @@ public:
     Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon) override;
     Status portDisconnectSource(PortRef port, EndpointRef source) override;
     Status send(PortRef port, EndpointRef destination, const PacketList& list) override;
+    Status getOutputLatency(PortRef port, uint64_t* nanos) override;
     void deliverNotifications() override;
 
 private:
@@ -151,6 +159,7 @@ private:
         NotifyProc notify = nullptr;
         void* refCon = nullptr;
         bool setupChanged = false;
+        bool latencyChanged = false;
     };
     // A packet on its way: to a destination (sent), or to a source (arrived).
     struct Item {
@@ -172,9 +181,9 @@ private:
     void scheduleLocked(uint64_t due, Item item);
     // Takes the earliest item due by `now`; the state lock is held.
     bool popDueLocked(uint64_t now, Item& item, uint64_t& due);
-    // A due item at time `now`: a destination captures it (and a loopback passes it on to
+    // A due item at time `now` (due at `due`): a destination captures it (and a loopback passes it on to
     // its source); a source's packet becomes an arrival. The state lock is held.
-    bool arriveLocked(Item& item, uint64_t now, Arrival& arrival);
+    bool arriveLocked(Item& item, uint64_t now, uint64_t due, Arrival& arrival);
     // Calls the read procedures of the ports connected to the arrival's source; the
     // delivery lock is held, the state lock is not.
     void deliver(const Arrival& arrival);
@@ -199,6 +208,7 @@ private:
     std::map<EndpointRef, std::vector<Capture>> captures_;
     Faults faults_;
     int32_t dropped_ = 0;
+    uint64_t outputLatency_ = 0;
     // Keyed by (due time, order of scheduling).
     std::map<std::pair<uint64_t, uint64_t>, Item> schedule_;
     uint64_t scheduleOrder_ = 0;

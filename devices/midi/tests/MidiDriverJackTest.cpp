@@ -152,5 +152,42 @@ TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrde
     }
 }
 
+// The output's latency is what the server reports for the port's connections: a synthesizer
+// with three periods of its own is heard that long after what goes to it, and the driver
+// learns it on the main thread once the send's connection is made; with the synthesizer gone
+// it is none again.
+TEST_F(MidiDriverJackTest, TheOutputLatencyIsWhatTheServerReportsForTheConnectedSynthesizer)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    auto synth = std::make_unique<JackMidiListener>(server, "synth", 3 * kPeriod);
+    ASSERT_TRUE(synth->ok());
+    jack = std::make_unique<midi::JackMidi>(server.name());
+    midi::installBackend(jack.get());
+    POSXMidi* driver = connectDriver();
+    ASSERT_TRUE(driver->isConnected());
+    EXPECT_EQ(POSXMidi::getOutputLatency(), 0.0) << "connected to nothing yet";
+    POSXMidiOutSocket* socket = socketOf(*driver, synth->portName());
+    ASSERT_NE(socket, nullptr);
+    {
+        auto* event = new PMidiEvent(0x90, 60, 100);
+        event->setTime(0.0);
+        std::lock_guard<FLock> hold(socket->getQueueLock());
+        socket->sendNow(event); // connects the port to the synthesizer
+        event->release();
+    }
+    const auto settles = [&](double latency) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (POSXMidi::getOutputLatency() != latency && std::chrono::steady_clock::now() < until) {
+            midi::deliverNotifications();
+            std::this_thread::yield();
+        }
+        return POSXMidi::getOutputLatency();
+    };
+    EXPECT_DOUBLE_EQ(settles(3 * kPeriod / kRate), 3 * kPeriod / kRate);
+    synth.reset();
+    EXPECT_EQ(settles(0.0), 0.0) << "the synthesizer went";
+}
+
 }} // namespace
 } // namespace lumetra::test

@@ -321,6 +321,23 @@ TEST_F(MidiDriverTest, ALoopbackOnTheManualClockKeepsExactStamps)
     in->disconnectAll();
 }
 
+// The output's latency is read at connection and again when the server tells of a change,
+// and is none once the driver is no longer connected.
+TEST_F(MidiDriverTest, TheOutputLatencyFollowsWhatTheServerReports)
+{
+    backend.addDestination({"Synth", true, 2, true});
+    backend.setOutputLatency(3'000'000);
+    POSXMidi* driver = connectDriver();
+    EXPECT_DOUBLE_EQ(POSXMidi::getOutputLatency(), 0.003);
+    backend.setOutputLatency(20'833);
+    EXPECT_DOUBLE_EQ(POSXMidi::getOutputLatency(), 0.003) << "not before the main thread hears of it";
+    midi::deliverNotifications();
+    EXPECT_DOUBLE_EQ(POSXMidi::getOutputLatency(), 20'833e-9);
+    EXPECT_EQ(driver->getNumInputs(), 1) << "a latency change is no setup change";
+    studio->deactivate();
+    EXPECT_EQ(POSXMidi::getOutputLatency(), 0.0);
+}
+
 TEST_F(MidiDriverTest, DeactivationRemovesTheSocketsAndTheClient)
 {
     const midi::EndpointRef keys = backend.addSource({"Keys", true, 1, true});

@@ -31,6 +31,7 @@ public:
     double getClockTime() const override { return clockTime; }
     // Between two steps when set; the last step's time otherwise.
     double getPresentClockTime() const override { return presentClockTime >= 0.0 ? presentClockTime : clockTime; }
+    double getLiveOutputLatency() const override { return liveOutputLatency; }
     double getTempoAtTicks(double) const override { return 120.0; }
     double secondsToTicks(double seconds) const override { return seconds * 960.0; }
     double ticksToSeconds(double ticks) const override { return ticks / 960.0; }
@@ -82,6 +83,7 @@ public:
     double position = 0.0;
     double clockTime = 0.0;
     double presentClockTime = -1.0;
+    double liveOutputLatency = 0.0;
     double left = 0.0;
     double right = 1920.0;
     std::vector<Timer> timers;

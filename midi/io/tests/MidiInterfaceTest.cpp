@@ -222,6 +222,39 @@ TEST_F(MidiInterfaceTest, AnUrgentEventShortensTheDispatchIntervalUntilTheQueueE
     EXPECT_EQ(callback->period.load(), 0.05);
 }
 
+// An event for a time the last dispatch already looked past (a live echo made a moment
+// before it sounds) goes at once, stamped, and so does its note-off when that too is before
+// where the dispatch looked; one at that point or past it waits for the next dispatch.
+TEST_F(MidiInterfaceTest, AnEventForATimeTheDispatchLookedPastGoesAtOnce)
+{
+    activate();
+    tickAt(10.0); // dispatched up to 10.2
+    struct Case {
+        double time;
+        double length;
+        size_t atOnce;
+    };
+    const Case cases[] = {{10.2 - 1e-6, 0.0, 1},
+                          {10.2, 0.0, 0},
+                          {10.2 + 1e-6, 0.0, 0},
+                          {10.1, 0.1 - 1e-6, 2},  // its note-off before 10.2 too
+                          {10.1, 0.1, 1}};        // its note-off at 10.2: queued
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.time - 10.0 << " + " << c.length);
+        out->sent.clear();
+        play(0x90, 60, 100, c.time, c.length);
+        ASSERT_EQ(out->sent.size(), c.atOnce);
+        if (c.atOnce > 0) {
+            EXPECT_EQ(out->sent[0].time, c.time) << "stamped with its time";
+        }
+        if (c.atOnce > 1) {
+            EXPECT_EQ(out->sent[1], (Sent{c.time + c.length, 0x80, 60, 33}));
+        }
+        EXPECT_EQ(out->dispatchUntil(100.0), PMidiOutSocket::kNothingPending);
+        out->dispatchUntil(10.2); // the dispatch at 10.0 again
+    }
+}
+
 // With nothing queued the dispatch rests while the transport is stopped (so the timer may
 // sleep); whatever is queued later, by a send or as a sent note's note-off, brings it back.
 TEST_F(MidiInterfaceTest, AnEmptyDispatchRestsUntilAnEventIsQueued)

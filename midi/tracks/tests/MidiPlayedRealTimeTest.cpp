@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -60,6 +61,9 @@
 #include "midi/tracks/MidiChaseTable.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "midi/tracks/PMidiMixerDevice.h"
+#include "platform/audio/tests/JackTestServer.h"
+#include "platform/midi/JackMidi.h"
+#include "platform/midi/tests/JackMidiListener.h"
 #include "model/MContext.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -340,21 +344,30 @@ class MidiPlayedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ports[0] = backend.addLoopback();
+        ports[1] = backend.addLoopback();
+        ASSERT_TRUE(backend.startThreads());
+        ASSERT_NO_FATAL_FAILURE(setUpOn(backend, {ports[0].destination, ports[1].destination}));
+        ASSERT_EQ(sockets[0], driver->findInput("Loop 1"));
+    }
+    // The driver on `midi`, its sockets of the two destinations, the project.
+    void setUpOn(midi::Backend& midi, const std::array<midi::EndpointRef, 2>& destinations)
+    {
         TMonotonicClock::install(nullptr); // the system's clock
         TGTransport::resetForTesting();
         dialogs::setAlertBackend(&alerts);
         FDefaultPool::resetForTesting();
-        midi::installBackend(&backend);
+        midi::installBackend(&midi);
         PStudio::resetGlobal();
         studio = new PStudio();
-        ports[0] = backend.addLoopback();
-        ports[1] = backend.addLoopback();
-        ASSERT_TRUE(backend.startThreads());
         driver = new POSXMidi();
         studio->addDevice(driver, PDeviceDescription::kFixed);
         studio->activate();
-        sockets[0] = driver->findInput("Loop 1");
-        sockets[1] = driver->findInput("Loop 2");
+        for (int32_t i = 0; i < driver->getNumInputs(); ++i)
+            if (auto* socket = dynamic_cast<POSXMidiOutSocket*>(driver->getInput(i)))
+                for (size_t k = 0; k < destinations.size(); ++k)
+                    if (socket->getEndpoint() == destinations[k])
+                        sockets[k] = socket;
         ASSERT_NE(sockets[0], nullptr);
         ASSERT_NE(sockets[1], nullptr);
         PMidiSetup::resetForTesting();
@@ -371,6 +384,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!studio)
+            return; // skipped before it was made
         gTransport().stopClock();
         for (MMidiTrackEvent* track : tracks) {
             track->deactivate();
@@ -419,6 +434,33 @@ protected:
         strip->getOutputPort()->disconnect(sockets[0]);
         strip->getOutputPort()->connect(exit);
         return strip;
+    }
+    // The first track on channel 3 into the first port with the echo in insert 1, monitoring
+    // what `keys` plays into it alone (a loop's own port brings back what the track sends).
+    MMidiTrack* addEchoTrackPlayedBy(PPort* keys)
+    {
+        auto* exit = new ChainExit(sockets[0]);
+        probes.push_back(exit);
+        PMidiChannel* strip = addTrack(3, exit);
+        EXPECT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
+        strip->getInsertOnValue(1).changeValue(1);
+        MMidiTrack* track = tracks[0]->getMidiTrack();
+        track->setMonitor(true);
+        track->getInputPort()->disconnectAll();
+        keys->connect(track->getInputPort());
+        return track;
+    }
+    // Locates to `seconds` and starts the transport, whose clock runs.
+    static void startAt(double seconds)
+    {
+        gTransport().locate(TTime(gSecondsDomain, seconds));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gTransport().start();
+        while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
     }
     static void addNote(MMidiTrackEvent* track, double start, double at, int32_t pitch, double length = 0.1)
     {
@@ -1270,18 +1312,9 @@ TEST_F(MidiPlayedTest, FourTimedEffectsAndLiveKeysPlayTogetherOnTheTimerThread)
 // repeat every 120 ticks (0.125 s) and not on the start grid.
 TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
 {
-    auto* first = new ChainExit(sockets[0]);
-    probes.push_back(first);
-    PMidiChannel* strip = addTrack(3, first);
-    ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
-    strip->getInsertOnValue(1).changeValue(1);
-    MMidiTrack* track = tracks[0]->getMidiTrack();
-    track->setMonitor(true);
     PPort* keys = driver->findOutput("Loop 2");
     ASSERT_NE(keys, nullptr);
-    // Only "Loop 2" plays into the track: "Loop 1" brings back what the track sends.
-    track->getInputPort()->disconnectAll();
-    keys->connect(track->getInputPort());
+    MMidiTrack* track = addEchoTrackPlayedBy(keys);
     ASSERT_TRUE(gTransport().startClock());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint8_t note[] = {0x90, 60, 100};
@@ -1319,6 +1352,75 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
     expectTable(got, wanted, 0.001);
     keys->disconnect(track->getInputPort());
     gTransport().stopClock();
+}
+
+// With the MIDI output 30 ms late, as a server reports it, a live key passed through is heard
+// 30 ms after it went; its echo keeps its distance from the key as heard, played while the
+// transport stands (from the key's moment) and while it runs (on the start grid, a tick or
+// less after the key), not from the key's moment on the grid 30 ms sooner.
+TEST_F(MidiPlayedTest, ALiveKeysEchoKeepsItsDistanceFromTheKeyHeardOneOutputLatencyLate)
+{
+    constexpr double kLatency = 0.03;
+    backend.setOutputLatency(uint64_t(kLatency * 1e9));
+    midi::deliverNotifications(); // the driver reads it on the main thread
+    ASSERT_DOUBLE_EQ(POSXMidi::getOutputLatency(), kLatency);
+    PPort* keys = driver->findOutput("Loop 2");
+    ASSERT_NE(keys, nullptr);
+    MMidiTrack* track = addEchoTrackPlayedBy(keys);
+
+    // When the key passed through is heard (it goes at once), then when each of its five
+    // repeats is to be: its stamp; and how much later than that each was heard.
+    std::vector<double> late;
+    const auto heardOf = [&](uint8_t key, std::vector<double>& heard) {
+        heard.assign(6, -1.0);
+        late.assign(6, 0.0);
+        for (const midi::Capture& capture : backend.captured(ports[0].destination))
+            if (capture.bytes.size() == 3 && capture.bytes[0] == 0x93 && capture.bytes[1] <= key &&
+                capture.bytes[1] + 5 >= key && heard[size_t(key - capture.bytes[1])] < 0.0) {
+                const size_t k = size_t(key - capture.bytes[1]);
+                heard[k] = double(k == 0 ? capture.dueTime : capture.timeStamp) / 1e9;
+                late[k] = double(capture.dueTime) / 1e9 - heard[k];
+            }
+        return std::none_of(heard.begin(), heard.end(), [](double t) { return t < 0.0; });
+    };
+    // The repeats after the first leave the effect ahead; none reaches the port too late for
+    // its stamp (the first goes at the effect's next step, at most a step late).
+    const auto expectInTime = [&](const char* how) {
+        for (size_t r = 1; r < 5; ++r)
+            EXPECT_LE(late[r + 1], 0.005) << how << ", repeat " << r << " heard " << late[r + 1] * 1000.0 << " ms late";
+    };
+    const auto play = [&](uint8_t key, std::vector<double>& heard) {
+        const uint8_t down[] = {0x90, key, 100};
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, down, 3));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!heardOf(key, heard) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(heardOf(key, heard)) << "the key " << int(key) << " and its five repeats";
+        const uint8_t up[] = {0x80, key, 0};
+        ASSERT_TRUE(backend.inject(ports[1].source, 0, up, 3));
+    };
+
+    ASSERT_TRUE(gTransport().startClock());
+    std::vector<double> stopped;
+    ASSERT_NO_FATAL_FAILURE(play(60, stopped));
+    // Stopped: from the key's moment, the thru path's moment to within the table's millisecond.
+    for (size_t r = 0; r < 5; ++r)
+        EXPECT_NEAR(stopped[r + 1] - stopped[0], 0.125 * double(r), 0.001) << "stopped, repeat " << r;
+    expectInTime("stopped");
+
+    ASSERT_NO_FATAL_FAILURE(startAt(1.0));
+    std::vector<double> running;
+    ASSERT_NO_FATAL_FAILURE(play(96, running));
+    // Running: each a tick or less after the key's moment plus 125 ms each, with the slack of
+    // the transport's mapping onto the ports' clock that the four-effect test allows.
+    for (size_t r = 0; r < 5; ++r) {
+        const double after = running[r + 1] - running[0] - 0.125 * double(r);
+        EXPECT_GE(after, -0.005) << "running, repeat " << r << ": " << after * 1000.0 << " ms off";
+        EXPECT_LE(after, 1.0 / 960.0 + 0.005) << "running, repeat " << r << ": " << after * 1000.0 << " ms off";
+    }
+    expectInTime("running");
+    keys->disconnect(track->getInputPort());
+    stopPlaying();
 }
 
 // Keys played on "Loop 2" into the first track, monitored to "Loop 1", pass its input
@@ -1556,6 +1658,176 @@ TEST_F(MidiPlayedTest, LiveKeysWhileStoppedArpeggiateFromTheStopTimer)
     EXPECT_LT(lastOn, start + 0.8) << "the key-ups stopped the arpeggio";
     keys->disconnect(track->getInputPort());
     gTransport().stopClock();
+}
+
+// A JACK client whose one MIDI output plays a message at the start of its next period: a
+// keyboard on the server.
+class JackKeys {
+public:
+    explicit JackKeys(const audio::testing::JackTestServer& server) : client_(server.openClient("keys"))
+    {
+        if (!client_)
+            return;
+        port_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &JackKeys::process, this);
+        jack_activate(client_);
+    }
+    ~JackKeys()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    JackKeys(const JackKeys&) = delete;
+    JackKeys& operator=(const JackKeys&) = delete;
+    bool ok() const { return client_ && port_; }
+    void play(uint8_t status, uint8_t key, uint8_t velocity)
+    {
+        pending_.store(0x1000000u | uint32_t(status) << 16 | uint32_t(key) << 8 | velocity, std::memory_order_release);
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<JackKeys*>(arg);
+        void* buffer = jack_port_get_buffer(self->port_, frames);
+        jack_midi_clear_buffer(buffer);
+        if (const uint32_t message = self->pending_.exchange(0, std::memory_order_acq_rel)) {
+            const uint8_t bytes[] = {uint8_t(message >> 16), uint8_t(message >> 8), uint8_t(message)};
+            jack_midi_event_write(buffer, 0, bytes, 3);
+        }
+        return 0;
+    }
+    jack_client_t* client_;
+    jack_port_t* port_ = nullptr;
+    std::atomic<uint32_t> pending_{0};
+};
+
+// The fixture on a JACK server of the test's own (dummy driver): "synth", a synthesizer with
+// three periods of latency of its own, which the server reports for the driver's output, and
+// "keys", a keyboard the driver hears as a source.
+class MidiPlayedJackTest : public MidiPlayedTest {
+protected:
+    static constexpr jack_nframes_t kPeriod = 256;
+    static constexpr double kRate = 48000.0;
+    static constexpr jack_nframes_t kLatency = 3 * kPeriod;
+    void SetUp() override
+    {
+        LUMETRA_NEED_JACK(server);
+        synth = std::make_unique<midi::testing::JackMidiListener>(server, "synth", kLatency);
+        keys = std::make_unique<JackKeys>(server);
+        ASSERT_TRUE(synth->ok());
+        ASSERT_TRUE(keys->ok());
+        jack = std::make_unique<midi::JackMidi>(server.name());
+        midi::installBackend(jack.get());
+        const midi::EndpointRef toSynth = midi::findDestination(synth->portName());
+        ASSERT_NE(toSynth, 0u);
+        ASSERT_NO_FATAL_FAILURE(setUpOn(*jack, {toSynth, toSynth}));
+    }
+    void TearDown() override
+    {
+        MidiPlayedTest::TearDown(); // the driver leaves the server first
+        jack.reset();
+    }
+    // The driver's socket of the through port's output.
+    PPort* keysSource() const
+    {
+        for (int32_t i = 0; i < driver->getNumOutputs(); ++i)
+            if (auto* socket = dynamic_cast<POSXMidiInSocket*>(driver->getOutput(i))) {
+                std::string name;
+                if (midi::getStringProperty(socket->getEndpoint(), midi::Property::name, &name) == midi::kStatusOk &&
+                    name.find("keys") != std::string::npos)
+                    return socket;
+            }
+        return nullptr;
+    }
+    static void sendNow(PPort* socket, std::initializer_list<uint8_t> bytes)
+    {
+        auto* out = static_cast<POSXMidiOutSocket*>(socket);
+        const uint8_t* b = bytes.begin();
+        auto* event = new PMidiEvent(b[0], b[1], b[2]);
+        event->setTime(0.0);
+        std::lock_guard<FLock> hold(out->getQueueLock());
+        out->sendNow(event);
+        event->release();
+    }
+
+    audio::testing::JackTestServer server{kPeriod};
+    std::unique_ptr<midi::testing::JackMidiListener> synth;
+    std::unique_ptr<JackKeys> keys;
+    std::unique_ptr<midi::JackMidi> jack;
+};
+
+// A key played through "keys" while the transport runs is passed through to the synthesizer at
+// once and so reaches it at the next period; its echo's repeats reach it 125 ms apart from the
+// key as it reached it, not one latency (16 ms) sooner, which the server reports for the
+// synthesizer and the driver learns.
+TEST_F(MidiPlayedJackTest, ALiveKeysEchoReachesTheSynthesizerAtItsDistanceFromTheKey)
+{
+    PPort* source = keysSource();
+    ASSERT_NE(source, nullptr);
+    // A send connects the driver's port to the synthesizer: the server then reports its
+    // latency for it.
+    sendNow(sockets[0], {0x83, 0, 0});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (POSXMidi::getOutputLatency() != kLatency / kRate && std::chrono::steady_clock::now() < until) {
+        midi::deliverNotifications();
+        std::this_thread::yield();
+    }
+    ASSERT_DOUBLE_EQ(POSXMidi::getOutputLatency(), kLatency / kRate);
+    // The server's frame clock settles over its first second.
+    while (synth->periods() < uint64_t(kRate / kPeriod) && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+
+    MMidiTrack* track = addEchoTrackPlayedBy(source);
+    ASSERT_TRUE(gTransport().startClock());
+    ASSERT_NO_FATAL_FAILURE(startAt(1.0));
+
+    // The frames at which the key and its repeats reached the synthesizer (-1: not yet).
+    const auto framesOf = [&](uint8_t key) {
+        std::vector<int64_t> frames(6, -1);
+        for (const midi::testing::JackMidiListener::Event& e : synth->events())
+            if (e.size == 3 && e.bytes[0] == 0x93 && e.bytes[1] <= key && e.bytes[1] + 5 >= key &&
+                frames[size_t(key - e.bytes[1])] < 0)
+                frames[size_t(key - e.bytes[1])] = e.frame;
+        return frames;
+    };
+    const auto complete = [](const std::vector<int64_t>& frames) {
+        return std::none_of(frames.begin(), frames.end(), [](int64_t f) { return f < 0; });
+    };
+    // A key whose trip a break of the server's timing moved is played again.
+    bool clean = false;
+    for (const uint8_t key : {uint8_t(100), uint8_t(90), uint8_t(80)}) {
+        if (clean)
+            break;
+        SCOPED_TRACE(::testing::Message() << "key " << int(key));
+        keys->play(0x90, key, 100);
+        while (!complete(framesOf(key)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<int64_t> frames = framesOf(key);
+        ASSERT_TRUE(complete(frames)) << "the key and its five repeats reached the synthesizer";
+        keys->play(0x80, key, 0);
+        const std::vector<jack_nframes_t> breaks = synth->breaks();
+        clean = std::none_of(breaks.begin(), breaks.end(), [&](jack_nframes_t at) {
+            return int32_t(at - jack_nframes_t(frames[0])) >= -int32_t(kPeriod) &&
+                   int32_t(at - jack_nframes_t(frames[5])) <= 0;
+        });
+        if (!clean)
+            continue;
+        // The key went through at once and out at the next period; each repeat after the
+        // first (which leaves at the echo's next step) reaches it 125 ms on from the key's
+        // moment, on the start grid a tick or less after it: up to a period before the key's
+        // own frame, with the slack of the transport's mapping onto the server's frames.
+        constexpr double kSlack = 0.005 * kRate;
+        for (size_t r = 1; r < 5; ++r) {
+            const double off = double(int32_t(jack_nframes_t(frames[r + 1]) - jack_nframes_t(frames[0]))) -
+                               0.125 * double(r) * kRate;
+            EXPECT_GE(off, -double(kPeriod) - kSlack) << "repeat " << r << " " << off << " frames off";
+            EXPECT_LE(off, kRate / 960.0 + kSlack) << "repeat " << r << " " << off << " frames off";
+        }
+    }
+    EXPECT_TRUE(clean) << "the server's timing broke during every key";
+    source->disconnect(track->getInputPort());
+    stopPlaying();
 }
 
 }} // namespace

@@ -21,6 +21,7 @@ struct Recorder {
     std::vector<Received> packets;
     std::vector<size_t> listSizes;
     int32_t notifications = 0;
+    int32_t latencyNotifications = 0;
 };
 
 void recordRead(const PacketList& list, void* refCon, void* connection)
@@ -36,6 +37,8 @@ void recordNotify(const Notification& n, void* refCon)
 {
     if (n.messageID == kNotifySetupChanged)
         ++static_cast<Recorder*>(refCon)->notifications;
+    if (n.messageID == kNotifyLatencyChanged)
+        ++static_cast<Recorder*>(refCon)->latencyNotifications;
 }
 
 class VirtualMidiTest : public ::testing::Test {
@@ -189,6 +192,50 @@ TEST_F(VirtualMidiTest, DestinationsCaptureAndLoopbacksFeedTheirSource)
     EXPECT_EQ(recorder.packets[0].stamp, 10'000'000'000u);
     EXPECT_EQ(recorder.packets[1].stamp, 12'000'000'000u);
     EXPECT_TRUE(midi.captured(loop2.destination).empty());
+}
+
+// With an output latency a packet is heard at its stamp when it went at least that long
+// before it, else that long after it went; the ports report it and a change is told once a
+// pass, apart from setup changes.
+TEST_F(VirtualMidiTest, AnOutputLatencyDelaysWhatGoesTooLateForItsStamp)
+{
+    openClient();
+    const VirtualMidi::Loopback loop = midi.addLoopback();
+    deliverNotifications();
+    uint64_t nanos = 1;
+    EXPECT_EQ(getOutputLatency(out, &nanos), kStatusOk);
+    EXPECT_EQ(nanos, 0u);
+    EXPECT_EQ(getOutputLatency(in, &nanos), kStatusInvalidObject);
+    EXPECT_EQ(getOutputLatency(out, nullptr), kStatusInvalidObject);
+    midi.setOutputLatency(5'000'000);
+    midi.setOutputLatency(5'000'000);
+    deliverNotifications();
+    deliverNotifications();
+    EXPECT_EQ(recorder.latencyNotifications, 1);
+    EXPECT_EQ(recorder.notifications, 1) << "the loopback only";
+    EXPECT_EQ(getOutputLatency(out, &nanos), kStatusOk);
+    EXPECT_EQ(nanos, 5'000'000u);
+
+    // Sent at 10 s with 5 ms of latency: "now", a stamp one nanosecond short of the latency,
+    // at it and one past it.
+    const uint64_t heardAt[][2] = {{0, 10'005'000'000},
+                                   {10'004'999'999, 10'005'000'000},
+                                   {10'005'000'000, 10'005'000'000},
+                                   {10'005'000'001, 10'005'000'001}};
+    for (const auto& [stamp, heard] : heardAt)
+        EXPECT_EQ(sendOne(loop.destination, stamp, {0xF8}), kStatusOk);
+    midi.pump(10'004'999'999);
+    EXPECT_TRUE(midi.captured(loop.destination).empty()) << "nothing heard before the latency";
+    midi.pump(10'006'000'000);
+    const auto captures = midi.captured(loop.destination);
+    ASSERT_EQ(captures.size(), std::size(heardAt));
+    for (size_t i = 0; i < captures.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(captures[i].timeStamp, heardAt[i][0]);
+        EXPECT_EQ(captures[i].dueTime, heardAt[i][1]);
+    }
+    midi.reset();
+    EXPECT_EQ(midi.getOutputLatency(out, &nanos), kStatusInvalidObject);
 }
 
 TEST_F(VirtualMidiTest, SendsAreCheckedBeforeAnyPacketGoes)

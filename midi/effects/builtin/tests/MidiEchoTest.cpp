@@ -199,6 +199,64 @@ TEST_F(MidiEchoTest, LiveNotesWhileStoppedEchoFromTheStopTimerUnquantized)
     }
 }
 
+// A key passed through is heard one output latency after it was played: its repeats keep
+// their distance from the key as heard, running (on the start grid) and stopped (from the
+// key's moment), and each leaves at the same timer step as it would with no latency, so that
+// the port has it as early.
+TEST_F(MidiEchoTest, LiveRepeatsStandOneOutputLatencyLaterAndLeaveAsEarly)
+{
+    // None, one frame at 48 kHz, within the two look-aheads (31.25 ms) and far past them.
+    const double latencies[] = {0.0, 1.0 / 48000.0, 0.02, 0.2};
+    for (const bool running : {true, false}) {
+        // The timer step at which each repeat left, with no latency.
+        std::vector<size_t> sentAt;
+        for (const double latency : latencies) {
+            SCOPED_TRACE(std::string(running ? "running" : "stopped") + ", latency " + std::to_string(latency));
+            ear.heard.clear();
+            clock.running = running;
+            clock.position = 9609.6;
+            clock.clockTime = 10.0;
+            clock.presentClockTime = 10.0 + 9.6 / 960.0;
+            clock.liveOutputLatency = latency;
+            PEchoGenerator* effect = make();
+            set(*effect, "quantize", 30);
+            set(*effect, "repeatRate", 3);
+            effect->advance(step(0.0));
+            if (running)
+                effect->onStart();
+            ASSERT_EQ(effect->isStopped(), !running);
+            auto* note = new PMidiEvent(0x90, 64, 100);
+            note->setTime(-1.0); // now
+            note->setLength(0.5);
+            note->setFlag(PMidiEvent::kLiveInputFlag, true);
+            effect->processLiveEvent(note);
+            note->release();
+            ASSERT_EQ(ear.heard.size(), 1u) << "the note itself, at once";
+            std::vector<size_t> steps;
+            for (int32_t k = 0; k <= 60; ++k) {
+                clock.clockTime = 10.0 + k * 0.01;
+                clock.position = 9609.6 + k * 9.6;
+                clock.fire(running ? PMidiEffect::kRunTimer : PMidiEffect::kStopTimer, clock.clockTime);
+                while (steps.size() + 1 < ear.heard.size())
+                    steps.push_back(size_t(k));
+            }
+            const std::vector<Listener::Heard> heard(ear.heard.begin() + 1, ear.heard.end());
+            ASSERT_EQ(heard.size(), 3u);
+            // Running: the start grid after the key (tick 9630); stopped: the key's own moment.
+            const double first = running ? 9630.0 : 9609.6;
+            for (size_t r = 0; r < heard.size(); ++r) {
+                SCOPED_TRACE(r);
+                EXPECT_NEAR(heard[r].time, (first + 120.0 * double(r)) / 960.0 + latency, 1e-9);
+                EXPECT_NEAR(heard[r].length, 120.0 / 960.0, 1e-9) << "the end moves with the start";
+            }
+            if (latency == 0.0)
+                sentAt = steps;
+            else
+                EXPECT_EQ(steps, sentAt) << "a repeat left at another step than with no latency";
+        }
+    }
+}
+
 TEST_F(MidiEchoTest, WhatPassesOnForInsertsAndSends)
 {
     struct Case {
