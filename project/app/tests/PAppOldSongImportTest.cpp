@@ -7,6 +7,7 @@
 #include "audio/processing/plugin/tests/FakeEffect.h"
 #include "project/oldimport/mixer/tests/SongChannelStates.h"
 #include "project/oldimport/mixmap/tests/MixmapFileWriter.h"
+#include "project/oldimport/tests/GoldenText.h"
 
 #include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
@@ -223,6 +224,15 @@ std::string writeGroupChannelSong(const fs::path& folder, bool cut, const fs::pa
     setup.be32(kInsertEffectKind).be32(0).be32(1).be16(0).be16(0).be16(1).be32(0);
     setup.id("VsCh").be32(1);
     setup.append(state({"Vocals", ZOVChannel::kDefaultVolume, ZOVChannel::kCentrePan, kFirstGroupStrip}));
+    if (!cut) {
+        // One mixer map of the song: a volume controller on channel 3.
+        oldtest::ControlRecord volume;
+        volume.channel = 2;
+        volume.map = 0;
+        chunks.append(oldtest::mapChunk(1, 1052, {0}))
+            .append(oldtest::controlChunk({volume}))
+            .append(oldtest::nameChunk({"Choir Desk"}));
+    }
     setup.id("VsGr").be32(2);
     if (cut)
         setup.append(Bytes().zeros(12));
@@ -237,11 +247,61 @@ std::string writeGroupChannelSong(const fs::path& folder, bool cut, const fs::pa
     return writeBytes(folder / (cut ? "Cut Group Song.all" : "Group Song.all"), song.build());
 }
 
+std::vector<std::string> mixerMapDevices(PMidiDeviceManager& manager);
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// The imported project's mixer as text: the project's rate; per track its channel's kind,
+// number, volume, pan, mute, width and output, and its inserts with their parameters; then
+// the MIDI devices the song's mixer maps made.
+std::string mixerState(PArrangement* document)
+{
+    std::string out = "Sample rate " + number(document->getSetup()->sampleRate) + "\n";
+    AHostBusses* busses = AHostBusses::get();
+    AFxManager* manager = AFxManager::get();
+    MDataNode* list = document->getRoot()->getNode();
+    for (int32_t i = 0; list && i < list->getEventCount(); ++i) {
+        auto* track = dynamic_cast<MTrackEvent*>(list->getEvent(i));
+        auto* channel = track && track->getTrack() ? dynamic_cast<ZOVChannel*>(track->getTrack()->getDevice()) : nullptr;
+        if (!channel)
+            continue;
+        CmStr output;
+        if (busses)
+            busses->getOutputDestinationName(channel->getParameterInt(ZOVChannel::kTagOutputBus), output, true);
+        out += std::string("Track \"") + track->getName() + "\": " +
+               (channel->getKind() == ZOVChannel::kSubmixer ? "group" : "audio") + " channel " +
+               std::to_string(channel->getNumber()) + ", volume " +
+               std::to_string(channel->getParameterInt(ZOVChannel::kTagVolume)) + ", pan " +
+               std::to_string(channel->getParameterInt(ZOVChannel::kTagPan)) + ", mute " +
+               std::to_string(channel->getParameterInt(ZOVChannel::kTagMute)) + ", stereo " +
+               std::to_string(channel->getParameterInt(ZOVChannel::kTagStereo)) + ", output \"" + output.text() +
+               "\"\n";
+        for (int32_t slot = 0; manager && slot < ZOVChannel::kInsertSlots; ++slot)
+            if (ANEffect* effect = manager->getInsertEffect(channel->getNumber(), slot)) {
+                out += "  insert " + std::to_string(slot + 1) + " \"" + effect->getName().text() + "\" " +
+                       (effect->isActive() ? "on" : "off");
+                for (int32_t p = 0; p < effect->getNumParams(); ++p)
+                    out += (p ? " " : ", parameters ") + number(effect->getParameter(p));
+                out += "\n";
+            }
+    }
+    if (PMidiDeviceManager* devices = PMidiDeviceManager::get())
+        for (const std::string& line : mixerMapDevices(*devices))
+            out += "MIDI device " + line + "\n";
+    return out;
+}
+
 // The song's group pair becomes a group channel track of the project once it is active:
 // a group channel of the mixer with the even channel's state and the pair's mean pan, fed
 // by the audio track whose stored output names the first group strip; the audio channel's
-// stored insert loads the program's plug-in into its slot. Saved, the project's mixdown is
-// heard through the group: its fader and its mute change what the track plays.
+// stored insert loads the program's plug-in into its slot, the song's mixer map makes its
+// MIDI device (the whole mixer state against its golden dump). Saved, the project's mixdown
+// is heard through the group: its fader and its mute change what the track plays.
 TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTrackFeeds)
 {
     const fs::path demo = folders.root() / "demo";
@@ -268,7 +328,7 @@ TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTra
     int32_t groupsBefore = -1, groupsAfter = -1;
     ZOVChannel* group = nullptr;
     ZOVChannel* audio = nullptr;
-    std::string saved;
+    std::string saved, state;
     runSteps(*application,
              {[&] {
                   if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() ||
@@ -309,6 +369,7 @@ TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTra
                   insertOn = effect && effect->isActive();
                   firstSlotEmpty = manager && !manager->getInsertEffect(audio->getNumber(), 0);
                   first = document;
+                  state = mixerState(document);
                   groupsBefore = ZOVMixerDevice::get()->getGroupChannelCount();
                   // A song has no project file yet: the save asks where it goes.
                   files.choose({(projectFolder / "Group Song.lpr").string()});
@@ -348,6 +409,7 @@ TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTra
     EXPECT_EQ(cutRows, std::vector<std::string>{"Track 1: Audio \"Vocals\""});
     EXPECT_EQ(groupsBefore, 1);
     EXPECT_EQ(groupsAfter, 0) << "the first project's group left with its project, the cut one's was given back";
+    oldtest::expectGoldenText(state, fs::path(LUMETRA_APP_TEST_DATA) / "old-song-mixer-state.txt");
 
     // The sine (half of full scale, from the start for 2 s) through the group as its fader
     // and mute are set, as the mixer's controls set them.
