@@ -708,10 +708,29 @@ int32_t engineLinkChannelPair(int32_t channel, int32_t flag)
     return 1;
 }
 
+namespace {
+
+// An output of the driver or an external bus the engine holds: a group strip's input is one,
+// and a channel or a strip that feeds a group is routed to it.
+bool knownDestination(int32_t target)
+{
+    if (target >= 0 && target < bsioHost().activeOutputs())
+        return true;
+    const BusEngine* engine = busEngine();
+    return engine && engine->hasExternalBus(target);
+}
+
+bool validOutputPair(int32_t output)
+{
+    return output >= 0 && (output & 1) == 0 && knownDestination(output) && knownDestination(output + 1);
+}
+
+} // namespace
+
 int32_t engineSetChannelOutputPair(int32_t channel, int32_t output)
 {
     PlaybackChannel* c = channelAt(channel);
-    if (!c || output < 0 || (output & 1) || output + 1 >= bsioHost().activeOutputs())
+    if (!c || !validOutputPair(output))
         return 0;
     c->setOutputPair(output, output + 1);
     return 1;
@@ -726,7 +745,7 @@ int32_t engineGetChannelOutput(int32_t channel)
 int32_t engineRouteChannelSend(int32_t channel, int32_t slot, int32_t target)
 {
     PlaybackChannel* c = channelAt(channel);
-    if (!c || !c->strip || slot < 0 || slot > 7 || target < -8 || target >= bsioHost().activeOutputs())
+    if (!c || !c->strip || slot < 0 || slot > 7 || target < -8 || (target >= 0 && !knownDestination(target)))
         return 0;
     c->strip->routeSend(slot, target);
     return 1;
@@ -1112,11 +1131,6 @@ bool validEffect(const ZovEffectRecord* effect)
                        effect->numOutputs >= 1 && effect->numOutputs <= 7);
 }
 
-bool validOutputPair(int32_t output)
-{
-    return output >= 0 && (output & 1) == 0 && output + 1 < bsioHost().activeOutputs();
-}
-
 } // namespace
 
 int32_t engineGetSongPosition()
@@ -1215,7 +1229,7 @@ int32_t engineRouteBusStripSend(int32_t strip, int32_t slot, int32_t target)
 {
     ChannelPool* p = pool();
     ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
-    if (!s || slot < 0 || slot > 7 || target < -8 || target >= bsioHost().activeOutputs())
+    if (!s || slot < 0 || slot > 7 || target < -8 || (target >= 0 && !knownDestination(target)))
         return 0;
     s->routeSend(slot, target);
     return 1;

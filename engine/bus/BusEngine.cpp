@@ -281,6 +281,12 @@ void BusEngine::deleteExternalBusOf(const float* buffer)
         }
 }
 
+bool BusEngine::hasExternalBus(int32_t index) const
+{
+    const int32_t k = index - kFirstExternalBus;
+    return k >= 0 && k < kExternalBusses && externalBusses_[k] != nullptr;
+}
+
 int32_t BusEngine::externalBusIndex(const ChannelBuffer* bus) const
 {
     if (!bus)

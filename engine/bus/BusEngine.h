@@ -120,6 +120,8 @@ public:
     ChannelBuffer* createExternalBus() override { return createExternalBus(nullptr); }
     void deleteExternalBus(ChannelBuffer* bus) override;
     int32_t externalBusIndex(const ChannelBuffer* bus) const override;
+    // Whether `index` (kFirstExternalBus and up) names an external bus that exists.
+    bool hasExternalBus(int32_t index) const;
 
     // ---- settings (application threads) ----
     void setMainGains(double left, double right) { gains_.setMainGains(left, right); }

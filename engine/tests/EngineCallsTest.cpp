@@ -452,6 +452,45 @@ TEST_F(Calls, DriverAndRoutingEntriesCheckTheirNumbers)
     EXPECT_EQ(engineGetSongPosition(), 4800) << "the cue position while stopped";
 }
 
+// A group pair's inputs are two external busses: a channel's output pair and its sends reach
+// them as they reach the driver's outputs, and nothing past the busses the engine holds.
+TEST_F(Calls, ChannelsRouteToTheInputsOfAGroupPairWhileItStands)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    const int32_t left = engineGetBusStripBusIndex(0);
+    ASSERT_GE(left, 128);
+    ASSERT_EQ(left % 2, 0);
+    ASSERT_EQ(engineGetBusStripBusIndex(1), left + 1);
+    const int32_t outputs = host().activeOutputs();
+    ASSERT_GE(outputs, 2);
+    const struct {
+        int32_t target;
+        int32_t pair, send;
+    } cases[] = {
+        {outputs - 2, 1, 1}, // the driver's last pair
+        {outputs - 1, 0, 1}, // odd: no pair, but an output
+        {outputs, 0, 0},     // one past the driver's outputs
+        {126, 0, 0},         // between the outputs and the busses
+        {left, 1, 1},        // the group's inputs
+        {left + 1, 0, 1},    // its right input
+        {left + 2, 0, 0},    // one past the last bus
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engineSetChannelOutputPair(0, c.target), c.pair) << c.target;
+        EXPECT_EQ(engineRouteChannelSend(0, 0, c.target), c.send) << c.target;
+    }
+    ASSERT_EQ(engineSetChannelOutputPair(0, left), 1);
+    EXPECT_EQ(engineGetChannelOutput(0), left);
+    // The group goes: the channel falls back to the first pair, and its inputs are refused.
+    ASSERT_EQ(engineRemoveBusStrip(1), 1);
+    ASSERT_EQ(engineRemoveBusStrip(0), 1);
+    EXPECT_EQ(engineGetChannelOutput(0), 0);
+    EXPECT_EQ(engineSetChannelOutputPair(0, left), 0);
+    EXPECT_EQ(engineRouteChannelSend(0, 0, left), 0);
+}
+
 TEST_F(Calls, RecordingNeedsArmedChannelsWithFiles)
 {
     ASSERT_EQ(engineOpen(nullptr), 1);

@@ -59,6 +59,7 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
+#include "midi/tracks/tests/MidiPlayStudio.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "midi/tracks/PMidiMixerDevice.h"
 #include "platform/audio/tests/JackTestServer.h"
@@ -265,16 +266,9 @@ public:
     }
 };
 
-struct Received {
-    double time; // seconds after the first pass's start
-    uint8_t status;
-    uint8_t key;
-    uint8_t velocity;
-};
-
 // What the timed effects send over both passes of the cycle, by the MIDI channel of their
 // track: tables computed by hand from the effects' defaults.
-constexpr double kPlayedLength = 0.1 - 2.0 / 480.0; // a note of 0.1 s, as the player ends it
+constexpr double kPlayedLength = 0.1 - kNoteEndsEarly; // a note of 0.1 s, as the player ends it
 
 // The echo's defaults over a note of 60 at 1.25 s (tick 2160).
 void wantEcho(std::vector<Received>& wanted, uint8_t channel)
@@ -340,48 +334,9 @@ void tuneForHardware(PMidiEffectBase& tuner)
     tuner.getParameterTag("HmtTuningOffsetTable5")->changeValue(-14);
 }
 
-class MidiPlayedTest : public ::testing::Test {
+class MidiPlayedTest : public ::testing::Test, protected MidiPlayStudio {
 protected:
-    void SetUp() override
-    {
-        ports[0] = backend.addLoopback();
-        ports[1] = backend.addLoopback();
-        ASSERT_TRUE(backend.startThreads());
-        ASSERT_NO_FATAL_FAILURE(setUpOn(backend, {ports[0].destination, ports[1].destination}));
-        ASSERT_EQ(sockets[0], driver->findInput("Loop 1"));
-    }
-    // The driver on `midi`, its sockets of the two destinations, the project.
-    void setUpOn(midi::Backend& midi, const std::array<midi::EndpointRef, 2>& destinations)
-    {
-        TMonotonicClock::install(nullptr); // the system's clock
-        TGTransport::resetForTesting();
-        dialogs::setAlertBackend(&alerts);
-        FDefaultPool::resetForTesting();
-        midi::installBackend(&midi);
-        PStudio::resetGlobal();
-        studio = new PStudio();
-        driver = new POSXMidi();
-        studio->addDevice(driver, PDeviceDescription::kFixed);
-        studio->activate();
-        for (int32_t i = 0; i < driver->getNumInputs(); ++i)
-            if (auto* socket = dynamic_cast<POSXMidiOutSocket*>(driver->getInput(i)))
-                for (size_t k = 0; k < destinations.size(); ++k)
-                    if (socket->getEndpoint() == destinations[k])
-                        sockets[k] = socket;
-        ASSERT_NE(sockets[0], nullptr);
-        ASSERT_NE(sockets[1], nullptr);
-        PMidiSetup::resetForTesting();
-        PMidiMixerDevice::resetForTesting();
-        MidiChaseTable::get().clear();
-        MProject::resetForTesting();
-        MMidiPlayer::createInstance();
-        root = new MRoot(nullptr, "Song");
-        root->setFlag(MRoot::kUnattached, false);
-        root->setLength(600.0);
-        auto* context = new MContext(root);
-        MProject::instance().setPlayContext(context, root);
-        context->release();
-    }
+    void SetUp() override { openStudio(); }
     void TearDown() override
     {
         if (!studio)
@@ -391,26 +346,14 @@ protected:
             track->deactivate();
             track->getMidiTrack()->flushQueue();
         }
-        MProject::resetForTesting();
-        if (root)
-            root->release();
-        MMidiPlayer::destroyInstance();
-        PMidiMixerDevice::resetForTesting();
-        PMidiSetup::resetForTesting();
+        closeSong();
         for (PMidiInput* probe : probes) {
             probe->disconnectAll();
             if (auto* exit = dynamic_cast<ChainExit*>(probe))
                 exit->unplug();
             probe->release();
         }
-        studio->deactivate();
-        studio->clear();
-        delete studio;
-        backend.reset();
-        midi::installBackend(nullptr);
-        FDefaultPool::resetForTesting();
-        dialogs::setAlertBackend(nullptr);
-        TGTransport::resetForTesting();
+        closeStudio();
     }
 
     // A track playing into the first port, its channel's effects between the probes.
@@ -491,66 +434,15 @@ protected:
         ASSERT_TRUE(gTransport().startClock());
         gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
         gTransport().setCycleOn(true);
-        gTransport().locate(TTime(gSecondsDomain, 1.0));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_NO_FATAL_FAILURE(locate(1.0));
         resetRealTimeCounts();
         resetInterposedCounts();
-        gTransport().start();
-        while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
-        origin = gTransport().toClockSeconds(1.0);
+        ASSERT_NO_FATAL_FAILURE(start(1.0, origin));
         if (during)
             during();
-        while (gTransport().getPlayTimeSeconds() < 5.3 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_GE(gTransport().getPlayTimeSeconds(), 5.3) << "the transport stood still";
+        ASSERT_NO_FATAL_FAILURE(playUntil(5.3));
         counts = realTimeCounts();
         calls = interposedCounts();
-    }
-    static void stopPlaying()
-    {
-        gTransport().stop();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (gTransport().getPlayState() != TGTransport::kStopped && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        gTransport().stopClock();
-    }
-    // Each wanted event matches one received within `tolerance` seconds, and each received
-    // one wanted.
-    static void expectTable(const std::vector<Received>& got, const std::vector<Received>& wanted, double tolerance)
-    {
-        std::vector<bool> matched(got.size(), false);
-        for (const Received& want : wanted) {
-            bool found = false;
-            for (size_t i = 0; i < got.size() && !found; ++i)
-                if (!matched[i] && std::abs(got[i].time - want.time) <= tolerance && got[i].status == want.status &&
-                    got[i].key == want.key && got[i].velocity == want.velocity)
-                    matched[i] = found = true;
-            EXPECT_TRUE(found) << std::hex << int(want.status) << " " << std::dec << int(want.key) << " "
-                               << int(want.velocity) << " at " << want.time;
-        }
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(matched[i]) << "not in the table: " << std::hex << int(got[i].status) << " " << std::dec
-                                    << int(got[i].key) << " " << int(got[i].velocity) << " at " << got[i].time;
-    }
-    // What a port received, from `from` to `to` in play time (note-ons before `to`, their
-    // note-offs up to it), in seconds after `from`.
-    std::vector<Received> received(size_t port, double from, double to, double origin) const
-    {
-        std::vector<Received> found;
-        for (const midi::Capture& capture : backend.captured(ports[port].destination)) {
-            if (capture.bytes.size() != 3)
-                continue;
-            const double at = double(capture.timeStamp) / 1e9 - origin;
-            const bool noteOn = (capture.bytes[0] & 0xF0) == 0x90;
-            if (at < from - 1e-5 || at > to + 1e-5 || (noteOn && at > to - 1e-5))
-                continue;
-            found.push_back({at, capture.bytes[0], capture.bytes[1], capture.bytes[2]});
-        }
-        return found;
     }
 
     // The tuning message of each pass at its note's time (`at` in the pass), sent before the
@@ -597,13 +489,6 @@ protected:
         modules->publish();
     }
 
-    midi::VirtualMidi backend;
-    dialogs::ScriptedAlerts alerts;
-    PStudio* studio = nullptr;
-    POSXMidi* driver = nullptr;
-    midi::VirtualMidi::Loopback ports[2];
-    PPort* sockets[2] = {};
-    MRoot* root = nullptr;
     std::vector<MMidiTrackEvent*> tracks; // owned by the root
     std::vector<PMidiInput*> probes;
     CountingClock clock; // outlives the pattern: the root goes first
@@ -1721,7 +1606,7 @@ protected:
         midi::installBackend(jack.get());
         const midi::EndpointRef toSynth = midi::findDestination(synth->portName());
         ASSERT_NE(toSynth, 0u);
-        ASSERT_NO_FATAL_FAILURE(setUpOn(*jack, {toSynth, toSynth}));
+        ASSERT_NO_FATAL_FAILURE(openStudioOn(*jack, {toSynth, toSynth}));
     }
     void TearDown() override
     {

@@ -47,9 +47,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace lumetra::testing {
 
@@ -250,6 +253,21 @@ std::string demoProjectInfo(const std::filesystem::path& folder, const std::file
         ::pclose(pipe);
     }
     return out;
+}
+
+double peakOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t data = bytes.find("data");
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || data == std::string::npos)
+        return -1.0;
+    int peak = 0;
+    for (size_t at = data + 8; at + 1 < bytes.size(); at += 2) {
+        const auto sample = int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8);
+        peak = std::max(peak, std::abs(int(sample)));
+    }
+    return peak / 32768.0;
 }
 
 std::string makeDemoProject(const std::filesystem::path& folder)

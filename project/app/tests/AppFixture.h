@@ -64,6 +64,8 @@ std::string demoCliCommand(const std::filesystem::path& folder);
 // What `lumetra-cli info` prints of the project (its standard output and errors), run in
 // a process of its own over the settings of the demo's `folder`.
 std::string demoProjectInfo(const std::filesystem::path& folder, const std::filesystem::path& project);
+// The loudest sample of a 16-bit wave file, 0 to 1; -1 when it cannot be read.
+double peakOf(const std::filesystem::path& file);
 // The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
 // 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure.
 std::string makeDemoProject(const std::filesystem::path& folder);

@@ -7,6 +7,7 @@
 #include "audio/processing/plugin/tests/FakeEffect.h"
 #include "project/oldimport/mixer/tests/SongChannelStates.h"
 #include "project/oldimport/mixmap/tests/MixmapFileWriter.h"
+#include "project/oldimport/tests/GoldenText.h"
 
 #include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
@@ -16,6 +17,7 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "persistence/archives/SettingsFile.h"
+#include "persistence/files/FPath.h"
 #include "project/oldimport/mixmap/PLumetraMixmap.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -180,8 +182,8 @@ TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
 
 // A song of one stereo audio track on mixer channel 0, whose channel state feeds the first
 // group strip, and one group pair: the even channel's state, the odd one's averaged in; or,
-// cut, a group state that ends early.
-std::string writeGroupChannelSong(const fs::path& folder, bool cut)
+// cut, a group state that ends early. With a wave file, the track plays it from the start.
+std::string writeGroupChannelSong(const fs::path& folder, bool cut, const fs::path& wave = {})
 {
     using namespace oldtest;
     RecordLayout vocals;
@@ -192,6 +194,22 @@ std::string writeGroupChannelSong(const fs::path& folder, bool cut)
     vocals.stereo = true;
     ArrangementLayout a;
     a.records = {vocals};
+    Bytes chunks;
+    if (!wave.empty()) {
+        constexpr int32_t q = 384; // a quarter in the song's ticks
+        RecordLayout take;
+        take.track = false;
+        take.kind = 4;
+        take.trackNumber = 0;
+        take.name = "Take";
+        take.length = 8 * q;
+        take.events = {note8(0, 0x90, 0, 0, 0, 1)};
+        a.records.push_back(take);
+        const Bytes paths = pathList({wave.string()});
+        chunks.chunk("B100", 1, int32_t(paths.size()), paths);
+        const Bytes section = audioSection({{wave.filename().string(), {{1, 0, 88200, 0, 0, "Sine"}}}});
+        chunks.chunk("A100", 1, int32_t(section.size()), section);
+    }
     auto state = [](const SongChannelState& s) {
         Bytes b;
         const std::vector<uint8_t> bytes = songChannelState(s);
@@ -206,12 +224,20 @@ std::string writeGroupChannelSong(const fs::path& folder, bool cut)
     setup.be32(kInsertEffectKind).be32(0).be32(1).be16(0).be16(0).be16(1).be32(0);
     setup.id("VsCh").be32(1);
     setup.append(state({"Vocals", ZOVChannel::kDefaultVolume, ZOVChannel::kCentrePan, kFirstGroupStrip}));
+    if (!cut) {
+        // One mixer map of the song: a volume controller on channel 3.
+        oldtest::ControlRecord volume;
+        volume.channel = 2;
+        volume.map = 0;
+        chunks.append(oldtest::mapChunk(1, 1052, {0}))
+            .append(oldtest::controlChunk({volume}))
+            .append(oldtest::nameChunk({"Choir Desk"}));
+    }
     setup.id("VsGr").be32(2);
     if (cut)
         setup.append(Bytes().zeros(12));
     else
         setup.append(state({"Choir Bus", kGroupVolume, 8000, -1})).append(state({"Choir Bus R", 0, 12000, -1}));
-    Bytes chunks;
     chunks.chunk("\x04\x00"
                  "00",
                  1, int32_t(setup.size()), setup);
@@ -221,15 +247,67 @@ std::string writeGroupChannelSong(const fs::path& folder, bool cut)
     return writeBytes(folder / (cut ? "Cut Group Song.all" : "Group Song.all"), song.build());
 }
 
+std::vector<std::string> mixerMapDevices(PMidiDeviceManager& manager);
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// The imported project's mixer as text: the project's rate; per track its channel's kind,
+// number, volume, pan, mute, width and output, and its inserts with their parameters; then
+// the MIDI devices the song's mixer maps made.
+std::string mixerState(PArrangement* document)
+{
+    std::string out = "Sample rate " + number(document->getSetup()->sampleRate) + "\n";
+    AHostBusses* busses = AHostBusses::get();
+    AFxManager* manager = AFxManager::get();
+    MDataNode* list = document->getRoot()->getNode();
+    for (int32_t i = 0; list && i < list->getEventCount(); ++i) {
+        auto* track = dynamic_cast<MTrackEvent*>(list->getEvent(i));
+        auto* channel = track && track->getTrack() ? dynamic_cast<ZOVChannel*>(track->getTrack()->getDevice()) : nullptr;
+        if (!channel)
+            continue;
+        CmStr output;
+        if (busses)
+            busses->getOutputDestinationName(channel->getParameterInt(ZOVChannel::kTagOutputBus), output, true);
+        out += std::string("Track \"") + track->getName() + "\": " +
+               (channel->getKind() == ZOVChannel::kSubmixer ? "group" : "audio") + " channel " +
+               std::to_string(channel->getNumber()) + ", volume " +
+               std::to_string(channel->getParameterInt(ZOVChannel::kTagVolume)) + ", pan " +
+               std::to_string(channel->getParameterInt(ZOVChannel::kTagPan)) + ", mute " +
+               std::to_string(channel->getParameterInt(ZOVChannel::kTagMute)) + ", stereo " +
+               std::to_string(channel->getParameterInt(ZOVChannel::kTagStereo)) + ", output \"" + output.text() +
+               "\"\n";
+        for (int32_t slot = 0; manager && slot < ZOVChannel::kInsertSlots; ++slot)
+            if (ANEffect* effect = manager->getInsertEffect(channel->getNumber(), slot)) {
+                out += "  insert " + std::to_string(slot + 1) + " \"" + effect->getName().text() + "\" " +
+                       (effect->isActive() ? "on" : "off");
+                for (int32_t p = 0; p < effect->getNumParams(); ++p)
+                    out += (p ? " " : ", parameters ") + number(effect->getParameter(p));
+                out += "\n";
+            }
+    }
+    if (PMidiDeviceManager* devices = PMidiDeviceManager::get())
+        for (const std::string& line : mixerMapDevices(*devices))
+            out += "MIDI device " + line + "\n";
+    return out;
+}
+
 // The song's group pair becomes a group channel track of the project once it is active:
 // a group channel of the mixer with the even channel's state and the pair's mean pan, fed
 // by the audio track whose stored output names the first group strip; the audio channel's
-// stored insert loads the program's plug-in into its slot.
+// stored insert loads the program's plug-in into its slot, the song's mixer map makes its
+// MIDI device (the whole mixer state against its golden dump). Saved, the project's mixdown
+// is heard through the group: its fader and its mute change what the track plays.
 TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTrackFeeds)
 {
-    const std::string project = makeDemoProject(folders.root() / "demo");
+    const fs::path demo = folders.root() / "demo";
+    const std::string project = makeDemoProject(demo);
     ASSERT_FALSE(project.empty());
-    const std::string song = writeGroupChannelSong(folders.root(), false);
+    const std::string song = writeGroupChannelSong(folders.root(), false, demo / "sine.wav");
     const std::string cutSong = writeGroupChannelSong(folders.root(), true);
     const fs::path projectFolder = folders.root() / "Groups";
     fs::create_directories(projectFolder);
@@ -250,14 +328,12 @@ TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTra
     int32_t groupsBefore = -1, groupsAfter = -1;
     ZOVChannel* group = nullptr;
     ZOVChannel* audio = nullptr;
+    std::string saved, state;
     runSteps(*application,
              {[&] {
                   if (!PStudio::getStudio() || !PStudio::getStudio()->isActive() ||
                       !application->getActiveDocument())
                       return false;
-                  // The deck made before the program's loop gets its idle passes as the
-                  // program's own start-up gives them.
-                  application->getController()->addIdleReceiver(ZOVDeck::get());
                   files.choose({song});
                   files.choose({projectFolder.string()});
                   return host.scriptMenuChoice({"File", "Import", "Lumetra Song..."});
@@ -293,7 +369,17 @@ TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTra
                   insertOn = effect && effect->isActive();
                   firstSlotEmpty = manager && !manager->getInsertEffect(audio->getNumber(), 0);
                   first = document;
+                  state = mixerState(document);
                   groupsBefore = ZOVMixerDevice::get()->getGroupChannelCount();
+                  // A song has no project file yet: the save asks where it goes.
+                  files.choose({(projectFolder / "Group Song.lpr").string()});
+                  return host.scriptMenuChoice({"File", "Save"});
+              },
+              [&] {
+                  if (!scriptPlayed(host) || first->needsSave())
+                      return false;
+                  if (FNPath* path = first->getDocumentPath())
+                      saved = path->nativePath();
                   files.choose({cutSong});
                   files.choose({projectFolder.string()});
                   return host.scriptMenuChoice({"File", "Import", "Lumetra Song..."});
@@ -323,6 +409,28 @@ TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTra
     EXPECT_EQ(cutRows, std::vector<std::string>{"Track 1: Audio \"Vocals\""});
     EXPECT_EQ(groupsBefore, 1);
     EXPECT_EQ(groupsAfter, 0) << "the first project's group left with its project, the cut one's was given back";
+    oldtest::expectGoldenText(state, fs::path(LUMETRA_APP_TEST_DATA) / "old-song-mixer-state.txt");
+
+    // The sine (half of full scale, from the start for 2 s) through the group as its fader
+    // and mute are set, as the mixer's controls set them.
+    ASSERT_FALSE(saved.empty());
+    auto mixdownThroughTheGroup = [&](const std::string& setting) {
+        const std::string job = demoCliCommand(demo);
+        const fs::path out = folders.root() / ("group " + std::to_string(setting.size()) + ".wav");
+        EXPECT_EQ(runCommand(job + "set-mixer " + quoted(fs::path(saved)) + " --track 2 " + setting + " >/dev/null 2>&1"), 0)
+            << setting;
+        EXPECT_EQ(runCommand(job + "export-mixdown " + quoted(fs::path(saved)) + " " + quoted(out) + " --to 2 --allow-missing >/dev/null 2>&1"), 0)
+            << setting;
+        return peakOf(out);
+    };
+    // (At 0 dB the group's left side, panned left, would clip.)
+    const double level = mixdownThroughTheGroup("--volume -6");
+    const double lower = mixdownThroughTheGroup("--volume -12");
+    const double muted = mixdownThroughTheGroup("--volume -6 --mute on");
+    EXPECT_GT(level, 0.1);
+    EXPECT_LT(level, 0.99);
+    EXPECT_NEAR(lower / level, 0.501, 0.01) << "6 dB less on the group's fader";
+    EXPECT_EQ(muted, 0.0) << "the track is heard only through its group";
 }
 
 // The tracks of the project's list: name and the starts of their parts, in order.

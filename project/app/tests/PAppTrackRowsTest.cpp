@@ -79,22 +79,6 @@ UControl* rowControl(PArrangeController* unit, int32_t row, const char* name)
     return controller ? controlBoundTo(controls, controller->findValue(name)) : nullptr;
 }
 
-// The loudest sample of a 16-bit wave file, 0 to 1; -1 when it cannot be read.
-double peakOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t data = bytes.find("data");
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || data == std::string::npos)
-        return -1.0;
-    int peak = 0;
-    for (size_t at = data + 8; at + 1 < bytes.size(); at += 2) {
-        const auto sample = int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8);
-        peak = std::max(peak, std::abs(int(sample)));
-    }
-    return peak / 32768.0;
-}
-
 // The key code of a letter, for the shortcuts.
 // The time editor behind the project window.
 PTimeEditController* editorOf(PArrangement* document)

@@ -8,6 +8,7 @@
 #include "model/automation/MAutomationNode.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "model/automation/MParamEvent.h"
+#include "project/oldimport/tests/GoldenText.h"
 #include "project/oldimport/tests/OldImportTestSupport.h"
 
 namespace lumetra {
@@ -259,19 +260,6 @@ std::filesystem::path goldenPath(const char* name)
     return std::filesystem::path(LUMETRA_OLDIMPORT_TEST_DATA) / name;
 }
 
-void expectGoldenText(const std::string& text, const char* name)
-{
-    const auto path = goldenPath(name);
-    if (const char* update = std::getenv("LUMETRA_UPDATE_GOLDEN"); update && *update == '1') {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << text;
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path << " is missing (LUMETRA_UPDATE_GOLDEN=1 writes it)";
-    const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, golden) << path;
-}
-
 TEST_F(FinishingTest, TheFixtureSongImportsSavesAndReopensWhole)
 {
     progress.clear();
@@ -284,7 +272,7 @@ TEST_F(FinishingTest, TheFixtureSongImportsSavesAndReopensWhole)
     ASSERT_FALSE(shown.fractions.empty());
     EXPECT_LE(shown.fractions.back(), 1.0);
     const std::string dump = dumpProject(root);
-    expectGoldenText(dump, "fixture-song.txt");
+    expectGoldenText(dump, goldenPath("fixture-song.txt"));
     ASSERT_TRUE(save(document, projectFile("Fixture.lpr")));
     PArrangement* reopened = open(projectFile("Fixture.lpr"), true);
     ASSERT_NE(reopened, nullptr);
