@@ -15,6 +15,7 @@
 #include "model/commands/MMoveCommand.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreSymbolInsert.h"
 #include "score/draw/ScoreTransform.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
@@ -74,6 +75,20 @@ void postNoteRange(ScoreFrame& frame, Voice* staff, int32_t from, int32_t to)
     update.setStaff(ScoreVoiceCommands::staffNumber(*frame.getScore(), staff));
     frame.postUpdate(update);
 }
+
+// A mark: an element that shows an event or a record of its own (accents, dynamics, texts,
+// pedal marks ...), not a note, a chord or a header.
+bool isMark(El* e)
+{
+    if (!e || e->isHidden() || e->isListEnd())
+        return false;
+    const int16_t kind = e->getKind();
+    if (kind == kElNote || kind == kElChord || kind == kElGraceChord)
+        return false;
+    return e->getEventRef() != nullptr || e->getSymbolRecord() != nullptr;
+}
+
+bool isNote(const El* e) { return e && e->getKind() == kElNote; }
 
 } // namespace
 
@@ -307,6 +322,112 @@ bool ScoreEditTools::erase(UScoreView& view, const UPoint& where)
     return deleteNotes(*frame, erased);
 }
 
+El* ScoreEditTools::findHit(UScoreView& view, const UPoint& where)
+{
+    if (El* note = view.noteAt(where))
+        return note;
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff) {
+        if (!staff->isVisible())
+            continue;
+        ScoreAction action;
+        ScoreSymbolInsert::setupAt(action, *score, *staff, 6, where, int16_t(modifiers()));
+        // The selected marks first, so that of two that overlap the one the user works on
+        // is taken.
+        for (const bool selectedOnly : {true, false})
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (isMark(e) && (!selectedOnly || e->isSelected()))
+                    if (El* hit = e->hitTest(action); hit && hit != staff)
+                        return hit;
+        // The header answers only in its area left of the staff.
+        if (staff->handleAction(action) == reinterpret_cast<intptr_t>(staff))
+            return staff;
+    }
+    return nullptr;
+}
+
+ScPoint ScoreEditTools::dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain)
+{
+    int32_t dx = to.x - from.x;
+    int32_t dy = to.y - from.y;
+    if (constrain)
+        (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
+    // 1 keeps the element's height, 2 its x; a voice-bound mark stays at its note.
+    const uint16_t axis = grabbed.isVoiceBound() ? uint16_t(2) : grabbed.supports(10);
+    if (axis == 1)
+        dy = 0;
+    else if (axis == 2)
+        dx = 0;
+    return {staff.deviceToStaffX(from.x + dx) - staff.deviceToStaffX(from.x),
+            staff.deviceToStaffY(from.y + dy) - staff.deviceToStaffY(from.y)};
+}
+
+bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& from)
+{
+    if (isNote(grabbed))
+        return dragSelection(view, grabbed, from);
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    Voice* staff = grabbed ? grabbed->getStaff() : nullptr;
+    UController* controller = UController::getController();
+    if (!score || !staff || !controller)
+        return false;
+    const bool pageMode = (frame->viewFlags & ScoreFrameState::kPageMode) != 0;
+    const bool refuses = grabbed->supports(pageMode ? 2 : 3) != 0;
+    int16_t& dragState = ScoreTransform::state().dragState;
+    if (!refuses)
+        dragState = 1;
+    UPoint mouse = from;
+    while (controller->stillDown()) {
+        if (!controller->processUpdates())
+            continue;
+        view.getMousePosition(mouse);
+    }
+    view.getMousePosition(mouse);
+    dragState = 0;
+    if (refuses)
+        return false;
+    const ScPoint delta = dragDelta(*grabbed, *staff, from, mouse, (modifiers() & UKeyCode::kShift) != 0);
+    if (delta == ScPoint{})
+        return false;
+    // Every selected mark takes the move; the elements name their own commands.
+    std::vector<El*> moving;
+    for (Voice* s = score->firstStaff; s; s = s->nextStaff)
+        for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (isMark(e) && e->isSelected())
+                moving.push_back(e);
+    if (std::find(moving.begin(), moving.end(), grabbed) == moving.end())
+        moving.push_back(grabbed);
+    ScoreAction action;
+    ScoreSymbolInsert::setupAt(action, *score, *staff, 3, mouse, int16_t(modifiers()));
+    action.moveDelta = delta;
+    for (El* e : moving) {
+        action.staff = e->getStaff();
+        action.element = ScElementRef::of(e);
+        e->handleAction(action);
+    }
+    const bool moved = frame->commitCommands();
+    selectionShown(view);
+    return moved;
+}
+
+bool ScoreEditTools::eraseElement(ScoreFrame& frame, El& element)
+{
+    Score* score = frame.getScore();
+    if (!score)
+        return false;
+    ScoreAction action;
+    action.score = score;
+    action.staff = element.getStaff();
+    action.modifiers = int16_t(modifiers());
+    if (!action.deleteElement(&element, true)) {
+        frame.discardCommands();
+        return false;
+    }
+    return frame.commitCommands();
+}
+
 bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
 {
     ScoreFrame* frame = view.getScoreFrame();
@@ -323,7 +444,10 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         insertNoteAt(*frame, where);
         return true;
     }
-    El* hit = view.noteAt(where);
+    if (tool == kText)
+        return ScoreSymbolInsert::click(view, where);
+    El* hit = findHit(view, where);
+    const bool header = hit && hit->getKind() == kElVoice;
     const bool shift = (keys & UKeyCode::kShift) != 0;
     if (!hit && !shift) {
         score->deselectAll(false);
@@ -335,18 +459,32 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         break;
     case kErase:
         // Off the notes the eraser draws a selection band as the select tool does.
-        if (hit)
+        if (isNote(hit))
             erase(view, where);
+        else if (hit && !header)
+            eraseElement(*frame, *hit);
+        else if (hit)
+            return true;
         else
             selectionBand(view, where);
         return true;
     case kGlue:
-        if (hit)
+        if (isNote(hit))
             glueNote(*frame, *static_cast<Note*>(hit));
         return true;
     case kSplit:
-        if (hit)
+        if (isNote(hit))
             cutNote(*frame, *static_cast<Note*>(hit));
+        return true;
+    case kElementMenu:
+        // The element's own menu (a staff's preset menu) at the press.
+        if (hit && hit->supports(11)) {
+            score->setSelected(hit, hit->getStaff(), true);
+            ScoreAction action;
+            ScoreSymbolInsert::setupAt(action, *score, *hit->getStaff(), kElementMenuCode, where, int16_t(keys));
+            frame->flags2 |= ScoreFrameState::kStaffChanged;
+            hit->handleAction(action);
+        }
         return true;
     case kSpeaker:
     case 9:
@@ -363,8 +501,18 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
             selectionBand(view, where);
         return true;
     }
-    // A note not yet selected is selected (alone without Shift) and dragged while the button
-    // is held; a selected one is dragged, and a Shift+click that does not drag deselects it.
+    UController* controller = UController::getController();
+    // A header becomes the current staff; its double-click opens the staff's settings.
+    if (header) {
+        score->setCurrentStaff(static_cast<Voice*>(hit), false);
+        if (!leavesClickSquare(view, where) && controller && controller->isDoubleClick())
+            editElement(*frame, *hit);
+        selectionShown(view);
+        return true;
+    }
+    // An element not yet selected is selected (alone without Shift) and dragged while the
+    // button is held; a selected one is dragged, and a Shift+click that does not drag
+    // deselects it.
     const bool wasSelected = hit->isSelected();
     if (!wasSelected) {
         if (!shift)
@@ -375,7 +523,6 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     }
     // The press drags once the mouse leaves the click square; released before that, it may be
     // the first of a double-click.
-    UController* controller = UController::getController();
     bool drags = leavesClickSquare(view, where);
     if (!drags && controller && controller->isDoubleClick()) {
         if (shift)
@@ -388,7 +535,7 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     // A Shift press on a selected note drags only when held a moment.
     if (drags && wasSelected && shift)
         drags = heldFor(kShiftHold);
-    const bool moved = drags && dragSelection(view, hit, where);
+    const bool moved = drags && dragElements(view, hit, where);
     if (!moved && wasSelected && shift) {
         score->setSelected(hit, hit->getStaff(), false);
         selectionShown(view);

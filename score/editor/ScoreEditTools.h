@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "score/model/El.h"
 #include "ui/draw/UGeometry.h"
 
 namespace lumetra {
@@ -35,6 +36,8 @@ public:
         kZoom = 11,
         kText = 12,
         kLine = 14,
+        // No tool of the window's table: the element under the press opens its own menu.
+        kElementMenu = 17,
         kUnknown = -1,
     };
     // The id of the tool class named; kUnknown for a name no tool has.
@@ -110,7 +113,21 @@ public:
     // A double-click on an element that can be edited hands it the edit action; true when
     // the element took it.
     static constexpr int16_t kEditCode = 9;
+    static constexpr int16_t kElementMenuCode = 19;
     static bool editElement(ScoreFrame& frame, El& element);
+
+    // The element under a point of the view (device pixels): a note's head, else, staff by
+    // staff, a selected mark, any mark (an element that shows an event or a record of its
+    // own), then the staff's header area. Null when none is there.
+    static El* findHit(UScoreView& view, const UPoint& where);
+    // The grabbed element followed until release, then the selection moved by the way it
+    // went, one undo step. An element that refuses to be dragged stays; a voice-bound mark
+    // keeps its x, and the elements' own axis limits hold. True when something moved.
+    static bool dragElements(UScoreView& view, El* grabbed, const UPoint& from);
+    // The drag's way in staff units from `from` to `to` under the grabbed element's limits.
+    static ScPoint dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain);
+    // Deletes a mark as the eraser does ("Delete Event"); false when it refuses.
+    static bool eraseElement(ScoreFrame& frame, El& element);
 
 private:
     static bool dragSelection(UScoreView& view, El* grabbed, const UPoint& from);
