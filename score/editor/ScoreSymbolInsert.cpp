@@ -286,7 +286,9 @@ bool ScoreSymbolInsert::click(UScoreView& view, const UPoint& where)
         insertInStaves(*frame, *staff, where, symbol->getInsertMode());
     else
         insertSymbolAt(*frame, *staff, where, false, true);
-    score->inEdit = 0;
+    // The insertion may have made the score anew.
+    if (Score* now = frame->getScore())
+        now->inEdit = 0;
     return true;
 }
 
