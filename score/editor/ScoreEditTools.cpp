@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/GCommandManager.h"
+#include "framework/editors/GTool.h"
 #include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/PMidiLengthSnap.h"
@@ -274,8 +275,12 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     UController* controller = UController::getController();
     if (!frame || !staff || !controller)
         return false;
+    // The keys as they are while the button is held (the copy and constrain keys may be let
+    // go with it).
     UPoint mouse = from;
+    uint32_t keys = modifiers();
     while (controller->stillDown()) {
+        keys = modifiers();
         if (!controller->processUpdates())
             continue;
         view.getMousePosition(mouse);
@@ -288,7 +293,7 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     // against the note's pitch. Shift keeps the direction that moved more.
     int32_t dx = mouse.x - from.x;
     int32_t dy = mouse.y - from.y;
-    if (modifiers() & UKeyCode::kShift)
+    if (GSelectTool::isConstraintKey(keys))
         (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
     const UPoint to(from.x + dx, from.y + dy);
     const int32_t fromTick = tickAt(*frame, *staff, from);
@@ -297,6 +302,12 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     ScEventRef* ref = grabbed->getEventRef();
     const int32_t pitch = ref ? ref->getPitch() : -1;
     const int32_t steps = dy == 0 || pitch < 0 ? 0 : pitchAtPoint(*staff, to, grabbed->time) - pitch;
+    // With the program's copy keys the notes stay and copies go where they were dragged.
+    if (GSelectTool::isCopyKey(keys)) {
+        const bool copied = copySelection(*frame, ticks, steps);
+        selectionShown(view);
+        return copied;
+    }
     return frame->moveSelection(ticks, steps, kMoveEvent);
 }
 
@@ -320,6 +331,38 @@ bool ScoreEditTools::erase(UScoreView& view, const UPoint& where)
             erased.push_back(note);
     }
     return deleteNotes(*frame, erased);
+}
+
+bool ScoreEditTools::copySelection(ScoreFrame& frame, int32_t ticks, int32_t steps)
+{
+    Score* score = frame.getScore();
+    if (!score)
+        return false;
+    struct Copy {
+        Voice* staff;
+        Note* note;
+        int32_t start, length, pitch;
+    };
+    std::vector<Copy> copies;
+    std::set<const MEvent*> seen;
+    forEachNote(*score, [&](Note* note, Voice* staff) {
+        MMidiNote* event = note->isSelected() ? midiNoteOf(*note) : nullptr;
+        if (event && seen.insert(event).second)
+            copies.push_back({staff, note, std::max(0, note->eventRef->getStartTicks() + ticks),
+                              note->eventRef->getEndTicks() - note->eventRef->getStartTicks(),
+                              std::clamp(int32_t(event->getKey()) + steps, 0, 127)});
+    });
+    int32_t made = 0;
+    for (const Copy& c : copies)
+        made += Note::insertNoteEvent(*c.staff, c.note, c.start, c.length, c.pitch, false).getEvent() ? 1 : 0;
+    if (made == 0) {
+        frame.discardCommands();
+        return false;
+    }
+    // The copies, selected as they are made, take over the selection.
+    for (const Copy& c : copies)
+        score->setSelected(c.note, c.staff, false);
+    return frame.commitCommands();
 }
 
 El* ScoreEditTools::findHit(UScoreView& view, const UPoint& where)
@@ -379,7 +422,9 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
     if (!refuses)
         dragState = 1;
     UPoint mouse = from;
+    uint32_t keys = modifiers();
     while (controller->stillDown()) {
+        keys = modifiers();
         if (!controller->processUpdates())
             continue;
         view.getMousePosition(mouse);
@@ -388,7 +433,7 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
     dragState = 0;
     if (refuses)
         return false;
-    const ScPoint delta = dragDelta(*grabbed, *staff, from, mouse, (modifiers() & UKeyCode::kShift) != 0);
+    const ScPoint delta = dragDelta(*grabbed, *staff, from, mouse, GSelectTool::isConstraintKey(keys));
     if (delta == ScPoint{})
         return false;
     // Every selected mark takes the move; the elements name their own commands.
@@ -399,13 +444,21 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
                 moving.push_back(e);
     if (std::find(moving.begin(), moving.end(), grabbed) == moving.end())
         moving.push_back(grabbed);
+    // With the copy keys each mark that can be copied makes a copy where it was dragged to
+    // (from its own place, which the copy reads as the action's staff point).
+    const bool copy = GSelectTool::isCopyKey(keys);
     ScoreAction action;
-    ScoreSymbolInsert::setupAt(action, *score, *staff, 3, mouse, int16_t(modifiers()));
+    ScoreSymbolInsert::setupAt(action, *score, *staff, kMoveCode, mouse, int16_t(keys));
     action.moveDelta = delta;
     for (El* e : moving) {
         action.staff = e->getStaff();
         action.element = ScElementRef::of(e);
+        action.code = copy && !e->supports(17) ? kCopyCode : kMoveCode;
+        if (action.code == kCopyCode)
+            action.staffPoint = {int32_t(e->x), int32_t(e->y)};
         e->handleAction(action);
+        if (action.code == kCopyCode)
+            score->setSelected(e, e->getStaff(), false);
     }
     const bool moved = frame->commitCommands();
     selectionShown(view);

@@ -114,8 +114,15 @@ public:
     // the element took it.
     static constexpr int16_t kEditCode = 9;
     static constexpr int16_t kElementMenuCode = 19;
+    // The action codes of a drag that moves and one that copies.
+    static constexpr int16_t kMoveCode = 3;
+    static constexpr int16_t kCopyCode = 4;
     static bool editElement(ScoreFrame& frame, El& element);
 
+    // Copies of the selected notes' events, moved by the ticks (never before 0) and pitch steps
+    // (held to the keys), each into the part of its staff at its new start, as one undo step;
+    // the copies become the selection. False when no selected note has an event.
+    static bool copySelection(ScoreFrame& frame, int32_t ticks, int32_t steps);
     // The element under a point of the view (device pixels): a note's head, else, staff by
     // staff, a selected mark, any mark (an element that shows an event or a record of its
     // own), then the staff's header area. Null when none is there.

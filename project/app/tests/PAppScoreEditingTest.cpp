@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -393,9 +394,10 @@ void pickInThePalette(int16_t character)
 }
 
 // The symbol tool puts a staccato dot on the melody's second note where it is clicked and a
-// forte under its third; Ctrl+Z takes the dot back. The select tool drags the forte down and
-// the eraser takes it, Ctrl+Z bringing it back each time.
-TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedByAClickDraggedAndErasedAndCtrlZUndoesEach)
+// forte under its third; Ctrl+Z takes both back and redo brings them. The select tool drags
+// the forte down and the eraser takes it, Ctrl+Z bringing it back; a note dragged with the
+// option key leaves a copy, which Ctrl+Z takes.
+TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDragCopiedAndCtrlZUndoesEach)
 {
     constexpr int16_t kStaccato = 73, kForte = 55;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -405,6 +407,7 @@ TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedByAClickDraggedAndErase
     ScoreFrame* frame = nullptr;
     float forteY = 0.0f;
     int32_t forteTick = 0;
+    Notes melody;
     const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
     std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
         [&] {
@@ -504,7 +507,40 @@ TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedByAClickDraggedAndErase
             host.key(keyOf('z'), ui::kCommand).hold(300);
             return true;
         },
-        [&] { return settled() && marksOf(frame, kForte).size() == 1u; },
+        [&] {
+            if (!settled() || marksOf(frame, kForte).size() != 1u)
+                return false;
+            melody = notesOf(parts[0]);
+            host.key(keyOf('s'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            // The first melody note dragged two steps up with the option key (the program's copy
+            // key): a copy E over the C that stays.
+            Note* first = shownNote(frame, parts[0], 0);
+            const UPoint from = headOnScreen(frame->getView(), first);
+            const int32_t up = 2 * stepPixels(first);
+            host.keyDown(ui::kKeyOption)
+                .drag(raster::pt(from.x, from.y), raster::pt(from.x, from.y - up), 4, 200)
+                .keyUp(ui::kKeyOption)
+                .hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || notesOf(parts[0]).size() != melody.size() + 1)
+                return false;
+            Notes copied = melody;
+            copied.push_back({0, std::get<1>(melody.front()), 76});
+            Notes now = notesOf(parts[0]);
+            std::sort(copied.begin(), copied.end());
+            std::sort(now.begin(), now.end());
+            EXPECT_EQ(now, copied);
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] { return settled() && notesOf(parts[0]) == melody; },
     });
     runSteps(*application, steps);
     ScSymbolPalette::instance().setCurrentSymbol(before);

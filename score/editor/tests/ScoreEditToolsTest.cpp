@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -202,6 +203,47 @@ TEST_F(ScoreEditToolsTest, AMoveIsHeldToThePartsStartAndTheMidiPitchRange)
     select(noteAt(960));
     ASSERT_TRUE(shown().moveSelection(0, 3));
     EXPECT_EQ(notes(), (Notes{{240, 480, 5}, {960, 480, 127}}));
+}
+
+TEST_F(ScoreEditToolsTest, ACopyDragLeavesTheNotesAndSelectsCopiesHeldToThePartsStartAndTheKeys)
+{
+    addNote(part, 240, 480, 2);
+    addNote(part, 960, 480, 124);
+    addNote(part, 1440, 480, 125);
+    const Notes before = notes();
+    const int32_t steps = history().countUndoActions();
+    EXPECT_FALSE(ScoreEditTools::copySelection(shown(), 480, 2)) << "nothing selected";
+    EXPECT_EQ(history().countUndoActions(), steps);
+    struct Case {
+        int32_t ticks, steps;
+        Notes copies;
+    };
+    // Back past the part's start and below the lowest key; up to the highest key (124 + 3
+    // reaches it, 125 + 3 would pass it).
+    for (const Case& c : {Case{-480, -3, {{0, 480, 0}, {480, 480, 121}, {960, 480, 122}}},
+                          Case{0, 3, {{240, 480, 5}, {960, 480, 127}, {1440, 480, 127}}}}) {
+        SCOPED_TRACE(c.ticks);
+        shown().runPendingRebuild();
+        for (int32_t start : {240, 960, 1440})
+            select(noteAt(start));
+        ASSERT_TRUE(ScoreEditTools::copySelection(shown(), c.ticks, c.steps));
+        EXPECT_EQ(history().countUndoActions(), steps + 1);
+        Notes expected = before;
+        expected.insert(expected.end(), c.copies.begin(), c.copies.end());
+        std::sort(expected.begin(), expected.end());
+        Notes now = notes();
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, expected);
+        // The copies are the selection now.
+        Notes selected;
+        for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+            if (auto* n = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(i)); n && n->isSelected())
+                selected.emplace_back(int32_t(n->getStart()), int32_t(n->getLength()), n->getKey());
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, c.copies);
+        history().undo();
+        EXPECT_EQ(notes(), before);
+    }
 }
 
 TEST_F(ScoreEditToolsTest, ToolsAreChosenByTheirClassNamesAndAnUnknownNameLeavesTheTool)
