@@ -296,6 +296,20 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     if (GSelectTool::isConstraintKey(keys))
         (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
     const UPoint to(from.x + dx, from.y + dy);
+    // Dropped on another track's staff, the notes go into that track: the tick and the pitch
+    // are those under the mouse there.
+    if (Voice* target = staffAt(*frame, to); target && target->trackIndex != staff->trackIndex) {
+        const int32_t fromTick = tickAt(*frame, *staff, from);
+        const int32_t toTick = tickAt(*frame, *target, to);
+        ScEventRef* ref = grabbed->getEventRef();
+        if (fromTick == kScoreNoTime || toTick == kScoreNoTime || !ref || ref->getPitch() < 0)
+            return false;
+        const int32_t steps = pitchAtPoint(*target, to, toTick) - ref->getPitch();
+        const bool placed =
+            placeSelectionOn(*frame, *staff, *target, toTick - fromTick, steps, GSelectTool::isCopyKey(keys));
+        selectionShown(view);
+        return placed;
+    }
     const int32_t fromTick = tickAt(*frame, *staff, from);
     const int32_t toTick = tickAt(*frame, *staff, to);
     const int32_t ticks = fromTick == kScoreNoTime || toTick == kScoreNoTime ? 0 : toTick - fromTick;
@@ -333,13 +347,19 @@ bool ScoreEditTools::erase(UScoreView& view, const UPoint& where)
     return deleteNotes(*frame, erased);
 }
 
-bool ScoreEditTools::copySelection(ScoreFrame& frame, int32_t ticks, int32_t steps)
+namespace {
+
+// Copies of the selected notes by ticks and steps, each into `target(staff)`; with `remove`
+// the originals' events go in the same step.
+template <typename Target>
+bool placeSelected(ScoreFrame& frame, int32_t ticks, int32_t steps, Target target, bool remove)
 {
     Score* score = frame.getScore();
     if (!score)
         return false;
     struct Copy {
         Voice* staff;
+        Voice* onto;
         Note* note;
         int32_t start, length, pitch;
     };
@@ -347,22 +367,46 @@ bool ScoreEditTools::copySelection(ScoreFrame& frame, int32_t ticks, int32_t ste
     std::set<const MEvent*> seen;
     forEachNote(*score, [&](Note* note, Voice* staff) {
         MMidiNote* event = note->isSelected() ? midiNoteOf(*note) : nullptr;
-        if (event && seen.insert(event).second)
-            copies.push_back({staff, note, std::max(0, note->eventRef->getStartTicks() + ticks),
+        Voice* onto = event ? target(staff) : nullptr;
+        if (onto && seen.insert(event).second)
+            copies.push_back({staff, onto, note, std::max(0, note->eventRef->getStartTicks() + ticks),
                               note->eventRef->getEndTicks() - note->eventRef->getStartTicks(),
                               std::clamp(int32_t(event->getKey()) + steps, 0, 127)});
     });
+    auto* removals = remove ? new MMacroCommand() : nullptr;
     int32_t made = 0;
     for (const Copy& c : copies)
-        made += Note::insertNoteEvent(*c.staff, c.note, c.start, c.length, c.pitch, false).getEvent() ? 1 : 0;
+        if (Note::insertNoteEvent(*c.onto, c.note, c.start, c.length, c.pitch, false).getEvent()) {
+            ++made;
+            if (MRemoveCommand* gone = removals ? c.note->eventRef->makeRemoveCommand() : nullptr)
+                removals->addCommand(gone);
+        }
     if (made == 0) {
+        if (removals)
+            removals->release();
         frame.discardCommands();
         return false;
     }
     // The copies, selected as they are made, take over the selection.
     for (const Copy& c : copies)
         score->setSelected(c.note, c.staff, false);
+    if (removals)
+        frame.addCommand(removals, ScoreEditTools::kMoveEvent);
     return frame.commitCommands();
+}
+
+} // namespace
+
+bool ScoreEditTools::copySelection(ScoreFrame& frame, int32_t ticks, int32_t steps)
+{
+    return placeSelected(frame, ticks, steps, [](Voice* staff) { return staff; }, false);
+}
+
+bool ScoreEditTools::placeSelectionOn(ScoreFrame& frame, const Voice& from, Voice& to, int32_t ticks, int32_t steps,
+                                      bool keep)
+{
+    return placeSelected(
+        frame, ticks, steps, [&](Voice* staff) { return correspondingHeader(staff, &from, &to); }, !keep);
 }
 
 El* ScoreEditTools::findHit(UScoreView& view, const UPoint& where)

@@ -123,6 +123,11 @@ public:
     // (held to the keys), each into the part of its staff at its new start, as one undo step;
     // the copies become the selection. False when no selected note has an event.
     static bool copySelection(ScoreFrame& frame, int32_t ticks, int32_t steps);
+    // The selected notes moved by the ticks and pitch steps from the staves of `from`'s track
+    // to those that stand to `to` as they stand to `from` ("Move Event", one undo step); with
+    // `keep` the notes stay and copies go there. False when nothing was placed.
+    static bool placeSelectionOn(ScoreFrame& frame, const Voice& from, Voice& to, int32_t ticks, int32_t steps,
+                                 bool keep);
     // The element under a point of the view (device pixels): a note's head, else, staff by
     // staff, a selected mark, any mark (an element that shows an event or a record of its
     // own), then the staff's header area. Null when none is there.

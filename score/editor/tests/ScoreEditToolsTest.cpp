@@ -246,6 +246,44 @@ TEST_F(ScoreEditToolsTest, ACopyDragLeavesTheNotesAndSelectsCopiesHeldToTheParts
     }
 }
 
+TEST_F(ScoreEditToolsTest, NotesDroppedOnAnotherTracksStaffGoIntoItsPartOrLeaveCopiesThere)
+{
+    MMidiTrackEvent* bassTrack = addTrack("Bass");
+    MMidiPartEvent* bassPart = addPart(bassTrack, 0, 1920 * 8);
+    items.add(contextOf(bassTrack, bassPart));
+    addNote(part, 480, 240, 72);
+    addNote(part, 960, 240, 74);
+    addNote(bassPart, 0, 480, 48);
+    const Notes melody = notes();
+    const auto bass = [&] {
+        Notes out;
+        for (int32_t i = 0; i < bassPart->getNode()->getEventCount(); ++i)
+            if (auto* n = dynamic_cast<MMidiNote*>(bassPart->getNode()->getEvent(i)))
+                out.emplace_back(int32_t(n->getStart()), int32_t(n->getLength()), n->getKey());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        shown().runPendingRebuild();
+        select(noteAt(480));
+        Voice* from = noteAt(480)->getStaff();
+        Voice* to = from->nextStaff;
+        ASSERT_NE(to, nullptr);
+        ASSERT_NE(to->trackIndex, from->trackIndex);
+        const int32_t steps = history().countUndoActions();
+        ASSERT_TRUE(ScoreEditTools::placeSelectionOn(shown(), *from, *to, 480, -24, keep));
+        EXPECT_EQ(history().countUndoActions(), steps + 1);
+        EXPECT_EQ(notes(), keep ? melody : (Notes{{960, 240, 74}}));
+        EXPECT_EQ(bass(), (Notes{{0, 480, 48}, {960, 240, 48}}));
+        if (!keep)
+            EXPECT_EQ(lastStep(), ScoreEditTools::kMoveEvent);
+        history().undo();
+        EXPECT_EQ(notes(), melody);
+        EXPECT_EQ(bass(), (Notes{{0, 480, 48}}));
+    }
+}
+
 TEST_F(ScoreEditToolsTest, ToolsAreChosenByTheirClassNamesAndAnUnknownNameLeavesTheTool)
 {
     const struct {
