@@ -566,6 +566,7 @@ TEST_F(ScoreEditToolsTest, FontCommandsChangeTheSelectedTextsAndGlobalFontsAsOne
     auto* record = new ScTextAttrib();
     record->style.size = 10;
     record->style.style = 0x0400;
+    record->style.text = "Allegro";
     scoreAttributesOf(text, true)->add(record);
     record->release();
     part->getNode()->addEvent(text);
@@ -594,6 +595,37 @@ TEST_F(ScoreEditToolsTest, FontCommandsChangeTheSelectedTextsAndGlobalFontsAsOne
     history().undo();
     history().undo();
     EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x0400)));
+    // Bit 13 sets the text down by its height and taken away up again; the other bits stay.
+    const auto textY = [&] {
+        const auto* shown = dynamic_cast<ScTextAttrib*>(ScEventRef(text, context).getScoreData(ScTextAttrib::kKind));
+        return shown ? shown->style.position.y : -1.0f;
+    };
+    shown().rebuild();
+    El* element = shown().getScore()->elementOfEvent(text);
+    ASSERT_NE(element, nullptr);
+    ScRect bounds;
+    ASSERT_TRUE(element->getBounds(bounds, 1));
+    ASSERT_GT(bounds.bottom - bounds.top, 0);
+    const float y = textY();
+    EXPECT_EQ(send(kActionPerform, "Text Style", "13"), 1);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x2400)));
+    const float down = textY();
+    EXPECT_GT(down, y);
+    shown().rebuild();
+    ScoreTextDefaults::global().style = 0x2400; // the toggle goes from the default's bits
+    EXPECT_EQ(send(kActionPerform, "Text Style", "13"), 1);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x0400)));
+    EXPECT_FLOAT_EQ(textY(), y) << "the way back up is the same height";
+    // A style change that leaves the bit moves nothing.
+    shown().rebuild();
+    ScoreTextDefaults::global().style = 0x0400;
+    EXPECT_EQ(send(kActionPerform, "Text Style", "11"), 1);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x0800)));
+    EXPECT_FLOAT_EQ(textY(), y);
+    history().undo();
+    history().undo();
+    history().undo();
+    EXPECT_FLOAT_EQ(textY(), y);
     text->setSelected(false);
 
     // A selected rest changes the global font of rests (their bar counts); undo restores it
