@@ -371,6 +371,19 @@ TEST_F(ScoreEditToolsTest, FlipStemsForcesEveryNoteOfASelectedChordTheOtherWayAs
     MEvent* high = addNote(part, 480, 480, 84);
     MEvent* other = addNote(part, 960, 480, 62);
     MContext* context = contextOf(track, part);
+    // An accent placed by hand on the high note, and one on the unselected note.
+    const auto accentOn = [&](MEvent* note) {
+        auto* accent = new ScCoordAttrib(0.0f, 0, 0, 68, -40.0f);
+        scoreAttributesOf(note, true)->add(accent);
+        accent->release();
+        return accent;
+    };
+    const auto placedByHand = [&](MEvent* note) {
+        const auto* accent = dynamic_cast<ScCoordAttrib*>(getScoreAttributes(note, ScCoordAttrib::kKind));
+        return accent && !(accent->coord.flags & ScCoord::kAutoVertical);
+    };
+    accentOn(high);
+    accentOn(other);
     // Nothing selected: nothing changes.
     const int32_t steps = history().countUndoActions();
     EXPECT_FALSE(ScoreVoiceCommands::flipStems(shown()));
@@ -384,9 +397,12 @@ TEST_F(ScoreEditToolsTest, FlipStemsForcesEveryNoteOfASelectedChordTheOtherWayAs
         EXPECT_EQ(forcedStem(e, context), 0) << "both notes of the chord whose stem was up";
     EXPECT_EQ(forcedStem(high, context), 1);
     EXPECT_EQ(forcedStem(other, context), -1);
+    EXPECT_FALSE(placedByHand(high)) << "the flipped chord's accent goes back to its automatic place";
+    EXPECT_TRUE(placedByHand(other));
     history().undo();
     for (MEvent* e : {low, lowTop, high})
         EXPECT_EQ(forcedStem(e, context), -1);
+    EXPECT_TRUE(placedByHand(high));
 }
 
 TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhereTheStaffIsPolyphonic)
