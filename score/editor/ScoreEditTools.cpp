@@ -26,6 +26,8 @@
 #include "score/model/TickMapping.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/draw/URubberBand.h"
 #include "ui/windows/UController.h"
 
@@ -90,6 +92,87 @@ bool isMark(El* e)
 }
 
 bool isNote(const El* e) { return e && e->getKind() == kElNote; }
+
+// The selected elements' outlines following the mouse while they are dragged, drawn in xor
+// so that drawing them again takes them away; the score's drag state tells the drawing code
+// what goes on (2 while the copy is made, 1 while dragging, 4386 while the copy is drawn).
+class DragOutline {
+public:
+    static constexpr int16_t kPreparing = 2, kDragging = 1, kDrawingCopy = 4386;
+    DragOutline(UScoreView& view, Score& score) : view_(view), state_(ScoreTransform::state().dragState)
+    {
+        state_ = kPreparing;
+        for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->isSelected() && !e->isHidden())
+                    if (const URect r = UScoreView::noteRect(e); !r.isEmpty())
+                        rects_.push_back(r);
+        state_ = kDragging;
+    }
+    DragOutline(const DragOutline&) = delete;
+    DragOutline& operator=(const DragOutline&) = delete;
+    ~DragOutline()
+    {
+        erase();
+        state_ = 0;
+    }
+    void moveTo(int32_t dx, int32_t dy)
+    {
+        if (shown_ && dx == dx_ && dy == dy_)
+            return;
+        erase();
+        dx_ = dx;
+        dy_ = dy;
+        paint();
+        shown_ = true;
+    }
+    void erase()
+    {
+        if (shown_)
+            paint();
+        shown_ = false;
+    }
+
+private:
+    void paint()
+    {
+        state_ = kDrawingCopy;
+        UDrawPort port(&view_);
+        UPen pen(UColor::kBlack);
+        pen.mode = kDrawModeXor;
+        pen.width = 1;
+        port.setPen(pen);
+        for (URect r : rects_) {
+            r.offset(dx_, dy_);
+            port.frameRect(r);
+        }
+        state_ = kDragging;
+    }
+    UScoreView& view_;
+    int16_t& state_;
+    std::vector<URect> rects_;
+    int32_t dx_ = 0, dy_ = 0;
+    bool shown_ = false;
+};
+
+// Follows the held button with the selection's outline; the keys are those while it is held
+// (the copy and constrain keys may be let go with it). Answers the release point.
+UPoint followDrag(UScoreView& view, Score& score, const UPoint& from, uint32_t& keys)
+{
+    UController* controller = UController::getController();
+    UPoint mouse = from;
+    keys = modifiers();
+    DragOutline outline(view, score);
+    while (controller && controller->stillDown()) {
+        keys = modifiers();
+        if (!controller->processUpdates())
+            continue;
+        view.getMousePosition(mouse);
+        outline.moveTo(mouse.x - from.x, mouse.y - from.y);
+    }
+    view.getMousePosition(mouse);
+    return mouse;
+}
 
 } // namespace
 
@@ -273,19 +356,10 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     ScoreFrame* frame = view.getScoreFrame();
     Voice* staff = grabbed ? grabbed->getStaff() : nullptr;
     UController* controller = UController::getController();
-    if (!frame || !staff || !controller)
+    if (!frame || !frame->getScore() || !staff || !controller)
         return false;
-    // The keys as they are while the button is held (the copy and constrain keys may be let
-    // go with it).
-    UPoint mouse = from;
-    uint32_t keys = modifiers();
-    while (controller->stillDown()) {
-        keys = modifiers();
-        if (!controller->processUpdates())
-            continue;
-        view.getMousePosition(mouse);
-    }
-    view.getMousePosition(mouse);
+    uint32_t keys = 0;
+    const UPoint mouse = followDrag(view, *frame->getScore(), from, keys);
     if (mouse.x == from.x && mouse.y == from.y)
         return false;
     // The grabbed note's new place decides the move of every selected note: the snapped
@@ -462,21 +536,13 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
         return false;
     const bool pageMode = (frame->viewFlags & ScoreFrameState::kPageMode) != 0;
     const bool refuses = grabbed->supports(pageMode ? 2 : 3) != 0;
-    int16_t& dragState = ScoreTransform::state().dragState;
-    if (!refuses)
-        dragState = 1;
-    UPoint mouse = from;
-    uint32_t keys = modifiers();
-    while (controller->stillDown()) {
-        keys = modifiers();
-        if (!controller->processUpdates())
-            continue;
-        view.getMousePosition(mouse);
-    }
-    view.getMousePosition(mouse);
-    dragState = 0;
-    if (refuses)
+    if (refuses) {
+        while (controller->stillDown())
+            controller->processUpdates();
         return false;
+    }
+    uint32_t keys = 0;
+    const UPoint mouse = followDrag(view, *score, from, keys);
     const ScPoint delta = dragDelta(*grabbed, *staff, from, mouse, GSelectTool::isConstraintKey(keys));
     if (delta == ScPoint{})
         return false;

@@ -396,7 +396,8 @@ void pickInThePalette(int16_t character)
 // The symbol tool puts a staccato dot on the melody's second note where it is clicked and a
 // forte under its third; Ctrl+Z takes both back and redo brings them. The select tool drags
 // the forte down and the eraser takes it, Ctrl+Z bringing it back; a note dragged with the
-// option key leaves a copy, which Ctrl+Z takes.
+// option key leaves a copy, which Ctrl+Z takes. The symbol tool held inserts and drags the
+// new symbol at once: two steps.
 TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDragCopiedAndCtrlZUndoesEach)
 {
     constexpr int16_t kStaccato = 73, kForte = 55;
@@ -540,7 +541,37 @@ TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDr
             host.key(keyOf('z'), ui::kCommand).hold(300);
             return true;
         },
-        [&] { return settled() && notesOf(parts[0]) == melody; },
+        [&] {
+            if (!settled() || notesOf(parts[0]) != melody)
+                return false;
+            host.key(keyOf('t'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                return false;
+            // Held past the quarter second, the new forte follows the mouse down.
+            Note* fourth = shownNote(frame, parts[0], 1440);
+            const UPoint head = headOnScreen(frame->getView(), fourth);
+            const int32_t below = head.y + 8 * stepPixels(fourth);
+            host.drag(raster::pt(head.x, below), raster::pt(head.x, below + 16), 4, 600).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || marksOf(frame, kForte).size() != 2u || lastStep(frame) != ScoreEditTools::kMoveEvent)
+                return false;
+            // Ctrl+Z takes the move, a second the insertion.
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || lastStep(frame) != "Insert Score Event")
+                return false;
+            EXPECT_EQ(marksOf(frame, kForte).size(), 2u);
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] { return settled() && marksOf(frame, kForte).size() == 1u; },
     });
     runSteps(*application, steps);
     ScSymbolPalette::instance().setCurrentSymbol(before);
