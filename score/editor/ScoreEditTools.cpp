@@ -688,8 +688,10 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     // the first of a double-click.
     bool drags = leavesClickSquare(view, where);
     if (!drags && controller && controller->isDoubleClick()) {
-        if (shift)
+        if (shift && isNote(hit))
             selectSamePitchFrom(*frame, *hit);
+        else if (shift)
+            selectSameKindFrom(*frame, *hit);
         else
             editElement(*frame, *hit);
         selectionShown(view);
@@ -796,6 +798,21 @@ bool ScoreEditTools::selectSamePitchFrom(ScoreFrame& frame, El& element)
             note->eventRef->getStartTicks() >= from)
             score->setSelected(note, shownOn, true);
     });
+    return true;
+}
+
+bool ScoreEditTools::selectSameKindFrom(ScoreFrame& frame, El& element)
+{
+    Score* score = frame.getScore();
+    Voice* staff = element.getStaff();
+    if (!score || !staff || !element.getEventRef())
+        return false;
+    const int16_t kind = element.getKind();
+    for (Voice* s = score->firstStaff; s; s = s->nextStaff)
+        if (s->trackIndex == staff->trackIndex)
+            for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kind && e->getEventRef() && !e->isHidden() && e->time >= element.time)
+                    score->setSelected(e, s, true);
     return true;
 }
 

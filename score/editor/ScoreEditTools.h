@@ -110,6 +110,9 @@ public:
     // A Shift+double-click on a note: every note of its staff's track of the same pitch from
     // its start on is selected too. False for an element without a MIDI note.
     static bool selectSamePitchFrom(ScoreFrame& frame, El& element);
+    // The same for a mark: every visible element of its kind on its track's staves from its
+    // time on. False for an element without an event.
+    static bool selectSameKindFrom(ScoreFrame& frame, El& element);
     // A double-click on an element that can be edited hands it the edit action; true when
     // the element took it.
     static constexpr int16_t kEditCode = 9;

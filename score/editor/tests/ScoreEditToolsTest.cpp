@@ -276,8 +276,9 @@ TEST_F(ScoreEditToolsTest, NotesDroppedOnAnotherTracksStaffGoIntoItsPartOrLeaveC
         EXPECT_EQ(history().countUndoActions(), steps + 1);
         EXPECT_EQ(notes(), keep ? melody : (Notes{{960, 240, 74}}));
         EXPECT_EQ(bass(), (Notes{{0, 480, 48}, {960, 240, 48}}));
-        if (!keep)
+        if (!keep) {
             EXPECT_EQ(lastStep(), ScoreEditTools::kMoveEvent);
+        }
         history().undo();
         EXPECT_EQ(notes(), melody);
         EXPECT_EQ(bass(), (Notes{{0, 480, 48}}));
@@ -922,6 +923,14 @@ TEST_F(ScoreSymbolInsertTest, AMarkIsDraggedWithinItsLimitsAndErasedAsOneStep)
     }
     EXPECT_EQ(ScoreEditTools::dragDelta(*forte, *s, from, UPoint(140, 80), false).x,
               s->deviceToStaffX(140) - s->deviceToStaffX(100));
+    // Shift+double-click on a mark selects the later marks of its kind on its track.
+    shown().getScore()->deselectAll(false);
+    EXPECT_TRUE(ScoreEditTools::selectSameKindFrom(shown(), *forte));
+    EXPECT_TRUE(forte->isSelected());
+    EXPECT_FALSE(dot->isSelected()) << "the dot stands before the forte";
+    shown().getScore()->deselectAll(false);
+    EXPECT_TRUE(ScoreEditTools::selectSameKindFrom(shown(), *dot));
+    EXPECT_TRUE(dot->isSelected() && forte->isSelected());
     // The eraser takes the forte alone; Ctrl+Z brings it back.
     const int32_t steps = history().countUndoActions();
     ASSERT_TRUE(ScoreEditTools::eraseElement(shown(), *forte));
