@@ -187,7 +187,12 @@ bool ScoreSymbolInsert::insertSymbolAt(ScoreFrame& frame, Voice& staff, const UP
     if (repeat && made && frame.getView()) {
         made->flags |= El::kReinsert;
         ScoreEditTools::dragElements(*frame.getView(), made, where);
-        made->flags &= ~uint32_t(El::kReinsert);
+        // The move may have built the staves again: only an element still shown is touched.
+        bool shown = false;
+        if (Score* now = frame.getScore())
+            forEachElement(*now, [&](El* e) { shown = shown || e == made; });
+        if (shown)
+            made->flags &= ~uint32_t(El::kReinsert);
     }
     return true;
 }
