@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/GCommandManager.h"
+#include "framework/editors/GTool.h"
 #include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/PMidiLengthSnap.h"
@@ -15,6 +16,7 @@
 #include "model/commands/MMoveCommand.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreSymbolInsert.h"
 #include "score/draw/ScoreTransform.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
@@ -24,6 +26,8 @@
 #include "score/model/TickMapping.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/draw/URubberBand.h"
 #include "ui/windows/UController.h"
 
@@ -73,6 +77,101 @@ void postNoteRange(ScoreFrame& frame, Voice* staff, int32_t from, int32_t to)
     update.to = to + ScoreEditTools::kUpdateMargin;
     update.setStaff(ScoreVoiceCommands::staffNumber(*frame.getScore(), staff));
     frame.postUpdate(update);
+}
+
+// A mark: an element that shows an event or a record of its own (accents, dynamics, texts,
+// pedal marks ...), not a note, a chord or a header.
+bool isMark(El* e)
+{
+    if (!e || e->isHidden() || e->isListEnd())
+        return false;
+    const int16_t kind = e->getKind();
+    if (kind == kElNote || kind == kElChord || kind == kElGraceChord)
+        return false;
+    return e->getEventRef() != nullptr || e->getSymbolRecord() != nullptr;
+}
+
+bool isNote(const El* e) { return e && e->getKind() == kElNote; }
+
+// The selected elements' outlines following the mouse while they are dragged, drawn in xor
+// so that drawing them again takes them away; the score's drag state tells the drawing code
+// what goes on (2 while the copy is made, 1 while dragging, 4386 while the copy is drawn).
+class DragOutline {
+public:
+    static constexpr int16_t kPreparing = 2, kDragging = 1, kDrawingCopy = 4386;
+    DragOutline(UScoreView& view, Score& score) : view_(view), state_(ScoreTransform::state().dragState)
+    {
+        state_ = kPreparing;
+        for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->isSelected() && !e->isHidden())
+                    if (const URect r = UScoreView::noteRect(e); !r.isEmpty())
+                        rects_.push_back(r);
+        state_ = kDragging;
+    }
+    DragOutline(const DragOutline&) = delete;
+    DragOutline& operator=(const DragOutline&) = delete;
+    ~DragOutline()
+    {
+        erase();
+        state_ = 0;
+    }
+    void moveTo(int32_t dx, int32_t dy)
+    {
+        if (shown_ && dx == dx_ && dy == dy_)
+            return;
+        erase();
+        dx_ = dx;
+        dy_ = dy;
+        paint();
+        shown_ = true;
+    }
+    void erase()
+    {
+        if (shown_)
+            paint();
+        shown_ = false;
+    }
+
+private:
+    void paint()
+    {
+        state_ = kDrawingCopy;
+        UDrawPort port(&view_);
+        UPen pen(UColor::kBlack);
+        pen.mode = kDrawModeXor;
+        pen.width = 1;
+        port.setPen(pen);
+        for (URect r : rects_) {
+            r.offset(dx_, dy_);
+            port.frameRect(r);
+        }
+        state_ = kDragging;
+    }
+    UScoreView& view_;
+    int16_t& state_;
+    std::vector<URect> rects_;
+    int32_t dx_ = 0, dy_ = 0;
+    bool shown_ = false;
+};
+
+// Follows the held button with the selection's outline; the keys are those while it is held
+// (the copy and constrain keys may be let go with it). Answers the release point.
+UPoint followDrag(UScoreView& view, Score& score, const UPoint& from, uint32_t& keys)
+{
+    UController* controller = UController::getController();
+    UPoint mouse = from;
+    keys = modifiers();
+    DragOutline outline(view, score);
+    while (controller && controller->stillDown()) {
+        keys = modifiers();
+        if (!controller->processUpdates())
+            continue;
+        view.getMousePosition(mouse);
+        outline.moveTo(mouse.x - from.x, mouse.y - from.y);
+    }
+    view.getMousePosition(mouse);
+    return mouse;
 }
 
 } // namespace
@@ -257,15 +356,10 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     ScoreFrame* frame = view.getScoreFrame();
     Voice* staff = grabbed ? grabbed->getStaff() : nullptr;
     UController* controller = UController::getController();
-    if (!frame || !staff || !controller)
+    if (!frame || !frame->getScore() || !staff || !controller)
         return false;
-    UPoint mouse = from;
-    while (controller->stillDown()) {
-        if (!controller->processUpdates())
-            continue;
-        view.getMousePosition(mouse);
-    }
-    view.getMousePosition(mouse);
+    uint32_t keys = 0;
+    const UPoint mouse = followDrag(view, *frame->getScore(), from, keys);
     if (mouse.x == from.x && mouse.y == from.y)
         return false;
     // The grabbed note's new place decides the move of every selected note: the snapped
@@ -273,15 +367,35 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     // against the note's pitch. Shift keeps the direction that moved more.
     int32_t dx = mouse.x - from.x;
     int32_t dy = mouse.y - from.y;
-    if (modifiers() & UKeyCode::kShift)
+    if (GSelectTool::isConstraintKey(keys))
         (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
     const UPoint to(from.x + dx, from.y + dy);
+    // Dropped on another track's staff, the notes go into that track: the tick and the pitch
+    // are those under the mouse there.
+    if (Voice* target = staffAt(*frame, to); target && target->trackIndex != staff->trackIndex) {
+        const int32_t fromTick = tickAt(*frame, *staff, from);
+        const int32_t toTick = tickAt(*frame, *target, to);
+        ScEventRef* ref = grabbed->getEventRef();
+        if (fromTick == kScoreNoTime || toTick == kScoreNoTime || !ref || ref->getPitch() < 0)
+            return false;
+        const int32_t steps = pitchAtPoint(*target, to, toTick) - ref->getPitch();
+        const bool placed =
+            placeSelectionOn(*frame, *staff, *target, toTick - fromTick, steps, GSelectTool::isCopyKey(keys));
+        selectionShown(view);
+        return placed;
+    }
     const int32_t fromTick = tickAt(*frame, *staff, from);
     const int32_t toTick = tickAt(*frame, *staff, to);
     const int32_t ticks = fromTick == kScoreNoTime || toTick == kScoreNoTime ? 0 : toTick - fromTick;
     ScEventRef* ref = grabbed->getEventRef();
     const int32_t pitch = ref ? ref->getPitch() : -1;
     const int32_t steps = dy == 0 || pitch < 0 ? 0 : pitchAtPoint(*staff, to, grabbed->time) - pitch;
+    // With the program's copy keys the notes stay and copies go where they were dragged.
+    if (GSelectTool::isCopyKey(keys)) {
+        const bool copied = copySelection(*frame, ticks, steps);
+        selectionShown(view);
+        return copied;
+    }
     return frame->moveSelection(ticks, steps, kMoveEvent);
 }
 
@@ -307,6 +421,176 @@ bool ScoreEditTools::erase(UScoreView& view, const UPoint& where)
     return deleteNotes(*frame, erased);
 }
 
+namespace {
+
+// Copies of the selected notes by ticks and steps, each into `target(staff)`; with `remove`
+// the originals' events go in the same step.
+template <typename Target>
+bool placeSelected(ScoreFrame& frame, int32_t ticks, int32_t steps, Target target, bool remove)
+{
+    Score* score = frame.getScore();
+    if (!score)
+        return false;
+    struct Copy {
+        Voice* staff;
+        Voice* onto;
+        Note* note;
+        int32_t start, length, pitch;
+    };
+    std::vector<Copy> copies;
+    std::set<const MEvent*> seen;
+    forEachNote(*score, [&](Note* note, Voice* staff) {
+        MMidiNote* event = note->isSelected() ? midiNoteOf(*note) : nullptr;
+        Voice* onto = event ? target(staff) : nullptr;
+        if (onto && seen.insert(event).second)
+            copies.push_back({staff, onto, note, std::max(0, note->eventRef->getStartTicks() + ticks),
+                              note->eventRef->getEndTicks() - note->eventRef->getStartTicks(),
+                              std::clamp(int32_t(event->getKey()) + steps, 0, 127)});
+    });
+    auto* removals = remove ? new MMacroCommand() : nullptr;
+    int32_t made = 0;
+    for (const Copy& c : copies)
+        if (Note::insertNoteEvent(*c.onto, c.note, c.start, c.length, c.pitch, false).getEvent()) {
+            ++made;
+            if (MRemoveCommand* gone = removals ? c.note->eventRef->makeRemoveCommand() : nullptr)
+                removals->addCommand(gone);
+        }
+    if (made == 0) {
+        if (removals)
+            removals->release();
+        frame.discardCommands();
+        return false;
+    }
+    // The copies, selected as they are made, take over the selection.
+    for (const Copy& c : copies)
+        score->setSelected(c.note, c.staff, false);
+    if (removals)
+        frame.addCommand(removals, ScoreEditTools::kMoveEvent);
+    return frame.commitCommands();
+}
+
+} // namespace
+
+bool ScoreEditTools::copySelection(ScoreFrame& frame, int32_t ticks, int32_t steps)
+{
+    return placeSelected(frame, ticks, steps, [](Voice* staff) { return staff; }, false);
+}
+
+bool ScoreEditTools::placeSelectionOn(ScoreFrame& frame, const Voice& from, Voice& to, int32_t ticks, int32_t steps,
+                                      bool keep)
+{
+    return placeSelected(
+        frame, ticks, steps, [&](Voice* staff) { return correspondingHeader(staff, &from, &to); }, !keep);
+}
+
+El* ScoreEditTools::findHit(UScoreView& view, const UPoint& where)
+{
+    if (El* note = view.noteAt(where))
+        return note;
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff) {
+        if (!staff->isVisible())
+            continue;
+        ScoreAction action;
+        ScoreSymbolInsert::setupAt(action, *score, *staff, 6, where, int16_t(modifiers()));
+        // The selected marks first, so that of two that overlap the one the user works on
+        // is taken.
+        for (const bool selectedOnly : {true, false})
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (isMark(e) && (!selectedOnly || e->isSelected()))
+                    if (El* hit = e->hitTest(action); hit && hit != staff)
+                        return hit;
+        // The header answers only in its area left of the staff.
+        if (staff->handleAction(action) == reinterpret_cast<intptr_t>(staff))
+            return staff;
+    }
+    return nullptr;
+}
+
+ScPoint ScoreEditTools::dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain)
+{
+    int32_t dx = to.x - from.x;
+    int32_t dy = to.y - from.y;
+    if (constrain)
+        (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
+    // 1 keeps the element's height, 2 its x; a voice-bound mark stays at its note.
+    const uint16_t axis = grabbed.isVoiceBound() ? uint16_t(2) : grabbed.supports(10);
+    if (axis == 1)
+        dy = 0;
+    else if (axis == 2)
+        dx = 0;
+    return {staff.deviceToStaffX(from.x + dx) - staff.deviceToStaffX(from.x),
+            staff.deviceToStaffY(from.y + dy) - staff.deviceToStaffY(from.y)};
+}
+
+bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& from)
+{
+    if (isNote(grabbed))
+        return dragSelection(view, grabbed, from);
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    Voice* staff = grabbed ? grabbed->getStaff() : nullptr;
+    UController* controller = UController::getController();
+    if (!score || !staff || !controller)
+        return false;
+    const bool pageMode = (frame->viewFlags & ScoreFrameState::kPageMode) != 0;
+    const bool refuses = grabbed->supports(pageMode ? 2 : 3) != 0;
+    if (refuses) {
+        while (controller->stillDown())
+            controller->processUpdates();
+        return false;
+    }
+    uint32_t keys = 0;
+    const UPoint mouse = followDrag(view, *score, from, keys);
+    const ScPoint delta = dragDelta(*grabbed, *staff, from, mouse, GSelectTool::isConstraintKey(keys));
+    if (delta == ScPoint{})
+        return false;
+    // Every selected mark takes the move; the elements name their own commands.
+    std::vector<El*> moving;
+    for (Voice* s = score->firstStaff; s; s = s->nextStaff)
+        for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (isMark(e) && e->isSelected())
+                moving.push_back(e);
+    if (std::find(moving.begin(), moving.end(), grabbed) == moving.end())
+        moving.push_back(grabbed);
+    // With the copy keys each mark that can be copied makes a copy where it was dragged to
+    // (from its own place, which the copy reads as the action's staff point).
+    const bool copy = GSelectTool::isCopyKey(keys);
+    ScoreAction action;
+    ScoreSymbolInsert::setupAt(action, *score, *staff, kMoveCode, mouse, int16_t(keys));
+    action.moveDelta = delta;
+    for (El* e : moving) {
+        action.staff = e->getStaff();
+        action.element = ScElementRef::of(e);
+        action.code = copy && !e->supports(17) ? kCopyCode : kMoveCode;
+        if (action.code == kCopyCode)
+            action.staffPoint = {int32_t(e->x), int32_t(e->y)};
+        e->handleAction(action);
+        if (action.code == kCopyCode)
+            score->setSelected(e, e->getStaff(), false);
+    }
+    const bool moved = frame->commitCommands();
+    selectionShown(view);
+    return moved;
+}
+
+bool ScoreEditTools::eraseElement(ScoreFrame& frame, El& element)
+{
+    Score* score = frame.getScore();
+    if (!score)
+        return false;
+    ScoreAction action;
+    action.score = score;
+    action.staff = element.getStaff();
+    action.modifiers = int16_t(modifiers());
+    if (!action.deleteElement(&element, true)) {
+        frame.discardCommands();
+        return false;
+    }
+    return frame.commitCommands();
+}
+
 bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
 {
     ScoreFrame* frame = view.getScoreFrame();
@@ -323,7 +607,10 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         insertNoteAt(*frame, where);
         return true;
     }
-    El* hit = view.noteAt(where);
+    if (tool == kText)
+        return ScoreSymbolInsert::click(view, where);
+    El* hit = findHit(view, where);
+    const bool header = hit && hit->getKind() == kElVoice;
     const bool shift = (keys & UKeyCode::kShift) != 0;
     if (!hit && !shift) {
         score->deselectAll(false);
@@ -335,18 +622,32 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         break;
     case kErase:
         // Off the notes the eraser draws a selection band as the select tool does.
-        if (hit)
+        if (isNote(hit))
             erase(view, where);
+        else if (hit && !header)
+            eraseElement(*frame, *hit);
+        else if (hit)
+            return true;
         else
             selectionBand(view, where);
         return true;
     case kGlue:
-        if (hit)
+        if (isNote(hit))
             glueNote(*frame, *static_cast<Note*>(hit));
         return true;
     case kSplit:
-        if (hit)
+        if (isNote(hit))
             cutNote(*frame, *static_cast<Note*>(hit));
+        return true;
+    case kElementMenu:
+        // The element's own menu (a staff's preset menu) at the press.
+        if (hit && hit->supports(11)) {
+            score->setSelected(hit, hit->getStaff(), true);
+            ScoreAction action;
+            ScoreSymbolInsert::setupAt(action, *score, *hit->getStaff(), kElementMenuCode, where, int16_t(keys));
+            frame->flags2 |= ScoreFrameState::kStaffChanged;
+            hit->handleAction(action);
+        }
         return true;
     case kSpeaker:
     case 9:
@@ -363,8 +664,18 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
             selectionBand(view, where);
         return true;
     }
-    // A note not yet selected is selected (alone without Shift) and dragged while the button
-    // is held; a selected one is dragged, and a Shift+click that does not drag deselects it.
+    UController* controller = UController::getController();
+    // A header becomes the current staff; its double-click opens the staff's settings.
+    if (header) {
+        score->setCurrentStaff(static_cast<Voice*>(hit), false);
+        if (!leavesClickSquare(view, where) && controller && controller->isDoubleClick())
+            editElement(*frame, *hit);
+        selectionShown(view);
+        return true;
+    }
+    // An element not yet selected is selected (alone without Shift) and dragged while the
+    // button is held; a selected one is dragged, and a Shift+click that does not drag
+    // deselects it.
     const bool wasSelected = hit->isSelected();
     if (!wasSelected) {
         if (!shift)
@@ -375,11 +686,12 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     }
     // The press drags once the mouse leaves the click square; released before that, it may be
     // the first of a double-click.
-    UController* controller = UController::getController();
     bool drags = leavesClickSquare(view, where);
     if (!drags && controller && controller->isDoubleClick()) {
-        if (shift)
+        if (shift && isNote(hit))
             selectSamePitchFrom(*frame, *hit);
+        else if (shift)
+            selectSameKindFrom(*frame, *hit);
         else
             editElement(*frame, *hit);
         selectionShown(view);
@@ -388,7 +700,7 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     // A Shift press on a selected note drags only when held a moment.
     if (drags && wasSelected && shift)
         drags = heldFor(kShiftHold);
-    const bool moved = drags && dragSelection(view, hit, where);
+    const bool moved = drags && dragElements(view, hit, where);
     if (!moved && wasSelected && shift) {
         score->setSelected(hit, hit->getStaff(), false);
         selectionShown(view);
@@ -486,6 +798,21 @@ bool ScoreEditTools::selectSamePitchFrom(ScoreFrame& frame, El& element)
             note->eventRef->getStartTicks() >= from)
             score->setSelected(note, shownOn, true);
     });
+    return true;
+}
+
+bool ScoreEditTools::selectSameKindFrom(ScoreFrame& frame, El& element)
+{
+    Score* score = frame.getScore();
+    Voice* staff = element.getStaff();
+    if (!score || !staff || !element.getEventRef())
+        return false;
+    const int16_t kind = element.getKind();
+    for (Voice* s = score->firstStaff; s; s = s->nextStaff)
+        if (s->trackIndex == staff->trackIndex)
+            for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kind && e->getEventRef() && !e->isHidden() && e->time >= element.time)
+                    score->setSelected(e, s, true);
     return true;
 }
 

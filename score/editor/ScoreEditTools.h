@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "score/model/El.h"
 #include "ui/draw/UGeometry.h"
 
 namespace lumetra {
@@ -35,6 +36,8 @@ public:
         kZoom = 11,
         kText = 12,
         kLine = 14,
+        // No tool of the window's table: the element under the press opens its own menu.
+        kElementMenu = 17,
         kUnknown = -1,
     };
     // The id of the tool class named; kUnknown for a name no tool has.
@@ -107,10 +110,39 @@ public:
     // A Shift+double-click on a note: every note of its staff's track of the same pitch from
     // its start on is selected too. False for an element without a MIDI note.
     static bool selectSamePitchFrom(ScoreFrame& frame, El& element);
+    // The same for a mark: every visible element of its kind on its track's staves from its
+    // time on. False for an element without an event.
+    static bool selectSameKindFrom(ScoreFrame& frame, El& element);
     // A double-click on an element that can be edited hands it the edit action; true when
     // the element took it.
     static constexpr int16_t kEditCode = 9;
+    static constexpr int16_t kElementMenuCode = 19;
+    // The action codes of a drag that moves and one that copies.
+    static constexpr int16_t kMoveCode = 3;
+    static constexpr int16_t kCopyCode = 4;
     static bool editElement(ScoreFrame& frame, El& element);
+
+    // Copies of the selected notes' events, moved by the ticks (never before 0) and pitch steps
+    // (held to the keys), each into the part of its staff at its new start, as one undo step;
+    // the copies become the selection. False when no selected note has an event.
+    static bool copySelection(ScoreFrame& frame, int32_t ticks, int32_t steps);
+    // The selected notes moved by the ticks and pitch steps from the staves of `from`'s track
+    // to those that stand to `to` as they stand to `from` ("Move Event", one undo step); with
+    // `keep` the notes stay and copies go there. False when nothing was placed.
+    static bool placeSelectionOn(ScoreFrame& frame, const Voice& from, Voice& to, int32_t ticks, int32_t steps,
+                                 bool keep);
+    // The element under a point of the view (device pixels): a note's head, else, staff by
+    // staff, a selected mark, any mark (an element that shows an event or a record of its
+    // own), then the staff's header area. Null when none is there.
+    static El* findHit(UScoreView& view, const UPoint& where);
+    // The grabbed element followed until release, then the selection moved by the way it
+    // went, one undo step. An element that refuses to be dragged stays; a voice-bound mark
+    // keeps its x, and the elements' own axis limits hold. True when something moved.
+    static bool dragElements(UScoreView& view, El* grabbed, const UPoint& from);
+    // The drag's way in staff units from `from` to `to` under the grabbed element's limits.
+    static ScPoint dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain);
+    // Deletes a mark as the eraser does ("Delete Event"); false when it refuses.
+    static bool eraseElement(ScoreFrame& frame, El& element);
 
 private:
     static bool dragSelection(UScoreView& view, El* grabbed, const UPoint& from);

@@ -18,10 +18,14 @@
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/ScoreRespacer.h"
+#include "score/symbols/SymbolPlacement.h"
 
 namespace lumetra {
 
 namespace {
+
+// The style bit that sets a text below its place (its record keeps the bit; the text moves).
+constexpr int16_t kTextShiftBit = 0x2000;
 
 // The element's bounds on the view; empty without a staff or bounds.
 URect viewBounds(El& element)
@@ -57,8 +61,19 @@ bool changeTextEvents(ScoreFrame& frame, Score& score, FontChange& change)
             break;
         auto* copy = static_cast<ScTextAttrib*>(record->clone());
         ScTextStyle& style = copy->style;
+        const int16_t styleBefore = style.style;
         change.applyTo(style.font, style.size, style.style, style.set);
         El* shown = score.elementOfEvent(ref.getEvent());
+        // A text that takes or loses bit 0x2000 moves by its height, down as it takes it;
+        // the move goes into the same record, so that it is one replacement with the font.
+        if (shown && shown->getKind() == kElScTextEl && ((styleBefore ^ style.style) & kTextShiftBit))
+            if (Voice* staff = shown->getStaff()) {
+                ScRect bounds;
+                const int32_t height = shown->getBounds(bounds, 1) ? bounds.bottom - bounds.top : 0;
+                style.position.offsetAbsolute(0.0f, symbols::staffSize(staff),
+                                              float((style.style & kTextShiftBit) ? height : -height));
+                style.position.flags &= int16_t(~ScCoord::kAutoVertical);
+            }
         if (shown)
             change.addArea(viewBounds(*shown));
         MReplaceData* replace = ref.makeReplaceDataCommand(copy);

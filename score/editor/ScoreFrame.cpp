@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "foundation/object/FClass.h"
+#include "score/data/ScAttrib.h"
 #include "score/editor/ScoreEditorRegistration.h"
 #include "model/MContext.h"
 #include "model/MModelServices.h"
@@ -169,7 +170,7 @@ void ScoreFrame::releaseScore()
 
 uint64_t ScoreFrame::partsSignature() const
 {
-    // FNV-1a over each event's start, length and key, part by part.
+    // FNV-1a over each event's start, length, key and score records, part by part.
     uint64_t hash = 14695981039346656037ull;
     auto mix = [&hash](uint64_t value) {
         for (int byte = 0; byte < 8; ++byte) {
@@ -187,6 +188,11 @@ uint64_t ScoreFrame::partsSignature() const
             mix(uint64_t(int64_t(event->getStart() * 16.0)));
             mix(uint64_t(int64_t(event->getLength() * 16.0)));
             mix(uint64_t(uint32_t(event->getKey())));
+            // A score record added to an event, taken from it or replaced by another (an
+            // accent on a note, a mark moved, their undo) changes what is shown.
+            if (const CmAttribCollection* records = scoreAttributesOf(event, false))
+                for (int32_t r = 0; r < records->getCount(); ++r)
+                    mix(uint64_t(reinterpret_cast<uintptr_t>(records->at(r))));
         }
         mix(uint64_t(node ? node->getEventCount() : -1));
     }

@@ -17,6 +17,7 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "score/symbols/ScGrafic.h"
 
 namespace lumetra {
 
@@ -135,6 +136,24 @@ bool ScoreVoiceCommands::moveToVoice(ScoreFrame& frame, int16_t voice)
     return true;
 }
 
+bool ScoreVoiceCommands::resetSymbolCoords(ScoreFrame& frame, El& chord)
+{
+    bool reset = false;
+    for (El* e = chord.next; e && !e->isListEnd() && e->time == chord.time; e = e->next) {
+        auto* mark = e->getKind() == kElScGrafic ? static_cast<ScGrafic*>(e) : nullptr;
+        ScEventRef* ref = mark && mark->isAttached() ? mark->getEventRef() : nullptr;
+        const ScCoordAttrib* data = ref ? mark->getGraficData() : nullptr;
+        if (!data || (data->coord.flags & ScCoord::kAutoVertical))
+            continue;
+        auto* copy = static_cast<ScCoordAttrib*>(data->clone());
+        copy->coord.flags |= ScCoord::kAutoVertical;
+        MReplaceData* replace = ref->makeReplaceDataCommand(copy);
+        copy->release();
+        reset |= replace && frame.addCommand(replace, kSetDefaultCoords);
+    }
+    return reset;
+}
+
 bool ScoreVoiceCommands::flipStems(ScoreFrame& frame)
 {
     Score* score = frame.getScore();
@@ -161,6 +180,9 @@ bool ScoreVoiceCommands::flipStems(ScoreFrame& frame)
                 if (s->getKind() == stemKind && s->getEventRef())
                     if (MRemoveCommand* remove = s->getEventRef()->makeRemoveCommand())
                         frame.addCommand(remove, kFlipStems);
+            // The marks placed by hand at the chord stood by the old stem (before the stems,
+            // so that the step keeps the flip's name).
+            resetSymbolCoords(frame, *chord);
             const bool up = (chord->chordFlags & Chord::kStemUp) != 0;
             for (El* n = chord->next; isNoteOf(n); n = n->next) {
                 ScEventRef* ref = n->getEventRef();

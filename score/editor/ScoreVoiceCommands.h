@@ -15,6 +15,7 @@ class ScoreVoiceCommands {
 public:
     static constexpr const char* kMoveToVoice = "Move to Voice";
     static constexpr const char* kFlipStems = "Flip Stems";
+    static constexpr const char* kSetDefaultCoords = "Set Default Coords";
     // The note display record's forced stem directions.
     static constexpr int32_t kStemUpFlag = 6;
     static constexpr int32_t kStemDownFlag = 7;
@@ -33,6 +34,9 @@ public:
     static bool flipStems(ScoreFrame& frame);
     // Whether anything is selected ("flip" is enabled).
     static bool anySelected(ScoreFrame& frame);
+    // The marks attached to the notes of the chord go back to their automatic place ("Set
+    // Default Coords"); false when none had a place of its own.
+    static bool resetSymbolCoords(ScoreFrame& frame, El& chord);
     // The score rebuilds the record's staves once, when it is next idle ("updateDone").
     static void sendUpdateDone(Score& score, const ScMask& update);
     // The staff's number in the score's chain (its bit in an update record); -1 outside it.

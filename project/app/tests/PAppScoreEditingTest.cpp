@@ -17,6 +17,7 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
+#include "score/data/ScSymbolPalette.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
@@ -27,6 +28,8 @@
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/symbols/GraphicGlyphs.h"
+#include "score/symbols/ScGrafic.h"
 #include "transport/TGTransport.h"
 #include "transport/TTempoMap.h"
 #include "transport/TTime.h"
@@ -34,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -350,6 +354,227 @@ TEST_F(ScoreEditingInTheProgram, AnEnharmonicShiftKeyABandAndAShiftDoubleClickWo
         },
     });
     runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The graphic marks the window shows, by their characters.
+std::vector<ScGrafic*> marksOf(ScoreFrame* frame, int16_t character)
+{
+    std::vector<ScGrafic*> out;
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElScGrafic && !e->isHidden() &&
+                GraphicGlyphs::character(static_cast<ScGrafic*>(e)->getGraficData()->glyph) == character)
+                out.push_back(static_cast<ScGrafic*>(e));
+    return out;
+}
+
+// The centre of a mark on the screen.
+UPoint markOnScreen(UScoreView* view, ScGrafic* mark)
+{
+    const URect r = UScoreView::noteRect(mark);
+    UPoint at(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
+    view->localToGlobal(at);
+    return at;
+}
+
+// What the palette window does when a symbol's button is pressed.
+void pickInThePalette(int16_t character)
+{
+    ScSymbolPalette& palette = ScSymbolPalette::instance();
+    const ScSymbol* symbol = palette.findSymbol([&](const ScSymbol& s) {
+        const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
+        return grafic && grafic->graphicCode == character;
+    });
+    ASSERT_NE(symbol, nullptr) << character;
+    palette.pick(symbol->tag());
+    ASSERT_EQ(palette.getCurrentSymbol(), symbol);
+}
+
+// The symbol tool puts a staccato dot on the melody's second note where it is clicked and a
+// forte under its third; Ctrl+Z takes both back and redo brings them. The select tool drags
+// the forte down and the eraser takes it, Ctrl+Z bringing it back; a note dragged with the
+// option key leaves a copy, which Ctrl+Z takes. The symbol tool held inserts and drags the
+// new symbol at once: two steps.
+TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDragCopiedAndCtrlZUndoesEach)
+{
+    constexpr int16_t kStaccato = 73, kForte = 55;
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    float forteY = 0.0f;
+    int32_t forteTick = 0;
+    Notes melody;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            assignToolKeys();
+            EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "GTextDrawTool", UKeyCode('t', 0, kToolKeys)));
+            pickInThePalette(kStaccato);
+            host.key(keyOf('t'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                return false;
+            // Over the second note's head, where the dot goes.
+            Note* second = shownNote(frame, parts[0], 480);
+            const UPoint head = headOnScreen(frame->getView(), second);
+            host.click(raster::pt(head.x, head.y - 3 * stepPixels(second))).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || marksOf(frame, kStaccato).empty())
+                return false;
+            const std::vector<ScGrafic*> dots = marksOf(frame, kStaccato);
+            EXPECT_EQ(dots.size(), 1u);
+            EXPECT_EQ(dots.front()->time, 480);
+            EXPECT_TRUE(dots.front()->isAttached());
+            EXPECT_EQ(lastStep(frame), "Insert Score Event");
+            // A forte under the third note, free at its tick.
+            pickInThePalette(kForte);
+            Note* third = shownNote(frame, parts[0], 960);
+            const UPoint head = headOnScreen(frame->getView(), third);
+            host.click(raster::pt(head.x, head.y + 8 * stepPixels(third))).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || marksOf(frame, kForte).empty())
+                return false;
+            EXPECT_GE(marksOf(frame, kForte).front()->time, 960) << "the tick under the click";
+            EXPECT_LT(marksOf(frame, kForte).front()->time, 1440);
+            EXPECT_FALSE(marksOf(frame, kForte).front()->isAttached());
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            EXPECT_FALSE(windows.empty());
+            if (!windows.empty())
+                expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                             LUMETRA_APP_TEST_DATA, "score-editor-palette-symbols");
+            // Ctrl+Z takes the forte, a second the dot.
+            host.key(keyOf('z'), ui::kCommand).hold(300).key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || !marksOf(frame, kStaccato).empty() || !marksOf(frame, kForte).empty())
+                return false;
+            // Redone, the forte is there again for the select tool.
+            host.key(keyOf('z'), ui::kCommand | ui::kShift).hold(300).key(keyOf('z'), ui::kCommand | ui::kShift).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || marksOf(frame, kForte).empty() || marksOf(frame, kStaccato).empty())
+                return false;
+            host.key(keyOf('s'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            ScGrafic* forte = marksOf(frame, kForte).front();
+            forteY = forte->y;
+            forteTick = forte->time;
+            const UPoint at = markOnScreen(frame->getView(), forte);
+            EXPECT_EQ(ScoreEditTools::findHit(*frame->getView(), [&] {
+                          UPoint local = at;
+                          frame->getView()->globalToLocal(local);
+                          return local;
+                      }()), forte);
+            host.drag(raster::pt(at.x, at.y), raster::pt(at.x, at.y + 20), 4, 300).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || marksOf(frame, kForte).empty() || marksOf(frame, kForte).front()->y <= forteY)
+                return false;
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kMoveEvent);
+            EXPECT_EQ(marksOf(frame, kForte).front()->time, forteTick) << "a drag straight down keeps the tick";
+            host.key(keyOf('e'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kErase)
+                return false;
+            const UPoint at = markOnScreen(frame->getView(), marksOf(frame, kForte).front());
+            host.click(raster::pt(at.x, at.y)).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || !marksOf(frame, kForte).empty())
+                return false;
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kDeleteEvent);
+            EXPECT_EQ(marksOf(frame, kStaccato).size(), 1u) << "the dot stays";
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || marksOf(frame, kForte).size() != 1u)
+                return false;
+            melody = notesOf(parts[0]);
+            host.key(keyOf('s'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            // The first melody note dragged two steps up with the option key (the program's copy
+            // key): a copy E over the C that stays.
+            Note* first = shownNote(frame, parts[0], 0);
+            const UPoint from = headOnScreen(frame->getView(), first);
+            const int32_t up = 2 * stepPixels(first);
+            host.keyDown(ui::kKeyOption)
+                .drag(raster::pt(from.x, from.y), raster::pt(from.x, from.y - up), 4, 200)
+                .keyUp(ui::kKeyOption)
+                .hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || notesOf(parts[0]).size() != melody.size() + 1)
+                return false;
+            Notes copied = melody;
+            copied.push_back({0, std::get<1>(melody.front()), 76});
+            Notes now = notesOf(parts[0]);
+            std::sort(copied.begin(), copied.end());
+            std::sort(now.begin(), now.end());
+            EXPECT_EQ(now, copied);
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || notesOf(parts[0]) != melody)
+                return false;
+            host.key(keyOf('t'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                return false;
+            // Held past the quarter second, the new forte follows the mouse down.
+            Note* fourth = shownNote(frame, parts[0], 1440);
+            const UPoint head = headOnScreen(frame->getView(), fourth);
+            const int32_t below = head.y + 8 * stepPixels(fourth);
+            host.drag(raster::pt(head.x, below), raster::pt(head.x, below + 16), 4, 600).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || marksOf(frame, kForte).size() != 2u || lastStep(frame) != ScoreEditTools::kMoveEvent)
+                return false;
+            // Ctrl+Z takes the move, a second the insertion.
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || lastStep(frame) != "Insert Score Event")
+                return false;
+            EXPECT_EQ(marksOf(frame, kForte).size(), 2u);
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] { return settled() && marksOf(frame, kForte).size() == 1u; },
+    });
+    runSteps(*application, steps);
+    ScSymbolPalette::instance().setCurrentSymbol(before);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

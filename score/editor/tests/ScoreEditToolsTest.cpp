@@ -7,6 +7,11 @@
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreSymbolHelpers.h"
+#include "score/editor/ScoreSymbolInsert.h"
+#include "score/data/ScSymbolPalette.h"
+#include "score/elements/Chord.h"
+#include "score/symbols/GraphicGlyphs.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
 #include "foundation/messaging/FMessage.h"
@@ -35,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -199,6 +205,86 @@ TEST_F(ScoreEditToolsTest, AMoveIsHeldToThePartsStartAndTheMidiPitchRange)
     EXPECT_EQ(notes(), (Notes{{240, 480, 5}, {960, 480, 127}}));
 }
 
+TEST_F(ScoreEditToolsTest, ACopyDragLeavesTheNotesAndSelectsCopiesHeldToThePartsStartAndTheKeys)
+{
+    addNote(part, 240, 480, 2);
+    addNote(part, 960, 480, 124);
+    addNote(part, 1440, 480, 125);
+    const Notes before = notes();
+    const int32_t steps = history().countUndoActions();
+    EXPECT_FALSE(ScoreEditTools::copySelection(shown(), 480, 2)) << "nothing selected";
+    EXPECT_EQ(history().countUndoActions(), steps);
+    struct Case {
+        int32_t ticks, steps;
+        Notes copies;
+    };
+    // Back past the part's start and below the lowest key; up to the highest key (124 + 3
+    // reaches it, 125 + 3 would pass it).
+    for (const Case& c : {Case{-480, -3, {{0, 480, 0}, {480, 480, 121}, {960, 480, 122}}},
+                          Case{0, 3, {{240, 480, 5}, {960, 480, 127}, {1440, 480, 127}}}}) {
+        SCOPED_TRACE(c.ticks);
+        shown().runPendingRebuild();
+        for (int32_t start : {240, 960, 1440})
+            select(noteAt(start));
+        ASSERT_TRUE(ScoreEditTools::copySelection(shown(), c.ticks, c.steps));
+        EXPECT_EQ(history().countUndoActions(), steps + 1);
+        Notes expected = before;
+        expected.insert(expected.end(), c.copies.begin(), c.copies.end());
+        std::sort(expected.begin(), expected.end());
+        Notes now = notes();
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, expected);
+        // The copies are the selection now.
+        Notes selected;
+        for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+            if (auto* n = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(i)); n && n->isSelected())
+                selected.emplace_back(int32_t(n->getStart()), int32_t(n->getLength()), n->getKey());
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, c.copies);
+        history().undo();
+        EXPECT_EQ(notes(), before);
+    }
+}
+
+TEST_F(ScoreEditToolsTest, NotesDroppedOnAnotherTracksStaffGoIntoItsPartOrLeaveCopiesThere)
+{
+    MMidiTrackEvent* bassTrack = addTrack("Bass");
+    MMidiPartEvent* bassPart = addPart(bassTrack, 0, 1920 * 8);
+    items.add(contextOf(bassTrack, bassPart));
+    addNote(part, 480, 240, 72);
+    addNote(part, 960, 240, 74);
+    addNote(bassPart, 0, 480, 48);
+    const Notes melody = notes();
+    const auto bass = [&] {
+        Notes out;
+        for (int32_t i = 0; i < bassPart->getNode()->getEventCount(); ++i)
+            if (auto* n = dynamic_cast<MMidiNote*>(bassPart->getNode()->getEvent(i)))
+                out.emplace_back(int32_t(n->getStart()), int32_t(n->getLength()), n->getKey());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        shown().runPendingRebuild();
+        select(noteAt(480));
+        Voice* from = noteAt(480)->getStaff();
+        Voice* to = from->nextStaff;
+        ASSERT_NE(to, nullptr);
+        ASSERT_NE(to->trackIndex, from->trackIndex);
+        const int32_t steps = history().countUndoActions();
+        ASSERT_TRUE(ScoreEditTools::placeSelectionOn(shown(), *from, *to, 480, -24, keep));
+        EXPECT_EQ(history().countUndoActions(), steps + 1);
+        EXPECT_EQ(notes(), keep ? melody : (Notes{{960, 240, 74}}));
+        EXPECT_EQ(bass(), (Notes{{0, 480, 48}, {960, 240, 48}}));
+        if (!keep) {
+            EXPECT_EQ(lastStep(), ScoreEditTools::kMoveEvent);
+        }
+        history().undo();
+        EXPECT_EQ(notes(), melody);
+        EXPECT_EQ(bass(), (Notes{{0, 480, 48}}));
+    }
+}
+
 TEST_F(ScoreEditToolsTest, ToolsAreChosenByTheirClassNamesAndAnUnknownNameLeavesTheTool)
 {
     const struct {
@@ -286,6 +372,19 @@ TEST_F(ScoreEditToolsTest, FlipStemsForcesEveryNoteOfASelectedChordTheOtherWayAs
     MEvent* high = addNote(part, 480, 480, 84);
     MEvent* other = addNote(part, 960, 480, 62);
     MContext* context = contextOf(track, part);
+    // An accent placed by hand on the high note, and one on the unselected note.
+    const auto accentOn = [&](MEvent* note) {
+        auto* accent = new ScCoordAttrib(0.0f, 0, 0, 68, -40.0f);
+        scoreAttributesOf(note, true)->add(accent);
+        accent->release();
+        return accent;
+    };
+    const auto placedByHand = [&](MEvent* note) {
+        const auto* accent = dynamic_cast<ScCoordAttrib*>(getScoreAttributes(note, ScCoordAttrib::kKind));
+        return accent && !(accent->coord.flags & ScCoord::kAutoVertical);
+    };
+    accentOn(high);
+    accentOn(other);
     // Nothing selected: nothing changes.
     const int32_t steps = history().countUndoActions();
     EXPECT_FALSE(ScoreVoiceCommands::flipStems(shown()));
@@ -299,9 +398,12 @@ TEST_F(ScoreEditToolsTest, FlipStemsForcesEveryNoteOfASelectedChordTheOtherWayAs
         EXPECT_EQ(forcedStem(e, context), 0) << "both notes of the chord whose stem was up";
     EXPECT_EQ(forcedStem(high, context), 1);
     EXPECT_EQ(forcedStem(other, context), -1);
+    EXPECT_FALSE(placedByHand(high)) << "the flipped chord's accent goes back to its automatic place";
+    EXPECT_TRUE(placedByHand(other));
     history().undo();
     for (MEvent* e : {low, lowTop, high})
         EXPECT_EQ(forcedStem(e, context), -1);
+    EXPECT_TRUE(placedByHand(high));
 }
 
 TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhereTheStaffIsPolyphonic)
@@ -481,6 +583,7 @@ TEST_F(ScoreEditToolsTest, FontCommandsChangeTheSelectedTextsAndGlobalFontsAsOne
     auto* record = new ScTextAttrib();
     record->style.size = 10;
     record->style.style = 0x0400;
+    record->style.text = "Allegro";
     scoreAttributesOf(text, true)->add(record);
     record->release();
     part->getNode()->addEvent(text);
@@ -509,6 +612,37 @@ TEST_F(ScoreEditToolsTest, FontCommandsChangeTheSelectedTextsAndGlobalFontsAsOne
     history().undo();
     history().undo();
     EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x0400)));
+    // Bit 13 sets the text down by its height and taken away up again; the other bits stay.
+    const auto textY = [&] {
+        const auto* shown = dynamic_cast<ScTextAttrib*>(ScEventRef(text, context).getScoreData(ScTextAttrib::kKind));
+        return shown ? shown->style.position.y : -1.0f;
+    };
+    shown().rebuild();
+    El* element = shown().getScore()->elementOfEvent(text);
+    ASSERT_NE(element, nullptr);
+    ScRect bounds;
+    ASSERT_TRUE(element->getBounds(bounds, 1));
+    ASSERT_GT(bounds.bottom - bounds.top, 0);
+    const float y = textY();
+    EXPECT_EQ(send(kActionPerform, "Text Style", "13"), 1);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x2400)));
+    const float down = textY();
+    EXPECT_GT(down, y);
+    shown().rebuild();
+    ScoreTextDefaults::global().style = 0x2400; // the toggle goes from the default's bits
+    EXPECT_EQ(send(kActionPerform, "Text Style", "13"), 1);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x0400)));
+    EXPECT_FLOAT_EQ(textY(), y) << "the way back up is the same height";
+    // A style change that leaves the bit moves nothing.
+    shown().rebuild();
+    ScoreTextDefaults::global().style = 0x0400;
+    EXPECT_EQ(send(kActionPerform, "Text Style", "11"), 1);
+    EXPECT_EQ(textStyle(), std::pair(int16_t(10), int16_t(0x0800)));
+    EXPECT_FLOAT_EQ(textY(), y);
+    history().undo();
+    history().undo();
+    history().undo();
+    EXPECT_FLOAT_EQ(textY(), y);
     text->setSelected(false);
 
     // A selected rest changes the global font of rests (their bar counts); undo restores it
@@ -601,6 +735,213 @@ TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefresh
     EXPECT_TRUE(answers.back());
     EXPECT_FALSE(last(rests[0]));
     EXPECT_FALSE(last(nullptr));
+}
+
+// Inserting the palette's symbols: the palette is the program's, so the symbol picked before
+// is put back.
+class ScoreSymbolInsertTest : public ScoreEditToolsTest {
+protected:
+    void SetUp() override
+    {
+        ScoreEditToolsTest::SetUp();
+        saved_ = ScSymbolPalette::instance().getCurrentSymbol();
+    }
+    void TearDown() override
+    {
+        ScSymbolPalette::instance().setCurrentSymbol(saved_);
+        ScoreEditToolsTest::TearDown();
+    }
+    // The palette's graphic symbol of a character: 73 a staccato dot (on the note), 55 a
+    // forte (free at its tick).
+    static ScSymbol* pick(int16_t character)
+    {
+        ScSymbol* symbol = ScSymbolPalette::instance().findSymbol([&](const ScSymbol& s) {
+            const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
+            return grafic && grafic->graphicCode == character;
+        });
+        ScSymbolPalette::instance().setCurrentSymbol(symbol);
+        return symbol;
+    }
+    Voice* staff(int32_t index)
+    {
+        Voice* s = shown().getScore()->firstStaff;
+        for (int32_t i = 0; s && i < index; ++i)
+            s = s->nextStaff;
+        return s;
+    }
+    std::vector<ScGrafic*> marks(Voice* on = nullptr)
+    {
+        std::vector<ScGrafic*> out;
+        for (Voice* s = shown().getScore()->firstStaff; s; s = s->nextStaff)
+            for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElScGrafic && !e->isHidden() && (!on || s == on))
+                    out.push_back(static_cast<ScGrafic*>(e));
+        return out;
+    }
+    // The view point over the chord at the tick, `y` staff units from the staff's top.
+    UPoint over(Voice* s, int32_t tick, int32_t y)
+    {
+        for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElChord && e->time == tick && !static_cast<Chord*>(e)->isPlaceholder())
+                return UPoint(s->staffToDeviceX(int32_t(e->x)), s->staffToDeviceY(y));
+        ADD_FAILURE() << "no chord at " << tick;
+        return UPoint();
+    }
+    ScSymbol* saved_ = nullptr;
+};
+
+TEST_F(ScoreSymbolInsertTest, TheCurrentSymbolGoesWhereTheClickIsAsOneStepAndComesSelected)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        addNote(part, i * 480, 480, 60 + 2 * i);
+    struct Case {
+        int16_t character;
+        int32_t tick;
+        int32_t y;
+        bool attached;
+    };
+    for (const Case& c : {Case{73, 480, -30, true}, Case{55, 960, 60, false}}) {
+        SCOPED_TRACE(c.character);
+        shown().runPendingRebuild();
+        ASSERT_NE(pick(c.character), nullptr);
+        const int32_t steps = history().countUndoActions();
+        ASSERT_TRUE(ScoreSymbolInsert::insertSymbolAt(shown(), *staff(0), over(staff(0), c.tick, c.y), false, false));
+        EXPECT_EQ(history().countUndoActions(), steps + 1);
+        const std::vector<ScGrafic*> made = marks();
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0]->time, c.tick);
+        EXPECT_EQ(made[0]->isAttached(), c.attached);
+        EXPECT_EQ(GraphicGlyphs::character(made[0]->getGraficData()->glyph), c.character);
+        EXPECT_TRUE(made[0]->isSelected()) << "the new mark is selected";
+        // Undone, a score made anew shows no mark.
+        history().undo();
+        shown().rebuild();
+        EXPECT_TRUE(marks().empty());
+    }
+    // Past the staff's end and without a picked symbol nothing is inserted or recorded.
+    pick(55);
+    Voice* first = staff(0);
+    const int32_t steps = history().countUndoActions();
+    const UPoint beyond(first->staffToDeviceX(first->length + 4000), first->staffToDeviceY(60));
+    EXPECT_FALSE(ScoreSymbolInsert::insertSymbolAt(shown(), *first, beyond, false, false));
+    ScSymbolPalette::instance().setCurrentSymbol(nullptr);
+    EXPECT_FALSE(ScoreSymbolInsert::insertSymbolAt(shown(), *first, over(first, 0, 60), false, false));
+    EXPECT_EQ(history().countUndoActions(), steps);
+    EXPECT_FALSE(shown().hasPendingCommands());
+    EXPECT_TRUE(marks().empty());
+}
+
+TEST_F(ScoreSymbolInsertTest, TheOptionInsertGoesIntoTheStavesOfTheSymbolsTargetAsOneStep)
+{
+    MMidiTrackEvent* bassTrack = addTrack("Bass");
+    MMidiPartEvent* bassPart = addPart(bassTrack, 0, 1920 * 8);
+    items.add(contextOf(bassTrack, bassPart));
+    addNote(part, 0, 480, 72);
+    addNote(part, 960, 480, 74);
+    addNote(bassPart, 480, 480, 48);
+    struct Case {
+        int16_t target;
+        int32_t clicked;
+        std::vector<int32_t> perStaff; // marks on the first and second staff
+    };
+    const std::vector<Case> cases = {
+        {ScoreSymbolInsert::kSelectedChords, 0, {2, 1}}, // the selected notes' chords
+        {ScoreSymbolInsert::kToGroupEnd, 0, {1, 1}},
+        {ScoreSymbolInsert::kToGroupEnd, 1, {0, 1}},     // from the clicked staff down only
+        {ScoreSymbolInsert::kGroupMainStaves, 1, {1, 1}},
+        {ScoreSymbolInsert::kSystemStarts, 1, {1, 0}},   // the system's first staff
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.target << " from staff " << c.clicked);
+        shown().runPendingRebuild();
+        ASSERT_NE(staff(1), nullptr);
+        ASSERT_EQ(firstVisibleInSystem(staff(1)), staff(0));
+        select(noteAt(0));
+        select(noteAt(960));
+        select(noteAt(480));
+        pick(55);
+        const int32_t steps = history().countUndoActions();
+        const UPoint at = over(staff(c.clicked), c.clicked == 0 ? 0 : 480, 60);
+        ASSERT_TRUE(ScoreSymbolInsert::insertInStaves(shown(), *staff(c.clicked), at, c.target));
+        EXPECT_EQ(history().countUndoActions(), steps + 1);
+        EXPECT_EQ((std::vector<int32_t>{int32_t(marks(staff(0)).size()), int32_t(marks(staff(1)).size())}),
+                  c.perStaff);
+        if (c.target == ScoreSymbolInsert::kSystemStarts) {
+            // And the first staff of each later system.
+            int32_t systems = 0;
+            for (Voice* h = staff(0); h; h = h->nextStaff)
+                systems += firstVisibleInSystem(h) == h ? 1 : 0;
+            EXPECT_EQ(int32_t(marks().size()), systems);
+            for (ScGrafic* m : marks())
+                EXPECT_EQ(firstVisibleInSystem(m->getStaff()), m->getStaff());
+        } else {
+            EXPECT_EQ(marks().size(), size_t(c.perStaff[0] + c.perStaff[1])) << "nothing in later systems";
+        }
+        if (c.target == ScoreSymbolInsert::kSelectedChords) {
+            std::vector<int32_t> times;
+            for (ScGrafic* m : marks())
+                times.push_back(m->time);
+            EXPECT_EQ(times, (std::vector<int32_t>{0, 960, 480}));
+        }
+        history().undo();
+        shown().rebuild();
+    }
+    // A target that inserts nothing answers so and records nothing.
+    shown().runPendingRebuild();
+    const int32_t steps = history().countUndoActions();
+    EXPECT_FALSE(ScoreSymbolInsert::insertInStaves(shown(), *staff(0), over(staff(0), 0, 60), 0));
+    EXPECT_EQ(history().countUndoActions(), steps);
+}
+
+TEST_F(ScoreSymbolInsertTest, AMarkIsDraggedWithinItsLimitsAndErasedAsOneStep)
+{
+    addNote(part, 0, 480, 60);
+    addNote(part, 480, 480, 64);
+    pick(73);
+    ASSERT_TRUE(ScoreSymbolInsert::insertSymbolAt(shown(), *staff(0), over(staff(0), 0, -30), false, false));
+    pick(55);
+    ASSERT_TRUE(ScoreSymbolInsert::insertSymbolAt(shown(), *staff(0), over(staff(0), 480, 60), true, false));
+    const std::vector<ScGrafic*> made = marks();
+    ASSERT_EQ(made.size(), 2u);
+    ScGrafic* dot = made[0]->isAttached() ? made[0] : made[1];
+    ScGrafic* forte = made[0]->isAttached() ? made[1] : made[0];
+    Voice* s = staff(0);
+    const UPoint from(100, 100);
+    struct Case {
+        ScGrafic* mark;
+        UPoint to;
+        bool constrain;
+        bool movesX, movesY;
+    };
+    for (const Case& c : {Case{dot, UPoint(140, 80), false, false, true}, // stays at its note
+                          Case{forte, UPoint(140, 80), false, true, true},
+                          Case{forte, UPoint(140, 80), true, true, false}, // the way that moved more
+                          Case{forte, UPoint(110, 60), true, false, true}}) {
+        const ScPoint delta = ScoreEditTools::dragDelta(*c.mark, *s, from, c.to, c.constrain);
+        EXPECT_EQ(delta.x != 0, c.movesX) << c.to.x << "," << c.to.y << " " << c.constrain;
+        EXPECT_EQ(delta.y != 0, c.movesY) << c.to.x << "," << c.to.y << " " << c.constrain;
+    }
+    EXPECT_EQ(ScoreEditTools::dragDelta(*forte, *s, from, UPoint(140, 80), false).x,
+              s->deviceToStaffX(140) - s->deviceToStaffX(100));
+    // Shift+double-click on a mark selects the later marks of its kind on its track.
+    shown().getScore()->deselectAll(false);
+    EXPECT_TRUE(ScoreEditTools::selectSameKindFrom(shown(), *forte));
+    EXPECT_TRUE(forte->isSelected());
+    EXPECT_FALSE(dot->isSelected()) << "the dot stands before the forte";
+    shown().getScore()->deselectAll(false);
+    EXPECT_TRUE(ScoreEditTools::selectSameKindFrom(shown(), *dot));
+    EXPECT_TRUE(dot->isSelected() && forte->isSelected());
+    // The eraser takes the forte alone; Ctrl+Z brings it back.
+    const int32_t steps = history().countUndoActions();
+    ASSERT_TRUE(ScoreEditTools::eraseElement(shown(), *forte));
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(lastStep(), ScoreEditTools::kDeleteEvent);
+    shown().runPendingRebuild();
+    ASSERT_EQ(marks().size(), 1u);
+    EXPECT_TRUE(marks()[0]->isAttached());
+    history().undo();
+    shown().rebuild();
+    EXPECT_EQ(marks().size(), 2u);
 }
 
 } // namespace LUMETRA_UNIT
