@@ -270,6 +270,32 @@ TEST_F(BarNumbersOnLines, TheSettingChoosesTheNumberedBarsOnEachSystemsFirstStaf
     }
 }
 
+TEST_F(BarNumbersOnLines, BarsOfChangingSignaturesAreNumberedInOrder)
+{
+    // 4/4 and 3/4 bars one after another, every bar numbered.
+    ScBeamSet::global().printBarnums = 1;
+    if (score) {
+        score->release();
+        score = nullptr;
+    }
+    std::vector<Played> quarters;
+    int32_t at = 0;
+    for (int32_t bar = 0; bar < 12; ++bar) {
+        signatureChanges.push_back({at, int16_t(bar % 2 ? 3 : 4), 4});
+        at += (bar % 2 ? 3 : 4) * 480;
+    }
+    for (int32_t t = 0; t < at; t += 480)
+        quarters.push_back({t, 480, 67});
+    build({quarters}, 4, 12);
+    std::vector<std::string> errors;
+    ASSERT_TRUE(buildWholeScore(*score, errors));
+    layOutScore(*score);
+    const std::vector<int32_t> shown = bars(numbers());
+    ASSERT_GE(shown.size(), 12u);
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], int32_t(i) + 1);
+}
+
 TEST_F(BarNumbersOnLines, NumbersMoveToTheLastStaffAndSeparatorsOpenTheLaterLines)
 {
     ScBeamSet::global().printBarnums = -1;
