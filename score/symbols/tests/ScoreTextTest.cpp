@@ -219,6 +219,26 @@ TEST_F(ScoreTexts, TheBarSpacingMakesRoomForALongSyllable)
     EXPECT_LT(plain[1]->x - plain[0]->x, apart);
 }
 
+// A lyric of a later verse asks for its verse colour when it draws; the first verse and free
+// texts keep the normal colour.
+TEST_F(ScoreTexts, LaterVersesDrawInTheirVerseColours)
+{
+    makeScore({"one"});
+    ScTextEl* lyric = texts(true).at(0);
+    ScTextEl* free = texts(false).at(0);
+    for (const auto& [verse, colours] : std::vector<std::pair<int16_t, std::vector<std::pair<int16_t, int16_t>>>>{
+             {0, {}}, {1, {}}, {2, {{4, 1}}}, {7, {{4, 6}}}}) {
+        lyric->textRecord()->style.verse = verse;
+        free->textRecord()->style.verse = verse;
+        painter.colours.clear();
+        lyric->draw(ScRect{});
+        EXPECT_EQ(painter.colours, colours) << "verse " << verse;
+        painter.colours.clear();
+        free->draw(ScRect{});
+        EXPECT_TRUE(painter.colours.empty()) << "a free text, verse " << verse;
+    }
+}
+
 TEST_F(ScoreTexts, TextsMoveInsertAndDeleteThroughTheScoresCommands)
 {
     makeScore({"la"});
