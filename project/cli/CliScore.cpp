@@ -17,6 +17,7 @@
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/elements/ScTextEl.h"
+#include "score/symbols/BarNumbers.h"
 #include "score/symbols/ScGrafic.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
@@ -134,7 +135,7 @@ std::string ticksText(int32_t from, int32_t to)
 // name where the layout names it.
 std::string elementLines(Voice* staff, int32_t staffNumber)
 {
-    std::string text;
+    std::string text, made;
     const std::string prefix = "Staff " + std::to_string(staffNumber) + " ";
     for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
         const std::string tick = "tick " + std::to_string(e->time);
@@ -190,6 +191,14 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
             line = "mark: " + tick + ", code " + std::to_string(data->glyph) + ", character " +
                    std::to_string(mark->shownCharacter()) + (mark->isAttached() ? ", attached" : "") + xText(*e) +
                    ", y " + std::to_string(int32_t(e->y));
+        } else if (auto* number = dynamic_cast<Barnum*>(e)) {
+            // Made by the layout, not read from the staff's events: listed after its list.
+            made += "Bar number of staff " + std::to_string(staffNumber) + ": " + tick + " \"" +
+                    formatBarNumber(number->number, number->count) + "\"" + xText(*e) + "\n";
+            continue;
+        } else if (e->isKind(kElSysSep)) {
+            made += "Separator of staff " + std::to_string(staffNumber) + ": " + tick + "\n";
+            continue;
         } else if (auto* text = dynamic_cast<ScTextEl*>(e)) {
             line = "text: " + tick + (text->isLyric() ? ", lyric" : "");
         } else if (auto* rest = dynamic_cast<Rest*>(e)) {
@@ -201,7 +210,7 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
         }
         text += prefix + line + "\n";
     }
-    return text;
+    return text + made;
 }
 
 // The window the score opens in, 600 by 400 pixels at the edit zoom (a quarter), as the

@@ -1131,6 +1131,12 @@ public:
             drawTextRun(style, text, x, y);
     }
 
+    void setScoreColour(int16_t mode, int16_t colour) override
+    {
+        if (gElementContext)
+            gElementContext->setColorMode(mode, colour);
+    }
+
     void drawSymbolLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float width) override
     {
         if (!gElementContext)

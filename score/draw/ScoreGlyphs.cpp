@@ -391,13 +391,20 @@ void letter(Canvas& k, char c, float x, float w)
 
 // A text of letters and figures fitted to the box: its design extent (`top` to `bottom`, x 0
 // to the sum of advances) onto the box, slanted for the dynamics' italic.
-void text(Canvas& k, std::string_view s, float top, float bottom, float weight, float slant)
+// The letters fill the box's height; `keepShape` keeps their proportions where the box is wider
+// than they are (they start at its left edge) and only narrows them where it is not.
+void text(Canvas& k, std::string_view s, float top, float bottom, float weight, float slant, bool keepShape = false)
 {
     float width = 0.0f;
     for (char c : s)
         width += letterAdvance(c);
     const float pad = weight / 2.0f;
-    k.fit(-pad, top - pad, width + pad, bottom + pad, k.l, k.t, k.r, k.b, slant, 1.0f);
+    float right = k.r;
+    if (keepShape) {
+        const float scale = k.height() / (bottom - top + 2.0f * pad);
+        right = std::min(k.r, k.l + (width + 2.0f * pad + slant * (bottom - top + 2.0f * pad)) * scale);
+    }
+    k.fit(-pad, top - pad, width + pad, bottom + pad, k.l, k.t, right, k.b, slant, 1.0f);
     // Widths in design units: scale with the letters' height.
     k.setTransform(k.transform(), k.transform().d);
     float x = 0.0f;
@@ -411,7 +418,51 @@ void text(Canvas& k, std::string_view s, float top, float bottom, float weight, 
 void dynamic(Canvas& k, std::string_view s)
 {
     const bool tall = s.find('f') != std::string_view::npos;
-    text(k, s, tall ? -1.75f : -1.12f, 0.75f, 0.24f, 0.22f);
+    text(k, s, tall ? -1.75f : -1.12f, 0.75f, 0.24f, 0.22f, true);
+}
+
+// Glyphs that are letters: dynamics in their italic, the others upright or leaning by their
+// slant (top, bottom, weight and slant as `text` takes them).
+struct TextGlyph {
+    int16_t symbol;
+    const char* text;
+    bool dynamic;
+    float top, bottom, weight, slant;
+};
+constexpr TextGlyph kTextGlyphs[] = {
+    {50, "ppp", true, 0, 0, 0, 0},
+    {51, "pp", true, 0, 0, 0, 0},
+    {52, "p", true, 0, 0, 0, 0},
+    {53, "mp", true, 0, 0, 0, 0},
+    {54, "mf", true, 0, 0, 0, 0},
+    {55, "f", true, 0, 0, 0, 0},
+    {56, "ff", true, 0, 0, 0, 0},
+    {57, "fff", true, 0, 0, 0, 0},
+    {58, "sf", true, 0, 0, 0, 0},
+    {133, "sffz", true, 0, 0, 0, 0},
+    {134, "sfff", true, 0, 0, 0, 0},
+    {136, "rf", true, 0, 0, 0, 0},
+    {137, "fp", true, 0, 0, 0, 0},
+    {177, "sff", true, 0, 0, 0, 0},
+    {204, "ffff", true, 0, 0, 0, 0},
+    {205, "pppp", true, 0, 0, 0, 0},
+    {206, "sfz", true, 0, 0, 0, 0},
+    {207, "sfp", true, 0, 0, 0, 0},
+    {215, "fz", true, 0, 0, 0, 0},
+    {40, "Ped.", false, -1.45f, 0.05f, 0.24f, 0.15f},
+    {121, "Ped.", false, -1.45f, 0.05f, 0.24f, 0.15f},
+    {70, "tr", false, -1.45f, 0.05f, 0.26f, 0.2f},
+    {145, "8va", false, -1.5f, 0.05f, 0.2f, 0.1f},
+    {146, "8vb", false, -1.5f, 0.05f, 0.2f, 0.1f},
+    {147, "15", false, -1.42f, 0.02f, 0.26f, 0.0f},
+};
+
+const TextGlyph* textGlyph(int16_t symbol)
+{
+    for (const TextGlyph& g : kTextGlyphs)
+        if (g.symbol == symbol)
+            return &g;
+    return nullptr;
 }
 
 // ---- Note heads ---------------------------------------------------------------------------
@@ -757,6 +808,55 @@ void arpeggio(Canvas& k, bool arrowUp)
     k.polygon({{cx, tip}, {k.r, base}, {k.l, base}});
 }
 
+// One period of a vertical wave from the top to the bottom of the box, centred in the left
+// `across` glyph units: the arpeggio's wave, drawn one under another, joins into one line.
+void verticalWave(Canvas& k, float across)
+{
+    k.setTransform(Affine(), 1.0f);
+    const float cx = k.l + across / 2.0f, a = across * 0.42f, h = k.height();
+    k.curve({cx, k.t}, {cx + a * 1.6f, k.t + h * 0.3f}, {cx - a * 1.6f, k.t + h * 0.7f}, {cx, k.b}, 12, 20, 12);
+}
+
+// The arrow head that ends an arpeggio's wave at its top (or bottom), over the wave's width
+// at the box's left, with a stem reaching to the box's other end towards the wave.
+void arpeggioEnd(Canvas& k, float across, bool top)
+{
+    k.setTransform(Affine(), 1.0f);
+    const float cx = k.l + across / 2.0f, head = std::min(k.height() * 0.55f, across * 0.9f);
+    const float tip = top ? k.t : k.b, base = top ? k.t + head : k.b - head;
+    k.polygon({{cx, tip}, {k.l + across, base}, {cx, tip + (base - tip) * 0.75f}, {k.l, base}});
+    k.stroke({cx, tip + (base - tip) * 0.5f}, {cx, top ? k.b : k.t}, 14);
+}
+
+// A thick zigzag running down the box with a period of `period` glyph units, so that copies
+// `period` apart lie on one another.
+void repeatedZigzag(Canvas& k, float period)
+{
+    k.setTransform(Affine(), 1.0f);
+    const float w = 34.0f, cx = (k.l + k.r) / 2.0f, a = (k.width() - w) / 2.0f;
+    std::vector<Pt> points;
+    for (float y = k.t; y < k.b + period / 2.0f; y += period / 2.0f) {
+        Pt p{points.size() % 2 ? cx + a : cx - a, y};
+        // The last stroke keeps its slope and ends at the box's bottom.
+        if (y > k.b)
+            p = points.back() + (p - points.back()) * ((k.b - points.back().y) / (y - points.back().y));
+        points.push_back(p);
+    }
+    for (size_t i = 1; i < points.size(); ++i) {
+        k.stroke(points[i - 1], points[i], w);
+        if (i + 1 < points.size())
+            k.dot(points[i], w / 2.0f);
+    }
+}
+
+// A horizontal wave of one period across the box: the trill line, drawn one after another.
+void horizontalWave(Canvas& k)
+{
+    k.setTransform(Affine(), 1.0f);
+    const float cy = (k.t + k.b) / 2.0f, a = k.height() * 0.38f, w = k.width();
+    k.curve({k.l, cy}, {k.l + w * 0.3f, cy - a * 1.6f}, {k.l + w * 0.7f, cy + a * 1.6f}, {k.r, cy}, 12, 22, 12);
+}
+
 // Tremolo strokes: `n` slanted bars one above the other.
 void tremolo(Canvas& k, int n)
 {
@@ -773,14 +873,6 @@ void bracketArc(Canvas& k, bool right)
     k.square(4.0f);
     const float a = right ? 0.0f : 1.0f, z = 1.0f - a;
     k.curve({a * 0.8f + z * 0.2f, 0.0f}, {z, 0.25f}, {z, 0.75f}, {a * 0.8f + z * 0.2f, 1.0f}, 5, 16, 5);
-}
-
-void arrow(Canvas& k, bool up)
-{
-    k.square();
-    const float tip = up ? 0.0f : 1.0f, base = up ? 0.38f : 0.62f;
-    k.polygon({{0.5f, tip}, {1.0f, base}, {0.0f, base}});
-    k.rect(0.42f, up ? 0.3f : 0.0f, 0.58f, up ? 1.0f : 0.7f);
 }
 
 void star(Canvas& k)
@@ -809,21 +901,6 @@ void segno(Canvas& k)
     k.stroke({0.15f, 0.95f}, {0.85f, 0.05f}, 10);
     k.dot({0.12f, 0.62f}, 16.0f);
     k.dot({0.88f, 0.38f}, 16.0f);
-}
-
-void brace(Canvas& k)
-{
-    k.square(2.0f);
-    k.curve({0.95f, 0.0f}, {-0.2f, 0.05f}, {1.1f, 0.45f}, {0.05f, 0.5f}, 4, 30, 6);
-    k.curve({0.05f, 0.5f}, {1.1f, 0.55f}, {-0.2f, 0.95f}, {0.95f, 1.0f}, 6, 30, 4);
-}
-
-void systemBracket(Canvas& k)
-{
-    k.square();
-    k.rect(0.0f, 0.04f, 0.3f, 0.96f);
-    k.curve({0.0f, 0.05f}, {0.5f, 0.05f}, {0.85f, 0.04f}, {1.0f, 0.0f}, 24, 16, 6);
-    k.curve({0.0f, 0.95f}, {0.5f, 0.95f}, {0.85f, 0.96f}, {1.0f, 1.0f}, 24, 16, 6);
 }
 
 // The end of a repeat bar's wing: a hook bending up (`top`) or down from the bar line.
@@ -858,8 +935,15 @@ void repeatMeasure(Canvas& k)
     k.dot({0.8f, 0.75f}, k.width() * 0.11f);
 }
 
-void buildGlyph(Canvas& k, int16_t i)
+void buildGlyph(Canvas& k, int16_t i, const ScSymbolEntry* table)
 {
+    if (const TextGlyph* letters = textGlyph(i)) {
+        if (letters->dynamic)
+            dynamic(k, letters->text);
+        else
+            text(k, letters->text, letters->top, letters->bottom, letters->weight, letters->slant);
+        return;
+    }
     switch (i) {
     // Note heads.
     case ScoreSymbols::kBlackHead:
@@ -1029,25 +1113,6 @@ void buildGlyph(Canvas& k, int16_t i)
     case 160:
     case 161: text(k, std::string_view("1234567890").substr(size_t(i - 152), 1), -1.42f, 0.02f, 0.28f, 0.0f); break;
     // Dynamics.
-    case 50: dynamic(k, "ppp"); break;
-    case 51: dynamic(k, "pp"); break;
-    case 52: dynamic(k, "p"); break;
-    case 53: dynamic(k, "mp"); break;
-    case 54: dynamic(k, "ff"); break;
-    case 55: dynamic(k, "f"); break;
-    case 56: dynamic(k, "mf"); break;
-    case 57: dynamic(k, "fff"); break;
-    case 58: dynamic(k, "sf"); break;
-    case 133: dynamic(k, "sffz"); break;
-    case 134: dynamic(k, "sfff"); break;
-    case 136: dynamic(k, "rf"); break;
-    case 137: dynamic(k, "fp"); break;
-    case 177: dynamic(k, "sff"); break;
-    case 204: dynamic(k, "ffff"); break;
-    case 205: dynamic(k, "pppp"); break;
-    case 206: dynamic(k, "sfz"); break;
-    case 207: dynamic(k, "sfp"); break;
-    case 215: dynamic(k, "fz"); break;
     // Articulations.
     case 43:
         k.square();
@@ -1088,14 +1153,7 @@ void buildGlyph(Canvas& k, int16_t i)
     case 42:
     case 131:
     case 150: roundRing(k, i == 42 ? 11.0f : 8.0f); break;
-    case 142:
-        roundRing(k, 10.0f);
-        k.square(12.0f);
-        k.stroke({0.0f, 0.5f}, {1.0f, 0.5f}, 10);
-        k.stroke({0.5f, 0.0f}, {0.5f, 1.0f}, 10);
-        break;
     // Bowings.
-    case 41:
     case 214:
         k.square();
         k.rect(0.0f, 0.0f, 1.0f, 0.26f);
@@ -1115,30 +1173,20 @@ void buildGlyph(Canvas& k, int16_t i)
     case 46: fermata(k, Arch::kPointed, true); break;
     case 47: fermata(k, Arch::kSquare, true); break;
     // Ornaments.
-    case 40: text(k, "tr", -1.45f, 0.05f, 0.26f, 0.2f); break;
     case 44: turn(k, false, false); break;
     case 95: turn(k, true, false); break;
     case 97: turn(k, false, true); break;
     case 68: mordent(k, 2, false); break;
-    case 70: mordent(k, 2, true); break;
     case 96: mordent(k, 3, false); break;
     case 98: mordent(k, 3, true); break;
-    // Breath marks and caesura.
-    case 69:
-        k.square();
-        k.dot({0.45f, 0.22f}, k.width() * 0.36f);
-        k.curve({0.7f, 0.22f}, {0.78f, 0.6f}, {0.5f, 0.9f}, {0.1f, 1.0f}, 20, 14, 4);
-        break;
+    // Caesura.
     case 66:
         k.square(8.0f);
         k.stroke({0.0f, 1.0f}, {0.4f, 0.0f}, 16);
         k.stroke({0.6f, 1.0f}, {1.0f, 0.0f}, 16);
         break;
-    // Ties and short waves.
-    case 120:
-        k.square(4.0f);
-        k.curve({0.0f, 1.0f}, {0.2f, -0.25f}, {0.8f, -0.25f}, {1.0f, 1.0f}, 4, 20, 4);
-        break;
+    // The trill line's wave, a tie and a short wave.
+    case 120: horizontalWave(k); break;
     case 138:
         k.square(4.0f);
         k.curve({0.0f, 0.0f}, {0.2f, 1.25f}, {0.8f, 1.25f}, {1.0f, 0.0f}, 4, 20, 4);
@@ -1148,9 +1196,19 @@ void buildGlyph(Canvas& k, int16_t i)
         k.curve({0.0f, 0.6f}, {0.2f, -0.2f}, {0.3f, 1.2f}, {0.5f, 0.5f}, 8, 16, 10);
         k.curve({0.5f, 0.5f}, {0.7f, -0.2f}, {0.8f, 1.2f}, {1.0f, 0.4f}, 10, 16, 8);
         break;
-    // Pedal.
-    case 121: text(k, "Ped.", -1.45f, 0.05f, 0.24f, 0.15f); break;
-    case 122: star(k); break;
+    // Pedal down and up.
+    case 41: star(k); break;
+    // Common and cut time: the cut C keeps the common one's proportions, its stroke reaching
+    // past it.
+    case 122: timeC(k, false); break;
+    case 124: {
+        const float h = std::min(k.height(), k.width() * 215.0f / 177.0f), top = k.t + (k.height() - h) / 2.0f;
+        Canvas c = k.sub(k.l, top, k.r, top + h);
+        timeC(c, false);
+        k.setTransform(Affine(), 1.0f);
+        k.stroke({(k.l + k.r) / 2.0f, k.t}, {(k.l + k.r) / 2.0f, k.b}, 14);
+        break;
+    }
     // Navigation.
     case 59: segno(k); break;
     case 63: coda(k); break;
@@ -1177,8 +1235,6 @@ void buildGlyph(Canvas& k, int16_t i)
     // Brackets, braces, wings and lines.
     case 140: bracketArc(k, false); break;
     case 141: bracketArc(k, true); break;
-    case 123: brace(k); break;
-    case 124: systemBracket(k); break;
     case 129: wing(k, true, true); break;
     case 130: wing(k, false, true); break;
     case 190: wing(k, true, false); break;
@@ -1200,11 +1256,13 @@ void buildGlyph(Canvas& k, int16_t i)
     case 200:
     case 201:
     case 202: arpeggio(k, false); break;
-    case 143: arrow(k, true); break;
+    // The arpeggio's wave, its two ends, and the repeated glyph of its thick form (copies stand
+    // the glyph's height less 17 staff units of 16 apart).
+    case 69: verticalWave(k, k.width()); break;
+    case 142:
+    case 143: arpeggioEnd(k, float(table[69].right - table[69].left), i == 142); break;
+    case 123: repeatedZigzag(k, k.height() - 17.0f * 16.0f); break;
     // Octave marks and the repeat-bar sign.
-    case 145: text(k, "8va", -1.5f, 0.05f, 0.2f, 0.1f); break;
-    case 146: text(k, "8vb", -1.5f, 0.05f, 0.2f, 0.1f); break;
-    case 147: text(k, "15", -1.42f, 0.02f, 0.26f, 0.0f); break;
     case 148: repeatMeasure(k); break;
     case ScoreSymbols::kInvisibleHead: break; // a space: nothing to draw
     default: break;
@@ -1222,8 +1280,14 @@ void buildScoreGlyphs(const ScSymbolEntry* table)
         if (e.right <= e.left || e.bottom < e.top)
             continue;
         Canvas k(g, e.left, e.top, e.right, e.bottom);
-        buildGlyph(k, i);
+        buildGlyph(k, i, table);
     }
+}
+
+const char* scoreGlyphText(int16_t symbol)
+{
+    const TextGlyph* letters = textGlyph(symbol);
+    return letters ? letters->text : nullptr;
 }
 
 const UGlyphOutline& scoreGlyph(int16_t symbol)

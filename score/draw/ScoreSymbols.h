@@ -83,6 +83,8 @@ bool setUnit(int16_t newUnit);
 // The glyph of a symbol, in score units at unit 16 relative to the drawing point; the
 // invisible head's is empty.
 const UGlyphOutline& scoreGlyph(int16_t symbol);
+// The letters a glyph is made of (a dynamic, "Ped.", "tr"); null for a drawn shape.
+const char* scoreGlyphText(int16_t symbol);
 // Builds every glyph to fit its box in the start-up table.
 void buildScoreGlyphs(const ScSymbolEntry* table);
 

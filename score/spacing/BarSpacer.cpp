@@ -2,6 +2,7 @@
 
 #include "score/elements/Key.h"
 #include "score/elements/Measure.h"
+#include "score/elements/ScTextEl.h"
 #include "score/elements/Note.h"
 #include "score/elements/Rest.h"
 #include "score/model/ChordLayout.h"
@@ -834,7 +835,30 @@ void BarSpacer::prepareExtents()
             DimScope dims(k.staff ? k.staff : staff, false);
             chordExtents(k);
             graceExtents(k);
+            lyricExtents(k);
         });
+}
+
+void BarSpacer::lyricExtents(Chord& k)
+{
+    if (!isPlainChord(&k))
+        return;
+    // A bar line at the chord's tick already parts it from what stands before.
+    bool barAtTick = false;
+    for (El* e = k.prev; e && !e->isListEnd() && e->time == k.time; e = e->prev)
+        barAtTick |= e->isKind(kElMeasure);
+    for (El* e = k.next; e && !e->isListEnd() && e->time == k.time && !isPlainChord(e); e = e->next) {
+        auto* lyric = e->getKind() == kElScTextEl ? dynamic_cast<ScTextEl*>(e) : nullptr;
+        if (!lyric)
+            continue;
+        // The staff's lyric distance is no setting of the score's: none is added.
+        int32_t right = -1, left = -1;
+        lyric->reserveSpace(true, 0, right, left);
+        if (right > k.rightExtent)
+            k.rightExtent = int16_t(std::min<int32_t>(right, INT16_MAX));
+        if (left > k.leftExtent && !barAtTick)
+            k.leftExtent = int16_t(std::min<int32_t>(left, INT16_MAX));
+    }
 }
 
 void BarSpacer::voicePairAdjust(Chord& k, Chord& d)

@@ -109,6 +109,8 @@ public:
     void voicePairAdjust(Chord& upper, Chord& lower);
     void chordExtents(Chord& chord);
     void graceExtents(Chord& chord);
+    // The room the chord's lyrics need beside it joins its extents.
+    void lyricExtents(Chord& chord);
     void afterPlacement(Chord& chord);
     // In page mode, the spacer symbol that moves the chord (type 3 at its tick, not deleted).
     Spacer* chordSpacer(const Chord& chord) const;

@@ -17,6 +17,7 @@
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/BarSpacer.h"
 #include "score/spacing/ScoreEngraving.h"
+#include "score/symbols/BarNumbers.h"
 #include "score/symbols/LayoutValues.h"
 
 #include <algorithm>
@@ -543,6 +544,15 @@ void layOutScore(Score& score)
     }
     dealIntoSystems(score, lastOfFirst);
     continueOnSystems(score);
+    // Bar numbers and system separators on the lines just made, before they are spaced.
+    {
+        BarNumbering numbering;
+        numbering.printBarnums = ScBeamSet::global().printBarnums;
+        numbering.flags = ScBeamSet::global().flags;
+        const MLayout* pageLayout = score.layout.layout;
+        numbering.separators = score.pageMode() && pageLayout && (pageLayout->pageFlags() & MLayout::kSeparators);
+        placeBarNumbers(score, numbering);
+    }
     hideFromLineStarts();
     respacer.spaceAllSystems(tree);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);

@@ -225,8 +225,10 @@ void ScArpeggio::draw(const ScRect&)
         const int32_t step = std::max<int32_t>(box.bottom - box.top, 1);
         int32_t at = r.top;
         if (t == kWaveTop) {
-            painter->drawGraphicGlyph(kTopEnd, r.left, at - glyphBox(kTopEnd).top);
-            at += step;
+            // The wave goes on right under the end glyph.
+            const ScRect end = glyphBox(kTopEnd);
+            painter->drawGraphicGlyph(kTopEnd, r.left, at - end.top);
+            at += std::max<int32_t>(end.bottom - end.top, 1);
         }
         const int32_t last = t == kWaveBottom ? r.bottom - 1 - step : r.bottom - 1;
         for (; at < last; at += step)
@@ -290,6 +292,14 @@ int32_t ScArpeggio::reserveSpace(int32_t symbolSpacing)
     if (t != kWave && t != kWaveTop && t != kWaveBottom && t != kRepeated)
         return 0;
     return symbolSpacing + typeWidth(t);
+}
+
+void ScArpeggio::adjustLayout(ScLayoutContext& context)
+{
+    if (!context.chord)
+        return;
+    const int32_t room = reserveSpace(0);
+    context.chord->leftExtent = int16_t(std::min<int32_t>(context.chord->leftExtent + room, INT16_MAX));
 }
 
 intptr_t ScArpeggio::handleAction(ScoreAction& action)

@@ -45,6 +45,9 @@ public:
     // The room reserved before the chord: the staff's symbol spacing plus the width for the
     // wavy and repeated types, 0 for the others.
     int32_t reserveSpace(int32_t symbolSpacing);
+    // The bar spacing's call for what stands before a chord: the chord's left extent grows by
+    // the reserved room (the score keeps no symbol spacing metric: none is added).
+    void adjustLayout(ScLayoutContext& context) override;
     // The step between repeated glyphs of type 7 (never below 1).
     int32_t repeatStep() const;
 

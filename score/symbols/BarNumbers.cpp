@@ -12,6 +12,7 @@
 #include "score/model/ScoreContext.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/Voice.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/symbols/SymbolPlacement.h"
 
 #include <algorithm>
@@ -65,6 +66,46 @@ std::string formatBarNumber(int16_t number, int16_t count)
     else
         std::snprintf(text, sizeof text, "%d-%d", int(number), int(number) + int(count) - 1);
     return text;
+}
+
+int32_t placeBarNumbers(Score& score, const BarNumbering& numbering)
+{
+    std::vector<El*> made;
+    for (Voice* line = score.firstStaff; line; line = line->nextStaff)
+        for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+            if ((e->isKind(kElBarnum) || e->isKind(kElSysSep)) && (e->flags & Barnum::kGenerated))
+                made.push_back(e);
+    for (El* e : made)
+        e->unlinkAndDelete();
+    int32_t numbers = 0;
+    for (Voice* line = score.firstStaff; line; line = line->nextStaff) {
+        if (!line->isVisible() || firstVisibleInSystem(line) != line)
+            continue;
+        // Collected first: what is made goes into the same list.
+        std::vector<El*> bars;
+        for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElMeasure) && e->time < line->end && !(e->flags & Measure::kStartPart))
+                bars.push_back(e);
+        Voice* numbersOn = (numbering.flags & BarNumbering::kOnLastStaff) ? lastVisibleInSystem(line) : nullptr;
+        for (El* bar : bars) {
+            const bool atStart = bar->time == line->time;
+            if (numbering.separators && atStart && line->time != score.shownStart)
+                (new SysSep)->insertAt(bar, bar->time, true);
+            int16_t multiRest = 0;
+            const int32_t n = int32_t(score.barMap.getBarNumber(bar->time, &multiRest)) + 1;
+            if (!Measure::numbersBar(n, numbering.printBarnums, atStart,
+                                     (numbering.flags & BarNumbering::kNumberMultiRests) != 0, multiRest))
+                continue;
+            auto* number = new Barnum(*line, bar->time);
+            number->count = multiRest == Barnum::kNoNumber ? 0 : multiRest;
+            if (numbersOn && numbersOn != line)
+                number->insertAt(numbersOn, bar->time, true);
+            else
+                number->insertAt(bar, bar->time, true);
+            ++numbers;
+        }
+    }
+    return numbers;
 }
 
 Barnum::Barnum(Voice& staff, int32_t tick)

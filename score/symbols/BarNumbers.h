@@ -77,6 +77,22 @@ int16_t barNumberAt(Score& score, int32_t tick, const std::vector<ScBaroff>& off
 // "%d", or "%d-%d" over a multi-bar rest of `count` bars.
 std::string formatBarNumber(int16_t number, int16_t count);
 
+// What the layout numbers: the "Print Barnums" setting (0 none, p every p-th bar from bar 1,
+// below 0 the bars at a line's start), the beam set's flags (bit 0: every multi-bar rest, bit
+// 1: numbers on the system's last visible staff), and whether lines that do not open the
+// shown range start with a system separator.
+struct BarNumbering {
+    enum : int16_t { kNumberMultiRests = 0x1, kOnLastStaff = 0x2 };
+    int16_t printBarnums = 0;
+    int16_t flags = 0;
+    bool separators = false;
+};
+// Puts the bar numbers and system separators on the lines dealt into systems, at the bar
+// lines of each system's first visible line but the line's closing one. The ones an earlier
+// layout made go first, so laying out again never doubles them. Answers how many numbers
+// were made.
+int32_t placeBarNumbers(Score& score, const BarNumbering& numbering);
+
 void registerBarNumberClasses();
 
 } // namespace lumetra

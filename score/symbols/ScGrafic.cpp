@@ -150,6 +150,9 @@ void ScGrafic::draw(const ScRect&)
         return;
     const ScCoordAttrib* data = getGraficData();
     ScGlyphFontState size(data->glyph, data->size);
+    // An accent placed by hand, not by its note, shows in the score's colour 12.
+    if (isAttached() && !(flags & kPlacedByNote))
+        painter->setScoreColour(2, 12);
     painter->drawGraphicGlyph(shownCharacter(), int32_t(x), int32_t(y));
 }
 

@@ -100,6 +100,12 @@ public:
     intptr_t handleAction(ScoreAction&) override { return 0; }
     // x and y: the embedded offsets plus the layout's values for the separators.
     void layoutAt(int32_t separatorX, int32_t separatorY);
+    // The score keeps no separator position of its own: the embedded offsets alone.
+    bool prepareLayout(ScLayoutContext&) override
+    {
+        layoutAt(0, 0);
+        return true;
+    }
     ScCoordAttrib& getSystemData() { return data; }
     ScoreCoord* getSymbolRecord() override { return &data.coord; }
 

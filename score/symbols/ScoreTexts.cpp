@@ -20,6 +20,8 @@ namespace lumetra {
 namespace {
 
 constexpr uint32_t kTextsInLayerOne = 0x1000;
+// The score colour request's mode for verse colours.
+constexpr int16_t kVerseColour = 4;
 constexpr uint32_t kLyricsReserveNothing = 0x800000;
 constexpr char kNewLine = 13;
 constexpr char kGlyphEscape = '@';
@@ -192,6 +194,9 @@ void ScTextEl::draw(const ScRect&)
     const ScTextAttrib* record = textRecord();
     if (!painter || !record)
         return;
+    // A lyric of a later verse takes that verse's colour; verse 1 keeps the normal one.
+    if (isLyric() && record->style.verse > 1)
+        painter->setScoreColour(kVerseColour, int16_t(record->style.verse - 1));
     bool hyphen = false;
     const std::vector<ScTextRun> runs = splitTextRuns(shownText(&hyphen));
     // One run needs no measuring: it starts at the element.

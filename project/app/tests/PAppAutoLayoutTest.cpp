@@ -541,12 +541,28 @@ TEST_F(AutoLayoutInTheProgram, StaffNamesDrawInTheirTextStylesFont)
         UPoint topLeft(d.left - 1, d.top - 1), bottomRight(d.right + 1, d.bottom + 1);
         view->localToGlobal(topLeft);
         view->localToGlobal(bottomRight);
+        // The bar number over the staff may reach into the name's box: its pixels are not the name's.
+        std::vector<URect> numbers;
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            ScRect number;
+            if (e->getKind() == kElBarnum && e->getBounds(number, 1)) {
+                const ScRect n = staff->rectToDevice(number);
+                UPoint a(n.left, n.top), b(n.right, n.bottom);
+                view->localToGlobal(a);
+                view->localToGlobal(b);
+                numbers.push_back(URect(a.x, a.y, b.x, b.y));
+            }
+        }
+        const auto inNumber = [&numbers](int32_t x, int32_t y) {
+            return std::any_of(numbers.begin(), numbers.end(),
+                               [&](const URect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+        };
         const raster::PixelMap& desktop = host.server().composite();
         std::vector<std::vector<bool>> dark;
         for (int32_t y = topLeft.y; y < bottomRight.y; ++y) {
             dark.emplace_back();
             for (int32_t x = topLeft.x; x < bottomRight.x; ++x)
-                dark.back().push_back(isDark(desktop.color(x, y)));
+                dark.back().push_back(isDark(desktop.color(x, y)) && !inNumber(x, y));
         }
         const std::vector<std::string> drawn = darkShape(dark);
         if (drawn.empty()) {

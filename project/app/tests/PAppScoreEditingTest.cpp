@@ -192,7 +192,16 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
             // Two steps over the third note's head: G5 at its tick.
             Note* third = shownNote(frame, parts[0], 960);
             const UPoint head = headOnScreen(frame->getView(), third);
-            host.click(raster::pt(head.x, head.y - 2 * stepPixels(third))).hold(300);
+            // Measured in the staff's own units, a sixth of a step past the line: the step under
+            // a point is counted whole steps from the top line, so a staff placed off the pixel
+            // grid would otherwise round the click to the step below.
+            ScRect box;
+            third->getBounds(box, 1);
+            Voice* staff = third->getStaff();
+            UPoint above(0, staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight -
+                                                  staff->stepHeight / 6));
+            frame->getView()->localToGlobal(above);
+            host.click(raster::pt(head.x, above.y)).hold(300);
             return true;
         },
         [&] {

@@ -1,6 +1,7 @@
 // Score symbols on the real program: an accent on the melody's first note, an "mf" under its
 // third, a lyric line of three syllables with a hyphen and a free text, made through the
-// model's commands; the score window opened from the MIDI menu shows each of them.
+// model's commands; the score window opened from the MIDI menu shows each of them, with the
+// bar numbers its layout makes.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
@@ -23,6 +24,7 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/symbols/ArpeggioPedal.h"
+#include "score/symbols/BarNumbers.h"
 #include "score/symbols/ScGrafic.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +131,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   // An accent (placed by its note), "mf" below the staff, three syllables.
                   addRecord(parts[0], melody[0], new ScCoordAttrib(0.0f, ScCoord::kAutoVertical, 0, 68, 0.0f));
                   addScoreEvent(parts[0], MScoreEvent::kGraphic, melody[2]->getStart(),
-                                new ScCoordAttrib(0.0f, 0, 0, 60, 440.0f));
+                                new ScCoordAttrib(0.0f, 0, 0, 58, 440.0f));
                   addRecord(parts[0], melody[1], text("Hap-", 760.0f));
                   addRecord(parts[0], melody[2], text("py", 760.0f));
                   addRecord(parts[0], melody[3], text("day", 760.0f));
@@ -173,7 +175,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                                           {"text", 0, "Allegro", false},
                                           {"mark", 0, "68", true},
                                           {"text", tick(1), "Hap", true},
-                                          {"mark", tick(2), "60", false},
+                                          {"mark", tick(2), "58", false},
                                           {"text", tick(2), "py", true},
                                           {"text", tick(3), "day", true}};
                   Shown shown = shownSymbols(frame->getScore());
@@ -185,6 +187,16 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                       return std::tie(std::get<1>(a), std::get<0>(a)) < std::tie(std::get<1>(b), std::get<0>(b));
                   });
                   EXPECT_EQ(shown, sorted);
+                  // The layout numbers the first bar over the system's first staff.
+                  Voice* first = frame->getScore()->firstStaff;
+                  std::vector<std::pair<int32_t, int16_t>> numbers;
+                  for (El* e = first ? first->firstElement() : nullptr; e && !e->isListEnd(); e = e->next)
+                      if (auto* number = dynamic_cast<Barnum*>(e))
+                          numbers.emplace_back(number->time, number->number);
+                  EXPECT_FALSE(numbers.empty());
+                  if (!numbers.empty()) {
+                      EXPECT_EQ(numbers.front(), std::make_pair(0, int16_t(1)));
+                  }
                   const raster::PixelMap& desktop = host.server().composite();
                   expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                "score-symbols");
@@ -203,8 +215,9 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     const std::string command = demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
                                 " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1";
     const std::string dump = outputOf(command);
-    for (const char* line : {"mark: tick 0, code 68, character 64, attached", "mark: tick 960, code 60, character 56",
-                             "text: tick 0\n", "text: tick 480, lyric", "text: tick 960, lyric"})
+    for (const char* line : {"mark: tick 0, code 68, character 64, attached", "mark: tick 960, code 58, character 54",
+                             "text: tick 0\n", "text: tick 480, lyric", "text: tick 960, lyric",
+                             "Bar number of staff 1: tick 0 \"1\""})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 
     // The pedal is a real controller: the exported file holds it.

@@ -42,12 +42,14 @@ std::vector<std::string> linesOf(const std::string& text, bool keepX = false)
     return lines;
 }
 
-// The dump's lines without its layout's (`Layout:` and `System K:`).
+// The dump's lines without its layout's (`Layout:` and `System K:`, and the bar numbers and
+// separators it made on the staves).
 std::vector<std::string> withoutLayout(const std::vector<std::string>& lines)
 {
     std::vector<std::string> kept;
     for (const std::string& line : lines)
-        if (line.rfind("Layout: ", 0) != 0 && line.rfind("System ", 0) != 0)
+        if (line.rfind("Layout: ", 0) != 0 && line.rfind("System ", 0) != 0 &&
+            line.rfind("Bar number of staff ", 0) != 0 && line.rfind("Separator of staff ", 0) != 0)
             kept.push_back(line);
     return kept;
 }

@@ -3,6 +3,7 @@
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreSymbols.h"
 #include "score/model/Score.h"
+#include "score/symbols/GraphicGlyphs.h"
 #include "platform/raster/PixelMap.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawAttributes.h"
@@ -281,6 +282,147 @@ TEST_F(ScoreSymbolsTest, GlyphsInkTheirBoxesKeepTheirHolesAndFillTheirCrossings)
             drawSymbol(ctx, p.symbol, kOrigin, kOrigin);
             EXPECT_EQ(inkAt(p.x, p.y), p.inked) << p.what;
         }
+    }
+    device->release();
+    bitmap->release();
+}
+
+// The marks' glyph codes lead through the glyph table to the font: each must show its sign.
+TEST_F(ScoreSymbolsTest, TheLettersOfTheMarksGlyphsAreTheSignsTheyStandFor)
+{
+    // The dynamics ladder rises from its first step to its last.
+    const char* const ladder[GraphicGlyphs::kLadderSteps] = {"pppp", "ppp", "pp", "p", "mp",
+                                                             "mf",   "f",   "ff", "fff", "ffff"};
+    for (int32_t step = 0; step < GraphicGlyphs::kLadderSteps; ++step) {
+        const char* text = scoreGlyphText(GraphicGlyphs::ladderCharacter(step));
+        ASSERT_NE(text, nullptr) << step;
+        EXPECT_STREQ(text, ladder[step]) << "ladder step " << step;
+    }
+    struct Mark {
+        int32_t code;
+        const char* text; // null: a drawn sign, no letters
+        const char* what;
+    };
+    const Mark marks[] = {
+        {41, "Ped.", "pedal down"},  {42, nullptr, "pedal up: the star"},   {76, "tr", "trill sign"},
+        {58, "mf", "ladder code 58"}, {61, "fff", "ladder code 61"},        {135, "ffff", "the loudest"},
+        {136, "pppp", "the softest"}, {28, nullptr, "the black head"},
+    };
+    for (const Mark& m : marks) {
+        const char* text = scoreGlyphText(GraphicGlyphs::character(m.code));
+        if (m.text)
+            EXPECT_STREQ(text ? text : "(none)", m.text) << m.what;
+        else
+            EXPECT_EQ(text, nullptr) << m.what;
+    }
+}
+
+// The drawn signs of the arpeggio, the pedal release and the time signatures, by where they
+// ink at one pixel a unit.
+TEST_F(ScoreSymbolsTest, DrawnSignsJoinWhereTheirCopiesMeet)
+{
+    constexpr int kSize = 1200, kOrigin = 600;
+    auto* bitmap = new UBitmap(UPoint(kSize, kSize));
+    auto* device = new UOffscreen(bitmap);
+    // Covered at least half: the edges' antialiasing does not count.
+    const auto ink = [&](int gx, int gy) {
+        return (bitmap->getPixels()->color(kOrigin + gx, kOrigin + gy).packed() & 0xFF) < 0x80;
+    };
+    // The inked columns of a glyph row: their leftmost and rightmost, -1 when none.
+    const auto span = [&](int gy, int from, int to) {
+        int lo = -1, hi = -1;
+        for (int x = from; x <= to; ++x)
+            if (ink(x, gy)) {
+                if (lo < 0)
+                    lo = x;
+                hi = x;
+            }
+        return std::pair<int, int>(lo, hi);
+    };
+    {
+        ScoreGraphics ctx(nullptr, device);
+        ScoreTransform::setZoom({1, 1});
+        const auto draw = [&](int16_t symbol) {
+            bitmap->fillColor(UColor(UColor::kWhite));
+            drawSymbol(ctx, symbol, kOrigin, kOrigin);
+            return ScoreSymbols::entry(symbol);
+        };
+        // The wave swings right, then left, and ends where it started: copies one height apart
+        // join into one line with no row left blank.
+        const ScSymbolEntry wave = draw(69);
+        const int centre = (wave.left + wave.right) / 2, h = wave.bottom - wave.top;
+        EXPECT_GT(span(wave.top + h * 3 / 10, wave.left, wave.right).first, centre) << "swings right first";
+        EXPECT_LT(span(wave.top + h * 7 / 10, wave.left, wave.right).second, centre) << "then left";
+        drawSymbol(ctx, 69, kOrigin, kOrigin + h);
+        for (int y = wave.top; y < wave.bottom + h; ++y) {
+            const auto [lo, hi] = span(y, wave.left, wave.right);
+            ASSERT_GE(lo, 0) << "a gap at row " << y;
+            EXPECT_LT(hi - lo, (wave.right - wave.left) * 3 / 4) << "a stroke, not the whole width, at row " << y;
+        }
+        for (const int row : {wave.top + 4, wave.bottom - 4}) {
+            const auto [lo, hi] = span(row, wave.left, wave.right);
+            EXPECT_LE(lo, centre + 8) << "on the middle at row " << row;
+            EXPECT_GE(hi, centre - 8) << "on the middle at row " << row;
+        }
+
+        // The arrow ends: the tip on the wave's middle at their outer end, a stem on it at
+        // the end that meets the wave.
+        for (const bool top : {true, false}) {
+            const ScSymbolEntry end = draw(top ? 142 : 143);
+            const int tipRow = top ? end.top + 6 : end.bottom - 6, stemRow = top ? end.bottom - 1 : end.top + 1;
+            for (const int row : {tipRow, stemRow}) {
+                const auto [lo, hi] = span(row, end.left, end.right);
+                EXPECT_LE(lo, centre) << (top ? "top" : "bottom") << " end, row " << row;
+                EXPECT_GE(hi, centre) << (top ? "top" : "bottom") << " end, row " << row;
+                EXPECT_LT(hi - lo, 20) << (top ? "top" : "bottom") << " end, row " << row;
+            }
+            const int headRow = top ? end.top + 45 : end.bottom - 45;
+            const auto [lo, hi] = span(headRow, end.left, end.right);
+            EXPECT_GT(hi - lo, (wave.right - wave.left) / 2) << "the head is as wide as the wave";
+        }
+
+        // The thick form's glyph repeats itself a step down (its height less 17 × 16), so
+        // copies a step apart lie on one another.
+        const ScSymbolEntry thick = draw(123);
+        const int step = thick.bottom - thick.top - 17 * 16;
+        ASSERT_GT(step, 0);
+        int inked = 0, differing = 0;
+        // Away from its ends, which the box cuts.
+        for (int y = thick.top + 60; y < thick.bottom - step - 20; ++y)
+            for (int x = thick.left; x <= thick.right; ++x) {
+                inked += ink(x, y);
+                differing += ink(x, y) != ink(x, y + step);
+            }
+        EXPECT_GT(inked, 0);
+        EXPECT_LT(differing, inked / 20) << differing << " of " << inked;
+
+        // Pedal up: a star, open in its middle, the same both sides of it.
+        const ScSymbolEntry star = draw(41);
+        const int cx = (star.left + star.right) / 2, cy = (star.top + star.bottom) / 2;
+        EXPECT_FALSE(ink(cx, cy));
+        const int sw = star.right - star.left, sh = star.bottom - star.top;
+        EXPECT_TRUE(ink(star.left + sw * 3 / 4, star.top + sh * 3 / 4)) << "a slanting ray";
+        EXPECT_TRUE(ink(star.left + sw / 4, star.top + sh / 4)) << "and its opposite";
+        int asymmetric = 0, starInk = 0;
+        for (int y = star.top; y <= star.bottom; ++y)
+            for (int x = star.left; x <= star.right; ++x) {
+                starInk += ink(x, y);
+                asymmetric += ink(x, y) != ink(star.left + star.right - 1 - x, y); // pixel x mirrors to right - 1 - x
+            }
+        EXPECT_LT(asymmetric, starInk / 10);
+
+        // Common time is a C, open at its right middle; cut time the same C with a stroke
+        // through it from top to bottom.
+        const ScSymbolEntry common = draw(122);
+        const int middle = (common.top + common.bottom) / 2;
+        EXPECT_TRUE(ink(common.left + 30, middle)) << "the C's back";
+        EXPECT_FALSE(ink(common.right - 20, middle)) << "the C's opening";
+        EXPECT_FALSE(ink((common.left + common.right) / 2, common.top + 1));
+        const ScSymbolEntry cut = draw(124);
+        const int cutX = (cut.left + cut.right) / 2;
+        EXPECT_TRUE(ink(cutX, cut.top + 2));
+        EXPECT_TRUE(ink(cutX, cut.bottom - 2));
+        EXPECT_TRUE(ink(cut.left + 30, (cut.top + cut.bottom) / 2));
     }
     device->release();
     bitmap->release();

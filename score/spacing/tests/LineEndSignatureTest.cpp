@@ -9,6 +9,7 @@
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
+#include "score/symbols/BarNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,138 @@ TEST_F(LineEndSignature, NoLineEndsWithASignatureWhereNoneChangesAtTheBreak)
         for (Voice* line = score->firstStaff; line; line = line->nextStaff)
             EXPECT_TRUE(signaturesAtEnd(line).empty()) << "line at " << line->time;
     }
+}
+
+// The bar numbers the layout puts on the same score's lines: on each system's first staff,
+// at the bars the "Print Barnums" setting asks for.
+class BarNumbersOnLines : public LineEndSignature {
+protected:
+    // Per number made: its bar (from 1), the line it stands on by its first tick, and whether
+    // that line is its system's first staff.
+    struct Shown {
+        int32_t bar;
+        int32_t line;
+        bool firstStaff;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> numbers()
+    {
+        std::vector<Shown> shown;
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            for (El* e = line->next; e && !e->isListEnd(); e = e->next)
+                if (auto* number = dynamic_cast<Barnum*>(e)) {
+                    EXPECT_TRUE(number->flags & Barnum::kGenerated);
+                    shown.push_back({number->number, line->time, line == line->systemFirst});
+                }
+        return shown;
+    }
+    std::vector<int32_t> lineStarts()
+    {
+        std::vector<int32_t> starts;
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            if (line == line->systemFirst)
+                starts.push_back(line->time);
+        return starts;
+    }
+    std::vector<int32_t> bars(const std::vector<Shown>& shown)
+    {
+        std::vector<int32_t> out;
+        for (const Shown& s : shown) {
+            EXPECT_TRUE(s.firstStaff) << "bar " << s.bar;
+            EXPECT_LE(s.line, (s.bar - 1) * 1920) << "bar " << s.bar << " on a line that starts after it";
+            out.push_back(s.bar);
+        }
+        return out;
+    }
+};
+
+TEST_F(BarNumbersOnLines, TheSettingChoosesTheNumberedBarsOnEachSystemsFirstStaff)
+{
+    layOut(0);
+    const std::vector<int32_t> starts = lineStarts();
+    ASSERT_GT(starts.size(), 1u) << "the score must break into several lines";
+    std::vector<int32_t> startBars;
+    for (const int32_t t : starts)
+        startBars.push_back(t / 1920 + 1);
+    struct Case {
+        int16_t every;
+        std::vector<int32_t> bars;
+    };
+    const Case cases[] = {
+        {4, {1, 5, 9, 13}}, {1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {0, {}},            {-1, startBars},
+        // Every 15th, 16th and 17th bar of 16.
+        {15, {1, 16}},      {16, {1}},
+        {17, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Print Barnums " + std::to_string(c.every));
+        ScBeamSet::global().printBarnums = c.every;
+        layOut(0);
+        ASSERT_EQ(lineStarts(), starts);
+        const std::vector<Shown> first = numbers();
+        EXPECT_EQ(bars(first), c.bars);
+        // Laid out again, as the window does after an edit: the same numbers, none doubled.
+        std::vector<std::string> errors;
+        ASSERT_TRUE(buildWholeScore(*score, errors));
+        layOutScore(*score);
+        EXPECT_EQ(numbers(), first);
+    }
+}
+
+TEST_F(BarNumbersOnLines, BarsOfChangingSignaturesAreNumberedInOrder)
+{
+    // 4/4 and 3/4 bars one after another, every bar numbered.
+    ScBeamSet::global().printBarnums = 1;
+    if (score) {
+        score->release();
+        score = nullptr;
+    }
+    std::vector<Played> quarters;
+    int32_t at = 0;
+    for (int32_t bar = 0; bar < 12; ++bar) {
+        signatureChanges.push_back({at, int16_t(bar % 2 ? 3 : 4), 4});
+        at += (bar % 2 ? 3 : 4) * 480;
+    }
+    for (int32_t t = 0; t < at; t += 480)
+        quarters.push_back({t, 480, 67});
+    build({quarters}, 4, 12);
+    std::vector<std::string> errors;
+    ASSERT_TRUE(buildWholeScore(*score, errors));
+    layOutScore(*score);
+    const std::vector<int32_t> shown = bars(numbers());
+    ASSERT_GE(shown.size(), 12u);
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], int32_t(i) + 1);
+}
+
+TEST_F(BarNumbersOnLines, NumbersMoveToTheLastStaffAndSeparatorsOpenTheLaterLines)
+{
+    ScBeamSet::global().printBarnums = -1;
+    layOut(0);
+    BarNumbering numbering;
+    numbering.printBarnums = -1;
+    numbering.flags = BarNumbering::kOnLastStaff;
+    numbering.separators = true;
+    const int32_t made = placeBarNumbers(*score, numbering);
+    EXPECT_EQ(made, int32_t(lineStarts().size()));
+    int32_t separators = 0;
+    for (Voice* line = score->firstStaff; line; line = line->nextStaff) {
+        const bool last = line == lastVisibleInSystem(line), first = line == line->systemFirst;
+        int32_t numbersHere = 0, separatorsHere = 0;
+        for (El* e = line->next; e && !e->isListEnd(); e = e->next) {
+            numbersHere += e->isKind(kElBarnum);
+            if (e->isKind(kElSysSep)) {
+                ++separatorsHere;
+                EXPECT_EQ(e->time, line->time);
+            }
+        }
+        EXPECT_EQ(numbersHere, last ? 1 : 0) << "line at " << line->time;
+        // The line that opens the shown range has none; every later system's first has one.
+        EXPECT_EQ(separatorsHere, first && line->time != score->shownStart ? 1 : 0) << "line at " << line->time;
+        separators += separatorsHere;
+    }
+    EXPECT_EQ(separators, int32_t(lineStarts().size()) - 1);
 }
 
 } // namespace

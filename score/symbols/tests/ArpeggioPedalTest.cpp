@@ -137,6 +137,28 @@ TEST_F(ArpeggiosAndPedals, AnArpeggioStandsBeforeItsChordAndItsOffsetIsAddedOnce
     EXPECT_EQ(arpeggio->supports(6), 0);
 }
 
+// The bar spacing gives the chord after a wavy or repeated arpeggio the arpeggio's width
+// more room on its left; the bracket and arrow forms take none.
+TEST_F(ArpeggiosAndPedals, TheWavyAndRepeatedFormsTakeTheirWidthBeforeTheChord)
+{
+    const std::pair<int16_t, int32_t> cases[] = {
+        {ScArpeggio::kWave, 40},       {ScArpeggio::kWaveTop, 40},   {ScArpeggio::kWaveBottom, 40},
+        {ScArpeggio::kRepeated, 40},   {ScArpeggio::kFootBottom, 0}, {ScArpeggio::kFootTop, 0},
+        {ScArpeggio::kArrowUp, 0},     {ScArpeggio::kArrowDown, 0},
+    };
+    makeScore(ScArpeggio::kWave, 200);
+    ScArpAttrib* record = getArpAttrib(*all<ScArpeggio>().at(0));
+    ASSERT_NE(record, nullptr);
+    for (const auto& [type, room] : cases) {
+        record->value2 = type;
+        rebuild();
+        const std::vector<Chord*> chords = chordsOf(score->firstStaff);
+        ASSERT_GE(chords.size(), 3u);
+        // The second chord stands after the arpeggio; the third is alike without one.
+        EXPECT_EQ(chords[1]->leftExtent - chords[2]->leftExtent, room) << type;
+    }
+}
+
 TEST_F(ArpeggiosAndPedals, EachTypeHasItsWidthAndDrawing)
 {
     makeScore(ScArpeggio::kWaveBottom, 0);
@@ -283,6 +305,9 @@ TEST_F(ArpeggiosAndPedals, TheArpeggioSymbolInsertsBeforeTheChordUnderTheClick)
     action.code = 11;
     action.symbol = &symbol;
     action.staffPoint = {int32_t(chords[3]->x) - 10, 20};
+    // Dropped this far from where the chord's room begins.
+    const float dropOffset = float(action.staffPoint.x) -
+                             (chords[3]->x - float(chords[3]->leftExtent + chords[3]->accidentalWidth));
     EXPECT_NE(prototype.handleAction(action), 0);
     // Past the line's end: nothing.
     action.staffPoint = {score->firstStaff->length + 10, 20};
@@ -295,7 +320,11 @@ TEST_F(ArpeggiosAndPedals, TheArpeggioSymbolInsertsBeforeTheChordUnderTheClick)
     EXPECT_EQ(made->type(), ScArpeggio::kWaveTop);
     EXPECT_EQ(getArpHeight(*made), 27 * int32_t(scoreUnit()) * 16 / size());
     EXPECT_EQ(made->height, 27 * int32_t(scoreUnit()));
-    EXPECT_EQ(int32_t(made->x), int32_t(chordsOf(score->firstStaff)[3]->x) - 10) << "where it was dropped";
+    // Spaced again, its chord has made the room it takes, and it keeps its distance from
+    // where that room begins.
+    const Chord* chord = chordsOf(score->firstStaff)[3];
+    EXPECT_LE(made->x + 40.0f, chord->x);
+    EXPECT_NEAR(made->x - (chord->x - float(chord->leftExtent + chord->accidentalWidth)), dropOffset, 1.0f);
     // Moved by a drag: a new record as "Move Arpeggio".
     frame.commandNames.clear();
     action.score = score;

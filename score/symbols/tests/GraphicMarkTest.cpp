@@ -270,6 +270,10 @@ TEST_F(GraphicMarks, AMovedAccentKeepsItsPlaceAndAFreeMarkMovesToTheTickUnderIt)
     ScGrafic* accent = attached();
     ASSERT_NE(accent, nullptr);
     const float placed = accent->y;
+    // Placed by its note it draws in the normal colour.
+    painter.colours.clear();
+    accent->draw(ScRect{});
+    EXPECT_TRUE(painter.colours.empty());
     EXPECT_EQ(act(accent, ScGrafic::kMove, {0, 40}), reinterpret_cast<intptr_t>(accent));
     EXPECT_EQ(frame.commandNames, std::vector<std::string>{"Move Event"});
     rebuild();
@@ -278,6 +282,10 @@ TEST_F(GraphicMarks, AMovedAccentKeepsItsPlaceAndAFreeMarkMovesToTheTickUnderIt)
     EXPECT_FALSE(accent->getGraficData()->coord.flags & ScCoord::kAutoVertical);
     EXPECT_FALSE(accent->flags & ScGrafic::kPlacedByNote);
     EXPECT_FLOAT_EQ(accent->y, placed + 40.0f);
+    // Placed by hand: the score's colour 12 shows it so.
+    painter.colours.clear();
+    accent->draw(ScRect{});
+    EXPECT_EQ(painter.colours, (std::vector<std::pair<int16_t, int16_t>>{{2, 12}}));
     // Laid out again: the moved y stays, the x is not shifted twice.
     const float x = accent->x;
     layOutScore(*score);

@@ -197,6 +197,48 @@ TEST_F(ScoreTexts, WhatATextCanDoItsLayerAndTheRoomALyricReserves)
     }
 }
 
+// The bar spacing gives a chord the room its lyric asks, and none while the score's flag
+// says lyrics take none.
+TEST_F(ScoreTexts, TheBarSpacingMakesRoomForALongSyllable)
+{
+    // 200 wide: half of it on each side of the second chord; the first stands at the bar line.
+    makeScore({"abcdefghijklmnopqrst", "abcdefghijklmnopqrst", "x"});
+    const std::vector<Chord*> roomy = chordsOf(score->firstStaff);
+    ASSERT_GE(roomy.size(), 3u);
+    EXPECT_GE(roomy[0]->rightExtent, 100);
+    EXPECT_LT(roomy[0]->leftExtent, 100) << "a bar line stands at the first chord";
+    EXPECT_GE(roomy[1]->leftExtent, 100);
+    EXPECT_GE(roomy[1]->rightExtent, 100);
+    EXPECT_LT(roomy[2]->leftExtent, 100);
+    EXPECT_GE(roomy[1]->x - roomy[0]->x, 200.0f) << "the two long syllables do not meet";
+    const float apart = roomy[1]->x - roomy[0]->x;
+    score->displayFlags |= 0x800000; // lyrics reserve nothing
+    layOutScore(*score);
+    const std::vector<Chord*> plain = chordsOf(score->firstStaff);
+    EXPECT_LT(plain[1]->leftExtent, 100);
+    EXPECT_LT(plain[1]->x - plain[0]->x, apart);
+}
+
+// A lyric of a later verse asks for its verse colour when it draws; the first verse and free
+// texts keep the normal colour.
+TEST_F(ScoreTexts, LaterVersesDrawInTheirVerseColours)
+{
+    makeScore({"one"});
+    ScTextEl* lyric = texts(true).at(0);
+    ScTextEl* free = texts(false).at(0);
+    for (const auto& [verse, colours] : std::vector<std::pair<int16_t, std::vector<std::pair<int16_t, int16_t>>>>{
+             {0, {}}, {1, {}}, {2, {{4, 1}}}, {7, {{4, 6}}}}) {
+        lyric->textRecord()->style.verse = verse;
+        free->textRecord()->style.verse = verse;
+        painter.colours.clear();
+        lyric->draw(ScRect{});
+        EXPECT_EQ(painter.colours, colours) << "verse " << verse;
+        painter.colours.clear();
+        free->draw(ScRect{});
+        EXPECT_TRUE(painter.colours.empty()) << "a free text, verse " << verse;
+    }
+}
+
 TEST_F(ScoreTexts, TextsMoveInsertAndDeleteThroughTheScoresCommands)
 {
     makeScore({"la"});

@@ -68,7 +68,9 @@ public:
     {
         texts.push_back({text, x, y});
     }
+    void setScoreColour(int16_t mode, int16_t colour) override { colours.push_back({mode, colour}); }
     std::vector<std::tuple<int16_t, int32_t, int32_t>> drawn;
+    std::vector<std::pair<int16_t, int16_t>> colours;
     std::vector<std::pair<std::string, ScRect>> names;
     std::vector<std::tuple<std::string, int32_t, int32_t>> texts;
     std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> lines;
