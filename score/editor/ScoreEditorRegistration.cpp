@@ -5,6 +5,7 @@
 #include "score/draw/ScoreDrawRegistration.h"
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreToolCommands.h"
+#include "score/editor/ScToolbar.h"
 #include "score/ui/ScoreUiRegistration.h"
 
 namespace lumetra {
@@ -16,7 +17,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses});
+                                    &registerScoreFontCommandClasses, &registerScToolbarClasses});
     return table;
 }
 
