@@ -190,7 +190,7 @@ void ScToolbar::build(int32_t width, MContext* context, CmObject* owner)
     tools->addChild(layerSwitch(w + 8, "bmIcons", "Iconbar", kIconLayer, owner));
     tools->addChild(layerSwitch(2 * w + 12, "bmEditSoloIcon", "Solo Editor", kSoloLayer, owner));
     auto* group = new GToolGroup(3 * w + 16);
-    // The select, erase, split and glue tools are the editors' own, found by their classes.
+    // The erase, split and glue tools are the editors' own, found by their classes.
     const auto addTool = [group](GTool* tool) {
         if (tool)
             group->addToolButton(tool);
@@ -198,7 +198,7 @@ void ScToolbar::build(int32_t width, MContext* context, CmObject* owner)
     const auto registered = [](const char* name) {
         return dynamic_cast<GTool*>(FClassRegistry::getRegistry().createObject(name));
     };
-    addTool(registered("GSelectTool"));
+    addTool(new GSelectTool());
     addTool(registered("PEraseTool"));
     addTool(new PNoteTool(status_));
     addTool(registered("PSplitTool"));

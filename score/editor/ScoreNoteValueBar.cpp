@@ -254,18 +254,25 @@ void ScEnharmonicBar::update(CmObject* sender, int32_t hint)
 
 // --- The bar's resources and the bar ----------------------------------------------------------
 
-UBitmap* ScIconBar::noteFrame() { return gFrames[0]; }
-UBitmap* ScIconBar::shiftFrame() { return gFrames[1]; }
+namespace {
+// A frame the resources do not hold is none: the buttons keep their cells.
+UBitmap* loaded(UBitmap* frame) { return frame && frame->getWidth() > 0 ? frame : nullptr; }
+} // namespace
+
+UBitmap* ScIconBar::noteFrame() { return loaded(gFrames[0]); }
+UBitmap* ScIconBar::shiftFrame() { return loaded(gFrames[1]); }
 
 int32_t ScIconBar::cellWidth()
 {
-    const int32_t w = gFrames[0] ? gFrames[0]->getWidth() : 0;
+    UBitmap* frame = noteFrame();
+    const int32_t w = frame ? frame->getWidth() : 0;
     return w > 0 ? w : kDefaultCell;
 }
 
 int32_t ScIconBar::cellHeight()
 {
-    const int32_t h = gFrames[0] ? gFrames[0]->getHeight() / kStatesInFrame : 0;
+    UBitmap* frame = noteFrame();
+    const int32_t h = frame ? frame->getHeight() / kStatesInFrame : 0;
     return h > 0 ? h : kDefaultCell;
 }
 

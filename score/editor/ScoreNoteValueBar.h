@@ -113,8 +113,8 @@ private:
     std::vector<UValue*> values_; // retained
 };
 
-// The icon bar's resources: the frames of the note buttons and of the shift buttons, four
-// states one above the other, from start-up to shut-down.
+// The icon bar's resources: the frames of the note buttons (four states one above the other)
+// and of the shift push buttons, from start-up to shut-down.
 class ScIconBar {
 public:
     static constexpr int32_t kNoteFramePicture = 8952;

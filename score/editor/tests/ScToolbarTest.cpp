@@ -164,9 +164,11 @@ TEST_F(ScToolbarTest, TheStripFollowsTheLayerBitsAndTheFacesWidth)
         EXPECT_EQ(byTip(*bar, "Autoscroll")->getFrame().left, group->getFrame().right + 4);
         EXPECT_EQ(info->getValue()->getValue(), c.layer & 1);
         EXPECT_EQ(icons->getValue()->getValue(), (c.layer >> 1) & 1);
-        // The note tool and the text tool in their places among the group's tools.
-        EXPECT_TRUE(group->hasTool("PNoteTool"));
-        EXPECT_TRUE(group->hasTool("GTextDrawTool"));
+        // The six tools in their order.
+        const char* const order[] = {"GSelectTool", "PEraseTool", "PNoteTool", "PSplitTool", "PGlueTool", "GTextDrawTool"};
+        ASSERT_EQ(group->countToolButtons(), 6);
+        for (int32_t i = 0; i < 6; ++i)
+            EXPECT_TRUE(group->getTool(i) && group->getTool(i)->isA(order[i])) << i;
         bar->release();
     }
 }

@@ -80,8 +80,8 @@ inline constexpr int kRestorePicture = 19736;
 inline constexpr int kHistoryNotRemovablePicture = 5003;
 inline constexpr int kHistoryNotModifiablePicture = 5004;
 
-// The score window's tool bar background height, and the icon bar's cell (a frame of four
-// states one above the other) with its two numbered pictures.
+// The score window's tool bar background height, and the icon bar's cell with its two
+// numbered pictures: the note cells' four frames and the shift cells' two, one above the other.
 inline constexpr int kScoreToolbarHeight = 36;
 inline constexpr int kScoreIconCell = 24;
 inline constexpr int kScoreNoteCellPicture = 8952;

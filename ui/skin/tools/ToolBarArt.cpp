@@ -603,8 +603,9 @@ uint32_t toolbarBackground(int, int y)
     return opaque(224 - shade, 226 - shade, 230 - shade);
 }
 
-// The icon bar's cell frame: four states of a flat cell, the on states in the tool face's
-// blue; the shift cells in a warmer grey.
+// The icon bar's cell frame: four states of a flat cell (off, off pressed, on, on pressed), the
+// on states in the tool face's blue; a shift cell is a push button of two (up and pressed) in
+// a warmer grey.
 uint32_t cellFrame(int x, int y, bool shift)
 {
     const int state = y / kScoreIconCell, fy = y % kScoreIconCell;
@@ -689,7 +690,7 @@ void appendToolBarPictures(std::vector<Picture>& out)
 void appendScoreIconBarPictures(std::vector<NumberedPicture>& out)
 {
     out.push_back({kScoreNoteCellPicture, kScoreIconCell, 4 * kScoreIconCell, [](int x, int y) { return cellFrame(x, y, false); }});
-    out.push_back({kScoreShiftCellPicture, kScoreIconCell, 4 * kScoreIconCell, [](int x, int y) { return cellFrame(x, y, true); }});
+    out.push_back({kScoreShiftCellPicture, kScoreIconCell, 2 * kScoreIconCell, [](int x, int y) { return cellFrame(x, y, true); }});
 }
 
 } // namespace lumetra::skinart
