@@ -37,6 +37,8 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UCursor.h"
 
+#include <vector>
+
 namespace lumetra {
 
 namespace {
@@ -85,6 +87,17 @@ UIconSwitch* layerSwitch(int32_t x, const char* icon, const char* tip, int32_t b
     button->getValue()->setValue((ScStatusSet::global().layer & bit) ? 1 : 0);
     button->setOwner(owner, bit);
     return button;
+}
+
+// No control of the strip takes the keyboard: the window's keys (the arrows above all) are the
+// score's.
+void refuseFocus(UView& view)
+{
+    view.setWantsFocus(false);
+    std::vector<UView*> children;
+    view.getChildren(children);
+    for (UView* child : children)
+        refuseFocus(*child);
 }
 
 } // namespace
@@ -219,10 +232,12 @@ void ScToolbar::build(int32_t width, MContext* context, CmObject* owner)
     tools->addChild(position);
     UScheme* scheme = UScheme::getDefaultScheme();
     for (auto [left, text] : {std::pair{x + 84, "Quantize"}, std::pair{x + 156, "Length"}}) {
+        // In the scheme's label colour: its colour 0 is the button face, which the strip's
+        // background would hide the text in.
         auto* label = new ULabel(URect(left, 0, left + 70, kLabelHeight), UTranslator::instance().translate(text), 0, 0);
         if (scheme) {
             UFont labelFont = scheme->getFont(kLabelFont);
-            labelFont.setColor(scheme->getColor(0));
+            labelFont.setColor(scheme->getColor(SchemeElement::kLabelColor));
             label->setFont(labelFont);
         }
         label->setToolTip(UTranslator::instance().translate(text));
@@ -264,6 +279,7 @@ void ScToolbar::build(int32_t width, MContext* context, CmObject* owner)
     if (iconArea && status_)
         iconArea->addChild(createScIconBar(*status_, UPoint(2, 2)));
     setSizeMode(int16_t(kStripSizeMode));
+    refuseFocus(*this);
 }
 
 void ScToolbar::draw(const URect& area)

@@ -210,8 +210,11 @@ ScEnharmonicBar::~ScEnharmonicBar()
 void ScEnharmonicBar::build()
 {
     auto* label = new ULabel(URect(0, 0, 0, 0), UTranslator::instance().translate("Enharm.Shift"), 0, ULabel::kAutoSize);
-    if (UScheme* scheme = UScheme::getDefaultScheme())
-        label->setFont(scheme->getFont(kLabelFont));
+    if (UScheme* scheme = UScheme::getDefaultScheme()) {
+        UFont font = scheme->getFont(kLabelFont);
+        font.setColor(scheme->getColor(SchemeElement::kLabelColor));
+        label->setFont(font);
+    }
     const int32_t wn = ScIconBar::cellWidth(), hn = ScIconBar::cellHeight();
     const int32_t labelWidth = label->getFrame().getWidth();
     label->setFrame(URect(0, (hn - label->getFrame().getHeight()) / 2, labelWidth,

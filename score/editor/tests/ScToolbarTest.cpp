@@ -199,6 +199,7 @@ TEST_F(ScToolbarTest, TheEighthWithDottedOnIsTheDottedEighthAndTheNoteTool)
     ScStatusSet::global().tool = 0;
     ScNoteValues& values = *status->getNoteValues();
     EXPECT_EQ(values.getDenominator(), 16) << "the setup's 1/16 grid";
+    EXPECT_EQ(button(*bar, 16)->getValue()->getValue(), 1) << "shown from the start";
     button(*bar, ScNoteValues::kDottedTag)->getValue()->changeValue(1);
     button(*bar, 8)->getValue()->changeValue(1);
     EXPECT_EQ(status->getInsertLengthValue()->getValue(), 20);
