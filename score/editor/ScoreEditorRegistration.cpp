@@ -6,6 +6,7 @@
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScToolbar.h"
+#include "score/editor/ScoreProjectSets.h"
 #include "score/ui/ScoreUiRegistration.h"
 
 namespace lumetra {
@@ -17,7 +18,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses, &registerScToolbarClasses});
+                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses});
     return table;
 }
 

@@ -1,4 +1,5 @@
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreProjectSets.h"
 
 #include <algorithm>
 #include <climits>
@@ -86,6 +87,9 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
             if (MDataNode* node = context->getNode())
                 node->addDependent(this);
         }
+    // The project keeps the score settings and the page format from now on.
+    if (MRoot* root = currentRoot())
+        attachScoreProjectSets(*root);
     rebuild();
 }
 
