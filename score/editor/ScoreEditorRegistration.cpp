@@ -7,6 +7,7 @@
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreProjectSets.h"
+#include "score/editor/ScoreExportView.h"
 #include "score/ui/ScoreUiRegistration.h"
 
 namespace lumetra {
@@ -18,7 +19,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses});
+                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses, &registerScoreExportViewClasses});
     return table;
 }
 

@@ -1,7 +1,9 @@
 // The score settings a project carries under 'SSet' and the page format under 'Prnt': read
 // back through the project's class filter, the margins come back and the other sets start
-// from their defaults; a record of version 1 leaves the margins alone.
+// from their defaults; a record of version 1 leaves the margins alone. The export view's
+// resolution, typed or chosen.
 #include "score/editor/ScoreProjectSets.h"
+#include "score/editor/ScoreExportView.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
 #include "model/MArchiveClasses.h"
@@ -9,10 +11,13 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "score/draw/ScorePrinting.h"
 #include "score/settings/ScSettingsSets.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UValue.h"
 #include "ui/print/UPrinter.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -113,6 +118,39 @@ TEST_F(ScoreProjectSetsTest, AProjectGetsBothRecordsOnce)
     attachScoreProjectSets(*root);
     EXPECT_EQ(attributes.getObject(ScSetupWrapper::kAttributeId), sets);
     EXPECT_EQ(attributes.getObject(ScSetupWrapper::kPrinterAttributeId), printer);
+}
+
+// A typed resolution within 72 .. 2400 stays as typed and chooses the first row not below it;
+// anything else is 72. A chosen row is its resolution.
+TEST(ExportViewTest, ATypedResolutionIsKeptWithinItsLimitsAndChoosesTheRowAboveIt)
+{
+    struct Case {
+        const char* typed;
+        int16_t resolution;
+        int32_t row;
+    } cases[] = {{"150", 150, 3}, {"5000", 72, 0}, {"72", 72, 0},   {"71", 72, 0},    {"73", 73, 1},
+                 {"2399", 2399, 8}, {"2400", 2400, 8}, {"2401", 72, 0}, {"abc", 72, 0}, {"", 72, 0},
+                 {"-300", 72, 0}, {"99999999999999999999", 72, 0}};
+    UExportView::exportResolution() = 72;
+    auto* view = new UExportView();
+    UValue* row = view->getMenu()->getValue();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->getValue(), 0);
+    for (const Case& c : cases) {
+        view->getField()->getValue()->setString(c.typed);
+        EXPECT_EQ(UExportView::exportResolution(), c.resolution) << c.typed;
+        EXPECT_EQ(row->getValue(), c.row) << c.typed;
+        CmStr shown;
+        view->getField()->getValue()->getString(shown);
+        EXPECT_EQ(std::string(shown.text() ? shown.text() : ""), std::to_string(c.resolution)) << c.typed;
+    }
+    row->changeValue(5);
+    EXPECT_EQ(UExportView::exportResolution(), 360);
+    CmStr shown;
+    view->getField()->getValue()->getString(shown);
+    EXPECT_STREQ(shown.text(), "360");
+    view->release();
+    UExportView::exportResolution() = 72;
 }
 
 }} // namespace
