@@ -41,28 +41,7 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using Notes = std::vector<std::tuple<int32_t, int32_t, int32_t>>; // start, length, pitch
-
-Notes notesIn(MMidiPartEvent* part)
-{
-    Notes out;
-    MDataNode* node = part ? part->getNode() : nullptr;
-    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
-        if (auto* n = dynamic_cast<MMidiNote*>(node->getEvent(i)))
-            out.emplace_back(int32_t(n->getStart()), int32_t(n->getLength()), n->getKey());
-    return out;
-}
-
-Note* noteOf(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
-{
-    Score* score = frame ? frame->getScore() : nullptr;
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr)
-                if (ref->getContext() && ref->getContext()->getEvent() == part && ref->getStartTicks() == start)
-                    return static_cast<Note*>(e);
-    return nullptr;
-}
+using Notes = ScoreNotes;
 
 // The centre of a view on the screen.
 raster::Point centreOf(UView* view)
@@ -138,9 +117,9 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
                 return false;
             unit = windows.front().unit;
             frame = unit->getScoreView()->getScoreFrame();
-            if (!frame->getScore() || !noteOf(frame, parts.front(), 960) || !unit->getToolbar())
+            if (!frame->getScore() || !shownNoteOf(frame, parts.front(), 960) || !unit->getToolbar())
                 return false;
-            melody = notesIn(parts[0]);
+            melody = scoreNotesOf(parts[0]);
             ScToolbar& bar = *unit->getToolbar();
             EXPECT_EQ(bar.getFrame().getHeight(), ScToolbar::heightFor(7)) << "the info line and the icon bar";
             EXPECT_NE(bar.getInfoLine(), nullptr);
@@ -163,7 +142,7 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
                 EXPECT_TRUE(shown && shown->isA("PNoteTool"));
             }
             // Two steps over the third note's head: G5 at its tick.
-            Note* third = noteOf(frame, parts[0], 960);
+            Note* third = shownNoteOf(frame, parts[0], 960);
             Voice* staff = third->getStaff();
             const int32_t step = staff->staffToDeviceY(staff->stepHeight) - staff->staffToDeviceY(0);
             const URect head = UScoreView::noteRect(third);
@@ -173,11 +152,11 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
             return true;
         },
         [&] {
-            if (!scriptPlayed(host) || notesIn(parts[0]).size() == melody.size())
+            if (!scriptPlayed(host) || scoreNotesOf(parts[0]).size() == melody.size())
                 return false;
             Notes inserted = melody;
             inserted.insert(inserted.begin() + 3, {960, 360, 79});
-            EXPECT_EQ(notesIn(parts[0]), inserted);
+            EXPECT_EQ(scoreNotesOf(parts[0]), inserted);
             if (frame->rebuildPending() || frame->updatePending())
                 return false;
             const std::vector<OpenScoreWindow> windows = openScoreWindows();
