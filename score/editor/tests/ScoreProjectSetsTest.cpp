@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,26 @@ TEST_F(ScoreProjectSetsTest, AVersionOneRecordKeepsThePrintersMargins)
         EXPECT_TRUE(ScSetupWrapper::readSets(archive, version)) << version << " " << archive.getFailure();
         EXPECT_EQ(UPrinter::margins(), version == 1 ? URect(500, 500, 500, 500) : URect(1100, 1200, 1300, 1400))
             << version;
+    }
+}
+
+// Margins a record holds that are no number or have no 32-bit value are refused, the
+// printer's kept; the largest that fit are taken.
+TEST_F(ScoreProjectSetsTest, MarginsBeyondThirtyTwoBitsAreRefused)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float value;
+        bool taken;
+    } cases[] = {{150.0f, true}, {-150.0f, true}, {2.0e8f, true}, {2.2e8f, false}, {-2.2e8f, false},
+                 {2.84e20f, false}, {inf, false}, {nan, false}};
+    UPrinter printer;
+    for (const Case& c : cases) {
+        UPrinter::margins() = URect(1, 2, 3, 4);
+        const float topLeft[2] = {10.0f, c.value}, bottomRight[2] = {30.0f, 40.0f};
+        EXPECT_EQ(printer.setMargins(topLeft, bottomRight), c.taken) << c.value;
+        EXPECT_EQ(UPrinter::margins(), c.taken ? URect(100, int32_t(10.0 * double(c.value)), 300, 400) : URect(1, 2, 3, 4))
+            << c.value;
     }
 }
 
