@@ -74,6 +74,11 @@ const FClassFilter& modelArchiveClasses()
         "MFramedSpline", "MEqualPowerInterpolator",
         // The MIDI editors' settings the root keeps for the project.
         "PMidiEditSettings",
+        // The score settings ('SSet': the font table, the score sets, the fonts and margins)
+        // and the page format ('Prnt') the root keeps once a score was opened on it.
+        "ScSetupWrapper", "UFontDesc", "UFont", "ScStatusSet", "ScSetSwitches", "ScHWHStyleSet", "ScChordSet",
+        "ScChordFontSet", "ScAccSet", "ScBeamSet", "ScTextSet", "ScSpacingSet", "ScFontDescSaver", "ScFontDesc",
+        "ScNamedFontDesc", "ScPrinterSaver", "USavePrinterSettings",
         // What its members store, and the project's own event colours ('EvCo').
         "FNodeID", "FMemoryStream", "CmLinkedList", "UColorSet"};
     static const ModelClasses* classes = new ModelClasses(own);

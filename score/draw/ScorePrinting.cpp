@@ -111,8 +111,7 @@ bool ScPrinterSaver::read(FArchive& archive)
         return false;
     PrinterCall call;
     const float topLeft[2] = {left, top}, bottomRight[2] = {right, bottom};
-    call.printer.setMargins(topLeft, bottomRight);
-    return true;
+    return call.printer.setMargins(topLeft, bottomRight);
 }
 
 bool ScPrinterSaver::saveAttributes(FAttributes& attributes)

@@ -192,9 +192,13 @@ int16_t ScoreEditTools::toolIdForName(const char* className)
 
 void ScoreEditTools::registerToolCommands()
 {
+    // A row without a key command of its own ("Tool ?") is not offered.
     std::vector<GKeyTableEntry> table;
     for (int32_t i = 0; i < ScoreFrame::kToolRows; ++i)
-        table.push_back({"Tool", ScoreFrame::toolRows()[i].className, UKeyCode()});
+        if (const ScoreFrame::ToolRow& row = ScoreFrame::toolRows()[i]; ScoreFrame::hasKeyCommand(row)) {
+            table.push_back({"Tool", row.command, UKeyCode()});
+            table.push_back({"Tool", row.className, UKeyCode()});
+        }
     GCommandManager::instance().registerKeyTable(table.data(), int32_t(table.size()));
 }
 

@@ -34,6 +34,8 @@
 #include "model/commands/MCommand.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreNoteValueBar.h"
+#include "score/editor/ScToolbar.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "score/layout/AutoLayout.h"
@@ -194,10 +196,12 @@ ScStatusValues::ScStatusValues(MContext* first)
     stepPosition_ = TTime(gSecondsDomain, 0.0);
     // The aids' switches of the project stay off until an aid runs.
     applyInputState(false, true);
+    noteValues_ = new ScNoteValues(this);
 }
 
 ScStatusValues::~ScStatusValues()
 {
+    noteValues_->release();
     ScStatusSet& status = ScStatusSet::global();
     status.layer = int8_t(autoscroll_->getValue() ? (status.layer | kAutoscrollLayerBit)
                                                    : (status.layer & ~kAutoscrollLayerBit));
@@ -461,8 +465,45 @@ UView* ScoreEditController::createFrame(const URect& rect)
 {
     auto* frame = new GEditFrame(rect, this);
     editFrame_ = frame;
-    buildPane(URect(0, 0, rect.getWidth(), rect.getHeight()), true);
+    toolbar_ = makeToolbar(rect.getWidth());
+    editFrame_->addChild(toolbar_);
+    const int32_t top = toolbar_->getFrame().bottom;
+    buildPane(URect(0, top, rect.getWidth(), std::max(top, rect.getHeight())), true);
     return frame;
+}
+
+ScToolbar* ScoreEditController::makeToolbar(int32_t width)
+{
+    return new ScToolbar(URect(0, 0, width, 0), status_, contextAt(items_, 0), this);
+}
+
+void ScoreEditController::rebuildToolbar()
+{
+    if (!editFrame_ || !toolbar_ || !pane_)
+        return;
+    const int32_t width = editFrame_->getFrame().getWidth();
+    ScToolbar* old = toolbar_;
+    editFrame_->removeChild(old);
+    // The switch that asked for this runs inside the old strip.
+    if (UController* controller = UController::getController())
+        controller->releaseLater(old);
+    else
+        old->release();
+    toolbar_ = makeToolbar(width);
+    editFrame_->addChild(toolbar_);
+    const URect pane = pane_->getFrame();
+    const int32_t top = toolbar_->getFrame().bottom;
+    pane_->setFrame(URect(pane.left, top, pane.right, std::max(top, pane.bottom)), true);
+    if (view_ && view_->getScoreFrame())
+        view_->getScoreFrame()->setTool(ScoreFrame::getCurrentTool());
+    editFrame_->invalidate(editFrame_->getBounds());
+}
+
+bool ScoreEditController::setTool(GTool* tool)
+{
+    if (ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr)
+        frame->toolChanged(tool);
+    return GEditUnitController::setTool(tool);
 }
 
 int32_t ScoreEditController::positionFieldWidth()
@@ -620,6 +661,9 @@ void ScoreEditController::layerValueChanged(UValue& value)
     switch (value.getTag()) {
     case kLayer1:
     case kLayer2:
+        status.layer = int8_t(status.layer ^ value.getTag());
+        rebuildToolbar();
+        break;
     case kLayer3:
         status.layer = int8_t(status.layer ^ value.getTag());
         break;

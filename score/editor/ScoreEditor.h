@@ -27,6 +27,8 @@ class PMidiSelectionChanger;
 class UIntValue;
 class UValue;
 class ScoreFrame;
+class ScNoteValues;
+class ScToolbar;
 class TTimeValue;
 class UScoreView;
 
@@ -83,6 +85,8 @@ public:
     // length (0 follows the quantize; 1..24 a note value, see PLengthSnapValue).
     MQuantizePresetValue* getQuantizeValue() const { return quantize_; }
     PLengthSnapValue* getInsertLengthValue() const { return insertLength_; }
+    // The icon bar's note value, in step with the two above.
+    ScNoteValues* getNoteValues() const { return noteValues_; }
     uint16_t getFlags() const { return flags_; }
     PMidiStepInput* getStepInput() const { return stepInput_; }
     PMidiSelectionChanger* getSelectionChanger() const { return selectionChanger_; }
@@ -129,6 +133,7 @@ private:
     TTimeValue* time_ = nullptr;
     MQuantizePresetValue* quantize_ = nullptr;
     PLengthSnapValue* insertLength_ = nullptr;
+    ScNoteValues* noteValues_ = nullptr;
     PMidiStepInput* stepInput_ = nullptr;
     PMidiSelectionChanger* selectionChanger_ = nullptr;
     TTime stepPosition_;
@@ -170,6 +175,11 @@ public:
     enum LayerTag : int32_t { kLayer1 = 1, kLayer2 = 2, kLayer3 = 4, kEditorSoloTag = 8, kFeedbackTag = 16 };
     // The pane made anew in the status set's mode, on the parts the shown frame edits.
     void rebuildPane();
+    // The tool bar made anew for the status set's layers; the pane follows its height.
+    void rebuildToolbar();
+    ScToolbar* getToolbar() const { return toolbar_; }
+    // A tool chosen in the tool bar becomes the score's current tool.
+    bool setTool(GTool* tool) override;
     // Performs a "Scores Statusbar" filter command: its bit of "Unvisible" toggled and the
     // score redrawn (made anew for the hidden notes); false for another name.
     bool performFilter(const char* name);
@@ -192,6 +202,7 @@ public:
 
 private:
     void buildPane(const URect& rect, bool firstBuild);
+    ScToolbar* makeToolbar(int32_t width);
     void menuNotice(int32_t hint);
     void layerValueChanged(UValue& value);
 
@@ -200,6 +211,7 @@ private:
     UView* editFrame_ = nullptr;       // the view tree owns the views
     UView* pane_ = nullptr;
     UScoreView* view_ = nullptr;
+    ScToolbar* toolbar_ = nullptr;
     bool solo_ = false;
 };
 

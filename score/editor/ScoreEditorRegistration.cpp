@@ -5,6 +5,9 @@
 #include "score/draw/ScoreDrawRegistration.h"
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreToolCommands.h"
+#include "score/editor/ScToolbar.h"
+#include "score/editor/ScoreProjectSets.h"
+#include "score/editor/ScoreExportView.h"
 #include "score/ui/ScoreUiRegistration.h"
 
 namespace lumetra {
@@ -16,7 +19,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses});
+                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses, &registerScoreExportViewClasses});
     return table;
 }
 

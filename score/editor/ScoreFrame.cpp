@@ -1,4 +1,5 @@
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreProjectSets.h"
 
 #include <algorithm>
 #include <climits>
@@ -87,6 +88,9 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
             if (MDataNode* node = context->getNode())
                 node->addDependent(this);
         }
+    // The project keeps the score settings and the page format from now on.
+    if (MRoot* root = currentRoot())
+        attachScoreProjectSets(*root);
     rebuild();
 }
 
@@ -834,6 +838,16 @@ const ScoreFrame::ToolRow* ScoreFrame::toolRowOf(const CmObject* tool)
     return tool ? firstTool([tool](const ToolRow& row) { return tool->isA(row.className); }) : nullptr;
 }
 
+bool ScoreFrame::hasKeyCommand(const ToolRow& row) { return std::strcmp(row.command, "Tool ?") != 0; }
+
+const ScoreFrame::ToolRow* ScoreFrame::toolRowByKeyCommand(const char* name)
+{
+    const ToolRow* row = toolRowByCommand(name);
+    if (!row)
+        row = toolRowByClass(name);
+    return row && hasKeyCommand(*row) ? row : nullptr;
+}
+
 int16_t ScoreFrame::getCurrentTool() { return ScStatusSet::global().tool; }
 
 void ScoreFrame::setTool(int16_t code)
@@ -849,8 +863,9 @@ void ScoreFrame::setTool(int16_t code)
         return;
     if (group->hasTool(row->className)) {
         const GTool* shown = group->getTool(group->getSelectedIndex());
-        if (shown && shown->isA(row->className))
-            return;
+        if (!shown || !shown->isA(row->className))
+            group->selectTool(row->className);
+        return;
     }
     auto* tool = dynamic_cast<GTool*>(FClassRegistry::getRegistry().createObject(row->className));
     auto* viewer = dynamic_cast<GViewer*>(firstViewOf(window, "GViewer"));

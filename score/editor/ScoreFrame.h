@@ -154,6 +154,10 @@ public:
     // The row of the tool class of exactly this name ("PNoteTool"); none.
     static const ToolRow* toolRowByClass(const char* className);
     static const ToolRow* toolRowOf(const CmObject* tool);
+    // "Tool ?" rows are chosen by the icon bar or a click only, never by a key command.
+    static bool hasKeyCommand(const ToolRow& row);
+    // The row a key command names, by command or class name; none for a "Tool ?" row.
+    static const ToolRow* toolRowByKeyCommand(const char* name);
     // The status set's "Tool".
     static int16_t getCurrentTool();
     int16_t currentTool() const override { return getCurrentTool(); }

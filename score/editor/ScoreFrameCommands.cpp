@@ -89,8 +89,11 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
     // What no row takes goes to the score's tool commands.
     const auto byDefault = [&] { return ScoreToolCommands::answerDefault(frame, action, query); };
     if (category.compare("Tool") == 0) {
+        const ScoreFrame::ToolRow* row = ScoreFrame::toolRowByKeyCommand(name);
+        if (!row)
+            return 0;
         if (!query)
-            frame.setToolByName(name);
+            frame.setTool(row->code);
         return 1;
     }
     if (category.compare("Score Functions") == 0) {

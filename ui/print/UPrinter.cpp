@@ -11,6 +11,7 @@
 #include "platform/raster/Graphics.h"
 #include "ui/windows/UAlert.h"
 
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -308,11 +309,17 @@ bool UPrinter::getMargins(float topLeft[2], float bottomRight[2]) const
 
 bool UPrinter::setMargins(const float topLeft[2], const float bottomRight[2])
 {
-    URect& m = margins();
-    m.left = int32_t(10 * topLeft[0]);
-    m.top = int32_t(10 * topLeft[1]);
-    m.right = int32_t(10 * bottomRight[0]);
-    m.bottom = int32_t(10 * bottomRight[1]);
+    // Margins read from a file may be anything: one that is no number or has no 32-bit
+    // value leaves all four as they are.
+    const float given[4] = {topLeft[0], topLeft[1], bottomRight[0], bottomRight[1]};
+    int32_t scaled[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double tenths = 10.0 * double(given[i]);
+        if (!std::isfinite(tenths) || tenths < double(INT32_MIN) || tenths > double(INT32_MAX))
+            return false;
+        scaled[i] = int32_t(tenths);
+    }
+    margins() = URect(scaled[0], scaled[1], scaled[2], scaled[3]);
     return true;
 }
 

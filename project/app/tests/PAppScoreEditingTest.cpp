@@ -45,29 +45,10 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using Notes = std::vector<std::tuple<int32_t, int32_t, int32_t>>; // start, length, pitch
+using Notes = ScoreNotes; // start, length, pitch
 
-Notes notesOf(MMidiPartEvent* part)
-{
-    Notes out;
-    MDataNode* node = part ? part->getNode() : nullptr;
-    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
-        if (auto* n = dynamic_cast<MMidiNote*>(node->getEvent(i)))
-            out.emplace_back(int32_t(n->getStart()), int32_t(n->getLength()), n->getKey());
-    return out;
-}
-
-// The score note of the part's event that starts at the tick.
-Note* shownNote(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
-{
-    Score* score = frame ? frame->getScore() : nullptr;
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr)
-                if (ref->getContext() && ref->getContext()->getEvent() == part && ref->getStartTicks() == start)
-                    return static_cast<Note*>(e);
-    return nullptr;
-}
+Notes notesOf(MMidiPartEvent* part) { return scoreNotesOf(part); }
+Note* shownNote(ScoreFrame* frame, MMidiPartEvent* part, int32_t start) { return shownNoteOf(frame, part, start); }
 
 // The centre of a note's head on the screen.
 UPoint headOnScreen(UScoreView* view, Note* note)

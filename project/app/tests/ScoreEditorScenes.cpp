@@ -1,6 +1,7 @@
 #include "project/app/tests/ScoreEditorScenes.h"
 
 #include "midi/data/MMidiPartEvent.h"
+#include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
@@ -11,7 +12,13 @@
 #include "project/app/tests/KeyEditorScenes.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
+#include "midi/data/MMidiEvent.h"
 #include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowOwner.h"
@@ -191,6 +198,27 @@ bool scriptSelectThreeParts(ui::UiTestHost& host, PArrangement* document)
     host.hold(300).click(centreOf(shown[0])).hold(200);
     host.keyDown(ui::kKeyShift).click(centreOf(shown[1])).hold(100).click(centreOf(shown[2])).keyUp(ui::kKeyShift).hold(300);
     return true;
+}
+
+ScoreNotes scoreNotesOf(MMidiPartEvent* part)
+{
+    ScoreNotes out;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+        if (auto* n = dynamic_cast<MMidiNote*>(node->getEvent(i)))
+            out.emplace_back(int32_t(n->getStart()), int32_t(n->getLength()), n->getKey());
+    return out;
+}
+
+Note* shownNoteOf(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
+{
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr)
+                if (ref->getContext() && ref->getContext()->getEvent() == part && ref->getStartTicks() == start)
+                    return static_cast<Note*>(e);
+    return nullptr;
 }
 
 } // namespace lumetra::testing

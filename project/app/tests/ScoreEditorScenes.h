@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lumetra {
 class MMidiPartEvent;
+class Note;
+class ScoreFrame;
 class PApplication;
 class PArrangement;
 class ScoreEditController;
@@ -34,6 +37,12 @@ bool importBeamedThreeTrackFile(const std::filesystem::path& folder, const std::
 bool importLongThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
 // The parts of the three imported tracks (the project's last three), in track order.
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document);
+
+// The part's notes in order: start, length and pitch.
+using ScoreNotes = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
+ScoreNotes scoreNotesOf(MMidiPartEvent* part);
+// The score note of the part's event that starts at the tick; none.
+Note* shownNoteOf(ScoreFrame* frame, MMidiPartEvent* part, int32_t start);
 
 struct OpenScoreWindow {
     UWindow* window = nullptr;

@@ -296,8 +296,11 @@ TEST_F(ScoreEditToolsTest, ToolsAreChosenByTheirClassNamesAndAnUnknownNameLeaves
     for (const auto& c : cases) {
         EXPECT_EQ(ScoreEditTools::toolIdForName(c.name), c.id) << c.name;
         EXPECT_STREQ(ScoreEditTools::toolName(c.id), c.name);
-        EXPECT_EQ(send(kActionPerform, "Tool", c.name), 1);
-        EXPECT_EQ(shown().currentTool(), c.id) << c.name;
+        // The speaker and the rest tool have no key command ("Tool ?").
+        const bool byKey = c.id != ScoreEditTools::kSpeaker && c.id != ScoreEditTools::kRest;
+        const int16_t before = shown().currentTool();
+        EXPECT_EQ(send(kActionPerform, "Tool", c.name), byKey ? 1 : 0) << c.name;
+        EXPECT_EQ(shown().currentTool(), byKey ? c.id : before) << c.name;
     }
     for (const char* name : {"", "PEraseToo", "peraseTool", "PDrawTool"}) {
         EXPECT_FALSE(shown().setToolByName(name)) << name;

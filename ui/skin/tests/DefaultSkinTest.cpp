@@ -195,6 +195,17 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
         {"bmSquareIcon", "images/tool-square.png"},
         {"bmSizingMoveContextsMode", "images/tool-sizing-moves-contents.png"},
         {"bmTimeStrechTool", "images/tool-sizing-stretches.png"},
+        // The score window's tool bar and icon bar.
+        {"bmToolbarBackgroundMid", "images/score-toolbar-background.png"},
+        {"bmInfoIcon", "images/score-info.png"},
+        {"bmNoteIcon", "images/score-note-tool.png"},
+        {"bmTextDrawIcon", "images/score-text-tool.png"},
+        {"bmNoteTools1", "images/score-note-1.png"},
+        {"bmNoteTools7", "images/score-note-64.png"},
+        {"bmNoteTools10", "images/score-note-dotted.png"},
+        {"bmEnhShift1", "images/score-shift-bb.png"},
+        {"bmEnhShift6", "images/score-shift-double-sharp.png"},
+        {"bmSpeakerIcon", "images/tool-speaker.png"},
     };
     for (const auto& [name, file] : named) {
         UBitmap* bitmap = description->findBitmap(name, false);
@@ -320,7 +331,7 @@ TEST_F(DefaultSkin, TheResourceStoreHoldsTheNumberedPictures)
 {
     UResLoader loader(resources::openStore(resourceStore().string()));
     ASSERT_NE(loader.getFile(), 0);
-    ASSERT_EQ(skinart::numberedPictures().size(), 26u);
+    ASSERT_EQ(skinart::numberedPictures().size(), 28u);
     for (const skinart::NumberedPicture& picture : skinart::numberedPictures()) {
         auto* bitmap = new UBitmapResource(picture.number, &loader);
         ASSERT_NE(bitmap->getPixels(), nullptr) << picture.number;

@@ -521,6 +521,7 @@ const std::vector<NumberedPicture>& numberedPictures()
     };
     appendFadeEditorPictures(pictures);
     appendHistoryPanelPictures(pictures);
+    appendScoreIconBarPictures(pictures);
     return pictures;
     }();
     return all;

@@ -80,6 +80,15 @@ inline constexpr int kRestorePicture = 19736;
 inline constexpr int kHistoryNotRemovablePicture = 5003;
 inline constexpr int kHistoryNotModifiablePicture = 5004;
 
+// The score window's tool bar background height, and the icon bar's cell with its two
+// numbered pictures: the note cells' four frames and the shift cells' two, one above the other.
+inline constexpr int kScoreToolbarHeight = 36;
+inline constexpr int kScoreIconCell = 24;
+inline constexpr int kScoreNoteCellPicture = 8952;
+inline constexpr int kScoreShiftCellPicture = 8953;
+// Appends the icon bar's cell frames (ToolBarArt.cpp).
+void appendScoreIconBarPictures(std::vector<NumberedPicture>& out);
+
 const std::vector<Picture>& pictures();
 // The picture of that file; null when the skin has none.
 const Picture* findPicture(const char* file);

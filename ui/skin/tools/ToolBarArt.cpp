@@ -387,6 +387,237 @@ Sketch sizingStretches()
     return s;
 }
 
+// --- The score window's tool bar and icon bar ---------------------------------------------
+
+// A note head (filled unless `open`) with its stem to the top and `flags` flags; a whole note
+// has no stem.
+Sketch note(bool open, bool stem, int flags)
+{
+    Sketch s(kInk, kInk);
+    const double cx = stem ? 8 : 10, cy = 14;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = (x - cx) / 3.6, dy = (y - cy) / 2.6;
+            const double d = dx * dx + dy * dy;
+            if (d <= 1.0 && (!open || d > 0.4))
+                s.put(x, y, '#');
+        }
+    if (stem) {
+        s.line(11.2, 2, 11.2, 14, 1.2, '#');
+        for (int i = 0; i < flags; ++i)
+            s.line(11.5, 2.0 + 2.6 * i, 15.5, 6.0 + 2.6 * i, 1.4, '#');
+    }
+    return s;
+}
+
+// Digit 3 over a bracket, the triplet.
+Sketch triplet()
+{
+    Sketch s(kInk, kInk);
+    s.line(7, 3, 12, 3, 1.4, '#');
+    s.line(12, 3, 10, 7, 1.4, '#');
+    s.ring(9.5, 10, 3, 1.4, '#');
+    s.box(4, 6, 8, 9, '.');
+    s.line(3, 17, 3, 15, 1.2, '#');
+    s.line(3, 17, 16, 17, 1.2, '#');
+    s.line(16, 17, 16, 15, 1.2, '#');
+    return s;
+}
+
+Sketch dot()
+{
+    Sketch s(kInk, kInk);
+    s.disk(10, 10, 2.6, '#');
+    return s;
+}
+
+// The accidentals: a flat, a sharp, a natural, and a question mark for automatic spelling.
+void flat(Sketch& s, double x)
+{
+    s.line(x, 2, x, 16, 1.2, '#');
+    s.ring(x + 2, 13.5, 2.8, 1.3, '#');
+    s.box(int(x) - 3, 9, int(x), 17, '.');
+    s.line(x, 2, x, 16, 1.2, '#');
+}
+
+void sharp(Sketch& s, double x)
+{
+    s.line(x - 1.5, 3, x - 1.5, 17, 1.1, '#');
+    s.line(x + 1.5, 2, x + 1.5, 16, 1.1, '#');
+    s.line(x - 4, 8, x + 4, 6.5, 1.6, '#');
+    s.line(x - 4, 13, x + 4, 11.5, 1.6, '#');
+}
+
+Sketch flats(int count)
+{
+    Sketch s(kInk, kInk);
+    for (int i = 0; i < count; ++i)
+        flat(s, count == 1 ? 8 : 5 + 7 * i);
+    return s;
+}
+
+Sketch sharps(int count)
+{
+    Sketch s(kInk, kInk);
+    if (count == 1) {
+        sharp(s, 10);
+    } else {
+        // The double sharp: a small cross.
+        s.line(5, 5, 15, 15, 2, '#');
+        s.line(15, 5, 5, 15, 2, '#');
+    }
+    return s;
+}
+
+Sketch natural()
+{
+    Sketch s(kInk, kInk);
+    s.line(7, 2, 7, 14, 1.2, '#');
+    s.line(13, 6, 13, 18, 1.2, '#');
+    s.line(7, 8, 13, 6.5, 1.8, '#');
+    s.line(7, 14, 13, 12.5, 1.8, '#');
+    return s;
+}
+
+Sketch automatic()
+{
+    Sketch s(kInk, kInk);
+    s.ring(10, 7, 4, 1.6, '#');
+    s.box(5, 7, 9, 11, '.');
+    s.line(10, 11, 10, 13, 1.6, '#');
+    s.disk(10, 16.5, 1.2, '#');
+    return s;
+}
+
+// The "i" of the info line, the icon bar's three cells, the solo's "S" in a box.
+Sketch infoIcon()
+{
+    Sketch s(opaque(60, 120, 220), kInk);
+    s.disk(10, 10, 8, 'o');
+    s.disk(10, 5.5, 1.3, '+');
+    s.box(9, 8, 11, 15, '+');
+    return s;
+}
+
+Sketch iconBarIcon()
+{
+    Sketch s(opaque(246, 246, 246), kInk);
+    for (int i = 0; i < 3; ++i) {
+        s.box(2 + 6 * i, 6, 6 + 6 * i, 13, 'o');
+        s.frame(2 + 6 * i, 6, 6 + 6 * i, 13, '#');
+    }
+    return s;
+}
+
+Sketch soloIcon()
+{
+    Sketch s(opaque(240, 200, 60), kInk);
+    s.box(3, 3, 16, 16, 'o');
+    s.frame(3, 3, 16, 16, '#');
+    s.line(13, 6, 7, 6, 1.4, '#');
+    s.line(7, 6, 7, 10, 1.4, '#');
+    s.line(7, 10, 13, 10, 1.4, '#');
+    s.line(13, 10, 13, 14, 1.4, '#');
+    s.line(13, 14, 7, 14, 1.4, '#');
+    return s;
+}
+
+// A page with an arrow to the right: the view follows the transport.
+Sketch autoscrollIcon()
+{
+    Sketch s(opaque(246, 246, 246), kInk);
+    s.line(3, 10, 15, 10, 1.6, '#');
+    s.line(15, 10, 11, 6, 1.6, '#');
+    s.line(15, 10, 11, 14, 1.6, '#');
+    s.line(18, 3, 18, 17, 1.2, '#');
+    return s;
+}
+
+// A keyboard's keys; with a pointer the selection changer, with a dot the step input.
+Sketch keysIcon(bool pointing)
+{
+    Sketch s(opaque(246, 246, 246), kInk);
+    s.box(2, 8, 17, 17, '+');
+    s.frame(2, 8, 17, 17, '#');
+    for (int x = 5; x < 17; x += 3)
+        s.line(x, 8, x, 17, 1, '#');
+    for (int x : {4, 7, 13})
+        s.box(x, 8, x + 1, 12, '#');
+    if (pointing) {
+        s.line(10, 1, 10, 6, 1.6, '#');
+        s.line(10, 6, 7, 3, 1.4, '#');
+        s.line(10, 6, 13, 3, 1.4, '#');
+    } else {
+        s.disk(10, 3.5, 2.2, '#');
+    }
+    return s;
+}
+
+// Arrows into a gap, the insert mode.
+Sketch moveInsertIcon()
+{
+    Sketch s(opaque(246, 246, 246), kInk);
+    s.line(10, 3, 10, 17, 1.2, '#');
+    s.line(2, 10, 8, 10, 1.4, '#');
+    s.line(8, 10, 5, 7, 1.4, '#');
+    s.line(8, 10, 5, 13, 1.4, '#');
+    s.box(12, 6, 18, 14, '#');
+    return s;
+}
+
+// The filters: a head on a line (pitch), a rising bar (note-on velocity), a falling bar
+// (note-off velocity).
+Sketch pitchFilterIcon()
+{
+    Sketch s = note(false, true, 0);
+    s.line(2, 9, 17, 9, 1, '#');
+    return s;
+}
+
+Sketch velocityIcon(bool on)
+{
+    Sketch s(opaque(60, 160, 80), kInk);
+    for (int i = 0; i < 4; ++i) {
+        const int height = on ? 3 + 3 * i : 12 - 3 * i;
+        s.box(2 + 4 * i, 17 - height, 4 + 4 * i, 17, 'o');
+    }
+    s.line(1, 18, 18, 18, 1, '#');
+    return s;
+}
+
+// A capital T with a cursor bar: the text tool.
+Sketch textIcon()
+{
+    Sketch s(kInk, kInk);
+    s.box(4, 3, 15, 4, '#');
+    s.box(9, 3, 10, 16, '#');
+    s.box(7, 16, 12, 16, '#');
+    s.line(16, 8, 16, 17, 1, '#');
+    return s;
+}
+
+// The background of the tool bar: a light grey that darkens towards the foot.
+uint32_t toolbarBackground(int, int y)
+{
+    const int shade = y * 24 / kScoreToolbarHeight;
+    return opaque(224 - shade, 226 - shade, 230 - shade);
+}
+
+// The icon bar's cell frame: four states of a flat cell (off, off pressed, on, on pressed), the
+// on states in the tool face's blue; a shift cell is a push button of two (up and pressed) in
+// a warmer grey.
+uint32_t cellFrame(int x, int y, bool shift)
+{
+    const int state = y / kScoreIconCell, fy = y % kScoreIconCell;
+    const bool on = state >= 2, pressed = state % 2 == 1;
+    const int last = kScoreIconCell - 1;
+    if (x == 0 || fy == 0 || x == last || fy == last)
+        return opaque(112, 118, 128);
+    if (on || pressed)
+        return pressed && !on ? opaque(196, 200, 208) : opaque(150, 188, 238);
+    return shift ? opaque(238, 234, 226) : opaque(240, 241, 244);
+}
+
 std::shared_ptr<const Sketch> keep(Sketch s) { return std::make_shared<const Sketch>(s); }
 
 Picture iconPicture(const char* file, Sketch sketch)
@@ -424,6 +655,42 @@ void appendToolBarPictures(std::vector<Picture>& out)
     out.push_back(iconPicture("images/tool-square.png", shape([](double t) { return t < 0.5 ? 1.0 : 0.0; })));
     out.push_back(iconPicture("images/tool-sizing-moves-contents.png", sizingMovesContents()));
     out.push_back(iconPicture("images/tool-sizing-stretches.png", sizingStretches()));
+    // The score window's tool bar and icon bar.
+    out.push_back({"images/score-toolbar-background.png", 8, kScoreToolbarHeight, &toolbarBackground});
+    out.push_back(iconPicture("images/score-info.png", infoIcon()));
+    out.push_back(iconPicture("images/score-iconbar.png", iconBarIcon()));
+    out.push_back(iconPicture("images/score-solo.png", soloIcon()));
+    out.push_back(iconPicture("images/score-autoscroll.png", autoscrollIcon()));
+    out.push_back(iconPicture("images/score-step-input.png", keysIcon(false)));
+    out.push_back(iconPicture("images/score-selection-changer.png", keysIcon(true)));
+    out.push_back(iconPicture("images/score-move-insert.png", moveInsertIcon()));
+    out.push_back(iconPicture("images/score-pitch-filter.png", pitchFilterIcon()));
+    out.push_back(iconPicture("images/score-on-velocity.png", velocityIcon(true)));
+    out.push_back(iconPicture("images/score-off-velocity.png", velocityIcon(false)));
+    out.push_back(iconPicture("images/score-note-tool.png", note(false, true, 1)));
+    out.push_back(iconPicture("images/score-text-tool.png", textIcon()));
+    out.push_back(iconPicture("images/score-note-1.png", note(true, false, 0)));
+    out.push_back(iconPicture("images/score-note-2.png", note(true, true, 0)));
+    for (int flags = 0; flags <= 4; ++flags) {
+        static const char* const files[] = {"images/score-note-4.png", "images/score-note-8.png",
+                                            "images/score-note-16.png", "images/score-note-32.png",
+                                            "images/score-note-64.png"};
+        out.push_back(iconPicture(files[flags], note(false, true, flags)));
+    }
+    out.push_back(iconPicture("images/score-note-triplet.png", triplet()));
+    out.push_back(iconPicture("images/score-note-dotted.png", dot()));
+    out.push_back(iconPicture("images/score-shift-bb.png", flats(2)));
+    out.push_back(iconPicture("images/score-shift-b.png", flats(1)));
+    out.push_back(iconPicture("images/score-shift-off.png", natural()));
+    out.push_back(iconPicture("images/score-shift-no.png", automatic()));
+    out.push_back(iconPicture("images/score-shift-sharp.png", sharps(1)));
+    out.push_back(iconPicture("images/score-shift-double-sharp.png", sharps(2)));
+}
+
+void appendScoreIconBarPictures(std::vector<NumberedPicture>& out)
+{
+    out.push_back({kScoreNoteCellPicture, kScoreIconCell, 4 * kScoreIconCell, [](int x, int y) { return cellFrame(x, y, false); }});
+    out.push_back({kScoreShiftCellPicture, kScoreIconCell, 2 * kScoreIconCell, [](int x, int y) { return cellFrame(x, y, true); }});
 }
 
 } // namespace lumetra::skinart

@@ -1,0 +1,194 @@
+// The score window's tool bar and icon bar as a user reaches them: clicks on the note value
+// buttons choose the insert length and the note tool, a click in the score inserts a note of
+// that length, a key command chooses a tool, and the icon bar's switch takes the bar away.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/ScoreEditorScenes.h"
+
+#include "foundation/containers/CmArray.h"
+#include "framework/GCommandManager.h"
+#include "framework/editors/GToolButton.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "model/MDataNode.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "score/editor/ScToolbar.h"
+#include "score/editor/ScoreEditTools.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreNoteValueBar.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/Note.h"
+#include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/windows/UKeyCode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using Notes = ScoreNotes;
+
+// The centre of a view on the screen.
+raster::Point centreOf(UView* view)
+{
+    UPoint at(view->getFrame().getWidth() / 2, view->getFrame().getHeight() / 2);
+    view->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+ScNoteValueButton* noteButton(UView& bar, int16_t tag)
+{
+    CmArray views(0, 8);
+    bar.collectViews("ScNoteValueButton", views);
+    for (int32_t i = 0; i < views.getCount(); ++i)
+        if (auto* button = static_cast<ScNoteValueButton*>(views.at(i)); button->getButtonTag() == tag)
+            return button;
+    return nullptr;
+}
+
+UView* switchWithTip(UView& root, const char* tip)
+{
+    std::vector<UView*> children;
+    root.getChildren(children);
+    for (UView* child : children) {
+        if (child->getToolTip().compare(tip) == 0)
+            return child;
+        if (UView* found = switchWithTip(*child, tip))
+            return found;
+    }
+    return nullptr;
+}
+
+// The three-track demo with the program's resource store beside its skin, so that the icon
+// bar's cells have their frames as in the installed program.
+bool importWithResources(const std::filesystem::path& folder, const std::string& project)
+{
+    const char* contents = std::getenv("LUMETRA_CONTENTS");
+    if (!contents)
+        return false;
+    const std::filesystem::path store = std::filesystem::path(LUMETRA_DEFAULT_SKIN_ARCHIVE).parent_path() / "rsrc";
+    std::error_code error;
+    std::filesystem::copy(store, std::filesystem::path(contents) / "Resources" / "rsrc",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
+    return !error && importThreeTrackFile(folder, project);
+}
+
+class ScoreToolbarInTheProgram : public AppTest {};
+
+// Dotted, then the eighth in the icon bar: the insert length is the dotted eighth (20) and the
+// note tool is chosen in the tool group; a click over the melody's third note inserts a G of
+// 360 ticks. A key given to "Tool 1" chooses the select tool; the icon bar's switch takes the
+// bar away and the score moves up by its height.
+TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitchesRebuildTheStrip)
+{
+    PApplication* application = startOnTheDemo(&importWithResources);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScoreEditController* unit = nullptr;
+    Notes melody;
+    int32_t paneTop = 0;
+    constexpr uint8_t kToolKey = ui::kShift | ui::kOption | ui::kCommand;
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!scriptPlayed(host) || windows.empty())
+                return false;
+            unit = windows.front().unit;
+            frame = unit->getScoreView()->getScoreFrame();
+            if (!frame->getScore() || !shownNoteOf(frame, parts.front(), 960) || !unit->getToolbar())
+                return false;
+            melody = scoreNotesOf(parts[0]);
+            ScToolbar& bar = *unit->getToolbar();
+            EXPECT_EQ(bar.getFrame().getHeight(), ScToolbar::heightFor(7)) << "the info line and the icon bar";
+            EXPECT_NE(bar.getInfoLine(), nullptr);
+            host.click(centreOf(noteButton(bar, ScNoteValues::kDottedTag))).hold(200);
+            host.click(centreOf(noteButton(bar, 8))).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kNote)
+                return false;
+            ScStatusValues* status = unit->getStatusValues();
+            EXPECT_EQ(status->getInsertLengthValue()->getValue(), 20);
+            EXPECT_EQ(status->getNoteValues()->getTicks(), 360);
+            CmArray groups(0, 2);
+            unit->getToolbar()->collectViews("GToolGroup", groups);
+            EXPECT_EQ(groups.getCount(), 1);
+            if (groups.getCount() == 1) {
+                auto* tools = static_cast<GToolGroup*>(groups.at(0));
+                const GTool* shown = tools->getTool(tools->getSelectedIndex());
+                EXPECT_TRUE(shown && shown->isA("PNoteTool"));
+            }
+            // Two steps over the third note's head: G5 at its tick.
+            Note* third = shownNoteOf(frame, parts[0], 960);
+            Voice* staff = third->getStaff();
+            const int32_t step = staff->staffToDeviceY(staff->stepHeight) - staff->staffToDeviceY(0);
+            const URect head = UScoreView::noteRect(third);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2 - 2 * step);
+            frame->getView()->localToGlobal(at);
+            host.click(raster::pt(at.x, at.y)).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || scoreNotesOf(parts[0]).size() == melody.size())
+                return false;
+            Notes inserted = melody;
+            inserted.insert(inserted.begin() + 3, {960, 360, 79});
+            EXPECT_EQ(scoreNotesOf(parts[0]), inserted);
+            if (frame->rebuildPending() || frame->updatePending())
+                return false;
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!windows.empty())
+                expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                             LUMETRA_APP_TEST_DATA, "score-editor-tool-bar-dotted-eighth");
+            EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "Tool 1", UKeyCode('s', 0, kToolKey)));
+            host.key(keyOf('s'), kToolKey).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            paneTop = unit->getPane()->getFrame().top;
+            EXPECT_EQ(paneTop, unit->getToolbar()->getFrame().bottom);
+            host.click(centreOf(switchWithTip(*unit->getToolbar(), "Iconbar"))).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || (ScStatusSet::global().layer & ScToolbar::kIconLayer))
+                return false;
+            if (!unit->getToolbar() || unit->getToolbar()->getFrame().getHeight() != ScToolbar::heightFor(5))
+                return false;
+            EXPECT_EQ(unit->getPane()->getFrame().top, paneTop - getScIconBarHeight() - 4);
+            EXPECT_EQ(frame->currentTool(), ScoreEditTools::kSelect) << "the rebuilt strip keeps the tool";
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace
+} // namespace lumetra::testing
