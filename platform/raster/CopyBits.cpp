@@ -126,9 +126,12 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
                     }
                     continue;
                 }
-                // One block copy of the row, then every pixel opaque.
-                std::memcpy(to, from, n * 4);
-                for (size_t i = 0; i < n * 4; i += 4) to[i] = 0xFF;
+                for (size_t i = 0; i < n; ++i) {
+                    uint32_t w;
+                    std::memcpy(&w, from + i * 4, 4);
+                    w |= alphaMask;
+                    std::memcpy(to + i * 4, &w, 4);
+                }
                 continue;
             }
             for (int x = c.left; x < c.right; ++x) {
