@@ -73,7 +73,8 @@ children_cpu() { # children_cpu FILE
 # Runs the command and says what it cost: wall seconds, CPU seconds (user + system of all it
 # started), peak memory. The kind is serial, parallel or tests=LOG (a ctest run, whose log
 # gives each test's wall time); scripts/phases reads the record that each phase appends to
-# $LUMETRA_PHASE_LOG, when set, and projects the whole onto fewer processors.
+# $LUMETRA_PHASE_LOG, when set, and projects the whole onto fewer processors. PHASE_SLOTS=N
+# marks a test run whose ctest -j N does not follow the processors (the JACK tests).
 phase() {
     local name=$1 kind=$2; shift 2
     local log=""
@@ -106,8 +107,9 @@ phase() {
     IFS=$'\t' read -r wall user system <<<"$figures"
     echo "phase ${name}: ${status}, ${wall} s wall, $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.0f", u + s }') CPU s, peak $(( ${peak:-0} / 1024 )) MB" >&2
     if [ -n "${LUMETRA_PHASE_LOG:-}" ]; then
-        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$kind" "$status" "$wall" "$user" "$system" \
-            "${peak:-0}" "$tests" "${queued:-0}" "$([ "$kind" = serial ] && echo 1 || echo "$JOBS")" >>"$LUMETRA_PHASE_LOG"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$kind" "$status" "$wall" "$user" "$system" \
+            "${peak:-0}" "$tests" "${queued:-0}" "$([ "$kind" = serial ] && echo 1 || echo "$JOBS")" \
+            "${PHASE_SLOTS:-}" >>"$LUMETRA_PHASE_LOG"
     fi
     return $rc
 }

@@ -13,11 +13,13 @@ phases = importlib.util.module_from_spec(_spec)
 _loader.exec_module(phases)
 
 
-def record(kind, wall, cpu, tests="", queued=None, jobs=None):
+def record(kind, wall, cpu, tests="", queued=None, jobs=None, slots=None):
     """A phase log line as scripts/env.sh's `phase` writes it (user and system split in half)."""
     fields = ["p", kind, "ok", str(wall), str(cpu / 2), str(cpu / 2), "1024", tests]
     if queued is not None:
         fields += [str(queued), str(jobs)]
+    if slots is not None:
+        fields += [str(slots)]
     return fields
 
 
@@ -46,6 +48,12 @@ class Projection(unittest.TestCase):
             (record("tests", 5, 4, tests="6,5,4,1"), 9),
             (record("tests", 10, 40, tests="6,5,4,1"), 20),
             (record("tests", 100, 40, tests="6,5,4,1", queued=300, jobs=4), 25),
+            # A run on slots of its own is scheduled on them, whatever the processors; an empty
+            # field (no PHASE_SLOTS) is the processors'; the CPU time still bounds it.
+            (record("tests", 5, 4, tests="6,5,4,1", queued=0, jobs=2, slots=3), 6),
+            (record("tests", 5, 4, tests="6,5,4,1", queued=0, jobs=2, slots=2), 9),
+            (record("tests", 5, 4, tests="6,5,4,1", queued=0, jobs=2, slots=""), 9),
+            (record("tests", 5, 40, tests="6,5,4,1", queued=0, jobs=2, slots=3), 20),
         ]
         for fields, expected in cases:
             with self.subTest(fields=fields):

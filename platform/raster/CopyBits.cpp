@@ -66,6 +66,8 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
     const bool unscaled = s.width() == d.width() && s.height() == d.height();
     // 32-bit maps copy their stored words directly, scaled or not.
     const bool fast32 = mode == CopyMode::SrcCopy && src.depth() == 32 && dst.depth() == 32;
+    // So do the overlays' exclusive-or copies, which the compositor makes of every pass.
+    const bool xor32 = mode == CopyMode::SrcXor && src.depth() == 32 && dst.depth() == 32;
     const uint32_t keyPacked = key.packed();
     const uint32_t xorMask = dst.isIndexed() ? (dst.depth() == 4 ? 0x0F : 0xFF) : 0xFFFFFF;
     Converter convert(src, dst);
@@ -105,7 +107,7 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
                 }
                 continue;
             }
-            if (fast32) {
+            if ((fast32 || xor32) && unscaled) {
                 // Columns whose source lies inside the source map.
                 const int shift = s.left - d.left;
                 const int x0 = std::max<int>(c.left, -shift), x1 = std::min<int>(c.right, src.width() - shift);
@@ -113,6 +115,17 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
                 const uint8_t* from = src.row(sy) + size_t(x0 + shift) * 4;
                 uint8_t* to = dst.row(y) + size_t(x0) * 4;
                 const size_t n = size_t(x1 - x0);
+                if (xor32) {
+                    // Each colour byte becomes the complement of old ^ new, as the general
+                    // path's ~(old ^ out) & 0xFFFFFF does, and the pixel is opaque.
+                    for (size_t i = 0; i < n * 4; i += 4) {
+                        to[i] = 0xFF;
+                        to[i + 1] = uint8_t(~(to[i + 1] ^ from[i + 1]));
+                        to[i + 2] = uint8_t(~(to[i + 2] ^ from[i + 2]));
+                        to[i + 3] = uint8_t(~(to[i + 3] ^ from[i + 3]));
+                    }
+                    continue;
+                }
                 for (size_t i = 0; i < n; ++i) {
                     uint32_t w;
                     std::memcpy(&w, from + i * 4, 4);

@@ -59,10 +59,14 @@ void PortPainter::rect(const Rect& r) {
             for (int y = s.top; y < s.bottom; ++y) write(y, s.left, s.right);
             continue;
         }
-        uint8_t* row = map_->row(s.top) + size_t(s.left) * 4;
-        const int n = s.width();
-        for (int y = s.top; y < s.bottom; ++y, row += stride)
-            for (int x = 0; x < n; ++x) std::memcpy(row + size_t(x) * 4, &value, 4);
+        // The first row by doubling what is painted, the others as copies of it: a few block
+        // copies instead of a store per pixel, which an unoptimised sanitized build pays dearly.
+        uint8_t* first = map_->row(s.top) + size_t(s.left) * 4;
+        const size_t bytes = size_t(s.width()) * 4;
+        std::memcpy(first, &value, 4);
+        for (size_t done = 4; done < bytes; done *= 2) std::memcpy(first + done, first, std::min(done, bytes - done));
+        uint8_t* row = first + stride;
+        for (int y = s.top + 1; y < s.bottom; ++y, row += stride) std::memcpy(row, first, bytes);
     }
 }
 

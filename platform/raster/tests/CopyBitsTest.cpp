@@ -137,6 +137,39 @@ TEST(CopyBits, ScaledCopiesBetween32BitMapsMapLikeEveryDepth) {
     }
 }
 
+// 32-bit maps also combine their words directly in an exclusive-or copy: every colour byte,
+// not only the legend's, must come out as the 24-bit destination's pixel-by-pixel copy gives
+// it, within the clip, with the source partly outside its map, and opaque.
+TEST(CopyBits, XorBetween32BitMapsCombinesLikeEveryDepth) {
+    PixelMap src(5, 3, 32);
+    uint32_t next = 0x9E3779u;
+    auto colour = [&] {
+        next = next * 1103515245u + 12345u;
+        return Rgb::fromPacked(next >> 8);
+    };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) src.setColor(x, y, colour());
+    PixelMap wide(8, 4, 32), deep(8, 4, 24);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const Rgb c = colour();
+            wide.setColor(x, y, c);
+            deep.setColor(x, y, c);
+        }
+    Port widePort(wide), deepPort(deep);
+    widePort.setClip(rect(1, 0, 7, 4));
+    deepPort.setClip(rect(1, 0, 7, 4));
+    for (const Rect& from : {rect(0, 0, 5, 3), rect(-2, 1, 4, 4)}) {
+        copyBits(src, widePort, from, offsetRect(from, 2, 1), CopyMode::SrcXor);
+        copyBits(src, deepPort, from, offsetRect(from, 2, 1), CopyMode::SrcXor);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                ASSERT_EQ(wide.color(x, y), deep.color(x, y)) << x << ", " << y;
+                ASSERT_EQ(wide.alpha(x, y), 255);
+            }
+    }
+}
+
 TEST(CopyBits, WithinOneMapReadsOnlyOldPixels) {
     PixelMap map = mapOf({"rgb..", "....."});
     copyBits(map, map, rect(0, 0, 3, 1), rect(1, 0, 4, 1), CopyMode::SrcCopy);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -213,6 +214,25 @@ TEST(Port, DrawsOnlyInsideClipAndVisibleRegion) {
     port.paintRect(rect(0, 0, 6, 4));
     port.setCPixel(0, 3, kBlack);
     EXPECT_EQ(picture(map)[3], "......");
+}
+
+// A solid rect on a 32-bit map is painted by block copies of its first row: every width
+// about the doublings (1 to 9 pixels), from any column and clipped in two pieces, must give
+// the pixels the 24-bit map's row-by-row painting gives, and nothing beside them.
+TEST(Port, SolidRectsOf32BitMapsPaintWhatEveryDepthPaints) {
+    for (int width = 1; width <= 9; ++width)
+        for (int left : {0, 1, 3}) {
+            PixelMap wide = whiteMap(14, 5), deep = whiteMap(14, 5, 24);
+            for (PixelMap* map : {&wide, &deep}) {
+                Port port(*map);
+                port.setClip(Region(rect(0, 0, 14, 5)).subtracted(rect(5, 2, 6, 3)));
+                port.setForeColor(kRed);
+                port.paintRect(rect(left, 1, left + width, 4));
+            }
+            const Picture want = picture(deep, {{0xFF0000, 'r'}});
+            EXPECT_EQ(picture(wide, {{0xFF0000, 'r'}}), want) << width << " wide from " << left;
+            EXPECT_EQ(std::count(want[1].begin(), want[1].end(), 'r'), width);
+        }
 }
 
 TEST(Port, SetCPixelAndDirtyRegion) {
