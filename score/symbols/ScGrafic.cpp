@@ -1,4 +1,5 @@
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/TimeSignature.h"
 
 #include "foundation/object/FClass.h"
 #include "score/data/MScoreEvent.h"
@@ -330,6 +331,7 @@ void registerGraficClasses()
     registerTextSymbol();
     registerArpeggioPedalClasses();
     registerBarNumberClasses();
+    registerTimeSignSymbol();
 }
 
 } // namespace lumetra
