@@ -1327,6 +1327,19 @@ public:
         drawTimeSignNumber(*ctx, sign.denominator, x + (width - timeSignNumberWidth(sign.denominator)) / 2, y + 6 * m);
     }
 
+    // The quadratic curve as the cubic the curve code flattens: each inner point two
+    // thirds of the way from its end to the control point.
+    void drawSlurCurve(const ScPoint p[3], int32_t width, bool) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        if (!ctx)
+            return;
+        const UPoint points[4] = {UPoint(p[0].x, p[0].y), UPoint(p[1].x, p[1].y),
+                                  UPoint(p[0].x + 2 * (p[2].x - p[0].x) / 3, p[0].y + 2 * (p[2].y - p[0].y) / 3),
+                                  UPoint(p[1].x + 2 * (p[2].x - p[1].x) / 3, p[1].y + 2 * (p[2].y - p[1].y) / 3)};
+        drawSlur(*ctx, points, int16_t(std::clamp<int32_t>(width, 0, 32767)));
+    }
+
     bool staffNameBox(Score* score, const char* text, ScRect& out) override
     {
         ScTextStyle style;

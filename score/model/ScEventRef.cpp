@@ -21,6 +21,7 @@
 #include "score/elements/ScTextEl.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/Slurs.h"
 #include "score/elements/Tuplet.h"
 #include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
@@ -240,6 +241,8 @@ int16_t ScEventRef::getElementKind() const
         return dynamic_cast<const ScArpAttrib*>(getScoreData(-1)) ? int16_t(kElArpeggio) : int16_t(-1);
     if (!attached_ && isPedalEvent(event_))
         return kElDamperPedal;
+    if (kind == MScoreEvent::kSlur && !attached_)
+        return kElNewSlur;
     if (attached_)
         return -1;
     switch (kind) {
@@ -281,6 +284,8 @@ El* ScEventRef::createElement() const
         return new ScArpeggio(this);
     case kElDamperPedal:
         return new DamperPedal(this);
+    case kElNewSlur:
+        return new NewSlur(this);
     case kElKey:
         return new Key(*this);
     case kElChangeClef:

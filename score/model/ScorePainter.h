@@ -59,6 +59,9 @@ public:
     virtual int16_t tupletHalfHeight(const Score*) { return 0; }
     // A time signature's numbers or sign in its page bounds.
     virtual void drawTimeSign(const TimeSign&, const ScRect&) {}
+    // A slur's quadratic curve (start, end, control point) with a pen `width` score units
+    // wide; a slur shaped by hand may be shown in its own colour.
+    virtual void drawSlurCurve(const ScPoint[3], int32_t, bool) {}
     // A staff name's box in the staff name style, relative to its baseline start (false:
     // none), and the name drawn in its page bounds.
     virtual bool staffNameBox(Score*, const char*, ScRect&) { return false; }

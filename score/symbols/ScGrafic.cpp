@@ -1,4 +1,5 @@
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/Slurs.h"
 #include "score/symbols/TimeSignature.h"
 
 #include "foundation/object/FClass.h"
@@ -332,6 +333,7 @@ void registerGraficClasses()
     registerArpeggioPedalClasses();
     registerBarNumberClasses();
     registerTimeSignSymbol();
+    registerSlurClasses();
 }
 
 } // namespace lumetra
