@@ -18,6 +18,7 @@
 #include "score/elements/Rest.h"
 #include "score/elements/ScTextEl.h"
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/Slurs.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/layout/AutoLayout.h"
@@ -190,6 +191,13 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
             line = "mark: " + tick + ", code " + std::to_string(data->glyph) + ", character " +
                    std::to_string(mark->shownCharacter()) + (mark->isAttached() ? ", attached" : "") + xText(*e) +
                    ", y " + std::to_string(int32_t(e->y));
+        } else if (auto* slur = dynamic_cast<NewSlur*>(e)) {
+            line = "slur: " + tick + ", to " + std::to_string(slur->endTicks) +
+                   ((slur->flags & NewSlur::kThick) ? ", thick" : ", thin") + (slur->autoShape ? ", shaped" : "") +
+                   ((slur->flags & NewSlur::kContinuation) ? ", continued" : "") +
+                   ((slur->flags & NewSlur::kGoesOn) ? ", goes on" : "") + ", from " + std::to_string(slur->start.x) +
+                   " " + std::to_string(slur->start.y) + " to " + std::to_string(slur->end.x) + " " +
+                   std::to_string(slur->end.y);
         } else if (auto* text = dynamic_cast<ScTextEl*>(e)) {
             line = "text: " + tick + (text->isLyric() ? ", lyric" : "");
         } else if (auto* rest = dynamic_cast<Rest*>(e)) {

@@ -1,0 +1,221 @@
+// Slurs and time signatures on the real program: a slur over the melody's first four notes
+// made through the model's commands, the imported 4/4 then 3/4, and a 4/4 entered with the
+// pencil in the tempo track window; the score window shows each at its bar, and the saved
+// project keeps them.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/KeyEditorScenes.h"
+#include "project/app/tests/ScoreEditorScenes.h"
+
+#include "editors/mastertrack/PMasterTrackEditController.h"
+#include "editors/mastertrack/PSignatureView.h"
+#include "framework/editors/GToolButton.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MDataNode.h"
+#include "model/MTrackEvent.h"
+#include "model/commands/MInsertCommand.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/TimeSign.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "score/symbols/Slurs.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using ScoreLinesInTheProgram = AppTest;
+
+std::string outputOf(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The time signatures the score's first staff shows (made copies at a line's end left out):
+// tick and numerator/denominator.
+std::vector<std::pair<int32_t, std::string>> signaturesOf(Score* score)
+{
+    std::vector<std::pair<int32_t, std::string>> found;
+    Voice* staff = score ? score->firstStaff : nullptr;
+    for (El* e = staff ? staff->firstElement() : nullptr; e && !e->isListEnd(); e = e->next)
+        if (auto* sign = dynamic_cast<TimeSign*>(e); sign && !(e->flags & El::kPurge) && !e->isHidden()) {
+            int16_t groups[4];
+            sign->shownGroups(groups);
+            found.emplace_back(e->time, std::to_string(groups[0]) + "/" + std::to_string(sign->denominator));
+        }
+    return found;
+}
+
+NewSlur* slurOf(Score* score)
+{
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (auto* slur = dynamic_cast<NewSlur*>(e))
+                return slur;
+    return nullptr;
+}
+
+PSignatureView* signatureView(UWindow** in = nullptr)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!desktop)
+        return nullptr;
+    std::vector<UWindow*> windows;
+    desktop->collectWindows(nullptr, windows);
+    for (UWindow* window : windows) {
+        if (!window->isShown() || !isMasterTrackEditorWindow(window))
+            continue;
+        CmLinkedList views;
+        window->collectViews("PSignatureView", views);
+        auto* view = views.isEmpty() ? nullptr : dynamic_cast<PSignatureView*>(static_cast<CmObject*>(views.at(0)));
+        views.removeAll();
+        if (view && in)
+            *in = window;
+        if (view)
+            return view;
+    }
+    return nullptr;
+}
+
+TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    int32_t melodyTrack = 0;
+    std::vector<std::pair<int32_t, std::string>> lastSeen;
+    // The fourth bar: the second of 3/4.
+    constexpr int32_t kEnteredBar = 5280;
+    runSteps(*application,
+             {[&] {
+                  parts = threeTrackParts(activeProjectOf(*application));
+                  if (parts.size() != 3)
+                      return false;
+                  // A slur from the melody's first note to its fourth, shaped over its chords.
+                  auto* record = new SlurData(SlurData::kStyleThin);
+                  record->autoShape = NewSlur::kAuto;
+                  auto* slur = new MLineEvent();
+                  slur->setKind(MScoreEvent::kSlur);
+                  slur->setStart(0);
+                  slur->setLength(1440);
+                  setScoreAttributes(slur, record);
+                  record->release();
+                  auto* command = new MInsertCommand(slur, parts[0]->getNode());
+                  command->execute();
+                  command->release();
+                  PArrangement* document = activeProjectOf(*application);
+                  document->setModified();
+                  const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
+                  for (size_t i = 0; i < tracks.size(); ++i)
+                      for (int32_t e = 0; tracks[i]->getNode() && e < tracks[i]->getNode()->getEventCount(); ++e)
+                          if (tracks[i]->getNode()->getEvent(e) == parts[0])
+                              melodyTrack = int32_t(i) + 1;
+                  return scriptSelectThreeParts(host, activeProjectOf(*application));
+              },
+              [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+              [&] {
+                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                  if (!scriptPlayed(host) || windows.empty())
+                      return false;
+                  frame = windows.front().unit->getScoreView()->getScoreFrame();
+                  if (!frame->getScore() || frame->rebuildPending() || frame->updatePending())
+                      return false;
+                  const std::vector<std::pair<int32_t, std::string>> imported = {{0, "4/4"}, {3840, "3/4"}};
+                  EXPECT_EQ(signaturesOf(frame->getScore()), imported);
+                  NewSlur* slur = slurOf(frame->getScore());
+                  EXPECT_NE(slur, nullptr);
+                  if (slur) {
+                      EXPECT_EQ(slur->time, 0);
+                      EXPECT_EQ(slur->endTicks, 1440);
+                      EXPECT_EQ(slur->autoShape, NewSlur::kAuto) << "shaped over its four chords";
+                      EXPECT_LT(slur->start.x, slur->end.x);
+                  }
+                  return host.scriptMenuChoice({"Project", "Tempo Track"});
+              },
+              [&] {
+                  UWindow* tempoWindow = nullptr;
+                  PSignatureView* view = signatureView(&tempoWindow);
+                  if (!scriptPlayed(host) || !view)
+                      return false;
+                  // The pencil enters a 4/4 at the bar nearest the click.
+                  GToolButton* draw = toolButtonOf(tempoWindow, "GDrawTool");
+                  EXPECT_NE(draw, nullptr);
+                  if (!draw)
+                      return true;
+                  host.click(centreOf(*draw)).hold(300);
+                  UPoint at(view->tickToPixel(kEnteredBar) - PSignatureView::kColumnOffset, view->getHeight() / 2);
+                  view->localToGlobal(at);
+                  host.click(raster::pt(at.x, at.y)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->rebuildPending() || frame->updatePending())
+                      return false;
+                  const std::vector<std::pair<int32_t, std::string>> entered = {
+                      {0, "4/4"}, {3840, "3/4"}, {kEnteredBar, "4/4"}};
+                  lastSeen = signaturesOf(frame->getScore());
+                  if (lastSeen != entered)
+                      return false;
+                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                  if (windows.empty())
+                      return false;
+                  windows.front().window->bringToFront();
+                  return true;
+              },
+              [&] {
+                  if (!host.runUntilIdle())
+                      return false;
+                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                  const raster::PixelMap& desktop = host.server().composite();
+                  expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                               "score-slur-and-signatures");
+                  return host.scriptMenuChoice({"File", "Save"});
+              },
+              [&] {
+                  PArrangement* document = activeProjectOf(*application);
+                  return document && !document->needsSave();
+              }});
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    const std::vector<std::pair<int32_t, std::string>> entered = {{0, "4/4"}, {3840, "3/4"}, {kEnteredBar, "4/4"}};
+    EXPECT_EQ(lastSeen, entered) << "the score after the pencil's click in the tempo track";
+
+    // The saved project, read again by the command line, shows the same.
+    ASSERT_GT(melodyTrack, 0);
+    const std::filesystem::path folder = folders.root() / "demo";
+    const std::string dump = outputOf(demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
+                                      " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1");
+    for (const char* line : {"time: tick 0, 4/4", "time: tick 3840, 3/4", "time: tick 5280, 4/4",
+                             "slur: tick 0, to 1440, thin, shaped"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+}
+
+} // namespace LUMETRA_UNIT
+} // namespace
+} // namespace lumetra::testing
