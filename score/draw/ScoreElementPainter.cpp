@@ -1340,6 +1340,29 @@ public:
         drawSlur(*ctx, points, int16_t(std::clamp<int32_t>(width, 0, 32767)));
     }
 
+    void drawDashedSymbolLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t dash) override
+    {
+        if (!gElementContext)
+            return;
+        gElementContext->applyPen(false, 0.0f);
+        if (y0 == y1)
+            drawDashedHLine(*gElementContext, std::min(x0, x1), y0, std::max(x0, x1), dash);
+        else if (x0 == x1)
+            drawDashedVLine(*gElementContext, x0, std::min(y0, y1), std::max(y0, y1), dash);
+        else
+            drawDashedLine(*gElementContext, x0, y0, x1, y1, dash);
+    }
+
+    void drawBeamStroke(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t thickness) override
+    {
+        if (!gElementContext)
+            return;
+        const UPoint segment[2] = {UPoint(x0, y0), UPoint(x1, y1)};
+        drawBeam(*gElementContext, segment, int16_t(std::clamp<int32_t>(thickness, 0, 32767)), true);
+    }
+
+    int16_t beamStyle() override { return ScBeamSet::global().thickBeams; }
+
     bool staffNameBox(Score* score, const char* text, ScRect& out) override
     {
         ScTextStyle style;

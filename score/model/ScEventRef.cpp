@@ -21,6 +21,8 @@
 #include "score/elements/ScTextEl.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/LineSymbols.h"
+#include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/Slurs.h"
 #include "score/elements/Tuplet.h"
 #include "score/symbols/LayoutValues.h"
@@ -243,6 +245,11 @@ int16_t ScEventRef::getElementKind() const
         return kElDamperPedal;
     if (kind == MScoreEvent::kSlur && !attached_)
         return kElNewSlur;
+    if (kind == Rehearsal::kEventKind && !attached_)
+        return kElRehearsal;
+    if (!attached_ && dynamic_cast<const MLineEvent*>(event_))
+        if (const int16_t line = lineElementKind(kind); line >= 0)
+            return line;
     if (attached_)
         return -1;
     switch (kind) {
@@ -286,6 +293,16 @@ El* ScEventRef::createElement() const
         return new DamperPedal(this);
     case kElNewSlur:
         return new NewSlur(this);
+    case kElRehearsal:
+        return new Rehearsal(this);
+    case kElOctaveSym:
+    case kElTriller:
+    case kElEnding:
+    case kElScoreLine:
+    case kElScCresc:
+    case kElScBeamLine:
+    case kElScTupletLine:
+        return makeLineElement(getElementKind(), this);
     case kElKey:
         return new Key(*this);
     case kElChangeClef:

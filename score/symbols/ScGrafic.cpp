@@ -1,4 +1,6 @@
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/LineSymbols.h"
+#include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/Slurs.h"
 #include "score/symbols/TimeSignature.h"
 
@@ -334,6 +336,8 @@ void registerGraficClasses()
     registerBarNumberClasses();
     registerTimeSignSymbol();
     registerSlurClasses();
+    registerLineClasses();
+    registerRehearsalClasses();
 }
 
 } // namespace lumetra
