@@ -27,6 +27,8 @@
 #include "score/elements/TimeSign.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/symbols/LineSymbols.h"
+#include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/Slurs.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -80,6 +82,52 @@ NewSlur* slurOf(Score* score)
     return nullptr;
 }
 
+void insert(MMidiPartEvent* part, MEvent* event, ScAttrib* record)
+{
+    setScoreAttributes(event, record);
+    record->release();
+    auto* command = new MInsertCommand(event, part->getNode());
+    command->execute();
+    command->release();
+}
+
+void addLine(MMidiPartEvent* part, uint8_t kind, int32_t at, int32_t length, int16_t type, int32_t y)
+{
+    auto* record = new ScLineData();
+    record->y1 = record->y2 = y;
+    record->style = type;
+    auto* event = new MLineEvent();
+    event->setKind(kind);
+    event->setStart(at);
+    event->setLength(length);
+    insert(part, event, record);
+}
+
+void addMark(MMidiPartEvent* part, int32_t at)
+{
+    auto* record = new ScRehearsalData();
+    record->coord.y = -80.0f;
+    auto* event = new MScoreEvent();
+    event->setKind(Rehearsal::kEventKind);
+    event->setStart(at);
+    insert(part, event, record);
+}
+
+// The line marks and rehearsal marks the score shows, in staff order.
+std::vector<std::string> marksOf(Score* score)
+{
+    std::vector<std::string> found;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            if (auto* line = dynamic_cast<ScLine*>(e))
+                found.push_back(std::string(line->getClassName()) + " " + std::to_string(e->time) +
+                                ((e->flags & ScLine::kContinuation) ? " continued" : ""));
+            else if (auto* mark = dynamic_cast<Rehearsal*>(e))
+                found.push_back("Rehearsal " + mark->text());
+        }
+    return found;
+}
+
 PSignatureView* signatureView(UWindow** in = nullptr)
 {
     UDesktop* desktop = UDesktop::getDesktop();
@@ -129,6 +177,12 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
                   auto* command = new MInsertCommand(slur, parts[0]->getNode());
                   command->execute();
                   command->release();
+                  // A crescendo under the second bar, an octave line from the fourth bar over
+                  // the line break, rehearsal marks at the first and the third bar.
+                  addLine(parts[0], MScoreEvent::kCrescendo, 1920, 1920, 0, 720);
+                  addLine(parts[0], MScoreEvent::kOctave, 5280, 2400, 0, -160);
+                  addMark(parts[0], 0);
+                  addMark(parts[0], 3840);
                   PArrangement* document = activeProjectOf(*application);
                   document->setModified();
                   const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
@@ -156,6 +210,13 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
                       EXPECT_EQ(slur->autoShape, NewSlur::kAuto) << "shaped over its four chords";
                       EXPECT_LT(slur->start.x, slur->end.x);
                   }
+                  const int32_t secondLine = frame->getScore()->firstStaff->systemLast->nextStaff
+                                                 ? frame->getScore()->firstStaff->systemLast->nextStaff->time
+                                                 : 0;
+                  EXPECT_EQ(secondLine, 6720) << "the octave line crosses the break";
+                  EXPECT_EQ(marksOf(frame->getScore()),
+                            (std::vector<std::string>{"Rehearsal A", "ScCresc 1920", "Rehearsal B", "OctaveSym 5280",
+                                                      "OctaveSym 6720 continued"}));
                   return host.scriptMenuChoice({"Project", "Tempo Track"});
               },
               [&] {
@@ -212,7 +273,11 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
     const std::string dump = outputOf(demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
                                       " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1");
     for (const char* line : {"time: tick 0, 4/4", "time: tick 3840, 3/4", "time: tick 5280, 4/4",
-                             "slur: tick 0, to 1440, thin, shaped"})
+                             "slur: tick 0, to 1440, thin, shaped", "line: ScCresc, tick 1920, to 3840, type 0",
+                             "line: OctaveSym, tick 5280, to 7680, type 0, goes on",
+                             // (The dump's own line breaks after the fourth bar's four beats.)
+                             "to 7680, type 0, continued", "rehearsal: tick 0, \"A\"",
+                             "rehearsal: tick 3840, \"B\""})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 }
 
