@@ -21,6 +21,7 @@
 #include "score/elements/ScTextEl.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/GlobalTexts.h"
 #include "score/symbols/LineSymbols.h"
 #include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/Slurs.h"
@@ -247,6 +248,8 @@ int16_t ScEventRef::getElementKind() const
         return kElNewSlur;
     if (kind == Rehearsal::kEventKind && !attached_)
         return kElRehearsal;
+    if (kind == ScGlobalText::kEventKind && !attached_)
+        return kElScGlobalText;
     if (!attached_ && dynamic_cast<const MLineEvent*>(event_))
         if (const int16_t line = lineElementKind(kind); line >= 0)
             return line;
@@ -295,6 +298,8 @@ El* ScEventRef::createElement() const
         return new NewSlur(this);
     case kElRehearsal:
         return new Rehearsal(this);
+    case kElScGlobalText:
+        return new ScGlobalText(this);
     case kElOctaveSym:
     case kElTriller:
     case kElEnding:

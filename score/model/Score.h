@@ -239,6 +239,8 @@ public:
     int16_t slurThickness[2] = {0, 0};
     int16_t slurEndLift = 0;
     int16_t slurMiddleLift = 0;
+    // The staves (bit n: the system's staff n) that repeat rehearsal marks and global texts.
+    uint32_t repeatedStaves[4] = {0, 0, 0, 0};
     // The layout engine: lines, bar widths, staff places and pages.
     ScoreLayout layout;
 

@@ -98,6 +98,22 @@ int32_t rehearsalOrdinal(const ScEventRef& ref, int32_t mode)
     return count;
 }
 
+void fillStaffSlots(StaffPlacementList& placement, const Score* score)
+{
+    bool selected[StaffPlacementList::kMaxSelected] = {};
+    int32_t count = 0;
+    for (int32_t n = 0; score && n < StaffPlacementList::kMaxSelected; ++n)
+        if (score->repeatedStaves[n / 32] & (1u << (n % 32))) {
+            selected[n] = true;
+            count = n + 1;
+        }
+    // Refilling clears the entries; the offsets stay with them.
+    const StaffPlacementList before = placement;
+    placement.fillFrom(selected, count);
+    std::copy(std::begin(before.a), std::end(before.a), placement.a);
+    std::copy(std::begin(before.b), std::end(before.b), placement.b);
+}
+
 Voice* staffOfSlot(Voice& staff, int16_t slot)
 {
     if (slot < 0 || (slot & 1))
@@ -166,9 +182,8 @@ int32_t Rehearsal::placementRects(ScRect out[StaffPlacementList::kEntries], int1
     const ScRehearsalData* data = eventRef ? dataOf(eventRef->getEvent()) : nullptr;
     if (!own || !data)
         return 0;
-    // The staves of the repeated marks: the score names none yet, so the system's first.
     StaffPlacementList placement = data->staffList;
-    placement.fillFrom(nullptr, 0);
+    fillStaffSlots(placement, getScore());
     int32_t count = 0;
     for (int32_t i = 0; i < StaffPlacementList::kEntries; ++i) {
         Voice* shown = staffOfSlot(*own, placement.staff[i]);

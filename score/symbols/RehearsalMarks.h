@@ -12,6 +12,7 @@
 
 namespace lumetra {
 
+class Score;
 class Voice;
 
 class Rehearsal : public El {
@@ -50,6 +51,9 @@ public:
 std::string rehearsalText(int32_t mode, int32_t ordinal);
 // How many marks of the mode stand before the event in its part.
 int32_t rehearsalOrdinal(const ScEventRef& ref, int32_t mode);
+// The placement's staves from the score's staves for repeated marks (staff n at slot 2n, at
+// most eight; the system's first staff when none is named); the offsets stay.
+void fillStaffSlots(StaffPlacementList& placement, const Score* score);
 // The staff of the system that holds the slot (staff n at slot 2n); none when the system has
 // no such staff.
 Voice* staffOfSlot(Voice& staff, int16_t slot);

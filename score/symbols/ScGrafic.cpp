@@ -1,4 +1,5 @@
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/GlobalTexts.h"
 #include "score/symbols/LineSymbols.h"
 #include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/Slurs.h"
@@ -338,6 +339,7 @@ void registerGraficClasses()
     registerSlurClasses();
     registerLineClasses();
     registerRehearsalClasses();
+    registerGlobalTextClasses();
 }
 
 } // namespace lumetra

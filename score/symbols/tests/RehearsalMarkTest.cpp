@@ -9,6 +9,7 @@
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
+#include "score/symbols/GlobalTexts.h"
 #include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/SymbolPlacement.h"
 #include "score/symbols/tests/SymbolTestPainter.h"
@@ -168,6 +169,110 @@ TEST_F(RehearsalLayout, MarksCountTheirKindBeforeThemAndAreRenumberedWhenOneGoes
     const Marks after = marks();
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[2].second, "2");
+}
+
+TEST(RepeatedStaves, TheScoresStavesFillTheSlotsAndTheOffsetsStay)
+{
+    struct Case {
+        std::vector<int32_t> staves;
+        std::vector<int16_t> slots;
+    } cases[] = {
+        {{}, {0, -1, -1, -1, -1, -1, -1, -1}},
+        {{0, 2}, {0, 4, -1, -1, -1, -1, -1, -1}},
+        {{1, 33, 127}, {2, 66, 254, -1, -1, -1, -1, -1}},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 2, 4, 6, 8, 10, 12, 14}},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 2, 4, 6, 8, 10, 12, 14}},
+    };
+    for (const Case& c : cases) {
+        Score score(nullptr, nullptr);
+        for (int32_t n : c.staves)
+            score.repeatedStaves[n / 32] |= 1u << (n % 32);
+        StaffPlacementList placement;
+        placement.a[1] = 7;
+        placement.b[1] = -3;
+        fillStaffSlots(placement, &score);
+        EXPECT_EQ(std::vector<int16_t>(placement.staff, placement.staff + 8), c.slots) << c.staves.size();
+        EXPECT_EQ(placement.a[1], 7);
+        EXPECT_EQ(placement.b[1], -3);
+    }
+}
+
+TEST_F(RehearsalLayout, AGlobalTextShowsOnEachRepeatingStaffAndADragMovesOneCopy)
+{
+    std::vector<Played> quarters;
+    for (int32_t t = 0; t < 1920; t += 480)
+        quarters.push_back({t, 480, 67});
+    build({quarters, quarters, quarters}, 4, 1);
+    auto* record = new ScGlobalTextAttrib();
+    record->style.text = "Tempo";
+    record->style.position.y = -40.0f;
+    auto* event = new MScoreEvent();
+    event->setKind(ScGlobalText::kEventKind);
+    event->setStart(960);
+    setScoreAttributes(event, record);
+    record->release();
+    auto* command = new MInsertCommand(event, partOf(0)->getNode());
+    command->execute();
+    command->release();
+    score->repeatedStaves[0] = 0x1 | 0x4;
+    layOut();
+    ScGlobalText* text = nullptr;
+    for (El* e = score->firstStaff->next; e && !e->isListEnd(); e = e->next)
+        if (auto* t = dynamic_cast<ScGlobalText*>(e))
+            text = t;
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isKindOf(kElScTextEl));
+    Voice* first = score->firstStaff;
+    Voice* third = first->nextStaff ? first->nextStaff->nextStaff : nullptr;
+    ASSERT_NE(third, nullptr);
+    ScPoint offsets[StaffPlacementList::kEntries];
+    ASSERT_EQ(text->copyOffsets(offsets), 2);
+    EXPECT_EQ(offsets[0], (ScPoint{0, 0}));
+    EXPECT_EQ(offsets[1], (ScPoint{0, int32_t(third->y - first->y)}));
+    painter.texts.clear();
+    ScRect bounds;
+    ASSERT_EQ(text->getBounds(bounds, 1), 2);
+    text->draw(bounds);
+    ASSERT_EQ(painter.texts.size(), 2u);
+    EXPECT_EQ(std::get<0>(painter.texts[1]), "Tempo");
+
+    // The second copy dragged: only its entry moves, as one undoable step.
+    ScoreAction action;
+    action.code = 10;
+    action.score = score;
+    action.hitIndex = 1;
+    action.moveDelta = {12, 8};
+    EXPECT_NE(text->handleAction(action), 0);
+    EXPECT_EQ(frame.commandNames.back(), "Move Event");
+    ASSERT_EQ(text->copyOffsets(offsets), 2);
+    EXPECT_EQ(offsets[0], (ScPoint{0, 0}));
+    EXPECT_EQ(offsets[1], (ScPoint{12, int32_t(third->y - first->y) + 8}));
+    frame.undoAll();
+    ASSERT_EQ(text->copyOffsets(offsets), 2);
+    EXPECT_EQ(offsets[1], (ScPoint{0, int32_t(third->y - first->y)})) << "undo restores the shared record";
+
+    // Only the second staff repeats it now: entry 0's offsets apply there.
+    score->repeatedStaves[0] = 0x2;
+    ASSERT_EQ(text->copyOffsets(offsets), 1);
+    EXPECT_EQ(offsets[0], (ScPoint{0, int32_t(first->nextStaff->y - first->y)}));
+}
+
+TEST(GlobalTextSymbols, ThePaletteOffersOne)
+{
+    int32_t found = 0;
+    ScSymbolPalette::instance().findSymbol([&found](const ScSymbol& s) {
+        if (dynamic_cast<const GlobalTextSymbol*>(&s)) {
+            ++found;
+            EXPECT_EQ(s.id, 40);
+            EXPECT_EQ(s.glyph, 8521);
+            EXPECT_EQ(s.group, 6);
+            EXPECT_EQ(s.placementCode, 0);
+            EXPECT_STREQ(s.getElementClass(), "ScGlobalText");
+            EXPECT_EQ(s.getEventKind(), 40);
+        }
+        return false;
+    });
+    EXPECT_EQ(found, 1);
 }
 
 } // namespace
