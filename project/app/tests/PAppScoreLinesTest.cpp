@@ -46,17 +46,6 @@ namespace { namespace LUMETRA_UNIT {
 
 using ScoreLinesInTheProgram = AppTest;
 
-std::string outputOf(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // The time signatures the score's first staff shows (made copies at a line's end left out):
 // tick and numerator/denominator.
@@ -185,11 +174,7 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
                   addMark(parts[0], 3840);
                   PArrangement* document = activeProjectOf(*application);
                   document->setModified();
-                  const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
-                  for (size_t i = 0; i < tracks.size(); ++i)
-                      for (int32_t e = 0; tracks[i]->getNode() && e < tracks[i]->getNode()->getEventCount(); ++e)
-                          if (tracks[i]->getNode()->getEvent(e) == parts[0])
-                              melodyTrack = int32_t(i) + 1;
+                  melodyTrack = trackNumberOf(document, parts[0]);
                   return scriptSelectThreeParts(host, activeProjectOf(*application));
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
@@ -270,7 +255,7 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
     // The saved project, read again by the command line, shows the same.
     ASSERT_GT(melodyTrack, 0);
     const std::filesystem::path folder = folders.root() / "demo";
-    const std::string dump = outputOf(demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
+    const std::string dump = commandOutput(demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
                                       " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1");
     for (const char* line : {"time: tick 0, 4/4", "time: tick 3840, 3/4", "time: tick 5280, 4/4",
                              "slur: tick 0, to 1440, thin, shaped", "line: ScCresc, tick 1920, to 3840, type 0",

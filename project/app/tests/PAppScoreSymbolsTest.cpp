@@ -41,17 +41,6 @@ namespace { namespace LUMETRA_UNIT {
 using ScoreSymbolsInTheProgram = AppTest;
 
 // What a command writes.
-std::string outputOf(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // The melody's notes in order.
 std::vector<MEvent*> notesOf(MMidiPartEvent* part)
@@ -150,11 +139,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   }
                   PArrangement* document = activeProjectOf(*application);
                   document->setModified();
-                  const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
-                  for (size_t i = 0; i < tracks.size(); ++i)
-                      for (int32_t e = 0; tracks[i]->getNode() && e < tracks[i]->getNode()->getEventCount(); ++e)
-                          if (tracks[i]->getNode()->getEvent(e) == parts[0])
-                              melodyTrack = int32_t(i) + 1;
+                  melodyTrack = trackNumberOf(document, parts[0]);
                   return scriptSelectThreeParts(host, activeProjectOf(*application));
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
@@ -202,7 +187,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     const std::filesystem::path folder = folders.root() / "demo";
     const std::string command = demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
                                 " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1";
-    const std::string dump = outputOf(command);
+    const std::string dump = commandOutput(command);
     for (const char* line : {"mark: tick 0, code 68, character 64, attached", "mark: tick 960, code 60, character 56",
                              "text: tick 0\n", "text: tick 480, lyric", "text: tick 960, lyric"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
@@ -212,7 +197,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     ASSERT_EQ(runCommand(demoCliCommand(folder) + "export-midi " + (folder / "Demo" / "Demo.lpr").string() + " " +
                          midi.string() + " >/dev/null 2>&1"),
               0);
-    const std::string listing = outputOf("/usr/bin/midicsv " + midi.string() + " 2>&1");
+    const std::string listing = commandOutput("/usr/bin/midicsv " + midi.string() + " 2>&1");
     // "track, tick, Control_c, channel, 64, value" at the two ticks, whatever the channel.
     auto hasPedal = [&listing](int32_t tick, int32_t value) {
         std::istringstream lines(listing);

@@ -16,6 +16,7 @@
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowOwner.h"
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -157,6 +158,28 @@ std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document)
     if (parts.size() > 3)
         parts.erase(parts.begin(), parts.end() - 3);
     return parts;
+}
+
+int32_t trackNumberOf(PArrangement* document, const MMidiPartEvent* part)
+{
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
+    for (size_t i = 0; i < tracks.size(); ++i)
+        for (int32_t e = 0; tracks[i]->getNode() && e < tracks[i]->getNode()->getEventCount(); ++e)
+            if (tracks[i]->getNode()->getEvent(e) == part)
+                return int32_t(i) + 1;
+    return 0;
+}
+
+std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
 }
 
 std::vector<OpenScoreWindow> openScoreWindows()

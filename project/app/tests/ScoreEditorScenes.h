@@ -34,6 +34,11 @@ bool importBeamedThreeTrackFile(const std::filesystem::path& folder, const std::
 bool importLongThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
 // The parts of the three imported tracks (the project's last three), in track order.
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document);
+// The number (from 1) of the track that holds the part, as the command line counts tracks;
+// 0 when none does.
+int32_t trackNumberOf(PArrangement* document, const MMidiPartEvent* part);
+// What a shell command writes to its standard output.
+std::string commandOutput(const std::string& command);
 
 struct OpenScoreWindow {
     UWindow* window = nullptr;
