@@ -30,7 +30,8 @@ using namespace lumetra;
 
 constexpr int kSlurs = 1000;
 constexpr int kChordsPerSlur = 4;
-constexpr int kSpacing = 15;
+// Inside the device's coordinate range, as in the chord benchmark.
+constexpr int kSpacing = 7;
 constexpr int8_t kSteps[kChordsPerSlur] = {6, 4, 2, 5};
 
 struct Staff {
@@ -117,11 +118,15 @@ void slursShapedAndDrawn(benchmark::State& state)
 {
     Staff& s = staff();
     ScoreGraphics ctx(nullptr, s.device);
+    const long fillsBefore = s.device->fills, linesBefore = s.device->lines;
     for (auto _ : state)
         for (NewSlur* slur : s.slurs) {
             s.shape(slur);
             drawElement(ctx, slur);
         }
+    // The same device calls as the bare loop's, or the ratio compares different work.
+    state.counters["fills/slur"] = double(s.device->fills - fillsBefore) / double(state.iterations() * kSlurs);
+    state.counters["lines/slur"] = double(s.device->lines - linesBefore) / double(state.iterations() * kSlurs);
     state.SetItemsProcessed(state.iterations() * kSlurs);
 }
 BENCHMARK(slursShapedAndDrawn)->Unit(benchmark::kMicrosecond);
@@ -130,9 +135,12 @@ void bareCurveCalls(benchmark::State& state)
 {
     Staff& s = staff();
     ScoreGraphics ctx(nullptr, s.device);
+    const long fillsBefore = s.device->fills, linesBefore = s.device->lines;
     for (auto _ : state)
         for (size_t i = 0; i < s.curves.size(); ++i)
             drawSlur(ctx, s.curves[i].data(), s.widths[i]);
+    state.counters["fills/slur"] = double(s.device->fills - fillsBefore) / double(state.iterations() * kSlurs);
+    state.counters["lines/slur"] = double(s.device->lines - linesBefore) / double(state.iterations() * kSlurs);
     state.SetItemsProcessed(state.iterations() * kSlurs);
 }
 BENCHMARK(bareCurveCalls)->Unit(benchmark::kMicrosecond);

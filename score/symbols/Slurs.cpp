@@ -88,8 +88,12 @@ bool autoShapeSlur(SlurShape& shape)
     if (!staff)
         return false;
     std::vector<Chord*> chords;
-    for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
-        if (!isNoteChord(e) || e->time < shape.startTicks || e->time > shape.endTicks)
+    // From the start element, back over what stands at the start ticks too, to the end ticks.
+    El* from = shape.startElement ? shape.startElement : staff->next;
+    while (from && from->prev && from->prev != staff && !from->prev->isListEnd() && from->prev->time >= shape.startTicks)
+        from = from->prev;
+    for (El* e = from; e && !e->isListEnd() && e->time <= shape.endTicks; e = e->next) {
+        if (!isNoteChord(e) || e->time < shape.startTicks)
             continue;
         auto* chord = static_cast<Chord*>(e);
         if (!chord->staff)
@@ -348,6 +352,7 @@ void NewSlur::layout(Voice& staff)
     if (autoShape) {
         SlurShape shape;
         shape.startStaff = shape.endStaff = &staff;
+        shape.startElement = this;
         shape.startTicks = startTicks();
         shape.endTicks = endTicks;
         shape.options = int16_t(autoShape);

@@ -22,6 +22,8 @@ struct SlurShape {
     int16_t kind = SlurData::kKind;
     Voice* startStaff = nullptr;
     Voice* endStaff = nullptr;
+    // Where the walk over the chords starts (the staff's first element when none).
+    El* startElement = nullptr;
     // -1: the record's.
     int16_t style = -1;
     ScPoint start;
