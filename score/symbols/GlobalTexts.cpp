@@ -18,13 +18,19 @@ namespace {
 // A new global text in the palette's word style, at the click's height.
 class GlobalTextInserter : public ScEventInserter {
 public:
-    GlobalTextInserter(Voice& staff, const ScTextStyle& style, float y) : staff_(staff), style_(style), y_(y) {}
+    GlobalTextInserter(Voice& staff, const ScTextStyle& style, float y, const StaffPlacementList* entries = nullptr)
+        : staff_(staff), style_(style), y_(y), entries_(entries)
+    {
+    }
     ScAttrib* createData(const ScEventRef&) override
     {
         auto* record = new ScGlobalTextAttrib();
         record->style = style_;
         record->style.position.x = 0.0f;
         record->style.position.y = ScCoord::scaleToRelative(y_, symbols::staffSize(&staff_));
+        // A copy keeps the source's entries; a new text starts with none.
+        if (entries_)
+            record->staffList = *entries_;
         return record;
     }
     int16_t getEventKind() const override { return ScGlobalText::kEventKind; }
@@ -34,6 +40,7 @@ private:
     Voice& staff_;
     const ScTextStyle& style_;
     float y_;
+    const StaffPlacementList* entries_;
 };
 
 } // namespace
@@ -157,6 +164,16 @@ intptr_t ScGlobalText::handleAction(ScoreAction& action)
         copy->staffList.b[entry] = int16_t(std::clamp<int32_t>(copy->staffList.b[entry] + action.moveDelta.y, -32768, 32767));
         symbols::replaceRecord(*this, *score, copy, "Move Event");
         return reinterpret_cast<intptr_t>(this);
+    }
+    case 4: {
+        // A global text again, at the element moved by the drag's offset.
+        Voice* staff = action.staff ? action.staff : getStaff();
+        const ScPoint at{int32_t(x) + action.moveDelta.x, int32_t(y) + action.moveDelta.y};
+        int32_t tick = 0;
+        if (!staff || !record || !symbols::tickUnder(*staff, at.x, tick))
+            return 0;
+        GlobalTextInserter inserter(*staff, record->style, float(at.y), &record->staffList);
+        return symbols::insertMark(inserter, nullptr, tick) ? reinterpret_cast<intptr_t>(staff) : 0;
     }
     case 5:
     case 12:

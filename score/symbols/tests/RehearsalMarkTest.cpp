@@ -251,6 +251,21 @@ TEST_F(RehearsalLayout, AGlobalTextShowsOnEachRepeatingStaffAndADragMovesOneCopy
     ASSERT_EQ(text->copyOffsets(offsets), 2);
     EXPECT_EQ(offsets[1], (ScPoint{0, int32_t(third->y - first->y)})) << "undo restores the shared record";
 
+    // A copy is a global text again, with the source's entries.
+    action.code = 4;
+    action.staff = first;
+    action.moveDelta = {symbols::tickX(*first, 1440) - int32_t(text->x), 0};
+    ASSERT_NE(text->handleAction(action), 0);
+    MScoreEvent* copy = nullptr;
+    for (int32_t i = 0; i < partOf(0)->getNode()->getEventCount(); ++i)
+        if (auto* e = dynamic_cast<MScoreEvent*>(partOf(0)->getNode()->getEvent(i)); e && e != event)
+            copy = e;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getKind(), ScGlobalText::kEventKind);
+    const auto* copied = dynamic_cast<const ScGlobalTextAttrib*>(getScoreAttributes(copy, -1));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_STREQ(copied->style.text.text(), "Tempo");
+
     // Only the second staff repeats it now: entry 0's offsets apply there.
     score->repeatedStaves[0] = 0x2;
     ASSERT_EQ(text->copyOffsets(offsets), 1);
