@@ -63,6 +63,8 @@ std::string quoted(const std::filesystem::path& path);
 std::string demoCliCommand(const std::filesystem::path& folder);
 // What `lumetra-cli info` prints of the project (its standard output and errors), run in
 // a process of its own over the settings of the demo's `folder`.
+// What a shell command writes to its standard output.
+std::string commandOutput(const std::string& command);
 std::string demoProjectInfo(const std::filesystem::path& folder, const std::filesystem::path& project);
 // The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
 // 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure.

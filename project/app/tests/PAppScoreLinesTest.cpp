@@ -179,11 +179,7 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
               [&] {
-                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
-                  if (!scriptPlayed(host) || windows.empty())
-                      return false;
-                  frame = windows.front().unit->getScoreView()->getScoreFrame();
-                  if (!frame->getScore() || frame->rebuildPending() || frame->updatePending())
+                  if (!(frame = settledScoreFrame(host)))
                       return false;
                   const std::vector<std::pair<int32_t, std::string>> imported = {{0, "4/4"}, {3840, "3/4"}};
                   EXPECT_EQ(signaturesOf(frame->getScore()), imported);

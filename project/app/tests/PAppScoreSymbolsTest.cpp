@@ -144,11 +144,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
               [&] {
-                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
-                  if (!scriptPlayed(host) || windows.empty())
-                      return false;
-                  frame = windows.front().unit->getScoreView()->getScoreFrame();
-                  if (!frame->getScore() || frame->rebuildPending() || frame->updatePending())
+                  if (!(frame = settledScoreFrame(host)))
                       return false;
                   const std::vector<MEvent*> melody = notesOf(parts[0]);
                   const auto tick = [&](size_t i) { return int32_t(melody[i]->getStart()); };
@@ -171,7 +167,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   });
                   EXPECT_EQ(shown, sorted);
                   const raster::PixelMap& desktop = host.server().composite();
-                  expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                  expectGolden(cropped(desktop, openScoreWindows().front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                "score-symbols");
                   return host.scriptMenuChoice({"File", "Save"});
               },

@@ -12,6 +12,8 @@
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/UScoreView.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowOwner.h"
@@ -170,16 +172,15 @@ int32_t trackNumberOf(PArrangement* document, const MMidiPartEvent* part)
     return 0;
 }
 
-std::string commandOutput(const std::string& command)
+ScoreFrame* settledScoreFrame(ui::UiTestHost& host)
 {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    const std::vector<OpenScoreWindow> windows = openScoreWindows();
+    if (!scriptPlayed(host) || windows.empty())
+        return nullptr;
+    ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
+    if (!frame->getScore() || frame->rebuildPending() || frame->updatePending())
+        return nullptr;
+    return frame;
 }
 
 std::vector<OpenScoreWindow> openScoreWindows()

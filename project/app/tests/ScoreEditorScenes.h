@@ -14,6 +14,7 @@ class MMidiPartEvent;
 class PApplication;
 class PArrangement;
 class ScoreEditController;
+class ScoreFrame;
 class UWindow;
 namespace ui {
 class HeadlessBackend;
@@ -37,8 +38,9 @@ std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document);
 // The number (from 1) of the track that holds the part, as the command line counts tracks;
 // 0 when none does.
 int32_t trackNumberOf(PArrangement* document, const MMidiPartEvent* part);
-// What a shell command writes to its standard output.
-std::string commandOutput(const std::string& command);
+// The front score window's frame once the scripted input has played and its score is built
+// and settled; none before.
+ScoreFrame* settledScoreFrame(ui::UiTestHost& host);
 
 struct OpenScoreWindow {
     UWindow* window = nullptr;
