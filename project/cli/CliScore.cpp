@@ -19,6 +19,9 @@
 #include "score/elements/ScTextEl.h"
 #include "score/symbols/BarNumbers.h"
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/LineSymbols.h"
+#include "score/symbols/RehearsalMarks.h"
+#include "score/symbols/Slurs.h"
 #include "score/elements/TimeSign.h"
 #include "score/elements/Tuplet.h"
 #include "score/layout/AutoLayout.h"
@@ -199,6 +202,20 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
         } else if (e->isKind(kElSysSep)) {
             made += "Separator of staff " + std::to_string(staffNumber) + ": " + tick + "\n";
             continue;
+        } else if (auto* slur = dynamic_cast<NewSlur*>(e)) {
+            line = "slur: " + tick + ", to " + std::to_string(slur->endTicks) +
+                   ((slur->flags & NewSlur::kThick) ? ", thick" : ", thin") + (slur->autoShape ? ", shaped" : "") +
+                   ((slur->flags & NewSlur::kContinuation) ? ", continued" : "") +
+                   ((slur->flags & NewSlur::kGoesOn) ? ", goes on" : "") + ", from " + std::to_string(slur->start.x) +
+                   " " + std::to_string(slur->start.y) + " to " + std::to_string(slur->end.x) + " " +
+                   std::to_string(slur->end.y);
+        } else if (auto* mark = dynamic_cast<ScLine*>(e)) {
+            line = std::string("line: ") + mark->getClassName() + ", " + tick + ", to " +
+                   std::to_string(mark->time + mark->length) + ", type " + std::to_string(mark->lineType) +
+                   ((mark->flags & ScLine::kContinuation) ? ", continued" : "") +
+                   ((mark->flags & ScLine::kGoesOn) ? ", goes on" : "");
+        } else if (auto* rehearsal = dynamic_cast<Rehearsal*>(e)) {
+            line = "rehearsal: " + tick + ", \"" + rehearsal->text() + "\"";
         } else if (auto* text = dynamic_cast<ScTextEl*>(e)) {
             line = "text: " + tick + (text->isLyric() ? ", lyric" : "");
         } else if (auto* rest = dynamic_cast<Rest*>(e)) {

@@ -1333,6 +1333,42 @@ public:
         drawTimeSignNumber(*ctx, sign.denominator, x + (width - timeSignNumberWidth(sign.denominator)) / 2, y + 6 * m);
     }
 
+    // The quadratic curve as the cubic the curve code flattens: each inner point two
+    // thirds of the way from its end to the control point.
+    void drawSlurCurve(const ScPoint p[3], int32_t width, bool) override
+    {
+        ScoreGraphics* ctx = gElementContext;
+        if (!ctx)
+            return;
+        const UPoint points[4] = {UPoint(p[0].x, p[0].y), UPoint(p[1].x, p[1].y),
+                                  UPoint(p[0].x + 2 * (p[2].x - p[0].x) / 3, p[0].y + 2 * (p[2].y - p[0].y) / 3),
+                                  UPoint(p[1].x + 2 * (p[2].x - p[1].x) / 3, p[1].y + 2 * (p[2].y - p[1].y) / 3)};
+        drawSlur(*ctx, points, int16_t(std::clamp<int32_t>(width, 0, 32767)));
+    }
+
+    void drawDashedSymbolLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t dash) override
+    {
+        if (!gElementContext)
+            return;
+        gElementContext->applyPen(false, 0.0f);
+        if (y0 == y1)
+            drawDashedHLine(*gElementContext, std::min(x0, x1), y0, std::max(x0, x1), dash);
+        else if (x0 == x1)
+            drawDashedVLine(*gElementContext, x0, std::min(y0, y1), std::max(y0, y1), dash);
+        else
+            drawDashedLine(*gElementContext, x0, y0, x1, y1, dash);
+    }
+
+    void drawBeamStroke(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t thickness) override
+    {
+        if (!gElementContext)
+            return;
+        const UPoint segment[2] = {UPoint(x0, y0), UPoint(x1, y1)};
+        drawBeam(*gElementContext, segment, int16_t(std::clamp<int32_t>(thickness, 0, 32767)), true);
+    }
+
+    int16_t beamStyle() override { return ScBeamSet::global().thickBeams; }
+
     bool staffNameBox(Score* score, const char* text, ScRect& out) override
     {
         ScTextStyle style;

@@ -17,6 +17,8 @@ class TimeSign : public El {
 public:
     // Bounds cached in `frame`.
     static constexpr uint32_t kBoundsCached = 0x1000;
+    // The score's display option that hides the announcement at the end of the line before.
+    static constexpr uint32_t kHideAtLineEnd = 0x200;
     // Flags of the signature record's fourth value.
     enum : int16_t { kSumNumerators = 0x0001, kDisplayRecord = 0x0002, kCommonTime = 0x0004, kCutTime = 0x0008 };
     // Score glyphs: digits from 30, the plus sign, common and cut time.

@@ -21,6 +21,10 @@
 #include "score/elements/ScTextEl.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/GlobalTexts.h"
+#include "score/symbols/LineSymbols.h"
+#include "score/symbols/RehearsalMarks.h"
+#include "score/symbols/Slurs.h"
 #include "score/elements/Tuplet.h"
 #include "score/symbols/LayoutValues.h"
 #include "score/model/DeferredEventRemoval.h"
@@ -240,6 +244,15 @@ int16_t ScEventRef::getElementKind() const
         return dynamic_cast<const ScArpAttrib*>(getScoreData(-1)) ? int16_t(kElArpeggio) : int16_t(-1);
     if (!attached_ && isPedalEvent(event_))
         return kElDamperPedal;
+    if (kind == MScoreEvent::kSlur && !attached_)
+        return kElNewSlur;
+    if (kind == Rehearsal::kEventKind && !attached_)
+        return kElRehearsal;
+    if (kind == ScGlobalText::kEventKind && !attached_)
+        return kElScGlobalText;
+    if (!attached_ && dynamic_cast<const MLineEvent*>(event_))
+        if (const int16_t line = lineElementKind(kind); line >= 0)
+            return line;
     if (attached_)
         return -1;
     switch (kind) {
@@ -281,6 +294,20 @@ El* ScEventRef::createElement() const
         return new ScArpeggio(this);
     case kElDamperPedal:
         return new DamperPedal(this);
+    case kElNewSlur:
+        return new NewSlur(this);
+    case kElRehearsal:
+        return new Rehearsal(this);
+    case kElScGlobalText:
+        return new ScGlobalText(this);
+    case kElOctaveSym:
+    case kElTriller:
+    case kElEnding:
+    case kElScoreLine:
+    case kElScCresc:
+    case kElScBeamLine:
+    case kElScTupletLine:
+        return makeLineElement(getElementKind(), this);
     case kElKey:
         return new Key(*this);
     case kElChangeClef:

@@ -234,6 +234,13 @@ public:
     // units, and the options (0x2 under the staff).
     int16_t barNumberOffsets[4] = {0, 0, 0, 0};
     uint16_t barNumberOptions = 0;
+    // Slurs: the pen thickness of the thick and the thin style, and how far a shaped slur's
+    // ends and middle are lifted off the notes, in score units.
+    int16_t slurThickness[2] = {0, 0};
+    int16_t slurEndLift = 0;
+    int16_t slurMiddleLift = 0;
+    // The staves (bit n: the system's staff n) that repeat rehearsal marks and global texts.
+    uint32_t repeatedStaves[4] = {0, 0, 0, 0};
     // The layout engine: lines, bar widths, staff places and pages.
     ScoreLayout layout;
 

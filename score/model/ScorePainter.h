@@ -59,6 +59,15 @@ public:
     virtual int16_t tupletHalfHeight(const Score*) { return 0; }
     // A time signature's numbers or sign in its page bounds.
     virtual void drawTimeSign(const TimeSign&, const ScRect&) {}
+    // A slur's quadratic curve (start, end, control point) with a pen `width` score units
+    // wide; a slur shaped by hand may be shown in its own colour.
+    virtual void drawSlurCurve(const ScPoint[3], int32_t, bool) {}
+    // Line marks: a dashed line (dashes 2 × `dash` long every 6 × `dash`), a free beam stroke
+    // `thickness` units thick below the segment, and the score's beam style (3 thickens free
+    // beams).
+    virtual void drawDashedSymbolLine(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+    virtual void drawBeamStroke(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+    virtual int16_t beamStyle() { return 0; }
     // A staff name's box in the staff name style, relative to its baseline start (false:
     // none), and the name drawn in its page bounds.
     virtual bool staffNameBox(Score*, const char*, ScRect&) { return false; }

@@ -79,9 +79,11 @@ bool TimeSign::accept(ElVisitor& visitor) { return visitor.visitTimeSign(this); 
 uint16_t TimeSign::supports(int16_t operation)
 {
     switch (operation) {
-    // (Operation 2 is refused in a display mode that this program's score never takes.)
+    case 2: {
+        const Score* score = getScore();
+        return score && score->displayMode == 1 ? 0 : 1;
+    }
     case 0:
-    case 2:
     case 3:
     case 5:
     case 7:
@@ -169,6 +171,9 @@ void TimeSign::continueOnSystem(const ScSystemContext& context)
     copy->flags = (copy->flags | kPurge) & ~(kBoundsCached | kSelected);
     copy->frame = ScRect{};
     copy->x = 0.0f;
+    // The display option that shows a change only where it takes effect.
+    if (context.score && (context.score->displayOptions & kHideAtLineEnd))
+        copy->flags |= kHidden;
     if (anchor)
         copy->insertAfter(anchor);
     else

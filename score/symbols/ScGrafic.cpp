@@ -1,4 +1,9 @@
 #include "score/symbols/ScGrafic.h"
+#include "score/symbols/GlobalTexts.h"
+#include "score/symbols/LineSymbols.h"
+#include "score/symbols/RehearsalMarks.h"
+#include "score/symbols/Slurs.h"
+#include "score/symbols/TimeSignature.h"
 
 #include "foundation/object/FClass.h"
 #include "score/data/MScoreEvent.h"
@@ -333,6 +338,11 @@ void registerGraficClasses()
     registerTextSymbol();
     registerArpeggioPedalClasses();
     registerBarNumberClasses();
+    registerTimeSignSymbol();
+    registerSlurClasses();
+    registerLineClasses();
+    registerRehearsalClasses();
+    registerGlobalTextClasses();
 }
 
 } // namespace lumetra

@@ -244,7 +244,11 @@ std::string demoCliCommand(const std::filesystem::path& folder)
 
 std::string demoProjectInfo(const std::filesystem::path& folder, const std::filesystem::path& project)
 {
-    const std::string command = demoCliCommand(folder) + "info " + quoted(project) + " 2>&1";
+    return commandOutput(demoCliCommand(folder) + "info " + quoted(project) + " 2>&1");
+}
+
+std::string commandOutput(const std::string& command)
+{
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];

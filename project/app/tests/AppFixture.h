@@ -63,6 +63,8 @@ std::string quoted(const std::filesystem::path& path);
 std::string demoCliCommand(const std::filesystem::path& folder);
 // What `lumetra-cli info` prints of the project (its standard output and errors), run in
 // a process of its own over the settings of the demo's `folder`.
+// What a shell command writes to its standard output.
+std::string commandOutput(const std::string& command);
 std::string demoProjectInfo(const std::filesystem::path& folder, const std::filesystem::path& project);
 // The loudest sample of a 16-bit wave file, 0 to 1; -1 when it cannot be read.
 double peakOf(const std::filesystem::path& file);

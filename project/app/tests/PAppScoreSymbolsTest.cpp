@@ -43,17 +43,6 @@ namespace { namespace LUMETRA_UNIT {
 using ScoreSymbolsInTheProgram = AppTest;
 
 // What a command writes.
-std::string outputOf(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // The melody's notes in order.
 std::vector<MEvent*> notesOf(MMidiPartEvent* part)
@@ -152,20 +141,12 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   }
                   PArrangement* document = activeProjectOf(*application);
                   document->setModified();
-                  const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
-                  for (size_t i = 0; i < tracks.size(); ++i)
-                      for (int32_t e = 0; tracks[i]->getNode() && e < tracks[i]->getNode()->getEventCount(); ++e)
-                          if (tracks[i]->getNode()->getEvent(e) == parts[0])
-                              melodyTrack = int32_t(i) + 1;
+                  melodyTrack = trackNumberOf(document, parts[0]);
                   return scriptSelectThreeParts(host, activeProjectOf(*application));
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
               [&] {
-                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
-                  if (!scriptPlayed(host) || windows.empty())
-                      return false;
-                  frame = windows.front().unit->getScoreView()->getScoreFrame();
-                  if (!frame->getScore() || frame->rebuildPending() || frame->updatePending())
+                  if (!(frame = settledScoreFrame(host)))
                       return false;
                   const std::vector<MEvent*> melody = notesOf(parts[0]);
                   const auto tick = [&](size_t i) { return int32_t(melody[i]->getStart()); };
@@ -198,7 +179,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                       EXPECT_EQ(numbers.front(), std::make_pair(0, int16_t(1)));
                   }
                   const raster::PixelMap& desktop = host.server().composite();
-                  expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                  expectGolden(cropped(desktop, openScoreWindows().front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                "score-symbols");
                   return host.scriptMenuChoice({"File", "Save"});
               },
@@ -214,7 +195,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     const std::filesystem::path folder = folders.root() / "demo";
     const std::string command = demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
                                 " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1";
-    const std::string dump = outputOf(command);
+    const std::string dump = commandOutput(command);
     for (const char* line : {"mark: tick 0, code 68, character 64, attached", "mark: tick 960, code 58, character 54",
                              "text: tick 0\n", "text: tick 480, lyric", "text: tick 960, lyric",
                              "Bar number of staff 1: tick 0 \"1\""})
@@ -225,7 +206,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     ASSERT_EQ(runCommand(demoCliCommand(folder) + "export-midi " + (folder / "Demo" / "Demo.lpr").string() + " " +
                          midi.string() + " >/dev/null 2>&1"),
               0);
-    const std::string listing = outputOf("/usr/bin/midicsv " + midi.string() + " 2>&1");
+    const std::string listing = commandOutput("/usr/bin/midicsv " + midi.string() + " 2>&1");
     // "track, tick, Control_c, channel, 64, value" at the two ticks, whatever the channel.
     auto hasPedal = [&listing](int32_t tick, int32_t value) {
         std::istringstream lines(listing);

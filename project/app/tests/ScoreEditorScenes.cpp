@@ -19,10 +19,12 @@
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/editor/UScoreView.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowOwner.h"
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -164,6 +166,27 @@ std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document)
     if (parts.size() > 3)
         parts.erase(parts.begin(), parts.end() - 3);
     return parts;
+}
+
+int32_t trackNumberOf(PArrangement* document, const MMidiPartEvent* part)
+{
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
+    for (size_t i = 0; i < tracks.size(); ++i)
+        for (int32_t e = 0; tracks[i]->getNode() && e < tracks[i]->getNode()->getEventCount(); ++e)
+            if (tracks[i]->getNode()->getEvent(e) == part)
+                return int32_t(i) + 1;
+    return 0;
+}
+
+ScoreFrame* settledScoreFrame(ui::UiTestHost& host)
+{
+    const std::vector<OpenScoreWindow> windows = openScoreWindows();
+    if (!scriptPlayed(host) || windows.empty())
+        return nullptr;
+    ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
+    if (!frame->getScore() || frame->rebuildPending() || frame->updatePending())
+        return nullptr;
+    return frame;
 }
 
 std::vector<OpenScoreWindow> openScoreWindows()

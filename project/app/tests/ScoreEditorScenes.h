@@ -17,6 +17,7 @@ class ScoreFrame;
 class PApplication;
 class PArrangement;
 class ScoreEditController;
+class ScoreFrame;
 class UWindow;
 namespace ui {
 class HeadlessBackend;
@@ -37,6 +38,12 @@ bool importBeamedThreeTrackFile(const std::filesystem::path& folder, const std::
 bool importLongThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
 // The parts of the three imported tracks (the project's last three), in track order.
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document);
+// The number (from 1) of the track that holds the part, as the command line counts tracks;
+// 0 when none does.
+int32_t trackNumberOf(PArrangement* document, const MMidiPartEvent* part);
+// The front score window's frame once the scripted input has played and its score is built
+// and settled; none before.
+ScoreFrame* settledScoreFrame(ui::UiTestHost& host);
 
 // The part's notes in order: start, length and pitch.
 using ScoreNotes = std::vector<std::tuple<int32_t, int32_t, int32_t>>;

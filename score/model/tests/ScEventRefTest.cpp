@@ -377,7 +377,7 @@ TEST_F(ScEventRefTest, ElementKindsFollowTheEventOrTheAttachedRecord)
     } cases[] = {{ScEventRef(note, parts[0]), kElNote},
                  {ScEventRef(text, parts[0]), kElScTextEl},
                  {ScEventRef(symbol, parts[0]), kElTuplet},
-                 {ScEventRef(slur, parts[0]), -1},
+                 {ScEventRef(slur, parts[0]), kElNewSlur},
                  {ScEventRef(key, parts[0]), kElKey},
                  {ScEventRef(clef, parts[0]), kElChangeClef},
                  {attachedText, kElScTextEl},

@@ -10,6 +10,8 @@
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/TimeSignature.h"
+#include "score/model/ScoreSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +74,7 @@ protected:
     }
     // Two tracks of quarters over 16 bars of 4/4 on a window's line, the signature changing to
     // `numerator`/4 at `change` (none when 0); the staves end on a bar line.
-    void layOut(int32_t change, int16_t numerator = 3)
+    void layOut(int32_t change, int16_t numerator = 3, uint32_t displayOptions = 0)
     {
         if (score) {
             score->release();
@@ -86,6 +88,7 @@ protected:
             quarters.push_back({t, 480, 67});
         build({quarters, quarters}, 4, 16);
         std::vector<std::string> errors;
+        score->displayOptions = displayOptions;
         ASSERT_TRUE(buildWholeScore(*score, errors));
         try {
             layOutScore(*score);
@@ -177,6 +180,70 @@ TEST_F(LineEndSignature, AChangeAtALineBreakIsAnnouncedInsideTheEndOfTheLineBefo
     ASSERT_TRUE(buildWholeScore(*score, errors));
     layOutScore(*score);
     EXPECT_EQ(lineEnds(), before);
+}
+
+TEST_F(LineEndSignature, TheDisplayOptionHidesTheAnnouncementButNotTheChange)
+{
+    layOut(0);
+    const int32_t breakTick = secondLineStart();
+    ASSERT_GT(breakTick, 0);
+    layOut(breakTick, 3, TimeSign::kHideAtLineEnd);
+    ASSERT_EQ(secondLineStart(), breakTick);
+    int32_t hidden = 0;
+    for (Voice* line = score->firstStaff; line; line = line->nextStaff) {
+        for (TimeSign* sign : signaturesAtEnd(line)) {
+            EXPECT_TRUE(sign->isHidden()) << "line at " << line->time;
+            ++hidden;
+        }
+        // The signature that opens a line (the change itself) stays shown.
+        for (El* e = line->next; e && !e->isListEnd() && e->time == line->time; e = e->next)
+            if (e->getKind() == kElTimeSign) {
+                EXPECT_FALSE(e->isHidden()) << "line at " << line->time;
+            }
+    }
+    EXPECT_EQ(hidden, 2) << "each staff's first line still holds its (hidden) copy";
+}
+
+TEST_F(LineEndSignature, ASignatureIsNeverEditedInTheScoreAndMovesOnlyOutsideDisplayModeOne)
+{
+    layOut(0);
+    TimeSign* sign = nullptr;
+    for (El* e = score->firstStaff->next; e && !e->isListEnd() && !sign; e = e->next)
+        if (e->getKind() == kElTimeSign)
+            sign = static_cast<TimeSign*>(e);
+    ASSERT_NE(sign, nullptr);
+    // Operations 0 to 8 in display modes 0 and 1: only 2 depends on the mode.
+    const std::vector<uint16_t> inMode0{1, 0, 1, 1, 0, 1, 0, 1, 0};
+    for (const int16_t mode : {0, 1}) {
+        score->displayMode = mode;
+        std::vector<uint16_t> answers;
+        for (int16_t op = 0; op <= 8; ++op)
+            answers.push_back(sign->supports(op));
+        std::vector<uint16_t> expected = inMode0;
+        expected[2] = mode == 1 ? 0 : 1;
+        EXPECT_EQ(answers, expected) << "display mode " << mode;
+    }
+    score->displayMode = 0;
+    for (const int16_t code : {1, 2, 3, 4, 5, 10, 11, 12}) {
+        ScoreAction action;
+        action.code = code;
+        EXPECT_EQ(sign->handleAction(action), 0) << "code " << code;
+    }
+
+    // Added once at start-up.
+    const ScSymbol* symbol = ScSymbolPalette::instance().findByElementClass("TimeSign");
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->glyph, ScTimeSignSymbol::kGlyph);
+    EXPECT_EQ(symbol->group, 0);
+    EXPECT_EQ(symbol->placementCode, 0);
+    EXPECT_EQ(symbol->getEventKind(), 0);
+    EXPECT_EQ(symbol->getInsertMode(), 0);
+    int32_t found = 0;
+    ScSymbolPalette::instance().findSymbol([&found](const ScSymbol& s) {
+        found += std::string(s.getElementClass()) == "TimeSign";
+        return false;
+    });
+    EXPECT_EQ(found, 1);
 }
 
 TEST_F(LineEndSignature, NoLineEndsWithASignatureWhereNoneChangesAtTheBreak)

@@ -1,0 +1,426 @@
+// Slurs: the curve arithmetic, the element a slur event makes on a built and laid-out score
+// (by hand, shaped over its chords, cut at a system break), inserting one from the palette and
+// deleting it.
+
+#include "model/commands/MInsertCommand.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/elements/Measure.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/Voice.h"
+#include "score/model/WholeScoreBuild.h"
+#include "score/spacing/ScoreRespacer.h"
+#include "score/spacing/tests/BuiltScoreFixture.h"
+#include "score/symbols/Slurs.h"
+#include "score/symbols/SymbolPlacement.h"
+#include "score/symbols/tests/SymbolTestPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace lumetra::test {
+namespace {
+
+// Boxes for bar lines and clefs too, so that lines lay out; the slurs' curves recorded.
+class SlurPainter : public SymbolPainter {
+public:
+    uint16_t measureBounds(const Measure& measure, ScRect& out, int16_t mode) override
+    {
+        out = ScRect{0, 0, 4, 96};
+        if (mode > 0)
+            out.offset(int32_t(measure.x), 0);
+        return 1;
+    }
+    bool clefBounds(const Clef&, ScRect& out) override
+    {
+        out = ScRect{0, -20, 40, 110};
+        return true;
+    }
+    void drawSlurCurve(const ScPoint p[3], int32_t width, bool byHand) override
+    {
+        curves.push_back({{p[0], p[1], p[2]}, width, byHand});
+    }
+    struct Curve {
+        std::array<ScPoint, 3> points;
+        int32_t width;
+        bool byHand;
+    };
+    std::vector<Curve> curves;
+};
+
+TEST(SlurCurves, TheMidpointAndTheControlPointHalveByIntegersAndTheControlIsHeldNearTheEnds)
+{
+    const int32_t u = scoreUnit();
+    // A zero control offset: the control point is the ends' midpoint, the curve a straight line.
+    const ScPoint straight[3] = {{0, 10}, {101, 31}, {50, 20}};
+    EXPECT_EQ(slurMidpoint(straight), (ScPoint{50, 20}));
+    // (P1 + (P0 + P2) / 2) / 2, each halving truncated: (7 + 3) / 2, (-9 + -2) / 2.
+    const ScPoint odd[3] = {{0, 0}, {7, -5}, {7, -9}};
+    EXPECT_EQ(slurMidpoint(odd), (ScPoint{5, -5}));
+
+    struct Case {
+        const char* what;
+        ScPoint mid;
+        ScPoint control;
+    } cases[] = {
+        {"inside", {100, -20 * u}, {100, -40 * u}},
+        {"at the reach", {100, -(127 * u) / 2}, {100, -(127 * u) / 2 * 2}},
+        {"200 above", {100, -200 * u}, {100, -127 * u}},
+        {"200 below", {100, 200 * u}, {100, 127 * u}},
+        {"far right", {100 + 200 * u, 0}, {100 + 127 * u, 0}},
+    };
+    for (const Case& c : cases) {
+        SlurShape shape;
+        shape.start = {0, 0};
+        shape.end = {200, 0};
+        slurControlFromMid(c.mid, shape);
+        EXPECT_EQ(shape.control, c.control) << c.what;
+    }
+    // A wanted offset one step inside the reach and at it is kept, one step past it is held
+    // (the midpoint moves the control by twice its own step).
+    for (const int32_t step : {-1, 0, 1}) {
+        SlurShape shape;
+        shape.end = {200, 0};
+        const int32_t wanted = 2 * ((127 * u) / 2 + step);
+        slurControlFromMid({(200 + wanted) / 2, 0}, shape);
+        EXPECT_EQ(shape.control.x - 100, std::min(wanted, 127 * u)) << step;
+    }
+}
+
+TEST(SlurCurves, HeightsScaleToTheStaffSizeAndBack)
+{
+    struct Case {
+        int32_t stored, size, laidOut;
+    } cases[] = {{32, 12, 24}, {32, 16, 32}, {-33, 12, -24}, {7, 12, 5}, {32, 20, 40}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(slurHeightToStaff(c.stored, c.size), c.laidOut) << c.stored << " at " << c.size;
+    }
+    EXPECT_EQ(slurHeightToStored(24, 12), 32);
+    EXPECT_EQ(slurHeightToStored(-24, 12), -32);
+    EXPECT_EQ(slurHeightToStored(40, 20), 32);
+}
+
+TEST(SlurPalette, FourSlursTwoStylesEachBelowAndAbove)
+{
+    std::vector<const ScSlurPaletteSymbol*> slurs;
+    ScSymbolPalette::instance().findSymbol([&slurs](const ScSymbol& s) {
+        if (const auto* slur = dynamic_cast<const ScSlurPaletteSymbol*>(&s))
+            slurs.push_back(slur);
+        return false;
+    });
+    ASSERT_EQ(slurs.size(), 4u);
+    const int8_t styles[4] = {84, 84, 87, 87};
+    for (int16_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(slurs[size_t(i)]->glyph, 8562 + i);
+        EXPECT_EQ(slurs[size_t(i)]->group, 2);
+        EXPECT_EQ(slurs[size_t(i)]->subtype, i);
+        EXPECT_EQ(slurs[size_t(i)]->style(), styles[i]);
+        EXPECT_EQ(slurs[size_t(i)]->above(), i % 2 == 1);
+        EXPECT_STREQ(slurs[size_t(i)]->getElementClass(), "NewSlur");
+        EXPECT_EQ(slurs[size_t(i)]->getEventKind(), 10);
+        EXPECT_EQ(slurs[size_t(i)]->getInsertStyle(), 8);
+    }
+}
+
+class SlurLayout : public BuiltScore {
+protected:
+    void SetUp() override
+    {
+        BuiltScore::SetUp();
+        setScorePainter(&painter);
+    }
+    void TearDown() override
+    {
+        setScorePainter(nullptr);
+        BuiltScore::TearDown();
+    }
+    // One track of quarters over `bars` bars of 4/4, stems chosen by pitch.
+    void makeScore(int32_t bars, int32_t pitch = 67)
+    {
+        std::vector<Played> quarters;
+        for (int32_t t = 0; t < bars * 1920; t += 480)
+            quarters.push_back({t, 480, pitch});
+        build({quarters}, 4, bars);
+    }
+    MMidiPartEvent* part() const
+    {
+        auto* track = dynamic_cast<MMidiTrackEvent*>(root->getNode()->getEvent(0));
+        return track ? dynamic_cast<MMidiPartEvent*>(track->getNode()->getEvent(0)) : nullptr;
+    }
+    // A slur event from `from` for `length` ticks with its record (released here).
+    MLineEvent* addSlur(int32_t from, int32_t length, SlurData* record)
+    {
+        auto* event = new MLineEvent();
+        event->setKind(MScoreEvent::kSlur);
+        event->setStart(from);
+        event->setLength(length);
+        setScoreAttributes(event, record);
+        record->release();
+        auto* command = new MInsertCommand(event, part()->getNode());
+        command->execute();
+        command->release();
+        return event;
+    }
+    void layOut()
+    {
+        std::vector<std::string> errors;
+        ASSERT_TRUE(buildWholeScore(*score, errors));
+        try {
+            layOutScore(*score);
+        } catch (const ScoreError& error) {
+            FAIL() << "Score Error " << error.code;
+        }
+    }
+    std::vector<NewSlur*> slurs() const
+    {
+        std::vector<NewSlur*> found;
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            for (El* e = line->next; e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNewSlur)
+                    found.push_back(static_cast<NewSlur*>(e));
+        return found;
+    }
+    void drawAll()
+    {
+        painter.curves.clear();
+        for (NewSlur* slur : slurs()) {
+            ScRect bounds;
+            if (slur->getBounds(bounds, 1))
+                slur->draw(bounds);
+        }
+    }
+    int32_t secondLineStart() const
+    {
+        const Voice* first = score->firstStaff;
+        return first && first->systemLast && first->systemLast->nextStaff ? first->systemLast->nextStaff->time : 0;
+    }
+    static SlurData* byHand(int16_t startX, int16_t startY, int32_t controlX, int32_t controlY, int16_t endX,
+                            int16_t endY, int8_t style)
+    {
+        auto* record = new SlurData(style);
+        record->startX = startX;
+        record->startY = startY;
+        record->controlX = controlX;
+        record->controlY = controlY;
+        record->endX = endX;
+        record->endY = endY;
+        return record;
+    }
+    SlurPainter painter;
+};
+
+TEST_F(SlurLayout, ASlurShapedByHandStandsAtItsTicksWithItsStoredOffsetsAndPen)
+{
+    makeScore(2);
+    addSlur(480, 960, byHand(1, -40, 0, 0, -1, -30, SlurData::kStyleThick));
+    // The record's offsets past a signed byte are held at its ends.
+    addSlur(0, 480, byHand(300, 0, 8, -50, -300, 0, SlurData::kStyleThin));
+    layOut();
+    const std::vector<NewSlur*> found = slurs();
+    ASSERT_EQ(found.size(), 2u);
+    NewSlur* thick = found[0]->time == 480 ? found[0] : found[1];
+    NewSlur* thin = thick == found[0] ? found[1] : found[0];
+    Voice& line = *thick->getStaff();
+    const int32_t s = symbols::staffSize(&line);
+
+    EXPECT_NE(thick->getEventRef(), nullptr);
+    EXPECT_TRUE(thick->flags & NewSlur::kThick);
+    EXPECT_FALSE(thin->flags & NewSlur::kThick);
+    EXPECT_EQ(thick->endTicks, 1440);
+    EXPECT_EQ(thick->start, (ScPoint{symbols::tickX(line, 480) + s, slurHeightToStaff(-40, s)}));
+    EXPECT_EQ(thick->end, (ScPoint{symbols::tickX(line, 1440) - s, slurHeightToStaff(-30, s)}));
+    EXPECT_EQ(thin->startX, 127);
+    EXPECT_EQ(thin->endX, -128);
+    EXPECT_EQ(thin->control, (ScPoint{8, slurHeightToStaff(-50, s)}));
+
+    drawAll();
+    ASSERT_EQ(painter.curves.size(), 2u);
+    for (const SlurPainter::Curve& c : painter.curves) {
+        EXPECT_TRUE(c.byHand);
+        if (c.points[0] == thick->start) {
+            // A zero control: the control point is the midpoint of the ends.
+            EXPECT_EQ(c.points[2], (ScPoint{(thick->start.x + thick->end.x) / 2, (thick->start.y + thick->end.y) / 2}));
+        }
+    }
+    // Both thicknesses below the drawing unit are raised to it; the width is thickness × S / 2U.
+    const int32_t u = scoreUnit();
+    EXPECT_EQ(slurPenWidth(*thick), u * ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit] / (2 * u));
+    score->slurThickness[0] = int16_t(3 * u);
+    score->slurThickness[1] = int16_t(u - 1);
+    EXPECT_EQ(slurPenWidth(*thick), 3 * u * ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit] / (2 * u));
+    EXPECT_EQ(slurPenWidth(*thin), u * ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit] / (2 * u));
+
+    // The bounds hold the whole curve.
+    ScRect box;
+    ASSERT_EQ(thin->getBounds(box, 1), 1);
+    EXPECT_LE(box.left, thin->start.x);
+    EXPECT_GE(box.right, thin->end.x);
+    EXPECT_EQ(thin->getBounds(box, 0), 0);
+}
+
+TEST_F(SlurLayout, AnAutomaticSlurFollowsItsChordsAndASlurOverOneChordKeepsItsShape)
+{
+    makeScore(2);
+    auto* shaped = byHand(0, 0, 0, 0, 0, 0, SlurData::kStyleThin);
+    shaped->autoShape = NewSlur::kAuto;
+    addSlur(0, 1440, shaped);
+    auto* lone = byHand(0, -10, 0, -20, 0, -10, SlurData::kStyleThin);
+    lone->autoShape = NewSlur::kAuto;
+    addSlur(1920, 0, lone);
+    layOut();
+    const std::vector<NewSlur*> found = slurs();
+    ASSERT_EQ(found.size(), 2u);
+    NewSlur* over = found[0]->time == 0 ? found[0] : found[1];
+    NewSlur* single = over == found[0] ? found[1] : found[0];
+
+    Chord* first = chordAt(score->firstStaff, 0);
+    Chord* last = chordAt(score->firstStaff, 1440);
+    ASSERT_TRUE(first && last);
+    // G4 quarters: stems up, so the slur goes below the heads.
+    ASSERT_TRUE(first->chordFlags & Chord::kStemUp);
+    EXPECT_EQ(over->autoShape, NewSlur::kAuto);
+    EXPECT_EQ(over->start.y, first->attachY(false, 1));
+    EXPECT_EQ(over->end.y, last->attachY(false, 1));
+    EXPECT_GT(over->start.x, int32_t(first->x));
+    EXPECT_GT(over->end.x, int32_t(last->x));
+    EXPECT_GT(over->control.y, 0) << "bends downward";
+
+    // Forced above: the same chords from above.
+    SlurShape shape;
+    shape.startStaff = score->firstStaff;
+    shape.startTicks = 0;
+    shape.endTicks = 1440;
+    shape.options = NewSlur::kForceAbove;
+    ASSERT_TRUE(autoShapeSlur(shape));
+    EXPECT_EQ(shape.direction, 1);
+    EXPECT_EQ(shape.start.y, first->attachY(true, 1));
+    EXPECT_LT(shape.control.y, std::min(shape.start.y, shape.end.y));
+    // At the stem end: above, from the stem's end.
+    shape.options = NewSlur::kAtStemEnd;
+    ASSERT_TRUE(autoShapeSlur(shape));
+    EXPECT_EQ(shape.direction, 1);
+    EXPECT_EQ(shape.start, (ScPoint{first->attachX(true, 0), first->attachY(true, 0)}));
+
+    // Only one chord in its range: not shaped, its stored shape kept.
+    EXPECT_EQ(single->autoShape, 0);
+    EXPECT_EQ(single->start.y, slurHeightToStaff(-10, symbols::staffSize(single->getStaff())));
+    EXPECT_EQ(single->control.y, slurHeightToStaff(-20, symbols::staffSize(single->getStaff())));
+    shape.startTicks = shape.endTicks = 1920;
+    EXPECT_FALSE(autoShapeSlur(shape));
+}
+
+TEST_F(SlurLayout, ASlurOverASystemBreakIsCutAtItsCurvesMiddleAndGoesOnInTheNextSystem)
+{
+    makeScore(16);
+    layOut();
+    const int32_t breakTick = secondLineStart();
+    ASSERT_GT(breakTick, 3840) << "the score must break into several lines";
+    // From two bars before the break to two bars after it.
+    addSlur(breakTick - 3840, 7680, byHand(0, -60, 0, -40, 0, -60, SlurData::kStyleThin));
+    layOut();
+    std::vector<NewSlur*> found = slurs();
+    ASSERT_EQ(found.size(), 2u);
+    NewSlur* source = found[0];
+    NewSlur* copy = found[1];
+    ASSERT_EQ(copy->time, breakTick);
+    const int32_t s = symbols::staffSize(source->getStaff());
+    const int32_t u = scoreUnit();
+
+    EXPECT_TRUE(source->flags & NewSlur::kGoesOn);
+    EXPECT_NE(source->getEventRef(), nullptr);
+    EXPECT_EQ(source->endX, 0);
+    // The first part ends at the height of its uncut curve's middle and bends by 6 units.
+    const int32_t height = slurHeightToStaff(-60, s), bend = slurHeightToStaff(-40, s);
+    const ScPoint uncut[3] = {{0, height}, {0, height}, {0, height + bend}};
+    EXPECT_EQ(source->end.y, slurMidpoint(uncut).y);
+    EXPECT_EQ(source->control.y, -6 * u);
+
+    EXPECT_TRUE(copy->flags & NewSlur::kContinuation);
+    EXPECT_TRUE(copy->flags & NewSlur::kStartsBefore);
+    EXPECT_EQ(copy->getEventRef(), nullptr) << "the continuation is not the event's element";
+    EXPECT_EQ(copy->startX, -12);
+    EXPECT_EQ(copy->start.y, slurMidpoint(uncut).y);
+    EXPECT_EQ(copy->control, (ScPoint{0, -6 * u}));
+    EXPECT_EQ(copy->start.x, symbols::tickX(*copy->getStaff(), breakTick) - 12 * s);
+    EXPECT_EQ(copy->end.x, symbols::tickX(*copy->getStaff(), breakTick + 3840));
+    EXPECT_EQ(copy->supports(1), 1);
+    EXPECT_EQ(source->supports(1), 0);
+    ScRect handles[3];
+    EXPECT_EQ(copy->getHitRects(handles), 2);
+
+    // Built and laid out again: still one copy.
+    layOut();
+    found = slurs();
+    ASSERT_EQ(found.size(), 2u);
+    copy = found[1];
+    drawAll();
+    EXPECT_EQ(painter.curves.size(), 2u);
+
+    // Deleting the continuation shortens the slur to end where its system begins.
+    ScoreAction action;
+    action.code = 2;
+    action.score = score;
+    action.staff = copy->getStaff();
+    EXPECT_NE(copy->handleAction(action), 0);
+    ASSERT_FALSE(frame.commandNames.empty());
+    EXPECT_EQ(frame.commandNames.back(), "Set Slur Data");
+    layOut();
+    found = slurs();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->endTicks, breakTick);
+}
+
+TEST_F(SlurLayout, APaletteSlurClickedInStartsThereAndEndsThirtyUnitsRight)
+{
+    makeScore(2);
+    layOut();
+    Voice* line = score->firstStaff;
+    const int32_t u = scoreUnit();
+    const int32_t x = symbols::tickX(*line, 960);
+    struct Case {
+        int16_t subtype;
+        int16_t code;
+        int8_t style;
+        bool up;
+        int32_t length;
+    } cases[] = {{3, 1, 87, true, 30}, {0, 1, 84, false, 30}, {2, 11, 87, false, 0}};
+    for (const Case& c : cases) {
+        ScSlurPaletteSymbol symbol(int16_t(8562 + c.subtype), c.subtype);
+        NewSlur prototype;
+        ScoreAction action;
+        action.code = c.code;
+        action.score = score;
+        action.staff = line;
+        action.symbol = &symbol;
+        action.staffPoint = {x, 40};
+        const size_t before = frame.commandNames.size();
+        ASSERT_NE(prototype.handleAction(action), 0) << c.subtype;
+        ASSERT_EQ(frame.commandNames.size(), before + 1);
+        EXPECT_EQ(frame.commandNames.back(), "Insert Score Event");
+        MLineEvent* made = nullptr;
+        for (int32_t i = 0; i < part()->getNode()->getEventCount(); ++i)
+            if (auto* e = dynamic_cast<MLineEvent*>(part()->getNode()->getEvent(i)); e && e->isSelected())
+                made = e;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getKind(), MScoreEvent::kSlur);
+        const auto* record = dynamic_cast<const SlurData*>(getScoreAttributes(made, -1));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->style, c.style);
+        EXPECT_EQ(record->autoShape, 0) << "shaped by hand";
+        const int32_t s = symbols::staffSize(line);
+        EXPECT_EQ(record->startY, slurHeightToStored(40, s));
+        EXPECT_EQ(record->endY, slurHeightToStored(40, s));
+        EXPECT_EQ(record->controlY, slurHeightToStored(c.up ? -10 * u : 10 * u, s)) << c.subtype;
+        // The start snaps to its tick; the end's tick and offset put it 30 units right.
+        const int32_t startTick = int32_t(made->getStart());
+        const int32_t endTick = startTick + int32_t(made->getLength());
+        EXPECT_NEAR(symbols::tickX(*line, startTick) + record->startX * s, x, s);
+        EXPECT_NEAR(symbols::tickX(*line, endTick) + record->endX * s, x + c.length * u, s);
+        made->setSelected(false);
+    }
+}
+
+} // namespace
+} // namespace lumetra::test
