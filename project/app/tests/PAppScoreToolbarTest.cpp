@@ -141,12 +141,17 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
                 const GTool* shown = tools->getTool(tools->getSelectedIndex());
                 EXPECT_TRUE(shown && shown->isA("PNoteTool"));
             }
-            // Two steps over the third note's head: G5 at its tick.
+            // Two steps over the third note's head: G5 at its tick. Measured in the staff's own
+            // units, a sixth of a step past the line: the step under a point is counted whole
+            // steps from the top line, so a staff placed off the pixel grid would otherwise round
+            // the click to the step below.
             Note* third = shownNoteOf(frame, parts[0], 960);
             Voice* staff = third->getStaff();
-            const int32_t step = staff->staffToDeviceY(staff->stepHeight) - staff->staffToDeviceY(0);
+            ScRect box;
+            third->getBounds(box, 1);
             const URect head = UScoreView::noteRect(third);
-            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2 - 2 * step);
+            UPoint at(head.left + head.getWidth() / 2,
+                      staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight - staff->stepHeight / 6));
             frame->getView()->localToGlobal(at);
             host.click(raster::pt(at.x, at.y)).hold(300);
             return true;
