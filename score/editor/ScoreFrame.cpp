@@ -27,6 +27,9 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/model/ScoreContext.h"
+#include "score/elements/ScTextEl.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/layout/AutoLayout.h"
 #include "score/spacing/ScoreRespacer.h"
@@ -49,6 +52,8 @@
 #include "model/commands/MMoveCommand.h"
 #include "score/model/Voice.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UAlert.h"
+#include "foundation/text/UTranslatedString.h"
 
 namespace lumetra {
 
@@ -160,6 +165,8 @@ int32_t ScoreFrame::ticksToInt32(double ticks)
 
 void ScoreFrame::releaseScore()
 {
+    statusObject_ = nullptr;
+    selectedObjects_ = selectedNotes_ = 0;
     if (score_)
         score_->release();
     score_ = nullptr;
@@ -243,10 +250,12 @@ void ScoreFrame::rebuild()
     // The score broken into lines, each line's bars spaced and the staves stacked; a score
     // the passes gave up on is shown unspaced.
     std::vector<std::string> errors;
-    if (buildWholeScore(*score_, errors)) {
+    std::vector<int16_t> codes;
+    if (buildWholeScore(*score_, errors, &codes)) {
         try {
             layOutScore(*score_);
-        } catch (const ScoreError&) {
+        } catch (const ScoreError& error) {
+            codes.push_back(error.code);
         }
     }
     // A note whose event is selected in the project (selected here before, or elsewhere)
@@ -265,6 +274,93 @@ void ScoreFrame::rebuild()
     }
     score_->setCurrentStaff(score_->firstVisibleStaff() ? score_->firstVisibleStaff() : score_->firstStaff, false);
     afterRebuild();
+    selectionChanged();
+    // What was made stands in the view while the first error the build met is told (a staff
+    // the builder found nothing to start from reports no code).
+    const auto reported = std::find_if(codes.begin(), codes.end(), [](int16_t code) { return code >= 0; });
+    if (reported != codes.end())
+        reportScoreError(ScoreError{*reported});
+}
+
+void ScoreFrame::selectionChanged()
+{
+    selectedObjects_ = selectedNotes_ = 0;
+    statusObject_ = nullptr;
+    El* single = nullptr;
+    for (Voice* staff = score_ ? score_->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            if (!e->isSelected())
+                continue;
+            selectedObjects_ = int16_t(std::min<int32_t>(selectedObjects_ + 1, INT16_MAX));
+            if (e->getKind() == kElNote)
+                selectedNotes_ = int16_t(std::min<int32_t>(selectedNotes_ + 1, INT16_MAX));
+            single = e;
+        }
+    if (selectedObjects_ == 1)
+        statusObject_ = single;
+    // The status display hears it.
+    if (ScStatusValues* status = view_ ? view_->getStatusValues() : nullptr)
+        status->changed(1);
+}
+
+bool ScoreFrame::describeSelection(ScFontRecord& record, bool& ownFont) const
+{
+    ownFont = false;
+    ScTextStyle defaults;
+    ScFontDesc().toStyle(defaults);
+    record = ScFontRecord{defaults.size, defaults.style, defaults.flags, defaults.set, defaults.font};
+    if (!statusObject_)
+        return false;
+    // The text kind of the global text set each kind's text takes.
+    int16_t textKind = -1;
+    switch (statusObject_->getKind()) {
+    case kElBarnum: textKind = 0; break;
+    case kElSysName: textKind = 1; break;
+    case kElTuplet: textKind = 3; break;
+    case kElRehearsal: textKind = 4; break;
+    case kElEnding: textKind = 7; break;
+    case kElMarkerEvent: textKind = 8; break;
+    case kElScGrafic: {
+        const auto* grafic = dynamic_cast<const ScGrafic*>(statusObject_);
+        const ScCoordAttrib* data = grafic ? grafic->getGraficData() : nullptr;
+        record = ScFontRecord{data ? int16_t(data->size) : int16_t(0), 0, 0, record.set, 6};
+        return true;
+    }
+    case kElScTextEl: {
+        const auto* element = dynamic_cast<const ScTextEl*>(statusObject_);
+        const ScTextAttrib* text = element ? element->textRecord() : nullptr;
+        if (!text)
+            return false;
+        record = ScFontRecord{text->style.size, text->style.style, text->style.flags, text->style.set, text->style.font};
+        return true;
+    }
+    default: return false;
+    }
+    getFont(ScTextSet::global(), record, textKind);
+    return true;
+}
+
+void ScoreFrame::reportScoreError(const ScoreError& error)
+{
+    if (flags2 & kClosing)
+        return;
+    discardCommands();
+    if (score_) {
+        score_->inEdit = 0;
+        if (ScoreEditState* state = score_->editState) {
+            const uint8_t editSwitch = state->editSwitch;
+            *state = ScoreEditState{};
+            state->editSwitch = editSwitch;
+        }
+    }
+    // The code goes in where the (translated) text has "%d"; the text is never a format.
+    static UTranslatedString kScoreError{"Score Error %d"};
+    std::string text = kScoreError.getText();
+    if (const size_t at = text.find("%d"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(error.code));
+    showNoteAlert(text.c_str());
+    flags2 |= kClosing;
+    postCloseWindow();
 }
 
 void ScoreFrame::afterRebuild()
@@ -607,6 +703,7 @@ bool ScoreFrame::selectNext(bool forward, bool extend)
     score_->makeStaffCurrent(next->getStaff());
     if (view_)
         view_->invalidate(view_->getBounds());
+    selectionChanged();
     return true;
 }
 
@@ -707,6 +804,7 @@ bool ScoreFrame::followSelection(const CmObject* initiator, const CmContainer* m
             updates_.invalidate(before);
             updates_.invalidate(updates_.elementRect(e));
         }
+    selectionChanged();
     return true;
 }
 

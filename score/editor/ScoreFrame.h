@@ -27,6 +27,7 @@ class UMenu;
 class MRoot;
 class Score;
 class ScoreContext;
+struct ScFontRecord;
 class UScoreView;
 
 class ScoreFrame : public FShared, public ScoreFrameState, public ScoreEditHelper {
@@ -93,6 +94,23 @@ public:
     // The score was built or laid out again: the view takes its size, the page value its
     // pages and the score's page.
     void afterRebuild();
+    // The selection counted for the status display and the font panels: the selected elements
+    // and notes of the shown score, and the one selected element when exactly one is (none
+    // otherwise). Redone after every update pass, a rebuild and the frame's own selection steps.
+    void selectionChanged();
+    int16_t selectedObjects() const { return selectedObjects_; }
+    int16_t selectedNotes() const { return selectedNotes_; }
+    El* statusObject() const { return statusObject_; }
+    // The font of the status element: the record first takes the default score font; bar
+    // numbers, staff names, tuplets, rehearsal marks, endings and markers answer their text
+    // kind's font of the global text set, a graphic symbol the score font (index 6) at its
+    // record's size, a text its own font. False without a status element or for another kind
+    // (the record keeping the default). `ownFont` is never set: no text element tells one yet.
+    bool describeSelection(ScFontRecord& record, bool& ownFont) const;
+    // A score error the score's passes raised: an alert "Score Error N" with its code, the
+    // gesture's collected commands and the edit state dropped, and the window's close asked
+    // for (postCloseWindow) once; a window closing already shows no second alert.
+    void reportScoreError(const ScoreError& error);
 
     // The display filters changed: the score is made anew (the builder keeps hidden notes
     // by one of them) and redrawn.
@@ -272,6 +290,9 @@ private:
     bool updatePending_ = false;
     ScoreStepCursor stepCursor_;
     int32_t updateDepth_ = 0;
+    int16_t selectedObjects_ = 0;
+    int16_t selectedNotes_ = 0;
+    El* statusObject_ = nullptr; // an element of score_
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
 };

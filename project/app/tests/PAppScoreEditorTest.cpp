@@ -11,6 +11,8 @@
 #include "devices/core/PMidiPort.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/PMidiEditInput.h"
+#include "editors/midi/PKeyEditViewer.h"
+#include "editors/midi/MKeyEditController.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -1558,6 +1560,132 @@ TEST_F(ScoreEditorInTheProgram, PageModeDrawsTheBeamsOfTheOpenedPartsInWholePixe
                                   return true;
                               },
                           }));
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The pitches the score shows of a part's notes, and the part's own, each from low to high.
+std::pair<std::vector<int32_t>, std::vector<int32_t>> shownAndOwnPitches(ScoreFrame* frame, MMidiPartEvent* part)
+{
+    std::vector<int32_t> shown, own = pitchesIn(part);
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr;
+                ref && ref->getContext() && ref->getContext()->getEvent() == part)
+                shown.push_back(static_cast<Note*>(e)->pitch());
+    std::sort(shown.begin(), shown.end());
+    std::sort(own.begin(), own.end());
+    return {shown, own};
+}
+
+// A note of the melody dragged up in the key editor while the score window shows the part
+// is shown at its new pitch, as the whole build of the score shows it; deleted there (the
+// Delete key) it leaves the score.
+TEST_F(ScoreEditorInTheProgram, ANoteDraggedOrDeletedInTheKeyEditorIsShownSoInTheOpenScore)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    OpenKeyEditor keys;
+    MMidiNote* dragged = nullptr;
+    int32_t pitchBefore = 0;
+    int32_t inPlaceBefore = 0;
+    size_t notesBefore = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!played() || windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+                return false;
+            frame = windows.front().unit->getScoreView()->getScoreFrame();
+            // The project window to the front, and its melody part double-clicked alone.
+            projectWindowOf(document)->bringToFront();
+            return true;
+        },
+        [&] {
+            const URect shown = partOnDesktop(document, parts.front());
+            if (!played() || shown.isEmpty())
+                return false;
+            const raster::Point centre = raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2);
+            host.hold(300).click(centre).hold(600).doubleClick(centre).hold(600);
+            return true;
+        },
+        [&] {
+            std::vector<OpenKeyEditor> opened = openKeyEditors();
+            if (!played() || opened.empty() || !opened.front().window->getInvalidArea().isEmpty())
+                return false;
+            keys = opened.front();
+            MDataNode* node = parts.front()->getNode();
+            for (int32_t e = 0; node && e < node->getEventCount() && !dragged; ++e)
+                dragged = dynamic_cast<MMidiNote*>(node->getEvent(e));
+            EXPECT_NE(dragged, nullptr);
+            if (!dragged)
+                return true;
+            PKeyEditViewer* viewer = keys.unit->getKeyViewer();
+            URect bar;
+            EXPECT_TRUE(viewer->getEventRect(dragged, viewer->currentContext(), bar));
+            viewer->scrollRectIntoView(bar);
+            return true;
+        },
+        [&] {
+            if (!dragged)
+                return true;
+            if (!played() || !keys.window->getInvalidArea().isEmpty())
+                return false;
+            PKeyEditViewer* viewer = keys.unit->getKeyViewer();
+            pitchBefore = dragged->getKey();
+            inPlaceBefore = frame->updateEngine().statistics().inPlace;
+            notesBefore = pitchesIn(parts.front()).size();
+            const raster::Point from = noteOnDesktop(viewer, dragged, viewer->currentContext());
+            // Two keys up, straight up.
+            int32_t fromY = 0, toY = 0;
+            EXPECT_TRUE(viewer->valueToY(pitchBefore, fromY) && viewer->valueToY(pitchBefore + 2, toY));
+            host.drag(from, raster::pt(from.h, from.v + (toY - fromY)), 8, 400).hold(600);
+            return true;
+        },
+        [&] {
+            if (!dragged)
+                return true;
+            if (!played() || dragged->getKey() == pitchBefore)
+                return false;
+            EXPECT_EQ(dragged->getKey(), pitchBefore + 2);
+            // The score follows on its next idle pass.
+            const auto [shown, own] = shownAndOwnPitches(frame, parts.front());
+            if (shown != own)
+                return false;
+            EXPECT_NE(std::find(shown.begin(), shown.end(), pitchBefore + 2), shown.end()) << "the new pitch shown";
+            EXPECT_EQ(frame->updateEngine().statistics().inPlace, inPlaceBefore + 1) << "the bar built again in place";
+            const std::vector<std::string> updated = test::placed(*frame->getScore());
+            frame->rebuild();
+            EXPECT_EQ(test::firstDifference(updated, test::placed(*frame->getScore())), "")
+                << "as the whole build shows it";
+            return true;
+        },
+        [&] {
+            if (!dragged)
+                return true;
+            // The note, selected by the drag, deleted by the key editor's Delete key.
+            EXPECT_TRUE(dragged->isSelected());
+            host.key(ui::kKeyDelete).hold(400);
+            return true;
+        },
+        [&] {
+            if (!dragged)
+                return true;
+            if (!played() || pitchesIn(parts.front()).size() != notesBefore - 1)
+                return false;
+            const auto [shown, own] = shownAndOwnPitches(frame, parts.front());
+            if (shown != own)
+                return false;
+            EXPECT_EQ(shown.size(), notesBefore - 1) << "the deleted note left the score";
+            keys.window->close();
+            return true;
+        },
+    });
+    runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
