@@ -1,4 +1,5 @@
 #include "score/editor/ScoreEditor.h"
+#include "midi/setup/PMidiValues.h"
 
 #include <algorithm>
 #include <cstring>
@@ -176,7 +177,8 @@ bool isNudgeInTime(GAction* action, int32_t& direction)
 
 ScStatusValues::ScStatusValues(MContext* first)
     : first_(first), page_(new UIntValue(1, 1)), voice_(new UIntValue(0, kVoiceMax)), autoscroll_(new UIntValue(0, 1)),
-      position_(new TTimeValue(gSecondsDomain, true)), time_(new TTimeValue(gSecondsDomain, false))
+      pitch_(new PMidiNoteValue(0)), position_(new TTimeValue(gSecondsDomain, true)),
+      time_(new TTimeValue(gSecondsDomain, false))
 {
     if (first_)
         first_->retain();
@@ -212,6 +214,7 @@ ScStatusValues::~ScStatusValues()
     selectionChanger_->release();
     stepInput_->release();
     autoscroll_->release();
+    pitch_->release();
     position_->release();
     time_->release();
     status.snap = int16_t(insertLength_->getValue());

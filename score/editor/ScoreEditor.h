@@ -23,6 +23,7 @@ class MRoot;
 class MQuantizePresetValue;
 class PLengthSnapValue;
 class PMidiEvent;
+class PMidiNoteValue;
 class PMidiSelectionChanger;
 class UIntValue;
 class UValue;
@@ -75,6 +76,8 @@ public:
     // The current voice (0..8), from the status set's; its owner is the score frame shown.
     UIntValue* getVoiceValue() const { return voice_; }
     UValue* getAutoscrollValue() const { return autoscroll_; }
+    // The pitch display (0..127, shown as note names), 0 at first.
+    PMidiNoteValue* getPitchValue() const { return pitch_; }
     // The position display: the step position while step input is on (negative allowed).
     TTimeValue* getPositionValue() const { return position_; }
     // The time the score reports (the pane's position field shows it while that is on).
@@ -125,6 +128,7 @@ private:
     UIntValue* page_ = nullptr;
     UIntValue* voice_ = nullptr;
     UValue* autoscroll_ = nullptr;
+    PMidiNoteValue* pitch_ = nullptr;
     TTimeValue* position_ = nullptr;
     TTimeValue* time_ = nullptr;
     MQuantizePresetValue* quantize_ = nullptr;

@@ -4,6 +4,8 @@
 #include "score/editor/ScoreEditor.h"
 #include "transport/values/TTimeValue.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreFrameRecords.h"
+#include "midi/setup/PMidiValues.h"
 #include "score/editor/ScoreStepCursor.h"
 #include "score/editor/UScoreView.h"
 #include "ui/controls/UTextEdit.h"
@@ -620,6 +622,51 @@ TEST_F(ScoreFrameTest, TheVoiceValueStartsAtTheStatusSetsVoiceAndTheFrameStoresA
     view->release();
     EXPECT_EQ(status->getVoiceValue()->getOwner(), nullptr) << "the frame gone";
     status->release();
+}
+
+// The status text is the status values' position and pitch as they show, made again only
+// when one of its three keys changes; without a window's frame it is empty.
+TEST_F(ScoreFrameTest, TheStatusTextShowsThePositionAndPitchAndKnowsWhenItsKeysChange)
+{
+    auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, status, true);
+    EXPECT_EQ(status->getPitchValue()->getValue(), 0);
+    status->getPitchValue()->setValue(60);
+    CmStr position, pitch;
+    status->getPositionValue()->getString(position);
+    status->getPitchValue()->getString(pitch);
+    ScoreStatusText text;
+    text.set(view->getScoreFrame()->getScore(), 1, 2, 3);
+    EXPECT_EQ(std::string(text.text().text()), std::string(position.text()) + ", " + pitch.text());
+    EXPECT_FALSE(std::string(pitch.text()).empty());
+    struct Case {
+        int32_t a, b, c;
+        bool differs;
+    } cases[] = {{1, 2, 3, false}, {0, 2, 3, true}, {1, 1, 3, true}, {1, 2, 4, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(text.differs(c.a, c.b, c.c), c.differs) << c.a << " " << c.b << " " << c.c;
+    text.set(shown().getScore(), 1, 2, 3);
+    EXPECT_STREQ(text.text().text(), "") << "a frame without a window";
+    view->release();
+    status->release();
+}
+
+// An edit's change extent: empty after a reset; the first rectangle is taken as it is (the
+// empty left edge never joins in), each later one joined.
+TEST_F(ScoreFrameTest, TheChangeExtentTakesItsFirstRectangleAndJoinsTheNext)
+{
+    ScoreChangeExtent extent;
+    EXPECT_EQ(extent.smallest, INT32_MAX);
+    EXPECT_EQ(extent.largest, INT32_MIN);
+    EXPECT_FALSE(extent.hasRect());
+    extent.extend(URect(100, 50, 120, 60));
+    EXPECT_EQ(extent.rect, URect(100, 50, 120, 60));
+    extent.extend(URect(10, 55, 20, 80));
+    EXPECT_EQ(extent.rect, URect(10, 50, 120, 80));
+    extent.smallest = 3;
+    extent.reset();
+    EXPECT_FALSE(extent.hasRect());
+    EXPECT_EQ(extent.smallest, INT32_MAX);
 }
 
 TEST_F(ScoreFrameTest, EveryZoomItemsPercentReadsBackAsItselfAndOutOfRangePercentsAreClamped)
