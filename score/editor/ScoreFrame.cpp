@@ -52,6 +52,7 @@
 #include "model/commands/MMoveCommand.h"
 #include "score/model/Voice.h"
 #include "ui/windows/UWindow.h"
+#include "foundation/messaging/FMessage.h"
 #include "ui/windows/UAlert.h"
 #include "foundation/text/UTranslatedString.h"
 
@@ -673,6 +674,12 @@ bool ScoreFrame::selectNext(bool forward, bool extend)
 {
     if (!score_)
         return false;
+    // The step may scroll the view: the window's owners hear it first (the status values stop
+    // following the transport).
+    if (UWindow* window = view_ ? view_->getWindow() : nullptr) {
+        FMessage notice("WillScroll");
+        window->handleMessage(&notice);
+    }
     El* from = score_->findSelectedInCurrentStaff(forward);
     El* next = score_->stepSelection(from, forward);
     // Past the line's end: the first (or last) note of the track's staff in the next line.

@@ -1496,6 +1496,18 @@ TEST_F(ScoreEditorWhilePlaying, ShiftUpWhileTheProjectPlaysMovesAClickedMelodyNo
                      const std::vector<std::string> inPlace = test::placed(*frame->getScore());
                      frame->rebuild();
                      EXPECT_EQ(test::firstDifference(inPlace, test::placed(*frame->getScore())), "");
+                     // Right steps the selection on while the view follows the transport: the
+                     // step may scroll, so the view stops following.
+                     frame->getView()->getStatusValues()->getAutoscrollValue()->setValue(1);
+                     host.key(ui::kKeyRight).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     ScStatusValues* status = frame->getView()->getStatusValues();
+                     EXPECT_EQ(status->getAutoscrollValue()->getValue(), 0);
+                     EXPECT_TRUE(status->getFlags() & ScStatusValues::kAutoscrollStopped);
                      // The move is one step of the window's history: Ctrl+Z takes it back.
                      host.key(keyOf('z'), ui::kCommand).hold(300);
                      return true;
