@@ -76,6 +76,10 @@ public:
     // The current voice (0..8), from the status set's; its owner is the score frame shown.
     UIntValue* getVoiceValue() const { return voice_; }
     UValue* getAutoscrollValue() const { return autoscroll_; }
+    // Two values the score fills and reads: a count (0 up, 0 at first) and a number of lines
+    // (1..20, 4 at first).
+    UIntValue* getCountValue() const { return count_; }
+    UIntValue* getLinesValue() const { return lines_; }
     // The pitch display (0..127, shown as note names), 0 at first.
     PMidiNoteValue* getPitchValue() const { return pitch_; }
     // The position display: the step position while step input is on (negative allowed).
@@ -129,6 +133,8 @@ private:
     UIntValue* voice_ = nullptr;
     UValue* autoscroll_ = nullptr;
     PMidiNoteValue* pitch_ = nullptr;
+    UIntValue* count_ = nullptr;
+    UIntValue* lines_ = nullptr;
     TTimeValue* position_ = nullptr;
     TTimeValue* time_ = nullptr;
     MQuantizePresetValue* quantize_ = nullptr;

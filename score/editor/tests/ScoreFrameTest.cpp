@@ -624,13 +624,36 @@ TEST_F(ScoreFrameTest, TheVoiceValueStartsAtTheStatusSetsVoiceAndTheFrameStoresA
     status->release();
 }
 
-// The status text is the status values' position and pitch as they show, made again only
-// when one of its three keys changes; without a window's frame it is empty.
+// The values the status values hold for the score start and stay in their ranges; the status
+// text is their position and pitch as they show, made again only when one of its three keys
+// changes; without a window's frame it is empty.
 TEST_F(ScoreFrameTest, TheStatusTextShowsThePositionAndPitchAndKnowsWhenItsKeysChange)
 {
     auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+    // The values the score fills: their starts and their bounds.
+    struct Held {
+        UValue* value;
+        int32_t start, min, max;
+    } held[] = {{status->getPitchValue(), 0, 0, 127}, {status->getCountValue(), 0, 0, INT32_MAX},
+                {status->getLinesValue(), 4, 1, 20}};
+    for (const Held& h : held) {
+        EXPECT_EQ(h.value->getValue(), h.start);
+        for (const int32_t at : {h.min, h.max}) {
+            h.value->setValue(at);
+            EXPECT_EQ(h.value->getValue(), at);
+        }
+        h.value->setValue(h.max - 1);
+        EXPECT_EQ(h.value->getValue(), h.max - 1);
+        h.value->setValue(h.min + 1);
+        EXPECT_EQ(h.value->getValue(), h.min + 1);
+        if (h.max < INT32_MAX) {
+            h.value->setValue(h.max + 1);
+            EXPECT_EQ(h.value->getValue(), h.max) << "held to its range";
+        }
+        h.value->setValue(h.min - 1);
+        EXPECT_EQ(h.value->getValue(), h.min) << "held to its range";
+    }
     auto* view = new UScoreView(URect(0, 0, 900, 600), items, status, true);
-    EXPECT_EQ(status->getPitchValue()->getValue(), 0);
     status->getPitchValue()->setValue(60);
     CmStr position, pitch;
     status->getPositionValue()->getString(position);
