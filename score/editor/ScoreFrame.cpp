@@ -24,6 +24,7 @@
 #include "model/MEvent.h"
 #include "score/model/El.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/TickMapping.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/model/ScoreContext.h"
@@ -162,6 +163,44 @@ int32_t ScoreFrame::ticksToInt32(double ticks)
     if (std::isnan(ticks))
         return INT32_MIN;
     return int32_t(std::clamp(std::round(ticks), double(INT32_MIN), double(INT32_MAX)));
+}
+
+int32_t ScoreFrame::tickAtPoint(const UPoint& where, Voice*& staff) const
+{
+    staff = score_ ? score_->staffAtY(where.y) : nullptr;
+    if (staff && !staff->isVisible())
+        staff = nullptr;
+    const int32_t tick = staff ? mapXToTick(ScoreRef(staff), staff->deviceToStaffX(where.x), staff) : kScoreNoTime;
+    if (tick == kScoreNoTime)
+        return tick;
+    return std::clamp(tick, staff->time, std::max(staff->time, staff->end - 1));
+}
+
+bool ScoreFrame::locateToMouse()
+{
+    if (!view_)
+        return false;
+    UPoint mouse;
+    view_->getMousePosition(mouse);
+    Voice* staff = nullptr;
+    const int32_t tick = tickAtPoint(mouse, staff);
+    return tick != kScoreNoTime && locateToTick(tick);
+}
+
+TTime ScoreFrame::timeOfTick(int32_t tick) const
+{
+    MRoot* root = currentRoot();
+    return root ? TTime(root->getTempoMap(), root->getSignatureMap(), double(tick))
+                : TTime(gSecondsDomain, TGTransport::instance().ticksToSeconds(double(tick)));
+}
+
+bool ScoreFrame::locateToTick(int32_t tick) const
+{
+    const TTime at = timeOfTick(tick);
+    if (MTransportDeviceHook* device = MModelServices::instance().transportDevice)
+        return device->locate(at);
+    TGTransport::instance().locate(at);
+    return true;
 }
 
 void ScoreFrame::releaseScore()

@@ -29,6 +29,9 @@ class Score;
 class ScoreContext;
 struct ScFontRecord;
 class UScoreView;
+class UPoint;
+class TTime;
+class Voice;
 
 class ScoreFrame : public FShared, public ScoreFrameState, public ScoreEditHelper {
     LUMETRA_DECLARE_CLASS(ScoreFrame, FShared)
@@ -51,6 +54,17 @@ public:
     double getTransportPosition() const;
     int32_t getTransportTicks() const { return ticksToInt32(getTransportPosition()); }
     static int32_t ticksToInt32(double ticks);
+    // The score's tick under a point of the view (device pixels): the visible staff under it
+    // (set in `staff`), its tick held inside that staff's range; none (kScoreNoTime) off the
+    // staves.
+    int32_t tickAtPoint(const UPoint& where, Voice*& staff) const;
+    // The transport goes to the score's tick under the mouse; false off the staves (the
+    // transport stays).
+    bool locateToMouse();
+    // A tick of the project's musical time as a time (seconds without a project); the
+    // transport located there.
+    TTime timeOfTick(int32_t tick) const;
+    bool locateToTick(int32_t tick) const;
     // The edited parts' contexts, in the order they were given.
     const CmArray& getParts() const { return parts_; }
     // The same as edit contexts, for the window layouts.

@@ -1262,6 +1262,8 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
         return changed;
     };
     constexpr int32_t kTransport = 3840 + 480;
+    Note* bassNote = nullptr;
+    UPoint clicked;
     const auto key = [&](char character) {
         uint8_t code = 0;
         bool shift = false;
@@ -1411,6 +1413,39 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                      if (!scriptPlayed(host) || history->countUndoActions() != entries)
                          return false;
                      EXPECT_EQ(melodyNotesIn(parts[0]), melody);
+                     // Shift+Option on the bass's second note: its staff becomes current and
+                     // the transport goes to the tick under the click.
+                     bassNote = nullptr;
+                     for (Voice* staff = frame->getScore()->firstStaff; staff && !bassNote; staff = staff->nextStaff)
+                         for (El* e = staff->firstElement(); e && !e->isListEnd() && !bassNote; e = e->next)
+                             if (e->getKind() == kElNote && static_cast<Note*>(e)->pitch() == 48)
+                                 bassNote = static_cast<Note*>(e);
+                     EXPECT_NE(bassNote, nullptr);
+                     if (!bassNote)
+                         return true;
+                     EXPECT_NE(frame->getScore()->currentStaff, bassNote->getStaff());
+                     const URect head = UScoreView::noteRect(bassNote);
+                     clicked = UPoint(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+                     UPoint global = clicked;
+                     view->localToGlobal(global);
+                     host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(raster::pt(global.x, global.y));
+                     host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!bassNote)
+                         return true;
+                     if (!scriptPlayed(host) || frame->getTransportTicks() == kTransport)
+                         return false;
+                     Voice* staff = nullptr;
+                     const int32_t tick = frame->tickAtPoint(clicked, staff);
+                     EXPECT_EQ(staff, bassNote->getStaff());
+                     EXPECT_EQ(frame->getScore()->currentStaff, bassNote->getStaff());
+                     EXPECT_EQ(frame->getTransportTicks(), tick);
+                     EXPECT_GE(tick, bassNote->time - 240);
+                     EXPECT_LT(tick, bassNote->time + 480);
+                     EXPECT_EQ(melodyNotesIn(parts[0]), melody) << "the click edits nothing";
+                     EXPECT_EQ(history->countUndoActions(), entries);
                      return true;
                  },
              });
