@@ -178,6 +178,28 @@ struct StaffShown {
     int32_t chords = 0;
 };
 
+// The first shown note of the pitch in the score; none.
+Note* firstNoteOfPitch(Score* score, int32_t pitch)
+{
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && static_cast<Note*>(e)->pitch() == pitch)
+                return static_cast<Note*>(e);
+    return nullptr;
+}
+
+// Scripts a Shift+Option click on the note's head and answers the view's point clicked.
+UPoint shiftOptionClick(ui::UiTestHost& host, UScoreView* view, Note* note)
+{
+    const URect head = UScoreView::noteRect(note);
+    const UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+    UPoint global = at;
+    view->localToGlobal(global);
+    host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(raster::pt(global.x, global.y));
+    host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(300);
+    return at;
+}
+
 // Per track, what its staves show in every system, one after the other.
 std::vector<StaffShown> stavesOf(Score* score)
 {
@@ -688,6 +710,11 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
     ScStatusValues* status = nullptr;
     int32_t entries = 0;
     size_t notesBefore = 0;
+    ScoreFrame* frame = nullptr;
+    Voice* bassStaff = nullptr;
+    UPoint clicked;
+    int32_t transportTicks = 0;
+    int32_t stepBefore = 0;
     const auto command = [](const char* name) {
         GCommand* found = GCommandManager::instance().getCommand("MIDI", name);
         return found && found->execute(0) > 0;
@@ -750,6 +777,29 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      const raster::PixelMap& desktop = host.server().composite();
                      expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-step-cursor");
+                     // Shift+Option on the bass's second note while step input is on: the step
+                     // position goes there and the transport stays.
+                     frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     transportTicks = frame->getTransportTicks();
+                     stepBefore = status->stepTick();
+                     Note* bass = firstNoteOfPitch(frame->getScore(), 48);
+                     EXPECT_NE(bass, nullptr);
+                     if (bass) {
+                         bassStaff = bass->getStaff();
+                         clicked = shiftOptionClick(host, frame->getView(), bass);
+                     }
+                     return true;
+                 },
+                 [&] {
+                     if (bassStaff && (!scriptPlayed(host) || status->stepTick() == stepBefore))
+                         return false;
+                     Voice* staff = nullptr;
+                     const int32_t tick = frame->tickAtPoint(clicked, staff);
+                     EXPECT_EQ(staff, bassStaff);
+                     EXPECT_EQ(frame->getScore()->currentStaff, bassStaff);
+                     EXPECT_EQ(status->stepTick(), tick);
+                     EXPECT_EQ(frame->stepCursor().shownTicks(), std::vector<int32_t>{tick});
+                     EXPECT_EQ(frame->getTransportTicks(), transportTicks);
                      // The selection changer instead: step input goes off and takes the cursor away.
                      EXPECT_TRUE(command("Toggle MIDI Input"));
                      return true;
@@ -1415,21 +1465,12 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                      EXPECT_EQ(melodyNotesIn(parts[0]), melody);
                      // Shift+Option on the bass's second note: its staff becomes current and
                      // the transport goes to the tick under the click.
-                     bassNote = nullptr;
-                     for (Voice* staff = frame->getScore()->firstStaff; staff && !bassNote; staff = staff->nextStaff)
-                         for (El* e = staff->firstElement(); e && !e->isListEnd() && !bassNote; e = e->next)
-                             if (e->getKind() == kElNote && static_cast<Note*>(e)->pitch() == 48)
-                                 bassNote = static_cast<Note*>(e);
+                     bassNote = firstNoteOfPitch(frame->getScore(), 48);
                      EXPECT_NE(bassNote, nullptr);
                      if (!bassNote)
                          return true;
                      EXPECT_NE(frame->getScore()->currentStaff, bassNote->getStaff());
-                     const URect head = UScoreView::noteRect(bassNote);
-                     clicked = UPoint(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
-                     UPoint global = clicked;
-                     view->localToGlobal(global);
-                     host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(raster::pt(global.x, global.y));
-                     host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(300);
+                     clicked = shiftOptionClick(host, view, bassNote);
                      return true;
                  },
                  [&] {
