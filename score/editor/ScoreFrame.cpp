@@ -25,6 +25,9 @@
 #include "score/model/El.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/TickMapping.h"
+#include "ui/controls/UScrollBar.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/windows/UWindow.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/model/ScoreContext.h"
@@ -175,6 +178,45 @@ int32_t ScoreFrame::tickAtPoint(const UPoint& where, Voice*& staff) const
         return tick;
     return std::clamp(tick, staff->time, std::max(staff->time, staff->end - 1));
 }
+
+UDrawPort* ScoreFrame::lockDrawPort()
+{
+    if (drawPort_)
+        drawPort_->retain();
+    else if (view_)
+        drawPort_ = new UDrawPort(view_);
+    return drawPort_;
+}
+
+void ScoreFrame::unlockDrawPort()
+{
+    if (!drawPort_)
+        return;
+    UDrawPort* port = drawPort_;
+    if (port->getRetainCount() <= 1)
+        drawPort_ = nullptr;
+    port->release();
+}
+
+UScrollBar* ScoreFrame::scrollBarOf(int16_t orientation) const
+{
+    UWindow* window = view_ ? view_->getWindow() : nullptr;
+    if (!window)
+        return nullptr;
+    CmArray bars(0, 4);
+    bars.setOwnershipMode(CmContainer::kModeShared);
+    window->collectViews("UScrollBar", bars);
+    UScrollBar* found = nullptr;
+    for (int32_t i = 0; i < bars.getCount() && !found; ++i)
+        if (auto* bar = dynamic_cast<UScrollBar*>(bars.at(i)); bar && bar->getOrientation() == orientation)
+            found = bar;
+    bars.removeAll();
+    return found;
+}
+
+UScrollBar* ScoreFrame::getVerticalScrollBar() const { return scrollBarOf(UScrollBar::kVertical); }
+
+UScrollBar* ScoreFrame::getHorizontalScrollBar() const { return scrollBarOf(UScrollBar::kHorizontal); }
 
 bool ScoreFrame::locateToMouse()
 {

@@ -30,6 +30,8 @@ class ScoreContext;
 struct ScFontRecord;
 class UScoreView;
 class UPoint;
+class UDrawPort;
+class UScrollBar;
 class TTime;
 class Voice;
 
@@ -58,6 +60,15 @@ public:
     // (set in `staff`), its tick held inside that staff's range; none (kScoreNoTime) off the
     // staves.
     int32_t tickAtPoint(const UPoint& where, Voice*& staff) const;
+    // The view's shared draw port: made on the first lock, retained by each further one;
+    // the unlock of the last holder destroys it. None without a view.
+    UDrawPort* lockDrawPort();
+    void unlockDrawPort();
+    UDrawPort* drawPort() const { return drawPort_; }
+    // The first scroll bar of that orientation among the views of the view's window; none
+    // outside a window.
+    UScrollBar* getVerticalScrollBar() const;
+    UScrollBar* getHorizontalScrollBar() const;
     // The transport goes to the score's tick under the mouse; false off the staves (the
     // transport stays).
     bool locateToMouse();
@@ -277,6 +288,7 @@ private:
     bool holdValue(UIntValue*& slot, UIntValue* value);
     void voiceChosen();
     void invalidateView(const URect& rect);
+    UScrollBar* scrollBarOf(int16_t orientation) const;
 
     CmArray parts_;
     std::vector<MEditContext*> editContexts_; // parts_ holds them
@@ -307,6 +319,7 @@ private:
     int16_t selectedObjects_ = 0;
     int16_t selectedNotes_ = 0;
     El* statusObject_ = nullptr; // an element of score_
+    UDrawPort* drawPort_ = nullptr; // its holders' references
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
 };

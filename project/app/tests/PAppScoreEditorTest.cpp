@@ -63,6 +63,7 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/misc/UClipboard.h"
 #include "foundation/messaging/FMessage.h"
+#include "ui/controls/UScrollBar.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -177,6 +178,15 @@ struct StaffShown {
     std::vector<int32_t> pitches;
     int32_t chords = 0;
 };
+
+// The scroll view that holds the view and has a vertical value; none.
+const UScrollView* scrollViewOf(const UView* view)
+{
+    const UScrollView* scroll = nullptr;
+    for (const UView* v = view ? view->getParent() : nullptr; v && !scroll; v = v->getParent())
+        scroll = dynamic_cast<const UScrollView*>(v);
+    return scroll && scroll->getVScrollValue() ? scroll : nullptr;
+}
 
 // The first shown note of the pitch in the score; none.
 Note* firstNoteOfPitch(Score* score, int32_t pitch)
@@ -1164,12 +1174,6 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
     UWindow* window = nullptr;
     int32_t fullWidth = 0;
     int32_t fullHeight = 0;
-    auto scrollOf = [](const UView* view) {
-        const UScrollView* scroll = nullptr;
-        for (const UView* v = view ? view->getParent() : nullptr; v && !scroll; v = v->getParent())
-            scroll = dynamic_cast<const UScrollView*>(v);
-        return scroll && scroll->getVScrollValue() ? scroll : nullptr;
-    };
     std::vector<AppStep> steps = afterOpening(*application, document, parts, {
                  [&] {
                      // Scrolled down first: the zoom must bring the view back into its range.
@@ -1177,7 +1181,7 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      if (!scriptPlayed(host) || windows.empty())
                          return false;
                      UScoreView* view = windows.front().unit->getScoreView();
-                     const UScrollView* scroll = scrollOf(view);
+                     const UScrollView* scroll = scrollViewOf(view);
                      if (!scroll) {
                          ADD_FAILURE() << "the score view lies in no scroll view with a vertical bar";
                          return true;
@@ -1230,7 +1234,7 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      EXPECT_LT(view->getHeight(), fullHeight);
                      EXPECT_GE(view->getHeight(), view->getParent()->getHeight());
                      EXPECT_GE(view->getWidth(), view->getParent()->getWidth());
-                     if (const UScrollView* scroll = scrollOf(view)) {
+                     if (const UScrollView* scroll = scrollViewOf(view)) {
                          EXPECT_EQ(scroll->getVScrollValue()->getMax(), 0) << "the half-size score fits the window";
                          EXPECT_EQ(scroll->getVScrollValue()->getValue(), 0);
                          EXPECT_EQ(view->getFrame().top, 0) << "the view scrolled back to its top";
@@ -1352,6 +1356,15 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                  },
                  [&] {
                      EXPECT_EQ(changedPixels(), 0) << "the redraw put the score back";
+                     // The window's scroll bars are the score's scroll view's.
+                     const UScrollView* scroll = scrollViewOf(view);
+                     EXPECT_NE(scroll, nullptr);
+                     if (scroll) {
+                         EXPECT_NE(frame->getVerticalScrollBar(), nullptr);
+                         EXPECT_EQ(static_cast<UControl*>(frame->getVerticalScrollBar()), scroll->getVScrollBar());
+                         EXPECT_NE(frame->getHorizontalScrollBar(), nullptr);
+                         EXPECT_EQ(static_cast<UControl*>(frame->getHorizontalScrollBar()), scroll->getHScrollBar());
+                     }
                      return true;
                  },
                  [&] {

@@ -4,6 +4,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "transport/values/TTimeValue.h"
 #include "score/editor/ScoreFrame.h"
+#include "ui/draw/UDrawPort.h"
 #include "score/editor/ScoreFrameRecords.h"
 #include "midi/setup/PMidiValues.h"
 #include "score/editor/ScoreStepCursor.h"
@@ -622,6 +623,40 @@ TEST_F(ScoreFrameTest, TheVoiceValueStartsAtTheStatusSetsVoiceAndTheFrameStoresA
     view->release();
     EXPECT_EQ(status->getVoiceValue()->getOwner(), nullptr) << "the frame gone";
     status->release();
+}
+
+// The view's draw port is one object shared by nested holders: the first lock makes it, the
+// others retain it and the last unlock destroys it; a frame without its view has none, and a
+// view outside a window has no scroll bars.
+TEST_F(ScoreFrameTest, TheSharedDrawPortLivesFromTheFirstLockToTheLastUnlock)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame* frame = view->getScoreFrame();
+    EXPECT_EQ(frame->drawPort(), nullptr);
+    frame->unlockDrawPort(); // nothing locked: nothing happens
+    UDrawPort* first = frame->lockDrawPort();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getRetainCount(), 1);
+    EXPECT_EQ(frame->lockDrawPort(), first) << "a nested lock shares it";
+    EXPECT_EQ(first->getRetainCount(), 2);
+    frame->unlockDrawPort();
+    EXPECT_EQ(frame->drawPort(), first) << "the outer holder still draws with it";
+    EXPECT_EQ(first->getRetainCount(), 1);
+    frame->unlockDrawPort();
+    EXPECT_EQ(frame->drawPort(), nullptr);
+    // A new lock makes a new port.
+    UDrawPort* again = frame->lockDrawPort();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getRetainCount(), 1);
+    frame->unlockDrawPort();
+    EXPECT_EQ(frame->drawPort(), nullptr);
+    EXPECT_EQ(frame->getVerticalScrollBar(), nullptr);
+    EXPECT_EQ(frame->getHorizontalScrollBar(), nullptr);
+    frame->retain();
+    view->release();
+    frame->detach();
+    EXPECT_EQ(frame->lockDrawPort(), nullptr) << "no view to draw on";
+    frame->release();
 }
 
 // The values the status values hold for the score start and stay in their ranges; the status
