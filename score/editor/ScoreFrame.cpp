@@ -351,12 +351,17 @@ void ScoreFrame::rebuild()
     // fewer now).
     if (viewFlags & kPageMode) {
         score_->currentPage = int16_t(std::clamp<int32_t>(shownPage_, 0, INT16_MAX));
-        pageChanged(*score_);
+        pageChanged(*score_, &codes);
         shownPage_ = std::max<int16_t>(score_->currentPage, 0);
     }
     score_->setCurrentStaff(score_->firstVisibleStaff() ? score_->firstVisibleStaff() : score_->firstStaff, false);
     afterRebuild();
     selectionChanged();
+    reportFirstError(codes);
+}
+
+void ScoreFrame::reportFirstError(const std::vector<int16_t>& codes)
+{
     // What was made stands in the view while the first error the build met is told (a staff
     // the builder found nothing to start from reports no code).
     const auto reported = std::find_if(codes.begin(), codes.end(), [](int16_t code) { return code >= 0; });
@@ -507,7 +512,8 @@ void ScoreFrame::voiceChosen()
 int32_t ScoreFrame::goToPage(int32_t page)
 {
     const int32_t pages = score_ && (viewFlags & kPageMode) ? std::max<int32_t>(score_->layout.pageCount, 1) : 1;
-    if (page < 0 || page >= pages || page == shownPage_ || !score_ || !showPage(*score_, page))
+    std::vector<int16_t> codes;
+    if (page < 0 || page >= pages || page == shownPage_ || !score_ || !showPage(*score_, page, &codes))
         return 0;
     shownPage_ = page;
     if (view_) {
@@ -518,6 +524,7 @@ int32_t ScoreFrame::goToPage(int32_t page)
     }
     if (page_ && page_->getValue() != page + 1)
         page_->setValue(page + 1);
+    reportFirstError(codes);
     return 1;
 }
 

@@ -136,6 +136,8 @@ public:
     // gesture's collected commands and the edit state dropped, and the window's close asked
     // for (postCloseWindow) once; a window closing already shows no second alert.
     void reportScoreError(const ScoreError& error);
+    // The first code of a build's errors told so (a negative code is none).
+    void reportFirstError(const std::vector<int16_t>& codes);
 
     // The display filters changed: the score is made anew (the builder keeps hidden notes
     // by one of them) and redrawn.

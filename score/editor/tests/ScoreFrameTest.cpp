@@ -1184,6 +1184,35 @@ TEST_F(ScoreFrameTest, AScoreErrorOfTheBuildIsToldOnceAndTheWindowIsToClose)
     dialogs::setAlertBackend(nullptr);
 }
 
+// A page of page mode is built again when it is shown: a score error of that build is told as
+// the whole build's is.
+TEST_F(ScoreFrameTest, AScoreErrorOfAPageShownIsTold)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    ScStatusSet::global().printMode = true;
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    const int32_t pages = std::max<int32_t>(score->layout.pageCount, 1);
+    ASSERT_GT(pages, 1);
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(score->layout.pageRange(pages - 1, start, end));
+    EXPECT_TRUE(alerts.records().empty());
+    // One tick on a grid of one tick on the last page (code 0).
+    addNote(part, start + 7, 1, 60);
+    StaffQuantizeAttrib quantize;
+    quantize.quantize.notes = quantize.quantize.rests = 0;
+    MSetStaffParam* command = ScoreStaffAccess(score->context, 0).setQuantize(quantize);
+    ASSERT_NE(command, nullptr);
+    command->execute();
+    command->release();
+    EXPECT_EQ(shown().goToPage(pages - 1), 1) << "what was made is shown";
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
+    EXPECT_TRUE(shown().flags2 & ScoreFrameState::kClosing);
+    dialogs::setAlertBackend(nullptr);
+}
+
 // The selection as the status display counts it: the selected elements and notes, and the
 // one element when exactly one is selected; a single selected text describes its own font, a
 // note no font, and no single element leaves the default score font.
