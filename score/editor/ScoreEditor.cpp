@@ -1,5 +1,8 @@
 #include "score/editor/ScoreEditor.h"
 
+#include <climits>
+#include "midi/setup/PMidiValues.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -178,11 +181,14 @@ bool isNudgeInTime(GAction* action, int32_t& direction)
 
 ScStatusValues::ScStatusValues(MContext* first)
     : first_(first), page_(new UIntValue(1, 1)), voice_(new UIntValue(0, kVoiceMax)), autoscroll_(new UIntValue(0, 1)),
-      position_(new TTimeValue(gSecondsDomain, true)), time_(new TTimeValue(gSecondsDomain, false))
+      pitch_(new PMidiNoteValue(0)), count_(new UIntValue(0, INT32_MAX)), lines_(new UIntValue(1, 20)),
+      position_(new TTimeValue(gSecondsDomain, true)),
+      time_(new TTimeValue(gSecondsDomain, false))
 {
     if (first_)
         first_->retain();
     page_->setValue(1);
+    lines_->setValue(4);
     voice_->setValue(std::clamp<int32_t>(ScStatusSet::global().voice, 0, kVoiceMax));
     // The quantize value follows the setup's quantize; it is not set from the status set,
     // which would replace the user's quantize every time a score opens.
@@ -216,6 +222,9 @@ ScStatusValues::~ScStatusValues()
     selectionChanger_->release();
     stepInput_->release();
     autoscroll_->release();
+    pitch_->release();
+    count_->release();
+    lines_->release();
     position_->release();
     time_->release();
     status.snap = int16_t(insertLength_->getValue());

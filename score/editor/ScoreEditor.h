@@ -23,6 +23,7 @@ class MRoot;
 class MQuantizePresetValue;
 class PLengthSnapValue;
 class PMidiEvent;
+class PMidiNoteValue;
 class PMidiSelectionChanger;
 class UIntValue;
 class UValue;
@@ -77,6 +78,12 @@ public:
     // The current voice (0..8), from the status set's; its owner is the score frame shown.
     UIntValue* getVoiceValue() const { return voice_; }
     UValue* getAutoscrollValue() const { return autoscroll_; }
+    // Two values the score fills and reads: a count (0 up, 0 at first) and a number of lines
+    // (1..20, 4 at first).
+    UIntValue* getCountValue() const { return count_; }
+    UIntValue* getLinesValue() const { return lines_; }
+    // The pitch display (0..127, shown as note names), 0 at first.
+    PMidiNoteValue* getPitchValue() const { return pitch_; }
     // The position display: the step position while step input is on (negative allowed).
     TTimeValue* getPositionValue() const { return position_; }
     // The time the score reports (the pane's position field shows it while that is on).
@@ -129,6 +136,9 @@ private:
     UIntValue* page_ = nullptr;
     UIntValue* voice_ = nullptr;
     UValue* autoscroll_ = nullptr;
+    PMidiNoteValue* pitch_ = nullptr;
+    UIntValue* count_ = nullptr;
+    UIntValue* lines_ = nullptr;
     TTimeValue* position_ = nullptr;
     TTimeValue* time_ = nullptr;
     MQuantizePresetValue* quantize_ = nullptr;

@@ -26,9 +26,16 @@
 #include "model/MEvent.h"
 #include "score/model/El.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/TickMapping.h"
+#include "ui/controls/UScrollBar.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/windows/UWindow.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/model/ScoreContext.h"
+#include "score/elements/ScTextEl.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/layout/AutoLayout.h"
 #include "score/spacing/ScoreRespacer.h"
@@ -51,6 +58,9 @@
 #include "model/commands/MMoveCommand.h"
 #include "score/model/Voice.h"
 #include "ui/windows/UWindow.h"
+#include "foundation/messaging/FMessage.h"
+#include "ui/windows/UAlert.h"
+#include "foundation/text/UTranslatedString.h"
 
 namespace lumetra {
 
@@ -163,8 +173,87 @@ int32_t ScoreFrame::ticksToInt32(double ticks)
     return int32_t(std::clamp(std::round(ticks), double(INT32_MIN), double(INT32_MAX)));
 }
 
+int32_t ScoreFrame::tickAtPoint(const UPoint& where, Voice*& staff) const
+{
+    staff = score_ ? score_->staffAtY(where.y) : nullptr;
+    if (staff && !staff->isVisible())
+        staff = nullptr;
+    const int32_t tick = staff ? mapXToTick(ScoreRef(staff), staff->deviceToStaffX(where.x), staff) : kScoreNoTime;
+    if (tick == kScoreNoTime)
+        return tick;
+    return std::clamp(tick, staff->time, std::max(staff->time, staff->end - 1));
+}
+
+UDrawPort* ScoreFrame::lockDrawPort()
+{
+    if (drawPort_)
+        drawPort_->retain();
+    else if (view_)
+        drawPort_ = new UDrawPort(view_);
+    return drawPort_;
+}
+
+void ScoreFrame::unlockDrawPort()
+{
+    if (!drawPort_)
+        return;
+    UDrawPort* port = drawPort_;
+    if (port->getRetainCount() <= 1)
+        drawPort_ = nullptr;
+    port->release();
+}
+
+UScrollBar* ScoreFrame::scrollBarOf(int16_t orientation) const
+{
+    UWindow* window = view_ ? view_->getWindow() : nullptr;
+    if (!window)
+        return nullptr;
+    CmArray bars(0, 4);
+    bars.setOwnershipMode(CmContainer::kModeShared);
+    window->collectViews("UScrollBar", bars);
+    UScrollBar* found = nullptr;
+    for (int32_t i = 0; i < bars.getCount() && !found; ++i)
+        if (auto* bar = dynamic_cast<UScrollBar*>(bars.at(i)); bar && bar->getOrientation() == orientation)
+            found = bar;
+    bars.removeAll();
+    return found;
+}
+
+UScrollBar* ScoreFrame::getVerticalScrollBar() const { return scrollBarOf(UScrollBar::kVertical); }
+
+UScrollBar* ScoreFrame::getHorizontalScrollBar() const { return scrollBarOf(UScrollBar::kHorizontal); }
+
+bool ScoreFrame::locateToMouse()
+{
+    if (!view_)
+        return false;
+    UPoint mouse;
+    view_->getMousePosition(mouse);
+    Voice* staff = nullptr;
+    const int32_t tick = tickAtPoint(mouse, staff);
+    return tick != kScoreNoTime && locateToTick(tick);
+}
+
+TTime ScoreFrame::timeOfTick(int32_t tick) const
+{
+    MRoot* root = currentRoot();
+    return root ? TTime(root->getTempoMap(), root->getSignatureMap(), double(tick))
+                : TTime(gSecondsDomain, TGTransport::instance().ticksToSeconds(double(tick)));
+}
+
+bool ScoreFrame::locateToTick(int32_t tick) const
+{
+    const TTime at = timeOfTick(tick);
+    if (MTransportDeviceHook* device = MModelServices::instance().transportDevice)
+        return device->locate(at);
+    TGTransport::instance().locate(at);
+    return true;
+}
+
 void ScoreFrame::releaseScore()
 {
+    statusObject_ = nullptr;
+    selectedObjects_ = selectedNotes_ = 0;
     if (score_)
         score_->release();
     score_ = nullptr;
@@ -253,10 +342,12 @@ void ScoreFrame::rebuild()
     // The score broken into lines, each line's bars spaced and the staves stacked; a score
     // the passes gave up on is shown unspaced.
     std::vector<std::string> errors;
-    if (buildWholeScore(*score_, errors)) {
+    std::vector<int16_t> codes;
+    if (buildWholeScore(*score_, errors, &codes)) {
         try {
             layOutScore(*score_);
-        } catch (const ScoreError&) {
+        } catch (const ScoreError& error) {
+            codes.push_back(error.code);
         }
     }
     // A note whose event is selected in the project (selected here before, or elsewhere)
@@ -270,11 +361,103 @@ void ScoreFrame::rebuild()
     // fewer now).
     if (viewFlags & kPageMode) {
         score_->currentPage = int16_t(std::clamp<int32_t>(shownPage_, 0, INT16_MAX));
-        pageChanged(*score_);
+        pageChanged(*score_, &codes);
         shownPage_ = std::max<int16_t>(score_->currentPage, 0);
     }
     score_->setCurrentStaff(score_->firstVisibleStaff() ? score_->firstVisibleStaff() : score_->firstStaff, false);
     afterRebuild();
+    selectionChanged();
+    reportFirstError(codes);
+}
+
+void ScoreFrame::reportFirstError(const std::vector<int16_t>& codes)
+{
+    // What was made stands in the view while the first error the build met is told (a staff
+    // the builder found nothing to start from reports no code).
+    const auto reported = std::find_if(codes.begin(), codes.end(), [](int16_t code) { return code >= 0; });
+    if (reported != codes.end())
+        reportScoreError(ScoreError{*reported});
+}
+
+void ScoreFrame::selectionChanged()
+{
+    selectedObjects_ = selectedNotes_ = 0;
+    statusObject_ = nullptr;
+    El* single = nullptr;
+    for (Voice* staff = score_ ? score_->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            if (!e->isSelected())
+                continue;
+            selectedObjects_ = int16_t(std::min<int32_t>(selectedObjects_ + 1, INT16_MAX));
+            if (e->getKind() == kElNote)
+                selectedNotes_ = int16_t(std::min<int32_t>(selectedNotes_ + 1, INT16_MAX));
+            single = e;
+        }
+    if (selectedObjects_ == 1)
+        statusObject_ = single;
+    // The status display hears it.
+    if (ScStatusValues* status = view_ ? view_->getStatusValues() : nullptr)
+        status->changed(1);
+}
+
+bool ScoreFrame::describeSelection(ScFontRecord& record, bool& ownFont) const
+{
+    ownFont = false;
+    ScTextStyle defaults;
+    ScFontDesc().toStyle(defaults);
+    record = ScFontRecord{defaults.size, defaults.style, defaults.flags, defaults.set, defaults.font};
+    if (!statusObject_)
+        return false;
+    // The text kind of the global text set each kind's text takes.
+    int16_t textKind = -1;
+    switch (statusObject_->getKind()) {
+    case kElBarnum: textKind = 0; break;
+    case kElSysName: textKind = 1; break;
+    case kElTuplet: textKind = 3; break;
+    case kElRehearsal: textKind = 4; break;
+    case kElEnding: textKind = 7; break;
+    case kElMarkerEvent: textKind = 8; break;
+    case kElScGrafic: {
+        const auto* grafic = dynamic_cast<const ScGrafic*>(statusObject_);
+        const ScCoordAttrib* data = grafic ? grafic->getGraficData() : nullptr;
+        record = ScFontRecord{data ? int16_t(data->size) : int16_t(0), 0, 0, record.set, 6};
+        return true;
+    }
+    case kElScTextEl: {
+        const auto* element = dynamic_cast<const ScTextEl*>(statusObject_);
+        const ScTextAttrib* text = element ? element->textRecord() : nullptr;
+        if (!text)
+            return false;
+        record = ScFontRecord{text->style.size, text->style.style, text->style.flags, text->style.set, text->style.font};
+        return true;
+    }
+    default: return false;
+    }
+    getFont(ScTextSet::global(), record, textKind);
+    return true;
+}
+
+void ScoreFrame::reportScoreError(const ScoreError& error)
+{
+    if (flags2 & kClosing)
+        return;
+    discardCommands();
+    if (score_) {
+        score_->inEdit = 0;
+        if (ScoreEditState* state = score_->editState) {
+            const uint8_t editSwitch = state->editSwitch;
+            *state = ScoreEditState{};
+            state->editSwitch = editSwitch;
+        }
+    }
+    // The code goes in where the (translated) text has "%d"; the text is never a format.
+    static UTranslatedString kScoreError{"Score Error %d"};
+    std::string text = kScoreError.getText();
+    if (const size_t at = text.find("%d"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(error.code));
+    showNoteAlert(text.c_str());
+    flags2 |= kClosing;
+    postCloseWindow();
 }
 
 void ScoreFrame::afterRebuild()
@@ -339,7 +522,8 @@ void ScoreFrame::voiceChosen()
 int32_t ScoreFrame::goToPage(int32_t page)
 {
     const int32_t pages = score_ && (viewFlags & kPageMode) ? std::max<int32_t>(score_->layout.pageCount, 1) : 1;
-    if (page < 0 || page >= pages || page == shownPage_ || !score_ || !showPage(*score_, page))
+    std::vector<int16_t> codes;
+    if (page < 0 || page >= pages || page == shownPage_ || !score_ || !showPage(*score_, page, &codes))
         return 0;
     shownPage_ = page;
     if (view_) {
@@ -350,6 +534,7 @@ int32_t ScoreFrame::goToPage(int32_t page)
     }
     if (page_ && page_->getValue() != page + 1)
         page_->setValue(page + 1);
+    reportFirstError(codes);
     return 1;
 }
 
@@ -587,6 +772,12 @@ bool ScoreFrame::selectNext(bool forward, bool extend)
 {
     if (!score_)
         return false;
+    // The step may scroll the view: the window's owners hear it first (the status values stop
+    // following the transport).
+    if (UWindow* window = view_ ? view_->getWindow() : nullptr) {
+        FMessage notice("WillScroll");
+        window->handleMessage(&notice);
+    }
     El* from = score_->findSelectedInCurrentStaff(forward);
     El* next = score_->stepSelection(from, forward);
     // Past the line's end: the first (or last) note of the track's staff in the next line.
@@ -617,6 +808,7 @@ bool ScoreFrame::selectNext(bool forward, bool extend)
     score_->makeStaffCurrent(next->getStaff());
     if (view_)
         view_->invalidate(view_->getBounds());
+    selectionChanged();
     return true;
 }
 
@@ -717,6 +909,7 @@ bool ScoreFrame::followSelection(const CmObject* initiator, const CmContainer* m
             updates_.invalidate(before);
             updates_.invalidate(updates_.elementRect(e));
         }
+    selectionChanged();
     return true;
 }
 

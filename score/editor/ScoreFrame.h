@@ -27,7 +27,13 @@ class UMenu;
 class MRoot;
 class Score;
 class ScoreContext;
+struct ScFontRecord;
 class UScoreView;
+class UPoint;
+class UDrawPort;
+class UScrollBar;
+class TTime;
+class Voice;
 
 class ScoreFrame : public FShared, public ScoreFrameState, public ScoreEditHelper {
     LUMETRA_DECLARE_CLASS(ScoreFrame, FShared)
@@ -50,6 +56,26 @@ public:
     double getTransportPosition() const;
     int32_t getTransportTicks() const { return ticksToInt32(getTransportPosition()); }
     static int32_t ticksToInt32(double ticks);
+    // The score's tick under a point of the view (device pixels): the visible staff under it
+    // (set in `staff`), its tick held inside that staff's range; none (kScoreNoTime) off the
+    // staves.
+    int32_t tickAtPoint(const UPoint& where, Voice*& staff) const;
+    // The view's shared draw port: made on the first lock, retained by each further one;
+    // the unlock of the last holder destroys it. None without a view.
+    UDrawPort* lockDrawPort();
+    void unlockDrawPort();
+    UDrawPort* drawPort() const { return drawPort_; }
+    // The first scroll bar of that orientation among the views of the view's window; none
+    // outside a window.
+    UScrollBar* getVerticalScrollBar() const;
+    UScrollBar* getHorizontalScrollBar() const;
+    // The transport goes to the score's tick under the mouse; false off the staves (the
+    // transport stays).
+    bool locateToMouse();
+    // A tick of the project's musical time as a time (seconds without a project); the
+    // transport located there.
+    TTime timeOfTick(int32_t tick) const;
+    bool locateToTick(int32_t tick) const;
     // The edited parts' contexts, in the order they were given.
     const CmArray& getParts() const { return parts_; }
     // The same as edit contexts, for the window layouts.
@@ -93,6 +119,25 @@ public:
     // The score was built or laid out again: the view takes its size, the page value its
     // pages and the score's page.
     void afterRebuild();
+    // The selection counted for the status display and the font panels: the selected elements
+    // and notes of the shown score, and the one selected element when exactly one is (none
+    // otherwise). Redone after every update pass, a rebuild and the frame's own selection steps.
+    void selectionChanged();
+    int16_t selectedObjects() const { return selectedObjects_; }
+    int16_t selectedNotes() const { return selectedNotes_; }
+    El* statusObject() const { return statusObject_; }
+    // The font of the status element: the record first takes the default score font; bar
+    // numbers, staff names, tuplets, rehearsal marks, endings and markers answer their text
+    // kind's font of the global text set, a graphic symbol the score font (index 6) at its
+    // record's size, a text its own font. False without a status element or for another kind
+    // (the record keeping the default). `ownFont` is never set: no text element tells one yet.
+    bool describeSelection(ScFontRecord& record, bool& ownFont) const;
+    // A score error the score's passes raised: an alert "Score Error N" with its code, the
+    // gesture's collected commands and the edit state dropped, and the window's close asked
+    // for (postCloseWindow) once; a window closing already shows no second alert.
+    void reportScoreError(const ScoreError& error);
+    // The first code of a build's errors told so (a negative code is none).
+    void reportFirstError(const std::vector<int16_t>& codes);
 
     // The display filters changed: the score is made anew (the builder keeps hidden notes
     // by one of them) and redrawn.
@@ -249,6 +294,7 @@ private:
     bool holdValue(UIntValue*& slot, UIntValue* value);
     void voiceChosen();
     void invalidateView(const URect& rect);
+    UScrollBar* scrollBarOf(int16_t orientation) const;
 
     CmArray parts_;
     std::vector<MEditContext*> editContexts_; // parts_ holds them
@@ -276,6 +322,10 @@ private:
     bool updatePending_ = false;
     ScoreStepCursor stepCursor_;
     int32_t updateDepth_ = 0;
+    int16_t selectedObjects_ = 0;
+    int16_t selectedNotes_ = 0;
+    El* statusObject_ = nullptr; // an element of score_
+    UDrawPort* drawPort_ = nullptr; // its holders' references
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
 };

@@ -148,16 +148,6 @@ Voice* ScoreFrameUpdates::lineHeaderFor(int16_t track, int32_t from, int32_t to)
 
 namespace {
 
-// What the builder makes of a track's notes over a range (a line's opening clef, key and time
-// signature stand before it and stay).
-bool builtFromNotes(const El* e)
-{
-    switch (e->getKind()) {
-    case kElNote: case kElRest: case kElChord: case kElNoteOff: case kElMeasure: return true;
-    default: return false;
-    }
-}
-
 // The chord links of a score broken into lines, as the whole build leaves them (it links the
 // one unbroken line, and dealing it into lines keeps the links): each chord on to the next of
 // its row across the lines, and the column chain through the rows at each tick.
@@ -212,7 +202,7 @@ bool ScoreFrameUpdates::rebuildStaves(const ScMask& mask)
         // The builder reads the events of the track in the range; every element there must
         // be one it makes again.
         for (El* e = header->firstElement(); e && !e->isListEnd() && e->time < mask.to; e = e->next)
-            if (e->time >= mask.from && !builtFromNotes(e) && !(e->time == header->time))
+            if (e->time >= mask.from && !madeFromTrackNotes(e) && !(e->time == header->time))
                 return false;
         staves.push_back({header, mask.from});
     }
@@ -225,18 +215,14 @@ bool ScoreFrameUpdates::rebuildStaves(const ScMask& mask)
     rebuilt_ = true;
     for (const Staff& staff : staves) {
         Voice* header = staff.header;
-        // The range's notes, rests and chords go; its bar lines stay (the line's closing one
-        // belongs to this line, the builder would place a new one in the next).
+        // The range's notes, rests and chords go, their events flagged for the build; its bar
+        // lines stay (the line's closing one belongs to this line, the builder would place a
+        // new one in the next).
         const uint32_t wasMain = header->flags & Voice::kMainHeader;
         header->flags |= Voice::kMainHeader;
-        ScoreBuilder builder(s, header, mask.from, mask.to, ScoreBuilder::kCarryIn | ScoreBuilder::kFullRebuild);
-        for (El* e = builder.startElement ? builder.startElement->next : nullptr; e && !e->isListEnd() && e->time < mask.to;) {
-            El* following = e->next;
-            const bool placeholder = e->isKind(kElChord) && (e->flags & Chord::kPlaceholder);
-            if (e->time >= mask.from && builtFromNotes(e) && !e->isKind(kElMeasure) && !placeholder)
-                e->unlinkAndDelete();
-            e = following;
-        }
+        constexpr uint16_t kBuild = ScoreBuilder::kCarryIn | ScoreBuilder::kFullRebuild | ScoreBuilder::kEventsChanged;
+        ScoreBuilder builder(s, header, mask.from, mask.to, kBuild);
+        prepareStaffRange(s, header, mask.from, mask.to, kBuild);
         const bool built = builder.build();
         header->flags = (header->flags & ~uint32_t(Voice::kMainHeader)) | wasMain;
         if (!built)
@@ -348,6 +334,8 @@ void ScoreFrameUpdates::rebuildAll(const ScMask*, uint16_t)
     frame_.rebuildPending_ = true;
     frame_.forceRebuild_ = true;
 }
+
+void ScoreFrameUpdates::selectionChanged() { frame_.selectionChanged(); }
 
 void ScoreFrameUpdates::invalidate(const ScRect& rect)
 {

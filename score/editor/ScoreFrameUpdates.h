@@ -60,7 +60,7 @@ public:
     void invalidate(const ScRect& rect) override;
     void invalidateAll() override;
     void holdUpdates(bool) override {}
-    void selectionChanged() override {}
+    void selectionChanged() override;
     void redrawNow() override {}
     void announceUpdateDone(const ScMask&) override {}
     void replaceElement(El*) override {}

@@ -29,6 +29,8 @@
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/model/TickMapping.h"
+#include "transport/TTime.h"
 #include "score/ui/ScPointDragger.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
@@ -229,6 +231,21 @@ bool UScoreView::onMouseDown(const UPoint& where)
     // Page mode: a bar line inside a line is dragged.
     if (dragBarLine(*this, *score, where))
         return true;
+    // Shift+Option on a staff makes it current and puts the step position there while step
+    // input is on, the transport otherwise.
+    UController* controller = UController::getController();
+    if (controller && (controller->getModifiers() & 0xF) == (UKeyCode::kShift | UKeyCode::kOption)) {
+        Voice* staff = nullptr;
+        const int32_t tick = frame_->tickAtPoint(where, staff);
+        if (tick == kScoreNoTime)
+            return true;
+        score->setCurrentStaff(staff);
+        if (status_ && status_->getStepInput() && status_->getStepInput()->isActive())
+            status_->setStepPosition(TTime(gSecondsDomain, frame_->timeOfTick(tick).convertInto(gSecondsDomain)));
+        else
+            frame_->locateToMouse();
+        return true;
+    }
     // The current tool's click: select and drag, erase, insert, glue, scissor.
     ScoreEditTools::click(*this, where);
     return true;

@@ -27,15 +27,17 @@ constexpr float kNextPageDistance = 5000.0f;
 constexpr int32_t kSwitchNameIndent = 0x0040;
 
 // The score's staves built again over the whole range and laid out; false when the passes
-// gave up (the score then shows what it had).
-bool rebuild(Score& score)
+// gave up (the score then shows what it had), with their error codes in `codes` when given.
+bool rebuild(Score& score, std::vector<int16_t>* codes)
 {
     std::vector<std::string> errors;
-    if (!buildWholeScore(score, errors))
+    if (!buildWholeScore(score, errors, codes))
         return false;
     try {
         layOutScore(score);
-    } catch (const ScoreError&) {
+    } catch (const ScoreError& error) {
+        if (codes)
+            codes->push_back(error.code);
         return false;
     }
     return true;
@@ -162,12 +164,12 @@ struct RunScope {
 };
 
 // The page being laid out shown from its first line; its staves built again.
-void showLayoutPage(Score& score, int32_t page, int32_t start)
+void showLayoutPage(Score& score, int32_t page, int32_t start, std::vector<int16_t>* codes = nullptr)
 {
     score.currentPage = int16_t(std::clamp<int32_t>(page, 0, INT16_MAX));
     score.shownStart = start;
     score.shownEnd = score.rangeEnd;
-    rebuild(score);
+    rebuild(score, codes);
     // Input goes to the page's first staff.
     if (Voice* first = score.firstVisibleStaff())
         score.setCurrentStaff(first, false);
@@ -199,7 +201,7 @@ int32_t pageCount(const Score& score)
     return std::max(pages, 1);
 }
 
-bool showPage(Score& score, int32_t page)
+bool showPage(Score& score, int32_t page, std::vector<int16_t>* codes)
 {
     if (!score.pageMode() || page == score.currentPage || page < 0 || page > INT16_MAX)
         return false;
@@ -208,11 +210,11 @@ bool showPage(Score& score, int32_t page)
         return false;
     if (!score.layout.tree && page > 0)
         return false;
-    showLayoutPage(score, page, start);
+    showLayoutPage(score, page, start, codes);
     return true;
 }
 
-bool pageChanged(Score& score)
+bool pageChanged(Score& score, std::vector<int16_t>* codes)
 {
     if (!score.pageMode() || !score.layout.tree)
         return false;
@@ -222,7 +224,7 @@ bool pageChanged(Score& score)
         end == score.shownEnd)
         return false;
     score.currentPage = -1;
-    showPage(score, page);
+    showPage(score, page, codes);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace lumetra {
 
@@ -37,10 +38,12 @@ int32_t pageCount(const Score& score);
 // Page mode only: makes the page (0 on) current and shows it, its staves built again from its
 // first line; the lines after it are hidden. False, nothing changed, for the page already
 // current or one past the last.
-bool showPage(Score& score, int32_t page);
+// The codes of the score errors its build or layout raised go into `codes` when given (the
+// page shows what was made either way).
+bool showPage(Score& score, int32_t page, std::vector<int16_t>* codes = nullptr);
 // Shows the current page again when the pages moved under it (the last page when it is past
-// the last now); true when it did.
-bool pageChanged(Score& score);
+// the last now); true when it did. Errors as showPage.
+bool pageChanged(Score& score, std::vector<int16_t>* codes = nullptr);
 
 // The widest staff name (its mode-0 bounds) of the score's staves; 0 without names.
 int32_t staffNameWidth(Score& score);

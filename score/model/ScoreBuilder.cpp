@@ -43,7 +43,7 @@ namespace {
 int32_t atLeastOne(int32_t value) { return std::max<int32_t>(value, 1); }
 
 // The score flags of a note event that the caller's clean-up leaves for the next build.
-constexpr int32_t kFlagRemoved = 1, kFlagRemovedContinuation = 2;
+constexpr int32_t kFlagRemoved = kScoreFlagRemoved, kFlagRemovedContinuation = kScoreFlagRemovedContinuation;
 // The display record's byte of a grace note.
 constexpr size_t kRecordGrace = 0;
 
@@ -107,6 +107,19 @@ bool ScoreBuilder::build()
     return true;
 }
 
+int16_t ScoreBuilder::voiceHeadsOf(Voice* firstVoice, Voice* out[kMaxVoices])
+{
+    const Polyphonic& poly = polyphonicOf(*firstVoice);
+    const int32_t wanted = poly.on ? poly.countVoices() : (poly.splitNote > 0 ? 2 : 1);
+    int16_t count = 0;
+    for (Voice* h = firstVoice; h && count < std::clamp(wanted, 1, kMaxVoices); h = h->nextStaff) {
+        if (h != firstVoice && (h->trackIndex != firstVoice->trackIndex || h->systemFirst != firstVoice->systemFirst))
+            break;
+        out[count++] = h;
+    }
+    return count;
+}
+
 int16_t ScoreBuilder::voiceSlotOf(const ScEventRef& ref) const
 {
     const int16_t slot = ref.getSplitStaff(polyphonicOf(*firstVoice));
@@ -147,15 +160,7 @@ bool ScoreBuilder::readEvents()
     pendingRef = nullptr;
     pendingTime = 0;
     voiceSlot = 0;
-    // The staff's headers: the first voice and the headers of its track after it in its system.
-    const Polyphonic& poly = polyphonicOf(*firstVoice);
-    const int32_t wanted = poly.on ? poly.countVoices() : (poly.splitNote > 0 ? 2 : 1);
-    voiceCount = 0;
-    for (Voice* h = firstVoice; h && voiceCount < std::clamp(wanted, 1, kMaxVoices); h = h->nextStaff) {
-        if (h != firstVoice && (h->trackIndex != firstVoice->trackIndex || h->systemFirst != firstVoice->systemFirst))
-            break;
-        voiceHead[voiceCount++] = h;
-    }
+    voiceCount = voiceHeadsOf(firstVoice, voiceHead);
     for (int16_t slot = 0; slot < voiceCount; ++slot) {
         Voice* header = voiceHead[slot];
         ScoreStaffAccess(*header).applyKeyAndClef(header);
@@ -1471,6 +1476,51 @@ bool MeasurePass::isOnNaturalPosition() const
     if (u <= 0)
         return d == 0;
     return u * ((d + u / 2) / u) == d;
+}
+
+bool madeFromTrackNotes(const El* e)
+{
+    switch (e->getKind()) {
+    case kElNote: case kElRest: case kElChord: case kElNoteOff: case kElMeasure: return true;
+    default: return false;
+    }
+}
+
+void prepareStaffRange(Score* score, Voice* header, int32_t from, int32_t to, uint16_t flags)
+{
+    if (!score || !header)
+        return;
+    constexpr int32_t kAll = kScoreFlagRemoved | kScoreFlagRemovedContinuation | kScoreFlagTiedOn;
+    for (ScoreEventIterator it(score, header->trackIndex); it.isValid(); it.next())
+        if (const ScEventRef ref(it.event(), it.currentPart()); ref.getKind() == kElNote && ref.getFlags(kAll))
+            ref.setFlag(kAll, false);
+    const bool fullRebuild = flags & ScoreBuilder::kFullRebuild, eventsChanged = flags & ScoreBuilder::kEventsChanged;
+    if (fullRebuild && !eventsChanged)
+        return;
+    Voice* voices[ScoreBuilder::kMaxVoices] = {};
+    const int16_t count = ScoreBuilder::voiceHeadsOf(header, voices);
+    for (int16_t v = 0; v < count; ++v) {
+        Voice* voice = voices[v];
+        for (El* e = voice->firstElement(); e && !e->isListEnd() && e->time < to;) {
+            El* following = e->next;
+            const bool kept = e->time < from || e->isKind(kElMeasure) ||
+                              (e->isKind(kElChord) && static_cast<Chord*>(e)->isPlaceholder()) ||
+                              (e->time == voice->time && !madeFromTrackNotes(e));
+            if (!kept) {
+                if (e->isKind(kElNote)) {
+                    const auto* note = static_cast<const Note*>(e);
+                    if (const ScEventRef* ref = note->eventRef) {
+                        ref->setFlag(note->isContinuation() ? kScoreFlagRemovedContinuation : kScoreFlagRemoved, true);
+                        if ((note->noteFlags & Note::kTieForward) && note->time + note->displayLength == to &&
+                            ref->getEndTicks() > to)
+                            ref->setFlag(kScoreFlagTiedOn, true);
+                    }
+                }
+                e->unlinkAndDelete();
+            }
+            e = following;
+        }
+    }
 }
 
 } // namespace lumetra

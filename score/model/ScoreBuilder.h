@@ -132,6 +132,9 @@ public:
     // Where a voice slot's note goes: slot 1 (below the split note) only on a staff with a
     // second header; a one-header staff shows it in slot 0.
     int16_t voiceSlotOf(const ScEventRef& ref) const;
+    // The headers a build of the staff fills: its first voice and the headers of its track
+    // after it in its system, as many as the staff's voice settings use.
+    static int16_t voiceHeadsOf(Voice* firstVoice, Voice* out[kMaxVoices]);
 
     // Copies of the references of notes that start before the range and sound into it.
     std::vector<ScEventRef> carriedNotes;
@@ -164,6 +167,20 @@ private:
 // moving for the next layout; null when the event has no element. (No layout runs here: the
 // score has no respacer yet.)
 El* insertEvent(Score* score, Voice* voice, ScEventRef* ref);
+
+// The score flags of a note event that the builder reads back: set on the event of a note
+// removed before a range is built again (a tie continuation, else a plain note), and on one
+// whose note was tied on past the range's end.
+// What a build makes of a track's notes: notes, rests, chords, note ends and bar lines.
+bool madeFromTrackNotes(const El* e);
+enum : int32_t { kScoreFlagRemoved = 1, kScoreFlagRemovedContinuation = 2, kScoreFlagTiedOn = 4 };
+// Readies a staff fed from its track for a build over [from, to): clears those flags on every
+// note event of the track (the whole track: a flag left from an earlier range would carry its
+// note into this one), then, unless `flags` asks for a full rebuild without changed events,
+// removes the range's elements from each voice the build fills and flags the removed notes'
+// events. The staff's bar lines, the signs opening it at its start and placeholder chords
+// stay: a build over a range makes none of them again.
+void prepareStaffRange(Score* score, Voice* header, int32_t from, int32_t to, uint16_t flags);
 
 // The pass that cuts the first voice's chords at bar lines and into note values, inserting
 // the bar lines on the way.

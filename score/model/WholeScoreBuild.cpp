@@ -10,7 +10,7 @@
 
 namespace lumetra {
 
-bool buildWholeScore(Score& score, std::vector<std::string>& errors)
+bool buildWholeScore(Score& score, std::vector<std::string>& errors, std::vector<int16_t>* codes)
 {
     // The staves take their voices, keys and clefs from their tracks' settings as they are made.
     // Page mode builds every line, so each bar measures as it does on any page; the layout
@@ -32,10 +32,15 @@ bool buildWholeScore(Score& score, std::vector<std::string>& errors)
         ++number;
         if (!(staff->flags & Voice::kMainHeader))
             continue;
-        ScoreBuilder builder(&score, staff, from, score.rangeEnd,
-                             ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild);
-        if (!builder.build())
+        constexpr uint16_t kBuild = ScoreBuilder::kFromScoreStart | ScoreBuilder::kFullRebuild;
+        ScoreBuilder builder(&score, staff, from, score.rangeEnd, kBuild);
+        // The marks an update in place left on the track's notes go.
+        prepareStaffRange(&score, staff, from, score.rangeEnd, kBuild);
+        if (!builder.build()) {
             errors.push_back("Staff " + std::to_string(number) + ": Score Error " + std::to_string(builder.errorCode));
+            if (codes)
+                codes->push_back(builder.errorCode);
+        }
     }
     for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
         if (!staff->next || staff->next->isListEnd()) {
@@ -49,6 +54,8 @@ bool buildWholeScore(Score& score, std::vector<std::string>& errors)
         layOutChords(score, nullptr);
     } catch (const ScoreError& error) {
         errors.push_back("Score Error " + std::to_string(error.code));
+        if (codes)
+            codes->push_back(error.code);
         return false;
     }
     return true;

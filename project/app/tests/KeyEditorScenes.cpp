@@ -2,6 +2,7 @@
 
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/midi/MKeyEditController.h"
+#include "editors/midi/PKeyEditViewer.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
@@ -113,6 +114,15 @@ GToolButton* toolButtonOf(UView* root, const char* toolClass)
         if (GToolButton* found = toolButtonOf(child, toolClass))
             return found;
     return nullptr;
+}
+
+raster::Point noteOnDesktop(PKeyEditViewer* viewer, MMidiNote* note, MEditContext* context)
+{
+    URect bar;
+    EXPECT_TRUE(viewer->getEventRect(note, context, bar));
+    UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+    viewer->localToGlobal(at);
+    return raster::pt(at.x, at.y);
 }
 
 std::vector<MMidiNote*> notesAt(MEvent* part, double local)

@@ -15,7 +15,9 @@ namespace lumetra {
 class GEditUnitController;
 class GToolButton;
 class MEvent;
+class MEditContext;
 class MKeyEditController;
+class PKeyEditViewer;
 class MMidiNote;
 class PApplication;
 class MMidiPartEvent;
@@ -37,6 +39,8 @@ URect partOnDesktop(PArrangement* document, MMidiPartEvent* part);
 
 // The notes of the part that start at the local time.
 std::vector<MMidiNote*> notesAt(MEvent* part, double local);
+// The middle of a note's bar in the key editor, on the desktop.
+raster::Point noteOnDesktop(PKeyEditViewer* viewer, MMidiNote* note, MEditContext* context);
 
 // The open editor windows with a unit of the class, each with that unit.
 struct OpenEditorUnit {

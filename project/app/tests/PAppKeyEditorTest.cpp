@@ -76,16 +76,6 @@ MMidiPartEvent* doubleClickImportedPart(ui::UiTestHost& host)
     return part;
 }
 
-// The middle of a note's bar in the key editor, on the desktop.
-raster::Point noteOnDesktop(PKeyEditViewer* viewer, MMidiNote* note, MEditContext* context)
-{
-    URect bar;
-    EXPECT_TRUE(viewer->getEventRect(note, context, bar));
-    UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
-    viewer->localToGlobal(at);
-    return raster::pt(at.x, at.y);
-}
-
 using KeyEditorInTheProgram = AppTest;
 
 TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnThePart)

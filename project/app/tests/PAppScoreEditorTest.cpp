@@ -11,6 +11,8 @@
 #include "devices/core/PMidiPort.h"
 #include "editors/midi/MMidiEditorContructor.h"
 #include "editors/midi/PMidiEditInput.h"
+#include "editors/midi/PKeyEditViewer.h"
+#include "editors/midi/MKeyEditController.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -61,6 +63,7 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/misc/UClipboard.h"
 #include "foundation/messaging/FMessage.h"
+#include "ui/controls/UScrollBar.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -175,6 +178,37 @@ struct StaffShown {
     std::vector<int32_t> pitches;
     int32_t chords = 0;
 };
+
+// The scroll view that holds the view and has a vertical value; none.
+const UScrollView* scrollViewOf(const UView* view)
+{
+    const UScrollView* scroll = nullptr;
+    for (const UView* v = view ? view->getParent() : nullptr; v && !scroll; v = v->getParent())
+        scroll = dynamic_cast<const UScrollView*>(v);
+    return scroll && scroll->getVScrollValue() ? scroll : nullptr;
+}
+
+// The first shown note of the pitch in the score; none.
+Note* firstNoteOfPitch(Score* score, int32_t pitch)
+{
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElNote && static_cast<Note*>(e)->pitch() == pitch)
+                return static_cast<Note*>(e);
+    return nullptr;
+}
+
+// Scripts a Shift+Option click on the note's head and answers the view's point clicked.
+UPoint shiftOptionClick(ui::UiTestHost& host, UScoreView* view, Note* note)
+{
+    const URect head = UScoreView::noteRect(note);
+    const UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+    UPoint global = at;
+    view->localToGlobal(global);
+    host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(raster::pt(global.x, global.y));
+    host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(300);
+    return at;
+}
 
 // Per track, what its staves show in every system, one after the other.
 std::vector<StaffShown> stavesOf(Score* score)
@@ -686,6 +720,11 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
     ScStatusValues* status = nullptr;
     int32_t entries = 0;
     size_t notesBefore = 0;
+    ScoreFrame* frame = nullptr;
+    Voice* bassStaff = nullptr;
+    UPoint clicked;
+    int32_t transportTicks = 0;
+    int32_t stepBefore = 0;
     const auto command = [](const char* name) {
         GCommand* found = GCommandManager::instance().getCommand("MIDI", name);
         return found && found->execute(0) > 0;
@@ -748,6 +787,29 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      const raster::PixelMap& desktop = host.server().composite();
                      expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-step-cursor");
+                     // Shift+Option on the bass's second note while step input is on: the step
+                     // position goes there and the transport stays.
+                     frame = windows.front().unit->getScoreView()->getScoreFrame();
+                     transportTicks = frame->getTransportTicks();
+                     stepBefore = status->stepTick();
+                     Note* bass = firstNoteOfPitch(frame->getScore(), 48);
+                     EXPECT_NE(bass, nullptr);
+                     if (bass) {
+                         bassStaff = bass->getStaff();
+                         clicked = shiftOptionClick(host, frame->getView(), bass);
+                     }
+                     return true;
+                 },
+                 [&] {
+                     if (bassStaff && (!scriptPlayed(host) || status->stepTick() == stepBefore))
+                         return false;
+                     Voice* staff = nullptr;
+                     const int32_t tick = frame->tickAtPoint(clicked, staff);
+                     EXPECT_EQ(staff, bassStaff);
+                     EXPECT_EQ(frame->getScore()->currentStaff, bassStaff);
+                     EXPECT_EQ(status->stepTick(), tick);
+                     EXPECT_EQ(frame->stepCursor().shownTicks(), std::vector<int32_t>{tick});
+                     EXPECT_EQ(frame->getTransportTicks(), transportTicks);
                      // The selection changer instead: step input goes off and takes the cursor away.
                      EXPECT_TRUE(command("Toggle MIDI Input"));
                      return true;
@@ -1112,12 +1174,6 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
     UWindow* window = nullptr;
     int32_t fullWidth = 0;
     int32_t fullHeight = 0;
-    auto scrollOf = [](const UView* view) {
-        const UScrollView* scroll = nullptr;
-        for (const UView* v = view ? view->getParent() : nullptr; v && !scroll; v = v->getParent())
-            scroll = dynamic_cast<const UScrollView*>(v);
-        return scroll && scroll->getVScrollValue() ? scroll : nullptr;
-    };
     std::vector<AppStep> steps = afterOpening(*application, document, parts, {
                  [&] {
                      // Scrolled down first: the zoom must bring the view back into its range.
@@ -1125,7 +1181,7 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      if (!scriptPlayed(host) || windows.empty())
                          return false;
                      UScoreView* view = windows.front().unit->getScoreView();
-                     const UScrollView* scroll = scrollOf(view);
+                     const UScrollView* scroll = scrollViewOf(view);
                      if (!scroll) {
                          ADD_FAILURE() << "the score view lies in no scroll view with a vertical bar";
                          return true;
@@ -1178,7 +1234,7 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      EXPECT_LT(view->getHeight(), fullHeight);
                      EXPECT_GE(view->getHeight(), view->getParent()->getHeight());
                      EXPECT_GE(view->getWidth(), view->getParent()->getWidth());
-                     if (const UScrollView* scroll = scrollOf(view)) {
+                     if (const UScrollView* scroll = scrollViewOf(view)) {
                          EXPECT_EQ(scroll->getVScrollValue()->getMax(), 0) << "the half-size score fits the window";
                          EXPECT_EQ(scroll->getVScrollValue()->getValue(), 0);
                          EXPECT_EQ(view->getFrame().top, 0) << "the view scrolled back to its top";
@@ -1260,6 +1316,8 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
         return changed;
     };
     constexpr int32_t kTransport = 3840 + 480;
+    Note* bassNote = nullptr;
+    UPoint clicked;
     const auto key = [&](char character) {
         uint8_t code = 0;
         bool shift = false;
@@ -1298,6 +1356,15 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                  },
                  [&] {
                      EXPECT_EQ(changedPixels(), 0) << "the redraw put the score back";
+                     // The window's scroll bars are the score's scroll view's.
+                     const UScrollView* scroll = scrollViewOf(view);
+                     EXPECT_NE(scroll, nullptr);
+                     if (scroll) {
+                         EXPECT_NE(frame->getVerticalScrollBar(), nullptr);
+                         EXPECT_EQ(static_cast<UControl*>(frame->getVerticalScrollBar()), scroll->getVScrollBar());
+                         EXPECT_NE(frame->getHorizontalScrollBar(), nullptr);
+                         EXPECT_EQ(static_cast<UControl*>(frame->getHorizontalScrollBar()), scroll->getHScrollBar());
+                     }
                      return true;
                  },
                  [&] {
@@ -1409,6 +1476,30 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                      if (!scriptPlayed(host) || history->countUndoActions() != entries)
                          return false;
                      EXPECT_EQ(melodyNotesIn(parts[0]), melody);
+                     // Shift+Option on the bass's second note: its staff becomes current and
+                     // the transport goes to the tick under the click.
+                     bassNote = firstNoteOfPitch(frame->getScore(), 48);
+                     EXPECT_NE(bassNote, nullptr);
+                     if (!bassNote)
+                         return true;
+                     EXPECT_NE(frame->getScore()->currentStaff, bassNote->getStaff());
+                     clicked = shiftOptionClick(host, view, bassNote);
+                     return true;
+                 },
+                 [&] {
+                     if (!bassNote)
+                         return true;
+                     if (!scriptPlayed(host) || frame->getTransportTicks() == kTransport)
+                         return false;
+                     Voice* staff = nullptr;
+                     const int32_t tick = frame->tickAtPoint(clicked, staff);
+                     EXPECT_EQ(staff, bassNote->getStaff());
+                     EXPECT_EQ(frame->getScore()->currentStaff, bassNote->getStaff());
+                     EXPECT_EQ(frame->getTransportTicks(), tick);
+                     EXPECT_GE(tick, bassNote->time - 240);
+                     EXPECT_LT(tick, bassNote->time + 480);
+                     EXPECT_EQ(melodyNotesIn(parts[0]), melody) << "the click edits nothing";
+                     EXPECT_EQ(history->countUndoActions(), entries);
                      return true;
                  },
              });
@@ -1494,6 +1585,18 @@ TEST_F(ScoreEditorWhilePlaying, ShiftUpWhileTheProjectPlaysMovesAClickedMelodyNo
                      const std::vector<std::string> inPlace = test::placed(*frame->getScore());
                      frame->rebuild();
                      EXPECT_EQ(test::firstDifference(inPlace, test::placed(*frame->getScore())), "");
+                     // Right steps the selection on while the view follows the transport: the
+                     // step may scroll, so the view stops following.
+                     frame->getView()->getStatusValues()->getAutoscrollValue()->setValue(1);
+                     host.key(ui::kKeyRight).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     ScStatusValues* status = frame->getView()->getStatusValues();
+                     EXPECT_EQ(status->getAutoscrollValue()->getValue(), 0);
+                     EXPECT_TRUE(status->getFlags() & ScStatusValues::kAutoscrollStopped);
                      // The move is one step of the window's history: Ctrl+Z takes it back.
                      host.key(keyOf('z'), ui::kCommand).hold(300);
                      return true;
@@ -1558,6 +1661,132 @@ TEST_F(ScoreEditorInTheProgram, PageModeDrawsTheBeamsOfTheOpenedPartsInWholePixe
                                   return true;
                               },
                           }));
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The pitches the score shows of a part's notes, and the part's own, each from low to high.
+std::pair<std::vector<int32_t>, std::vector<int32_t>> shownAndOwnPitches(ScoreFrame* frame, MMidiPartEvent* part)
+{
+    std::vector<int32_t> shown, own = pitchesIn(part);
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (ScEventRef* ref = e->getKind() == kElNote ? e->getEventRef() : nullptr;
+                ref && ref->getContext() && ref->getContext()->getEvent() == part)
+                shown.push_back(static_cast<Note*>(e)->pitch());
+    std::sort(shown.begin(), shown.end());
+    std::sort(own.begin(), own.end());
+    return {shown, own};
+}
+
+// A note of the melody dragged up in the key editor while the score window shows the part
+// is shown at its new pitch, as the whole build of the score shows it; deleted there (the
+// Delete key) it leaves the score.
+TEST_F(ScoreEditorInTheProgram, ANoteDraggedOrDeletedInTheKeyEditorIsShownSoInTheOpenScore)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    OpenKeyEditor keys;
+    MMidiNote* dragged = nullptr;
+    int32_t pitchBefore = 0;
+    int32_t inPlaceBefore = 0;
+    size_t notesBefore = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    std::vector<AppStep> steps = afterOpening(*application, document, parts, {
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!played() || windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+                return false;
+            frame = windows.front().unit->getScoreView()->getScoreFrame();
+            // The project window to the front, and its melody part double-clicked alone.
+            projectWindowOf(document)->bringToFront();
+            return true;
+        },
+        [&] {
+            const URect shown = partOnDesktop(document, parts.front());
+            if (!played() || shown.isEmpty())
+                return false;
+            const raster::Point centre = raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2);
+            host.hold(300).click(centre).hold(600).doubleClick(centre).hold(600);
+            return true;
+        },
+        [&] {
+            std::vector<OpenKeyEditor> opened = openKeyEditors();
+            if (!played() || opened.empty() || !opened.front().window->getInvalidArea().isEmpty())
+                return false;
+            keys = opened.front();
+            MDataNode* node = parts.front()->getNode();
+            for (int32_t e = 0; node && e < node->getEventCount() && !dragged; ++e)
+                dragged = dynamic_cast<MMidiNote*>(node->getEvent(e));
+            EXPECT_NE(dragged, nullptr);
+            if (!dragged)
+                return true;
+            PKeyEditViewer* viewer = keys.unit->getKeyViewer();
+            URect bar;
+            EXPECT_TRUE(viewer->getEventRect(dragged, viewer->currentContext(), bar));
+            viewer->scrollRectIntoView(bar);
+            return true;
+        },
+        [&] {
+            if (!dragged)
+                return true;
+            if (!played() || !keys.window->getInvalidArea().isEmpty())
+                return false;
+            PKeyEditViewer* viewer = keys.unit->getKeyViewer();
+            pitchBefore = dragged->getKey();
+            inPlaceBefore = frame->updateEngine().statistics().inPlace;
+            notesBefore = pitchesIn(parts.front()).size();
+            const raster::Point from = noteOnDesktop(viewer, dragged, viewer->currentContext());
+            // Two keys up, straight up.
+            int32_t fromY = 0, toY = 0;
+            EXPECT_TRUE(viewer->valueToY(pitchBefore, fromY) && viewer->valueToY(pitchBefore + 2, toY));
+            host.drag(from, raster::pt(from.h, from.v + (toY - fromY)), 8, 400).hold(600);
+            return true;
+        },
+        [&] {
+            if (!dragged)
+                return true;
+            if (!played() || dragged->getKey() == pitchBefore)
+                return false;
+            EXPECT_EQ(dragged->getKey(), pitchBefore + 2);
+            // The score follows on its next idle pass.
+            const auto [shown, own] = shownAndOwnPitches(frame, parts.front());
+            if (shown != own)
+                return false;
+            EXPECT_NE(std::find(shown.begin(), shown.end(), pitchBefore + 2), shown.end()) << "the new pitch shown";
+            EXPECT_EQ(frame->updateEngine().statistics().inPlace, inPlaceBefore + 1) << "the bar built again in place";
+            const std::vector<std::string> updated = test::placed(*frame->getScore());
+            frame->rebuild();
+            EXPECT_EQ(test::firstDifference(updated, test::placed(*frame->getScore())), "")
+                << "as the whole build shows it";
+            return true;
+        },
+        [&] {
+            if (!dragged)
+                return true;
+            // The note, selected by the drag, deleted by the key editor's Delete key.
+            EXPECT_TRUE(dragged->isSelected());
+            host.key(ui::kKeyDelete).hold(400);
+            return true;
+        },
+        [&] {
+            if (!dragged)
+                return true;
+            if (!played() || pitchesIn(parts.front()).size() != notesBefore - 1)
+                return false;
+            const auto [shown, own] = shownAndOwnPitches(frame, parts.front());
+            if (shown != own)
+                return false;
+            EXPECT_EQ(shown.size(), notesBefore - 1) << "the deleted note left the score";
+            keys.window->close();
+            return true;
+        },
+    });
+    runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

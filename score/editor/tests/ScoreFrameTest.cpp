@@ -4,6 +4,9 @@
 #include "score/editor/ScoreEditor.h"
 #include "transport/values/TTimeValue.h"
 #include "score/editor/ScoreFrame.h"
+#include "ui/draw/UDrawPort.h"
+#include "score/editor/ScoreFrameRecords.h"
+#include "midi/setup/PMidiValues.h"
 #include "score/editor/ScoreStepCursor.h"
 #include "score/editor/UScoreView.h"
 #include "ui/controls/UTextEdit.h"
@@ -37,6 +40,16 @@
 #include "score/model/BeamPass.h"
 #include "score/elements/Chord.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreBuilder.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/data/StaffSettings.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/settings/ScSettingsSets.h"
+#include "platform/dialogs/Alerts.h"
+#include "score/model/ScoreContext.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreFilters.h"
@@ -612,6 +625,108 @@ TEST_F(ScoreFrameTest, TheVoiceValueStartsAtTheStatusSetsVoiceAndTheFrameStoresA
     status->release();
 }
 
+// The view's draw port is one object shared by nested holders: the first lock makes it, the
+// others retain it and the last unlock destroys it; a frame without its view has none, and a
+// view outside a window has no scroll bars.
+TEST_F(ScoreFrameTest, TheSharedDrawPortLivesFromTheFirstLockToTheLastUnlock)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame* frame = view->getScoreFrame();
+    EXPECT_EQ(frame->drawPort(), nullptr);
+    frame->unlockDrawPort(); // nothing locked: nothing happens
+    UDrawPort* first = frame->lockDrawPort();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getRetainCount(), 1);
+    EXPECT_EQ(frame->lockDrawPort(), first) << "a nested lock shares it";
+    EXPECT_EQ(first->getRetainCount(), 2);
+    frame->unlockDrawPort();
+    EXPECT_EQ(frame->drawPort(), first) << "the outer holder still draws with it";
+    EXPECT_EQ(first->getRetainCount(), 1);
+    frame->unlockDrawPort();
+    EXPECT_EQ(frame->drawPort(), nullptr);
+    // A new lock makes a new port.
+    UDrawPort* again = frame->lockDrawPort();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getRetainCount(), 1);
+    frame->unlockDrawPort();
+    EXPECT_EQ(frame->drawPort(), nullptr);
+    EXPECT_EQ(frame->getVerticalScrollBar(), nullptr);
+    EXPECT_EQ(frame->getHorizontalScrollBar(), nullptr);
+    frame->retain();
+    view->release();
+    frame->detach();
+    EXPECT_EQ(frame->lockDrawPort(), nullptr) << "no view to draw on";
+    frame->release();
+}
+
+// The values the status values hold for the score start and stay in their ranges; the status
+// text is their position and pitch as they show, made again only when one of its three keys
+// changes; without a window's frame it is empty.
+TEST_F(ScoreFrameTest, TheStatusTextShowsThePositionAndPitchAndKnowsWhenItsKeysChange)
+{
+    auto* status = new ScStatusValues(static_cast<MContext*>(items.at(0)));
+    // The values the score fills: their starts and their bounds.
+    struct Held {
+        UValue* value;
+        int32_t start, min, max;
+    } held[] = {{status->getPitchValue(), 0, 0, 127}, {status->getCountValue(), 0, 0, INT32_MAX},
+                {status->getLinesValue(), 4, 1, 20}};
+    for (const Held& h : held) {
+        EXPECT_EQ(h.value->getValue(), h.start);
+        for (const int32_t at : {h.min, h.max}) {
+            h.value->setValue(at);
+            EXPECT_EQ(h.value->getValue(), at);
+        }
+        h.value->setValue(h.max - 1);
+        EXPECT_EQ(h.value->getValue(), h.max - 1);
+        h.value->setValue(h.min + 1);
+        EXPECT_EQ(h.value->getValue(), h.min + 1);
+        if (h.max < INT32_MAX) {
+            h.value->setValue(h.max + 1);
+            EXPECT_EQ(h.value->getValue(), h.max) << "held to its range";
+        }
+        h.value->setValue(h.min - 1);
+        EXPECT_EQ(h.value->getValue(), h.min) << "held to its range";
+    }
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, status, true);
+    status->getPitchValue()->setValue(60);
+    CmStr position, pitch;
+    status->getPositionValue()->getString(position);
+    status->getPitchValue()->getString(pitch);
+    ScoreStatusText text;
+    text.set(view->getScoreFrame()->getScore(), 1, 2, 3);
+    EXPECT_EQ(std::string(text.text().text()), std::string(position.text()) + ", " + pitch.text());
+    EXPECT_FALSE(std::string(pitch.text()).empty());
+    struct Case {
+        int32_t a, b, c;
+        bool differs;
+    } cases[] = {{1, 2, 3, false}, {0, 2, 3, true}, {1, 1, 3, true}, {1, 2, 4, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(text.differs(c.a, c.b, c.c), c.differs) << c.a << " " << c.b << " " << c.c;
+    text.set(shown().getScore(), 1, 2, 3);
+    EXPECT_STREQ(text.text().text(), "") << "a frame without a window";
+    view->release();
+    status->release();
+}
+
+// An edit's change extent: empty after a reset; the first rectangle is taken as it is (the
+// empty left edge never joins in), each later one joined.
+TEST_F(ScoreFrameTest, TheChangeExtentTakesItsFirstRectangleAndJoinsTheNext)
+{
+    ScoreChangeExtent extent;
+    EXPECT_EQ(extent.smallest, INT32_MAX);
+    EXPECT_EQ(extent.largest, INT32_MIN);
+    EXPECT_FALSE(extent.hasRect());
+    extent.extend(URect(100, 50, 120, 60));
+    EXPECT_EQ(extent.rect, URect(100, 50, 120, 60));
+    extent.extend(URect(10, 55, 20, 80));
+    EXPECT_EQ(extent.rect, URect(10, 50, 120, 80));
+    extent.smallest = 3;
+    extent.reset();
+    EXPECT_FALSE(extent.hasRect());
+    EXPECT_EQ(extent.smallest, INT32_MAX);
+}
+
 TEST_F(ScoreFrameTest, EveryZoomItemsPercentReadsBackAsItselfAndOutOfRangePercentsAreClamped)
 {
     struct Case {
@@ -928,6 +1043,246 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
         shown().rebuild();
         EXPECT_EQ(test::firstDifference(inPlace, test::placed(*shown().getScore())), "") << c.what;
     }
+}
+
+// Before a range is built again, every mark the track's note events held from an earlier
+// range is cleared, and each note taken out of the range marks its event: a plain note 1, a
+// tie continuation 2, and 4 when it was tied on past the range's end and its event lasts on.
+TEST_F(ScoreFrameTest, ARangeBuiltAgainMarksTheNotesItTakesOutAndClearsTheMarksLeftBefore)
+{
+    constexpr int32_t kAll = kScoreFlagRemoved | kScoreFlagRemovedContinuation | kScoreFlagTiedOn;
+    constexpr int32_t bar = 1920, kOther = 8;
+    // A whole note from beat 3 of bar 1: a half tied to a half in bar 2.
+    MEvent* tied = addNote(part, bar + 960, bar, 72);
+    MContext* context = static_cast<MContext*>(items.at(0));
+    auto noteAt = [&](int32_t tick) {
+        for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
+            if (MEvent* event = part->getNode()->getEvent(e); event != tied && ScoreContext::eventStart(*context, event) == tick)
+                return event;
+        return static_cast<MEvent*>(nullptr);
+    };
+    auto marks = [&](MEvent* event) {
+        const ScEventRef ref(event, context);
+        int32_t found = 0;
+        for (const int32_t bit : {1, 2, 4, 8})
+            found |= ref.getFlags(bit) ? bit : 0;
+        return found;
+    };
+    MEvent* later = noteAt(20 * bar);
+    ASSERT_NE(later, nullptr);
+    struct Case {
+        const char* what;
+        int32_t from, to;
+        uint16_t flags;
+        int32_t tiedMarks, secondBarsMarks;
+    } cases[] = {
+        {"to the bar line the tie crosses", bar, 2 * bar, ScoreBuilder::kFullRebuild | ScoreBuilder::kEventsChanged, 1 | 4, 0},
+        {"one before it", bar, 2 * bar - 1, ScoreBuilder::kFullRebuild | ScoreBuilder::kEventsChanged, 1, 0},
+        {"one past it", bar, 2 * bar + 1, ScoreBuilder::kFullRebuild | ScoreBuilder::kEventsChanged, 1 | 2, 1},
+        {"the continuation's bar", 2 * bar, 3 * bar, ScoreBuilder::kEventsChanged, 2, 1},
+        {"a full rebuild removes nothing", bar, 3 * bar, ScoreBuilder::kFullRebuild, 0, 0},
+    };
+    for (const Case& c : cases) {
+        shown().rebuild();
+        Score* score = shown().getScore();
+        Voice* header = nullptr;
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            if (staff->time <= c.from && c.to <= staff->end)
+                header = staff;
+        ASSERT_NE(header, nullptr) << c.what << ": the range in one line";
+        // Marks an earlier range left, and one that is not the build's.
+        ScEventRef(later, context).setFlag(kAll | kOther, true);
+        ScEventRef(tied, context).setFlag(kAll, true);
+        auto inRange = [&] {
+            int32_t count = 0;
+            for (El* e = header->firstElement(); e && !e->isListEnd(); e = e->next)
+                count += e->time >= c.from && e->time < c.to && e->isKind(kElNote) ? 1 : 0;
+            return count;
+        };
+        const int32_t before = inRange();
+        EXPECT_GT(before, 0) << c.what;
+        prepareStaffRange(score, header, c.from, c.to, c.flags);
+        EXPECT_EQ(marks(later), kOther) << c.what << ": only the build's marks cleared";
+        EXPECT_EQ(marks(tied), c.tiedMarks) << c.what;
+        EXPECT_EQ(marks(noteAt(2 * bar)), c.secondBarsMarks) << c.what;
+        EXPECT_EQ(inRange(), c.flags == ScoreBuilder::kFullRebuild ? before : 0) << c.what;
+        ScEventRef(later, context).setFlag(kOther, false);
+    }
+}
+
+// A mark left on a note's event by an earlier update is not read as a note taken out of the
+// next range: the range updated in place shows as the whole build shows it, without the
+// earlier note carried into it.
+TEST_F(ScoreFrameTest, AMarkLeftByAnEarlierUpdateCarriesNoNoteIntoTheNextRange)
+{
+    MContext* context = static_cast<MContext*>(items.at(0));
+    MEvent* first = part->getNode()->getEvent(0);
+    ASSERT_EQ(ScoreContext::eventStart(*context, first), 0);
+    shown().rebuild();
+    Score* score = shown().getScore();
+    ScEventRef(first, context).setFlag(kScoreFlagRemoved, true);
+    ScMask mask;
+    mask.score = score;
+    mask.setStaff(score->firstStaff->trackIndex);
+    mask.from = 2 * 1920;
+    mask.to = 2 * 1920 + 480;
+    shown().applyUpdate(mask, true);
+    ASSERT_FALSE(shown().rebuildPending()) << "built in place";
+    ASSERT_EQ(shown().getScore(), score);
+    EXPECT_FALSE(ScEventRef(first, context).getFlags(kScoreFlagRemoved));
+    const std::vector<std::string> inPlace = test::placed(*score);
+    shown().rebuild();
+    EXPECT_EQ(test::firstDifference(inPlace, test::placed(*shown().getScore())), "");
+}
+
+// A score error the build meets is the user's to know: an alert "Score Error" with its code,
+// the gesture's collected commands dropped (never performed), the edit state emptied and the
+// window to close; a score made again while it closes tells nothing more.
+TEST_F(ScoreFrameTest, AScoreErrorOfTheBuildIsToldOnceAndTheWindowIsToClose)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    shown().rebuild();
+    EXPECT_TRUE(alerts.records().empty()) << "a score that builds tells nothing";
+    EXPECT_FALSE(shown().flags2 & ScoreFrameState::kClosing);
+    // One tick on a grid of one tick: no subdivision of the beat reaches it (code 0).
+    addNote(part, 3 * 1920 + 7, 1, 60);
+    StaffQuantizeAttrib quantize;
+    quantize.quantize.notes = quantize.quantize.rests = 0;
+    MSetStaffParam* command = ScoreStaffAccess(shown().getScore()->context, 0).setQuantize(quantize);
+    ASSERT_NE(command, nullptr);
+    command->execute();
+    command->release();
+    shown().setDeferExecution(ScoreFrame::kDeferExecution);
+    shown().addCommand(new LogCommand(log, "waiting"), "Edit");
+    shown().rebuild();
+    shown().setDeferExecution(0);
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
+    EXPECT_EQ(alerts.records()[0].request.kind, dialogs::AlertKind::note);
+    EXPECT_FALSE(shown().hasPendingCommands());
+    EXPECT_EQ(log, Log{"~waiting"}) << "dropped unperformed";
+    ASSERT_NE(shown().getScore(), nullptr) << "what was made is shown";
+    EXPECT_TRUE(shown().flags2 & ScoreFrameState::kClosing);
+    shown().rebuild();
+    EXPECT_EQ(alerts.records().size(), 1u) << "one alert for a closing window";
+    // An edit's error (the tools hand theirs on) empties the edit state but keeps its switch.
+    shown().flags2 &= ~uint32_t(ScoreFrameState::kClosing);
+    ScoreEditState* state = shown().getScore()->editState;
+    ASSERT_NE(state, nullptr);
+    state->inEdit = true;
+    state->updateKind = 3;
+    state->rect = ScRect{1, 2, 3, 4};
+    state->editSwitch = 1;
+    shown().reportScoreError(ScoreError{ScoreError::kNoBeat});
+    ASSERT_EQ(alerts.records().size(), 2u);
+    EXPECT_EQ(alerts.records()[1].request.message, "Score Error 999");
+    EXPECT_FALSE(state->inEdit);
+    EXPECT_EQ(state->updateKind, 0);
+    EXPECT_EQ(state->rect.left, ScRect::empty().left);
+    EXPECT_EQ(state->editSwitch, 1);
+    dialogs::setAlertBackend(nullptr);
+}
+
+// A page of page mode is built again when it is shown: a score error of that build is told as
+// the whole build's is.
+TEST_F(ScoreFrameTest, AScoreErrorOfAPageShownIsTold)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    ScStatusSet::global().printMode = true;
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    const int32_t pages = std::max<int32_t>(score->layout.pageCount, 1);
+    ASSERT_GT(pages, 1);
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(score->layout.pageRange(pages - 1, start, end));
+    EXPECT_TRUE(alerts.records().empty());
+    // One tick on a grid of one tick on the last page (code 0).
+    addNote(part, start + 7, 1, 60);
+    StaffQuantizeAttrib quantize;
+    quantize.quantize.notes = quantize.quantize.rests = 0;
+    MSetStaffParam* command = ScoreStaffAccess(score->context, 0).setQuantize(quantize);
+    ASSERT_NE(command, nullptr);
+    command->execute();
+    command->release();
+    EXPECT_EQ(shown().goToPage(pages - 1), 1) << "what was made is shown";
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
+    EXPECT_TRUE(shown().flags2 & ScoreFrameState::kClosing);
+    dialogs::setAlertBackend(nullptr);
+}
+
+// The selection as the status display counts it: the selected elements and notes, and the
+// one element when exactly one is selected; a single selected text describes its own font, a
+// note no font, and no single element leaves the default score font.
+TEST_F(ScoreFrameTest, TheSelectionIsCountedAndASingleSelectedTextDescribesItsFont)
+{
+    auto* text = new ScTextAttrib();
+    text->style.text = "dolce";
+    text->style.size = 14;
+    text->style.style = 1;
+    text->style.flags = 2;
+    text->style.set = 3;
+    text->style.font = 4;
+    auto* event = new MScoreEvent();
+    event->setKind(MScoreEvent::kText);
+    event->setStart(2 * 1920 + 960);
+    setScoreAttributes(event, text);
+    text->release();
+    part->getNode()->addEvent(event);
+    shown().rebuild();
+    Score* score = shown().getScore();
+    std::vector<El*> notes;
+    El* textElement = nullptr;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            if (e->getKind() == kElNote && notes.size() < 2)
+                notes.push_back(e);
+            if (e->getKind() == kElScTextEl)
+                textElement = e;
+        }
+    ASSERT_EQ(notes.size(), 2u);
+    ASSERT_NE(textElement, nullptr);
+    ScFontRecord defaults;
+    bool own = true;
+    EXPECT_FALSE(shown().describeSelection(defaults, own)) << "nothing selected";
+    EXPECT_FALSE(own);
+    EXPECT_GT(defaults.size, 0) << "the default score font";
+    struct Case {
+        const char* what;
+        std::vector<El*> selected;
+        int16_t objects, notes;
+        bool single, described;
+        int16_t size;
+    } cases[] = {
+        {"none", {}, 0, 0, false, false, defaults.size},
+        {"a note", {notes[0]}, 1, 1, true, false, defaults.size},
+        {"two notes", {notes[0], notes[1]}, 2, 2, false, false, defaults.size},
+        {"the text", {textElement}, 1, 0, true, true, 14},
+        {"the text and a note", {textElement, notes[1]}, 2, 1, false, false, defaults.size},
+    };
+    for (const Case& c : cases) {
+        score->deselectAll(false);
+        for (El* e : c.selected)
+            score->setSelected(e, e->getStaff(), true, false, false);
+        shown().selectionChanged();
+        EXPECT_EQ(shown().selectedObjects(), c.objects) << c.what;
+        EXPECT_EQ(shown().selectedNotes(), c.notes) << c.what;
+        EXPECT_EQ(shown().statusObject(), c.single ? c.selected.front() : nullptr) << c.what;
+        ScFontRecord record{99, 99, 99, 99, 99};
+        EXPECT_EQ(shown().describeSelection(record, own), c.described) << c.what;
+        EXPECT_EQ(record.size, c.size) << c.what;
+        if (c.described) {
+            EXPECT_EQ(record.style, 1);
+            EXPECT_EQ(record.flags, 2);
+            EXPECT_EQ(record.set, 3);
+            EXPECT_EQ(record.fontIndex, 4);
+        }
+    }
+    // A score made anew holds none of the old elements: the count starts again.
+    shown().rebuild();
+    EXPECT_EQ(shown().statusObject(), nullptr);
 }
 
 // A frame without a view lays its lines out at a new score window's width: several bars a
