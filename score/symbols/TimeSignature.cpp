@@ -1,5 +1,7 @@
 #include "score/symbols/TimeSignature.h"
 
+#include "foundation/object/FClass.h"
+
 namespace lumetra {
 
 void registerTimeSignSymbol()
