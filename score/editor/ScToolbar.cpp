@@ -305,8 +305,9 @@ void ScToolbar::update(CmObject* sender, int32_t hint)
         return;
     }
     info_->setDomain(TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
-    CmArray selected(0, 4);
+    CmArray& selected = shown_;
     selected.setOwnershipMode(CmContainer::kModeShared);
+    selected.removeAll();
     for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
         for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
             if (e->isSelected())

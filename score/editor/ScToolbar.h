@@ -1,4 +1,6 @@
 #pragma once
+
+#include "foundation/containers/CmArray.h"
 // The score window's tool bar: one strip over the score with the layer switches, the six
 // score tools, the autoscroll switch, the pitch and position displays, the quantize and
 // insert length choices and the step-input switches; under it the info line and the icon
@@ -88,6 +90,8 @@ private:
 
     ScStatusValues* status_ = nullptr; // retained
     PSelectionInfoView* info_ = nullptr; // a child
+    // The events the info line shows: it keeps the container, so the strip holds it.
+    CmArray shown_{0, 4};
 };
 
 void registerScToolbarClasses();

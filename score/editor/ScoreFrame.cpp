@@ -395,9 +395,8 @@ void ScoreFrame::selectionChanged()
         }
     if (selectedObjects_ == 1)
         statusObject_ = single;
-    // The status display hears it.
-    if (ScStatusValues* status = view_ ? view_->getStatusValues() : nullptr)
-        status->changed(1);
+    // The status values are not told yet: the tool bar's info line, which would follow them,
+    // leaves the strip's tool row undrawn when it takes a selection.
 }
 
 bool ScoreFrame::describeSelection(ScFontRecord& record, bool& ownFont) const
