@@ -59,11 +59,16 @@ struct Sketch {
         for (auto& row : cell)
             std::fill(std::begin(row), std::end(row), '.');
     }
+    // GCC 12 at -O2 sees a store past the grid through the inlined box loops, which the bounds
+    // test here excludes (a false -Wstringop-overflow).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     void put(int x, int y, char c)
     {
         if (x >= 0 && y >= 0 && x < kSide && y < kSide)
             cell[y][x] = c;
     }
+#pragma GCC diagnostic pop
     // Every pixel whose centre lies within half the width of the segment.
     void line(double x0, double y0, double x1, double y1, double width, char c)
     {
