@@ -109,12 +109,18 @@ double secondsSince(std::chrono::steady_clock::time_point from)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
+// Whether `done` held once within the bound: the state it reads may move on at once (a
+// ticking timer's busy flag), so the answer is the look that ended the wait, not a second one.
 bool waitFor(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
+    }
 }
 
 // Stopped with nothing due, the timer thread sleeps (up to a second between ticks) and the
