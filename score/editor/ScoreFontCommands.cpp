@@ -18,6 +18,7 @@
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/spacing/ScoreRespacer.h"
+#include "score/model/ScDimInfo.h"
 #include "score/symbols/SymbolPlacement.h"
 
 namespace lumetra {
@@ -82,8 +83,11 @@ bool changeTextEvents(ScoreFrame& frame, Score& score, FontChange& change)
             continue;
         any = true;
         if (shown) {
-            if (Voice* staff = shown->getStaff())
+            // Measured in its staff's dimensions (a small staff's text is smaller).
+            if (Voice* staff = shown->getStaff()) {
+                DimScope dims(staff, false);
                 ScoreRespacer(score).addElementExtent(shown, staff);
+            }
             change.addArea(viewBounds(*shown));
         }
     }

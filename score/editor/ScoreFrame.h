@@ -261,6 +261,9 @@ public:
     bool hasWindow() const override;
     void releaseLater(FShared* object) override;
     void postCloseWindow() override {}
+    // The staff settings dialog of the track, through its registered opener
+    // (ScoreStaffSettingsOpener.h); false without one.
+    bool runStaffSettings(Voice& main, ScoreAction& action) override;
     // Page layout's dialog and progress display.
     int32_t autoLayoutHook(int16_t mode, int32_t a, int32_t b) override;
     // The accidental settings' "Mode".

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -16,6 +18,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScoreStaffSettingsOpener.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
@@ -60,6 +63,37 @@ bool selectAllNotes(Score& score)
     return any;
 }
 
+// The mute commands on the selected notes' events (an action that names its own objects
+// keeps them), through the frame's edit contexts. "Mute/Unmute Objects" mutes them when one
+// is playing and unmutes them otherwise. 0 when nothing would change.
+int32_t muteSelection(ScoreFrame& frame, GAction& action, int32_t mode, bool query)
+{
+    MEditContextHolder& holder = frame.getEditHolder();
+    if (action.getAttribute("Object") || action.getAttribute("Objects") || action.getIntAttribute("All") > 0)
+        return std::max(0, holder.muteObjects(&action, mode, query));
+    Score* score = frame.getScore();
+    CmArray selected(0, 8);
+    selected.setOwnershipMode(CmContainer::kModeShared);
+    std::set<const MEvent*> seen;
+    bool anyPlaying = false;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (MEvent* event = e->isSelected() && e->getEventRef() ? e->getEventRef()->getEvent() : nullptr;
+                event && seen.insert(event).second) {
+                selected.add(event);
+                anyPlaying = anyPlaying || (event->canMute() && !event->isMuted());
+            }
+    if (selected.getCount() == 0)
+        return 0;
+    if (mode == MEditContextHolder::kToggleMute)
+        mode = anyPlaying ? MEditContextHolder::kMute : MEditContextHolder::kUnmute;
+    action.setAttribute("Objects", &selected, false);
+    const int32_t answer = holder.muteObjects(&action, mode, query);
+    action.removeAttribute("Objects");
+    selected.removeAll();
+    return std::max(0, answer);
+}
+
 } // namespace
 
 int16_t ScoreFrameCommands::textSizeFromName(const char* name)
@@ -95,6 +129,25 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         if (!query)
             frame.setTool(row->code);
         return 1;
+    }
+    if (category.compare("Scores") == 0) {
+        if (std::strcmp(name, "staff set") == 0) {
+            // The current staff's track (the first staff's without one); disabled while no
+            // dialog is registered.
+            Voice* staff = score ? (score->currentStaff ? score->currentStaff : score->firstStaff) : nullptr;
+            Voice* main = staff ? firstHeaderOfTrack(staff) : nullptr;
+            if (!staffSettingsOpener() || !(main ? main : staff))
+                return 0;
+            if (!query) {
+                ScoreAction settings;
+                settings.code = ScoreEditTools::kEditCode;
+                settings.score = score;
+                settings.staff = main ? main : staff;
+                frame.runStaffSettings(*settings.staff, settings);
+            }
+            return 1;
+        }
+        return byDefault();
     }
     if (category.compare("Score Functions") == 0) {
         if (std::strstr(name, "to voice")) {
@@ -144,6 +197,11 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
             return view->copySelection(&action, query);
         if (view && std::strcmp(name, "Paste") == 0)
             return view->pasteAtTransport(&action, query);
+        for (const auto& [command, mode] : {std::pair{"Mute Objects", MEditContextHolder::kMute},
+                                            std::pair{"Unmute Objects", MEditContextHolder::kUnmute},
+                                            std::pair{"Mute/Unmute Objects", MEditContextHolder::kToggleMute}})
+            if (std::strcmp(name, command) == 0)
+                return muteSelection(frame, action, mode, query);
         if (std::strcmp(name, "Open/Close Editor") == 0) {
             UWindow* window = view ? view->getWindow() : nullptr;
             if (!query && window)

@@ -23,6 +23,11 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/UScoreView.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/StaffSettings.h"
+#include "score/editor/ScoreVoiceCommands.h"
+#include "score/elements/Chord.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/elements/Note.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/model/ScEventRef.h"
@@ -38,6 +43,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -220,9 +230,202 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
     application->release();
 }
 
+// The Note_on and Note_off lines of a MIDI file as midicsv lists them.
+std::multiset<std::string> noteLines(const std::filesystem::path& midi)
+{
+    std::multiset<std::string> lines;
+    std::istringstream listing(commandOutput("/usr/bin/midicsv " + midi.string() + " 2>&1"));
+    for (std::string line; std::getline(listing, line);)
+        if (line.find(", Note_on_c, ") != std::string::npos || line.find(", Note_off_c, ") != std::string::npos)
+            lines.insert(line);
+    return lines;
+}
+
+std::vector<std::string> minus(const std::multiset<std::string>& a, const std::multiset<std::string>& b)
+{
+    std::vector<std::string> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
+// The saved project exported to a MIDI file; false when the command fails.
+bool exportDemo(const std::filesystem::path& folder, const std::filesystem::path& midi)
+{
+    return runCommand(demoCliCommand(folder) + "export-midi " + (folder / "Demo" / "Demo.lpr").string() + " " +
+                      midi.string() + " >/dev/null 2>&1") == 0;
+}
+
+// A user's session on the imported trio: the first melody note dragged two steps up, a bass
+// note erased, a quarter put in with the note tool, two bass notes glued, "Flip Stems" on the
+// new note's chord, taken back once and redone, and File > Save. The saved project exported
+// and listed differs from the listing before in exactly those notes.
+TEST_F(ScoreEditingInTheProgram, EditsOfEachToolAndFlipStemsUndoneAndRedoneAreSavedAndExportedAsTheChangedNotes)
+{
+    const std::filesystem::path folder = folders.root() / "demo";
+    PApplication* application = startOnTheDemo([&](const std::filesystem::path& at, const std::string& project) {
+        return importThreeTrackFile(at, project) && exportDemo(at, at / "before.mid");
+    });
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    Notes melody, bass;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto click = [&](Note* note) {
+        const UPoint at = headOnScreen(frame->getView(), note);
+        host.click(raster::pt(at.x, at.y)).hold(300);
+    };
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            melody = notesOf(parts[0]);
+            bass = notesOf(parts[2]);
+            assignToolKeys();
+            EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "PGlueTool", UKeyCode('g', 0, kToolKeys)));
+            Note* note = shownNote(frame, parts[0], 0);
+            const UPoint from = headOnScreen(frame->getView(), note);
+            const int32_t up = 2 * stepPixels(note);
+            host.drag(raster::pt(from.x, from.y), raster::pt(from.x, from.y - up), 4, 200).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || notesOf(parts[0]) == melody)
+                return false;
+            std::get<2>(melody.front()) = 76;
+            EXPECT_EQ(notesOf(parts[0]), melody);
+            host.key(keyOf('e'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kErase)
+                return false;
+            click(shownNote(frame, parts[2], 3840));
+            return true;
+        },
+        [&] {
+            if (!settled() || notesOf(parts[2]) == bass)
+                return false;
+            bass.erase(bass.begin() + 3);
+            EXPECT_EQ(notesOf(parts[2]), bass);
+            host.key(keyOf('n'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kNote)
+                return false;
+            // A G two steps over the third melody note's head.
+            const UPoint above = stepsOverHeadOnDesktop(frame, shownNote(frame, parts[0], 960), 2);
+            host.click(raster::pt(above.x, above.y)).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || notesOf(parts[0]).size() == melody.size())
+                return false;
+            EXPECT_EQ(ScoreEditTools::insertLength(*frame), 480) << "a quarter";
+            melody.insert(melody.begin() + 3, {960, 480, 79});
+            EXPECT_EQ(notesOf(parts[0]), melody);
+            host.key(keyOf('g'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kGlue)
+                return false;
+            // The G at 960 and its repeat at the bar line become one note.
+            click(shownNote(frame, parts[2], 960));
+            return true;
+        },
+        [&] {
+            if (!settled() || notesOf(parts[2]).size() == bass.size())
+                return false;
+            bass.erase(bass.begin() + 2);
+            std::get<1>(bass[1]) = 2880;
+            EXPECT_EQ(notesOf(parts[2]), bass);
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kGlueNote);
+            host.key(keyOf('s'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            click(shownNote(frame, parts[0], 960));
+            return true;
+        },
+        [&] {
+            if (!settled() || !shownNote(frame, parts[0], 960)->isSelected())
+                return false;
+            EXPECT_EQ(stemUpAt(frame, parts[0], 960), std::optional<bool>(false)) << "E and G over the middle line";
+            return host.scriptMenuChoice({"MIDI", "Scores", "Flip Stems"});
+        },
+        [&] {
+            if (!settled() || stemUpAt(frame, parts[0], 960) != std::optional<bool>(true))
+                return false;
+            EXPECT_EQ(lastStep(frame), "Flip Stems");
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || stemUpAt(frame, parts[0], 960) != std::optional<bool>(false))
+                return false;
+            EXPECT_EQ(notesOf(parts[0]), melody) << "the undo took the flip alone";
+            EXPECT_EQ(notesOf(parts[2]), bass);
+            host.key(keyOf('z'), ui::kCommand | ui::kShift).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || stemUpAt(frame, parts[0], 960) != std::optional<bool>(true))
+                return false;
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            EXPECT_FALSE(windows.empty());
+            if (!windows.empty())
+                expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                             LUMETRA_APP_TEST_DATA, "score-editor-session-edited");
+            return host.scriptMenuChoice({"File", "Save"});
+        },
+        [&] {
+            PArrangement* document = activeProjectOf(*application);
+            return scriptPlayed(host) && document && !document->needsSave();
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    ASSERT_TRUE(exportDemo(folder, folder / "after.mid"));
+    const std::multiset<std::string> before = noteLines(folder / "before.mid");
+    const std::multiset<std::string> after = noteLines(folder / "after.mid");
+    ASSERT_FALSE(before.empty());
+    // The tracks' numbers and channels as the export gives them, from the lines of the notes
+    // that stay.
+    const auto line = [&](const char* kind, int32_t tick, int32_t pitch, const std::multiset<std::string>& in) {
+        for (const std::string& l : in)
+            if (l.find(", " + std::to_string(tick) + ", " + kind + ", ") != std::string::npos &&
+                l.find(", " + std::to_string(pitch) + ", ") != std::string::npos)
+                return l;
+        return std::string("(none: ") + kind + " " + std::to_string(tick) + " " + std::to_string(pitch) + ")";
+    };
+    // Removed: the C moved away, the erased F, the glued G's end and its repeat's start.
+    std::vector<std::string> removed = {line("Note_on_c", 0, 72, before), line("Note_off_c", 480, 72, before),
+                                        line("Note_on_c", 3840, 41, before), line("Note_off_c", 5280, 41, before),
+                                        line("Note_off_c", 1920, 43, before), line("Note_on_c", 1920, 43, before)};
+    // Added: the E the C became, the inserted G.
+    std::vector<std::string> added = {line("Note_on_c", 0, 76, after), line("Note_off_c", 480, 76, after),
+                                      line("Note_on_c", 960, 79, after), line("Note_off_c", 1440, 79, after)};
+    std::sort(removed.begin(), removed.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(minus(before, after), removed);
+    EXPECT_EQ(minus(after, before), added);
+}
+
+// The MIDI channel of the part's note that starts at the tick; -1 for none.
+int32_t channelAt(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
+{
+    Note* note = shownNote(frame, part, start);
+    auto* event = note && note->eventRef ? dynamic_cast<MMidiNote*>(note->eventRef->getEvent()) : nullptr;
+    return event ? event->getChannel() : -1;
+}
+
 // Edit > Select > All selects every note of the window; Edit > Move To > Move to Cursor moves
 // them so that the first starts at the transport's position (bar 3), the others keeping their
-// distance.
+// distance. With the melody's staff in two voices, MIDI > Scores > "Move to Voice 2" puts the
+// clicked note on the second voice's channel and "Move to Voice 1" back.
 TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTransportPosition)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -253,8 +456,38 @@ TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTrans
             for (auto& n : moved)
                 std::get<0>(n) += 3840;
             EXPECT_EQ(notesOf(parts[0]), moved);
+            // The melody's staff in two voices on channels 1 and 2 (what its staff settings
+            // would store), and its first note clicked: the only selected note.
+            Polyphonic voices;
+            for (auto& v : voices.voices)
+                v = {};
+            voices.voices[0].channel = 0;
+            voices.voices[1].channel = 1;
+            voices.on = 1;
+            MSetStaffParam* set = ScoreStaffAccess(frame->getScore()->context, 0).setPolyphonic(voices);
+            EXPECT_NE(set, nullptr);
+            if (set) {
+                set->execute();
+                set->release();
+            }
+            const UPoint at = headOnScreen(frame->getView(), shownNote(frame, parts[0], 3840));
+            host.click(raster::pt(at.x, at.y)).hold(300);
             return true;
         },
+        [&] {
+            Note* first = shownNote(frame, parts[0], 3840);
+            if (!scriptPlayed(host) || !first || !first->isSelected() || shownNote(frame, parts[0], 4320)->isSelected())
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Move to Voice 2"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || channelAt(frame, parts[0], 3840) != 1)
+                return false;
+            EXPECT_EQ(channelAt(frame, parts[0], 4320), 0) << "not selected";
+            EXPECT_EQ(lastStep(frame), ScoreVoiceCommands::kMoveToVoice);
+            return host.scriptMenuChoice({"MIDI", "Scores", "Move to Voice 1"});
+        },
+        [&] { return scriptPlayed(host) && channelAt(frame, parts[0], 3840) == 0; },
     });
     runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);

@@ -1,5 +1,6 @@
 // The score window on SDL2: with it chosen as the default MIDI editor, a double-click on the
-// demo's MIDI part opens it, and the host window shows the pixels of the headless golden.
+// demo's MIDI part opens it, and the host window shows the pixels of the headless golden; and
+// the window the headless program test's editing session leaves on the imported trio.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DemoTwin.h"
@@ -7,6 +8,21 @@
 #include "project/app/tests/ScoreEditorScenes.h"
 
 #include "editors/midi/MMidiEditorContructor.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MRoot.h"
+#include "platform/raster/CopyBits.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowServer.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "score/editor/ScoreEditTools.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/Note.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/testsupport/SdlTwin.h"
 #include "score/editor/ScoreEditor.h"
@@ -43,6 +59,159 @@ raster::PixelMap showScoreOnDoubleClick(ui::WindowServer& server, const SdlTwin:
 TEST(PAppScoreEditorSdlTwin, TheScoreWindowADoubleClickOpensShowsInTheHostWindowAsTheGolden)
 {
     expectDemoTwinShowsGolden(&showScoreOnDoubleClick, "score-editor-demo-part");
+}
+
+// The session of the program test "EditsOfEachTool...": the same notes changed, the same
+// note clicked last and the flip undone and redone, so that the window is that test's golden.
+// The clicks are real input on both backends; the drag (a press, moves and a release that
+// SDL2's run delivers at once) is the frame's move of the selected note by the same steps,
+// and tools and commands are chosen as their keys and menu items choose them.
+raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script,
+                                const std::string& project)
+{
+    ui::WindowServer::setInstance(&server);
+    startProgramState();
+    const auto feed = twinFeed(server, script);
+    const auto ticks = [&server] { return server.backend().clock().ticks(); };
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PArrangement* document = nullptr;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    std::optional<raster::PixelMap> picture;
+    TwinWait wait;
+    std::function<bool()> until = [&] {
+        document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        parts = threeTrackParts(document);
+        return (parts.size() == 3 && !partOnDesktop(document, parts[2]).isEmpty()) ||
+               wait.gaveUp("the imported parts to be shown");
+    };
+    const auto expect = [&](std::function<bool()> condition, const char* what) {
+        wait.restart();
+        until = [&wait, condition, what] { return condition() || wait.gaveUp(what); };
+    };
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    // A click at the point, with Shift held around it when asked.
+    const auto click = [&](UPoint at, bool shift) {
+        const raster::Point where = raster::pt(at.x, at.y);
+        uint32_t when = ticks() + 18;
+        ui::HostInput key = twinInput(ui::HostInput::Kind::keyDown, where, when);
+        key.keyCode = ui::kKeyShift;
+        if (shift)
+            feed(key);
+        for (auto kind : {ui::HostInput::Kind::mouseMove, ui::HostInput::Kind::buttonDown, ui::HostInput::Kind::buttonUp})
+            feed(twinInput(kind, where, when += 2));
+        key.kind = ui::HostInput::Kind::keyUp;
+        key.when = when + 2;
+        if (shift)
+            feed(key);
+    };
+    const auto clickNote = [&](MMidiPartEvent* part, int32_t start) {
+        Note* note = shownNoteOf(frame, part, start);
+        EXPECT_NE(note, nullptr) << start;
+        if (note)
+            click(noteHeadOnDesktop(frame, note), false);
+    };
+    const auto perform = [](const char* category, const char* name) {
+        auto* action = new GAction(category, name);
+        action->perform();
+        action->release();
+    };
+    ScoreNotes melody, bass;
+    runStages(*application, [&] { return until(); },
+              {[&] {
+                   // The three parts selected as the program test selects them.
+                   const URect first = partOnDesktop(document, parts[0]);
+                   click(UPoint((first.left + first.right) / 2, (first.top + first.bottom) / 2), false);
+                   expect([&] { return parts[0]->isSelected(); }, "the first part to be selected");
+               },
+               [&] {
+                   const URect second = partOnDesktop(document, parts[1]);
+                   click(UPoint((second.left + second.right) / 2, (second.top + second.bottom) / 2), true);
+                   expect([&] { return parts[1]->isSelected(); }, "the second part to be selected");
+               },
+               [&] {
+                   const URect third = partOnDesktop(document, parts[2]);
+                   click(UPoint((third.left + third.right) / 2, (third.top + third.bottom) / 2), true);
+                   expect([&] { return parts[0]->isSelected() && parts[2]->isSelected(); },
+                          "the three parts to be selected");
+               },
+               [&] {
+                   perform("Edit", "Open Scores");
+                   expect(
+                       [&] {
+                           const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                           frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+                           return settled() && shownNoteOf(frame, parts[0], 0);
+                       },
+                       "the score window to show the parts");
+               },
+               [&] {
+                   melody = scoreNotesOf(parts[0]);
+                   bass = scoreNotesOf(parts[2]);
+                   Score* score = frame->getScore();
+                   Note* first = shownNoteOf(frame, parts[0], 0);
+                   score->deselectAll(false);
+                   score->setSelected(first, first->getStaff(), true);
+                   EXPECT_TRUE(frame->moveSelection(0, 4));
+                   expect([&] { return settled() && scoreNotesOf(parts[0]) != melody; }, "the C to become an E");
+               },
+               [&] {
+                   frame->setTool(ScoreEditTools::kErase);
+                   clickNote(parts[2], 3840);
+                   expect([&] { return settled() && scoreNotesOf(parts[2]).size() + 1 == bass.size(); },
+                          "the eraser to take the F");
+               },
+               [&] {
+                   frame->setTool(ScoreEditTools::kNote);
+                   click(stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), 2), false);
+                   expect([&] { return settled() && scoreNotesOf(parts[0]).size() == melody.size() + 1; },
+                          "the note tool to insert the G");
+               },
+               [&] {
+                   frame->setTool(ScoreEditTools::kGlue);
+                   clickNote(parts[2], 960);
+                   expect([&] { return settled() && scoreNotesOf(parts[2]).size() + 2 == bass.size(); },
+                          "the glue tool to join the two Gs");
+               },
+               [&] {
+                   frame->setTool(ScoreEditTools::kSelect);
+                   clickNote(parts[0], 960);
+                   expect([&] { return settled() && shownNoteOf(frame, parts[0], 960)->isSelected(); },
+                          "the click to select the note");
+               },
+               [&] {
+                   perform("Score Functions", "flip");
+                   expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(true); },
+                          "the stem to flip");
+               },
+               [&] {
+                   frame->currentRoot()->getActionProcessor()->undo();
+                   expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(false); },
+                          "the undo to take the flip back");
+               },
+               [&] {
+                   frame->currentRoot()->getActionProcessor()->redo();
+                   expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(true); },
+                          "the redo to flip it again");
+               },
+               [&] {
+                   server.flush();
+                   const URect f = openScoreWindows().front().window->getFrame();
+                   const raster::PixelMap all = screen();
+                   raster::PixelMap cut(f.getWidth(), f.getHeight(), 32);
+                   raster::copyBits(all, cut, raster::rect(f.left, f.top, f.right, f.bottom), cut.bounds(),
+                                    raster::CopyMode::SrcCopy);
+                   picture = std::move(cut);
+               }});
+    application->release();
+    endProgramState();
+    return picture ? std::move(*picture) : raster::PixelMap(1, 1, 32);
+}
+
+TEST(PAppScoreEditorSdlTwin, TheEditedTriosWindowShowsInTheHostWindowAsTheProgramTestsGolden)
+{
+    expectDemoTwinShowsGolden(&showEditedTrio, "score-editor-session-edited", &importThreeTrackFile);
 }
 
 }} // namespace

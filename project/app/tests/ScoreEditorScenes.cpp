@@ -15,6 +15,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
@@ -187,6 +188,36 @@ ScoreFrame* settledScoreFrame(ui::UiTestHost& host)
     if (!frame->getScore() || frame->rebuildPending() || frame->updatePending())
         return nullptr;
     return frame;
+}
+
+UPoint noteHeadOnDesktop(ScoreFrame* frame, Note* note)
+{
+    const URect head = UScoreView::noteRect(note);
+    UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+    frame->getView()->localToGlobal(at);
+    return at;
+}
+
+UPoint stepsOverHeadOnDesktop(ScoreFrame* frame, Note* note, int32_t steps)
+{
+    ScRect box;
+    note->getBounds(box, 1);
+    Voice* staff = note->getStaff();
+    UPoint above(0, staff->staffToDeviceY((box.top + box.bottom) / 2 - steps * staff->stepHeight -
+                                          staff->stepHeight / 6));
+    frame->getView()->localToGlobal(above);
+    above.x = noteHeadOnDesktop(frame, note).x;
+    return above;
+}
+
+std::optional<bool> stemUpAt(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
+{
+    El* e = shownNoteOf(frame, part, start);
+    while (e && e->prev && e->getKind() != kElChord)
+        e = e->prev;
+    if (!e || e->getKind() != kElChord)
+        return std::nullopt;
+    return (static_cast<Chord*>(e)->chordFlags & Chord::kStemUp) != 0;
 }
 
 std::vector<OpenScoreWindow> openScoreWindows()

@@ -6,6 +6,7 @@
 #include "ui/draw/UGeometry.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,6 +51,16 @@ using ScoreNotes = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
 ScoreNotes scoreNotesOf(MMidiPartEvent* part);
 // The score note of the part's event that starts at the tick; none.
 Note* shownNoteOf(ScoreFrame* frame, MMidiPartEvent* part, int32_t start);
+
+// The centre of the note's head, and the point `steps` staff steps over it (a sixth of a step
+// past the line, measured in the staff's units: the step under a point is counted whole steps
+// from the top line, so a staff placed off the pixel grid would otherwise round a point on
+// the line to the step below), on the desktop.
+UPoint noteHeadOnDesktop(ScoreFrame* frame, Note* note);
+UPoint stepsOverHeadOnDesktop(ScoreFrame* frame, Note* note, int32_t steps);
+// Whether the stem of the chord that holds the part's shown note at the tick points up; none
+// without such a note.
+std::optional<bool> stemUpAt(ScoreFrame* frame, MMidiPartEvent* part, int32_t start);
 
 struct OpenScoreWindow {
     UWindow* window = nullptr;

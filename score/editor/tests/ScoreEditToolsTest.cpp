@@ -8,12 +8,14 @@
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreSymbolHelpers.h"
 #include "score/editor/ScoreSymbolInsert.h"
+#include "score/editor/ScoreStaffSettingsOpener.h"
 #include "score/data/ScSymbolPalette.h"
 #include "score/elements/Chord.h"
 #include "score/symbols/GraphicGlyphs.h"
 #include "score/symbols/ScGrafic.h"
 #include "score/model/tests/ScoreProjectFixture.h"
 
+#include "model/MContext.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
@@ -449,6 +451,112 @@ TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhere
     EXPECT_EQ(history().countUndoActions(), steps + 1);
     history().undo();
     EXPECT_EQ(firstNote->getChannel(), 0);
+}
+
+TEST_F(ScoreEditToolsTest, TheMuteCommandsMuteAndUnmuteTheSelectedNotesEventsAndAnswerWhetherOneWouldChange)
+{
+    MEvent* first = addNote(part, 0, 480, 60);
+    MEvent* second = addNote(part, 480, 480, 62);
+    // Muting goes through the window's edit contexts.
+    auto* top = new MEditContext(root, root->getNode());
+    auto* onTrack = new MEditContext(top, track);
+    auto* edited = new MEditContext(onTrack, part);
+    CmArray contexts(0, 4);
+    contexts.setOwnershipMode(CmContainer::kModeShared);
+    contexts.add(edited);
+    auto* frame = new ScoreFrame(contexts, nullptr);
+    const auto sendTo = [&](uint32_t id, const char* name) {
+        GAction action("Edit", name);
+        FMessage message(id);
+        message.setObject("Action", &action, 0);
+        return offerMessage(frame, &message);
+    };
+    const auto selectAt = [&](int32_t tick) {
+        for (Voice* staff = frame->getScore()->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElNote && e->time == tick)
+                    frame->getScore()->setSelected(e, staff, true);
+    };
+    const auto muted = [&] { return std::pair{first->isMuted(), second->isMuted()}; };
+    for (const char* name : {"Mute Objects", "Unmute Objects", "Mute/Unmute Objects"}) {
+        EXPECT_EQ(sendTo(kActionQuery, name), 0) << name << ": nothing selected";
+        EXPECT_EQ(sendTo(kActionPerform, name), 0) << name;
+    }
+    selectAt(0);
+    EXPECT_EQ(sendTo(kActionQuery, "Unmute Objects"), 0) << "it plays already";
+    EXPECT_EQ(sendTo(kActionQuery, "Mute Objects"), 1);
+    EXPECT_EQ(muted(), std::pair(false, false)) << "a query changes nothing";
+    EXPECT_EQ(sendTo(kActionPerform, "Mute Objects"), 1);
+    EXPECT_EQ(muted(), std::pair(true, false));
+    EXPECT_EQ(sendTo(kActionQuery, "Mute Objects"), 0);
+    // With one of two selected notes playing the toggle mutes both, then unmutes both.
+    selectAt(480);
+    EXPECT_EQ(sendTo(kActionPerform, "Mute/Unmute Objects"), 1);
+    EXPECT_EQ(muted(), std::pair(true, true));
+    EXPECT_EQ(sendTo(kActionPerform, "Mute/Unmute Objects"), 1);
+    EXPECT_EQ(muted(), std::pair(false, false));
+    EXPECT_EQ(sendTo(kActionPerform, "Mute Objects"), 1);
+    EXPECT_EQ(sendTo(kActionPerform, "Unmute Objects"), 1);
+    EXPECT_EQ(muted(), std::pair(false, false));
+    frame->release();
+    contexts.removeAll();
+    for (MEditContext* context : {edited, onTrack, top})
+        context->release();
+}
+
+// What the staff settings dialog's library would register: it records each call.
+struct OpenedStaffSettings {
+    static inline std::vector<std::pair<ScoreFrame*, Voice*>> calls;
+    static bool open(ScoreFrame& frame, Voice& staff)
+    {
+        calls.emplace_back(&frame, &staff);
+        return true;
+    }
+};
+
+TEST_F(ScoreEditToolsTest, TheHeadersDoubleClickAndTheStaffSettingsItemCallTheRegisteredOpenerWithTheTracksFirstHeader)
+{
+    MMidiTrackEvent* second = addTrack("Bass");
+    MMidiPartEvent* low = addPart(second, 0, 1920 * 8);
+    addNote(part, 0, 480, 60);
+    items.add(contextOf(second, low));
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    Voice* melody = score->firstStaff;
+    ASSERT_TRUE(melody && melody->nextStaff);
+    Voice* bass = melody->nextStaff;
+    struct Restore {
+        StaffSettingsOpener before = setStaffSettingsOpener(nullptr);
+        ~Restore() { setStaffSettingsOpener(before); }
+    } restore;
+    OpenedStaffSettings::calls.clear();
+    // No dialog registered: the item is disabled and a double-click opens nothing.
+    EXPECT_EQ(send(kActionQuery, "Scores", "staff set"), 0);
+    EXPECT_EQ(send(kActionPerform, "Scores", "staff set"), 0);
+    EXPECT_FALSE(ScoreEditTools::editElement(shown(), *bass));
+    setStaffSettingsOpener(&OpenedStaffSettings::open);
+    EXPECT_TRUE(ScoreEditTools::editElement(shown(), *bass));
+    // The item opens the current staff's settings; without a current staff the first's.
+    score->currentStaff = nullptr;
+    EXPECT_EQ(send(kActionQuery, "Scores", "staff set"), 1);
+    EXPECT_EQ(send(kActionPerform, "Scores", "staff set"), 1);
+    score->currentStaff = bass;
+    EXPECT_EQ(send(kActionPerform, "Scores", "staff set"), 1);
+    using Calls = std::vector<std::pair<ScoreFrame*, Voice*>>;
+    EXPECT_EQ(OpenedStaffSettings::calls, (Calls{{&shown(), bass}, {&shown(), melody}, {&shown(), bass}}));
+    // A header of a later system hands over its track's first header.
+    Voice* later = nullptr;
+    for (Voice* h = bass->nextStaff; h && !later; h = h->nextStaff)
+        if (h->flags & Voice::kLaterSystem)
+            later = h;
+    ASSERT_NE(later, nullptr) << "eight bars take more than one line";
+    EXPECT_EQ(firstHeaderOfTrack(later), melody);
+    OpenedStaffSettings::calls.clear();
+    score->currentStaff = later;
+    EXPECT_EQ(send(kActionPerform, "Scores", "staff set"), 1);
+    EXPECT_TRUE(ScoreEditTools::editElement(shown(), *later));
+    EXPECT_EQ(OpenedStaffSettings::calls, (Calls{{&shown(), melody}}))
+        << "a later system's double-click only selects";
 }
 
 // The accidental flags as the record stores them, and its shift.
