@@ -1,4 +1,5 @@
 #include "score/editor/ScoreFrame.h"
+#include "score/data/ScNoteAttrib.h"
 #include "score/editor/ScoreProjectSets.h"
 
 #include <algorithm>
@@ -286,6 +287,8 @@ uint64_t ScoreFrame::partsSignature() const
             if (const CmAttribCollection* records = scoreAttributesOf(event, false))
                 for (int32_t r = 0; r < records->getCount(); ++r)
                     mix(uint64_t(reinterpret_cast<uintptr_t>(records->at(r))));
+            // So does a note's display record (stems, spelling), which its commands exchange.
+            mix(uint64_t(reinterpret_cast<uintptr_t>(event->getAttributes().getObject(ScNoteAttrib::kAttributeId))));
         }
         mix(uint64_t(node ? node->getEventCount() : -1));
     }

@@ -22,6 +22,9 @@
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
+#include "score/data/ScoreViews.h"
+#include "score/layout/LayoutCommands.h"
+#include "score/layout/LayoutMarkerTree.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
@@ -263,7 +266,23 @@ int32_t ScoreFrameCommands::answerNotice(ScoreFrame& frame, FMessage& message)
         frame.viewFlags |= ScoreFrameState::kSuspendedFull;
         return 1;
     }
-    if (message.is("saved restored")) {
+    if (message.is(ScoreViews::kSavedRestored)) {
+        // A restored tree of layout positions is the one a page shows from now on.
+        Score* score = frame.getScore();
+        auto* tree = dynamic_cast<LayoutMarkerTree*>(message.getObject(LayoutCommand::kTreeAttribute));
+        if (tree && score && (frame.viewFlags & ScoreFrameState::kPageMode) && score->layout.tree != tree) {
+            tree->retain();
+            if (score->layout.tree)
+                score->layout.tree->release();
+            score->layout.tree = tree;
+        }
+        frame.viewFlags |= ScoreFrameState::kSuspended;
+        return 1;
+    }
+    if (message.is(LayoutCommand::kFormRestored)) {
+        // The layout's form was replaced: the score follows the new one.
+        if (Score* score = frame.getScore(); score && score->layout.layout)
+            score->layout.attach();
         frame.viewFlags |= ScoreFrameState::kSuspended;
         return 1;
     }

@@ -18,7 +18,9 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "score/data/ScSymbolPalette.h"
+#include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreEditTools.h"
+#include "score/editor/ScoreNoteValueBar.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreToolCommands.h"
@@ -305,7 +307,12 @@ TEST_F(ScoreEditingInTheProgram, EditsOfEachToolAndFlipStemsUndoneAndRedoneAreSa
                 return false;
             bass.erase(bass.begin() + 3);
             EXPECT_EQ(notesOf(parts[2]), bass);
-            host.key(keyOf('n'), kToolKeys).hold(100);
+            // The quarter of the icon bar: the note tool, inserting quarters.
+            ScToolbar* bar = openScoreWindows().front().unit->getToolbar();
+            ScNoteValueButton* quarter = bar ? noteValueButton(*bar, 4) : nullptr;
+            EXPECT_NE(quarter, nullptr);
+            if (quarter)
+                host.click(centreOf(*quarter)).hold(200);
             return true;
         },
         [&] {
@@ -392,22 +399,29 @@ TEST_F(ScoreEditingInTheProgram, EditsOfEachToolAndFlipStemsUndoneAndRedoneAreSa
     const std::multiset<std::string> before = noteLines(folder / "before.mid");
     const std::multiset<std::string> after = noteLines(folder / "after.mid");
     ASSERT_FALSE(before.empty());
-    // The tracks' numbers and channels as the export gives them, from the lines of the notes
-    // that stay.
-    const auto line = [&](const char* kind, int32_t tick, int32_t pitch, const std::multiset<std::string>& in) {
-        for (const std::string& l : in)
-            if (l.find(", " + std::to_string(tick) + ", " + kind + ", ") != std::string::npos &&
-                l.find(", " + std::to_string(pitch) + ", ") != std::string::npos)
+    // The line of a note's start or end at the tick: an end is a Note_off or a Note_on of
+    // velocity 0, as the exporter writes it.
+    const auto line = [](bool start, int32_t tick, int32_t pitch, const std::multiset<std::string>& in) {
+        for (const std::string& l : in) {
+            std::istringstream fields(l);
+            std::string track, at, kind, channel, note, velocity;
+            for (std::string* field : {&track, &at, &kind, &channel, &note, &velocity}) {
+                std::getline(fields, *field, ',');
+                field->erase(0, field->find_first_not_of(' '));
+            }
+            const bool end = kind == "Note_off_c" || velocity == "0";
+            if (at == std::to_string(tick) && note == std::to_string(pitch) && end != start)
                 return l;
-        return std::string("(none: ") + kind + " " + std::to_string(tick) + " " + std::to_string(pitch) + ")";
+        }
+        return std::string("(none: ") + (start ? "start " : "end ") + std::to_string(tick) + " " + std::to_string(pitch) + ")";
     };
-    // Removed: the C moved away, the erased F, the glued G's end and its repeat's start.
-    std::vector<std::string> removed = {line("Note_on_c", 0, 72, before), line("Note_off_c", 480, 72, before),
-                                        line("Note_on_c", 3840, 41, before), line("Note_off_c", 5280, 41, before),
-                                        line("Note_off_c", 1920, 43, before), line("Note_on_c", 1920, 43, before)};
-    // Added: the E the C became, the inserted G.
-    std::vector<std::string> added = {line("Note_on_c", 0, 76, after), line("Note_off_c", 480, 76, after),
-                                      line("Note_on_c", 960, 79, after), line("Note_off_c", 1440, 79, after)};
+    // Gone: the C moved away, the erased F, the end of the first glued G and its repeat's start.
+    std::vector<std::string> removed = {line(true, 0, 72, before),     line(false, 480, 72, before),
+                                        line(true, 3840, 41, before),  line(false, 5280, 41, before),
+                                        line(false, 1920, 43, before), line(true, 1920, 43, before)};
+    // New: the E the C became and the inserted G.
+    std::vector<std::string> added = {line(true, 0, 76, after), line(false, 480, 76, after),
+                                      line(true, 960, 79, after), line(false, 1440, 79, after)};
     std::sort(removed.begin(), removed.end());
     std::sort(added.begin(), added.end());
     EXPECT_EQ(minus(before, after), removed);
@@ -470,8 +484,10 @@ TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTrans
                 set->execute();
                 set->release();
             }
+            // A click above the staff takes the selection away, one on the note selects it.
+            const UPoint off = stepsOverHeadOnDesktop(frame, shownNote(frame, parts[0], 3840), 10);
             const UPoint at = headOnScreen(frame->getView(), shownNote(frame, parts[0], 3840));
-            host.click(raster::pt(at.x, at.y)).hold(300);
+            host.click(raster::pt(off.x, off.y)).hold(300).click(raster::pt(at.x, at.y)).hold(300);
             return true;
         },
         [&] {

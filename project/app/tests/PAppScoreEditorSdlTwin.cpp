@@ -17,8 +17,11 @@
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
+#include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreEditTools.h"
+#include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreNoteValueBar.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "score/model/Score.h"
@@ -97,6 +100,7 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
         uint32_t when = ticks() + 18;
         ui::HostInput key = twinInput(ui::HostInput::Kind::keyDown, where, when);
         key.keyCode = ui::kKeyShift;
+        key.value = 0;
         if (shift)
             feed(key);
         for (auto kind : {ui::HostInput::Kind::mouseMove, ui::HostInput::Kind::buttonDown, ui::HostInput::Kind::buttonUp})
@@ -163,7 +167,16 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
                           "the eraser to take the F");
                },
                [&] {
-                   frame->setTool(ScoreEditTools::kNote);
+                   // The icon bar's quarter chooses the note tool.
+                   ScToolbar* bar = openScoreWindows().front().unit->getToolbar();
+                   ScNoteValueButton* quarter = bar ? noteValueButton(*bar, 4) : nullptr;
+                   ASSERT_NE(quarter, nullptr);
+                   UPoint at(quarter->getFrame().getWidth() / 2, quarter->getFrame().getHeight() / 2);
+                   quarter->localToGlobal(at);
+                   click(at, false);
+                   expect([&] { return frame->currentTool() == ScoreEditTools::kNote; }, "the note tool");
+               },
+               [&] {
                    click(stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), 2), false);
                    expect([&] { return settled() && scoreNotesOf(parts[0]).size() == melody.size() + 1; },
                           "the note tool to insert the G");

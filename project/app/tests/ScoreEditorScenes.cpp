@@ -15,6 +15,8 @@
 #include "midi/data/MMidiEvent.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreNoteValueBar.h"
+#include "foundation/containers/CmArray.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
@@ -218,6 +220,16 @@ std::optional<bool> stemUpAt(ScoreFrame* frame, MMidiPartEvent* part, int32_t st
     if (!e || e->getKind() != kElChord)
         return std::nullopt;
     return (static_cast<Chord*>(e)->chordFlags & Chord::kStemUp) != 0;
+}
+
+ScNoteValueButton* noteValueButton(UView& bar, int16_t tag)
+{
+    CmArray views(0, 8);
+    bar.collectViews("ScNoteValueButton", views);
+    for (int32_t i = 0; i < views.getCount(); ++i)
+        if (auto* button = static_cast<ScNoteValueButton*>(views.at(i)); button->getButtonTag() == tag)
+            return button;
+    return nullptr;
 }
 
 std::vector<OpenScoreWindow> openScoreWindows()

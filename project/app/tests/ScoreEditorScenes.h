@@ -20,6 +20,8 @@ class PArrangement;
 class ScoreEditController;
 class ScoreFrame;
 class UWindow;
+class UView;
+class ScNoteValueButton;
 namespace ui {
 class HeadlessBackend;
 class UiTestHost;
@@ -61,6 +63,9 @@ UPoint stepsOverHeadOnDesktop(ScoreFrame* frame, Note* note, int32_t steps);
 // Whether the stem of the chord that holds the part's shown note at the tick points up; none
 // without such a note.
 std::optional<bool> stemUpAt(ScoreFrame* frame, MMidiPartEvent* part, int32_t start);
+
+// The button of the note value in the window's icon bar (4 a quarter); none.
+ScNoteValueButton* noteValueButton(UView& bar, int16_t tag);
 
 struct OpenScoreWindow {
     UWindow* window = nullptr;

@@ -14,6 +14,11 @@
 #include "score/symbols/GraphicGlyphs.h"
 #include "score/symbols/ScGrafic.h"
 #include "score/model/tests/ScoreProjectFixture.h"
+#include "score/data/ScoreViews.h"
+#include "score/layout/LayoutCommands.h"
+#include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/MLayout.h"
+#include "score/data/ScLayoutForm.h"
 
 #include "model/MContext.h"
 #include "foundation/messaging/FMessage.h"
@@ -502,6 +507,51 @@ TEST_F(ScoreEditToolsTest, TheMuteCommandsMuteAndUnmuteTheSelectedNotesEventsAnd
     contexts.removeAll();
     for (MEditContext* context : {edited, onTrack, top})
         context->release();
+}
+
+// The layout's notices: a replaced form is followed at once, and a restored tree of positions
+// becomes the score's in page mode only.
+TEST_F(ScoreEditToolsTest, ARestoredLayoutFormIsFollowedAndARestoredTreeIsTakenInPageModeOnly)
+{
+    addNote(part, 0, 480, 60);
+    for (bool pages : {false, true}) {
+        SCOPED_TRACE(pages ? "page mode" : "edit mode");
+        ScStatusSet::global().printMode = pages;
+        if (frame_) {
+            frame_->release();
+            frame_ = nullptr;
+            items.removeAll();
+        }
+        Score* score = shown().getScore();
+        ASSERT_EQ(bool(shown().viewFlags & ScoreFrameState::kPageMode), pages);
+        ScoreLayout& engine = score->layout;
+        ASSERT_TRUE(engine.layout || engine.attach());
+        auto* replacement = new ScLayoutForm;
+        auto* replace = new MReplaceLayoutCommand(engine.layout, replacement);
+        replacement->release();
+        replace->execute();
+        shown().viewFlags &= ~ScoreFrameState::kSuspended;
+        FMessage restored(LayoutCommand::kFormRestored);
+        EXPECT_EQ(offerMessage(&shown(), &restored), 1);
+        EXPECT_EQ(score->layoutForm, replacement);
+        EXPECT_TRUE(shown().viewFlags & ScoreFrameState::kSuspended);
+        // Undone, the first form again; the score leaves the replacement before it goes.
+        replace->undo();
+        offerMessage(&shown(), &restored);
+        EXPECT_EQ(score->layoutForm, engine.layout->form);
+        replace->release();
+
+        LayoutMarkerTree* before = engine.tree;
+        auto* tree = new LayoutMarkerTree;
+        FMessage saved(ScoreViews::kSavedRestored);
+        saved.setObject(LayoutCommand::kTreeAttribute, tree, 0);
+        shown().viewFlags &= ~ScoreFrameState::kSuspended;
+        EXPECT_EQ(offerMessage(&shown(), &saved), 1);
+        EXPECT_EQ(engine.tree, pages ? tree : before);
+        EXPECT_TRUE(shown().viewFlags & ScoreFrameState::kSuspended);
+        tree->release();
+    }
+    ScStatusSet::global().printMode = false;
 }
 
 // What the staff settings dialog's library would register: it records each call.
