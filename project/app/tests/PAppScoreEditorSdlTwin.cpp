@@ -94,21 +94,20 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
         until = [&wait, condition, what] { return condition() || wait.gaveUp(what); };
     };
     const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
-    // A click at the point, with Shift held around it when asked.
+    // A click at the point; Shift goes down before it when asked, and up on its own.
+    const auto shiftKey = [&](ui::HostInput::Kind kind, uint32_t when) {
+        ui::HostInput key = twinInput(kind, raster::pt(0, 0), when);
+        key.keyCode = ui::kKeyShift;
+        key.value = 0;
+        feed(key);
+    };
     const auto click = [&](UPoint at, bool shift) {
         const raster::Point where = raster::pt(at.x, at.y);
         uint32_t when = ticks() + 18;
-        ui::HostInput key = twinInput(ui::HostInput::Kind::keyDown, where, when);
-        key.keyCode = ui::kKeyShift;
-        key.value = 0;
         if (shift)
-            feed(key);
+            shiftKey(ui::HostInput::Kind::keyDown, when);
         for (auto kind : {ui::HostInput::Kind::mouseMove, ui::HostInput::Kind::buttonDown, ui::HostInput::Kind::buttonUp})
             feed(twinInput(kind, where, when += 2));
-        key.kind = ui::HostInput::Kind::keyUp;
-        key.when = when + 2;
-        if (shift)
-            feed(key);
     };
     const auto clickNote = [&](MMidiPartEvent* part, int32_t start) {
         Note* note = shownNoteOf(frame, part, start);
@@ -132,15 +131,18 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
                [&] {
                    const URect second = partOnDesktop(document, parts[1]);
                    click(UPoint((second.left + second.right) / 2, (second.top + second.bottom) / 2), true);
-                   expect([&] { return parts[1]->isSelected(); }, "the second part to be selected");
+                   expect([&] { return parts[0]->isSelected() && parts[1]->isSelected(); },
+                          "the second part to be selected");
                },
                [&] {
                    const URect third = partOnDesktop(document, parts[2]);
-                   click(UPoint((third.left + third.right) / 2, (third.top + third.bottom) / 2), true);
-                   expect([&] { return parts[0]->isSelected() && parts[2]->isSelected(); },
+                   click(UPoint((third.left + third.right) / 2, (third.top + third.bottom) / 2), false);
+                   expect([&] { return parts[0]->isSelected() && parts[1]->isSelected() && parts[2]->isSelected(); },
                           "the three parts to be selected");
                },
                [&] {
+                   // Shift, held over both clicks, is let go once they have played.
+                   shiftKey(ui::HostInput::Kind::keyUp, ticks() + 2);
                    perform("Edit", "Open Scores");
                    expect(
                        [&] {
