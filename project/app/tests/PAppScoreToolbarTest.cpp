@@ -51,16 +51,6 @@ raster::Point centreOf(UView* view)
     return raster::pt(at.x, at.y);
 }
 
-ScNoteValueButton* noteButton(UView& bar, int16_t tag)
-{
-    CmArray views(0, 8);
-    bar.collectViews("ScNoteValueButton", views);
-    for (int32_t i = 0; i < views.getCount(); ++i)
-        if (auto* button = static_cast<ScNoteValueButton*>(views.at(i)); button->getButtonTag() == tag)
-            return button;
-    return nullptr;
-}
-
 UView* switchWithTip(UView& root, const char* tip)
 {
     std::vector<UView*> children;
@@ -123,8 +113,8 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
             ScToolbar& bar = *unit->getToolbar();
             EXPECT_EQ(bar.getFrame().getHeight(), ScToolbar::heightFor(7)) << "the info line and the icon bar";
             EXPECT_NE(bar.getInfoLine(), nullptr);
-            host.click(centreOf(noteButton(bar, ScNoteValues::kDottedTag))).hold(200);
-            host.click(centreOf(noteButton(bar, 8))).hold(200);
+            host.click(centreOf(noteValueButton(bar, ScNoteValues::kDottedTag))).hold(200);
+            host.click(centreOf(noteValueButton(bar, 8))).hold(200);
             return true;
         },
         [&] {
