@@ -1,4 +1,5 @@
 #include "score/editor/ScoreEditTools.h"
+#include "score/model/ElVisitor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -250,7 +251,11 @@ bool ScoreEditTools::deleteSelection(ScoreFrame& frame)
     return deleteNotes(frame, selected);
 }
 
-bool ScoreEditTools::deleteNotes(ScoreFrame& frame, const std::vector<El*>& notes)
+namespace {
+
+// The notes' events removed as one "Delete Event" command of the frame, not yet committed;
+// false when none has an event.
+bool addNoteRemovals(ScoreFrame& frame, const std::vector<El*>& notes)
 {
     auto* macro = new MMacroCommand();
     int32_t removed = 0;
@@ -268,8 +273,15 @@ bool ScoreEditTools::deleteNotes(ScoreFrame& frame, const std::vector<El*>& note
         macro->release();
         return false;
     }
-    frame.addCommand(macro, kDeleteEvent);
-    return frame.commitCommands();
+    frame.addCommand(macro, ScoreEditTools::kDeleteEvent);
+    return true;
+}
+
+} // namespace
+
+bool ScoreEditTools::deleteNotes(ScoreFrame& frame, const std::vector<El*>& notes)
+{
+    return addNoteRemovals(frame, notes) && frame.commitCommands();
 }
 
 bool ScoreEditTools::glueNote(ScoreFrame& frame, Note& note)
@@ -409,20 +421,39 @@ bool ScoreEditTools::erase(UScoreView& view, const UPoint& where)
     UController* controller = UController::getController();
     if (!frame || !frame->getScore())
         return false;
-    // The notes the held eraser passes over go at the release, one undo step; notes selected
-    // before and not touched stay.
-    std::vector<El*> erased;
+    // The notes and marks the held eraser passes over go at the release, one undo step;
+    // elements selected before and not touched stay.
+    std::vector<El*> notes, marks;
     UPoint mouse = where;
-    for (bool first = true; first || buttonDown(); first = false) {
+    // The point of the release counts too: the last move may come with it.
+    for (bool first = true, held = true; held; first = false) {
+        held = buttonDown();
         if (!first) {
-            if (!controller->processUpdates())
+            if (held && !controller->processUpdates())
                 continue;
             view.getMousePosition(mouse);
         }
-        if (El* note = view.noteAt(mouse); note && std::find(erased.begin(), erased.end(), note) == erased.end())
-            erased.push_back(note);
+        El* hit = findHit(view, mouse);
+        if (!hit || hit->getKind() == kElVoice)
+            continue;
+        std::vector<El*>& erased = isNote(hit) ? notes : marks;
+        if (std::find(erased.begin(), erased.end(), hit) == erased.end())
+            erased.push_back(hit);
     }
-    return deleteNotes(*frame, erased);
+    bool any = false;
+    ScoreAction action;
+    action.score = frame->getScore();
+    action.modifiers = int16_t(modifiers());
+    for (El* mark : marks) {
+        action.staff = mark->getStaff();
+        any = action.deleteElement(mark, true) || any;
+    }
+    any = addNoteRemovals(*frame, notes) || any;
+    if (!any) {
+        frame->discardCommands();
+        return false;
+    }
+    return frame->commitCommands();
 }
 
 namespace {
@@ -601,6 +632,9 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     Score* score = frame ? frame->getScore() : nullptr;
     if (!score)
         return false;
+    // What an earlier drag left moving is not (a moving element refuses to be deleted).
+    ClearMovingVisitor clearMoving(score);
+    traverse(*score, clearMoving);
     const int16_t tool = frame->currentTool();
     const uint32_t keys = modifiers();
     if (tool == kNote || tool == kRest) {
@@ -625,11 +659,9 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     case kSpacer:
         break;
     case kErase:
-        // Off the notes the eraser draws a selection band as the select tool does.
-        if (isNote(hit))
+        // Off the notes and marks the eraser draws a selection band as the select tool does.
+        if (hit && !header)
             erase(view, where);
-        else if (hit && !header)
-            eraseElement(*frame, *hit);
         else if (hit)
             return true;
         else

@@ -636,7 +636,7 @@ void pickInThePalette(int16_t character)
 // forte under its third; Ctrl+Z takes both back and redo brings them. The select tool drags
 // the forte down and the eraser takes it, Ctrl+Z bringing it back; a note dragged with the
 // option key leaves a copy, which Ctrl+Z takes. The symbol tool held inserts and drags the
-// new symbol at once: two steps.
+// new symbol at once: two steps; the eraser held from one forte to the other takes both.
 TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDragCopiedAndCtrlZUndoesEach)
 {
     constexpr int16_t kStaccato = 73, kForte = 55;
@@ -807,6 +807,32 @@ TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDr
             if (!settled() || lastStep(frame) != "Insert Score Event")
                 return false;
             EXPECT_EQ(marksOf(frame, kForte).size(), 2u);
+            host.key(keyOf('e'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kErase)
+                return false;
+            // The eraser held from one forte to the other takes both, one step.
+            const UPoint from = markOnScreen(frame->getView(), marksOf(frame, kForte).front());
+            const UPoint to = markOnScreen(frame->getView(), marksOf(frame, kForte).back());
+            host.drag(raster::pt(from.x, from.y), raster::pt(to.x, to.y), 8, 400).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || !marksOf(frame, kForte).empty())
+                return false;
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kDeleteEvent);
+            EXPECT_EQ(marksOf(frame, kStaccato).size(), 1u) << "only what the eraser passed over";
+            EXPECT_EQ(notesOf(parts[0]), melody);
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || marksOf(frame, kForte).size() != 2u)
+                return false;
+            // Ctrl+Z takes the held insertion.
+            EXPECT_EQ(lastStep(frame), "Insert Score Event");
             host.key(keyOf('z'), ui::kCommand).hold(300);
             return true;
         },
