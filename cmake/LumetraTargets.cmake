@@ -345,6 +345,10 @@ function(lumetra_fuzz name)
         endif()
         add_executable(${name} ${ARG_SOURCES})
         target_link_libraries(${name} PRIVATE lumetra_fuzz_replay)
+        # The libraries' header of standard headers: about half of a replay unit's compile time
+        # was parsing them. (The fuzzing build above compiles each unit whole, so a unit that
+        # uses a standard header it does not include still fails there.)
+        lumetra_library_pch(${name} plain)
         set(corpus "")
         if(ARG_CORPUS)
             set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})

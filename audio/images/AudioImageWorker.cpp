@@ -56,14 +56,17 @@ public:
             return;
         owner_->setBusy(false);
         const bool failedNow = image->getFlags() & AudioImage::kBuildFailed;
-        if (ok || failedNow != failedBefore)
-            owner_->deferChanged(1);
+        announce_ = ok || failedNow != failedBefore;
     }
 
     void release() override
     {
         owner_->setBusy(false);
         owner_->countJob(-1);
+        // Told only once this job no longer counts: a view told earlier found the image still
+        // busy, waited for it again, and no later change came to end that wait.
+        if (announce_)
+            owner_->deferChanged(1);
         FMessenger* messenger = ran_ ? FMessenger::getMessenger() : nullptr;
         if (messenger)
             messenger->post(owner_, new FMessage(kJobDone));
@@ -86,6 +89,7 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<bool> cancelled_{false};
     bool ran_ = false;
+    bool announce_ = false; // the job's work changed what the image shows
 };
 
 } // namespace

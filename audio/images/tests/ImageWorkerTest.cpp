@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -200,6 +201,39 @@ TEST_F(ImageWorkerTest, AJobForAnAbandonedOwnerDoesNothing)
     drain();
     EXPECT_TRUE(watcher.hints.empty());
     EXPECT_EQ(first->getImage()->getValueCount(), 4) << "the first build ran to its end";
+}
+
+// A view told that its image is done draws it and waits no more: an announcement that found
+// the image still busy with the job that sent it left the view waiting for one that never came.
+// The main loop flushes changes as fast as it can while the worker builds, so an announcement
+// sent before the job stopped counting is soon delivered in that gap.
+TEST_F(ImageWorkerTest, AnAnnouncedBuildFindsTheImageValid)
+{
+    Ref<AudioMemoryStream> audio(memoryAudio(1, blocksOf({0x100, 0x200})));
+    Ref<PAudioImage> owner(new PAudioImage(audio.get(), nullptr, 0));
+    struct ValidWhenTold : CmObject {
+        void update(CmObject* sender, int32_t) override
+        {
+            ++told;
+            invalid += static_cast<PAudioImage*>(sender)->isValid() ? 0 : 1;
+        }
+        std::atomic<int> told{0};
+        int invalid = 0;
+    } watcher;
+    owner->addDependent(&watcher);
+    constexpr int kBuilds = 400;
+    for (int i = 0; i < kBuilds; ++i) {
+        owner->setBusy(true);
+        owner->queueJob(PAudioImage::kBuild);
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        while (watcher.told <= i && std::chrono::steady_clock::now() < until)
+            FDependencies::getTable().flushDeferred(nullptr);
+        ASSERT_EQ(watcher.told, i + 1) << "build " << i << " was not announced";
+    }
+    drain(); // the jobs' references come back
+    EXPECT_EQ(watcher.invalid, 0) << "of " << kBuilds << " announcements";
+    EXPECT_TRUE(owner->isValid());
+    owner->removeDependent(&watcher);
 }
 
 TEST_F(ImageWorkerTest, AStartPausesTheWorkerAfterTheRunningBuildAndAStopOrLocateResumesIt)

@@ -120,6 +120,8 @@ public:
         if (!message || !message->isID(UController::kIdleMessage) || done())
             return false;
         if (budget_.spent()) {
+            ADD_FAILURE() << "step " << next_ + 1 << " of " << steps_.size() << " was never reached:"
+                          << (settled() ? std::string(" the window was settled at the last look") : unsettled());
             application_.quitWithoutAsking();
             return false;
         }
@@ -138,11 +140,24 @@ public:
     bool done() const { return next_ == steps_.size(); }
 
 private:
-    bool settled()
+    bool settled() { return unsettled().empty(); }
+    // What keeps the window from being settled, for the failure; empty once it is.
+    std::string unsettled()
     {
         UWindow* window = projectWindowOf(dynamic_cast<PArrangement*>(application_.getActiveDocument()));
-        return window && window->isShown() && window->getInvalidArea().isEmpty() &&
-               PAudioEventImage::countAllAwaitedImages() == 0 && host_.backend().pendingInput() == 0;
+        std::string what;
+        if (!window)
+            what += " no active project window;";
+        else if (!window->isShown())
+            what += " the project window is hidden;";
+        else if (const URect& invalid = window->getInvalidArea(); !invalid.isEmpty())
+            what += " the project window keeps (" + std::to_string(invalid.left) + "," + std::to_string(invalid.top) +
+                    ")-(" + std::to_string(invalid.right) + "," + std::to_string(invalid.bottom) + ") to draw;";
+        if (const int32_t awaited = PAudioEventImage::countAllAwaitedImages())
+            what += " " + std::to_string(awaited) + " waveform images awaited;";
+        if (const size_t input = host_.backend().pendingInput())
+            what += " " + std::to_string(input) + " scripted input events unplayed;";
+        return what;
     }
 
     PApplication& application_;
