@@ -4,6 +4,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "transport/values/TTimeValue.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreEditTools.h"
 #include "ui/draw/UDrawPort.h"
 #include "score/editor/ScoreFrameRecords.h"
 #include "midi/setup/PMidiValues.h"
@@ -657,6 +658,34 @@ TEST_F(ScoreFrameTest, TheSharedDrawPortLivesFromTheFirstLockToTheLastUnlock)
     frame->detach();
     EXPECT_EQ(frame->lockDrawPort(), nullptr) << "no view to draw on";
     frame->release();
+}
+
+// The context menu's probe press runs as the probe tool, whatever tool is current: the note
+// tool inserts nothing on empty space, the eraser takes no note away, and the tool is the one
+// before afterwards. A note takes the press (its own menu), empty space answers no hit.
+TEST_F(ScoreFrameTest, AProbeClickRunsAsTheProbeToolAndKeepsTheCurrentTool)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    El* first = nullptr;
+    for (El* e = frame.getScore()->firstStaff->firstElement(); e && !e->isListEnd() && !first; e = e->next)
+        first = e->getKind() == kElNote ? e : nullptr;
+    ASSERT_NE(first, nullptr);
+    const URect head = UScoreView::noteRect(first);
+    const UPoint onNote((head.left + head.right) / 2, (head.top + head.bottom) / 2);
+    const UPoint below(onNote.x, 590);
+    ASSERT_EQ(view->noteAt(onNote), first);
+    ASSERT_EQ(view->noteAt(below), nullptr);
+    const int32_t events = part->getNode()->getEventCount();
+    for (const int16_t tool : {ScoreEditTools::kNote, ScoreEditTools::kErase, ScoreEditTools::kSelect})
+        for (const UPoint& at : {onNote, below}) {
+            ScStatusSet::global().tool = tool;
+            frame.flags2 |= ScoreFrameState::kStaffChanged; // a mark left over is cleared first
+            EXPECT_EQ(frame.probeClick(at), at.y == onNote.y) << "tool " << tool << " at y " << at.y;
+            EXPECT_EQ(ScStatusSet::global().tool, tool);
+            EXPECT_EQ(part->getNode()->getEventCount(), events) << "tool " << tool << " at y " << at.y;
+        }
+    view->release();
 }
 
 // The values the status values hold for the score start and stay in their ranges; the status
