@@ -45,6 +45,10 @@
 #include "score/editor/ScToolbar.h"
 #include "editors/eventframework/PSelectionInfoView.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/data/StaffSettings.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/data/ScAttribCommands.h"
+#include "platform/dialogs/Alerts.h"
 #include "score/editor/UScoreView.h"
 #include "score/editor/tests/ScorePlacement.h"
 #include "score/data/MScoreEvent.h"
@@ -1178,6 +1182,8 @@ TEST_F(ScoreEditorInTheProgram, AClickedNoteSoundsWhileTheWindowsFeedbackSwitchI
 // size.
 TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickOffersTheToolsAndTheBoxZoomsTheScore)
 {
+    dialogs::ScriptedAlerts alerts;
+    std::vector<int32_t> melody;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     PArrangement* document = nullptr;
@@ -1294,10 +1300,44 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickOffersTheToolsAnd
                  [&] {
                      if (!scriptPlayed(host) || !frame->getScore() || frame->getScore()->zoomDen != 4)
                          return false;
-                     return window->getInvalidArea().isEmpty();
+                     if (!window->getInvalidArea().isEmpty())
+                         return false;
+                     // A score error: a one-tick note on a staff quantized to one tick, which
+                     // no subdivision of the beat reaches (code 0).
+                     dialogs::setAlertBackend(&alerts);
+                     StaffQuantizeAttrib quantize;
+                     quantize.quantize.notes = quantize.quantize.rests = 0;
+                     if (MSetStaffParam* command = ScoreStaffAccess(frame->getScore()->context, 0).setQuantize(quantize)) {
+                         command->execute();
+                         command->release();
+                     }
+                     auto* odd = new MMidiNote(60, 100);
+                     odd->setStart(3 * 1920 + 7);
+                     odd->setLength(1);
+                     parts[0]->getNode()->addEvent(odd);
+                     melody = pitchesIn(parts[0]);
+                     frame->retain();
+                     frame->rebuild();
+                     return true;
+                 },
+                 [&] {
+                     // The alert first, then the window closes on the idle pass; the part keeps
+                     // its notes, the odd one too, and the project stays open.
+                     if (!openScoreWindows().empty())
+                         return false;
+                     EXPECT_EQ(alerts.records().size(), 1u);
+                     if (!alerts.records().empty())
+                         EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
+                     EXPECT_TRUE(frame->isDetached());
+                     frame->release();
+                     frame = nullptr;
+                     EXPECT_EQ(pitchesIn(parts[0]), melody);
+                     EXPECT_EQ(threeTrackParts(document).size(), 3u);
+                     return true;
                  },
              });
     runSteps(*application, steps);
+    dialogs::setAlertBackend(nullptr);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
