@@ -138,6 +138,7 @@ public:
     void reportScoreError(const ScoreError& error);
     // The first code of a build's errors told so (a negative code is none).
     void reportFirstError(const std::vector<int16_t>& codes);
+    void reportScoreErrors(const std::vector<int16_t>& codes) override { reportFirstError(codes); }
 
     // The display filters changed: the score is made anew (the builder keeps hidden notes
     // by one of them) and redrawn.

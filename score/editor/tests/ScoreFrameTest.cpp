@@ -43,6 +43,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/layout/AutoLayout.h"
 #include "score/data/StaffSettings.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/MScoreEvent.h"
@@ -132,6 +133,19 @@ protected:
         return *frame_;
     }
     GActionProcessor& history() { return *root->getActionProcessor(); }
+    // The first staff quantized to a grid of one tick, which no subdivision of a beat reaches
+    // (a one-tick note there is a score error of code 0).
+    static bool quantizeToOneTick(Score& score)
+    {
+        StaffQuantizeAttrib quantize;
+        quantize.quantize.notes = quantize.quantize.rests = 0;
+        MSetStaffParam* command = ScoreStaffAccess(score.context, 0).setQuantize(quantize);
+        if (!command)
+            return false;
+        command->execute();
+        command->release();
+        return true;
+    }
 
     static constexpr int32_t kBars = 160;
     MMidiTrackEvent* track = nullptr;
@@ -1176,12 +1190,7 @@ TEST_F(ScoreFrameTest, AScoreErrorOfTheBuildIsToldOnceAndTheWindowIsToClose)
     EXPECT_FALSE(shown().flags2 & ScoreFrameState::kClosing);
     // One tick on a grid of one tick: no subdivision of the beat reaches it (code 0).
     addNote(part, 3 * 1920 + 7, 1, 60);
-    StaffQuantizeAttrib quantize;
-    quantize.quantize.notes = quantize.quantize.rests = 0;
-    MSetStaffParam* command = ScoreStaffAccess(shown().getScore()->context, 0).setQuantize(quantize);
-    ASSERT_NE(command, nullptr);
-    command->execute();
-    command->release();
+    ASSERT_TRUE(quantizeToOneTick(*shown().getScore()));
     shown().setDeferExecution(ScoreFrame::kDeferExecution);
     shown().addCommand(new LogCommand(log, "waiting"), "Edit");
     shown().rebuild();
@@ -1229,13 +1238,28 @@ TEST_F(ScoreFrameTest, AScoreErrorOfAPageShownIsTold)
     EXPECT_TRUE(alerts.records().empty());
     // One tick on a grid of one tick on the last page (code 0).
     addNote(part, start + 7, 1, 60);
-    StaffQuantizeAttrib quantize;
-    quantize.quantize.notes = quantize.quantize.rests = 0;
-    MSetStaffParam* command = ScoreStaffAccess(score->context, 0).setQuantize(quantize);
-    ASSERT_NE(command, nullptr);
-    command->execute();
-    command->release();
+    ASSERT_TRUE(quantizeToOneTick(*score));
     EXPECT_EQ(shown().goToPage(pages - 1), 1) << "what was made is shown";
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
+    EXPECT_TRUE(shown().flags2 & ScoreFrameState::kClosing);
+    dialogs::setAlertBackend(nullptr);
+}
+
+// A layout run's pages built again meet the same error, and the window tells it once although
+// the run itself takes no codes.
+TEST_F(ScoreFrameTest, AScoreErrorOfAnAutoLayoutRunIsTold)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    ScStatusSet::global().printMode = true;
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    ASSERT_TRUE(autoLayoutPage(*score)) << "a score that builds";
+    EXPECT_TRUE(alerts.records().empty());
+    addNote(part, 7, 1, 60);
+    ASSERT_TRUE(quantizeToOneTick(*score));
+    autoLayoutPage(*score);
     ASSERT_EQ(alerts.records().size(), 1u);
     EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
     EXPECT_TRUE(shown().flags2 & ScoreFrameState::kClosing);
