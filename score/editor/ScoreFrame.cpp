@@ -398,7 +398,9 @@ void ScoreFrame::selectionChanged()
         }
     if (selectedObjects_ == 1)
         statusObject_ = single;
-    // The status display hears it.
+    // The status display hears it, unless the view is not drawing the score.
+    if (flags2 & kNotDrawn)
+        return;
     if (ScStatusValues* status = view_ ? view_->getStatusValues() : nullptr)
         status->changed(1);
 }

@@ -156,6 +156,8 @@ public:
     };
     // The second flags word.
     enum : uint32_t { kStaffChanged = 0x0004, kClosing = 0x0010 };
+    // The view does not draw the score, and the selection's count tells no one.
+    enum : uint32_t { kNotDrawn = 0x0002 };
 
     virtual ~ScoreFrameState() = default;
 

@@ -1088,6 +1088,47 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
     }
 }
 
+// A mark at a line's first tick stands once after a range from that tick is built again: the
+// build makes it again from its event, so the range may not keep the one it had.
+TEST_F(ScoreFrameTest, AMarkAtALinesFirstTickStandsOnceAfterTheRangeIsBuiltAgain)
+{
+    shown().rebuild();
+    Voice* second = shown().getScore()->firstStaff->nextStaff;
+    ASSERT_NE(second, nullptr);
+    const int32_t lineStart = second->time;
+    ASSERT_GT(lineStart, 0);
+    auto* text = new ScTextAttrib();
+    text->style.text = "dolce";
+    auto* event = new MScoreEvent();
+    event->setKind(MScoreEvent::kText);
+    event->setStart(lineStart);
+    setScoreAttributes(event, text);
+    text->release();
+    part->getNode()->addEvent(event);
+    const auto marksAtLineStart = [&] {
+        int32_t marks = 0;
+        for (Voice* staff = shown().getScore()->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                marks += e->getKind() == kElScTextEl && e->time == lineStart;
+        return marks;
+    };
+    shown().rebuild();
+    ASSERT_EQ(marksAtLineStart(), 1);
+    Score* score = shown().getScore();
+    ScMask mask;
+    mask.score = score;
+    mask.setStaff(score->firstStaff->trackIndex);
+    mask.from = lineStart;
+    mask.to = lineStart + 480;
+    shown().applyUpdate(mask, true);
+    if (shown().rebuildPending())
+        shown().runPendingRebuild();
+    EXPECT_EQ(marksAtLineStart(), 1);
+    const std::vector<std::string> updated = test::placed(*shown().getScore());
+    shown().rebuild();
+    EXPECT_EQ(test::firstDifference(updated, test::placed(*shown().getScore())), "");
+}
+
 // Before a range is built again, every mark the track's note events held from an earlier
 // range is cleared, and each note taken out of the range marks its event: a plain note 1, a
 // tie continuation 2, and 4 when it was tied on past the range's end and its event lasts on.
