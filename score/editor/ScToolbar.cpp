@@ -5,6 +5,9 @@
 #include "editors/midi/PMidiStepInput.h"
 #include "editors/timeview/PStdButton.h"
 #include "foundation/containers/CmArray.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/UTranslator.h"
@@ -36,6 +39,7 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/UDesktop.h"
 
 #include <vector>
 
@@ -287,7 +291,11 @@ void ScToolbar::draw(const URect& area)
     UDrawPort port(this);
     if (UScheme* scheme = UScheme::getDefaultScheme())
         port.setBrush(scheme->getBrush(kBackgroundBrush));
-    port.fillRect(getBounds());
+    // Only what is redrawn: the children outside the area are not drawn again over the fill.
+    URect fill = getBounds();
+    fill.intersect(area);
+    if (!fill.isEmpty())
+        port.fillRect(fill);
     UView::draw(area);
 }
 
@@ -317,6 +325,20 @@ void ScToolbar::update(CmObject* sender, int32_t hint)
         info_->setSelection(&selected, &frame->getEditHolder());
     else
         info_->setSelection(nullptr, nullptr);
+    // The other editors of the parts follow the score's selection; the score view ignores its
+    // own message.
+    FMessenger* messenger = FMessenger::getMessenger();
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!messenger || !desktop || !frame->getView())
+        return;
+    auto* model = new CmLinkedList();
+    model->setOwnershipMode(CmContainer::kModeShared);
+    for (MEditContext* context : frame->getEditContexts())
+        model->add(context);
+    auto* message = new FMessage("Selection Changed");
+    message->setObject("Initiator", frame->getView(), 0);
+    message->setObject("Model", model, 1);
+    messenger->post(desktop, message);
 }
 
 void registerScToolbarClasses()

@@ -1,5 +1,7 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/data/ScNoteAttrib.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
 #include "score/editor/ScoreProjectSets.h"
 
 #include <algorithm>
@@ -398,8 +400,11 @@ void ScoreFrame::selectionChanged()
         }
     if (selectedObjects_ == 1)
         statusObject_ = single;
-    // The status values are not told yet: the tool bar's info line, which would follow them,
-    // leaves the strip's tool row undrawn when it takes a selection.
+    // The status display hears it, unless the view is not drawing the score.
+    if (flags2 & kNotDrawn)
+        return;
+    if (ScStatusValues* status = view_ ? view_->getStatusValues() : nullptr)
+        status->changed(1);
 }
 
 bool ScoreFrame::describeSelection(ScFontRecord& record, bool& ownFont) const
@@ -1045,6 +1050,22 @@ const ScoreFrame::ToolRow* ScoreFrame::toolRowByKeyCommand(const char* name)
 
 int16_t ScoreFrame::getCurrentTool() { return ScStatusSet::global().tool; }
 
+bool ScoreFrame::probeClick(const UPoint& where)
+{
+    if (!view_)
+        return false;
+    flags2 &= ~uint32_t(kStaffChanged);
+    // The tool before comes back however the press ends.
+    struct Restore {
+        int16_t& tool;
+        int16_t before;
+        ~Restore() { tool = before; }
+    } restore{ScStatusSet::global().tool, ScStatusSet::global().tool};
+    restore.tool = kProbeTool;
+    view_->onMouseDown(where);
+    return (flags2 & kStaffChanged) != 0;
+}
+
 void ScoreFrame::setTool(int16_t code)
 {
     UView* window = view_ ? view_->getWindow() : nullptr;
@@ -1144,6 +1165,41 @@ void ScoreFrame::showStepCursor(int32_t tick, bool on)
 }
 
 bool ScoreFrame::hasWindow() const { return view_ && view_->getWindow(); }
+
+namespace {
+
+// Closes the window of a score that met an error once the idle pass releases it, after the
+// alert; a window closed before then is left alone.
+class ScoreWindowCloser : public FShared {
+public:
+    explicit ScoreWindowCloser(UWindow* window) : window_(window)
+    {
+        if (window_)
+            window_->retain();
+    }
+    ScoreWindowCloser(const ScoreWindowCloser&) = delete;
+    ScoreWindowCloser& operator=(const ScoreWindowCloser&) = delete;
+    ~ScoreWindowCloser() override
+    {
+        if (!window_)
+            return;
+        if (UDesktop* desktop = UDesktop::getDesktop(); desktop && desktop->containsWindow(window_))
+            window_->close();
+        window_->release();
+    }
+    CmObject* clone() const override { return nullptr; }
+
+private:
+    UWindow* window_;
+};
+
+} // namespace
+
+void ScoreFrame::postCloseWindow()
+{
+    if (UWindow* window = view_ ? view_->getWindow() : nullptr)
+        releaseLater(new ScoreWindowCloser(window));
+}
 
 void ScoreFrame::releaseLater(FShared* object)
 {

@@ -138,6 +138,7 @@ public:
     void reportScoreError(const ScoreError& error);
     // The first code of a build's errors told so (a negative code is none).
     void reportFirstError(const std::vector<int16_t>& codes);
+    void reportScoreErrors(const std::vector<int16_t>& codes) override { reportFirstError(codes); }
 
     // The display filters changed: the score is made anew (the builder keeps hidden notes
     // by one of them) and redrawn.
@@ -193,6 +194,8 @@ public:
         int16_t code;
     };
     static constexpr int32_t kToolRows = 13;
+    // The probe the context menu's press runs as; no key or button chooses it.
+    static constexpr int16_t kProbeTool = 17;
     static const ToolRow* toolRows();
     static const ToolRow* toolRowByCode(int16_t code);
     static const ToolRow* toolRowByCommand(const char* command);
@@ -217,6 +220,10 @@ public:
     // The viewer's tool changed: with a tool group in the window its row's code becomes the
     // current tool.
     void toolChanged(const CmObject* tool);
+    // The press at the point runs as the probe tool's (code 17), which marks an element it
+    // hits for the context menu; the current tool is the one before afterwards. True when
+    // something there was hit.
+    bool probeClick(const UPoint& where);
 
     // Moves every selected note by the ticks and pitch steps as one undo step, never before
     // its part's start nor out of the keys; false when nothing moved.
@@ -260,7 +267,8 @@ public:
     void setTitle(const std::string&) override {}
     bool hasWindow() const override;
     void releaseLater(FShared* object) override;
-    void postCloseWindow() override {}
+    // The view's window closes on the next idle pass (none outside a window).
+    void postCloseWindow() override;
     // The staff settings dialog of the track, through its registered opener
     // (ScoreStaffSettingsOpener.h); false without one.
     bool runStaffSettings(Voice& main, ScoreAction& action) override;

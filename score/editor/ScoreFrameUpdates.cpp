@@ -200,9 +200,10 @@ bool ScoreFrameUpdates::rebuildStaves(const ScMask& mask)
         if (!header)
             return false;
         // The builder reads the events of the track in the range; every element there must
-        // be one it makes again.
+        // be one it makes again. At the line's tick the opening signs stay as they are, but a
+        // mark of an event there would be made a second time.
         for (El* e = header->firstElement(); e && !e->isListEnd() && e->time < mask.to; e = e->next)
-            if (e->time >= mask.from && !madeFromTrackNotes(e) && !(e->time == header->time))
+            if (e->time >= mask.from && !madeFromTrackNotes(e) && (e->time != header->time || e->getEventRef()))
                 return false;
         staves.push_back({header, mask.from});
     }

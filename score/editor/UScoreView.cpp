@@ -246,8 +246,11 @@ bool UScoreView::onMouseDown(const UPoint& where)
             frame_->locateToMouse();
         return true;
     }
-    // The current tool's click: select and drag, erase, insert, glue, scissor.
+    // The current tool's click: select and drag, erase, insert, glue, scissor. The status
+    // display then shows what the click left selected.
     ScoreEditTools::click(*this, where);
+    if (frame_ && frame_->getScore())
+        frame_->selectionChanged();
     return true;
 }
 
@@ -335,8 +338,11 @@ void UScoreView::update(CmObject* sender, int32_t hint)
     }
     if (value->getValue() == 0)
         return;
+    // The box's menu holds the view's own items (the zoom steps), not the tools.
     UContextMenu menu("", this);
+    zoomMenu_ = true;
     menu.popUp(this, true);
+    zoomMenu_ = false;
 }
 
 bool UScoreView::handleMessage(FMessage* message)
@@ -348,12 +354,23 @@ bool UScoreView::handleMessage(FMessage* message)
         setMessageAnswer(message, 1);
         return true;
     }
+    // A secondary click: an element that takes it (a staff's own menu) answers; elsewhere the
+    // menu offers the window's tools. The view's zoom items come from the box over the bar.
     if (message && message->isID(UContextMenu::kContextMenuMessage) && frame_) {
-        if (auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu"))) {
-            frame_->buildContextMenu(*menu->getMenu());
-            setMessageAnswer(message, 1);
-            return true;
+        UPoint where;
+        if (const auto* at = dynamic_cast<const UPoint*>(message->getObject("Where")))
+            where = *at;
+        else
+            getMousePosition(where);
+        auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu"));
+        if (zoomMenu_) {
+            if (menu)
+                frame_->buildContextMenu(*menu->getMenu());
+        } else if (!frame_->probeClick(where) && menu && status_) {
+            status_->appendToolItems(menu);
         }
+        setMessageAnswer(message, 1);
+        return true;
     }
     return UView::handleMessage(message);
 }

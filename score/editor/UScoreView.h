@@ -95,6 +95,8 @@ private:
     void listenToTransport(bool on);
 
     URect lineFrame_;
+    // While the box's zoom menu is built.
+    bool zoomMenu_ = false;
     URect shownSize_; // what the window showed of the view when last looked at
     ScoreFrame* frame_ = nullptr; // counted
     ScStatusValues* status_ = nullptr;

@@ -30,14 +30,27 @@ constexpr int32_t kSwitchNameIndent = 0x0040;
 // gave up (the score then shows what it had), with their error codes in `codes` when given.
 bool rebuild(Score& score, std::vector<int16_t>* codes)
 {
+    // A caller that takes no codes leaves them to the window, which tells them once the page
+    // stands as far as it was made.
+    std::vector<int16_t> untaken;
+    std::vector<int16_t>& taken = codes ? *codes : untaken;
+    struct Tell {
+        Score& score;
+        const std::vector<int16_t>& codes;
+        bool own;
+        ~Tell()
+        {
+            if (own && !codes.empty() && score.helper)
+                score.helper->reportScoreErrors(codes);
+        }
+    } tell{score, taken, codes == nullptr};
     std::vector<std::string> errors;
-    if (!buildWholeScore(score, errors, codes))
+    if (!buildWholeScore(score, errors, &taken))
         return false;
     try {
         layOutScore(score);
     } catch (const ScoreError& error) {
-        if (codes)
-            codes->push_back(error.code);
+        taken.push_back(error.code);
         return false;
     }
     return true;

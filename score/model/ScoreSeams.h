@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -155,6 +156,8 @@ public:
     };
     // The second flags word.
     enum : uint32_t { kStaffChanged = 0x0004, kClosing = 0x0010 };
+    // The view does not draw the score, and the selection's count tells no one.
+    enum : uint32_t { kNotDrawn = 0x0002 };
 
     virtual ~ScoreFrameState() = default;
 
@@ -254,6 +257,9 @@ public:
     enum : int16_t { kAutoLayoutDialog = -1, kAutoLayoutOpenProgress = 1, kAutoLayoutProgress = 2,
                      kAutoLayoutCloseProgress = 4 };
     virtual int32_t autoLayoutHook(int16_t, int32_t, int32_t) { return 0; }
+    // The codes of score errors a pass met where its caller took none (a layout run, a page
+    // printed): the window tells them.
+    virtual void reportScoreErrors(const std::vector<int16_t>&) {}
 };
 
 // The editor's edit state of one score: what an edit collected.

@@ -42,7 +42,13 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "score/editor/ScoreEditor.h"
+#include "score/editor/ScToolbar.h"
+#include "editors/eventframework/PSelectionInfoView.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/data/StaffSettings.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/data/ScAttribCommands.h"
+#include "platform/dialogs/Alerts.h"
 #include "score/editor/UScoreView.h"
 #include "score/editor/tests/ScorePlacement.h"
 #include "score/data/MScoreEvent.h"
@@ -186,6 +192,15 @@ const UScrollView* scrollViewOf(const UView* view)
     for (const UView* v = view ? view->getParent() : nullptr; v && !scroll; v = v->getParent())
         scroll = dynamic_cast<const UScrollView*>(v);
     return scroll && scroll->getVScrollValue() ? scroll : nullptr;
+}
+
+// The info line of the score window's tool bar; none.
+PSelectionInfoView* infoLineOf(const UWindow& window)
+{
+    for (const OpenScoreWindow& open : openScoreWindows())
+        if (open.window == &window && open.unit->getToolbar())
+            return open.unit->getToolbar()->getInfoLine();
+    return nullptr;
 }
 
 // The first shown note of the pitch in the score; none.
@@ -1162,10 +1177,13 @@ TEST_F(ScoreEditorInTheProgram, AClickedNoteSoundsWhileTheWindowsFeedbackSwitchI
     application->release();
 }
 
-// A secondary click beside the notes opens the score's context menu; its "50%" draws the
-// score at half its size.
-TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
+// A secondary click beside the notes opens the score's context menu with the window's tools;
+// the box over the vertical bar pops the zoom menu up, whose "50%" draws the score at half its
+// size.
+TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickOffersTheToolsAndTheBoxZoomsTheScore)
 {
+    dialogs::ScriptedAlerts alerts;
+    std::vector<int32_t> melody;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     PArrangement* document = nullptr;
@@ -1174,6 +1192,27 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
     UWindow* window = nullptr;
     int32_t fullWidth = 0;
     int32_t fullHeight = 0;
+    // Holds the box over the vertical bar and chooses the menu's entry at the index.
+    const auto pressMenuBox = [&](int32_t entry) {
+        UView* box = nullptr;
+        CmArray boxes(0, 4);
+        window->collectViews("UUpDownBox", boxes);
+        for (int32_t i = 0; i < boxes.getCount(); ++i)
+            if (static_cast<UView*>(boxes.at(i))->getName().compare(ScoreEditController::kMenuBoxName) == 0)
+                box = static_cast<UView*>(boxes.at(i));
+        boxes.removeAll();
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return true;
+        EXPECT_EQ(box->getFrame().getHeight(), ScoreEditController::kMenuBoxHeight);
+        UPoint at(box->getWidth() / 2, box->getHeight() / 2);
+        box->localToGlobal(at);
+        host.press(raster::pt(at.x, at.y))
+            .moveTo(raster::pt(at.x + 20, at.y + entry * ui::kMenuItemHeight + ui::kMenuItemHeight / 2), 100)
+            .hold(50)
+            .release();
+        return true;
+    };
     std::vector<AppStep> steps = afterOpening(*application, document, parts, {
                  [&] {
                      // Scrolled down first: the zoom must bring the view back into its range.
@@ -1206,18 +1245,28 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      fullWidth = view->getWidth();
                      fullHeight = view->getHeight();
                      EXPECT_GT(fullHeight, view->getParent()->getHeight()) << "the full-size score scrolls";
-                     // Below the staves, where no note is: the menu's third entry is "50%"
-                     // ("100%", "80%", "50%", then "Hide Unused").
+                     // Below the staves, where no note is: the menu lists the tool bar's tools,
+                     // the third "Insert Note" ("Select", "Erase", "Insert Note", ...); the menu
+                     // opens with its first entry a row above the press.
+                     EXPECT_EQ(ScoreFrame::getCurrentTool(), ScoreFrame::toolRowByClass("GSelectTool")->code);
                      URect visible;
                      view->getVisibleRect(visible);
                      UPoint at(visible.left + 60, visible.top + visible.getHeight() * 3 / 4);
                      EXPECT_EQ(view->noteAt(at), nullptr);
                      view->localToGlobal(at);
                      host.press(raster::pt(at.x, at.y), 2)
-                         .moveTo(raster::pt(at.x + 20, at.y + 2 * ui::kMenuItemHeight + ui::kMenuItemHeight / 2), 100)
+                         .moveTo(raster::pt(at.x + 20, at.y + 3 * ui::kMenuItemHeight + ui::kMenuItemHeight / 2), 100)
                          .hold(50)
                          .release(2);
                      return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || ScoreFrame::getCurrentTool() != ScoreFrame::toolRowByClass("PNoteTool")->code)
+                         return false;
+                     EXPECT_EQ(frame->getScore()->zoomDen, 4) << "the tools' menu zooms nothing";
+                     // The box's menu: "50%" is its third entry ("100%", "80%", "50%", then
+                     // "Hide Unused").
+                     return pressMenuBox(2);
                  },
                  [&] {
                      if (!scriptPlayed(host) || !frame->getScore() || frame->getScore()->zoomDen != 8)
@@ -1245,33 +1294,50 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickZoomsTheScore)
                      EXPECT_FALSE(menu.getItem(0)->isChecked());
                      expectGolden(cropped(host.server().composite(), window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-zoom-50");
-                     // The box above the vertical bar pops the same menu up: held, "100%" (its
-                     // first entry) chosen, the score is at full size again.
-                     UView* box = nullptr;
-                     CmArray boxes(0, 4);
-                     window->collectViews("UUpDownBox", boxes);
-                     for (int32_t i = 0; i < boxes.getCount(); ++i)
-                         if (static_cast<UView*>(boxes.at(i))->getName().compare(ScoreEditController::kMenuBoxName) == 0)
-                             box = static_cast<UView*>(boxes.at(i));
-                     EXPECT_NE(box, nullptr);
-                     if (!box)
-                         return true;
-                     EXPECT_EQ(box->getFrame().getHeight(), ScoreEditController::kMenuBoxHeight);
-                     UPoint at(box->getWidth() / 2, box->getHeight() / 2);
-                     box->localToGlobal(at);
-                     host.press(raster::pt(at.x, at.y))
-                         .moveTo(raster::pt(at.x + 20, at.y + ui::kMenuItemHeight / 2), 100)
-                         .hold(50)
-                         .release();
-                     return true;
+                     // The box again: "100%" (its first entry) brings the score to full size.
+                     return pressMenuBox(0);
                  },
                  [&] {
                      if (!scriptPlayed(host) || !frame->getScore() || frame->getScore()->zoomDen != 4)
                          return false;
-                     return window->getInvalidArea().isEmpty();
+                     if (!window->getInvalidArea().isEmpty())
+                         return false;
+                     // A score error: a one-tick note on a staff quantized to one tick, which
+                     // no subdivision of the beat reaches (code 0).
+                     dialogs::setAlertBackend(&alerts);
+                     StaffQuantizeAttrib quantize;
+                     quantize.quantize.notes = quantize.quantize.rests = 0;
+                     if (MSetStaffParam* command = ScoreStaffAccess(frame->getScore()->context, 0).setQuantize(quantize)) {
+                         command->execute();
+                         command->release();
+                     }
+                     auto* odd = new MMidiNote(60, 100);
+                     odd->setStart(3 * 1920 + 7);
+                     odd->setLength(1);
+                     parts[0]->getNode()->addEvent(odd);
+                     melody = pitchesIn(parts[0]);
+                     frame->retain();
+                     frame->rebuild();
+                     return true;
+                 },
+                 [&] {
+                     // The alert first, then the window closes on the idle pass; the part keeps
+                     // its notes, the odd one too, and the project stays open.
+                     if (!openScoreWindows().empty())
+                         return false;
+                     EXPECT_EQ(alerts.records().size(), 1u);
+                     if (!alerts.records().empty())
+                         EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
+                     EXPECT_TRUE(frame->isDetached());
+                     frame->release();
+                     frame = nullptr;
+                     EXPECT_EQ(pitchesIn(parts[0]), melody);
+                     EXPECT_EQ(threeTrackParts(document).size(), 3u);
+                     return true;
                  },
              });
     runSteps(*application, steps);
+    dialogs::setAlertBackend(nullptr);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
@@ -1316,6 +1382,8 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
         return changed;
     };
     constexpr int32_t kTransport = 3840 + 480;
+    PSelectionInfoView* info = nullptr;
+    const CmObject* clickedEvent = nullptr;
     Note* bassNote = nullptr;
     UPoint clicked;
     const auto key = [&](char character) {
@@ -1415,16 +1483,28 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                      if (!scriptPlayed(host))
                          return false;
                      EXPECT_EQ(UClipboard::getClipboard().getItemCount(), 0);
+                     info = infoLineOf(*window);
+                     EXPECT_NE(info, nullptr);
+                     if (info)
+                         EXPECT_EQ(info->getShownCount(), 0) << "nothing selected yet";
                      Note* first = firstMelodyNote(frame, parts[0]);
                      EXPECT_NE(first, nullptr);
-                     if (first)
+                     if (first) {
+                         clickedEvent = first->getEventRef() ? first->getEventRef()->getEvent() : nullptr;
                          clickNote(host, view, first);
+                     }
                      return true;
                  },
                  [&] {
                      if (!scriptPlayed(host))
                          return false;
                      EXPECT_EQ(selectedPitches(frame), (std::vector<int32_t>{81}));
+                     // The tool bar's info line follows the click: it shows the note's event.
+                     if (info) {
+                         EXPECT_EQ(info->getShownCount(), 1);
+                         EXPECT_NE(clickedEvent, nullptr);
+                         EXPECT_EQ(info->getFirstElement(), clickedEvent);
+                     }
                      key('c');
                      return true;
                  },

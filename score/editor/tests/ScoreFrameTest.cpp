@@ -4,6 +4,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "transport/values/TTimeValue.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreEditTools.h"
 #include "ui/draw/UDrawPort.h"
 #include "score/editor/ScoreFrameRecords.h"
 #include "midi/setup/PMidiValues.h"
@@ -42,6 +43,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/layout/AutoLayout.h"
 #include "score/data/StaffSettings.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/MScoreEvent.h"
@@ -131,6 +133,19 @@ protected:
         return *frame_;
     }
     GActionProcessor& history() { return *root->getActionProcessor(); }
+    // The first staff quantized to a grid of one tick, which no subdivision of a beat reaches
+    // (a one-tick note there is a score error of code 0).
+    static bool quantizeToOneTick(Score& score)
+    {
+        StaffQuantizeAttrib quantize;
+        quantize.quantize.notes = quantize.quantize.rests = 0;
+        MSetStaffParam* command = ScoreStaffAccess(score.context, 0).setQuantize(quantize);
+        if (!command)
+            return false;
+        command->execute();
+        command->release();
+        return true;
+    }
 
     static constexpr int32_t kBars = 160;
     MMidiTrackEvent* track = nullptr;
@@ -659,6 +674,34 @@ TEST_F(ScoreFrameTest, TheSharedDrawPortLivesFromTheFirstLockToTheLastUnlock)
     frame->release();
 }
 
+// The context menu's probe press runs as the probe tool, whatever tool is current: the note
+// tool inserts nothing on empty space, the eraser takes no note away, and the tool is the one
+// before afterwards. A note takes the press (its own menu), empty space answers no hit.
+TEST_F(ScoreFrameTest, AProbeClickRunsAsTheProbeToolAndKeepsTheCurrentTool)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    El* first = nullptr;
+    for (El* e = frame.getScore()->firstStaff->firstElement(); e && !e->isListEnd() && !first; e = e->next)
+        first = e->getKind() == kElNote ? e : nullptr;
+    ASSERT_NE(first, nullptr);
+    const URect head = UScoreView::noteRect(first);
+    const UPoint onNote((head.left + head.right) / 2, (head.top + head.bottom) / 2);
+    const UPoint below(onNote.x, 590);
+    ASSERT_EQ(view->noteAt(onNote), first);
+    ASSERT_EQ(view->noteAt(below), nullptr);
+    const int32_t events = part->getNode()->getEventCount();
+    for (const int16_t tool : {ScoreEditTools::kNote, ScoreEditTools::kErase, ScoreEditTools::kSelect})
+        for (const UPoint& at : {onNote, below}) {
+            ScStatusSet::global().tool = tool;
+            frame.flags2 |= ScoreFrameState::kStaffChanged; // a mark left over is cleared first
+            EXPECT_EQ(frame.probeClick(at), at.y == onNote.y) << "tool " << tool << " at y " << at.y;
+            EXPECT_EQ(ScStatusSet::global().tool, tool);
+            EXPECT_EQ(part->getNode()->getEventCount(), events) << "tool " << tool << " at y " << at.y;
+        }
+    view->release();
+}
+
 // The values the status values hold for the score start and stay in their ranges; the status
 // text is their position and pitch as they show, made again only when one of its three keys
 // changes; without a window's frame it is empty.
@@ -1045,6 +1088,47 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
     }
 }
 
+// A mark at a line's first tick stands once after a range from that tick is built again: the
+// build makes it again from its event, so the range may not keep the one it had.
+TEST_F(ScoreFrameTest, AMarkAtALinesFirstTickStandsOnceAfterTheRangeIsBuiltAgain)
+{
+    shown().rebuild();
+    Voice* second = shown().getScore()->firstStaff->nextStaff;
+    ASSERT_NE(second, nullptr);
+    const int32_t lineStart = second->time;
+    ASSERT_GT(lineStart, 0);
+    auto* text = new ScTextAttrib();
+    text->style.text = "dolce";
+    auto* event = new MScoreEvent();
+    event->setKind(MScoreEvent::kText);
+    event->setStart(lineStart);
+    setScoreAttributes(event, text);
+    text->release();
+    part->getNode()->addEvent(event);
+    const auto marksAtLineStart = [&] {
+        int32_t marks = 0;
+        for (Voice* staff = shown().getScore()->firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                marks += e->getKind() == kElScTextEl && e->time == lineStart;
+        return marks;
+    };
+    shown().rebuild();
+    ASSERT_EQ(marksAtLineStart(), 1);
+    Score* score = shown().getScore();
+    ScMask mask;
+    mask.score = score;
+    mask.setStaff(score->firstStaff->trackIndex);
+    mask.from = lineStart;
+    mask.to = lineStart + 480;
+    shown().applyUpdate(mask, true);
+    if (shown().rebuildPending())
+        shown().runPendingRebuild();
+    EXPECT_EQ(marksAtLineStart(), 1);
+    const std::vector<std::string> updated = test::placed(*shown().getScore());
+    shown().rebuild();
+    EXPECT_EQ(test::firstDifference(updated, test::placed(*shown().getScore())), "");
+}
+
 // Before a range is built again, every mark the track's note events held from an earlier
 // range is cleared, and each note taken out of the range marks its event: a plain note 1, a
 // tie continuation 2, and 4 when it was tied on past the range's end and its event lasts on.
@@ -1147,12 +1231,7 @@ TEST_F(ScoreFrameTest, AScoreErrorOfTheBuildIsToldOnceAndTheWindowIsToClose)
     EXPECT_FALSE(shown().flags2 & ScoreFrameState::kClosing);
     // One tick on a grid of one tick: no subdivision of the beat reaches it (code 0).
     addNote(part, 3 * 1920 + 7, 1, 60);
-    StaffQuantizeAttrib quantize;
-    quantize.quantize.notes = quantize.quantize.rests = 0;
-    MSetStaffParam* command = ScoreStaffAccess(shown().getScore()->context, 0).setQuantize(quantize);
-    ASSERT_NE(command, nullptr);
-    command->execute();
-    command->release();
+    ASSERT_TRUE(quantizeToOneTick(*shown().getScore()));
     shown().setDeferExecution(ScoreFrame::kDeferExecution);
     shown().addCommand(new LogCommand(log, "waiting"), "Edit");
     shown().rebuild();
@@ -1200,13 +1279,28 @@ TEST_F(ScoreFrameTest, AScoreErrorOfAPageShownIsTold)
     EXPECT_TRUE(alerts.records().empty());
     // One tick on a grid of one tick on the last page (code 0).
     addNote(part, start + 7, 1, 60);
-    StaffQuantizeAttrib quantize;
-    quantize.quantize.notes = quantize.quantize.rests = 0;
-    MSetStaffParam* command = ScoreStaffAccess(score->context, 0).setQuantize(quantize);
-    ASSERT_NE(command, nullptr);
-    command->execute();
-    command->release();
+    ASSERT_TRUE(quantizeToOneTick(*score));
     EXPECT_EQ(shown().goToPage(pages - 1), 1) << "what was made is shown";
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
+    EXPECT_TRUE(shown().flags2 & ScoreFrameState::kClosing);
+    dialogs::setAlertBackend(nullptr);
+}
+
+// A layout run's pages built again meet the same error, and the window tells it once although
+// the run itself takes no codes.
+TEST_F(ScoreFrameTest, AScoreErrorOfAnAutoLayoutRunIsTold)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    ScStatusSet::global().printMode = true;
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    ASSERT_TRUE(autoLayoutPage(*score)) << "a score that builds";
+    EXPECT_TRUE(alerts.records().empty());
+    addNote(part, 7, 1, 60);
+    ASSERT_TRUE(quantizeToOneTick(*score));
+    autoLayoutPage(*score);
     ASSERT_EQ(alerts.records().size(), 1u);
     EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
     EXPECT_TRUE(shown().flags2 & ScoreFrameState::kClosing);
