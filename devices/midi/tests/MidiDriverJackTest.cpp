@@ -15,17 +15,6 @@
 #include "platform/midi/JackMidi.h"
 #include "platform/midi/tests/JackMidiListener.h"
 
-#if defined(__SANITIZE_THREAD__)
-// The server runs the listener's period after the driver's, which wrote the MIDI buffer the
-// listener reads, and hands the one to the other through futexes in shared memory that
-// ThreadSanitizer cannot see: the listener's reads of that buffer would look like races
-// with the driver's writes.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:lumetra::midi::testing::JackMidiListener::process\n";
-}
-#endif
-
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
