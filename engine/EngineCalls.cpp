@@ -702,9 +702,14 @@ int32_t engineLinkChannelPair(int32_t channel, int32_t flag)
     const bool on = (flag & 0xffff) != 0;
     if (!a || (on && !b))
         return 0;
+    // Pairing stops both channels and empties their event lists, which a housekeeping step
+    // under way may be walking.
+    ChannelPool* p = pool();
+    p->holdOutOfStep();
     a->setStereoPair(on);
     if (b)
         b->setStereoPair(on);
+    p->release();
     return 1;
 }
 
@@ -1149,7 +1154,9 @@ int32_t engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* e
     PlaybackChannel* c = p ? p->channel(channel) : nullptr;
     if (!c || slot < 0 || slot > 7 || !validEffect(effect))
         return 0;
-    p->hold();
+    // An insert that changes the latency cues the channel again: a step under way, which
+    // the hold alone does not stop, may be filling the same event list.
+    p->holdOutOfStep();
     c->setInsert(slot, effect);
     p->release();
     return 1;
@@ -1161,7 +1168,7 @@ int32_t engineSetBusStripInsert(int32_t strip, int32_t slot, ZovEffectRecord* ef
     ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
     if (!s || slot < 0 || slot > 7 || !validEffect(effect))
         return 0;
-    p->hold();
+    p->holdOutOfStep();
     s->setInsert(slot, effect);
     p->release();
     return 1;

@@ -319,9 +319,12 @@ void ChannelPool::setAllocatedBits()
 
 void ChannelPool::setFeeder(ChannelFeeder feeder)
 {
+    // A step under way reads the lists' feeders.
+    holdOutOfStep();
     feeder_ = feeder;
     for (int32_t i = 0; i < count_; ++i)
         channels_[i]->events.setFeeder(feeder);
+    release();
 }
 
 // ---------------------------------------------------------------- channel count
@@ -798,7 +801,8 @@ void ChannelPool::refillChannel(int32_t index)
 
 bool ChannelPool::armChannels(bool flag, const EngineBitSet& set)
 {
-    hold();
+    // Arming stops a playing channel and empties its event list.
+    holdOutOfStep();
     bool all = true;
     for (int32_t i = 0; i < count_; ++i) {
         if (!set.test(i))
@@ -816,7 +820,7 @@ bool ChannelPool::armChannels(bool flag, const EngineBitSet& set)
 
 void ChannelPool::setRecording(bool flag, EngineBitSet& set, int32_t* outPosition)
 {
-    hold();
+    holdOutOfStep();
     if (!flag) {
         if (engine_)
             engine_->waitBlocks(2);

@@ -6,8 +6,9 @@
 // recording, and the housekeeping step that keeps the disk prefetch ahead of playback.
 //
 // Threads: the application threads, the housekeeping thread and the audio thread share
-// the pool. State-changing operations take a hold (a nesting count); housekeeping works
-// only when it holds alone; the audio thread reads state and positions, which are atomics.
+// the pool. State-changing operations take a hold (a nesting count) and wait for a step
+// already under way; housekeeping works only when it holds alone; the audio thread reads
+// state and positions, which are atomics.
 // Channels and bus strips come and go only inside beginChange/endChange, which stop all
 // channels and switch the bus engine off.
 

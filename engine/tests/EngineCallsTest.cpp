@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace lumetra {
@@ -511,6 +514,100 @@ TEST_F(Calls, RecordingNeedsArmedChannelsWithFiles)
     engineSetRecordingMask(0, masks, 2);
     EXPECT_EQ(masks[0], 0u);
     EXPECT_FALSE(audioRecorder()->armed(1));
+    EXPECT_EQ(engineSetRecordFile(nullptr, 0, 1), 1);
+}
+
+// A feeder that holds whoever calls it while the gate is shut, and counts them.
+struct GatedSilence {
+    static int32_t feed(int32_t from, int32_t to, uint32_t channel)
+    {
+        if (!open.load()) {
+            inside.fetch_add(1);
+            while (!open.load())
+                std::this_thread::yield();
+        }
+        EnginePlayRequest silence{};
+        silence.sampleRate = 48000;
+        silence.channel = int32_t(channel);
+        silence.start = from;
+        silence.length = to - from;
+        engineQueuePlayRequest(silence);
+        return 1;
+    }
+    static inline std::atomic<bool> open{true};
+    static inline std::atomic<int32_t> inside{0};
+};
+
+// Calls that stop or cue a channel from the application thread meet a housekeeping step
+// that is inside the feeder, filling a channel's event list: each call waits for the step
+// to end, and no record of the shared pool is lost or given out twice.
+TEST_F(Calls, ChannelChangesWaitForTheHousekeepingStepUnderWay)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    testing::TempFolder folder;
+    const std::string take = folder / "take.raw";
+    testing::writeFile(take, std::string(44, 'H'));
+    ASSERT_EQ(engineSetRecordFile(take.c_str(), 44, 1), 1);
+    ASSERT_EQ(engineSetChannelRecordArmed(1, 1), 1);
+    static ZovEffectRecord latent{};
+    latent.magic = kEffectMagic;
+    latent.numInputs = latent.numOutputs = 2;
+    latent.initialDelay = 64;
+    engineSetChannelFeeder(&GatedSilence::feed);
+    struct Case {
+        const char* name;
+        void (*change)();
+        void (*undo)();
+    } cases[] = {
+        {"an insert with latency cues again", [] { engineSetChannelInsert(1, 0, &latent); },
+         [] { engineSetChannelInsert(1, 0, nullptr); }},
+        {"a pair stops both channels", [] { engineLinkChannelPair(2, 1); }, [] { engineLinkChannelPair(2, 0); }},
+        {"arming for recording stops the channel", [] { engineSetRecording(1, 0x2); },
+         [] {
+             uint32_t masks[2] = {0x2, 0};
+             engineSetRecordingMask(0, masks, 2);
+         }},
+    };
+    const auto bound = [](const auto& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return done();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedSilence::open = true;
+        ASSERT_EQ(engineLocate(0), 1);
+        ASSERT_TRUE(pool().serviceSet.any()) << "the step would have nothing to fetch";
+        GatedSilence::inside = 0;
+        GatedSilence::open = false;
+        // A horizon past what the cue fetched: the step asks the feeder for more.
+        std::thread housekeeper([] { pool().housekeeping(30 * 48000); });
+        ASSERT_TRUE(bound([] { return GatedSilence::inside.load() == 1; })) << "the step never asked the feeder";
+        std::atomic<bool> returned{false};
+        std::thread changer([&] {
+            c.change();
+            returned = true;
+        });
+        // While the step is held in the feeder, the call must neither end nor reach the
+        // feeder itself (it would be filling the list the step fills).
+        bool overlapped = false;
+        const auto window = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (!overlapped && std::chrono::steady_clock::now() < window)
+            overlapped = returned.load() || GatedSilence::inside.load() > 1;
+        GatedSilence::open = true;
+        housekeeper.join();
+        changer.join();
+        EXPECT_FALSE(overlapped) << "the call went on beside the step";
+        EXPECT_EQ(pool().holdCount(), 0);
+        int32_t listed = 0;
+        for (int32_t i = 0; i < pool().channelCount(); ++i)
+            listed += pool().channel(i)->events.count();
+        EXPECT_EQ(listed + eventRecordPool()->freeCount(), eventRecordPool()->capacity());
+        c.undo();
+    }
+    engineStop();
+    engineSetChannelFeeder(nullptr);
     EXPECT_EQ(engineSetRecordFile(nullptr, 0, 1), 1);
 }
 

@@ -116,7 +116,12 @@ struct JackMidi::Port {
     // Producers of an output port's ring serialise themselves; the process callback is its
     // only consumer.
     std::mutex sendLock;
-    std::vector<EndpointRef> sentTo;  // the state lock is held
+    // JACK mixes what a port carries into every port it is connected to, so each destination
+    // an output sends to has a JACK port of its own: the first one the output's own port, each
+    // further one a lane (the state lock is held for these).
+    EndpointRef destination = 0;  // 0: the port has sent nowhere yet
+    Port* owner = nullptr;        // a lane's output port
+    std::vector<std::unique_ptr<Port>> lanes;
 
     // The process callback's own: the bytes left of the output packet it is in the middle of.
     bool inPacket = false;
@@ -220,7 +225,8 @@ void JackMidi::Client::flushOutputs(const Port* only)
         return;
     auto each = [&](auto&& visit) {
         for (std::atomic<Port*>& slot : slots)
-            if (Port* port = slot.load(std::memory_order_acquire); port && !port->isInput && (!only || port == only))
+            if (Port* port = slot.load(std::memory_order_acquire);
+                port && !port->isInput && (!only || port == only || port->owner == only))
                 visit(*port);
     };
     // What is due soon (the clocks and notes sent ahead of a stop) goes out at its time; what
@@ -578,8 +584,11 @@ Status JackMidi::clientDispose(ClientRef ref)
     }
     stopClient(*client);
     // Senders that found a port before the client left finish queueing first.
-    for (auto& port : client->owned)
+    for (auto& port : client->owned) {
         std::lock_guard sending(port->sendLock);
+        for (auto& lane : port->lanes)
+            std::lock_guard sendingOnLane(lane->sendLock);
+    }
     return kStatusOk;
 }
 
@@ -597,10 +606,7 @@ Status JackMidi::createPort(ClientRef clientRef, const char* name, bool isInput,
     Client& client = *found->second;
     if (!client.alive.load(std::memory_order_acquire))
         return kStatusServerFailed;
-    int free = -1;
-    for (int i = 0; i < kMaxPorts && free < 0; ++i)
-        if (!client.slots[i].load(std::memory_order_acquire))
-            free = i;
+    const int free = freeSlot(client);
     if (free < 0)
         return kStatusServerFailed;
     auto port = std::make_unique<Port>();
@@ -653,7 +659,7 @@ Status JackMidi::portDispose(PortRef ref)
         if (ports_.erase(ref) == 0)
             return kStatusInvalidObject;
         for (std::atomic<Port*>& slot : client->slots)
-            if (slot.load(std::memory_order_acquire) == port)
+            if (Port* in = slot.load(std::memory_order_acquire); in == port || (in && in->owner == port))
                 slot.store(nullptr, std::memory_order_seq_cst);
     }
     while (client->inside.load(std::memory_order_acquire) != 0)
@@ -663,6 +669,11 @@ Status JackMidi::portDispose(PortRef ref)
     std::lock_guard state(stateLock_);
     // A sender that found the port before it left finishes queueing first.
     port->sendLock.lock();
+    for (auto& lane : port->lanes) {
+        std::lock_guard sendingOnLane(lane->sendLock);
+        if (client->alive.load(std::memory_order_acquire))
+            jack_port_unregister(client->jack, lane->jack);
+    }
     if (client->alive.load(std::memory_order_acquire))
         jack_port_unregister(client->jack, port->jack);
     auto owned = std::find_if(client->owned.begin(), client->owned.end(),
@@ -850,6 +861,56 @@ Status JackMidi::portDisconnectSource(PortRef portRef, EndpointRef source)
     return kStatusOk;
 }
 
+int JackMidi::freeSlot(const Client& client)
+{
+    for (int i = 0; i < kMaxPorts; ++i)
+        if (!client.slots[i].load(std::memory_order_acquire))
+            return i;
+    return -1;
+}
+
+JackMidi::Port* JackMidi::laneLocked(Port& port, EndpointRef destination, const std::string& jackName)
+{
+    if (port.destination == destination)
+        return &port;
+    Port* lane = port.destination == 0 ? &port : nullptr;
+    for (auto& each : port.lanes) {
+        if (each->destination == destination)
+            return each.get();
+        if (!lane && each->destination == 0)
+            lane = each.get();  // one whose connection failed carries the next destination
+    }
+    Client& client = *port.client;
+    if (!lane) {
+        // A further destination: a port of its own, named after the output with a number.
+        const int slot = freeSlot(client);
+        if (slot < 0)
+            return nullptr;
+        auto made = std::make_unique<Port>();
+        made->client = &client;
+        made->owner = &port;
+        const std::string base = jack_port_short_name(port.jack);
+        for (size_t n = port.lanes.size() + 2; !made->jack && n < port.lanes.size() + 2 + kMaxPorts; ++n)
+            made->jack = jack_port_register(client.jack, (base + " " + std::to_string(n)).c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                            JackPortIsOutput, 0);
+        if (!made->jack)
+            return nullptr;
+        made->fullName = jack_port_name(made->jack);
+        lane = made.get();
+        port.lanes.push_back(std::move(made));
+        // In its slot before it connects: the latency the connection brings finds it there.
+        client.slots[slot].store(lane, std::memory_order_seq_cst);
+    }
+    const int before = jack_port_connected(lane->jack);
+    const int result = jack_connect(client.jack, lane->fullName.c_str(), jackName.c_str());
+    if (result != 0 && result != EEXIST)
+        return nullptr;
+    if (result == 0)
+        lane->awaited.store(before + 1, std::memory_order_release);
+    lane->destination = destination;
+    return lane;
+}
+
 Status JackMidi::send(PortRef portRef, EndpointRef destination, const PacketList& list)
 {
     Port* port = nullptr;
@@ -859,20 +920,13 @@ Status JackMidi::send(PortRef portRef, EndpointRef destination, const PacketList
         auto e = endpoints_.find(destination);
         if (p == ports_.end() || p->second->isInput || e == endpoints_.end() || e->second.isSource)
             return kStatusInvalidObject;
-        port = p->second;
-        if (!port->client->alive.load(std::memory_order_acquire))
+        if (!p->second->client->alive.load(std::memory_order_acquire))
             return kStatusServerFailed;
         if (!list.holdsWhatItClaims())
             return kStatusBadList;
-        if (std::find(port->sentTo.begin(), port->sentTo.end(), destination) == port->sentTo.end()) {
-            const int before = jack_port_connected(port->jack);
-            const int result = jack_connect(port->client->jack, port->fullName.c_str(), e->second.jackName.c_str());
-            if (result != 0 && result != EEXIST)
-                return kStatusServerFailed;
-            if (result == 0)
-                port->awaited.store(before + 1, std::memory_order_release);
-            port->sentTo.push_back(destination);
-        }
+        port = laneLocked(*p->second, destination, e->second.jackName);
+        if (!port)
+            return kStatusServerFailed;
         // The port cannot go while its sender is queueing: dispose takes the state lock.
         port->sendLock.lock();
     }
@@ -929,7 +983,12 @@ Status JackMidi::getOutputLatency(PortRef portRef, uint64_t* nanos)
         return kStatusInvalidObject;
     const Port& port = *p->second;
     const jack_nframes_t rate = port.client->alive.load(std::memory_order_acquire) ? jack_get_sample_rate(port.client->jack) : 0;
-    *nanos = rate > 0 ? uint64_t(std::llround(1e9 * double(port.latency.load(std::memory_order_relaxed)) / double(rate))) : 0;
+    // Each destination's port writes its events its own latency early; the port as a whole
+    // is heard as late as its slowest destination.
+    uint32_t frames = port.latency.load(std::memory_order_relaxed);
+    for (const auto& lane : port.lanes)
+        frames = std::max(frames, lane->latency.load(std::memory_order_relaxed));
+    *nanos = rate > 0 ? uint64_t(std::llround(1e9 * double(frames) / double(rate))) : 0;
     return kStatusOk;
 }
 

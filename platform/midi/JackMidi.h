@@ -9,16 +9,19 @@
 // setup-changed notification; the client itself, its own ports, audio ports and
 // connections do not (they change no endpoint).
 //
-// Output ports are JACK MIDI output ports. `send` queues a list into the port's lock-free
-// ring (all of it or, when the ring is full, none of it and an error) and connects the port
-// to the destination if it is not yet (and writes nothing until the server's graph has the
-// new connection, else what it wrote meanwhile would reach nobody); the process callback writes every packet due in its
-// period at the frame its host-time stamp maps to, late ones and "now" at offset 0, in the
-// order they were sent (a packet waits for the ones queued before it). JACK
-// mixes whatever a port carries into each port it is connected to, so a port sends the same
-// stream to every destination it has sent to. A packet larger than the room left in the
-// period's buffer goes out in pieces over the next periods (continuation events), never
-// dropped. A port closing (or its client) first sends what it still holds, at once.
+// Output ports are JACK MIDI output ports. JACK mixes whatever a port carries into each port
+// it is connected to, so an output has a JACK port for each destination it sends to: the
+// first destination gets the output's own port, each further one a port of the same name
+// with a number after it ("Out 2", "Out 3"), made and connected at the first send there, so
+// that a send reaches its destination alone. `send` queues a list into that port's lock-free
+// ring (all of it or, when the ring is full, none of it and an error); a port writes nothing
+// until the server's graph has its new connection, else what it wrote meanwhile would reach
+// nobody. The process callback writes every packet due in its period at the frame its
+// host-time stamp maps to, less that port's playback latency, late ones and "now" at offset
+// 0, in the order they were sent to that destination (a packet waits for the ones queued
+// before it). A packet larger than the room left in the period's buffer goes out in pieces
+// over the next periods (continuation events), never dropped. A port closing (or its
+// client) first sends what it still holds, at once.
 //
 // Input ports are JACK MIDI input ports. The process callback stamps each event with the
 // host time of its frame (never earlier than the port's previous stamp) and hands it
@@ -100,7 +103,10 @@ private:
 
     void* openJack(const std::string& utf8Name) const;
     Status createPort(ClientRef client, const char* name, bool isInput, ReadProc read, void* refCon, PortRef* out);
-    void removePort(Client& client, Port& port);
+    static int freeSlot(const Client& client);
+    // The port that carries `port`'s sends to `destination`, made and connected at the first
+    // send there; null when the server refuses one. The state lock is held.
+    Port* laneLocked(Port& port, EndpointRef destination, const std::string& jackName);
     void stopClient(Client& client);
     // The state lock is held.
     void refreshLocked();

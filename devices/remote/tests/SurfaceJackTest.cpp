@@ -1,7 +1,6 @@
 // The surface script through JACK MIDI, on a jackd of the test's own: a surface client of
-// the test's sends the script into the remote's input (the program's one JACK MIDI output
-// carries all it sends to every destination it has sent to, so the script cannot leave
-// through it); the remote's output goes to a listener. The 200 messages are sent at once; the mixer must end
+// the test's sends the script into the remote's input; the remote's output goes to a
+// listener. The 200 messages are sent at once; the mixer must end
 // where the script says and the remote must have sent the surface exactly the script's bytes,
 // in order. Skips without jackd.
 #include <gtest/gtest.h>

@@ -21,6 +21,11 @@
 #include "platform/jack/JackFrameClock.h"
 #include "platform/posix/TMonotonicClock.h"
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#endif
+
 namespace lumetra::midi::testing {
 
 class JackMidiListener {
@@ -135,6 +140,14 @@ private:
         void* buffer = jack_port_get_buffer(self->port_, frames);
         const uint32_t count = jack_midi_get_event_count(buffer);
         size_t n = self->count_.load(std::memory_order_relaxed);
+#if defined(__SANITIZE_THREAD__)
+        // The buffer was written by the sender's period, which the server ran before this one
+        // and handed on through futexes in shared memory that ThreadSanitizer cannot see. A
+        // report of it (suppressed or not) is written out inside this callback and holds the
+        // server's cycle up long enough to lose what is sent meanwhile: the reads are not
+        // checked at all.
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+#endif
         for (uint32_t i = 0; i < count && n < kRoom; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, i) != 0)
@@ -146,6 +159,9 @@ private:
                 kept.bytes[b] = b < event.size ? event.buffer[b] : 0;
             self->count_.store(++n, std::memory_order_release);
         }
+#if defined(__SANITIZE_THREAD__)
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
         return 0;
     }
 
