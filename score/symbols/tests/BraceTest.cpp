@@ -2,7 +2,12 @@
 // first and last staff, drawn as a bar with hooks, a filled outline or a polyline, and hit
 // only in page mode.
 
+#include "model/commands/MAttributeCommand.h"
+#include "score/data/StaffAttributeAccess.h"
+#include "score/elements/SysName.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
+#include "score/symbols/SymbolPlacement.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
@@ -11,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -319,6 +325,137 @@ TEST_F(Braces, TheyAreHitAndEditedOnlyInPageMode)
     outside.score = score;
     outside.staffPoint = {r.left + 1, middle};
     EXPECT_EQ(bracket->handleAction(outside), 0);
+}
+
+} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+// Staff names beside the staves: in page mode with the split-names option a name ends 6 units
+// left of its system's braces, centred on its staff, or on the pair of a split staff.
+class StaffNamesBeside : public Braces {
+protected:
+    SysName* nameOn(Voice* line)
+    {
+        auto* name = new SysName();
+        name->insertInStaff(line, line->time);
+        return name;
+    }
+    void perform(MCommand* command)
+    {
+        ASSERT_NE(command, nullptr);
+        command->execute();
+        command->release();
+    }
+};
+
+TEST_F(StaffNamesBeside, ANameEndsLeftOfTheBracesCentredOnItsStaff)
+{
+    layOut({0, 5}, {}, false);
+    Voice* line = score->firstStaff;
+    SysName* name = nameOn(line);
+    const int32_t unit = int32_t(scoreUnit());
+    int32_t bottom = 0;
+    line->staffTop(bottom);
+    // "Staff": 50 wide, 20 high above its baseline in the test painter.
+    setPageMode(true);
+    score->displayOptions |= SysName::kSplitNames;
+    const int32_t braces = braceLeftEdge(line);
+    EXPECT_LT(braces, 0) << "the bracket stands left of the system";
+    for (const ScPoint& offset : {ScPoint{0, 0}, ScPoint{-30, 12}}) {
+        name->coord.x = float(offset.x);
+        name->coord.y = float(offset.y);
+        const int32_t right = offset.x + braces - 6 * unit;
+        const int32_t top = offset.y + bottom / 2 - 10;
+        for (const int16_t mode : {1, 2}) {
+            ScRect r;
+            ASSERT_EQ(name->getBounds(r, mode), 2);
+            EXPECT_EQ(r, (ScRect{right - 50, top, right, top + 20})) << "mode " << mode;
+        }
+    }
+    // Without braces the system's left edge is the line's start.
+    name->coord = ScoreCoord{};
+    name->coord.y = 0.0f;
+    std::fill(std::begin(score->bracketMask), std::end(score->bracketMask), 0u);
+    placeSystemBraces(*score);
+    EXPECT_EQ(braceLeftEdge(line), 0);
+    ScRect r;
+    ASSERT_EQ(name->getBounds(r, 1), 2);
+    EXPECT_EQ(r.right, -6 * unit);
+    // Without the option: above the staff by the score's offsets, the first system's pair on
+    // the first system, the other pair on later systems in page mode.
+    score->displayOptions &= ~uint32_t(SysName::kSplitNames);
+    const int32_t u = symbols::staffSize(line);
+    score->staffNameOffsets[0] = 10;
+    score->staffNameOffsets[1] = -4;
+    score->staffNameOffsets[2] = 100;
+    score->staffNameOffsets[3] = 40;
+    ASSERT_EQ(name->getBounds(r, 1), 2);
+    EXPECT_EQ(r, (ScRect{int32_t(name->x) + 2 * u + 10, -20 - 22 * u - 4, int32_t(name->x) + 2 * u + 60, -22 * u - 4}));
+    Voice* later = line->systemLast->nextStaff;
+    ASSERT_TRUE(later);
+    SysName* second = nameOn(later);
+    ASSERT_EQ(second->getBounds(r, 1), 2);
+    EXPECT_EQ(r.left, int32_t(second->x) + 2 * u + 100);
+    EXPECT_EQ(r.top, -20 - 22 * u + 40);
+    setPageMode(false);
+    ASSERT_EQ(second->getBounds(r, 1), 2);
+    EXPECT_EQ(r.left, int32_t(second->x) + 2 * u + 10) << "outside page mode every system takes the first pair";
+}
+
+TEST_F(StaffNamesBeside, ASplitStaffsNameSpansThePairWidenedForItsParts)
+{
+    layOut({}, {}, false);
+    // The first track split: its lower staff is the second line of each system.
+    Polyphonic split;
+    split.splitNote = Polyphonic::kDefaultSplit;
+    perform(ScoreStaffAccess(context, 0).setPolyphonic(split));
+    Voice* upper = score->firstStaff;
+    Voice* lower = upper->nextStaff;
+    lower->verticalSlot = 1;
+    lower->trackIndex = upper->trackIndex;
+    ASSERT_GT(lower->y, upper->y);
+    setPageMode(true);
+    score->displayOptions |= SysName::kSplitNames;
+    SysName* name = nameOn(upper);
+    const int32_t unit = int32_t(scoreUnit());
+    const int32_t u = symbols::staffSize(upper);
+    int32_t lowerBottom = 0;
+    lower->staffTop(lowerBottom);
+    const int32_t pair = lowerBottom + int32_t(lower->y) - int32_t(upper->y);
+    struct Case {
+        const char* text;
+        int32_t width;   // part 1, widened by part 2 or 3
+        bool top, bottom; // part 2 and part 3 given
+    };
+    const Case cases[] = {
+        {"Piano", 50, false, false},
+        {"Pno@RH", 30 + 20, true, false},
+        {"Pno@R@Left", 30 + 40, true, true},
+        {"Pno,Right,L", 30 + 50, true, true},
+        {"Pno@@L", 30 + 10, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MRenameCommand* rename = ScoreStaffAccess(*upper).setTrackName(c.text);
+        ASSERT_NE(rename, nullptr);
+        rename->execute();
+        rename->release();
+        ScRect r;
+        ASSERT_EQ(name->getBounds(r, 1), 2);
+        EXPECT_EQ(r.right, -6 * unit);
+        EXPECT_EQ(r.right - r.left, c.width);
+        const int32_t centredTop = pair / 2 - 10;
+        EXPECT_EQ(r.top, c.top ? 3 * u : centredTop);
+        EXPECT_EQ(r.bottom, c.bottom ? pair - 3 * u : centredTop + 20);
+        // Mode 2 places it as one staff's.
+        ASSERT_EQ(name->getBounds(r, 2), 2);
+        int32_t upperBottom = 0;
+        upper->staffTop(upperBottom);
+        EXPECT_EQ(r.top, upperBottom / 2 - 10);
+    }
 }
 
 } // namespace
