@@ -18,6 +18,7 @@
 #include "score/elements/Rest.h"
 #include "score/elements/ScTextEl.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/Braces.h"
 #include "score/symbols/ScGrafic.h"
 #include "score/symbols/LineSymbols.h"
 #include "score/symbols/RehearsalMarks.h"
@@ -201,6 +202,11 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
             continue;
         } else if (e->isKind(kElSysSep)) {
             made += "Separator of staff " + std::to_string(staffNumber) + ": " + tick + "\n";
+            continue;
+        } else if (auto* brace = dynamic_cast<Brace*>(e)) {
+            made += std::string(brace->isCurly() ? "Brace" : "Bracket") + " of staff " + std::to_string(staffNumber) +
+                    ": " + tick + ", slots " + std::to_string(brace->firstSlot) + "-" +
+                    std::to_string(brace->lastSlot) + "\n";
             continue;
         } else if (auto* slur = dynamic_cast<NewSlur*>(e)) {
             line = "slur: " + tick + ", to " + std::to_string(slur->endTicks) +

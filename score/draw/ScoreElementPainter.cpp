@@ -1137,6 +1137,22 @@ public:
             gElementContext->setColorMode(mode, colour);
     }
 
+    void fillScoreRect(const ScRect& r) override
+    {
+        if (gElementContext)
+            fillRect(*gElementContext, toURect(r));
+    }
+
+    void fillBraceHalf(const ScPoint points[8]) override
+    {
+        if (!gElementContext)
+            return;
+        UPoint curves[8];
+        for (int32_t i = 0; i < 8; ++i)
+            curves[i] = UPoint(points[i].x, points[i].y);
+        fillCurvePair(*gElementContext, curves);
+    }
+
     void drawSymbolLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float width) override
     {
         if (!gElementContext)

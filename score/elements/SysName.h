@@ -29,9 +29,16 @@ public:
     intptr_t handleAction(ScoreAction&) override { return 0; }
     int16_t getTextStyle() const { return kTextStyle; }
     ScoreCoord* getSymbolRecord() override { return &coord; }
-    // The name's text box placed above the staff's start (mode above 0), or relative to the
-    // text's baseline start; answers 2, or 0 for an empty name or without the drawing layer.
+    // The name's text box placed (mode above 0, placeName), or relative to the text's
+    // baseline start; answers 2, or 0 for an empty name or without the drawing layer.
     uint16_t getBounds(ScRect& out, int16_t mode) override;
+    // Moves the measured box to where the name is drawn. Above the staff's start by the
+    // score's offsets (the first system's pair, in page mode the other pair on later
+    // systems); in page mode with the split-names option beside the staves instead, its right
+    // edge 6 units left of the braces and centred on the staff, or, over a split staff, on the
+    // pair, widened for the parts beside part 1 and reaching from 3 spaces under the upper
+    // staff's top to 3 above the lower staff's bottom line. Mode 2 always places one staff's.
+    void placeName(ScRect& box, int16_t mode);
     void draw(const ScRect& bounds) override;
     // The name again at the start of the staff's next line.
     void continueOnSystem(const ScSystemContext& context) override;

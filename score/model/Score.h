@@ -241,6 +241,16 @@ public:
     int16_t slurMiddleLift = 0;
     // The staves (bit n: the system's staff n) that repeat rehearsal marks and global texts.
     uint32_t repeatedStaves[4] = {0, 0, 0, 0};
+    // Braces: the bracket and the curly-brace mask of staff slots (bit s opens a group at slot
+    // s, bit s + 1 closes one at slot s), the default distances from the system of curly
+    // braces and of brackets, and the option word (0x20: curly braces drawn as polylines).
+    uint32_t bracketMask[4] = {0, 0, 0, 0};
+    uint32_t braceMask[4] = {0, 0, 0, 0};
+    float braceDistances[2] = {0.0f, 0.0f};
+    uint32_t scoreOptions = 0;
+    // Staff names: the offsets (x, y) of the names on the first system and on the others, in
+    // page units at 100 %.
+    int16_t staffNameOffsets[4] = {0, 0, 0, 0};
     // The layout engine: lines, bar widths, staff places and pages.
     ScoreLayout layout;
 

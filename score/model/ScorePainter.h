@@ -89,6 +89,10 @@ public:
     // The score's colour request for what the element draws next: mode 2 a colour of the
     // named table, mode 4 a verse colour (1 ... 6); neither while printing or with colours off.
     virtual void setScoreColour(int16_t, int16_t) {}
+    // Braces: a filled rectangle, and the area between the two cubic curves of four points
+    // each that outline half of a curly brace.
+    virtual void fillScoreRect(const ScRect&) {}
+    virtual void fillBraceHalf(const ScPoint[8]) {}
 };
 
 // The installed painter, null without the drawing layer.

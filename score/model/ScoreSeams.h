@@ -115,9 +115,10 @@ struct ScoreAction {
 
 // The exception of the score passes, thrown by value; the build's callers catch it.
 struct ScoreError {
-    // 0 a beat the note-value pass could not subdivide, 1 the accidental pass, 5 no
-    // synchronous group, 6 a bar's header elements, 999 no beat of the bar grid for a tick.
-    enum : int16_t { kSubdivision = 0, kAccidentals = 1, kSyncGroup = 5, kBarHeader = 6, kNoBeat = 999 };
+    // 0 a beat the note-value pass could not subdivide, 1 the accidental pass, 4 a staff line
+    // without an element that ends it, 5 no synchronous group, 6 a bar's header elements, 999
+    // no beat of the bar grid for a tick.
+    enum : int16_t { kSubdivision = 0, kAccidentals = 1, kNoLineEnd = 4, kSyncGroup = 5, kBarHeader = 6, kNoBeat = 999 };
     int16_t code = 0;
 };
 

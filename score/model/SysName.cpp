@@ -28,13 +28,86 @@ uint16_t SysName::getBounds(ScRect& out, int16_t mode)
     ScorePainter* painter = scorePainter();
     if (name.empty() || !painter || !painter->staffNameBox(staff ? staff->score : nullptr, name.c_str(), out))
         return 0;
-    if (mode > 0) {
-        // Two spaces right of the line start and 22 above the staff's top line.
-        const ScDimInfo* dims = staff && staff->dims ? staff->dims : ScDimInfo::current();
-        const int32_t u = dims->dims[ScDimInfo::kSpaceUnit];
-        out.offset(int32_t(x + coord.x + float(2 * u)), int32_t(coord.y - float(22 * u)));
-    }
+    if (mode > 0)
+        placeName(out, mode);
     return 2;
+}
+
+namespace {
+
+// The lower staff of a split track's upper staff in its system; null for any other.
+Voice* splitPartner(const Voice& staff)
+{
+    if (staff.verticalSlot % 2 != 0)
+        return nullptr;
+    for (Voice* s = staff.nextStaff; s && s->trackIndex == staff.trackIndex; s = s->nextStaff) {
+        if (s->verticalSlot == staff.verticalSlot + 1)
+            return s;
+        if (s == s->systemLast)
+            break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SysName::placeName(ScRect& box, int16_t mode)
+{
+    Voice* staff = getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    const ScDimInfo* dims = staff && staff->dims ? staff->dims : ScDimInfo::current();
+    const int32_t u = dims->dims[ScDimInfo::kSpaceUnit];
+    if (!staff || !score || !score->pageMode() || !(score->displayOptions & kSplitNames)) {
+        // Two spaces right of the line start and 22 above the staff's top line, moved by the
+        // score's offsets.
+        float dx = 0.0f, dy = 0.0f;
+        if (score) {
+            const bool firstSystem = !score->pageMode() || !staff || !staff->systemFirst ||
+                                     staff->systemFirst == score->firstStaff;
+            const int16_t* pair = score->staffNameOffsets + (firstSystem ? 0 : 2);
+            dx = float(pair[0] * score->sizePercent / 100);
+            dy = float(pair[1] * score->sizePercent / 100);
+        }
+        box.offset(int32_t(x + coord.x + float(2 * u) + dx), int32_t(coord.y + dy - float(22 * u)));
+        return;
+    }
+    // Beside the staves, left of the system's braces.
+    const int32_t braces = braceLeftEdge(staff);
+    const int32_t unit = int32_t(scoreUnit());
+    int32_t bottom = 0;
+    staff->staffTop(bottom);
+    Voice* partner = splitPartner(*staff);
+    const bool single = mode == 2 || polyphonicOf(*staff).countStaves() <= 1 || !partner;
+    std::string parts[3];
+    if (!single) {
+        const int separators = splitStaffName(getText(), parts);
+        ScorePainter* painter = scorePainter();
+        int32_t widths[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            ScRect r;
+            if (painter && !parts[i].empty() && painter->staffNameBox(score, parts[i].c_str(), r)) {
+                widths[i] = r.right - r.left;
+                if (i == 0)
+                    box = r;
+            }
+        }
+        if (separators >= 1)
+            box.right = box.left + widths[0] + widths[1];
+        if (separators == 2 && widths[0] + widths[2] > box.right - box.left)
+            box.right = box.left + widths[0] + widths[2];
+        int32_t partnerBottom = 0;
+        partner->staffTop(partnerBottom);
+        bottom = partnerBottom + int32_t(partner->y) - int32_t(staff->y);
+    }
+    const int32_t w = box.right - box.left, h = box.bottom - box.top;
+    box.offset(int32_t(coord.x + float(braces) - float(w + 6 * unit)),
+               int32_t(coord.y + float(bottom / 2) - float(h / 2) - float(box.top)));
+    if (!single) {
+        if (!parts[1].empty())
+            box.top = int32_t(coord.y) + 3 * u;
+        if (!parts[2].empty())
+            box.bottom = int32_t(coord.y) + bottom - 3 * u;
+    }
 }
 
 uint16_t SysName::supports(int16_t code)

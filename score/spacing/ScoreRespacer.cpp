@@ -18,6 +18,8 @@
 #include "score/spacing/BarSpacer.h"
 #include "score/spacing/ScoreEngraving.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/Braces.h"
+#include "score/symbols/SystemStarts.h"
 #include "score/symbols/LayoutValues.h"
 
 #include <algorithm>
@@ -543,6 +545,7 @@ void layOutScore(Score& score)
         return;
     }
     dealIntoSystems(score, lastOfFirst);
+    checkLineEnds(score);
     continueOnSystems(score);
     // Bar numbers and system separators on the lines just made, before they are spaced.
     {
@@ -553,6 +556,7 @@ void layOutScore(Score& score)
         numbering.separators = score.pageMode() && pageLayout && (pageLayout->pageFlags() & MLayout::kSeparators);
         placeBarNumbers(score, numbering);
     }
+    placeSystemBraces(score);
     hideFromLineStarts();
     respacer.spaceAllSystems(tree);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);

@@ -2,11 +2,67 @@
 
 #include "foundation/object/FClass.h"
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
+#include "score/model/ScoreSeams.h"
+#include "score/symbols/SymbolPlacement.h"
 #include "score/model/Voice.h"
 
 namespace lumetra {
 
 LayoutValue* layoutValueOf(El* element) { return dynamic_cast<LayoutValue*>(element); }
+
+bool layoutFlagShown(El& element, const LayoutFlagLabel& label)
+{
+    Voice* staff = element.getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    if (!score || !score->mode || (score->mode->viewFlags & ScoreFrameState::kPrinting))
+        return false;
+    const auto mask = uint16_t(score->mode->statusFlags());
+    const int16_t bit = label.getFilterBit();
+    return mask != 0 && bit >= 0 && bit < 16 && ((mask >> bit) & 1u) != 0;
+}
+
+namespace {
+
+ScPoint labelPosition(El& element, const LayoutFlagLabel& label)
+{
+    Voice* staff = element.getStaff();
+    if (!staff)
+        return {};
+    const int32_t s = symbols::staffSize(staff);
+    int32_t y = label.getLabelY();
+    if (y == LayoutFlagLabel::kAutomaticY) {
+        const int32_t voice = staff->voiceIndex > 3 ? staff->voiceIndex - 4 : staff->voiceIndex;
+        y = 14 * s + voice * 12 * s;
+    }
+    return {symbols::tickX(*staff, element.time), y};
+}
+
+} // namespace
+
+uint16_t layoutFlagBounds(El& element, const LayoutFlagLabel& label, ScRect& out, int16_t mode)
+{
+    ScorePainter* painter = scorePainter();
+    if (!painter || !layoutFlagShown(element, label))
+        return 0;
+    Voice* staff = element.getStaff();
+    if (!painter->textStyleBox(staff->score, LayoutFlagLabel::kTextStyle, label.getName().c_str(), out))
+        return 0;
+    if (mode >= 1) {
+        const ScPoint at = labelPosition(element, label);
+        out.offset(at.x, at.y);
+    }
+    return 1;
+}
+
+void drawLayoutFlag(El& element, const LayoutFlagLabel& label)
+{
+    ScorePainter* painter = scorePainter();
+    if (!painter || !layoutFlagShown(element, label))
+        return;
+    const ScPoint at = labelPosition(element, label);
+    painter->drawTextStyle(element.getStaff()->score, LayoutFlagLabel::kTextStyle, label.getName().c_str(), at.x, at.y);
+}
 
 bool SpacerMatch::operator()(const El* element) const
 {

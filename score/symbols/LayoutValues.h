@@ -31,12 +31,39 @@ public:
     virtual int16_t getValueKind() const = 0;
 };
 
-class Poly1Value : public El, public LayoutValue {
+// The label a layout flag shows under its staff while the score's filter mask (the status
+// set's "Unvisible" word) lets its kind through.
+class LayoutFlagLabel {
+public:
+    static constexpr int16_t kAutomaticY = 32767;
+    // The score's text style of the labels.
+    static constexpr int16_t kTextStyle = 9;
+    virtual ~LayoutFlagLabel() = default;
+    virtual std::string getName() const = 0;
+    // The bit of the filter mask; negative: never shown.
+    virtual int16_t getFilterBit() const = 0;
+    virtual int16_t getStyle() const { return 0; }
+    virtual int16_t getLabelY() const { return kAutomaticY; }
+};
+
+// Whether the label of `element` shows: not while printing, with a filter mask that holds its
+// bit.
+bool layoutFlagShown(El& element, const LayoutFlagLabel& label);
+// The label's text box at its place (mode 1 and more): x at the element's tick, y from
+// getLabelY, or 14 S under the staff's label base plus 12 S a voice (the lower staff's voices
+// 4-7 counted as 0-3). The score keeps no label base metric: it is 0. Answers 1, or 0 when the
+// label does not show.
+uint16_t layoutFlagBounds(El& element, const LayoutFlagLabel& label, ScRect& out, int16_t mode);
+void drawLayoutFlag(El& element, const LayoutFlagLabel& label);
+
+class Poly1Value : public El, public LayoutValue, public LayoutFlagLabel {
     LUMETRA_DECLARE_CLASS(Poly1Value, El)
 public:
     Poly1Value() = default;
     Poly1Value(const Poly1Value& other) = default;
     void getValueText(std::string& text) const override { text = std::to_string(value); }
+    uint16_t getBounds(ScRect& out, int16_t mode) override { return layoutFlagBounds(*this, *this, out, mode); }
+    void draw(const ScRect&) override { drawLayoutFlag(*this, *this); }
 
     int32_t value = 0;
 };
@@ -54,6 +81,8 @@ public:                                                                         
 class Cutflag : public Poly1Value, public LayoutValueKind {
     LUMETRA_LAYOUT_VALUE(Cutflag, Poly1Value, kElCutflag, 8, visitCutflag)
     int16_t getValueKind() const override { return kElCutflag; }
+    std::string getName() const override { return "Cutflag"; }
+    int16_t getFilterBit() const override { return 8; }
 };
 
 // A beam grouping window: its value is the window's length in ticks, its mode word the
@@ -61,6 +90,8 @@ class Cutflag : public Poly1Value, public LayoutValueKind {
 class Grouping : public Poly1Value, public LayoutValueKind {
     LUMETRA_LAYOUT_VALUE(Grouping, Poly1Value, kElGrouping, 2, visitGrouping)
     int16_t getValueKind() const override { return kElGrouping; }
+    std::string getName() const override { return "Grouping"; }
+    int16_t getFilterBit() const override { return 2; }
     bool isVoiceBound() const override { return true; }
     int32_t mode = 0;
 };
@@ -69,6 +100,8 @@ class Grouping : public Poly1Value, public LayoutValueKind {
 class Necklen : public Poly1Value, public LayoutValueKind {
     LUMETRA_LAYOUT_VALUE(Necklen, Poly1Value, kElNecklen, 4, visitNecklen)
     int16_t getValueKind() const override { return kElNecklen; }
+    std::string getName() const override { return "Stem"; }
+    int16_t getFilterBit() const override { return 4; }
     bool isVoiceBound() const override { return true; }
 };
 
@@ -83,12 +116,16 @@ class GraceNecklen : public Necklen {
 class HideEl : public Poly1Value, public LayoutValueKind {
     LUMETRA_LAYOUT_VALUE(HideEl, Poly1Value, kElHideEl, 3, visitHideEl)
     int16_t getValueKind() const override { return kElHideEl; }
+    std::string getName() const override { return (flags & kLayerMask) ? "Hide (Layout)" : "Hide"; }
+    int16_t getFilterBit() const override { return 3; }
     static constexpr int32_t kWholeBar = 73;
     static constexpr int32_t kFromLineStart = 0x80;
 };
 
 class Spacer : public Poly1Value {
     LUMETRA_LAYOUT_VALUE(Spacer, Poly1Value, kElSpacer, 1, visitSpacer)
+    std::string getName() const override { return (flags & kLayerMask) ? "Layout Tool (Layout)" : "Layout Tool"; }
+    int16_t getFilterBit() const override { return 1; }
     // Types (the value): in page mode one moves the chord at its tick by the offsets (a
     // whole-bar rest also vertically), the other the grace chords of its tick.
     enum : int32_t { kMovesChord = 3, kMovesGraceChords = 38 };
@@ -100,6 +137,8 @@ class Spacer : public Poly1Value {
 class SplitMultiRest : public Poly1Value, public LayoutValueKind {
     LUMETRA_LAYOUT_VALUE(SplitMultiRest, Poly1Value, kElSplitMultiRest, 5, visitSplitMultiRest)
     int16_t getValueKind() const override { return kElSplitMultiRest; }
+    std::string getName() const override { return "Split Rest"; }
+    int16_t getFilterBit() const override { return 5; }
 };
 
 // A hidden voice: a direct element with the same interface and value.

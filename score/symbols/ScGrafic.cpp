@@ -19,6 +19,7 @@
 #include "score/model/Voice.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/Braces.h"
 #include "score/symbols/GraphicGlyphs.h"
 #include "score/symbols/SymbolPlacement.h"
 
@@ -338,6 +339,7 @@ void registerGraficClasses()
     registerTextSymbol();
     registerArpeggioPedalClasses();
     registerBarNumberClasses();
+    registerBraceClasses();
     registerTimeSignSymbol();
     registerSlurClasses();
     registerLineClasses();

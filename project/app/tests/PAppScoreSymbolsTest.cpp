@@ -1,7 +1,10 @@
-// Score symbols on the real program: an accent on the melody's first note, an "mf" under its
-// third, a lyric line of three syllables with a hyphen and a free text, made through the
-// model's commands; the score window opened from the MIDI menu shows each of them, with the
-// bar numbers its layout makes.
+// Score symbols on the real program: with the score window open, the symbol tool puts an
+// accent on the melody's first note and an "mf" under its third, an arpeggio before the
+// chords' second chord and the pedal down and up under the chords, each picked in the palette
+// and clicked where it goes; a lyric line of three syllables with a hyphen and a free text are
+// made through the model's commands (the window has no text entry). The window shows each of
+// them, with the bar numbers its layout makes; the saved project's dump lists them and its
+// exported MIDI file holds the pedal's controller events.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
@@ -16,15 +19,22 @@
 #include "project/document/PArrangement.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/data/ScSymbolPalette.h"
 #include "score/data/ScTextAttrib.h"
+#include "framework/GCommandManager.h"
+#include "platform/ui/KeyCodes.h"
+#include "ui/windows/UKeyCode.h"
+#include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
+#include "score/elements/Note.h"
 #include "score/elements/ScTextEl.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/GraphicGlyphs.h"
 #include "score/symbols/ScGrafic.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +50,36 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using ScoreSymbolsInTheProgram = AppTest;
+class ScoreSymbolsInTheProgram : public AppTest {
+protected:
+    // The tool keys: Shift+Option+Command and a letter.
+    static constexpr uint8_t kToolKeys = ui::kShift | ui::kOption | ui::kCommand;
+    // The palette's accent and mezzo-forte (their characters; stored as codes 68 and 58).
+    static constexpr int16_t kAccent = 64, kMezzoForte = 54;
+    bool settled(ScoreFrame* frame) { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); }
+    // The tick of the first shown mark of the character; -1 without one.
+    static int32_t markTick(ScoreFrame* frame, int16_t character)
+    {
+        Score* score = frame->getScore();
+        for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElScGrafic && !e->isHidden() &&
+                    GraphicGlyphs::character(static_cast<ScGrafic*>(e)->getGraficData()->glyph) == character)
+                    return e->time;
+        return -1;
+    }
+    static bool hasMark(ScoreFrame* frame, int16_t character) { return markTick(frame, character) >= 0; }
+    template <typename Kind>
+    static bool hasElement(ScoreFrame* frame)
+    {
+        Score* score = frame->getScore();
+        for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (dynamic_cast<Kind*>(e) && !e->isHidden())
+                    return true;
+        return false;
+    }
+};
 
 // What a command writes.
 
@@ -101,6 +140,68 @@ Shown shownSymbols(Score* score)
     return shown;
 }
 
+// What the palette window does when a symbol's button is pressed: the first symbol that
+// `is` accepts becomes the current one.
+template <typename Is>
+void pickInThePalette(Is is)
+{
+    ScSymbolPalette& palette = ScSymbolPalette::instance();
+    const ScSymbol* symbol = palette.findSymbol([&](const ScSymbol& s) { return is(s); });
+    ASSERT_NE(symbol, nullptr);
+    palette.pick(symbol->tag());
+}
+void pickGraphic(int16_t character)
+{
+    pickInThePalette([&](const ScSymbol& s) {
+        const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
+        return grafic && grafic->graphicCode == character;
+    });
+}
+
+// A point of the screen `steps` staff steps under (negative: over) the centre of the note's
+// head, `dx` pixels right of its left edge (the x of its chord's tick), or at its centre.
+constexpr int32_t kHeadCentre = 32767;
+raster::Point nearHead(ScoreFrame* frame, Note* note, int32_t steps, int32_t dx = kHeadCentre)
+{
+    EXPECT_NE(note, nullptr);
+    if (!note)
+        return raster::pt(0, 0);
+    const URect head = UScoreView::noteRect(note);
+    UPoint at(dx == kHeadCentre ? head.left + head.getWidth() / 2 : head.left + dx, head.top + head.getHeight() / 2);
+    frame->getView()->localToGlobal(at);
+    Voice* staff = note->getStaff();
+    const int32_t step = staff->staffToDeviceY(staff->stepHeight) - staff->staffToDeviceY(0);
+    return raster::pt(at.x, at.y + steps * step);
+}
+
+// A point of the screen `dx` pixels right of the note's head's left edge (the x of its
+// chord's tick), `steps` staff steps under its staff's bottom line, or, for negative steps,
+// over its top line.
+raster::Point besideStaff(ScoreFrame* frame, Note* note, int32_t steps, int32_t dx)
+{
+    EXPECT_NE(note, nullptr);
+    if (!note)
+        return raster::pt(0, 0);
+    const raster::Point head = nearHead(frame, note, 0, dx);
+    Voice* staff = note->getStaff();
+    int32_t bottom = 0;
+    const int32_t top = staff->staffTop(bottom);
+    UPoint at(0, staff->staffToDeviceY(steps >= 0 ? bottom + steps * staff->stepHeight : top + steps * staff->stepHeight));
+    frame->getView()->localToGlobal(at);
+    return raster::pt(head.h, at.y);
+}
+
+// The pedal's controller events of the part: tick and value.
+std::vector<std::pair<int32_t, int32_t>> pedalEvents(MMidiPartEvent* part)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+        if (auto* c = dynamic_cast<MMidiController*>(part->getNode()->getEvent(i));
+            c && c->getData1() == DamperPedal::kController)
+            out.emplace_back(int32_t(c->getStart()), c->getValue());
+    return out;
+}
+
 TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWindow)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -108,6 +209,9 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     std::vector<MMidiPartEvent*> parts;
     ScoreFrame* frame = nullptr;
     int32_t melodyTrack = 0;
+    std::vector<std::pair<int32_t, int32_t>> pedals;
+    int32_t mfTick = -1;
+    ScSymbol* picked = ScSymbolPalette::instance().getCurrentSymbol();
     runSteps(*application,
              {[&] {
                   parts = threeTrackParts(activeProjectOf(*application));
@@ -117,28 +221,11 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   EXPECT_GE(melody.size(), 4u);
                   if (melody.size() < 4)
                       return true;
-                  // An accent (placed by its note), "mf" below the staff, three syllables.
-                  addRecord(parts[0], melody[0], new ScCoordAttrib(0.0f, ScCoord::kAutoVertical, 0, 68, 0.0f));
-                  addScoreEvent(parts[0], MScoreEvent::kGraphic, melody[2]->getStart(),
-                                new ScCoordAttrib(0.0f, 0, 0, 58, 440.0f));
+                  // Three syllables, the first with its hyphen, and a free text over the staff.
                   addRecord(parts[0], melody[1], text("Hap-", 760.0f));
                   addRecord(parts[0], melody[2], text("py", 760.0f));
                   addRecord(parts[0], melody[3], text("day", 760.0f));
                   addScoreEvent(parts[0], MScoreEvent::kText, 0, text("Allegro", -120.0f));
-                  // An arpeggio before the chords' second chord, the pedal down at bar 1 and up
-                  // at bar 2 (controller events of the chords' part).
-                  auto* arpeggio = new ScArpAttrib();
-                  arpeggio->coord.set(0.0f, 0, -40.0f);
-                  arpeggio->value1 = 400;
-                  arpeggio->value2 = ScArpeggio::kWave;
-                  addScoreEvent(parts[1], MScoreEvent::kArpeggio, 1920, arpeggio);
-                  for (const auto& [at, value] : {std::pair{0.0, 127}, std::pair{1920.0, 0}}) {
-                      auto* pedal = new MMidiController(DamperPedal::kController, value);
-                      pedal->setStart(at);
-                      auto* command = new MInsertCommand(pedal, parts[1]->getNode());
-                      command->execute();
-                      command->release();
-                  }
                   PArrangement* document = activeProjectOf(*application);
                   document->setModified();
                   melodyTrack = trackNumberOf(document, parts[0]);
@@ -148,15 +235,82 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
               [&] {
                   if (!(frame = settledScoreFrame(host)))
                       return false;
+                  // The symbol tool (Shift+Option+Command+T here) with the accent picked.
+                  EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "GTextDrawTool", UKeyCode('t', 0, kToolKeys)));
+                  pickGraphic(kAccent);
+                  host.key(keyOf('t'), kToolKeys).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                      return false;
+                  host.click(nearHead(frame, shownNoteOf(frame, parts[0], 0), -3)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || !hasMark(frame, kAccent))
+                      return false;
+                  pickGraphic(kMezzoForte);
+                  const int32_t third = int32_t(notesOf(parts[0])[2]->getStart());
+                  host.click(nearHead(frame, shownNoteOf(frame, parts[0], third), 8, 0)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || !hasMark(frame, kMezzoForte))
+                      return false;
+                  // Free at the tick under the click: at the third note or a little after.
+                  mfTick = markTick(frame, kMezzoForte);
+                  const int32_t third = int32_t(notesOf(parts[0])[2]->getStart());
+                  EXPECT_GE(mfTick, third);
+                  EXPECT_LT(mfTick, third + 240);
+                  pickInThePalette([](const ScSymbol& s) {
+                      const auto* arpeggio = dynamic_cast<const ArpeggioSymbol*>(&s);
+                      return arpeggio && arpeggio->subtype == ScArpeggio::kWave;
+                  });
+                  host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 1920), -1, -3)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || !hasElement<ScArpeggio>(frame))
+                      return false;
+                  pickInThePalette([](const ScSymbol& s) {
+                      const auto* pedal = dynamic_cast<const DamperPedalSymbol*>(&s);
+                      return pedal && pedal->down;
+                  });
+                  host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 0), 6, 0)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || pedalEvents(parts[1]).size() != 1)
+                      return false;
+                  pickInThePalette([](const ScSymbol& s) {
+                      const auto* pedal = dynamic_cast<const DamperPedalSymbol*>(&s);
+                      return pedal && !pedal->down;
+                  });
+                  host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 1920), 6, 0)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || pedalEvents(parts[1]).size() != 2)
+                      return false;
+                  pedals = pedalEvents(parts[1]);
+                  std::sort(pedals.begin(), pedals.end());
+                  EXPECT_EQ(pedals[0].second, 127);
+                  EXPECT_EQ(pedals[1].second, 0);
+                  // At the tick under the click: the chords' first and fifth.
+                  EXPECT_GE(pedals[0].first, 0);
+                  EXPECT_LT(pedals[0].first, 480);
+                  EXPECT_GE(pedals[1].first, 1920);
+                  EXPECT_LT(pedals[1].first, 2400);
                   const std::vector<MEvent*> melody = notesOf(parts[0]);
                   const auto tick = [&](size_t i) { return int32_t(melody[i]->getStart()); };
                   const Shown expected = {{"arpeggio", 1920, "0", false},
-                                          {"pedal", 0, "down", false},
-                                          {"pedal", 1920, "up", false},
+                                          {"pedal", pedals[0].first, "down", false},
+                                          {"pedal", pedals[1].first, "up", false},
                                           {"text", 0, "Allegro", false},
                                           {"mark", 0, "68", true},
                                           {"text", tick(1), "Hap", true},
-                                          {"mark", tick(2), "58", false},
+                                          {"mark", mfTick, "58", false},
                                           {"text", tick(2), "py", true},
                                           {"text", tick(3), "day", true}};
                   Shown shown = shownSymbols(frame->getScore());
@@ -187,8 +341,10 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   PArrangement* document = activeProjectOf(*application);
                   return document && !document->needsSave();
               }});
+    ScSymbolPalette::instance().setCurrentSymbol(picked);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+    ASSERT_EQ(pedals.size(), 2u);
 
     // The saved project's score dump lists them too.
     ASSERT_GT(melodyTrack, 0);
@@ -196,9 +352,10 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     const std::string command = demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
                                 " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1";
     const std::string dump = commandOutput(command);
-    for (const char* line : {"mark: tick 0, code 68, character 64, attached", "mark: tick 960, code 58, character 54",
-                             "text: tick 0\n", "text: tick 480, lyric", "text: tick 960, lyric",
-                             "Bar number of staff 1: tick 0 \"1\""})
+    const std::string mf = "mark: tick " + std::to_string(mfTick) + ", code 58, character 54";
+    for (const std::string& line : {std::string("mark: tick 0, code 68, character 64, attached"), mf,
+                                    std::string("text: tick 0\n"), std::string("text: tick 480, lyric"),
+                                    std::string("text: tick 960, lyric"), std::string("Bar number of staff 1: tick 0 \"1\"")})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 
     // The pedal is a real controller: the exported file holds it.
@@ -219,8 +376,8 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
         }
         return false;
     };
-    EXPECT_TRUE(hasPedal(0, 127)) << listing;
-    EXPECT_TRUE(hasPedal(1920, 0)) << listing;
+    EXPECT_TRUE(hasPedal(pedals[0].first, 127)) << listing;
+    EXPECT_TRUE(hasPedal(pedals[1].first, 0)) << listing;
 }
 
 } // namespace LUMETRA_UNIT

@@ -9,6 +9,9 @@
 #include "score/editor/ScoreSymbolHelpers.h"
 #include "score/editor/ScoreSymbolInsert.h"
 #include "score/editor/ScoreStaffSettingsOpener.h"
+#include "score/editor/TextEntryContinuation.h"
+#include "foundation/messaging/FMessage.h"
+#include "ui/windows/UController.h"
 #include "score/data/ScSymbolPalette.h"
 #include "score/elements/Chord.h"
 #include "score/symbols/GraphicGlyphs.h"
@@ -990,6 +993,54 @@ TEST_F(ScoreSymbolInsertTest, TheCurrentSymbolGoesWhereTheClickIsAsOneStepAndCom
     EXPECT_EQ(history().countUndoActions(), steps);
     EXPECT_FALSE(shown().hasPendingCommands());
     EXPECT_TRUE(marks().empty());
+}
+
+TEST_F(ScoreSymbolInsertTest, TypingGoesOnAtTheNextChordOnceOnTheNextIdlePass)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        addNote(part, i * 480, 480, 60 + 2 * i);
+    shown().runPendingRebuild();
+    Voice* first = staff(0);
+    std::vector<El*> chords;
+    for (El* e = first->firstElement(); e && !e->isListEnd(); e = e->next)
+        if (e->getKind() == kElChord && !static_cast<Chord*>(e)->isPlaceholder() && e->time < 1920)
+            chords.push_back(e);
+    ASSERT_EQ(chords.size(), 4u);
+    // The next chord forward and back; none past either end when the search stops there.
+    EXPECT_EQ(nextEntryChord(chords[0], true, true), chords[1]);
+    EXPECT_EQ(nextEntryChord(chords[2], false, true), chords[1]);
+    EXPECT_EQ(nextEntryChord(chords[0], false, true), nullptr);
+    El* afterLast = nextEntryChord(chords[3], true, true);
+    EXPECT_TRUE(!afterLast || afterLast->time >= 1920) << "no chord of the notes after the last";
+
+    ASSERT_NE(pick(55), nullptr);
+    UController controller;
+    const int32_t steps = history().countUndoActions();
+    const int32_t receivers = controller.countIdleReceivers();
+    // Going on from the first chord: scheduled at the second chord's x, nothing inserted yet.
+    chords[0]->y = 60;
+    TextEntryContinuation* going = continueTextEntry(controller, shown(), chords[0], *chords[0]);
+    ASSERT_NE(going, nullptr);
+    EXPECT_EQ(going->point(), over(first, 480, 60));
+    EXPECT_EQ(controller.countIdleReceivers(), receivers + 1);
+    EXPECT_TRUE(marks().empty());
+    FMessage other(uint32_t(UController::kIdleMessage + 1));
+    EXPECT_FALSE(going->handleMessage(&other));
+    EXPECT_TRUE(marks().empty());
+    // The idle pass inserts the current symbol there as one step, and it leaves.
+    FMessage idle(uint32_t(UController::kIdleMessage));
+    const int32_t releases = controller.countReleasesWaiting();
+    EXPECT_TRUE(going->handleMessage(&idle));
+    EXPECT_TRUE(going->hasActed());
+    ASSERT_EQ(marks().size(), 1u);
+    EXPECT_EQ(marks()[0]->time, 480);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(controller.countIdleReceivers(), receivers);
+    EXPECT_GT(controller.countReleasesWaiting(), releases) << "it is handed to the deferred release";
+    // It acts once: a second idle message inserts nothing more.
+    EXPECT_FALSE(going->handleMessage(&idle));
+    EXPECT_EQ(marks().size(), 1u);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
 }
 
 TEST_F(ScoreSymbolInsertTest, TheOptionInsertGoesIntoTheStavesOfTheSymbolsTargetAsOneStep)

@@ -10,6 +10,8 @@
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/SystemStarts.h"
+#include "score/model/SystemContinuation.h"
 #include "score/symbols/TimeSignature.h"
 #include "score/model/ScoreSeams.h"
 
@@ -258,6 +260,37 @@ TEST_F(LineEndSignature, NoLineEndsWithASignatureWhereNoneChangesAtTheBreak)
         for (Voice* line = score->firstStaff; line; line = line->nextStaff)
             EXPECT_TRUE(signaturesAtEnd(line).empty()) << "line at " << line->time;
     }
+}
+
+TEST_F(LineEndSignature, EveryLineThatGoesOnEndsAtAnElementOrTheLayoutFails)
+{
+    layOut(0);
+    Voice* line = score->firstStaff;
+    ASSERT_TRUE(line && nextLineOfStaff(line)) << "the score must break into several lines";
+    El* end = lineEndElement(*line);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->isKind(kElMeasure));
+    EXPECT_EQ(end->time, line->end);
+    // A signature that the layout did not make, right after the bar line, ends the line.
+    auto* sign = new TimeSign();
+    sign->time = line->end;
+    sign->insertAfter(end);
+    EXPECT_EQ(lineEndElement(*line), sign);
+    // One the layout made (an announced change) leaves the bar line the end.
+    sign->flags |= El::kPurge;
+    EXPECT_EQ(lineEndElement(*line), end);
+    sign->unlinkAndDelete();
+    // Deleted, the bar line ends nothing: score error 4.
+    end->flags |= El::kDeleted;
+    try {
+        lineEndElement(*line);
+        ADD_FAILURE() << "no error";
+    } catch (const ScoreError& error) {
+        EXPECT_EQ(error.code, 4);
+    }
+    EXPECT_THROW(checkLineEnds(*score), ScoreError);
+    end->flags &= ~El::kDeleted;
+    EXPECT_NO_THROW(checkLineEnds(*score));
 }
 
 // The bar numbers the layout puts on the same score's lines: on each system's first staff,

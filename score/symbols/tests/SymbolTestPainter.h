@@ -69,6 +69,10 @@ public:
         texts.push_back({text, x, y});
     }
     void setScoreColour(int16_t mode, int16_t colour) override { colours.push_back({mode, colour}); }
+    void fillScoreRect(const ScRect& r) override { filled.push_back(r); }
+    void fillBraceHalf(const ScPoint points[8]) override { braceHalves.push_back(std::vector<ScPoint>(points, points + 8)); }
+    std::vector<ScRect> filled;
+    std::vector<std::vector<ScPoint>> braceHalves;
     std::vector<std::tuple<int16_t, int32_t, int32_t>> drawn;
     std::vector<std::pair<int16_t, int16_t>> colours;
     std::vector<std::pair<std::string, ScRect>> names;
