@@ -51,6 +51,7 @@
 #include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreMenu.h"
 #include "score/ui/ScorePanels.h"
+#include "score/editor/ScoreTextSettings.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UUpDownBox.h"
@@ -391,6 +392,9 @@ bool ScStatusValues::handleMessage(FMessage* message)
         setMessageAnswer(message, 1);
         return true;
     }
+    // The text settings panel's font goes to the shown score.
+    if (message->is(ScTextSettingsController::kFontSetMessage))
+        return frame_ && frame_->handleMessage(message);
     if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
         // The shown score's commands come first (the tools among them: the window has no
         // tool group of its own).

@@ -8,6 +8,7 @@
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreProjectSets.h"
 #include "score/editor/ScoreExportView.h"
+#include "score/editor/ScoreTextSettings.h"
 #include "score/ui/ScoreUiRegistration.h"
 
 namespace lumetra {
@@ -19,7 +20,8 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses, &registerScoreExportViewClasses});
+                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
+                                    &registerScoreTextSettingsClasses});
     return table;
 }
 

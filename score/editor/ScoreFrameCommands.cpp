@@ -16,6 +16,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScoreTextSettings.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
@@ -94,6 +95,11 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
             return 0;
         if (!query)
             frame.setTool(row->code);
+        return 1;
+    }
+    if (category.compare("Scores") == 0 && std::strcmp(name, "set font") == 0) {
+        if (!query)
+            openTextSettingsPanel(frame);
         return 1;
     }
     if (category.compare("Score Functions") == 0) {
@@ -204,6 +210,13 @@ int32_t ScoreFrameCommands::answerNotice(ScoreFrame& frame, FMessage& message)
         // The next commit lays the score out anew.
         frame.viewFlags |= ScoreFrameState::kSuspendedFull;
         return 1;
+    }
+    if (message.is(ScTextSettingsController::kFontSetMessage)) {
+        // The text settings' description, for the selected texts.
+        auto* font = dynamic_cast<ScFontDesc*>(message.getObject(ScTextSettingsController::kFontSetObject));
+        if (font)
+            ScoreFontCommands::applyFontDescription(frame, *font);
+        return font ? 1 : 0;
     }
     if (message.is("saved restored")) {
         frame.viewFlags |= ScoreFrameState::kSuspended;
