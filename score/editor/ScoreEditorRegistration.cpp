@@ -8,6 +8,7 @@
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreProjectSets.h"
 #include "score/editor/ScoreExportView.h"
+#include "score/editor/ScorePrintTask.h"
 #include "score/editor/ScoreTextSettings.h"
 #include "score/ui/ScoreUiRegistration.h"
 
@@ -21,7 +22,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
                                     &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
-                                    &registerScoreTextSettingsClasses});
+                                    &registerScoreTextSettingsClasses, &registerScorePrintTaskClasses});
     return table;
 }
 

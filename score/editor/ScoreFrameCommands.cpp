@@ -16,6 +16,7 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScorePrintTask.h"
 #include "score/editor/ScoreTextSettings.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
@@ -96,6 +97,10 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         if (!query)
             frame.setTool(row->code);
         return 1;
+    }
+    if (category.compare("File") == 0) {
+        const int32_t answer = answerScorePrintCommand(frame, name, query);
+        return answer != 0 ? answer : byDefault();
     }
     if (category.compare("Scores") == 0 && std::strcmp(name, "set font") == 0) {
         if (!query)
