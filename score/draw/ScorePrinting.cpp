@@ -278,6 +278,25 @@ PrintingScope::~PrintingScope()
         score_.mode->viewFlags = flags_;
 }
 
+URect drawShownPage(Score& score, UDrawDevice& device, int32_t resolution)
+{
+    ScoreZoom zoom;
+    printZoom(zoom, resolution);
+    ScoreTransform::setZoom(zoom);
+    // The page shown at the device's zoom.
+    score.zoomNum = zoom.num;
+    score.zoomDen = zoom.den;
+    URect sheet;
+    pageSize(score, sheet);
+    toScreen(score, sheet);
+    score.visibleRect = ScRect{sheet.left, sheet.top, sheet.right, sheet.bottom};
+    ScoreTransform::setOffset(UPoint(0, 0));
+    ScoreDrawOptions options;
+    options.currentStaffMarker = false;
+    drawRect(score, &device, sheet, options);
+    return sheet;
+}
+
 bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, int32_t& printed)
 {
     printed = 0;
@@ -305,20 +324,7 @@ bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, i
             printer.getPageGeometry(4, offset);
             const UPoint origin(int32_t(-offset[0]), int32_t(-offset[1]));
             beginPrintTransform(&origin);
-            ScoreZoom zoom;
-            printZoom(zoom, printer.getResolution());
-            ScoreTransform::setZoom(zoom);
-            // The page shown at the printer's zoom.
-            score.zoomNum = zoom.num;
-            score.zoomDen = zoom.den;
-            URect sheet;
-            pageSize(score, sheet);
-            toScreen(score, sheet);
-            score.visibleRect = ScRect{sheet.left, sheet.top, sheet.right, sheet.bottom};
-            ScoreTransform::setOffset(UPoint(0, 0));
-            ScoreDrawOptions options;
-            options.currentStaffMarker = false;
-            drawRect(score, &printer, sheet, options);
+            drawShownPage(score, printer, printer.getResolution());
             finishPrintTransform();
         }
         drawn = printer.endPage();

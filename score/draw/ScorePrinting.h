@@ -6,6 +6,7 @@
 #include "score/settings/ScSettingsSets.h"
 #include "score/draw/ScoreTransform.h"
 #include "score/model/El.h"
+#include "ui/draw/UGeometry.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +14,8 @@
 namespace lumetra {
 
 class Score;
+class UDrawDevice;
 class UPrinter;
-class URect;
 struct UPageRange;
 
 // The page margins in the printer settings' unit and a reserved value.
@@ -88,6 +89,10 @@ private:
     uint32_t flags_ = 0;
 };
 
+// The shown page of a page-mode score drawn on the device at the resolution (dots per inch),
+// as a printed page is: its zoom, from the page's corner, without the current staff's mark.
+// The sheet's rectangle in device pixels. The caller keeps the transform (ScoreTransformSaver).
+URect drawShownPage(Score& score, UDrawDevice& device, int32_t resolution);
 // The range's pages of a laid-out page-mode score (from its first page, at most its count,
 // never past the score's last) drawn on a printer whose document has begun; the page shown
 // before is shown again. False when a page could not be begun or ended.
