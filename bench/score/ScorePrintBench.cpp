@@ -32,8 +32,8 @@ using namespace lumetra;
 using lumetra::bench::BenchStaves;
 using lumetra::bench::secondsOf;
 
-constexpr int32_t kStaves = 8;
-constexpr int32_t kBars = 120;
+constexpr int32_t kStaves = 16;
+constexpr int32_t kBars = 200;
 constexpr int32_t kPages = 10;
 constexpr int32_t kResolution = 300;
 
@@ -60,6 +60,7 @@ void BM_TenPagesPrintedToPdfAgainstDrawnToAnOffscreen(benchmark::State& state)
     std::unique_ptr<BenchStaves> staves = laidOutOnPages();
     Score& score = *staves->score;
     const int32_t pages = pageCount(score);
+    state.counters["score_pages"] = pages;
     if (pages < kPages) {
         state.SkipWithError("the score has fewer than ten pages");
         return;
@@ -128,7 +129,7 @@ void BM_TenPagesPrintedToPdfAgainstDrawnToAnOffscreen(benchmark::State& state)
     setScoreUnit(4);
 }
 
-BENCHMARK(BM_TenPagesPrintedToPdfAgainstDrawnToAnOffscreen)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TenPagesPrintedToPdfAgainstDrawnToAnOffscreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
