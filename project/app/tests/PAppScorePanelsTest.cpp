@@ -167,6 +167,9 @@ TEST_F(ScorePanelsInTheProgram, TheFontSettingsChangeTheSelectedTextAndTheirPane
         },
     };
     runSteps(*application, steps);
+    // The bar numbers' font is the program's: the next program in this process starts from it.
+    if (ScFontDesc* names = ScTextSet::global().getFontDesc(font); names && sizeBefore > 0)
+        names->size = sizeBefore;
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

@@ -1,8 +1,8 @@
 // A score window printed as a user prints it: File > "Print..." while the score window is in
 // front, the print dialog answered with a PDF file; the file has the score's page, which
 // pdftoppm draws as the golden, and the window is back in edit mode; a cancelled dialog
-// prints nothing and leaves edit mode too. The saved project carries the score settings and
-// the page format.
+// prints nothing and leaves edit mode too, as does a print asked of a window that shows no
+// score. The saved project carries the score settings and the page format.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
@@ -14,6 +14,7 @@
 #include "project/document/PArrangement.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScorePrintTask.h"
 #include "score/editor/UScoreView.h"
 #include "score/model/Score.h"
 #include "score/settings/ScSettingsSets.h"
@@ -100,6 +101,24 @@ TEST_F(ScorePrintingInTheProgram, PrintWritesTheScoresPagesAndTheWindowIsInEditM
                 return false;
             EXPECT_FALSE(frame->getScore()->pageMode());
             EXPECT_FALSE(std::filesystem::exists(pdf)) << "a cancelled dialog prints nothing";
+            // A window that shows no score prints nothing and still leaves page mode.
+            editView = unit->getScoreView();
+            UWindow* project = projectWindowOf(activeProjectOf(*application));
+            EXPECT_NE(project, nullptr);
+            if (project) {
+                EXPECT_EQ(ScorePrintTask::printWindow(*project), -1);
+            }
+            EXPECT_FALSE(ScStatusSet::global().printMode);
+            EXPECT_EQ(printDialogs.requests().size(), 2u) << "no dialog without a score";
+            return true;
+        },
+        [&] {
+            // The panes made in page mode for it come back in edit mode at the next round.
+            if (unit->getScoreView() == editView || !unit->getScoreView()->getScoreFrame())
+                return false;
+            Score* score = unit->getScoreView()->getScoreFrame()->getScore();
+            if (!score || score->pageMode())
+                return false;
             return host.scriptMenuChoice({"File", "Save"});
         },
         [&] {
