@@ -237,37 +237,19 @@ private:
     std::string path_;
 };
 
-// What the job changes of the score and the print dialog, given back when it ends.
-class PrintJobScope {
+// The job's print dialog in place of the program's, given back when it ends.
+class PrintDialogScope {
 public:
-    PrintJobScope(Score& score, dialogs::PrintDialogBackend& answer)
-        : score_(score), dialogs_(&dialogs::printDialogBackend()), zoomNum_(score.zoomNum), zoomDen_(score.zoomDen),
-          visible_(score.visibleRect)
+    explicit PrintDialogScope(dialogs::PrintDialogBackend& answer) : dialogs_(&dialogs::printDialogBackend())
     {
         dialogs::setPrintDialogBackend(&answer);
-        if (score.mode) {
-            flags_ = score.mode->viewFlags;
-            score.mode->viewFlags |= ScoreFrameState::kPrinting;
-        }
     }
-    ~PrintJobScope()
-    {
-        dialogs::setPrintDialogBackend(dialogs_);
-        score_.zoomNum = zoomNum_;
-        score_.zoomDen = zoomDen_;
-        score_.visibleRect = visible_;
-        if (score_.mode)
-            score_.mode->viewFlags = flags_;
-    }
-    PrintJobScope(const PrintJobScope&) = delete;
-    PrintJobScope& operator=(const PrintJobScope&) = delete;
+    ~PrintDialogScope() { dialogs::setPrintDialogBackend(dialogs_); }
+    PrintDialogScope(const PrintDialogScope&) = delete;
+    PrintDialogScope& operator=(const PrintDialogScope&) = delete;
 
 private:
-    Score& score_;
     dialogs::PrintDialogBackend* dialogs_;
-    int16_t zoomNum_, zoomDen_;
-    ScRect visible_;
-    uint32_t flags_ = 0;
 };
 
 } // namespace
@@ -278,33 +260,57 @@ void printerPageGeometry(Score& score)
     updatePageGeometry(score);
 }
 
-int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
+PrintingScope::PrintingScope(Score& score)
+    : score_(score), zoomNum_(score.zoomNum), zoomDen_(score.zoomDen), visible_(score.visibleRect)
 {
-    if (!score.pageMode()) {
-        error = "the score is not laid out on pages";
-        return -1;
+    if (score.mode) {
+        flags_ = score.mode->viewFlags;
+        score.mode->viewFlags |= ScoreFrameState::kPrinting;
     }
+}
+
+PrintingScope::~PrintingScope()
+{
+    score_.zoomNum = zoomNum_;
+    score_.zoomDen = zoomDen_;
+    score_.visibleRect = visible_;
+    if (score_.mode)
+        score_.mode->viewFlags = flags_;
+}
+
+URect drawShownPage(Score& score, UDrawDevice& device, int32_t resolution)
+{
+    ScoreZoom zoom;
+    printZoom(zoom, resolution);
+    ScoreTransform::setZoom(zoom);
+    // The page shown at the device's zoom.
+    score.zoomNum = zoom.num;
+    score.zoomDen = zoom.den;
+    URect sheet;
+    pageSize(score, sheet);
+    toScreen(score, sheet);
+    score.visibleRect = ScRect{sheet.left, sheet.top, sheet.right, sheet.bottom};
+    ScoreTransform::setOffset(UPoint(0, 0));
+    ScoreDrawOptions options;
+    options.currentStaffMarker = false;
+    drawRect(score, &device, sheet, options);
+    return sheet;
+}
+
+bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, int32_t& printed)
+{
+    printed = 0;
     const int32_t pages = pageCount(score);
+    PrintingScope printing(score);
     // The page shown before comes back once every page is printed.
     struct ShownPage {
         Score& score;
         int32_t page;
         ~ShownPage() { showPage(score, page); }
     } shown{score, std::max<int16_t>(score.currentPage, 0)};
-    PdfFileAnswer answer(path);
-    PrintJobScope scope(score, answer);
-    UPrinter printer;
-    UPrinter::enableSettings();
-    // The file's pages are pictures: at a printer's resolution, not the screen's.
-    UPrinter::ensurePageFormat();
-    printer.setResolution(kPdfResolution);
-    UPageRange range{pages, 1};
-    if (!printer.beginDocument(&range)) {
-        error = "the print job to \"" + path + "\" did not start";
-        return -1;
-    }
+    const int32_t first = std::max(range.firstPage, 1) - 1;
     bool drawn = true;
-    for (int32_t page = 0; page < pages && drawn; ++page) {
+    for (int32_t page = first; page < pages && printed < range.pageCount && drawn; ++page) {
         showPage(score, page);
         if (!printer.beginPage()) {
             drawn = false;
@@ -318,31 +324,44 @@ int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
             printer.getPageGeometry(4, offset);
             const UPoint origin(int32_t(-offset[0]), int32_t(-offset[1]));
             beginPrintTransform(&origin);
-            ScoreZoom zoom;
-            printZoom(zoom, printer.getResolution());
-            ScoreTransform::setZoom(zoom);
-            // The page shown at the printer's zoom.
-            score.zoomNum = zoom.num;
-            score.zoomDen = zoom.den;
-            URect sheet;
-            pageSize(score, sheet);
-            toScreen(score, sheet);
-            score.visibleRect = ScRect{sheet.left, sheet.top, sheet.right, sheet.bottom};
-            ScoreTransform::setOffset(UPoint(0, 0));
-            ScoreDrawOptions options;
-            options.currentStaffMarker = false;
-            drawRect(score, &printer, sheet, options);
+            drawShownPage(score, printer, printer.getResolution());
             finishPrintTransform();
         }
         drawn = printer.endPage();
+        if (drawn)
+            ++printed;
     }
+    return drawn;
+}
+
+int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
+{
+    if (!score.pageMode()) {
+        error = "the score is not laid out on pages";
+        return -1;
+    }
+    const int32_t pages = pageCount(score);
+    PdfFileAnswer answer(path);
+    PrintDialogScope scope(answer);
+    UPrinter printer;
+    UPrinter::enableSettings();
+    // The file's pages are pictures: at a printer's resolution, not the screen's.
+    UPrinter::ensurePageFormat();
+    printer.setResolution(kPdfResolution);
+    UPageRange range{pages, 1};
+    if (!printer.beginDocument(&range)) {
+        error = "the print job to \"" + path + "\" did not start";
+        return -1;
+    }
+    int32_t printed = 0;
+    const bool drawn = printScorePages(score, printer, range, printed);
     // The document is ended whatever became of its pages.
     const bool ended = printer.endDocument();
     if (!drawn || !ended) {
         error = "the pages could not be written to \"" + path + "\"";
         return -1;
     }
-    return pages;
+    return printed;
 }
 
 void registerScorePrintClasses()

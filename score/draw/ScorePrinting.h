@@ -5,6 +5,8 @@
 
 #include "score/settings/ScSettingsSets.h"
 #include "score/draw/ScoreTransform.h"
+#include "score/model/El.h"
+#include "ui/draw/UGeometry.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +14,9 @@
 namespace lumetra {
 
 class Score;
-class URect;
+class UDrawDevice;
+class UPrinter;
+struct UPageRange;
 
 // The page margins in the printer settings' unit and a reserved value.
 class ScPrinterSet : public ScSet {
@@ -69,6 +73,30 @@ void finishPrintTransform();
 // The score's page and its contents' width and height from the printer's page format (the
 // defaults when none was chosen yet), as printScorePdf prints it.
 void printerPageGeometry(Score& score);
+// While it lives the score's frame is marked printing (its flag 0x0002); the score's zoom and
+// shown area come back when it ends.
+class PrintingScope {
+public:
+    explicit PrintingScope(Score& score);
+    ~PrintingScope();
+    PrintingScope(const PrintingScope&) = delete;
+    PrintingScope& operator=(const PrintingScope&) = delete;
+
+private:
+    Score& score_;
+    int16_t zoomNum_, zoomDen_;
+    ScRect visible_;
+    uint32_t flags_ = 0;
+};
+
+// The shown page of a page-mode score drawn on the device at the resolution (dots per inch),
+// as a printed page is: its zoom, from the page's corner, without the current staff's mark.
+// The sheet's rectangle in device pixels. The caller keeps the transform (ScoreTransformSaver).
+URect drawShownPage(Score& score, UDrawDevice& device, int32_t resolution);
+// The range's pages of a laid-out page-mode score (from its first page, at most its count,
+// never past the score's last) drawn on a printer whose document has begun; the page shown
+// before is shown again. False when a page could not be begun or ended.
+bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, int32_t& printed);
 // Prints every page of a page-mode score, laid out, into a PDF file through the printer
 // device: the pages printed, or -1 with the reason.
 int32_t printScorePdf(Score& score, const std::string& path, std::string& error);

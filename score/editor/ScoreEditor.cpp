@@ -50,6 +50,8 @@
 #include "score/ui/ScoreFilters.h"
 #include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreMenu.h"
+#include "score/ui/ScorePanels.h"
+#include "score/editor/ScoreTextSettings.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UUpDownBox.h"
@@ -390,6 +392,9 @@ bool ScStatusValues::handleMessage(FMessage* message)
         setMessageAnswer(message, 1);
         return true;
     }
+    // The text settings panel's font goes to the shown score.
+    if (message->is(ScTextSettingsController::kFontSetMessage))
+        return frame_ && frame_->handleMessage(message);
     if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
         // The shown score's commands come first (the tools among them: the window has no
         // tool group of its own).
@@ -434,12 +439,37 @@ bool ScStatusValues::handleMessage(FMessage* message)
 
 // --- ScoreWindow -------------------------------------------------------------------------------
 
+ScoreWindow::ScoreWindow() { setScorePanelsReopen(0); }
+
+ScoreWindow::ScoreWindow(const URect& frame, uint32_t style) : UDocWindow(frame, style) { setScorePanelsReopen(0); }
+
 ScoreWindow::~ScoreWindow() { syncScoreMenu(this); }
 
 void ScoreWindow::onWindowActivated()
 {
     UDocWindow::onWindowActivated();
     syncScoreMenu(nullptr);
+    // The panels attach to the front score window, which this is only now.
+    if (!panelsReopened_) {
+        panelsReopened_ = true;
+        if (ScoreFrame* frame = getScoreFrameOfWindow(this))
+            reopenScorePanels(frame);
+    }
+}
+
+bool ScoreWindow::requestClose()
+{
+    setScorePanelsReopen(1);
+    const bool closing = UDocWindow::requestClose();
+    setScorePanelsReopen(0);
+    return closing;
+}
+
+void ScoreWindow::close()
+{
+    setScorePanelsReopen(1);
+    UDocWindow::close(); // may destroy the window: nothing of it is touched after
+    setScorePanelsReopen(0);
 }
 
 void ScoreWindow::onWindowDeactivated()

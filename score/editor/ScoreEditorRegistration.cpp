@@ -8,6 +8,8 @@
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreProjectSets.h"
 #include "score/editor/ScoreExportView.h"
+#include "score/editor/ScorePrintTask.h"
+#include "score/editor/ScoreTextSettings.h"
 #include "score/ui/ScoreUiRegistration.h"
 
 namespace lumetra {
@@ -19,7 +21,8 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses, &registerScoreExportViewClasses});
+                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
+                                    &registerScoreTextSettingsClasses, &registerScorePrintTaskClasses});
     return table;
 }
 

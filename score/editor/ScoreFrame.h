@@ -65,6 +65,11 @@ public:
     UDrawPort* lockDrawPort();
     void unlockDrawPort();
     UDrawPort* drawPort() const { return drawPort_; }
+    // The shown page-mode score on the printer: the pages the print dialog asks for (the
+    // count offered up to 9999), the frame marked printing meanwhile. The pages printed; -1
+    // without a page-mode score, when the dialog was cancelled or the job failed (its alert
+    // says why).
+    int32_t print();
     // The first scroll bar of that orientation among the views of the view's window; none
     // outside a window.
     UScrollBar* getVerticalScrollBar() const;

@@ -19,6 +19,8 @@
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreFrameCommands.h"
 #include "score/editor/ScoreStaffSettingsOpener.h"
+#include "score/editor/ScorePrintTask.h"
+#include "score/editor/ScoreTextSettings.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
@@ -133,6 +135,10 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
             frame.setTool(row->code);
         return 1;
     }
+    if (category.compare("File") == 0) {
+        const int32_t answer = answerScorePrintCommand(frame, name, query);
+        return answer != 0 ? answer : byDefault();
+    }
     if (category.compare("Scores") == 0) {
         if (std::strcmp(name, "staff set") == 0) {
             // The current staff's track (the first staff's without one); disabled while no
@@ -148,6 +154,11 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
                 settings.staff = main ? main : staff;
                 frame.runStaffSettings(*settings.staff, settings);
             }
+            return 1;
+        }
+        if (std::strcmp(name, "set font") == 0) {
+            if (!query)
+                openTextSettingsPanel(frame);
             return 1;
         }
         return byDefault();
@@ -265,6 +276,13 @@ int32_t ScoreFrameCommands::answerNotice(ScoreFrame& frame, FMessage& message)
         // The next commit lays the score out anew.
         frame.viewFlags |= ScoreFrameState::kSuspendedFull;
         return 1;
+    }
+    if (message.is(ScTextSettingsController::kFontSetMessage)) {
+        // The text settings' description, for the selected texts.
+        auto* font = dynamic_cast<ScFontDesc*>(message.getObject(ScTextSettingsController::kFontSetObject));
+        if (font)
+            ScoreFontCommands::applyFontDescription(frame, *font);
+        return font ? 1 : 0;
     }
     if (message.is(ScoreViews::kSavedRestored)) {
         // A restored tree of layout positions is the one a page shows from now on.

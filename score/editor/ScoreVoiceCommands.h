@@ -6,6 +6,7 @@
 
 namespace lumetra {
 
+class El;
 class Score;
 class ScoreFrame;
 struct ScMask;

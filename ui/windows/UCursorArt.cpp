@@ -152,7 +152,7 @@ std::string record(const ui::Cursor& cursor)
     return bytes;
 }
 
-bool writeStore(const std::string& store, std::string& error)
+bool writeRecord(const std::string& store, int32_t resource, const ui::Cursor& cursor, std::string& error)
 {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(store) / "CURS";
@@ -161,25 +161,31 @@ bool writeStore(const std::string& store, std::string& error)
         error = folder.string() + ": " + ec.message();
         return false;
     }
-    for (int32_t n = 0; n < kCount; ++n) {
-        const std::filesystem::path file = folder / (std::to_string(1000 + n) + ".curs");
-        const std::filesystem::path temporary = file.string() + ".tmp";
-        const std::string bytes = record(design(n));
-        FILE* out = std::fopen(temporary.c_str(), "wb");
-        const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-        const int reason = errno;
-        const bool closed = out && std::fclose(out) == 0;
-        if (!written || !closed) {
-            error = temporary.string() + ": " + std::strerror(out ? (closed ? reason : errno) : reason);
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-        std::filesystem::rename(temporary, file, ec);
-        if (ec) {
-            error = file.string() + ": " + ec.message();
-            return false;
-        }
+    const std::filesystem::path file = folder / (std::to_string(resource) + ".curs");
+    const std::filesystem::path temporary = file.string() + ".tmp";
+    const std::string bytes = record(cursor);
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const int reason = errno;
+    const bool closed = out && std::fclose(out) == 0;
+    if (!written || !closed) {
+        error = temporary.string() + ": " + std::strerror(out ? (closed ? reason : errno) : reason);
+        std::filesystem::remove(temporary, ec);
+        return false;
     }
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) {
+        error = file.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool writeStore(const std::string& store, std::string& error)
+{
+    for (int32_t n = 0; n < kCount; ++n)
+        if (!writeRecord(store, 1000 + n, design(n), error))
+            return false;
     return true;
 }
 

@@ -28,13 +28,29 @@
 #include "score/model/Voice.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/testsupport/SdlTwin.h"
-#include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreTextSettings.h"
+#include "score/ui/ScorePanels.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
+
+// Once the program has filed its editors, the score editor becomes the default; then the
+// demo's MIDI part is where to double-click.
+std::optional<raster::Point> partWithScoresAsDefault(PApplication& application)
+{
+    MMidiEditorContructor* midi = MMidiEditorContructor::get();
+    MEditorConstructor* scores = midi ? midi->findByName(MScoreEditorConstructor::kEditorName) : nullptr;
+    if (!scores)
+        return std::nullopt;
+    const CmContainer& members = midi->getMembers();
+    for (int32_t i = 0; i < members.getCount(); ++i)
+        if (members.at(i) == scores)
+            midi->setDefaultIndex(i);
+    return importedPartCentre(application);
+}
 
 raster::PixelMap showScoreOnDoubleClick(ui::WindowServer& server, const SdlTwin::Screen& screen,
                                         ui::HeadlessBackend* script, const std::string& project)
@@ -44,19 +60,7 @@ raster::PixelMap showScoreOnDoubleClick(ui::WindowServer& server, const SdlTwin:
         return windows.empty() || !windows.front().window->getInvalidArea().isEmpty() ? nullptr
                                                                                         : windows.front().window;
     };
-    // Once the program has filed its editors, the score editor becomes the default.
-    auto target = [](PApplication& application) -> std::optional<raster::Point> {
-        MMidiEditorContructor* midi = MMidiEditorContructor::get();
-        MEditorConstructor* scores = midi ? midi->findByName(MScoreEditorConstructor::kEditorName) : nullptr;
-        if (!scores)
-            return std::nullopt;
-        const CmContainer& members = midi->getMembers();
-        for (int32_t i = 0; i < members.getCount(); ++i)
-            if (members.at(i) == scores)
-                midi->setDefaultIndex(i);
-        return importedPartCentre(application);
-    };
-    return showWindowOnDoubleClick(server, screen, script, project, target, opened);
+    return showWindowOnDoubleClick(server, screen, script, project, &partWithScoresAsDefault, opened);
 }
 
 TEST(PAppScoreEditorSdlTwin, TheScoreWindowADoubleClickOpensShowsInTheHostWindowAsTheGolden)
@@ -227,6 +231,31 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
 TEST(PAppScoreEditorSdlTwin, TheEditedTriosWindowShowsInTheHostWindowAsTheProgramTestsGolden)
 {
     expectDemoTwinShowsGolden(&showEditedTrio, "score-editor-session-edited", &importThreeTrackFile);
+}
+
+// The text settings panel over the score window a double-click opened, as the score's default
+// text font shows it.
+raster::PixelMap showTextSettingsPanel(ui::WindowServer& server, const SdlTwin::Screen& screen,
+                                       ui::HeadlessBackend* script, const std::string& project)
+{
+    auto panel = []() -> UWindow* {
+        const std::vector<OpenScoreWindow> windows = openScoreWindows();
+        if (windows.empty() || !windows.front().window->getInvalidArea().isEmpty())
+            return nullptr;
+        ScoreFrame* frame = windows.front().unit->getScoreView()->getScoreFrame();
+        if (!frame)
+            return nullptr;
+        ScorePanel* open = findOpenScorePanel(ScTextSettingsController::kPanelNumber);
+        if (!open)
+            open = openTextSettingsPanel(*frame);
+        return open && open->getInvalidArea().isEmpty() ? open : nullptr;
+    };
+    return showWindowOnDoubleClick(server, screen, script, project, &partWithScoresAsDefault, panel);
+}
+
+TEST(PAppScorePanelSdlTwin, TheTextSettingsPanelShowsInTheHostWindowAsTheGolden)
+{
+    expectDemoTwinShowsGolden(&showTextSettingsPanel, "score-text-settings-panel-demo");
 }
 
 }} // namespace

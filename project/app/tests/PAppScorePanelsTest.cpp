@@ -1,0 +1,178 @@
+// The score window's text settings panel as a user reaches it: MIDI > Scores > "Font
+// Settings..." opens it beside the score on the selected bar number's font, a size typed
+// into its field and applied changes the bar numbers, the score window's close box takes the
+// panel with it, and the next score window brings it back where it stood.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/ScoreEditorScenes.h"
+
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreFontCommands.h"
+#include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreTextSettings.h"
+#include "score/editor/UScoreView.h"
+#include "score/model/El.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/ui/ScorePanels.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+ui::Window* nativeOf(UWindow* window) { return static_cast<ui::Window*>(window->getWindowRef()); }
+
+raster::Point centreOfRect(const raster::Rect& rect) { return raster::pt(rect.left + rect.width() / 2, rect.top + rect.height() / 2); }
+
+// The centre of the panel's control of that value, on the screen.
+raster::Point centreOfControl(UView& root, UValue* value)
+{
+    std::vector<UView*> pending{&root};
+    while (!pending.empty()) {
+        UView* view = pending.back();
+        pending.pop_back();
+        if (auto* control = dynamic_cast<UControl*>(view); control && control->getValue() == value) {
+            UPoint at(view->getFrame().getWidth() / 2, view->getFrame().getHeight() / 2);
+            view->localToGlobal(at);
+            return raster::pt(at.x, at.y);
+        }
+        std::vector<UView*> children;
+        view->getChildren(children);
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+    ADD_FAILURE() << "no control shows the value";
+    return raster::pt(0, 0);
+}
+
+// The first bar number of the score, selected as a click on it would; its global font.
+int16_t selectFirstBarNumber(ScoreFrame& frame)
+{
+    Score* score = frame.getScore();
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElBarnum) {
+                score->setSelected(e, staff, true);
+                frame.selectionChanged();
+                return ScoreFontCommands::globalFontOfKind(kElBarnum);
+            }
+    return -1;
+}
+
+class ScorePanelsInTheProgram : public AppTest {};
+
+TEST_F(ScorePanelsInTheProgram, TheFontSettingsChangeTheSelectedTextAndTheirPanelComesBackWithTheNextScoreWindow)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    UWindow* window = nullptr;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScTextSettingsController* settings = nullptr;
+    // The bar numbers' global font.
+    int16_t font = -1;
+    const auto namesSize = [&] {
+        const ScFontDesc* names = ScTextSet::global().getFontDesc(font);
+        return names ? names->size : int16_t(-1);
+    };
+    int16_t sizeBefore = -1;
+    UPoint placed;
+    std::vector<AppStep> steps = {
+        [&] { return scriptSelectThreeParts(host, activeProjectOf(*application)); },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            frame = settledScoreFrame(host);
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!frame || windows.empty())
+                return false;
+            window = windows.front().window;
+            EXPECT_EQ(findOpenScorePanel(ScTextSettingsController::kPanelNumber), nullptr);
+            font = selectFirstBarNumber(*frame);
+            EXPECT_GE(font, 0) << "a bar number to select";
+            sizeBefore = namesSize();
+            EXPECT_GT(sizeBefore, 0);
+            EXPECT_NE(sizeBefore, 16);
+            return host.scriptMenuChoice({"MIDI", "Scores", "Font Settings..."});
+        },
+        [&] {
+            panel = findOpenScorePanel(ScTextSettingsController::kPanelNumber);
+            if (!scriptPlayed(host) || !panel)
+                return false;
+            settings = dynamic_cast<ScTextSettingsController*>(panel->getController());
+            EXPECT_NE(settings, nullptr);
+            EXPECT_STREQ(panel->getName().text(), "Font Settings");
+            EXPECT_EQ(panel->getParentWindow(), window);
+            EXPECT_EQ(panel->getPosition(), UPoint(50, 50)) << "a new record's place";
+            if (!settings)
+                return true;
+            EXPECT_EQ(settings->getDescription().size, sizeBefore) << "the staff name's font";
+            // The field's text deleted from its end and the size typed, then Apply.
+            host.click(centreOfControl(*panel, settings->getValue(nullptr, ScTextSettingsController::kSizeString))).hold(200);
+            for (int i = 0; i < 4; ++i)
+                host.key(ui::kKeyRight);
+            for (int i = 0; i < 6; ++i)
+                host.key(ui::kKeyDelete);
+            host.type("16\r").hold(200);
+            host.click(centreOfControl(*panel, settings->getValue(nullptr, ScTextSettingsController::kApply))).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || namesSize() == sizeBefore)
+                return false;
+            EXPECT_EQ(settings->getDescription().size, 16);
+            EXPECT_EQ(namesSize(), 16) << "the bar numbers' font took the size";
+            if (frame->rebuildPending() || frame->updatePending() || !panel->getInvalidArea().isEmpty() ||
+                !window->getInvalidArea().isEmpty())
+                return false;
+            host.server().flush();
+            expectGolden(host.server().captureWindow(nativeOf(panel)), LUMETRA_APP_TEST_DATA, "score-text-settings-panel");
+            expectGolden(cropped(host.server().composite(), window->getFrame()), LUMETRA_APP_TEST_DATA,
+                         "score-text-settings-applied");
+            panel->setPosition(UPoint(620, 80));
+            placed = panel->getPosition();
+            host.click(centreOfRect(nativeOf(window)->closeBoxRect())).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !openScoreWindows().empty())
+                return false;
+            IDString* state = findScorePanelState(ScTextSettingsController::kPanelNumber);
+            EXPECT_NE(state, nullptr);
+            if (state) {
+                EXPECT_EQ(state->open, 1) << "closed with its score window: still open";
+                EXPECT_EQ(state->position, placed);
+                EXPECT_STREQ(state->text(), "CreateTextPanel");
+            }
+            return host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"});
+        },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!scriptPlayed(host) || windows.empty())
+                return false;
+            ScorePanel* again = findOpenScorePanel(ScTextSettingsController::kPanelNumber);
+            if (!again)
+                return false;
+            EXPECT_EQ(again->getParentWindow(), windows.front().window);
+            EXPECT_EQ(again->getPosition(), placed);
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    // The bar numbers' font is the program's: the next program in this process starts from it.
+    if (ScFontDesc* names = ScTextSet::global().getFontDesc(font); names && sizeBefore > 0)
+        names->size = sizeBefore;
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace
+} // namespace lumetra::testing
