@@ -50,6 +50,7 @@
 #include "score/ui/ScoreFilters.h"
 #include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreMenu.h"
+#include "score/ui/ScorePanels.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UUpDownBox.h"
@@ -434,12 +435,37 @@ bool ScStatusValues::handleMessage(FMessage* message)
 
 // --- ScoreWindow -------------------------------------------------------------------------------
 
+ScoreWindow::ScoreWindow() { setScorePanelsReopen(0); }
+
+ScoreWindow::ScoreWindow(const URect& frame, uint32_t style) : UDocWindow(frame, style) { setScorePanelsReopen(0); }
+
 ScoreWindow::~ScoreWindow() { syncScoreMenu(this); }
 
 void ScoreWindow::onWindowActivated()
 {
     UDocWindow::onWindowActivated();
     syncScoreMenu(nullptr);
+    // The panels attach to the front score window, which this is only now.
+    if (!panelsReopened_) {
+        panelsReopened_ = true;
+        if (ScoreFrame* frame = getScoreFrameOfWindow(this))
+            reopenScorePanels(frame);
+    }
+}
+
+bool ScoreWindow::requestClose()
+{
+    setScorePanelsReopen(1);
+    const bool closing = UDocWindow::requestClose();
+    setScorePanelsReopen(0);
+    return closing;
+}
+
+void ScoreWindow::close()
+{
+    setScorePanelsReopen(1);
+    UDocWindow::close(); // may destroy the window: nothing of it is touched after
+    setScorePanelsReopen(0);
 }
 
 void ScoreWindow::onWindowDeactivated()

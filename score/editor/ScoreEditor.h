@@ -41,14 +41,21 @@ public:
     static constexpr const char* kContentTitle = "scoreeditor";
     static constexpr int32_t kBackgroundColour = 1;
 
-    ScoreWindow() = default;
-    ScoreWindow(const URect& frame, uint32_t style) : UDocWindow(frame, style) {}
+    ScoreWindow();
+    ScoreWindow(const URect& frame, uint32_t style);
     // A window closed while in front takes the score menu's items with it.
     ~ScoreWindow() override;
     CmObject* clone() const override { return nullptr; }
-    // The score menu's items are in the menu bar while a score window is in front.
+    // The score menu's items are in the menu bar while a score window is in front. The first
+    // activation reopens the score panels that were open when a score window last closed.
     void onWindowActivated() override;
     void onWindowDeactivated() override;
+    // Panels closed with their score window stay marked open.
+    bool requestClose() override;
+    void close() override;
+
+private:
+    bool panelsReopened_ = false;
 };
 
 // The window's edit controller: the owner of the window, holding the values its bars show,

@@ -5,6 +5,7 @@
 #include "framework/editors/GEditUnitController.h"
 #include "persistence/attributes/FAttributes.h"
 #include "score/settings/ScSettingsSets.h"
+#include "score/ui/ScorePanels.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
 
@@ -55,6 +56,7 @@ bool MScoreWindowFactory::saveWindowAttributes(UWindow* window, FAttributes& att
     if (!isFactoryOf(window))
         return false;
     attributes.storeMember(kStatusBarMember, &ScStatusSet::global());
+    saveScorePanelStates(attributes);
     return MWindowFactory::saveWindowAttributes(window, attributes, model);
 }
 
@@ -63,6 +65,7 @@ UWindow* MScoreWindowFactory::restoreWindowFromAttributes(FAttributes& attribute
     // The last score window restored decides the status set of every score window.
     attributes.restoreMember(kStatusBarMember, &ScStatusSet::global());
     attributes.rewind(kStatusBarMember);
+    loadScorePanelStates(attributes);
     if (!getConstructor())
         setConstructor(windowAccess().constructor);
     return MWindowFactory::restoreWindowFromAttributes(attributes, model);

@@ -8,6 +8,7 @@
 #include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreFilters.h"
 #include "score/ui/ScoreMenu.h"
+#include "score/ui/ScorePanels.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/WindowsRegistration.h"
 
@@ -36,7 +37,7 @@ RegistrationTable& scoreUiRegistrationTable()
                                    {&scoreRegistrationTable(), &frameworkRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &windowsRegistrationTable()},
                                    {&registerScoreMenuClasses, &registerScoreFilterClasses, &registerScoreWindowFactoryClasses, &registerScoreIdleRelease,
-                                    &registerAutoLayoutDialogClasses});
+                                    &registerAutoLayoutDialogClasses, &registerScorePanelClasses});
     return table;
 }
 
