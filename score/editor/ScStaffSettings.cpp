@@ -1,5 +1,6 @@
 #include "score/editor/ScStaffSettings.h"
 
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FClass.h"
 #include "foundation/presets/FPresetList.h"
 #include "foundation/presets/FPresetPool.h"
@@ -10,6 +11,7 @@
 #include "score/data/StaffSettings.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/UScoreView.h"
 #include "model/MTrackEvent.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
@@ -171,8 +173,7 @@ ScStaffCommonController::ScStaffCommonController(ScoreFrame* frame, ScStatusValu
 
 ScStaffCommonController::~ScStaffCommonController()
 {
-    if (status_)
-        status_->removeDependent(this);
+    frameGone();
     preset_.setPreset(nullptr);
     for (UValue* v : {ok_, cancel_}) {
         v->setOwner(nullptr, 0);
@@ -180,10 +181,16 @@ ScStaffCommonController::~ScStaffCommonController()
     }
 }
 
+void ScStaffCommonController::objectEnded(const CmObject* object)
+{
+    if (object && (object == status_ || object == static_cast<const CmObject*>(static_cast<const FShared*>(frame_))))
+        frameGone();
+}
+
 void ScStaffCommonController::frameGone()
 {
     if (status_)
-        status_->removeDependent(this);
+        FDependencies::getTable().removeDependent(status_, this);
     status_ = nullptr;
     frame_ = nullptr;
     loaded_ = nullptr;
@@ -1026,8 +1033,65 @@ UView* ScStaffSettingsHolder::buildContent()
     return root;
 }
 
+// --- Panel -------------------------------------------------------------------------------------
+
+CreateStaffSettingsPanel::CreateStaffSettingsPanel(const CreateStaffSettingsPanel& other) : CreateScorePanel(other)
+{
+    // A copy builds its own holder.
+}
+
+CreateStaffSettingsPanel::~CreateStaffSettingsPanel()
+{
+    if (holder_)
+        holder_->release();
+}
+
+UView* CreateStaffSettingsPanel::createContent(CmObject*)
+{
+    ScoreFrame* frame = getContext();
+    if (!frame)
+        return nullptr;
+    UScoreView* view = frame->getView();
+    if (holder_)
+        holder_->release();
+    holder_ = new ScStaffSettingsHolder(frame, view ? view->getStatusValues() : nullptr);
+    return holder_->buildContent();
+}
+
+void CreateStaffSettingsPanel::attachToPanel(ScorePanel& panel, CmObject*)
+{
+    panel.sizeToChildren(0, 8);
+    if (!holder_)
+        return;
+    holder_->retain();
+    panel.setController(holder_);
+    // The holder may outlive the panel (released late): a closed panel is not retitled.
+    holder_->common()->setTitleSink([](const std::string& title) {
+        if (ScorePanel* open = findOpenScorePanel(kNumber))
+            open->setName(title.c_str());
+    });
+    holder_->common()->setCloseSink([] { closeScorePanelAfterApply(kNumber); });
+    panel.setName(holder_->common()->panelTitle().c_str());
+}
+
+bool openStaffSettings(ScoreFrame& frame, Voice& staff)
+{
+    if (Score* score = frame.getScore())
+        score->setCurrentStaff(&staff, false);
+    if (ScorePanel* open = findOpenScorePanel(CreateStaffSettingsPanel::kNumber)) {
+        // An open panel follows the staff.
+        if (auto* holder = dynamic_cast<ScStaffSettingsHolder*>(open->getController()))
+            holder->common()->loadCurrentStaff();
+        open->show();
+        return true;
+    }
+    CreateStaffSettingsPanel builder(&frame);
+    return builder.openPanel(true) != nullptr;
+}
+
 void registerStaffSettingsControllers()
 {
+    registerClass<CreateStaffSettingsPanel>(CreateScorePanel::classRecord(), &createDefaultInstance<CreateStaffSettingsPanel>);
     registerClass<ScStaffSettingsHolder>(FShared::classRecord(), nullptr);
     registerClass<ScStaffPageController>(UDialogController::classRecord(), nullptr);
     registerClass<ScStaffCommonController>(UDialogController::classRecord(), nullptr);

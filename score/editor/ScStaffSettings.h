@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "foundation/presets/FPresetPointer.h"
+#include "score/ui/ScorePanels.h"
 #include "score/model/VoiceInfo.h"
 #include "ui/controls/UMatrixDef.h"
 #include "ui/controls/UValue.h"
@@ -95,7 +96,7 @@ private:
 
 // The working copy and its paths: loaded from the score's current staff, propagated to the
 // object the preset pointer points at, written back as one undo step by "OK".
-class ScStaffCommonController : public UDialogController {
+class ScStaffCommonController : public UDialogController, private CmObjectEndWatch {
     LUMETRA_DECLARE_CLASS(ScStaffCommonController, UDialogController)
 public:
     static constexpr const char* kPanelTitle = "Staff Settings - ";
@@ -135,6 +136,9 @@ public:
 private:
     void announce();
     void retitle();
+    // The panel may outlive its window (released late): the frame and status values going
+    // first leave the controller without a staff.
+    void objectEnded(const CmObject* object) override;
 
     VoiceInfo info_;
     FPresetPointer preset_;
@@ -324,6 +328,35 @@ public:
 private:
     UValue* values_[3];
 };
+
+// The staff settings panel, score panel number 6: builds a holder and its content and keeps
+// the holder, which the panel owns from then on.
+class CreateStaffSettingsPanel : public CreateScorePanel {
+    LUMETRA_DECLARE_CLASS(CreateStaffSettingsPanel, CreateScorePanel)
+public:
+    static constexpr int16_t kNumber = 6;
+    static constexpr uint32_t kStyle = 0x60000;
+    explicit CreateStaffSettingsPanel(ScoreFrame* frame = nullptr) : CreateScorePanel(frame, "Staff Settings", kNumber) {}
+    CreateStaffSettingsPanel(const CreateStaffSettingsPanel& other);
+    ~CreateStaffSettingsPanel() override;
+    CmObject* clone() const override { return new CreateStaffSettingsPanel(*this); }
+
+    UView* createContent(CmObject* controller) override;
+    CmObject* createController() override { return nullptr; }
+    const char* getDescriptionName() const override { return nullptr; }
+    void attachToPanel(ScorePanel& panel, CmObject* controller) override;
+    const char* getPanelTitle() const override { return nullptr; }
+    uint32_t getPanelStyle() const override { return kStyle; }
+    ScStaffSettingsHolder* getHolder() const { return holder_; }
+
+private:
+    ScStaffSettingsHolder* holder_ = nullptr; // counted
+};
+
+// Opens the staff settings panel on the frame's front window with the track of `staff` as
+// the current staff (an open panel follows it); false when no panel opened. The score
+// window's opener for its header double-click and MIDI > Scores > "Staff Settings...".
+bool openStaffSettings(ScoreFrame& frame, Voice& staff);
 
 void registerStaffSettingsControllers();
 

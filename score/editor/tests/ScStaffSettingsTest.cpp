@@ -12,10 +12,15 @@
 #include "foundation/messaging/FMessage.h"
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
+#include "persistence/files/FPath.h"
+#include "framework/presets/UPresetView.h"
 #include "score/settings/ScSettingsSets.h"
+#include "ui/controls/UControl.h"
+#include "ui/skin/UIWizard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -430,6 +435,46 @@ TEST_F(ScStaffSettingsTest, TheVoiceListSwitchesVoicesOnTheLowestFreeChannelAndI
     EXPECT_EQ(list.cellText(ScVoiceListDef::kStem, 0), "Auto");
     EXPECT_FALSE(list.click(ScVoiceListDef::kStem, 0, 3));
     EXPECT_EQ(p.voices[0].attributes & 0x3F, (before ^ 0x20) & 0x3F) << "the stem leaves the other flags";
+}
+
+void collectControls(UView* root, std::vector<UControl*>& controls, std::vector<UView*>& all)
+{
+    all.push_back(root);
+    if (auto* control = dynamic_cast<UControl*>(root))
+        controls.push_back(control);
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children)
+        collectControls(child, controls, all);
+}
+
+TEST_F(ScStaffSettingsTest, TheProgramsSkinBindsEveryPagesNamesToItsOwnController)
+{
+    ASSERT_TRUE(UIWizard::instance().loadSkinFile(FNPath(LUMETRA_DEFAULT_SKIN_XML, kPathFile)));
+    open(1);
+    UView* content = holder->buildContent();
+    ASSERT_NE(content, nullptr);
+    std::vector<UControl*> controls;
+    std::vector<UView*> all;
+    collectControls(content, controls, all);
+    const auto boundTo = [&](UValue* value) {
+        return std::count_if(controls.begin(), controls.end(), [value](UControl* c) { return c->getValue() == value; });
+    };
+    struct Bound {
+        UDialogController* page;
+        const char* name;
+    } bound[] = {{holder->main(), "sb1"},           {holder->main(), "staffMode"},   {holder->main(), "instr"},
+                 {holder->options(), "AddSpace"},   {holder->options(), "StemDown"}, {holder->poly(), "staffMode"},
+                 {holder->poly(), "Presets"},       {holder->tab(), "Tabmode"},      {holder->tab(), "Instr"},
+                 {holder->tab(), "String6"},        {holder->common(), "OK"},        {holder->common(), "Cancel"}};
+    for (const Bound& b : bound)
+        EXPECT_GE(boundTo(b.page->findValue(b.name, 0)), 1) << b.name;
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScVoiceListView"); }));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScFixedStemPreview"); }));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("UPresetView"); }));
+    EXPECT_GT(content->getFrame().getWidth(), 600);
+    content->release();
+    UIWizard::resetForTests();
 }
 
 }} // namespace ::LUMETRA_UNIT
