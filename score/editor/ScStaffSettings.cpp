@@ -9,6 +9,7 @@
 #include "framework/presets/UPresetView.h"
 #include "midi/setup/PMidiValues.h"
 #include "score/data/StaffSettings.h"
+#include "score/draw/KeyClefPreview.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
@@ -379,7 +380,10 @@ ScStaffMainController::ScStaffMainController(ScStaffCommonController* common)
     reload();
 }
 
-UView* ScStaffMainController::createCustomView(UIElement*, UIDescription*) { return nullptr; }
+UView* ScStaffMainController::createCustomView(UIElement* element, UIDescription*)
+{
+    return named(element, "keyclefs") ? new ScKeyClefPreview(elementRect(element), this) : nullptr;
+}
 
 UDescriptionClient* ScStaffMainController::pageClient(const char* name) const
 {
@@ -937,6 +941,50 @@ bool ScStaffTabController::change(int32_t tag, UValue& value)
     return true;
 }
 
+// --- Key and clef preview ---------------------------------------------------------------------
+
+ScKeyClefPreview::ScKeyClefPreview(const URect& frame, ScStaffMainController* page)
+    : UView(frame, "keyclefs"), page_(page),
+      values_{page->findValue("LowerStaff", 0), page->findValue("sb1", 0), page->findValue("sb2", 0)}
+{
+    for (UValue* v : values_)
+        if (v)
+            v->addDependent(this);
+}
+
+ScKeyClefPreview::~ScKeyClefPreview()
+{
+    for (UValue* v : values_)
+        if (v)
+            v->removeDependent(this);
+}
+
+void ScKeyClefPreview::update(CmObject* sender, int32_t hint)
+{
+    for (UValue*& v : values_)
+        if (sender == v) {
+            if (hint == UValue::kHintDestroyed)
+                v = nullptr;
+            else
+                invalidate(bounds_);
+            return;
+        }
+    UView::update(sender, hint);
+}
+
+void ScKeyClefPreview::draw(const URect& update)
+{
+    UView::draw(update);
+    VoiceInfo& info = page_->getCommon()->working();
+    if (!info.staff || !values_[1] || !values_[2])
+        return;
+    const bool lower = values_[0] && values_[0]->getValue() != 0 && info.lowerStaff;
+    const int32_t clef = std::clamp(values_[1]->getValue(), 0, ScStaffMainController::kClefs - 1);
+    const int32_t key = std::clamp(values_[2]->getValue(), 0, ScStaffMainController::kKeys - 1);
+    drawKeyClefPreview(*this, lower ? *info.lowerStaff : *info.staff, ScStaffMainController::kClefCodes[clef],
+                       ScStaffMainController::kKeyCodes[key], nullptr);
+}
+
 // --- Fixed stem preview ------------------------------------------------------------------------
 
 ScFixedStemPreview::ScFixedStemPreview(const URect& frame, UValue* on, UValue* up, UValue* down)
@@ -1101,6 +1149,7 @@ void registerStaffSettingsControllers()
     registerClass<ScStaffTabController>(ScStaffPageController::classRecord(), nullptr);
     registerClass<ScVoiceListDef>(UMatrixDef::classRecord(), nullptr);
     registerClass<ScVoiceListView>(UView::classRecord(), nullptr);
+    registerClass<ScKeyClefPreview>(UView::classRecord(), nullptr);
     registerClass<ScFixedStemPreview>(UView::classRecord(), nullptr);
 }
 

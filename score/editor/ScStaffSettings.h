@@ -315,6 +315,21 @@ private:
     UMatrixView* matrix_;
 };
 
+// The clef and key the main page shows, drawn on a short staff with the loaded staff's first
+// clef and key elements; empty without a loaded staff.
+class ScKeyClefPreview : public UView {
+    LUMETRA_DECLARE_CLASS(ScKeyClefPreview, UView)
+public:
+    ScKeyClefPreview(const URect& frame, ScStaffMainController* page);
+    ~ScKeyClefPreview() override;
+    void draw(const URect& update) override;
+    void update(CmObject* sender, int32_t hint) override;
+
+private:
+    ScStaffMainController* page_; // outlives the view
+    UValue* values_[3];
+};
+
 // The fixed stem positions over a five-line staff, empty while "FixedStems" is off.
 class ScFixedStemPreview : public UView {
     LUMETRA_DECLARE_CLASS(ScFixedStemPreview, UView)

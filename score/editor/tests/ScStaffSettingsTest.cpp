@@ -471,6 +471,7 @@ TEST_F(ScStaffSettingsTest, TheProgramsSkinBindsEveryPagesNamesToItsOwnControlle
         EXPECT_GE(boundTo(b.page->findValue(b.name, 0)), 1) << b.name;
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScVoiceListView"); }));
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScFixedStemPreview"); }));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScKeyClefPreview"); }));
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("UPresetView"); }));
     EXPECT_GT(content->getFrame().getWidth(), 600);
     content->release();
