@@ -1,6 +1,7 @@
 #include "score/editor/ScStaffSettings.h"
 
 #include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/presets/FPresetList.h"
 #include "foundation/presets/FPresetPool.h"
@@ -13,6 +14,9 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
+#if __has_include("score/editor/ScoreStaffSettingsOpener.h")
+#include "score/editor/ScoreStaffSettingsOpener.h"
+#endif
 #include "model/MTrackEvent.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
@@ -174,12 +178,35 @@ ScStaffCommonController::ScStaffCommonController(ScoreFrame* frame, ScStatusValu
 
 ScStaffCommonController::~ScStaffCommonController()
 {
+    followIdle(false);
     frameGone();
     preset_.setPreset(nullptr);
     for (UValue* v : {ok_, cancel_}) {
         v->setOwner(nullptr, 0);
         v->release();
     }
+}
+
+void ScStaffCommonController::followIdle(bool on)
+{
+    UController* controller = UController::getController();
+    if (on == followingIdle_ || !controller)
+        return;
+    followingIdle_ = on;
+    if (on)
+        controller->addIdleReceiver(this);
+    else
+        controller->removeIdleReceiver(this);
+}
+
+bool ScStaffCommonController::handleMessage(FMessage* message)
+{
+    // The window tells nobody when another staff becomes current: an open panel looks.
+    if (message && message->isID(UController::kIdleMessage)) {
+        loadCurrentStaff();
+        return false;
+    }
+    return UDialogController::handleMessage(message);
 }
 
 void ScStaffCommonController::objectEnded(const CmObject* object)
@@ -240,11 +267,12 @@ bool ScStaffCommonController::loadCurrentStaff()
 {
     Score* score = currentScore();
     Voice* staff = score ? score->currentStaff : nullptr;
-    if (!staff || staff == loaded_)
+    if (!staff || (staff == loaded_ && staff->trackIndex == loadedTrack_))
         return false;
     info_.setStaff(staff);
     loadFromStaff(info_.settings, *staff);
     loaded_ = staff;
+    loadedTrack_ = staff->trackIndex;
     retitle();
     split_ = info_.settings.polyphonic.getMode() == Polyphonic::kSplit ? info_.settings.polyphonic.splitNote : 0;
     announce();
@@ -294,6 +322,7 @@ bool ScStaffCommonController::apply()
         frame_->commitCommands();
     info_.rebuild();
     loaded_ = info_.staff;
+    loadedTrack_ = info_.staff ? info_.staff->trackIndex : -1;
     if (info_.score->mode) {
         ScMask whole;
         whole.kind = ScMask::kFull;
@@ -1119,6 +1148,7 @@ void CreateStaffSettingsPanel::attachToPanel(ScorePanel& panel, CmObject*)
             open->setName(title.c_str());
     });
     holder_->common()->setCloseSink([] { closeScorePanelAfterApply(kNumber); });
+    holder_->common()->followIdle(true);
     panel.setName(holder_->common()->panelTitle().c_str());
 }
 
@@ -1139,6 +1169,10 @@ bool openStaffSettings(ScoreFrame& frame, Voice& staff)
 
 void registerStaffSettingsControllers()
 {
+#if __has_include("score/editor/ScoreStaffSettingsOpener.h")
+    // The score window's header double-click and MIDI > Scores > "Staff Settings...".
+    setStaffSettingsOpener(&openStaffSettings);
+#endif
     registerClass<CreateStaffSettingsPanel>(CreateScorePanel::classRecord(), &createDefaultInstance<CreateStaffSettingsPanel>);
     registerClass<ScStaffSettingsHolder>(FShared::classRecord(), nullptr);
     registerClass<ScStaffPageController>(UDialogController::classRecord(), nullptr);

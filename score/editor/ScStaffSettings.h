@@ -110,6 +110,9 @@ public:
     UView* createCustomView(UIElement* element, UIDescription* description) override;
     UView* verifyView(UView* view, UIElement* element) override;
     void update(CmObject* sender, int32_t hint) override;
+    // While following (an open panel), every idle pass loads a new current staff.
+    bool handleMessage(FMessage* message) override;
+    void followIdle(bool on);
 
     VoiceInfo& working() { return info_; }
     VoiceData& settings() { return info_.settings; }
@@ -149,6 +152,8 @@ private:
     ScoreFrame* frame_ = nullptr;
     ScStatusValues* status_ = nullptr; // followed, not counted
     Voice* loaded_ = nullptr;
+    int16_t loadedTrack_ = -1;
+    bool followingIdle_ = false;
     std::function<void(const std::string&)> titleSink_;
     std::function<void()> closeSink_;
 };
