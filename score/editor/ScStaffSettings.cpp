@@ -203,6 +203,10 @@ bool ScStaffCommonController::handleMessage(FMessage* message)
 {
     // The window tells nobody when another staff becomes current: an open panel looks.
     if (message && message->isID(UController::kIdleMessage)) {
+        if (closePending_ && closeSink_) {
+            closePending_ = false;
+            closeSink_();
+        }
         loadCurrentStaff();
         return false;
     }
@@ -332,8 +336,9 @@ bool ScStaffCommonController::apply()
         info_.score->mode->postUpdate(whole);
     }
     announce();
-    if (frame_ && (frame_->scoreSetupOptions() & kCloseAfterApply) && closeSink_)
-        closeSink_();
+    // The sink closes the panel when the score setup asks for it (option 0x800), on the next
+    // idle pass: "OK" is a button of the panel, still inside its mouse-down.
+    closePending_ = closeSink_ != nullptr;
     return true;
 }
 
@@ -838,7 +843,7 @@ ScVoiceListView::ScVoiceListView(const URect& frame, ScStaffPolyController* page
 {
     auto* columns = new UColumnList();
     for (const char* title : ScVoiceListDef::kColumnTitles) {
-        const int32_t width = 10 + int32_t(std::strlen(tr(title))) * 7;
+        const int32_t width = 10 + int32_t(std::strlen(tr(title))) * 5;
         columns->addColumn(width, tr(title), width, 0);
     }
     definition_ = new ScVoiceListDef(page);

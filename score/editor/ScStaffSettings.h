@@ -100,7 +100,6 @@ class ScStaffCommonController : public UDialogController, private CmObjectEndWat
     LUMETRA_DECLARE_CLASS(ScStaffCommonController, UDialogController)
 public:
     static constexpr const char* kPanelTitle = "Staff Settings - ";
-    static constexpr int32_t kCloseAfterApply = 0x800;
 
     // Follows the frame's status values (when there are any) and loads the current staff.
     ScStaffCommonController(ScoreFrame* frame, ScStatusValues* status);
@@ -154,6 +153,7 @@ private:
     Voice* loaded_ = nullptr;
     int16_t loadedTrack_ = -1;
     bool followingIdle_ = false;
+    bool closePending_ = false;
     std::function<void(const std::string&)> titleSink_;
     std::function<void()> closeSink_;
 };
