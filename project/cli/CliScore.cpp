@@ -133,13 +133,18 @@ std::string ticksText(int32_t from, int32_t to)
     return "ticks " + std::to_string(from) + " to " + std::to_string(to);
 }
 
-// The stored settings of a staff's track: its lines, line space and size, and its instrument
-// (tablature, strings).
+// The stored settings of a staff's track that differ from a new staff's: its lines, line
+// space and size, and its instrument (tablature, strings); nothing for a plain staff.
 std::string staffSettingsLine(Voice& staff, int32_t staffNumber)
 {
     const ScoreStaffAccess access(staff);
     const StaffSizeAttrib& size = access.size();
     const StaffInstrumentAttrib& instrument = access.instrument();
+    const StaffSizeAttrib plainSize;
+    const StaffInstrumentAttrib plainInstrument;
+    if (size.isEqual(&plainSize) && (instrument.flags & 0x1) == 0 &&
+        std::equal(instrument.strings, instrument.strings + 6, plainInstrument.strings))
+        return {};
     std::string line = "Staff " + std::to_string(staffNumber) + " settings: lines " + std::to_string(size.numLines) +
                        ", line space " + std::to_string(size.linespace) + ", size " + std::to_string(size.system) +
                        ", tablature " + ((instrument.flags & 0x1) ? "on" : "off") + ", strings";

@@ -22,6 +22,7 @@
 #include "score/model/ScoreContext.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
+#include "ui/controls/UBaseView.h"
 #include "ui/controls/UHelpButton.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/draw/UDrawPort.h"
@@ -233,16 +234,16 @@ void ScStaffCommonController::frameGone()
 
 Score* ScStaffCommonController::currentScore() const { return frame_ ? frame_->getScore() : nullptr; }
 
-UValue* ScStaffCommonController::findValue(const char* name, uint32_t)
+UValue* ScStaffCommonController::getValue(const char* name, int32_t tag) const
 {
-    if (!name)
-        return nullptr;
-    if (std::strcmp(name, "OK") == 0)
+    if (name ? std::strcmp(name, "OK") == 0 : tag == kOkTag)
         return ok_;
-    if (std::strcmp(name, "Cancel") == 0)
+    if (name ? std::strcmp(name, "Cancel") == 0 : tag == kCancelTag)
         return cancel_;
     return nullptr;
 }
+
+UValue* ScStaffCommonController::findValue(const char* name, uint32_t) { return name ? getValue(name, 0) : nullptr; }
 
 UView* ScStaffCommonController::createCustomView(UIElement* element, UIDescription*)
 {
@@ -1100,6 +1101,12 @@ UView* ScStaffSettingsHolder::buildContent()
     auto* area = new UView(URect(0, 0, 100, 100), nullptr);
     UIWizard& wizard = UIWizard::instance();
     if (UView* page = wizard.createView(kPageDescription, main_)) {
+        // The page description's help reference is the page's help key.
+        UIDescription* description = wizard.getDescription();
+        UIElement* element = description ? description->findViewDescription(kPageDescription) : nullptr;
+        if (element && element->getKind() == kSkinTemplate && page->isA("UBaseView"))
+            if (const CmStr& help = static_cast<UITemplateElement*>(element)->help; !help.isEmpty())
+                static_cast<UBaseView*>(page)->setHelpKey(help.text());
         page->setName(tr("Main"));
         area->addChild(page);
         area->sizeToChildren(28, 8);

@@ -105,6 +105,8 @@ public:
     ScStaffCommonController(ScoreFrame* frame, ScStatusValues* status);
     ~ScStaffCommonController() override;
 
+    // "OK" (or tag 1) and "Cancel" (or tag -1); none for another name.
+    UValue* getValue(const char* name, int32_t tag) const;
     UValue* findValue(const char* name, uint32_t selector) override;
     UView* createCustomView(UIElement* element, UIDescription* description) override;
     UView* verifyView(UView* view, UIElement* element) override;

@@ -15,6 +15,7 @@
 #include "persistence/files/FPath.h"
 #include "framework/presets/UPresetView.h"
 #include "score/settings/ScSettingsSets.h"
+#include "ui/controls/UBaseView.h"
 #include "ui/controls/UControl.h"
 #include "ui/skin/UIWizard.h"
 
@@ -115,6 +116,9 @@ TEST_F(ScStaffSettingsTest, EditsStayInTheWorkingCopyUntilOkWritesThemAsOneUndoS
     EXPECT_EQ(holder->common()->findValue("OK", 0)->getTag(), 1);
     EXPECT_EQ(holder->common()->findValue("Cancel", 0)->getTag(), -1);
     EXPECT_EQ(holder->common()->findValue("Apply", 0), nullptr);
+    EXPECT_EQ(holder->common()->getValue(nullptr, 1), holder->common()->okValue());
+    EXPECT_EQ(holder->common()->getValue(nullptr, -1), holder->common()->findValue("Cancel", 0));
+    EXPECT_EQ(holder->common()->getValue(nullptr, 2), nullptr);
     EXPECT_EQ(holder->main()->lookup("Tablature"), static_cast<UDescriptionClient*>(holder->tab()));
 
     const int32_t before = undoSteps();
@@ -474,6 +478,10 @@ TEST_F(ScStaffSettingsTest, TheProgramsSkinBindsEveryPagesNamesToItsOwnControlle
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScKeyClefPreview"); }));
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("UPresetView"); }));
     EXPECT_GT(content->getFrame().getWidth(), 600);
+    const auto page = std::find_if(all.begin(), all.end(), [](UView* v) { return v->getName().compare("Main") == 0; });
+    ASSERT_NE(page, all.end());
+    ASSERT_TRUE((*page)->isA("UBaseView"));
+    EXPECT_EQ(static_cast<UBaseView*>(*page)->getHelpKey().compare("Staff Settings"), 0) << "the description's help reference";
     content->release();
     UIWizard::resetForTests();
 }
