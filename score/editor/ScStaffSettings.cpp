@@ -978,23 +978,22 @@ bool ScStaffTabController::change(int32_t tag, UValue& value)
 
 // --- Key and clef preview ---------------------------------------------------------------------
 
-ScKeyClefPreview::ScKeyClefPreview(const URect& frame, ScStaffMainController* page)
-    : UView(frame, "keyclefs"), page_(page),
-      values_{page->findValue("LowerStaff", 0), page->findValue("sb1", 0), page->findValue("sb2", 0)}
+ScValuePreview::ScValuePreview(const URect& frame, const char* name, UValue* a, UValue* b, UValue* c)
+    : UView(frame, name), values_{a, b, c}
 {
     for (UValue* v : values_)
         if (v)
             v->addDependent(this);
 }
 
-ScKeyClefPreview::~ScKeyClefPreview()
+ScValuePreview::~ScValuePreview()
 {
     for (UValue* v : values_)
         if (v)
             v->removeDependent(this);
 }
 
-void ScKeyClefPreview::update(CmObject* sender, int32_t hint)
+void ScValuePreview::update(CmObject* sender, int32_t hint)
 {
     for (UValue*& v : values_)
         if (sender == v) {
@@ -1005,6 +1004,13 @@ void ScKeyClefPreview::update(CmObject* sender, int32_t hint)
             return;
         }
     UView::update(sender, hint);
+}
+
+ScKeyClefPreview::ScKeyClefPreview(const URect& frame, ScStaffMainController* page)
+    : ScValuePreview(frame, "keyclefs", page->findValue("LowerStaff", 0), page->findValue("sb1", 0),
+                     page->findValue("sb2", 0)),
+      page_(page)
+{
 }
 
 void ScKeyClefPreview::draw(const URect& update)
@@ -1023,31 +1029,8 @@ void ScKeyClefPreview::draw(const URect& update)
 // --- Fixed stem preview ------------------------------------------------------------------------
 
 ScFixedStemPreview::ScFixedStemPreview(const URect& frame, UValue* on, UValue* up, UValue* down)
-    : UView(frame, "fixstemdisplay"), values_{on, up, down}
+    : ScValuePreview(frame, "fixstemdisplay", on, up, down)
 {
-    for (UValue* v : values_)
-        if (v)
-            v->addDependent(this);
-}
-
-ScFixedStemPreview::~ScFixedStemPreview()
-{
-    for (UValue* v : values_)
-        if (v)
-            v->removeDependent(this);
-}
-
-void ScFixedStemPreview::update(CmObject* sender, int32_t hint)
-{
-    for (UValue*& v : values_)
-        if (sender == v) {
-            if (hint == UValue::kHintDestroyed)
-                v = nullptr;
-            else
-                invalidate(bounds_);
-            return;
-        }
-    UView::update(sender, hint);
 }
 
 void ScFixedStemPreview::draw(const URect& update)
@@ -1195,8 +1178,9 @@ void registerStaffSettingsControllers()
     registerClass<ScStaffTabController>(ScStaffPageController::classRecord(), nullptr);
     registerClass<ScVoiceListDef>(UMatrixDef::classRecord(), nullptr);
     registerClass<ScVoiceListView>(UView::classRecord(), nullptr);
-    registerClass<ScKeyClefPreview>(UView::classRecord(), nullptr);
-    registerClass<ScFixedStemPreview>(UView::classRecord(), nullptr);
+    registerClass<ScValuePreview>(UView::classRecord(), nullptr);
+    registerClass<ScKeyClefPreview>(ScValuePreview::classRecord(), nullptr);
+    registerClass<ScFixedStemPreview>(ScValuePreview::classRecord(), nullptr);
 }
 
 } // namespace lumetra

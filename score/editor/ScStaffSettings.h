@@ -322,33 +322,37 @@ private:
     UMatrixView* matrix_;
 };
 
+// A view drawn from three values, redrawn when any of them changes.
+class ScValuePreview : public UView {
+    LUMETRA_DECLARE_CLASS(ScValuePreview, UView)
+public:
+    ScValuePreview(const URect& frame, const char* name, UValue* a, UValue* b, UValue* c);
+    ~ScValuePreview() override;
+    void update(CmObject* sender, int32_t hint) override;
+
+protected:
+    UValue* values_[3]; // followed; null once gone
+};
+
 // The clef and key the main page shows, drawn on a short staff with the loaded staff's first
 // clef and key elements; empty without a loaded staff.
-class ScKeyClefPreview : public UView {
-    LUMETRA_DECLARE_CLASS(ScKeyClefPreview, UView)
+class ScKeyClefPreview : public ScValuePreview {
+    LUMETRA_DECLARE_CLASS(ScKeyClefPreview, ScValuePreview)
 public:
     ScKeyClefPreview(const URect& frame, ScStaffMainController* page);
-    ~ScKeyClefPreview() override;
     void draw(const URect& update) override;
-    void update(CmObject* sender, int32_t hint) override;
 
 private:
     ScStaffMainController* page_; // outlives the view
-    UValue* values_[3];
 };
 
 // The fixed stem positions over a five-line staff, empty while "FixedStems" is off.
-class ScFixedStemPreview : public UView {
-    LUMETRA_DECLARE_CLASS(ScFixedStemPreview, UView)
+class ScFixedStemPreview : public ScValuePreview {
+    LUMETRA_DECLARE_CLASS(ScFixedStemPreview, ScValuePreview)
 public:
     static constexpr int32_t kUnit = 2; // pixels a score unit
     ScFixedStemPreview(const URect& frame, UValue* on, UValue* up, UValue* down);
-    ~ScFixedStemPreview() override;
     void draw(const URect& update) override;
-    void update(CmObject* sender, int32_t hint) override;
-
-private:
-    UValue* values_[3];
 };
 
 // The staff settings panel, score panel number 6: builds a holder and its content and keeps
