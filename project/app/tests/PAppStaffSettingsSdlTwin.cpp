@@ -6,6 +6,10 @@
 #include "project/app/tests/KeyEditorScenes.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
+// The window's declaration of its staff settings seam is read outside the test's guard, so
+// that a change to it builds the test again.
+#include "score/editor/ScoreFrame.h"
+
 #if __has_include("score/editor/ScoreStaffSettingsOpener.h")
 
 #include "framework/GAction.h"
@@ -16,7 +20,6 @@
 #include "project/document/PArrangement.h"
 #include "score/editor/ScStaffSettings.h"
 #include "score/editor/ScoreEditor.h"
-#include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "score/model/Score.h"

@@ -5,6 +5,10 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
+// The window's declaration of its staff settings seam is read outside the test's guard, so
+// that a change to it builds the test again.
+#include "score/editor/ScoreFrame.h"
+
 #if __has_include("score/editor/ScoreStaffSettingsOpener.h")
 
 #include "midi/data/MMidiPartEvent.h"
@@ -14,7 +18,6 @@
 #include "project/document/PArrangement.h"
 #include "score/editor/ScStaffSettings.h"
 #include "score/editor/ScoreEditor.h"
-#include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "platform/ui/Events.h"
