@@ -30,12 +30,12 @@
 #include "score/model/AccidentalPass.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/ScoreBuilder.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/ScorePasses.h"
 #include "score/model/Stems.h"
 #include "score/model/ScoreSeams.h"
-#include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
 #include "score/model/WholeScoreBuild.h"
@@ -132,6 +132,26 @@ std::string xText(const El& element) { return ", x " + std::to_string(int32_t(el
 std::string ticksText(int32_t from, int32_t to)
 {
     return "ticks " + std::to_string(from) + " to " + std::to_string(to);
+}
+
+// The stored settings of a staff's track that differ from a new staff's: its lines, line
+// space and size, and its instrument (tablature, strings); nothing for a plain staff.
+std::string staffSettingsLine(Voice& staff, int32_t staffNumber)
+{
+    const ScoreStaffAccess access(staff);
+    const StaffSizeAttrib& size = access.size();
+    const StaffInstrumentAttrib& instrument = access.instrument();
+    const StaffSizeAttrib plainSize;
+    const StaffInstrumentAttrib plainInstrument;
+    if (size.isEqual(&plainSize) && (instrument.flags & 0x1) == 0 &&
+        std::equal(instrument.strings, instrument.strings + 6, plainInstrument.strings))
+        return {};
+    std::string line = "Staff " + std::to_string(staffNumber) + " settings: lines " + std::to_string(size.numLines) +
+                       ", line space " + std::to_string(size.linespace) + ", size " + std::to_string(size.system) +
+                       ", tablature " + ((instrument.flags & 0x1) ? "on" : "off") + ", strings";
+    for (int32_t i = 0; i < 6; ++i)
+        line += " " + std::to_string(instrument.strings[i]);
+    return line + "\n";
 }
 
 // A staff's built list, element by element: its start (quantize, clef, key), bar lines with
@@ -429,6 +449,9 @@ int commandScore(const CliOptions& options, CliSession& session)
     staffNumber = 0;
     for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
         text += elementLines(staff, ++staffNumber);
+    staffNumber = 0;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+        text += staffSettingsLine(*staff, ++staffNumber);
     score->release();
     text = options.dump ? text + printed : printed;
     // A new page layout is the project's from now on.

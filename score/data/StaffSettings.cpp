@@ -142,7 +142,7 @@ bool StaffDrumAttrib::read(FArchive& archive)
         return false;
     singleLowerPitch = in.singleLowerPitch;
     singleUpperPitch = in.singleUpperPitch;
-    flags = 0;
+    flags = in.flags;
     fixedUp = in.fixedUp;
     fixedDown = in.fixedDown;
     return true;
@@ -164,7 +164,7 @@ bool StaffDrumAttrib::loadAttributes(FAttributes& a)
     a.getInt8("Single Upper Pitch", singleUpperPitch);
     a.getInt16("Fixed Up", fixedUp);
     a.getInt16("Fixed Down", fixedDown);
-    flags = 0;
+    a.getInt16("Flags", flags);
     return true;
 }
 
@@ -240,7 +240,7 @@ bool StaffInstrumentAttrib::read(FArchive& archive)
         return false;
     instrument = in.instrument;
     transpose = in.transpose;
-    flags = 0;
+    flags = in.flags;
     std::memcpy(strings, in.strings, kStringCount);
     return true;
 }
@@ -261,7 +261,7 @@ bool StaffInstrumentAttrib::loadAttributes(FAttributes& a)
     uint8_t in[kStringCount];
     if (a.getBinary("Strings", in, kStringCount))
         std::memcpy(strings, in, kStringCount);
-    flags = 0;
+    a.getInt16("Flags", flags);
     return true;
 }
 

@@ -56,7 +56,7 @@ class StaffDrumAttrib : public FShared {
 
     int8_t singleLowerPitch = 60;
     int8_t singleUpperPitch = 72;
-    int16_t flags = 0; // cleared on reading
+    int16_t flags = 0;
     int16_t fixedUp = -12;
     int16_t fixedDown = 42;
 };
@@ -84,7 +84,7 @@ class StaffInstrumentAttrib : public FShared {
 
     int16_t instrument = 0;
     int16_t transpose = 0;
-    int16_t flags = 0; // cleared on reading
+    int16_t flags = 0;
     // MIDI note numbers of the strings; 0 ends the list.
     uint8_t strings[kStringCount] = {64, 59, 55, 50, 45, 40, 0, 0, 0, 0, 0, 0};
 };

@@ -6,6 +6,7 @@
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScToolbar.h"
+#include "score/editor/ScStaffSettings.h"
 #include "score/editor/ScoreProjectSets.h"
 #include "score/editor/ScoreExportView.h"
 #include "score/editor/ScorePrintTask.h"
@@ -21,7 +22,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
+                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerStaffSettingsControllers, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
                                     &registerScoreTextSettingsClasses, &registerScorePrintTaskClasses});
     return table;
 }

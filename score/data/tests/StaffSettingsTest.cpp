@@ -171,7 +171,8 @@ TEST(StaffSettingsTest, EveryRecordMatchesItsFixturesAndReadsBackEqual)
 
 TEST(StaffSettingsTest, ReadingNormalisesAsTheScoreShowsIt)
 {
-    // Drum and instrument flags are cleared.
+    // Drum and instrument flags stay as stored: the staff shows after a reload what it showed
+    // when it was saved.
     Bytes drums;
     put8(drums, 36);
     put8(drums, 48);
@@ -180,7 +181,18 @@ TEST(StaffSettingsTest, ReadingNormalisesAsTheScoreShowsIt)
     put16(drums, 0);
     StaffDrumAttrib drum;
     ASSERT_TRUE(readContents(drum, drums));
-    EXPECT_EQ(drum.flags, 0);
+    EXPECT_EQ(drum.flags, 7);
+    StaffInstrumentAttrib tablature;
+    tablature.flags = 0x5;
+    StaffInstrumentAttrib instrumentBack;
+    ASSERT_TRUE(readContents(instrumentBack, contentsOf(tablature)));
+    EXPECT_EQ(instrumentBack.flags, 0x5);
+    StaffInstrumentAttrib fromTree;
+    ASSERT_TRUE(readTree(fromTree, treeOf(tablature)));
+    EXPECT_EQ(fromTree.flags, 0x5);
+    StaffDrumAttrib drumFromTree;
+    ASSERT_TRUE(readTree(drumFromTree, treeOf(drum)));
+    EXPECT_EQ(drumFromTree.flags, 7);
     // A stored size stays as stored; the score shows a full-size five-line staff.
     StaffSizeAttrib size;
     size.system = 80;

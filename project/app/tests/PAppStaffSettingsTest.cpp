@@ -1,0 +1,183 @@
+// The staff settings panel as a user reaches it: MIDI > Scores > "Staff Settings..." opens it on
+// the current staff (the bass, made current by Shift+Option and a click on it), the tablature
+// switch and the "Bass" tuning make a four-line tablature staff, and "OK" stores it on
+// the track, where the saved project keeps it.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/ScoreEditorScenes.h"
+
+// The window's declaration of its staff settings seam is read outside the test's guard, so
+// that a change to it builds the test again.
+#include "score/editor/ScoreFrame.h"
+
+#include "midi/data/MMidiPartEvent.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "score/editor/ScStaffSettings.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/UScoreView.h"
+#include "score/elements/Note.h"
+#include "platform/ui/Events.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/model/Voice.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/ui/ScorePanels.h"
+#include "ui/controls/UControl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The last track's first staff (the bass of the three-track demo).
+Voice* lastTrackStaff(Score& score)
+{
+    Voice* last = nullptr;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        if (staff->voiceIndex < 4 && (!last || staff->trackIndex > last->trackIndex))
+            last = staff;
+    return last;
+}
+
+raster::Point onScreen(const UPoint& at) { return raster::pt(at.x, at.y); }
+
+ScStaffSettingsHolder* openHolder()
+{
+    ScorePanel* panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+    return panel ? dynamic_cast<ScStaffSettingsHolder*>(panel->getController()) : nullptr;
+}
+
+constexpr int32_t kCloseAfterApply = 0x800;
+
+class StaffSettingsInTheProgram : public AppTest {};
+
+TEST_F(StaffSettingsInTheProgram, TheBassStaffBecomesAFourLineTablatureByThePanelAndKeepsItWhenSaved)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScStaffSettingsHolder* holder = nullptr;
+    int16_t bassTrack = -1;
+    int32_t bassTrackNumber = 0;
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+            if (!scriptPlayed(host) || !settled() || !shownNoteOf(frame, parts.front(), 0))
+                return false;
+            // Shift+Option and a click on the bass staff make it the current staff.
+            Voice* bass = lastTrackStaff(*frame->getScore());
+            EXPECT_NE(bass, frame->getScore()->currentStaff);
+            bassTrack = bass->trackIndex;
+            Note* first = shownNoteOf(frame, parts[2], 0);
+            EXPECT_NE(first, nullptr);
+            if (!first)
+                return true;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            frame->getView()->localToGlobal(at);
+            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
+            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
+            return true;
+        },
+        [&] {
+            Voice* current = frame->getScore()->currentStaff;
+            if (!scriptPlayed(host) || !current || current->trackIndex != bassTrack)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
+        },
+        [&] {
+            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+            holder = openHolder();
+            if (!scriptPlayed(host) || !holder || !panel->isShown())
+                return false;
+            EXPECT_EQ(panel->getStyle() & CreateStaffSettingsPanel::kStyle, CreateStaffSettingsPanel::kStyle);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !holder->common()->working().staff ||
+                holder->common()->working().staff->trackIndex != bassTrack)
+                return false;
+            EXPECT_EQ(holder->common()->panelTitle(), "Staff Settings - Bass");
+            EXPECT_NE(panel->getName().text(), nullptr);
+            if (panel->getName().text()) {
+                EXPECT_EQ(std::string(panel->getName().text()), holder->common()->panelTitle());
+            }
+            UControl* tabMode = controlOf(panel, holder->tab()->findValue("Tabmode", 0));
+            EXPECT_NE(tabMode, nullptr);
+            if (!tabMode)
+                return true;
+            host.click(boxOf(*tabMode)).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !(holder->common()->settings().instrument.flags & 0x1))
+                return false;
+            UValue* tuning = holder->tab()->findValue("Instr", 0);
+            return scriptOptionMenuChoice(host, controlOf(panel, tuning), tuning, 1);
+        },
+        [&] {
+            if (!scriptPlayed(host) || holder->common()->settings().size.numLines != 4)
+                return false;
+            EXPECT_EQ(holder->common()->settings().instrument.strings[0], 43);
+            EXPECT_EQ(holder->common()->settings().instrument.strings[4], 0);
+            EXPECT_EQ(ScoreStaffAccess(frame->getScore()->context, bassTrack).size().numLines, 5)
+                << "nothing reaches the staff before OK";
+            expectGolden(cropped(host.server().composite(), panel->getFrame()), LUMETRA_APP_TEST_DATA,
+                         "score-staff-settings-bass-tablature-panel");
+            // The score setup's option closes the panel after "OK", so the window shows whole.
+            ScoreSetup::global().options |= kCloseAfterApply;
+            host.click(centreOf(controlOf(panel, holder->common()->okValue()))).hold(200);
+            return true;
+        },
+        [&] {
+            const ScoreStaffAccess stored(frame->getScore()->context, bassTrack);
+            if (!scriptPlayed(host) || stored.size().numLines != 4 || !settled() ||
+                findOpenScorePanel(CreateStaffSettingsPanel::kNumber))
+                return false;
+            EXPECT_EQ(stored.instrument().flags & 0x1, 1);
+            EXPECT_EQ(stored.instrument().strings[3], 28);
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!windows.empty())
+                expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                             LUMETRA_APP_TEST_DATA, "score-staff-settings-bass-tablature-window");
+            bassTrackNumber = trackNumberOf(activeProjectOf(*application), parts[2]);
+            return host.scriptMenuChoice({"File", "Save"});
+        },
+        [&] {
+            PArrangement* document = activeProjectOf(*application);
+            return document && !document->needsSave();
+        },
+    };
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    // The saved project's bass track holds the settings.
+    ASSERT_GT(bassTrackNumber, 0);
+    const std::filesystem::path folder = folders.root() / "demo";
+    const std::string dump = commandOutput(demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
+                                           " --tracks " + std::to_string(bassTrackNumber) + " --dump 2>&1");
+    EXPECT_NE(dump.find("Staff 1 settings: lines 4, line space 3, size 100, tablature on, strings 43 38 33 28 0 0"),
+              std::string::npos)
+        << dump;
+}
+
+}} // namespace
+} // namespace lumetra::testing
+
