@@ -5,6 +5,7 @@
 // one brace element per group and system; the element measures and draws itself from its
 // first and last staff.
 
+#include "score/data/ScAttrib.h"
 #include "score/model/El.h"
 
 #include <cstdint>
