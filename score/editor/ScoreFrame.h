@@ -261,6 +261,8 @@ public:
     bool hasWindow() const override;
     void releaseLater(FShared* object) override;
     void postCloseWindow() override {}
+    // A handle of an element follows the mouse in the view (ScoreHandleTracking.cpp).
+    bool trackHandle(HandleTracker& tracker, const ScPoint& press) override;
     // Page layout's dialog and progress display.
     int32_t autoLayoutHook(int16_t mode, int32_t a, int32_t b) override;
     // The accidental settings' "Mode".

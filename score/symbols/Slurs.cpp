@@ -534,6 +534,14 @@ intptr_t NewSlur::handleAction(ScoreAction& action)
         }
         return deleteEvent(*score) ? reinterpret_cast<intptr_t>(this) : 0;
     }
+    case 5:
+    case 12: {
+        const int16_t handle = score ? handleAt(action.staffPoint) : int16_t(-1);
+        if (handle < 0)
+            return 0;
+        dragHandle(*score, handle, action.mouse, action.modifiers);
+        return reinterpret_cast<intptr_t>(this);
+    }
     default:
         return 0;
     }
