@@ -261,6 +261,8 @@ public:
     bool hasWindow() const override;
     void releaseLater(FShared* object) override;
     void postCloseWindow() override {}
+    // The score's grid snap for the marks that snap their ticks: the MIDI setup's grid.
+    int32_t snapToEditorGrid(int32_t tick) override { return snapPosition(tick); }
     // A handle of an element follows the mouse in the view (ScoreHandleTracking.cpp).
     bool trackHandle(HandleTracker& tracker, const ScPoint& press) override;
     // Page layout's dialog and progress display.
