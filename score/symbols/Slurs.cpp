@@ -433,6 +433,9 @@ void NewSlur::draw(const ScRect& shown)
         point.x += dx;
         point.y += dy;
     }
+    // A slur shaped by hand shows in the score's colour 12 (on screen, with colours on).
+    if (autoShape == 0)
+        painter->setScoreColour(2, 12);
     painter->drawSlurCurve(p, slurPenWidth(*this), autoShape == 0);
 }
 

@@ -309,6 +309,16 @@ TEST_F(SlurLayout, AnAutomaticSlurFollowsItsChordsAndASlurOverOneChordKeepsItsSh
     EXPECT_EQ(single->control.y, slurHeightToStaff(-20, symbols::staffSize(single->getStaff())));
     shape.startTicks = shape.endTicks = 1920;
     EXPECT_FALSE(autoShapeSlur(shape));
+
+    // Only the slur shaped by hand asks for the score's colour 12.
+    painter.colours.clear();
+    ScRect bounds;
+    ASSERT_TRUE(over->getBounds(bounds, 1));
+    over->draw(bounds);
+    EXPECT_TRUE(painter.colours.empty());
+    ASSERT_TRUE(single->getBounds(bounds, 1));
+    single->draw(bounds);
+    EXPECT_EQ(painter.colours, (std::vector<std::pair<int16_t, int16_t>>{{2, 12}}));
 }
 
 TEST_F(SlurLayout, ASlurOverASystemBreakIsCutAtItsCurvesMiddleAndGoesOnInTheNextSystem)
