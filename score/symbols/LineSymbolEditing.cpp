@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace lumetra {
 
@@ -146,10 +147,19 @@ bool ScLine::finishHandleDrag(Score& score, const ScPoint points[2], int16_t han
 {
     stopPreview();
     ScPoint p1 = points[0], p2 = points[1];
-    if (p1.x >= p2.x) {
+    if (p1.x >= p2.x && canReverse()) {
         // Dragged past the other end: the line turns round (a crescendo becomes a decrescendo).
         flipDirection();
         return applyMove(score, p2, p1, int16_t(kMoveStart | kMoveEnd | kKeepEnd));
+    }
+    if (p1.x >= p2.x) {
+        // A line that cannot turn round (an ending, a trill, an octave line) keeps the order its
+        // preview showed: its end pushed past the start.
+        limitEndPoint(p1, p2);
+        if (p1.x < p2.x)
+            return applyMove(score, p1, p2, int16_t(kMoveStart | kMoveEnd | kKeepEnd));
+        std::swap(p1, p2);
+        return applyMove(score, p1, p2, int16_t(kMoveStart | kMoveEnd | kKeepEnd));
     }
     return applyMove(score, p1, p2, handle == 1 ? int16_t(kMoveEnd) : int16_t(kMoveStart | kKeepEnd));
 }

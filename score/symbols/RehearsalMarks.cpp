@@ -306,9 +306,12 @@ intptr_t Rehearsal::handleAction(ScoreAction& action)
     }
 }
 
+bool ScMultiElPlaceholder::accept(ElVisitor& visitor) { return visitor.visitScMultiElPlaceholder(this); }
+
 void registerRehearsalClasses()
 {
     registerClass<Rehearsal>(El::classRecord(), &createDefaultInstance<Rehearsal>);
+    registerClass<ScMultiElPlaceholder>(El::classRecord(), &createDefaultInstance<ScMultiElPlaceholder>);
     registerClass<RehearsalSymbol>(ScSymbol::classRecord(), nullptr);
     static const bool added = [] {
         ScSymbolPalette::instance().addSymbol(new RehearsalSymbol(8503, 0));

@@ -509,6 +509,25 @@ TEST_F(LineLayout, AHandleDragMovesOneEndAndPastTheOtherTurnsTheLineRound)
         EXPECT_EQ(frame.commandNames.back(), "Move Event");
     }
 
+    // An ending cannot turn round: its start dragged past its end takes the end along past it,
+    // level, its hooks as they were.
+    removeLines();
+    addLine(MScoreEvent::kEnding, 1920, 960, 0x300);
+    layOut();
+    {
+        ScLine& ending = *lines().front();
+        ScPoint p1, p2;
+        ending.endPoints(p1, p2);
+        Voice* staff = ending.getStaff();
+        ASSERT_NE(dragHandle(ending, 0, {{symbols::tickX(*staff, 3840), p1.y + 40}}), 0);
+        MLineEvent* event = lineEvents().front();
+        EXPECT_EQ(int32_t(event->getStart()), 3840);
+        EXPECT_GT(int32_t(event->getStart() + event->getLength()), 3840);
+        EXPECT_EQ(recordOf(event).style, 0x300);
+        EXPECT_EQ(recordOf(event).y1, recordOf(event).y2) << "level";
+        EXPECT_EQ(recordOf(event).y1, -64);
+    }
+
     // A press beside both handles drags nothing, and a handle left where it was writes nothing.
     layOut();
     ScLine& line = *lines().front();

@@ -1,9 +1,11 @@
 // Rehearsal marks: their letters and numbers, the count of the marks before them in their
 // part (renumbered when one goes), the staff that shows them, and inserting one.
 
+#include "foundation/object/FClassRegistry.h"
 #include "model/commands/MInsertCommand.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/model/ElVisitor.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 #include "score/model/WholeScoreBuild.h"
@@ -54,6 +56,33 @@ TEST(RehearsalText, ThePaletteOffersLettersAndNumbers)
         EXPECT_STREQ(s->getElementClass(), "Rehearsal");
         EXPECT_EQ(s->getEventKind(), 39);
     }
+}
+
+TEST(RehearsalPlaceholder, HoldsItsRoomAsAGeneratedElementAndIsMadeByName)
+{
+    CmObject* made = FClassRegistry::getRegistry().createObject("ScMultiElPlaceholder");
+    auto* placeholder = dynamic_cast<ScMultiElPlaceholder*>(made);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->getKind(), 84);
+    EXPECT_TRUE(placeholder->flags & El::kPurge) << "generated";
+    placeholder->area = ScRect{10, -40, 90, -8};
+    ScRect bounds;
+    EXPECT_EQ(placeholder->getBounds(bounds, 1), 1);
+    EXPECT_EQ(bounds, (ScRect{10, -40, 90, -8}));
+    struct Seen : ElVisitor {
+        bool visitScMultiElPlaceholder(El*) override
+        {
+            ++seen;
+            return true;
+        }
+        int seen = 0;
+    } visitor;
+    EXPECT_TRUE(placeholder->accept(visitor));
+    EXPECT_EQ(visitor.seen, 1);
+    auto* copy = static_cast<ScMultiElPlaceholder*>(placeholder->clone());
+    EXPECT_EQ(copy->area, placeholder->area);
+    copy->release();
+    made->release();
 }
 
 class RehearsalLayout : public BuiltScore {
