@@ -5,6 +5,7 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/ScoreLinesScenes.h"
 
 #include "editors/mastertrack/PMasterTrackEditController.h"
 #include "editors/mastertrack/PSignatureView.h"
@@ -70,30 +71,6 @@ std::vector<std::pair<int32_t, std::string>> signaturesOf(Score* score)
     return found;
 }
 
-NewSlur* slurOf(Score* score)
-{
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (auto* slur = dynamic_cast<NewSlur*>(e))
-                return slur;
-    return nullptr;
-}
-
-// The line marks and rehearsal marks the score shows, in staff order.
-std::vector<std::string> marksOf(Score* score)
-{
-    std::vector<std::string> found;
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            if (auto* line = dynamic_cast<ScLine*>(e))
-                found.push_back(std::string(line->getClassName()) + " " + std::to_string(e->time) +
-                                ((e->flags & ScLine::kContinuation) ? " continued" : ""));
-            else if (auto* mark = dynamic_cast<Rehearsal*>(e))
-                found.push_back("Rehearsal " + mark->text());
-        }
-    return found;
-}
-
 PSignatureView* signatureView(UWindow** in = nullptr)
 {
     UDesktop* desktop = UDesktop::getDesktop();
@@ -113,59 +90,6 @@ PSignatureView* signatureView(UWindow** in = nullptr)
         if (view)
             return view;
     }
-    return nullptr;
-}
-
-// The tool keys: Shift+Option+Command and a letter choose a tool of the score window.
-constexpr uint8_t kToolKeys = ui::kShift | ui::kOption | ui::kCommand;
-
-void assignToolKeys()
-{
-    GCommandManager& commands = GCommandManager::instance();
-    for (auto [tool, letter] : {std::pair{"GSelectTool", 's'}, std::pair{"PEraseTool", 'e'},
-                                std::pair{"GTextDrawTool", 't'}})
-        EXPECT_FALSE(commands.assignKey("Tool", tool, UKeyCode(letter, 0, kToolKeys))) << tool;
-}
-
-// What the palette window does when a symbol's button is pressed: the symbol of the class
-// and glyph becomes the current one.
-bool pickInThePalette(const char* elementClass, int16_t glyph)
-{
-    ScSymbolPalette& palette = ScSymbolPalette::instance();
-    const ScSymbol* symbol = palette.findSymbol([&](const ScSymbol& s) {
-        return s.glyph == glyph && std::string(s.getElementClass()) == elementClass;
-    });
-    EXPECT_NE(symbol, nullptr) << elementClass << " " << glyph;
-    if (!symbol)
-        return false;
-    palette.pick(symbol->tag());
-    return palette.getCurrentSymbol() == symbol;
-}
-
-// A point of a staff (staff units) on the screen.
-raster::Point onScreen(ScoreFrame* frame, Voice* staff, int32_t x, int32_t y)
-{
-    UPoint at(staff->staffToDeviceX(x), staff->staffToDeviceY(y));
-    frame->getView()->localToGlobal(at);
-    return raster::pt(at.x, at.y);
-}
-
-// The first segment of the score's lines of the class, or the continuation with `continued`.
-ScLine* lineOf(Score* score, const char* className, bool continued = false)
-{
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (auto* line = dynamic_cast<ScLine*>(e); line && std::string(line->getClassName()) == className &&
-                                                         ((e->flags & ScLine::kContinuation) != 0) == continued)
-                return line;
-    return nullptr;
-}
-
-MLineEvent* lineEventOf(MMidiPartEvent* part, uint8_t kind)
-{
-    for (int32_t i = 0; part && i < part->getNode()->getEventCount(); ++i)
-        if (auto* e = dynamic_cast<MLineEvent*>(part->getNode()->getEvent(i)); e && e->getKind() == kind)
-            return e;
     return nullptr;
 }
 
@@ -237,9 +161,9 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                       return false;
                   const std::vector<std::pair<int32_t, std::string>> imported = {{0, "4/4"}, {3840, "3/4"}};
                   EXPECT_EQ(signaturesOf(frame->getScore()), imported);
-                  assignToolKeys();
+                  assignScoreToolKeys();
                   EXPECT_TRUE(pickInThePalette("NewSlur", 8563)) << "the thin slur bending upward";
-                  host.key(keyOf('t'), kToolKeys).hold(100);
+                  host.key(keyOf('t'), kScoreToolKeys).hold(100);
                   return true;
               },
               [&] {
@@ -305,7 +229,7 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                       EXPECT_GE(markTicks[1], 3840) << "at bar 3's first note";
                       EXPECT_LT(markTicks[1], 3960);
                   }
-                  host.key(keyOf('s'), kToolKeys).hold(100);
+                  host.key(keyOf('s'), kScoreToolKeys).hold(100);
                   return true;
               },
               [&] {
@@ -352,7 +276,7 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   if (!windows.empty())
                       expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
                                    LUMETRA_APP_TEST_DATA, "score-slur-and-signatures");
-                  host.key(keyOf('e'), kToolKeys).hold(100);
+                  host.key(keyOf('e'), kScoreToolKeys).hold(100);
                   return true;
               },
               [&] {
