@@ -687,6 +687,8 @@ void WindowServer::flushEvents(uint16_t mask, uint16_t stopMask)
 bool WindowServer::button()
 {
     flush();
+    if (buttonRead_)
+        buttonRead_();
     backend_->poll(*this, buttonDown_);
     return buttonDown_;
 }
@@ -694,6 +696,8 @@ bool WindowServer::button()
 bool WindowServer::stillDown()
 {
     flush();
+    if (buttonRead_)
+        buttonRead_();
     backend_->poll(*this, buttonDown_);
     if (!buttonDown_)
         return false;

@@ -262,6 +262,9 @@ public:
     MenuPainter* menuPainter() const { return painter_; }
     // Called each time tracking has drawn the open menus (tests capture the screen there).
     void setMenusShownHook(std::function<void()> hook) { menusShown_ = std::move(hook); }
+    // Called each time a tracking loop reads the button (button, stillDown): a test on a
+    // backend that takes input at once gives a drag its moves and release there, one by one.
+    void setButtonReadHook(std::function<void()> hook) { buttonRead_ = std::move(hook); }
     // The menus tracking shows, outermost first, each with its hilited item (0: none).
     const std::vector<std::pair<MenuPane, int>>& shownMenuPanes() const { return openPanes_; }
 
@@ -382,6 +385,7 @@ private:
     std::vector<std::pair<MenuPane, int>> openPanes_; // shown while tracking, with the hilited item
     MenuPainter* painter_ = nullptr;
     std::function<void()> menusShown_;
+    std::function<void()> buttonRead_;
 
     Cursor cursor_;
     int cursorHidden_ = 0;

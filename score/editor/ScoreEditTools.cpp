@@ -610,6 +610,25 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
     return moved;
 }
 
+bool ScoreEditTools::dragHandle(UScoreView& view, El& grabbed, const UPoint& from)
+{
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    Voice* staff = grabbed.getStaff();
+    if (!score || !staff || isNote(&grabbed))
+        return false;
+    const uint32_t keys = modifiers();
+    ScoreAction action;
+    ScoreSymbolInsert::setupAt(action, *score, *staff, GSelectTool::isCopyKey(keys) ? kHandleCopyCode : kHandleCode,
+                               from, int16_t(keys));
+    action.element = ScElementRef::of(&grabbed);
+    if (grabbed.handleAction(action) == 0)
+        return false;
+    frame->commitCommands();
+    selectionShown(view);
+    return true;
+}
+
 bool ScoreEditTools::eraseElement(ScoreFrame& frame, El& element)
 {
     Score* score = frame.getScore();
@@ -736,6 +755,8 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     // A Shift press on a selected note drags only when held a moment.
     if (drags && wasSelected && shift)
         drags = heldFor(kShiftHold);
+    if (drags && dragHandle(view, *hit, where))
+        return true;
     const bool moved = drags && dragElements(view, hit, where);
     if (!moved && wasSelected && shift) {
         score->setSelected(hit, hit->getStaff(), false);

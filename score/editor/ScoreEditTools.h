@@ -139,6 +139,12 @@ public:
     // went, one undo step. An element that refuses to be dragged stays; a voice-bound mark
     // keeps its x, and the elements' own axis limits hold. True when something moved.
     static bool dragElements(UScoreView& view, El* grabbed, const UPoint& from);
+    // A press that drags on a mark is first offered to the mark as a handle drag (code 5, 12
+    // with the copy keys) at the press; true when the mark took it and moved one of its
+    // handles itself (its commands one undo step).
+    static constexpr int16_t kHandleCode = 5;
+    static constexpr int16_t kHandleCopyCode = 12;
+    static bool dragHandle(UScoreView& view, El& grabbed, const UPoint& from);
     // The drag's way in staff units from `from` to `to` under the grabbed element's limits.
     static ScPoint dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain);
     // Deletes a mark as the eraser does ("Delete Event"); false when it refuses.

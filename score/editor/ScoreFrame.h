@@ -277,6 +277,10 @@ public:
     // The staff settings dialog of the track, through its registered opener
     // (ScoreStaffSettingsOpener.h); false without one.
     bool runStaffSettings(Voice& main, ScoreAction& action) override;
+    // The score's grid snap for the marks that snap their ticks: the MIDI setup's grid.
+    int32_t snapToEditorGrid(int32_t tick) override { return snapPosition(tick); }
+    // A handle of an element follows the mouse in the view (ScoreHandleTracking.cpp).
+    bool trackHandle(HandleTracker& tracker, const ScPoint& press) override;
     // Page layout's dialog and progress display.
     int32_t autoLayoutHook(int16_t mode, int32_t a, int32_t b) override;
     // The accidental settings' "Mode".

@@ -186,7 +186,9 @@ bool ScoreSymbolInsert::insertSymbolAt(ScoreFrame& frame, Voice& staff, const UP
         ScoreEditTools::selectionShown(*view);
     if (repeat && made && frame.getView()) {
         made->flags |= El::kReinsert;
-        ScoreEditTools::dragElements(*frame.getView(), made, where);
+        // A line or slur is drawn out by its end handle; any other mark follows the mouse.
+        if (!ScoreEditTools::dragHandle(*frame.getView(), *made, where))
+            ScoreEditTools::dragElements(*frame.getView(), made, where);
         // The move may have built the staves again: only an element still shown is touched.
         bool shown = false;
         if (Score* now = frame.getScore())

@@ -15,6 +15,7 @@ namespace lumetra {
 
 class CmObject;
 class FShared;
+class HandleTracker;
 class MCommand;
 class Score;
 class ScoreContext;
@@ -187,6 +188,9 @@ public:
     virtual void setPositionControl(int16_t, int32_t) {}
     // Ends the click that an edit action ran in (its feedback, the mouse).
     virtual void finishClick() {}
+    // Follows the held button with the tracker (see HandleTracker) from the press (device
+    // pixels), drawing the score again for every point; false without a window's mouse.
+    virtual bool trackHandle(HandleTracker&, const ScPoint&) { return false; }
     // The window's info line follows a change of the project's selection.
     virtual void updateInfoView(CmObject*) {}
     virtual int32_t snapToEditorGrid(int32_t tick) { return tick; }

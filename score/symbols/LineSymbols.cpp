@@ -155,9 +155,31 @@ void ScLine::endPoints(ScPoint& p1, ScPoint& p2) const
 
 void ScLine::draw(const ScRect&)
 {
+    if (previewing_) {
+        drawLine(previewFrom_, previewTo_, previewFlipped_);
+        return;
+    }
     ScPoint p1, p2;
     endPoints(p1, p2);
     drawLine(p1, p2, false);
+}
+
+void ScLine::preview(ScPoint p1, ScPoint p2)
+{
+    // Past the other end, a line that can turn round is shown turned (a hairpin flipped).
+    const bool flipped = p1.x >= p2.x && canReverse();
+    if (flipped)
+        std::swap(p1, p2);
+    limitEndPoint(p1, p2);
+    previewFrom_ = p1;
+    previewTo_ = p2;
+    previewFlipped_ = flipped;
+    previewing_ = true;
+    // The element is drawn only where its bounds are seen: they take in the preview.
+    ScRect shown{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x), std::max(p1.y, p2.y)};
+    addDecoration(shown, p1.y, p2);
+    frame = ScRect{std::min(frame.left, shown.left), std::min(frame.top, shown.top), std::max(frame.right, shown.right),
+                   std::max(frame.bottom, shown.bottom)};
 }
 
 int16_t ScLine::getHitRects(ScRect out[3])
@@ -210,7 +232,7 @@ intptr_t ScLine::handleAction(ScoreAction& action)
                    : 0;
     }
     case 2: {
-        if (!score || !score->mode || !eventRef)
+        if (!score || !score->mode || !eventRef || onSecondaryStaff(getStaff()))
             return 0;
         if (!(flags & kContinuation))
             return deleteEvent(*score) ? reinterpret_cast<intptr_t>(this) : 0;
@@ -226,6 +248,27 @@ intptr_t ScLine::handleAction(ScoreAction& action)
         score->mode->postUpdate(update);
         return reinterpret_cast<intptr_t>(this);
     }
+    case 3:
+    case 10: {
+        // The whole line, by the drag's offset; a continuation stays with its line.
+        if (!score || (flags & kContinuation) || onSecondaryStaff(getStaff()))
+            return 0;
+        ScPoint p1, p2;
+        endPoints(p1, p2);
+        p1 = {p1.x + action.moveDelta.x, p1.y + action.moveDelta.y};
+        p2 = {p2.x + action.moveDelta.x, p2.y + action.moveDelta.y};
+        return applyMove(*score, p1, p2, kMoveStart) ? reinterpret_cast<intptr_t>(this) : 0;
+    }
+    case 5:
+    case 12: {
+        const int16_t handle = score ? handleAt(action.staffHitRect) : int16_t(-1);
+        if (handle < 0)
+            return 0;
+        dragHandle(*score, handle, action.mouse);
+        return reinterpret_cast<intptr_t>(this);
+    }
+    case 6:
+        return !onSecondaryStaff(getStaff()) && hits(action.staffHitRect) ? reinterpret_cast<intptr_t>(this) : 0;
     case 4: {
         // A copy moved by the drag's offset, of this segment's length.
         Voice* staff = action.staff ? action.staff : getStaff();

@@ -7,6 +7,7 @@
 #include "score/data/ScMarkRecords.h"
 #include "score/data/ScSymbolPalette.h"
 #include "score/model/El.h"
+#include "score/symbols/HandleTracker.h"
 
 #include <cstdint>
 
@@ -39,6 +40,36 @@ public:
     // The handles at both ends (and a label's box); their count.
     virtual int16_t getHitRects(ScRect out[3]);
 
+    // Editing (LineSymbolEditing.cpp). The drag modes' bits: the start moves (the length kept
+    // unless the end moves or holds), the end moves, the end holds where it is, the end is held
+    // to the system's end.
+    enum : int16_t { kMoveStart = 1, kMoveEnd = 2, kKeepEnd = 4, kEndAtSystem = 8 };
+    // The line between two new end points (staff coordinates) as the mode says: the event
+    // moved or sized, its record's heights and offsets replaced ("Move Event"); false when
+    // nothing could be written.
+    bool applyMove(Score& score, ScPoint p1, ScPoint p2, int16_t mode);
+    // The segment whose handle the staff rectangle hits (the end first, then the start), or
+    // -1; with kReinsert (a line being drawn out) the end at once.
+    int16_t handleAt(const ScRect& hit);
+    // Moves the handle (0 the start, 1 the end) with the mouse through the window from the
+    // press (device pixels) and applies the drag on release; false when there was no window,
+    // the handle did not move or nothing could be written.
+    bool dragHandle(Score& score, int16_t handle, const ScPoint& press);
+    // The release of a handle drag at the two points: a start left at or past the end turns the
+    // line round (its ends exchanged), else the end moves or the start moves while the end holds.
+    bool finishHandleDrag(Score& score, const ScPoint points[2], int16_t handle);
+    // Shown instead of the segment while a handle moves: the points as the line's own
+    // limits and reversal make them; `stopPreview` shows the segment again.
+    void preview(ScPoint p1, ScPoint p2);
+    void previewHandles(const ScPoint points[2]);
+    void stopPreview() { previewing_ = false; }
+    bool isPreviewing() const { return previewing_; }
+    // The line as its hit test sees it: the rectangle meets its span and the line's height
+    // at the rectangle's left lies within the rectangle grown by the kind's tolerance.
+    virtual bool hits(const ScRect& hit);
+    // A secondary staff (a further voice's) edits no line.
+    static bool onSecondaryStaff(const Voice* staff);
+
     virtual int16_t hitTolerance() const { return int16_t(2 * spaceUnit()); }
     virtual bool selectsAllSegments() const { return false; }
     virtual bool isHorizontal() const { return false; }
@@ -63,6 +94,11 @@ public:
 
 protected:
     Voice* staff_ = nullptr;
+
+private:
+    bool previewing_ = false;
+    bool previewFlipped_ = false;
+    ScPoint previewFrom_, previewTo_;
 };
 
 #define LUMETRA_SCORE_LINE(Name, Kind, Visit)                                                                          \
@@ -106,6 +142,7 @@ LUMETRA_SCORE_LINE(Ending, kElEnding, visitEnding)
     // The label's box placed for a line starting at p1.
     ScRect labelRect(ScPoint p1) const;
     const char* label() const;
+    bool hits(const ScRect& hit) override;
 };
 
 LUMETRA_SCORE_LINE(ScoreLine, kElScoreLine, visitScoreLine)
@@ -136,6 +173,18 @@ LUMETRA_SCORE_LINE(ScTupletLine, kElScTupletLine, visitScTupletLine)
 };
 
 #undef LUMETRA_SCORE_LINE
+
+// A line's handle following the mouse: a continuation's start and the end of a segment that
+// goes on keep their x, a horizontal line's moved end the other end's height; the segment
+// shows the preview on every point.
+class LineHandleTracker : public HandleTracker {
+public:
+    LineHandleTracker(ScLine& line, ScPoint points[2], int16_t handle);
+    bool update(const ScPoint& point) override;
+
+private:
+    ScLine& line_;
+};
 
 // The number typed for a tuplet bracket ("%ld", held to 2 ... 127) into the line type's low 15
 // bits, bit 15 kept; a text without a number keeps the type as it was.

@@ -13,6 +13,8 @@
 #include "score/symbols/SymbolPlacement.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <string>
 
 namespace lumetra {
@@ -263,6 +265,33 @@ intptr_t Rehearsal::handleAction(ScoreAction& action)
             return 0;
         postWholeScore(*score);
         return reinterpret_cast<intptr_t>(this);
+    case 3: {
+        // The whole mark: the staves' own offsets go, then it moves by the drag. The record is
+        // shared with the undo history, so a copy replaces it.
+        const auto* record = eventRef ? dynamic_cast<const ScRehearsalData*>(eventRef->getScoreData(-1)) : nullptr;
+        if (!record || (action.moveDelta.x == 0 && action.moveDelta.y == 0))
+            return 0;
+        auto* copy = static_cast<ScRehearsalData*>(record->clone());
+        std::fill(std::begin(copy->staffList.a), std::end(copy->staffList.a), int16_t(0));
+        std::fill(std::begin(copy->staffList.b), std::end(copy->staffList.b), int16_t(0));
+        symbols::moveMark(*this, *score, copy, copy->coord, action.moveDelta.x, action.moveDelta.y, false);
+        postWholeScore(*score);
+        return reinterpret_cast<intptr_t>(this);
+    }
+    case 10: {
+        // One staff's copy: its entry's offsets.
+        const auto* record = eventRef ? dynamic_cast<const ScRehearsalData*>(eventRef->getScoreData(-1)) : nullptr;
+        const int32_t entry = action.hitIndex;
+        if (!record || entry < 0 || entry >= StaffPlacementList::kEntries)
+            return 0;
+        auto* copy = static_cast<ScRehearsalData*>(record->clone());
+        int16_t& dx = copy->staffList.a[entry];
+        int16_t& dy = copy->staffList.b[entry];
+        dx = int16_t(std::clamp<int32_t>(dx + action.moveDelta.x, INT16_MIN, INT16_MAX));
+        dy = int16_t(std::clamp<int32_t>(dy + action.moveDelta.y, INT16_MIN, INT16_MAX));
+        symbols::replaceRecord(*this, *score, copy, "Move Event");
+        return reinterpret_cast<intptr_t>(this);
+    }
     case 4: {
         Voice* staff = action.staff ? action.staff : getStaff();
         const ScPoint at{int32_t(x) + action.moveDelta.x, int32_t(y) + action.moveDelta.y};
@@ -277,9 +306,12 @@ intptr_t Rehearsal::handleAction(ScoreAction& action)
     }
 }
 
+bool ScMultiElPlaceholder::accept(ElVisitor& visitor) { return visitor.visitScMultiElPlaceholder(this); }
+
 void registerRehearsalClasses()
 {
     registerClass<Rehearsal>(El::classRecord(), &createDefaultInstance<Rehearsal>);
+    registerClass<ScMultiElPlaceholder>(El::classRecord(), &createDefaultInstance<ScMultiElPlaceholder>);
     registerClass<RehearsalSymbol>(ScSymbol::classRecord(), nullptr);
     static const bool added = [] {
         ScSymbolPalette::instance().addSymbol(new RehearsalSymbol(8503, 0));

@@ -58,6 +58,25 @@ void fillStaffSlots(StaffPlacementList& placement, const Score* score);
 // no such staff.
 Voice* staffOfSlot(Voice& staff, int16_t slot);
 
+// Holds the room of a mark repeated on a staff: its rectangle, drawn as nothing.
+class ScMultiElPlaceholder : public El {
+    LUMETRA_DECLARE_CLASS(ScMultiElPlaceholder, El)
+public:
+    // Made by the score, as its other generated elements are.
+    explicit ScMultiElPlaceholder(const ScRect& rect = ScRect{}) : area(rect) { flags |= kPurge; }
+    ScMultiElPlaceholder(const ScMultiElPlaceholder& other) = default;
+    CmObject* clone() const override { return new ScMultiElPlaceholder(*this); }
+    bool accept(ElVisitor& visitor) override;
+    int16_t getKind() const override { return kElScMultiElPlaceholder; }
+    uint16_t getBounds(ScRect& out, int16_t) override
+    {
+        out = area;
+        return 1;
+    }
+
+    ScRect area;
+};
+
 class RehearsalSymbol : public ScSymbol {
     LUMETRA_DECLARE_CLASS(RehearsalSymbol, ScSymbol)
 public:

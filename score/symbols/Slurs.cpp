@@ -433,6 +433,9 @@ void NewSlur::draw(const ScRect& shown)
         point.x += dx;
         point.y += dy;
     }
+    // A slur shaped by hand shows in the score's colour 12 (on screen, with colours on).
+    if (autoShape == 0)
+        painter->setScoreColour(2, 12);
     painter->drawSlurCurve(p, slurPenWidth(*this), autoShape == 0);
 }
 
@@ -533,6 +536,14 @@ intptr_t NewSlur::handleAction(ScoreAction& action)
             return reinterpret_cast<intptr_t>(this);
         }
         return deleteEvent(*score) ? reinterpret_cast<intptr_t>(this) : 0;
+    }
+    case 5:
+    case 12: {
+        const int16_t handle = score ? handleAt(action.staffPoint) : int16_t(-1);
+        if (handle < 0)
+            return 0;
+        dragHandle(*score, handle, action.mouse, action.modifiers);
+        return reinterpret_cast<intptr_t>(this);
     }
     default:
         return 0;

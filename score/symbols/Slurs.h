@@ -7,6 +7,7 @@
 #include "score/data/ScMarkRecords.h"
 #include "score/data/ScSymbolPalette.h"
 #include "score/model/El.h"
+#include "score/symbols/HandleTracker.h"
 
 #include <cstdint>
 
@@ -85,6 +86,19 @@ public:
     int16_t getHitRects(ScRect out[3]) const;
     int32_t startTicks() const { return eventRef ? eventRef->getStartTicks() : time; }
 
+    // Editing (SlursEditing.cpp). The handle whose rectangle holds the point, looked for in the
+    // order end (1), start (0), middle (2); -1 for none.
+    int16_t handleAt(const ScPoint& at) const;
+    // The handle moved with the mouse through the window from the press (device pixels), then
+    // applied; false when there was no window, it did not move or nothing was written.
+    bool dragHandle(Score& score, int16_t handle, const ScPoint& press, int16_t modifiers);
+    // The release of a handle drag with the handles at `points` (start, end, the curve's
+    // middle): the first segment's new shape as its record, its length and its start tick
+    // ("Set Slur Data", "Move Event"). A moved end leaves the slur to automatic shaping unless
+    // the command key is held; a bent one is shaped by hand. Cut ends stay at the break: there
+    // the dragged point bends the curve.
+    bool finishHandleDrag(Score& score, const ScPoint points[3], int16_t handle, int16_t modifiers);
+
     ScPoint start;
     ScPoint end;
     // The offset from the midpoint of start and end.
@@ -95,6 +109,21 @@ public:
     ScRect bounds;
     uint8_t kept = 0;
     uint8_t autoShape = 0;
+};
+
+// A slur's handle following the mouse: the end points move, the middle handle places the
+// control point (held within reach of the ends' midpoint); the element shows each point and
+// gets its own points back when the tracker ends.
+class SlurHandleTracker : public HandleTracker {
+public:
+    SlurHandleTracker(NewSlur& slur, ScPoint points[3], int16_t handle);
+    ~SlurHandleTracker() override;
+    bool update(const ScPoint& point) override;
+    void restore();
+
+private:
+    NewSlur& slur_;
+    ScPoint start_, end_, control_;
 };
 
 class ScSlurPaletteSymbol : public ScSlurSymbol {

@@ -1,13 +1,17 @@
-// Slurs and time signatures on the real program: a slur over the melody's first four notes
-// made through the model's commands, the imported 4/4 then 3/4, and a 4/4 entered with the
-// pencil in the tempo track window; the score window shows each at its bar, and the saved
-// project keeps them.
+// Lines, slurs, rehearsal marks and time signatures on the real program: marks drawn from the
+// palette with the symbol tool, their handles dragged with the select tool, a line's later part
+// erased, the imported 4/4 then 3/4 and a 4/4 entered with the pencil in the tempo track
+// window; the score window shows each at its bar, and the saved project keeps them.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/ScoreLinesScenes.h"
 
 #include "editors/mastertrack/PMasterTrackEditController.h"
 #include "editors/mastertrack/PSignatureView.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GCommandManager.h"
 #include "framework/editors/GToolButton.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "midi/data/MMidiEvent.h"
@@ -15,12 +19,15 @@
 #include "model/MDataNode.h"
 #include "model/MTrackEvent.h"
 #include "model/commands/MInsertCommand.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/data/ScSymbolPalette.h"
+#include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
@@ -30,6 +37,8 @@
 #include "score/symbols/LineSymbols.h"
 #include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/Slurs.h"
+#include "score/symbols/SymbolPlacement.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 
@@ -62,61 +71,6 @@ std::vector<std::pair<int32_t, std::string>> signaturesOf(Score* score)
     return found;
 }
 
-NewSlur* slurOf(Score* score)
-{
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (auto* slur = dynamic_cast<NewSlur*>(e))
-                return slur;
-    return nullptr;
-}
-
-void insert(MMidiPartEvent* part, MEvent* event, ScAttrib* record)
-{
-    setScoreAttributes(event, record);
-    record->release();
-    auto* command = new MInsertCommand(event, part->getNode());
-    command->execute();
-    command->release();
-}
-
-void addLine(MMidiPartEvent* part, uint8_t kind, int32_t at, int32_t length, int16_t type, int32_t y)
-{
-    auto* record = new ScLineData();
-    record->y1 = record->y2 = y;
-    record->style = type;
-    auto* event = new MLineEvent();
-    event->setKind(kind);
-    event->setStart(at);
-    event->setLength(length);
-    insert(part, event, record);
-}
-
-void addMark(MMidiPartEvent* part, int32_t at)
-{
-    auto* record = new ScRehearsalData();
-    record->coord.y = -80.0f;
-    auto* event = new MScoreEvent();
-    event->setKind(Rehearsal::kEventKind);
-    event->setStart(at);
-    insert(part, event, record);
-}
-
-// The line marks and rehearsal marks the score shows, in staff order.
-std::vector<std::string> marksOf(Score* score)
-{
-    std::vector<std::string> found;
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            if (auto* line = dynamic_cast<ScLine*>(e))
-                found.push_back(std::string(line->getClassName()) + " " + std::to_string(e->time) +
-                                ((e->flags & ScLine::kContinuation) ? " continued" : ""));
-            else if (auto* mark = dynamic_cast<Rehearsal*>(e))
-                found.push_back("Rehearsal " + mark->text());
-        }
-    return found;
-}
-
 PSignatureView* signatureView(UWindow** in = nullptr)
 {
     UDesktop* desktop = UDesktop::getDesktop();
@@ -139,42 +93,66 @@ PSignatureView* signatureView(UWindow** in = nullptr)
     return nullptr;
 }
 
-TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
+std::string lastStepOf(ScoreFrame* frame)
+{
+    GActionProcessorBase* history = frame->currentRoot()->getActionProcessor();
+    GAction* action = history ? history->getUndoAction() : nullptr;
+    return action && action->getDescription().text() ? action->getDescription().text() : "";
+}
+
+// On the three-track demo opened in the score window, the symbol tool puts a slur over the
+// melody's start, a crescendo under its second bar, an 8va line over its fourth and rehearsal
+// marks A and B from the palette; the select tool drags the slur's end handle to the fourth
+// note and the crescendo's to the end of its bar. The octave line's length set past the line
+// break shows it on the next line too; the eraser on that part shortens the line ("Shorten
+// Line"), which Ctrl+Z takes back. The window shows the imported 4/4 and 3/4 and the golden;
+// a 4/4 entered with the pencil in Project > "Tempo Track" shows at bar 4, and the saved
+// project keeps it all.
+TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortenedAndSaved)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
+    ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
     std::vector<MMidiPartEvent*> parts;
     ScoreFrame* frame = nullptr;
     int32_t melodyTrack = 0;
     std::vector<std::pair<int32_t, std::string>> lastSeen;
     // The fourth bar: the second of 3/4.
     constexpr int32_t kEnteredBar = 5280;
+    constexpr int32_t kSecondLine = 6720;
+    int32_t crescEnd = 0;
+    std::vector<int32_t> markTicks;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    Voice* staff = nullptr;
+    // A click of the symbol tool at a tick of the melody's staff, `above` units over its top line.
+    // (A pixel spans several ticks: `right` pixels more keep the tick under the click from
+    // falling before the note's.)
+    const auto clickAt = [&](int32_t tick, int32_t above, int16_t right = 0) {
+        staff = frame->getScore()->firstStaff;
+        int32_t bottom = 0;
+        const int32_t top = staff->staffTop(bottom);
+        raster::Point at = onScreen(frame, staff, symbols::tickX(*staff, tick), top - above);
+        at.h = int16_t(at.h + right);
+        host.click(at).hold(300);
+        return true;
+    };
+    const auto dragHandle = [&](ScLine* line, bool end, int32_t toTick) {
+        ScPoint p1, p2;
+        line->endPoints(p1, p2);
+        const ScPoint from = end ? p2 : p1;
+        Voice* on = line->getStaff();
+        host.drag(onScreen(frame, on, from.x, from.y), onScreen(frame, on, symbols::tickX(*on, toTick), from.y), 4, 300)
+            .hold(300);
+    };
     runSteps(*application,
              {[&] {
                   parts = threeTrackParts(activeProjectOf(*application));
                   if (parts.size() != 3)
                       return false;
-                  // A slur from the melody's first note to its fourth, shaped over its chords.
-                  auto* record = new SlurData(SlurData::kStyleThin);
-                  record->autoShape = NewSlur::kAuto;
-                  auto* slur = new MLineEvent();
-                  slur->setKind(MScoreEvent::kSlur);
-                  slur->setStart(0);
-                  slur->setLength(1440);
-                  setScoreAttributes(slur, record);
-                  record->release();
-                  auto* command = new MInsertCommand(slur, parts[0]->getNode());
-                  command->execute();
-                  command->release();
-                  // A crescendo under the second bar, an octave line from the fourth bar over
-                  // the line break, rehearsal marks at the first and the third bar.
-                  addLine(parts[0], MScoreEvent::kCrescendo, 1920, 1920, 0, 720);
-                  addLine(parts[0], MScoreEvent::kOctave, 5280, 2400, 0, -160);
-                  addMark(parts[0], 0);
-                  addMark(parts[0], 3840);
-                  PArrangement* document = activeProjectOf(*application);
-                  document->setModified();
-                  melodyTrack = trackNumberOf(document, parts[0]);
+                  melodyTrack = trackNumberOf(activeProjectOf(*application), parts[0]);
+                  // The melody's part two bars longer (as a user sizes it in the project
+                  // window), so that a line may go on past the line break at its end.
+                  parts[0]->setLength(parts[0]->getLength() + 3840);
                   return scriptSelectThreeParts(host, activeProjectOf(*application));
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
@@ -183,21 +161,148 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
                       return false;
                   const std::vector<std::pair<int32_t, std::string>> imported = {{0, "4/4"}, {3840, "3/4"}};
                   EXPECT_EQ(signaturesOf(frame->getScore()), imported);
-                  NewSlur* slur = slurOf(frame->getScore());
-                  EXPECT_NE(slur, nullptr);
-                  if (slur) {
-                      EXPECT_EQ(slur->time, 0);
-                      EXPECT_EQ(slur->endTicks, 1440);
-                      EXPECT_EQ(slur->autoShape, NewSlur::kAuto) << "shaped over its four chords";
-                      EXPECT_LT(slur->start.x, slur->end.x);
-                  }
-                  const int32_t secondLine = frame->getScore()->firstStaff->systemLast->nextStaff
-                                                 ? frame->getScore()->firstStaff->systemLast->nextStaff->time
-                                                 : 0;
-                  EXPECT_EQ(secondLine, 6720) << "the octave line crosses the break";
+                  assignScoreToolKeys();
+                  EXPECT_TRUE(pickInThePalette("NewSlur", 8563)) << "the thin slur bending upward";
+                  host.key(keyOf('t'), kScoreToolKeys).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                      return false;
+                  return clickAt(0, 24);
+              },
+              [&] {
+                  if (!settled() || !slurOf(frame->getScore()))
+                      return false;
+                  EXPECT_EQ(lastStepOf(frame), "Insert Score Event");
+                  EXPECT_EQ(slurOf(frame->getScore())->autoShape, 0) << "clicked in: shaped by hand";
+                  EXPECT_TRUE(pickInThePalette("ScCresc", 8560));
+                  return clickAt(1920, -160);
+              },
+              [&] {
+                  if (!settled() || !lineOf(frame->getScore(), "ScCresc"))
+                      return false;
+                  EXPECT_TRUE(pickInThePalette("OctaveSym", 8540));
+                  return clickAt(kEnteredBar, 40);
+              },
+              [&] {
+                  if (!settled() || !lineOf(frame->getScore(), "OctaveSym"))
+                      return false;
+                  // The score holds a line to its line's end: the octave line's length is set
+                  // past the break where the event's length is edited.
+                  ScLine* octave = lineOf(frame->getScore(), "OctaveSym");
+                  EXPECT_TRUE(frame->performCommand(octave->eventRef->makeSizeCommand(2400), "Length"));
+                  frame->commitCommands();
+                  ScMask all;
+                  all.kind = ScMask::kFull;
+                  all.score = frame->getScore();
+                  all.setAllStaves();
+                  frame->postUpdate(all);
+                  return true;
+              },
+              [&] {
+                  if (!settled() || !lineOf(frame->getScore(), "OctaveSym", true))
+                      return false;
+                  EXPECT_EQ(lineOf(frame->getScore(), "OctaveSym", true)->time, kSecondLine) << "the next line's start";
+                  EXPECT_TRUE(pickInThePalette("Rehearsal", 8503));
+                  return clickAt(0, 80, 1);
+              },
+              [&] {
+                  if (!settled() || marksOf(frame->getScore()).size() < 4)
+                      return false;
+                  return clickAt(3840, 80, 1);
+              },
+              [&] {
+                  if (!settled() || marksOf(frame->getScore()).size() < 5)
+                      return false;
                   EXPECT_EQ(marksOf(frame->getScore()),
                             (std::vector<std::string>{"Rehearsal A", "ScCresc 1920", "Rehearsal B", "OctaveSym 5280",
                                                       "OctaveSym 6720 continued"}));
+                  for (Voice* s = frame->getScore()->firstStaff; s; s = s->nextStaff)
+                      for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+                          if (auto* mark = dynamic_cast<Rehearsal*>(e))
+                              markTicks.push_back(mark->time);
+                  EXPECT_EQ(markTicks.size(), 2u);
+                  if (markTicks.size() == 2) {
+                      EXPECT_GE(markTicks[0], 0) << "at the first note: the tick under the click";
+                      EXPECT_LT(markTicks[0], 120);
+                      EXPECT_GE(markTicks[1], 3840) << "at bar 3's first note";
+                      EXPECT_LT(markTicks[1], 3960);
+                  }
+                  host.key(keyOf('s'), kScoreToolKeys).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                      return false;
+                  // The slur's end handle to the fourth note.
+                  NewSlur* slur = slurOf(frame->getScore());
+                  Voice* on = slur->getStaff();
+                  host.drag(onScreen(frame, on, slur->end.x, slur->end.y),
+                            onScreen(frame, on, symbols::tickX(*on, 1440), slur->end.y), 4, 300)
+                      .hold(300);
+                  return true;
+              },
+              [&] {
+                  MLineEvent* slur = lineEventOf(parts[0], MScoreEvent::kSlur);
+                  if (!settled() || !slur || int32_t(slur->getStart() + slur->getLength()) < 1440)
+                      return false;
+                  EXPECT_EQ(int32_t(slur->getStart()), 0);
+                  EXPECT_EQ(int32_t(slur->getStart() + slur->getLength()), 1440) << "ends at the fourth note";
+                  EXPECT_EQ(lastStepOf(frame), "Set Slur Data");
+                  // The crescendo's end handle to the last eighth of its bar.
+                  dragHandle(lineOf(frame->getScore(), "ScCresc"), true, 3600);
+                  return true;
+              },
+              [&] {
+                  MLineEvent* cresc = lineEventOf(parts[0], MScoreEvent::kCrescendo);
+                  if (!settled() || !cresc || int32_t(cresc->getLength()) <= 240)
+                      return false;
+                  EXPECT_EQ(int32_t(cresc->getStart()), 1920);
+                  // A line's end is the tick under the handle (no grid), its offset the rest.
+                  crescEnd = int32_t(cresc->getStart() + cresc->getLength());
+                  EXPECT_NEAR(crescEnd, 3600, 8);
+                  EXPECT_EQ(lastStepOf(frame), "Move Event");
+                  return true;
+              },
+              [&] {
+                  if (!settled())
+                      return false;
+                  EXPECT_EQ(marksOf(frame->getScore()),
+                            (std::vector<std::string>{"Rehearsal A", "ScCresc 1920", "Rehearsal B", "OctaveSym 5280",
+                                                      "OctaveSym 6720 continued"}));
+                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                  EXPECT_FALSE(windows.empty());
+                  if (!windows.empty())
+                      expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                                   LUMETRA_APP_TEST_DATA, "score-slur-and-signatures");
+                  host.key(keyOf('e'), kScoreToolKeys).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kErase)
+                      return false;
+                  // The eraser on the continuation: the line now ends where that line begins.
+                  ScLine* continued = lineOf(frame->getScore(), "OctaveSym", true);
+                  ScPoint p1, p2;
+                  continued->endPoints(p1, p2);
+                  host.click(onScreen(frame, continued->getStaff(), (p1.x + p2.x) / 2, p1.y)).hold(300);
+                  return true;
+              },
+              [&] {
+                  MLineEvent* octave = lineEventOf(parts[0], MScoreEvent::kOctave);
+                  if (!settled() || !octave || int32_t(octave->getStart() + octave->getLength()) != kSecondLine)
+                      return false;
+                  EXPECT_EQ(lastStepOf(frame), "Shorten Line");
+                  EXPECT_EQ(lineOf(frame->getScore(), "OctaveSym", true), nullptr);
+                  host.key(keyOf('z'), ui::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  MLineEvent* octave = lineEventOf(parts[0], MScoreEvent::kOctave);
+                  if (!settled() || !octave || int32_t(octave->getLength()) != 2400 ||
+                      !lineOf(frame->getScore(), "OctaveSym", true))
+                      return false;
                   return host.scriptMenuChoice({"Project", "Tempo Track"});
               },
               [&] {
@@ -217,32 +322,18 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
                   return true;
               },
               [&] {
-                  if (!scriptPlayed(host) || frame->rebuildPending() || frame->updatePending())
+                  if (!settled())
                       return false;
                   const std::vector<std::pair<int32_t, std::string>> entered = {
                       {0, "4/4"}, {3840, "3/4"}, {kEnteredBar, "4/4"}};
                   lastSeen = signaturesOf(frame->getScore());
-                  if (lastSeen != entered)
-                      return false;
-                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
-                  if (windows.empty())
-                      return false;
-                  windows.front().window->bringToFront();
-                  return true;
-              },
-              [&] {
-                  if (!host.runUntilIdle())
-                      return false;
-                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
-                  const raster::PixelMap& desktop = host.server().composite();
-                  expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
-                               "score-slur-and-signatures");
-                  return host.scriptMenuChoice({"File", "Save"});
+                  return lastSeen == entered && host.scriptMenuChoice({"File", "Save"});
               },
               [&] {
                   PArrangement* document = activeProjectOf(*application);
                   return document && !document->needsSave();
               }});
+    ScSymbolPalette::instance().setCurrentSymbol(before);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
     const std::vector<std::pair<int32_t, std::string>> entered = {{0, "4/4"}, {3840, "3/4"}, {kEnteredBar, "4/4"}};
@@ -254,14 +345,19 @@ TEST_F(ScoreLinesInTheProgram, ASlurAndTheSignaturesShowAtTheirBarsAndAreSaved)
     const std::string dump = commandOutput(demoCliCommand(folder) + "score " + (folder / "Demo" / "Demo.lpr").string() +
                                       " --tracks " + std::to_string(melodyTrack) + " --dump 2>&1");
     for (const char* line : {"time: tick 0, 4/4", "time: tick 3840, 3/4", "time: tick 5280, 4/4",
-                             "slur: tick 0, to 1440, thin, shaped", "line: ScCresc, tick 1920, to 3840, type 0",
-                             "line: OctaveSym, tick 5280, to 7680, type 0, goes on",
+                             "slur: tick 0, to 1440, thin", "line: OctaveSym, tick 5280, to 7680, type 0, goes on",
                              // (The dump's own line breaks after the fourth bar's four beats.)
-                             "to 7680, type 0, continued", "rehearsal: tick 0, \"A\"",
-                             "rehearsal: tick 3840, \"B\""})
+                             "to 7680, type 0, continued"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+    std::vector<std::string> shown = {"line: ScCresc, tick 1920, to " + std::to_string(crescEnd) + ", type 0"};
+    if (markTicks.size() == 2)
+        for (const auto& [at, text] : {std::pair{markTicks[0], "A"}, std::pair{markTicks[1], "B"}})
+            shown.push_back("rehearsal: tick " + std::to_string(at) + ", \"" + text + "\"");
+    for (const std::string& line : shown)
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 }
 
 } // namespace LUMETRA_UNIT
 } // namespace
 } // namespace lumetra::testing
+

@@ -124,6 +124,10 @@ public:
     void updateInfoView(CmObject*) override { ++infoUpdates; }
     void setPositionControl(int16_t which, int32_t tick) override { positions.push_back({which, tick}); }
     void finishClick() override { ++clicksFinished; }
+    // A handle drag follows the recorded mouse path (the handle's points, staff units).
+    bool trackHandle(HandleTracker& tracker, const ScPoint& press) override;
+    std::vector<ScPoint> handlePath;
+    std::vector<ScPoint> handlePresses;
     void releaseLater(FShared* object) override { idle.push_back(object); }
     void postCloseWindow() override { ++closes; }
 
@@ -179,6 +183,7 @@ public:
 
 #include "score/model/ElVisitor.h"
 #include "score/model/Voice.h"
+#include "score/symbols/HandleTracker.h"
 
 namespace lumetra::test {
 
@@ -265,6 +270,14 @@ inline std::vector<int32_t> tagsOf(Voice* staff)
     for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
         tags.push_back(static_cast<Probe*>(e)->tag);
     return tags;
+}
+
+inline bool RecordingFrame::trackHandle(HandleTracker& tracker, const ScPoint& press)
+{
+    handlePresses.push_back(press);
+    for (const ScPoint& point : handlePath)
+        tracker.follow(point);
+    return true;
 }
 
 } // namespace lumetra::test

@@ -188,6 +188,47 @@ protected:
             starts.push_back(line->time);
         return starts;
     }
+    // The line events of the part, in order.
+    std::vector<MLineEvent*> lineEvents() const
+    {
+        std::vector<MLineEvent*> found;
+        for (int32_t i = 0; i < part()->getNode()->getEventCount(); ++i)
+            if (auto* e = dynamic_cast<MLineEvent*>(part()->getNode()->getEvent(i)))
+                found.push_back(e);
+        return found;
+    }
+    // The commands so far taken back (they hold the events), then every line event removed.
+    void removeLines()
+    {
+        frame.undoAll();
+        for (MLineEvent* e : lineEvents()) {
+            auto* command = new MRemoveCommand(e, part()->getNode());
+            command->execute();
+            command->release();
+        }
+    }
+    static const ScLineData& recordOf(MLineEvent* event)
+    {
+        static const ScLineData none;
+        const auto* record = dynamic_cast<const ScLineData*>(getScoreAttributes(event, -1));
+        return record ? *record : none;
+    }
+    // A press on one of the segment's handles (0 the start, 1 the end) that the mouse then
+    // takes along the path (staff units); what the segment answered.
+    intptr_t dragHandle(ScLine& line, int16_t handle, std::vector<ScPoint> path)
+    {
+        ScRect rects[3];
+        line.getHitRects(rects);
+        const ScRect& grab = rects[handle];
+        ScoreAction action;
+        action.code = 5;
+        action.score = score;
+        action.staff = line.getStaff();
+        action.staffHitRect = {(grab.left + grab.right) / 2, (grab.top + grab.bottom) / 2,
+                               (grab.left + grab.right) / 2 + 1, (grab.top + grab.bottom) / 2 + 1};
+        frame.handlePath = std::move(path);
+        return line.handleAction(action);
+    }
     LinePainter painter;
 };
 
@@ -414,6 +455,199 @@ TEST_F(LineLayout, APaletteLineStartsAtTheClickAndEndsNoLaterThanTheStaff)
         EXPECT_EQ(k.line->shiftsNotes(), k.shifts) << k.line->getKind();
         EXPECT_EQ(k.line->getLineKind(), k.line->getKind());
     }
+}
+
+TEST_F(LineLayout, AHandleDragMovesOneEndAndPastTheOtherTurnsTheLineRound)
+{
+    makeScore(4);
+    layOut();
+    ASSERT_GE(score->firstStaff->end, 4 * 1920) << "four bars on one line";
+    const int32_t u = symbols::staffSize(score->firstStaff);
+    struct Case {
+        const char* what;
+        int16_t type;
+        int16_t handle;
+        int32_t toTick;  // where the handle is taken
+        int32_t start, length;
+        int16_t typeAfter;
+    } cases[] = {
+        {"the end out by a bar", 0, 1, 3840, 1920, 1920, 0},
+        {"the end in by a quarter", 0, 1, 2400, 1920, 480, 0},
+        {"the start back by a bar", 0, 0, 0, 0, 2880, 0},
+        {"the start on by a quarter", 0, 0, 2400, 2400, 480, 0},
+        {"a crescendo's start past its end", 0, 0, 3840, 2880, 960, 1},
+        {"a decrescendo's end before its start", 1, 1, 960, 960, 960, 0},
+        {"a type-2 hairpin's start past its end", 2, 0, 3840, 2880, 960, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeLines();
+        addLine(MScoreEvent::kCrescendo, 1920, 960, c.type);
+        layOut();
+        ASSERT_EQ(lines().size(), 1u);
+        ScLine& line = *lines().front();
+        Voice* staff = line.getStaff();
+        ScPoint p1, p2;
+        line.endPoints(p1, p2);
+        ScPoint to = c.handle == 0 ? p1 : p2;
+        to.x = symbols::tickX(*staff, c.toTick);
+        to.y += 3 * u;
+        frame.commandNames.clear();
+        EXPECT_EQ(dragHandle(line, c.handle, {to}), reinterpret_cast<intptr_t>(&line));
+        EXPECT_FALSE(line.isPreviewing());
+        ASSERT_EQ(lineEvents().size(), 1u);
+        MLineEvent* event = lineEvents().front();
+        EXPECT_EQ(int32_t(event->getStart()), c.start);
+        EXPECT_EQ(int32_t(event->getLength()), c.length);
+        const ScLineData& record = recordOf(event);
+        EXPECT_EQ(record.style, c.typeAfter);
+        // The moved end took the mouse's height; no offset is left where the handle met a tick.
+        const bool movedStart = (c.handle == 0) != (c.type != c.typeAfter);
+        EXPECT_EQ(movedStart ? record.y1 : record.y2, ScLine::toStored(to.y, u));
+        EXPECT_EQ(movedStart ? record.y2 : record.y1, ScLine::toStored(c.handle == 0 ? p2.y : p1.y, u));
+        EXPECT_EQ(movedStart ? record.value1 : record.value2, 0);
+        EXPECT_EQ(frame.commandNames.back(), "Move Event");
+    }
+
+    // An ending cannot turn round: its start dragged past its end takes the end along past it,
+    // level, its hooks as they were.
+    removeLines();
+    addLine(MScoreEvent::kEnding, 1920, 960, 0x300);
+    layOut();
+    {
+        ScLine& ending = *lines().front();
+        ScPoint p1, p2;
+        ending.endPoints(p1, p2);
+        Voice* staff = ending.getStaff();
+        ASSERT_NE(dragHandle(ending, 0, {{symbols::tickX(*staff, 3840), p1.y + 40}}), 0);
+        MLineEvent* event = lineEvents().front();
+        EXPECT_EQ(int32_t(event->getStart()), 3840);
+        EXPECT_GT(int32_t(event->getStart() + event->getLength()), 3840);
+        EXPECT_EQ(recordOf(event).style, 0x300);
+        EXPECT_EQ(recordOf(event).y1, recordOf(event).y2) << "level";
+        EXPECT_EQ(recordOf(event).y1, -64);
+    }
+
+    // A press beside both handles drags nothing, and a handle left where it was writes nothing.
+    layOut();
+    ScLine& line = *lines().front();
+    ScoreAction action;
+    action.code = 5;
+    action.score = score;
+    action.staff = line.getStaff();
+    action.staffHitRect = {-500, -500, -499, -499};
+    frame.commandNames.clear();
+    EXPECT_EQ(line.handleAction(action), 0);
+    ScPoint p1, p2;
+    line.endPoints(p1, p2);
+    EXPECT_NE(dragHandle(line, 1, {p2}), 0);
+    EXPECT_TRUE(frame.commandNames.empty());
+}
+
+TEST_F(LineLayout, AWholeLineMovesByTheDragAndStopsAtItsSystemsEnd)
+{
+    makeScore(16);
+    layOut();
+    const std::vector<int32_t> starts = lineStarts();
+    ASSERT_GE(starts.size(), 3u);
+    const int32_t systemEnd = score->firstStaff->end;
+    struct Case {
+        const char* what;
+        int32_t from, length, byTicks;
+        int32_t start, length_;
+    } cases[] = {
+        {"a bar on", 0, 960, 1920, 1920, 960},
+        {"back to the start", 1920, 960, -1920, 0, 960},
+        {"ending a quarter before the system's end", 0, 960, systemEnd - 1440, systemEnd - 1440, 960},
+        {"ending at the system's end: a tick short of it", 0, 960, systemEnd - 960, systemEnd - 960, 959},
+        {"over the system's end: a tick short of it", 0, 960, systemEnd - 480, systemEnd - 480, 479},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeLines();
+        addLine(MScoreEvent::kLine, c.from, c.length, 0);
+        layOut();
+        ScLine& line = *lines().front();
+        Voice* staff = line.getStaff();
+        ScoreAction action;
+        action.code = 3;
+        action.score = score;
+        action.staff = staff;
+        action.moveDelta = {symbols::tickX(*staff, c.from + c.byTicks) - symbols::tickX(*staff, c.from), 16};
+        EXPECT_NE(line.handleAction(action), 0);
+        MLineEvent* event = lineEvents().front();
+        EXPECT_EQ(int32_t(event->getStart()), c.start);
+        EXPECT_EQ(int32_t(event->getLength()), c.length_);
+        EXPECT_EQ(recordOf(event).y1, -64 + ScLine::toStored(16, symbols::staffSize(staff)));
+    }
+
+    // An octave line over three systems: its continuations neither move with a drag nor
+    // let their start handle go; the last one's end handle sets the line's end.
+    removeLines();
+    addLine(MScoreEvent::kOctave, 1920, starts[2] + 960 - 1920, 0);
+    layOut();
+    ASSERT_EQ(lines().size(), 3u);
+    ScoreAction action;
+    action.code = 3;
+    action.score = score;
+    action.moveDelta = {100, 0};
+    frame.commandNames.clear();
+    EXPECT_EQ(lines()[1]->handleAction(action), 0);
+    ScPoint p1, p2;
+    lines()[2]->endPoints(p1, p2);
+    EXPECT_NE(dragHandle(*lines()[2], 0, {{p1.x + 200, p1.y + 40}}), 0);
+    EXPECT_TRUE(frame.commandNames.empty()) << "a continuation's start stays";
+    Voice* last = lines()[2]->getStaff();
+    EXPECT_NE(dragHandle(*lines()[2], 1, {{symbols::tickX(*last, starts[2] + 1920), p2.y + 40}}), 0);
+    MLineEvent* event = lineEvents().front();
+    EXPECT_EQ(int32_t(event->getStart()), 1920);
+    EXPECT_EQ(int32_t(event->getStart() + event->getLength()), starts[2] + 1920);
+    EXPECT_EQ(recordOf(event).y2, -64) << "an octave line stays level";
+    layOut();
+    EXPECT_EQ(lines().size(), 3u);
+}
+
+TEST_F(LineLayout, TheHitTestTakesTheLineWithinItsToleranceAndSpan)
+{
+    makeScore(4);
+    addLine(MScoreEvent::kLine, 960, 1920, 0, -64, -128);
+    addLine(MScoreEvent::kCrescendo, 0, 480, 0, -256, -256);
+    layOut();
+    ScLine* free = nullptr;
+    for (ScLine* l : lines())
+        if (l->getKind() == kElScoreLine)
+            free = l;
+    ASSERT_NE(free, nullptr);
+    ScPoint p1, p2;
+    free->endPoints(p1, p2);
+    const int32_t t = free->hitTolerance();
+    const int32_t mid = (p1.x + p2.x) / 2;
+    const int32_t midY = p1.y + (p2.y - p1.y) * (mid - p1.x) / (p2.x - p1.x);
+    struct Case {
+        int32_t x, dy;
+        bool hit;
+    } cases[] = {
+        {mid, 0, true},      {mid, t, true},          {mid, t + 1, false},   {mid, -t, true},
+        {mid, -t - 1, false}, {p1.x - 1, 0, true},    {p1.x - 2, 0, false},  {p2.x, 0, true},
+        {p2.x + 1, 0, false},
+    };
+    ScoreAction action;
+    action.code = 6;
+    action.score = score;
+    for (const Case& c : cases) {
+        const int32_t y = (c.x == mid ? midY : c.x <= p1.x ? p1.y : p2.y) + c.dy;
+        action.staffHitRect = {c.x, y, c.x + 1, y + 1};
+        EXPECT_EQ(free->handleAction(action) != 0, c.hit) << "x " << c.x - p1.x << " from the start, dy " << c.dy;
+    }
+    // On a further voice's staff nothing is hit and nothing deleted.
+    Voice* staff = free->getStaff();
+    const uint8_t voiceFlags = staff->voiceFlags;
+    staff->voiceFlags |= Voice::kFurtherVoice;
+    action.staffHitRect = {mid, midY, mid + 1, midY + 1};
+    EXPECT_EQ(free->handleAction(action), 0);
+    action.code = 2;
+    EXPECT_EQ(free->handleAction(action), 0);
+    staff->voiceFlags = voiceFlags;
 }
 
 } // namespace

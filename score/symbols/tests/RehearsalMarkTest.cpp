@@ -1,9 +1,11 @@
 // Rehearsal marks: their letters and numbers, the count of the marks before them in their
 // part (renumbered when one goes), the staff that shows them, and inserting one.
 
+#include "foundation/object/FClassRegistry.h"
 #include "model/commands/MInsertCommand.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/model/ElVisitor.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 #include "score/model/WholeScoreBuild.h"
@@ -54,6 +56,33 @@ TEST(RehearsalText, ThePaletteOffersLettersAndNumbers)
         EXPECT_STREQ(s->getElementClass(), "Rehearsal");
         EXPECT_EQ(s->getEventKind(), 39);
     }
+}
+
+TEST(RehearsalPlaceholder, HoldsItsRoomAsAGeneratedElementAndIsMadeByName)
+{
+    CmObject* made = FClassRegistry::getRegistry().createObject("ScMultiElPlaceholder");
+    auto* placeholder = dynamic_cast<ScMultiElPlaceholder*>(made);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->getKind(), 84);
+    EXPECT_TRUE(placeholder->flags & El::kPurge) << "generated";
+    placeholder->area = ScRect{10, -40, 90, -8};
+    ScRect bounds;
+    EXPECT_EQ(placeholder->getBounds(bounds, 1), 1);
+    EXPECT_EQ(bounds, (ScRect{10, -40, 90, -8}));
+    struct Seen : ElVisitor {
+        bool visitScMultiElPlaceholder(El*) override
+        {
+            ++seen;
+            return true;
+        }
+        int seen = 0;
+    } visitor;
+    EXPECT_TRUE(placeholder->accept(visitor));
+    EXPECT_EQ(visitor.seen, 1);
+    auto* copy = static_cast<ScMultiElPlaceholder*>(placeholder->clone());
+    EXPECT_EQ(copy->area, placeholder->area);
+    copy->release();
+    made->release();
 }
 
 class RehearsalLayout : public BuiltScore {
@@ -169,6 +198,68 @@ TEST_F(RehearsalLayout, MarksCountTheirKindBeforeThemAndAreRenumberedWhenOneGoes
     const Marks after = marks();
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[2].second, "2");
+}
+
+TEST_F(RehearsalLayout, AWholeMarkDragMovesItAndDropsTheStavesOffsetsAStaffDragMovesOneEntry)
+{
+    std::vector<Played> quarters;
+    for (int32_t t = 0; t < 4 * 1920; t += 480)
+        quarters.push_back({t, 480, 67});
+    build({quarters}, 4, 4);
+    MScoreEvent* event = addMark(0, 1920, 0);
+    {
+        // A staff's own offset, as an earlier per-staff drag left it.
+        auto* record = static_cast<ScRehearsalData*>(getScoreAttributes(event, -1));
+        record->staffList.a[0] = 5;
+        record->staffList.b[0] = 7;
+    }
+    layOut();
+    const auto recordOf = [&]() { return *static_cast<const ScRehearsalData*>(getScoreAttributes(event, -1)); };
+    Rehearsal* mark = markAt(1920);
+    ASSERT_NE(mark, nullptr);
+    Voice* staff = mark->getStaff();
+    const int32_t size = symbols::staffSize(staff);
+    const ScRehearsalData before = recordOf();
+
+    // A staff's copy by one, each an undoable replace of the record: the entry's offsets only.
+    ScoreAction action;
+    action.score = score;
+    action.staff = staff;
+    action.code = 10;
+    action.moveDelta = {3, -4};
+    struct Entry {
+        int16_t index;
+        bool taken;
+    } entries[] = {{-1, false}, {0, true}, {7, true}, {8, false}};
+    for (const Entry& e : entries) {
+        action.hitIndex = e.index;
+        frame.commandNames.clear();
+        EXPECT_EQ(mark->handleAction(action) != 0, e.taken) << "entry " << e.index;
+        EXPECT_EQ(frame.commandNames.size(), e.taken ? 1u : 0u);
+    }
+    EXPECT_EQ(recordOf().staffList.a[0], 8);
+    EXPECT_EQ(recordOf().staffList.b[0], 3);
+    EXPECT_EQ(recordOf().staffList.a[7], 3);
+    EXPECT_EQ(recordOf().coord.y, before.coord.y) << "the mark itself stays";
+
+    // The whole mark a bar on and two steps down: its tick and height move, the staves'
+    // offsets go; undone, the record is the one before the drag.
+    action.code = 3;
+    action.moveDelta = {symbols::tickX(*staff, 3840) - symbols::tickX(*staff, 1920), 2 * size};
+    frame.commandNames.clear();
+    ASSERT_NE(mark->handleAction(action), 0);
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Move Event", "Move Event"}));
+    EXPECT_EQ(int32_t(event->getStart()), 3840);
+    EXPECT_EQ(recordOf().staffList.a[0], 0);
+    EXPECT_EQ(recordOf().staffList.b[7], 0);
+    EXPECT_NE(recordOf().coord.y, before.coord.y);
+    action.moveDelta = {0, 0};
+    EXPECT_EQ(mark->handleAction(action), 0) << "no way, no move";
+    frame.undoAll();
+    EXPECT_EQ(int32_t(event->getStart()), 1920);
+    EXPECT_EQ(recordOf().staffList.a[0], 5);
+    EXPECT_EQ(recordOf().staffList.b[0], 7);
+    EXPECT_EQ(recordOf().coord.y, before.coord.y);
 }
 
 TEST(RepeatedStaves, TheScoresStavesFillTheSlotsAndTheOffsetsStay)

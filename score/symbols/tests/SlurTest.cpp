@@ -309,6 +309,16 @@ TEST_F(SlurLayout, AnAutomaticSlurFollowsItsChordsAndASlurOverOneChordKeepsItsSh
     EXPECT_EQ(single->control.y, slurHeightToStaff(-20, symbols::staffSize(single->getStaff())));
     shape.startTicks = shape.endTicks = 1920;
     EXPECT_FALSE(autoShapeSlur(shape));
+
+    // Only the slur shaped by hand asks for the score's colour 12.
+    painter.colours.clear();
+    ScRect bounds;
+    ASSERT_TRUE(over->getBounds(bounds, 1));
+    over->draw(bounds);
+    EXPECT_TRUE(painter.colours.empty());
+    ASSERT_TRUE(single->getBounds(bounds, 1));
+    single->draw(bounds);
+    EXPECT_EQ(painter.colours, (std::vector<std::pair<int16_t, int16_t>>{{2, 12}}));
 }
 
 TEST_F(SlurLayout, ASlurOverASystemBreakIsCutAtItsCurvesMiddleAndGoesOnInTheNextSystem)
@@ -420,6 +430,91 @@ TEST_F(SlurLayout, APaletteSlurClickedInStartsThereAndEndsThirtyUnitsRight)
         EXPECT_NEAR(symbols::tickX(*line, endTick) + record->endX * s, x + c.length * u, s);
         made->setSelected(false);
     }
+}
+
+TEST_F(SlurLayout, AHandleDragReshapesTheSlurAsThreeCommands)
+{
+    makeScore(4);
+    addSlur(480, 960, byHand(0, -40, 0, -80, 0, -40, SlurData::kStyleThin));
+    layOut();
+    // Each layout builds the staves anew.
+    const auto line = [this]() -> Voice& { return *score->firstStaff; };
+    const int32_t s = symbols::staffSize(&line());
+    const int32_t u = scoreUnit();
+    auto slurEvent = [this]() -> MLineEvent* {
+        for (int32_t i = 0; i < part()->getNode()->getEventCount(); ++i)
+            if (auto* e = dynamic_cast<MLineEvent*>(part()->getNode()->getEvent(i)); e && e->getKind() == MScoreEvent::kSlur)
+                return e;
+        return nullptr;
+    };
+    auto press = [&](NewSlur& slur, int16_t handle, std::vector<ScPoint> path, int16_t modifiers = 0) {
+        ScRect rects[3];
+        EXPECT_EQ(slur.getHitRects(rects), 3);
+        ScoreAction action;
+        action.code = 5;
+        action.score = score;
+        action.staff = slur.getStaff();
+        action.modifiers = modifiers;
+        action.staffPoint = {(rects[handle].left + rects[handle].right) / 2, (rects[handle].top + rects[handle].bottom) / 2};
+        frame.handlePath = std::move(path);
+        frame.commandNames.clear();
+        return slur.handleAction(action);
+    };
+
+    // The end taken a bar on: the start keeps its tick, the end's comes from its x; the slur
+    // is shaped by the chords again.
+    NewSlur* slur = slurs().front();
+    ASSERT_NE(press(*slur, 1, {{symbols::tickX(line(), 2400), slur->end.y}}), 0);
+    MLineEvent* event = slurEvent();
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(int32_t(event->getStart()), 480);
+    EXPECT_EQ(int32_t(event->getStart() + event->getLength()), 2400);
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"", "Set Slur Data"}));
+    EXPECT_EQ(dynamic_cast<const SlurData*>(getScoreAttributes(event, -1))->autoShape, NewSlur::kAuto);
+
+    // With the command key the start goes back a quarter and the shape stays the user's.
+    layOut();
+    slur = slurs().front();
+    ASSERT_NE(press(*slur, 0, {{symbols::tickX(line(), 0), slur->start.y - 8}}, 4), 0);
+    event = slurEvent();
+    EXPECT_EQ(int32_t(event->getStart()), 0);
+    EXPECT_EQ(int32_t(event->getStart() + event->getLength()), 2400) << "the end keeps its tick";
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"", "Set Slur Data", "Move Event"}));
+    const auto* record = dynamic_cast<const SlurData*>(getScoreAttributes(event, -1));
+    EXPECT_EQ(record->autoShape, 0);
+    EXPECT_EQ(record->startY, slurHeightToStored(slur->start.y - 8, s));
+
+    // The middle handle 200 units above the ends' midpoint bends the curve only 127 units up,
+    // and a drag of the middle leaves the shape to the user; the ticks stay.
+    layOut();
+    slur = slurs().front();
+    ScPoint ends{(slur->start.x + slur->end.x) / 2, (slur->start.y + slur->end.y) / 2};
+    ASSERT_NE(press(*slur, 2, {{ends.x, ends.y - 100 * u}}), 0);
+    event = slurEvent();
+    EXPECT_EQ(int32_t(event->getStart()), 0);
+    EXPECT_EQ(int32_t(event->getLength()), 2400);
+    record = dynamic_cast<const SlurData*>(getScoreAttributes(event, -1));
+    EXPECT_EQ(record->autoShape, 0);
+    EXPECT_EQ(record->controlY, slurHeightToStored(-127 * u, s)) << "2 x 100 U from the midpoint, held to 127 U";
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Set Slur Data"}));
+
+    // A press off the handles is not a handle drag; the shape the drag showed is taken back.
+    layOut();
+    slur = slurs().front();
+    const ScPoint start = slur->start, end = slur->end, control = slur->control;
+    ScoreAction action;
+    action.code = 5;
+    action.score = score;
+    action.staffPoint = {start.x - 100 * u, start.y};
+    EXPECT_EQ(slur->handleAction(action), 0);
+    {
+        ScPoint points[3] = {start, end, {}};
+        SlurHandleTracker tracker(*slur, points, 1);
+        EXPECT_TRUE(tracker.follow({end.x + 40, end.y + 40}));
+        EXPECT_EQ(slur->end, (ScPoint{end.x + 40, end.y + 40}));
+    }
+    EXPECT_EQ(slur->end, end);
+    EXPECT_EQ(slur->control, control);
 }
 
 } // namespace
