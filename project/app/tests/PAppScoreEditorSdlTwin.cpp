@@ -6,6 +6,7 @@
 #include "project/app/tests/DemoTwin.h"
 #include "project/app/tests/KeyEditorScenes.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/ScoreTwinRun.h"
 
 #include "editors/midi/MMidiEditorContructor.h"
 #include "framework/GAction.h"
@@ -76,156 +77,96 @@ TEST(PAppScoreEditorSdlTwin, TheScoreWindowADoubleClickOpensShowsInTheHostWindow
 raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script,
                                 const std::string& project)
 {
-    ui::WindowServer::setInstance(&server);
-    startProgramState();
-    const auto feed = twinFeed(server, script);
-    const auto ticks = [&server] { return server.backend().clock().ticks(); };
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    PArrangement* document = nullptr;
-    std::vector<MMidiPartEvent*> parts;
-    ScoreFrame* frame = nullptr;
-    std::optional<raster::PixelMap> picture;
-    TwinWait wait;
-    std::function<bool()> until = [&] {
-        document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-        parts = threeTrackParts(document);
-        return (parts.size() == 3 && !partOnDesktop(document, parts[2]).isEmpty()) ||
-               wait.gaveUp("the imported parts to be shown");
-    };
-    const auto expect = [&](std::function<bool()> condition, const char* what) {
-        wait.restart();
-        until = [&wait, condition, what] { return condition() || wait.gaveUp(what); };
-    };
-    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
-    // A click at the point; Shift goes down before it when asked, and up on its own.
-    const auto shiftKey = [&](ui::HostInput::Kind kind, uint32_t when) {
-        ui::HostInput key = twinInput(kind, raster::pt(0, 0), when);
-        key.keyCode = ui::kKeyShift;
-        key.value = 0;
-        feed(key);
-    };
-    const auto click = [&](UPoint at, bool shift) {
-        const raster::Point where = raster::pt(at.x, at.y);
-        uint32_t when = ticks() + 18;
-        if (shift)
-            shiftKey(ui::HostInput::Kind::keyDown, when);
-        for (auto kind : {ui::HostInput::Kind::mouseMove, ui::HostInput::Kind::buttonDown, ui::HostInput::Kind::buttonUp})
-            feed(twinInput(kind, where, when += 2));
-    };
+    ScoreTwinRun run(server, script, project);
     const auto clickNote = [&](MMidiPartEvent* part, int32_t start) {
-        Note* note = shownNoteOf(frame, part, start);
+        Note* note = shownNoteOf(run.frame, part, start);
         EXPECT_NE(note, nullptr) << start;
         if (note)
-            click(noteHeadOnDesktop(frame, note), false);
+            run.click(noteHeadOnDesktop(run.frame, note));
     };
-    const auto perform = [](const char* category, const char* name) {
-        auto* action = new GAction(category, name);
-        action->perform();
-        action->release();
-    };
+    const auto settled = [&] { return run.settled(); };
+    std::vector<MMidiPartEvent*>& parts = run.parts;
+    ScoreFrame*& frame = run.frame;
     ScoreNotes melody, bass;
-    runStages(*application, [&] { return until(); },
-              {[&] {
-                   // The three parts selected as the program test selects them.
-                   const URect first = partOnDesktop(document, parts[0]);
-                   click(UPoint((first.left + first.right) / 2, (first.top + first.bottom) / 2), false);
-                   expect([&] { return parts[0]->isSelected(); }, "the first part to be selected");
-               },
-               [&] {
-                   const URect second = partOnDesktop(document, parts[1]);
-                   click(UPoint((second.left + second.right) / 2, (second.top + second.bottom) / 2), true);
-                   expect([&] { return parts[0]->isSelected() && parts[1]->isSelected(); },
-                          "the second part to be selected");
-               },
-               [&] {
-                   const URect third = partOnDesktop(document, parts[2]);
-                   click(UPoint((third.left + third.right) / 2, (third.top + third.bottom) / 2), false);
-                   expect([&] { return parts[0]->isSelected() && parts[1]->isSelected() && parts[2]->isSelected(); },
-                          "the three parts to be selected");
-               },
-               [&] {
-                   // Shift, held over both clicks, is let go once they have played.
-                   shiftKey(ui::HostInput::Kind::keyUp, ticks() + 2);
-                   perform("Edit", "Open Scores");
-                   expect(
-                       [&] {
-                           const std::vector<OpenScoreWindow> windows = openScoreWindows();
-                           frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
-                           return settled() && shownNoteOf(frame, parts[0], 0);
-                       },
-                       "the score window to show the parts");
-               },
-               [&] {
-                   melody = scoreNotesOf(parts[0]);
-                   bass = scoreNotesOf(parts[2]);
-                   Score* score = frame->getScore();
-                   Note* first = shownNoteOf(frame, parts[0], 0);
-                   score->deselectAll(false);
-                   score->setSelected(first, first->getStaff(), true);
-                   EXPECT_TRUE(frame->moveSelection(0, 4));
-                   expect([&] { return settled() && scoreNotesOf(parts[0]) != melody; }, "the C to become an E");
-               },
-               [&] {
-                   frame->setTool(ScoreEditTools::kErase);
-                   clickNote(parts[2], 3840);
-                   expect([&] { return settled() && scoreNotesOf(parts[2]).size() + 1 == bass.size(); },
-                          "the eraser to take the F");
-               },
-               [&] {
-                   // The icon bar's quarter chooses the note tool.
-                   ScToolbar* bar = openScoreWindows().front().unit->getToolbar();
-                   ScNoteValueButton* quarter = bar ? noteValueButton(*bar, 4) : nullptr;
-                   ASSERT_NE(quarter, nullptr);
-                   UPoint at(quarter->getFrame().getWidth() / 2, quarter->getFrame().getHeight() / 2);
-                   quarter->localToGlobal(at);
-                   click(at, false);
-                   expect([&] { return frame->currentTool() == ScoreEditTools::kNote; }, "the note tool");
-               },
-               [&] {
-                   click(stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), 2), false);
-                   expect([&] { return settled() && scoreNotesOf(parts[0]).size() == melody.size() + 1; },
-                          "the note tool to insert the G");
-               },
-               [&] {
-                   frame->setTool(ScoreEditTools::kGlue);
-                   clickNote(parts[2], 960);
-                   expect([&] { return settled() && scoreNotesOf(parts[2]).size() + 2 == bass.size(); },
-                          "the glue tool to join the two Gs");
-               },
-               [&] {
-                   frame->setTool(ScoreEditTools::kSelect);
-                   clickNote(parts[0], 960);
-                   expect([&] { return settled() && shownNoteOf(frame, parts[0], 960)->isSelected(); },
-                          "the click to select the note");
-               },
-               [&] {
-                   perform("Score Functions", "flip");
-                   expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(true); },
-                          "the stem to flip");
-               },
-               [&] {
-                   frame->currentRoot()->getActionProcessor()->undo();
-                   expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(false); },
-                          "the undo to take the flip back");
-               },
-               [&] {
-                   frame->currentRoot()->getActionProcessor()->redo();
-                   expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(true); },
-                          "the redo to flip it again");
-               },
-               [&] {
-                   server.flush();
-                   const URect f = openScoreWindows().front().window->getFrame();
-                   const raster::PixelMap all = screen();
-                   raster::PixelMap cut(f.getWidth(), f.getHeight(), 32);
-                   raster::copyBits(all, cut, raster::rect(f.left, f.top, f.right, f.bottom), cut.bounds(),
-                                    raster::CopyMode::SrcCopy);
-                   picture = std::move(cut);
-               }});
-    application->release();
-    endProgramState();
-    return picture ? std::move(*picture) : raster::PixelMap(1, 1, 32);
+    return run.run(
+        {[&] {
+             // The three parts selected as the program test selects them.
+             run.click(centreOf(partOnDesktop(run.document, parts[0])));
+             run.expect([&] { return parts[0]->isSelected(); }, "the first part to be selected");
+         },
+         [&] {
+             run.click(centreOf(partOnDesktop(run.document, parts[1])), true);
+             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected(); }, "the second part to be selected");
+         },
+         [&] {
+             run.click(centreOf(partOnDesktop(run.document, parts[2])));
+             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected() && parts[2]->isSelected(); },
+                        "the three parts to be selected");
+         },
+         [&] {
+             // Shift, held over both clicks, is let go once they have played.
+             run.shiftKey(ui::HostInput::Kind::keyUp, run.ticks() + 2);
+             run.openScores(0);
+         },
+         [&] {
+             melody = scoreNotesOf(parts[0]);
+             bass = scoreNotesOf(parts[2]);
+             Score* score = frame->getScore();
+             Note* first = shownNoteOf(frame, parts[0], 0);
+             score->deselectAll(false);
+             score->setSelected(first, first->getStaff(), true);
+             EXPECT_TRUE(frame->moveSelection(0, 4));
+             run.expect([&] { return settled() && scoreNotesOf(parts[0]) != melody; }, "the C to become an E");
+         },
+         [&] {
+             frame->setTool(ScoreEditTools::kErase);
+             clickNote(parts[2], 3840);
+             run.expect([&] { return settled() && scoreNotesOf(parts[2]).size() + 1 == bass.size(); },
+                        "the eraser to take the F");
+         },
+         [&] {
+             // The icon bar's quarter chooses the note tool.
+             ScToolbar* bar = openScoreWindows().front().unit->getToolbar();
+             ScNoteValueButton* quarter = bar ? noteValueButton(*bar, 4) : nullptr;
+             ASSERT_NE(quarter, nullptr);
+             UPoint at(quarter->getFrame().getWidth() / 2, quarter->getFrame().getHeight() / 2);
+             quarter->localToGlobal(at);
+             run.click(at);
+             run.expect([&] { return frame->currentTool() == ScoreEditTools::kNote; }, "the note tool");
+         },
+         [&] {
+             run.click(stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), 2));
+             run.expect([&] { return settled() && scoreNotesOf(parts[0]).size() == melody.size() + 1; },
+                        "the note tool to insert the G");
+         },
+         [&] {
+             frame->setTool(ScoreEditTools::kGlue);
+             clickNote(parts[2], 960);
+             run.expect([&] { return settled() && scoreNotesOf(parts[2]).size() + 2 == bass.size(); },
+                        "the glue tool to join the two Gs");
+         },
+         [&] {
+             frame->setTool(ScoreEditTools::kSelect);
+             clickNote(parts[0], 960);
+             run.expect([&] { return settled() && shownNoteOf(frame, parts[0], 960)->isSelected(); },
+                        "the click to select the note");
+         },
+         [&] {
+             ScoreTwinRun::perform("Score Functions", "flip");
+             run.expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(true); },
+                        "the stem to flip");
+         },
+         [&] {
+             frame->currentRoot()->getActionProcessor()->undo();
+             run.expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(false); },
+                        "the undo to take the flip back");
+         },
+         [&] {
+             frame->currentRoot()->getActionProcessor()->redo();
+             run.expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(true); },
+                        "the redo to flip it again");
+         },
+         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }});
 }
 
 TEST(PAppScoreEditorSdlTwin, TheEditedTriosWindowShowsInTheHostWindowAsTheProgramTestsGolden)
