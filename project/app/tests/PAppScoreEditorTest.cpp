@@ -1326,8 +1326,9 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickOffersTheToolsAnd
                      if (!openScoreWindows().empty())
                          return false;
                      EXPECT_EQ(alerts.records().size(), 1u);
-                     if (!alerts.records().empty())
+                     if (!alerts.records().empty()) {
                          EXPECT_EQ(alerts.records()[0].request.message, "Score Error 0");
+                     }
                      EXPECT_TRUE(frame->isDetached());
                      frame->release();
                      frame = nullptr;
@@ -1485,8 +1486,9 @@ TEST_F(ScoreEditorInTheProgram, TheScoreOpensAtTheTransportsBarAndCutCopyPasteGo
                      EXPECT_EQ(UClipboard::getClipboard().getItemCount(), 0);
                      info = infoLineOf(*window);
                      EXPECT_NE(info, nullptr);
-                     if (info)
+                     if (info) {
                          EXPECT_EQ(info->getShownCount(), 0) << "nothing selected yet";
+                     }
                      Note* first = firstMelodyNote(frame, parts[0]);
                      EXPECT_NE(first, nullptr);
                      if (first) {
