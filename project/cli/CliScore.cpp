@@ -149,9 +149,13 @@ std::string staffSettingsLine(Voice& staff, int32_t staffNumber)
     std::string line = "Staff " + std::to_string(staffNumber) + " settings: lines " + std::to_string(size.numLines) +
                        ", line space " + std::to_string(size.linespace) + ", size " + std::to_string(size.system) +
                        ", tablature " + ((instrument.flags & 0x1) ? "on" : "off") + ", strings";
-    for (int32_t i = 0; i < 6; ++i)
-        line += " " + std::to_string(instrument.strings[i]);
-    return line + "\n";
+    for (int32_t i = 0; i < 6; ++i) {
+        // Appended piece by piece: GCC 12 sees a false overflow in " " + std::to_string(...).
+        line += ' ';
+        line += std::to_string(instrument.strings[i]);
+    }
+    line += '\n';
+    return line;
 }
 
 // A staff's built list, element by element: its start (quantize, clef, key), bar lines with
