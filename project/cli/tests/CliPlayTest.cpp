@@ -18,6 +18,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -55,10 +56,26 @@ protected:
         ::unsetenv("LUMETRA_JACK_SERVER");
     }
 
+    // A program that opens its client while another test's server starts or stops can find the
+    // machine's registry of servers mid-change and its own (running) server unanswering: it
+    // stops at once with exit 5, before it has touched the project, so the run is made again.
+    // Only while this test's server runs, which the test has checked.
     CliRun cli(const std::vector<std::string>& arguments,
                const std::function<bool(pid_t, const std::string&)>& watchOut = nullptr)
     {
-        return CliFixture::cli(arguments, watchOut, nullptr, bool(watchOut));
+        const bool onJack =
+            std::adjacent_find(arguments.begin(), arguments.end(), [](const std::string& a, const std::string& b) {
+                return a == "--audio" && b == "jack";
+            }) != arguments.end();
+        constexpr int kTries = 3;
+        for (int tries = 1;; ++tries) {
+            CliRun run = CliFixture::cli(arguments, watchOut, nullptr, bool(watchOut));
+            const bool unanswered = onJack && std::getenv("LUMETRA_JACK_SERVER") && run.code == 5 &&
+                                    run.err.find("no JACK server answers") != std::string::npos;
+            if (!unanswered || tries == kTries)
+                return run;
+            std::printf("the server did not answer the program's client (try %d of %d)\n", tries, kTries);
+        }
     }
     void sox(const std::vector<std::string>& arguments)
     {
