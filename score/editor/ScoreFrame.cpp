@@ -327,6 +327,7 @@ void ScoreFrame::rebuild()
     setUnit((viewFlags & kPageMode) ? kPageUnit : kEditUnit);
     context_ = new ScoreContext(contexts, this);
     score_ = new Score(this, context_, this);
+    ++scoresMade_;
     if (fromParts) {
         int32_t firstEnd = 0;
         if (!context_->contexts().empty())

@@ -48,6 +48,9 @@ public:
     CmObject* clone() const override { return nullptr; }
 
     Score* getScore() const { return score_; }
+    // The scores this frame has made: a score made anew may take the old one's freed address,
+    // so only this tells a new score from the one it replaced.
+    int32_t scoresMade() const { return scoresMade_; }
     UScoreView* getView() const { return view_; }
     // The project of the first edited part; none without parts.
     MRoot* currentRoot() const;
@@ -329,6 +332,7 @@ private:
     std::string description_;
     ScoreContext* context_ = nullptr;
     Score* score_ = nullptr;
+    int32_t scoresMade_ = 0;
     bool rebuildPending_ = false;
     uint64_t signature_ = 0;
     int16_t editZoomDen_ = 4;

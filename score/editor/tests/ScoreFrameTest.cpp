@@ -1000,6 +1000,8 @@ TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildI
 {
     Score* before = shown().getScore();
     ASSERT_NE(before, nullptr);
+    // (A score made anew may sit where the freed one did: the frame's count tells them apart.)
+    const int32_t made = shown().scoresMade();
     ScMask mask;
     mask.score = before;
     mask.setStaff(before->firstStaff->trackIndex);
@@ -1007,17 +1009,17 @@ TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildI
     mask.to = 2400;
     // A re-spacing of one bar keeps the score.
     shown().applyUpdate(mask, false);
-    EXPECT_EQ(shown().getScore(), before);
+    EXPECT_EQ(shown().scoresMade(), made);
     EXPECT_EQ(shown().updateEngine().statistics().inPlace, 1);
     // Building staves again over two lines is the whole score's build (a new score), once, on
     // the idle pass (the request may come from inside the score).
     ASSERT_NE(before->firstStaff->systemLast->nextStaff, nullptr);
     mask.to = before->firstStaff->end + 480;
     shown().applyUpdate(mask, true);
-    EXPECT_EQ(shown().getScore(), before);
+    EXPECT_EQ(shown().scoresMade(), made);
     EXPECT_TRUE(shown().rebuildPending());
     shown().runPendingRebuild();
-    EXPECT_NE(shown().getScore(), before);
+    EXPECT_EQ(shown().scoresMade(), made + 1);
     EXPECT_EQ(shown().updateEngine().statistics().full, 1);
     // A change posted while a command runs waits for the flush.
     Score* now = shown().getScore();
@@ -1026,11 +1028,11 @@ TEST_F(ScoreFrameTest, TheScoresUpdatesGoThroughTheEngineAndARangeItCannotBuildI
     mask.kind = ScMask::kEventsChanged;
     shown().postUpdate(mask);
     EXPECT_TRUE(shown().updatePending());
-    EXPECT_EQ(shown().getScore(), now);
+    EXPECT_EQ(shown().scoresMade(), made + 1);
     shown().flushPendingUpdate();
     EXPECT_FALSE(shown().updatePending());
     shown().runPendingRebuild();
-    EXPECT_NE(shown().getScore(), now);
+    EXPECT_EQ(shown().scoresMade(), made + 2);
     EXPECT_EQ(shown().updateEngine().statistics().full, 2);
     // Whole-score requests rebuild; a detached frame does nothing more.
     shown().rebuildScore(nullptr);
@@ -1070,18 +1072,19 @@ TEST_F(ScoreFrameTest, AOneBarEditIsBuiltInPlaceAsTheWholeBuildMakesItOrTheScore
         mask.from = 5 * 1920 + 480;
         mask.to = 5 * 1920 + 1440;
         const int32_t full = shown().updateEngine().statistics().full;
+        const int32_t made = shown().scoresMade();
         shown().applyUpdate(mask, true);
         // A bar measured wider or narrower than before refills its line: the whole score is
         // made on the idle pass instead.
         if (shown().rebuildPending()) {
             EXPECT_FALSE(c.mustStayInPlace) << c.what;
-            EXPECT_EQ(shown().getScore(), score) << c.what;
+            EXPECT_EQ(shown().scoresMade(), made) << c.what;
             shown().runPendingRebuild();
-            EXPECT_NE(shown().getScore(), score) << c.what;
+            EXPECT_EQ(shown().scoresMade(), made + 1) << c.what;
             continue;
         }
         EXPECT_EQ(shown().updateEngine().statistics().full, full) << c.what;
-        ASSERT_EQ(shown().getScore(), score);
+        ASSERT_EQ(shown().scoresMade(), made) << c.what;
         const std::vector<std::string> inPlace = test::placed(*score);
         shown().rebuild();
         EXPECT_EQ(test::firstDifference(inPlace, test::placed(*shown().getScore())), "") << c.what;
@@ -1558,15 +1561,14 @@ TEST_F(ScoreFrameTest, AViewDrawingBeforeTheIdlePassDrawsTheScoreMadeAnew)
     mask.from = 0;
     mask.to = 1920 * 12;
     frame.applyUpdate(mask, true);
+    const int32_t made = frame.scoresMade();
     ASSERT_TRUE(frame.wholeRebuildWaiting());
-    EXPECT_EQ(frame.getScore(), before);
     view->draw(view->getBounds());
     EXPECT_FALSE(frame.rebuildPending());
-    EXPECT_NE(frame.getScore(), before);
+    EXPECT_EQ(frame.scoresMade(), made + 1);
     // Drawing again changes nothing.
-    Score* made = frame.getScore();
     view->draw(view->getBounds());
-    EXPECT_EQ(frame.getScore(), made);
+    EXPECT_EQ(frame.scoresMade(), made + 1);
     view->release();
 }
 
