@@ -736,7 +736,10 @@ bool UView::update(const URect& area)
         return false;
     if (isUpdateDeferred())
         return invalidate(area);
+    // Only the area is drawn: a view that paints its whole bounds leaves its neighbours
+    // outside the area (which this pass does not draw again) as they were.
     UDrawPort port(this);
+    port.setClipRect(area);
     port.eraseRect(area);
     draw(area);
     return true;

@@ -556,14 +556,16 @@ TEST(UView, DrawingGoesThroughPortsAndDeferralInvalidates)
     // Erased and drawn at once, children back to front, each with its part of the area.
     EXPECT_EQ(log, (std::vector<std::string>{"panel draw 0,0,60,60", "a background 0,0,40,40", "a draw 0,0,40,40",
                                              "b background 0,0,30,30", "b draw 0,0,30,30"}));
+    // Everything it draws is held to the area (100,50 to 160,110 on the device): b, which
+    // reaches past it, does not paint over what lies beyond.
     const std::vector<std::string> expected = {
-        "setClipRect 100,50,200,150", // the panel's port
-        "setBrush", "fillRect 100,50,160,110",                  // erased with the window's brush
-        "setClipRect 100,50,200,150", "fillRect 100,50,101,51", // the panel draws
-        "setClipRect 100,50,200,150",                           // the panel's port for its children
-        "setClipRect 100,50,140,90",  "fillRect 100,50,101,51", "setClipRect 100,50,200,150", // a
-        "setClipRect 130,80,190,140", "fillRect 130,80,131,81", "setClipRect 100,50,200,150", // b
-        "setClipRect 100,50,200,150", "setClipRect 100,50,200,150", // the children's port, then the panel's
+        "setClipRect 100,50,200,150", "setClipRect 100,50,160,110", // the panel's port, held to the area
+        "setBrush", "fillRect 100,50,160,110",                      // erased with the window's brush
+        "setClipRect 100,50,160,110", "fillRect 100,50,101,51",     // the panel draws
+        "setClipRect 100,50,160,110",                               // the panel's port for its children
+        "setClipRect 100,50,140,90",  "fillRect 100,50,101,51", "setClipRect 100,50,160,110", // a
+        "setClipRect 130,80,160,110", "fillRect 130,80,131,81", "setClipRect 100,50,160,110", // b
+        "setClipRect 100,50,160,110", "setClipRect 100,50,160,110", // the children's port, then the panel's
         "setClipRect -30000,-30000,30000,30000"};                   // the update's port
     EXPECT_EQ(window.device->calls, expected);
 
