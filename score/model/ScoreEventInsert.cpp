@@ -59,7 +59,7 @@ Chord* ScoreEventInsert::chordAtX(Voice& staff, int32_t x)
 El* ScoreEventInsert::firstUntiedNote(Chord& chord)
 {
     for (El* e = chord.next; e && !e->isListEnd() && e->isKindOf(kElNote); e = e->next)
-        if (!isContinuationNote(e) && e->hasEvent())
+        if (!isContinuationNote(e) && e->hasEvent() && e->getEventRef())
             return e;
     return nullptr;
 }

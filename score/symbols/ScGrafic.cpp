@@ -71,6 +71,8 @@ El* insertGlyph(Score& score, Voice& staff, int16_t character, int8_t size, bool
         return nullptr;
     GraficInserter inserter(staff, chord ? note->getEventRef()->getStartTicks() : tick, at, uint8_t(code), size,
                             attached);
+    // The window builds the staff anew after the gesture and selects the new mark there.
+    inserter.insertElement = false;
     inserter.create(note ? note->getEventRef() : nullptr);
     if (!inserter.made().getEvent())
         return nullptr;
