@@ -659,8 +659,6 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     if (tool == kNote || tool == kRest) {
         if (tool == kNote && (keys & 0xF) == UKeyCode::kOption)
             return false;
-        if (tool == kRest)
-            return false; // rests are not stored as events: nothing to insert
         insertNoteAt(*frame, where);
         return true;
     }
@@ -793,13 +791,28 @@ bool ScoreEditTools::heldFor(int32_t ms)
 
 bool ScoreEditTools::toggleInRect(Score& score, const URect& band)
 {
-    std::vector<Note*> inside;
+    std::vector<El*> inside;
     forEachNote(score, [&](Note* note, Voice*) {
         if (const URect head = UScoreView::noteRect(note); !head.isEmpty() && head.overlaps(band))
             inside.push_back(note);
     });
-    for (Note* note : inside)
-        score.setSelected(note, note->getStaff(), !note->isSelected());
+    // The marks the band meets, each asked on its own staff as a click there would ask it.
+    ScoreAction action;
+    action.score = &score;
+    action.code = 6;
+    action.modifiers = int16_t(modifiers());
+    action.hitRect = {band.left, band.top, std::max(band.right, band.left + 1), std::max(band.bottom, band.top + 1)};
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        if (!staff->isVisible())
+            continue;
+        action.staff = staff;
+        action.staffHitRect = staff->rectToStaff(action.hitRect);
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (isMark(e) && e->hitTest(action) == e)
+                inside.push_back(e);
+    }
+    for (El* e : inside)
+        score.setSelected(e, e->getStaff(), !e->isSelected());
     return !inside.empty();
 }
 

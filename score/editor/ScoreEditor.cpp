@@ -36,6 +36,7 @@
 #include "transport/values/TTimeValue.h"
 #include "model/commands/MCommand.h"
 #include "score/editor/ScoreEditTools.h"
+#include "score/editor/ScoreEditActions.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreNoteValueBar.h"
 #include "score/editor/ScToolbar.h"
@@ -784,7 +785,8 @@ bool ScoreEditController::handleMessage(FMessage* message)
         const PitchMove* move = action ? pitchMoveOf(action) : nullptr;
         ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr;
         if (move && frame) {
-            const bool done = message->isID(kActionQuery) || frame->moveSelection(0, move->steps, "Transpose");
+            const bool done = message->isID(kActionQuery) ||
+                              ScoreEditActions::nudgeSelection(*frame, 0, move->steps, "Transpose");
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }
@@ -811,7 +813,8 @@ bool ScoreEditController::handleMessage(FMessage* message)
         // by 160).
         if (int32_t direction = 0; action && frame && isNudgeInTime(action, direction)) {
             const bool done = message->isID(kActionQuery) ||
-                              frame->moveSelection(direction * ScoreFrame::getQuantizeTicks(), 0, "Nudge");
+                              ScoreEditActions::nudgeSelection(*frame, direction * ScoreFrame::getQuantizeTicks(), 0,
+                                                               "Nudge");
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }

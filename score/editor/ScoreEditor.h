@@ -102,6 +102,7 @@ public:
     // The icon bar's note value, in step with the two above.
     ScNoteValues* getNoteValues() const { return noteValues_; }
     uint16_t getFlags() const { return flags_; }
+    void clearFlags(uint16_t bits) { flags_ &= uint16_t(~bits); }
     PMidiStepInput* getStepInput() const { return stepInput_; }
     PMidiSelectionChanger* getSelectionChanger() const { return selectionChanger_; }
     // The frame that "ScoreFrame init" named; none.

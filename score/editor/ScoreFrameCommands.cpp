@@ -14,10 +14,12 @@
 #include "framework/GAction.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/PMidiLengthSnap.h"
+#include "score/editor/ScoreEditActions.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFontCommands.h"
 #include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScoreLocate.h"
 #include "score/editor/ScoreStaffSettingsOpener.h"
 #include "score/editor/ScorePrintTask.h"
 #include "score/editor/ScoreTextSettings.h"
@@ -147,13 +149,8 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
             Voice* main = staff ? firstHeaderOfTrack(staff) : nullptr;
             if (!staffSettingsOpener() || !(main ? main : staff))
                 return 0;
-            if (!query) {
-                ScoreAction settings;
-                settings.code = ScoreEditTools::kEditCode;
-                settings.score = score;
-                settings.staff = main ? main : staff;
-                frame.runStaffSettings(*settings.staff, settings);
-            }
+            if (!query)
+                ScoreEditActions::editCurrentStaff(frame);
             return 1;
         }
         if (std::strcmp(name, "set font") == 0) {
@@ -272,6 +269,8 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
 
 int32_t ScoreFrameCommands::answerNotice(ScoreFrame& frame, FMessage& message)
 {
+    if (message.is(ScoreLocate::kMessage))
+        return ScoreLocate::answer(frame, message);
     if (message.is("staff undo")) {
         // The next commit lays the score out anew.
         frame.viewFlags |= ScoreFrameState::kSuspendedFull;

@@ -14,6 +14,7 @@
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
+#include "score/model/ScoreEventInsert.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/TickMapping.h"
 #include "score/model/Voice.h"
@@ -34,25 +35,24 @@ constexpr int16_t kDragModes[2] = {1, 12};
 constexpr int16_t kPedalCodes[2] = {88, 89};
 
 // Makes a mark's record for the score's insert command: at x 0, the given y in relative units.
-class GraficInserter : public ScEventInserter {
+class GraficInserter : public ScoreEventInsert {
 public:
-    GraficInserter(Voice& staff, uint8_t glyph, int8_t size, float y, bool automatic)
-        : staff_(staff), glyph_(glyph), size_(size), y_(y), automatic_(automatic)
+    GraficInserter(Voice& staff, int32_t tick, ScPoint at, uint8_t glyph, int8_t size, bool automatic)
+        : ScoreEventInsert(&staff, kElScGrafic, tick, at, automatic, 0), glyph_(glyph), size_(size),
+          automatic_(automatic)
     {
     }
-    ScAttrib* createData(const ScEventRef&) override
+    ScAttrib* makeAttribute(ScEventRef*) override
     {
+        const float y = automatic_ ? 0.0f : float(position.y);
         return new ScCoordAttrib(0.0f, automatic_ ? ScCoord::kAutoVertical : int16_t(0), size_, glyph_,
-                                 ScCoord::scaleToRelative(y_, symbols::staffSize(&staff_)));
+                                 ScCoord::scaleToRelative(y, symbols::staffSize(staff)));
     }
     int16_t getEventKind() const override { return ScCoordAttrib::kKind; }
-    Voice* getStaff() const override { return &staff_; }
 
 private:
-    Voice& staff_;
     uint8_t glyph_;
     int8_t size_;
-    float y_;
     bool automatic_;
 };
 
@@ -65,8 +65,16 @@ El* insertGlyph(Score& score, Voice& staff, int16_t character, int8_t size, bool
     int32_t tick = 0;
     if (attached ? !(chord = symbols::chordUnder(staff, at.x)) : !symbols::tickUnder(staff, at.x, tick))
         return nullptr;
-    GraficInserter inserter(staff, uint8_t(code), size, attached ? 0.0f : float(at.y), attached);
-    if (!symbols::insertMark(inserter, chord, tick))
+    // An attached mark goes on the first note of the chord that starts an event of its own.
+    El* note = chord ? ScoreEventInsert::firstUntiedNote(*chord) : nullptr;
+    if (chord && !note)
+        return nullptr;
+    GraficInserter inserter(staff, chord ? note->getEventRef()->getStartTicks() : tick, at, uint8_t(code), size,
+                            attached);
+    // The window builds the staff anew after the gesture and selects the new mark there.
+    inserter.insertElement = false;
+    inserter.create(note ? note->getEventRef() : nullptr);
+    if (!inserter.made().getEvent())
         return nullptr;
     if (chord)
         ++chord->symbolCount;
