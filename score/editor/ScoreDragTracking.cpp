@@ -40,14 +40,16 @@ uint32_t modifiers()
 
 // The point the dragged element goes to: with the constrain keys the direction that moved
 // less stays at the press; the element's axis limit holds (1 keeps its height, 2 its x; a
-// voice-bound mark stays at its note's x).
+// voice-bound mark stays at its note's x, while a note, bound to its voice too, moves in
+// time with its event).
 UPoint limitedPoint(El& grabbed, const UPoint& from, const UPoint& mouse, uint32_t keys)
 {
     int32_t dx = mouse.x - from.x;
     int32_t dy = mouse.y - from.y;
     if (GSelectTool::isConstraintKey(keys))
         (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
-    const uint16_t axis = grabbed.isVoiceBound() ? uint16_t(2) : grabbed.supports(10);
+    const bool boundMark = grabbed.isVoiceBound() && grabbed.getKind() != kElNote;
+    const uint16_t axis = boundMark ? uint16_t(2) : grabbed.supports(10);
     if (axis == 1)
         dy = 0;
     else if (axis == 2)
