@@ -132,12 +132,46 @@ void drawStaves(ScoreGraphics& ctx, Score& score, const URect&)
     }
 }
 
+namespace {
+
+void drawElementAnyway(ScoreGraphics& ctx, El* element);
+
+} // namespace
+
 void drawElement(ScoreGraphics& ctx, El* element)
 {
     if (!element || element->isHidden())
         return;
     if (ScoreTransform::state().dragState != 0 && element->isSelected())
         return;
+    drawElementAnyway(ctx, element);
+}
+
+void drawDragCopy(Score& score, UDrawDevice* device, const UPoint& shift)
+{
+    if (!device)
+        return;
+    int16_t& dragState = ScoreTransform::state().dragState;
+    const int16_t saved = dragState;
+    dragState = kDrawingDragCopy;
+    {
+        const ScoreZoom zoom{score.zoomNum, score.zoomDen};
+        ScoreTransformSaver saver(&zoom, &shift);
+        ScoreGraphics ctx(&score, device);
+        PassScope pass(ctx);
+        // A staff's header is not among its elements: a selected staff is no picture to drag.
+        for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->isSelected() && !e->isHidden())
+                    drawElementAnyway(ctx, e);
+    }
+    dragState = saved;
+}
+
+namespace {
+
+void drawElementAnyway(ScoreGraphics& ctx, El* element)
+{
     // Elements draw in their staff's coordinates and dimensions; a staff itself in the score's.
     Voice* staff = element->getKind() == kElVoice ? nullptr : element->getStaff();
     std::optional<StaffOffset> inStaff;
@@ -164,6 +198,8 @@ void drawElement(ScoreGraphics& ctx, El* element)
     if (own.isRectVisible(shown))
         element->draw(bounds);
 }
+
+} // namespace
 
 void drawStaffLines(ScoreGraphics& ctx, Voice& staff)
 {

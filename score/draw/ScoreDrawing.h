@@ -11,6 +11,7 @@ class El;
 class Score;
 class ScoreGraphics;
 class UDrawDevice;
+class UPoint;
 class URect;
 class Voice;
 
@@ -28,6 +29,9 @@ void drawStaves(ScoreGraphics& ctx, Score& score, const URect& rect);
 // One element in its bounds, dimmed when it is not visible; nothing for a hidden one, a
 // selected one while something is dragged, or one outside the clip.
 void drawElement(ScoreGraphics& ctx, El* element);
+// The selected elements (not headers) alone, moved by `shift` device pixels, as a drag shows
+// them: drag state 4386, so that a chord leaves out its selected notes, which draw themselves.
+void drawDragCopy(Score& score, UDrawDevice* device, const UPoint& shift);
 // A staff's lines in its own coordinates, interrupted where its bars say so; none for a
 // further voice of a staff half or a staff without lines.
 void drawStaffLines(ScoreGraphics& ctx, Voice& staff);

@@ -15,6 +15,7 @@
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
+#include "score/editor/ScoreDragTracking.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreSymbolInsert.h"
@@ -93,87 +94,6 @@ bool isMark(El* e)
 }
 
 bool isNote(const El* e) { return e && e->getKind() == kElNote; }
-
-// The selected elements' outlines following the mouse while they are dragged, drawn in xor
-// so that drawing them again takes them away; the score's drag state tells the drawing code
-// what goes on (2 while the copy is made, 1 while dragging, 4386 while the copy is drawn).
-class DragOutline {
-public:
-    static constexpr int16_t kPreparing = 2, kDragging = 1, kDrawingCopy = 4386;
-    DragOutline(UScoreView& view, Score& score) : view_(view), state_(ScoreTransform::state().dragState)
-    {
-        state_ = kPreparing;
-        for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
-            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-                if (e->isSelected() && !e->isHidden())
-                    if (const URect r = UScoreView::noteRect(e); !r.isEmpty())
-                        rects_.push_back(r);
-        state_ = kDragging;
-    }
-    DragOutline(const DragOutline&) = delete;
-    DragOutline& operator=(const DragOutline&) = delete;
-    ~DragOutline()
-    {
-        erase();
-        state_ = 0;
-    }
-    void moveTo(int32_t dx, int32_t dy)
-    {
-        if (shown_ && dx == dx_ && dy == dy_)
-            return;
-        erase();
-        dx_ = dx;
-        dy_ = dy;
-        paint();
-        shown_ = true;
-    }
-    void erase()
-    {
-        if (shown_)
-            paint();
-        shown_ = false;
-    }
-
-private:
-    void paint()
-    {
-        state_ = kDrawingCopy;
-        UDrawPort port(&view_);
-        UPen pen(UColor::kBlack);
-        pen.mode = kDrawModeXor;
-        pen.width = 1;
-        port.setPen(pen);
-        for (URect r : rects_) {
-            r.offset(dx_, dy_);
-            port.frameRect(r);
-        }
-        state_ = kDragging;
-    }
-    UScoreView& view_;
-    int16_t& state_;
-    std::vector<URect> rects_;
-    int32_t dx_ = 0, dy_ = 0;
-    bool shown_ = false;
-};
-
-// Follows the held button with the selection's outline; the keys are those while it is held
-// (the copy and constrain keys may be let go with it). Answers the release point.
-UPoint followDrag(UScoreView& view, Score& score, const UPoint& from, uint32_t& keys)
-{
-    UController* controller = UController::getController();
-    UPoint mouse = from;
-    keys = modifiers();
-    DragOutline outline(view, score);
-    while (controller && controller->stillDown()) {
-        keys = modifiers();
-        if (!controller->processUpdates())
-            continue;
-        view.getMousePosition(mouse);
-        outline.moveTo(mouse.x - from.x, mouse.y - from.y);
-    }
-    view.getMousePosition(mouse);
-    return mouse;
-}
 
 } // namespace
 
@@ -348,8 +268,10 @@ bool ScoreEditTools::cutNote(ScoreFrame& frame, Note& note)
     return frame.commitCommands();
 }
 
-bool ScoreEditTools::insertNoteAt(ScoreFrame& frame, const UPoint& where)
+bool ScoreEditTools::insertNoteAt(ScoreFrame& frame, const UPoint& press)
 {
+    // Held, the position display follows the mouse and the note goes where the button is let go.
+    const UPoint where = frame.getView() ? ScoreDragTracking::followInsert(*frame.getView(), press) : press;
     Voice* staff = staffAt(frame, where);
     Score* score = frame.getScore();
     if (!staff || !score)
@@ -374,8 +296,9 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
     UController* controller = UController::getController();
     if (!frame || !frame->getScore() || !staff || !controller)
         return false;
-    uint32_t keys = 0;
-    const UPoint mouse = followDrag(view, *frame->getScore(), from, keys);
+    const ScoreDragTracking::Release release = ScoreDragTracking::followDrag(view, *grabbed, from);
+    const UPoint mouse = release.mouse;
+    const uint32_t keys = release.keys;
     if (mouse.x == from.x && mouse.y == from.y)
         return false;
     // The grabbed note's new place decides the move of every selected note: the snapped
@@ -387,8 +310,11 @@ bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& 
         (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
     const UPoint to(from.x + dx, from.y + dy);
     // Dropped on another track's staff, the notes go into that track: the tick and the pitch
-    // are those under the mouse there.
-    if (Voice* target = staffAt(*frame, to); target && target->trackIndex != staff->trackIndex) {
+    // are those under the mouse there. A note that keeps to its staff (operation 7) goes
+    // there only as a copy.
+    const bool followsStaff = !grabbed->supports(7) || GSelectTool::isCopyKey(keys);
+    Voice* target = followsStaff ? ScoreDragTracking::staffForAction(*frame->getScore(), to.y, grabbed) : nullptr;
+    if (target && target->trackIndex != staff->trackIndex) {
         const int32_t fromTick = tickAt(*frame, *staff, from);
         const int32_t toTick = tickAt(*frame, *target, to);
         ScEventRef* ref = grabbed->getEventRef();
@@ -559,16 +485,22 @@ ScPoint ScoreEditTools::dragDelta(El& grabbed, Voice& staff, const UPoint& from,
             staff.deviceToStaffY(from.y + dy) - staff.deviceToStaffY(from.y)};
 }
 
+bool ScoreEditTools::isSpacingDrag(ScoreFrame& frame, El& grabbed)
+{
+    return frame.currentTool() == kSpacer || grabbed.supports(14) != 0;
+}
+
 bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& from)
 {
-    if (isNote(grabbed))
-        return dragSelection(view, grabbed, from);
     ScoreFrame* frame = view.getScoreFrame();
     Score* score = frame ? frame->getScore() : nullptr;
     Voice* staff = grabbed ? grabbed->getStaff() : nullptr;
     UController* controller = UController::getController();
     if (!score || !staff || !controller)
         return false;
+    const bool spacing = isSpacingDrag(*frame, *grabbed);
+    if (isNote(grabbed) && !spacing)
+        return dragSelection(view, grabbed, from);
     const bool pageMode = (frame->viewFlags & ScoreFrameState::kPageMode) != 0;
     const bool refuses = grabbed->supports(pageMode ? 2 : 3) != 0;
     if (refuses) {
@@ -576,16 +508,22 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
             controller->processUpdates();
         return false;
     }
-    uint32_t keys = 0;
-    const UPoint mouse = followDrag(view, *score, from, keys);
+    const ScoreDragTracking::Release release = ScoreDragTracking::followDrag(view, *grabbed, from);
+    const UPoint mouse = release.mouse;
+    const uint32_t keys = release.keys;
     const ScPoint delta = dragDelta(*grabbed, *staff, from, mouse, GSelectTool::isConstraintKey(keys));
     if (delta == ScPoint{})
         return false;
-    // Every selected mark takes the move; the elements name their own commands.
+    // Every selected mark takes the move (a spacing drag goes to the selected notes too); the
+    // elements name their own commands. The spacers' marks of a spacing drag are cleared
+    // before and after it.
+    SpacerResetVisitor resetSpacers(score);
+    if (spacing)
+        traverse(*score, resetSpacers);
     std::vector<El*> moving;
     for (Voice* s = score->firstStaff; s; s = s->nextStaff)
         for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (isMark(e) && e->isSelected())
+            if ((isMark(e) || (spacing && isNote(e) && !e->isHidden())) && e->isSelected())
                 moving.push_back(e);
     if (std::find(moving.begin(), moving.end(), grabbed) == moving.end())
         moving.push_back(grabbed);
@@ -598,13 +536,15 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
     for (El* e : moving) {
         action.staff = e->getStaff();
         action.element = ScElementRef::of(e);
-        action.code = copy && !e->supports(17) ? kCopyCode : kMoveCode;
+        action.code = spacing ? kSpacingCode : copy && !e->supports(17) ? kCopyCode : kMoveCode;
         if (action.code == kCopyCode)
             action.staffPoint = {int32_t(e->x), int32_t(e->y)};
         e->handleAction(action);
         if (action.code == kCopyCode)
             score->setSelected(e, e->getStaff(), false);
     }
+    if (spacing)
+        traverse(*score, resetSpacers);
     const bool moved = frame->commitCommands();
     selectionShown(view);
     return moved;
@@ -733,6 +673,13 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     if (!wasSelected) {
         if (!shift)
             score->deselectAll(false);
+        ScoreAction press;
+        ScoreSymbolInsert::setupAt(press, *score, *hit->getStaff(), kClickCode, where, int16_t(keys));
+        press.element = ScElementRef::of(hit);
+        if (const intptr_t taken = hit->handleAction(press); taken != 0 && taken != -1) {
+            selectionShown(view);
+            return true;
+        }
         score->setSelected(hit, hit->getStaff(), true);
         selectionShown(view);
         view.noteClicked(hit);

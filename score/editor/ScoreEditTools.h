@@ -80,7 +80,9 @@ public:
     static bool cutNote(ScoreFrame& frame, Note& note);
     // A note of the status values' insert length (the grid quantize without one) at the
     // point of the view (device pixels), on the staff under it, at the snapped tick and the
-    // pitch of the line under it. False when no part of the staff's track holds the tick.
+    // pitch of the line under it; a press held a moment is followed by the position display
+    // and the note goes where it is let go. False when no part of the staff's track holds
+    // the tick.
     static bool insertNoteAt(ScoreFrame& frame, const UPoint& where);
 
     // The staff under a point of the view (device pixels); none outside the staves.
@@ -120,6 +122,13 @@ public:
     // The action codes of a drag that moves and one that copies.
     static constexpr int16_t kMoveCode = 3;
     static constexpr int16_t kCopyCode = 4;
+    // A held press of the spacer tool, or on an element that spaces (operation 14), is a
+    // spacing drag: the selected elements take code 10 with the way the mouse went.
+    static constexpr int16_t kSpacingCode = 10;
+    static bool isSpacingDrag(ScoreFrame& frame, El& grabbed);
+    // A press on an element that is not selected is first offered to it (code 14); an element
+    // that answers takes the press as its own.
+    static constexpr int16_t kClickCode = 14;
     static bool editElement(ScoreFrame& frame, El& element);
 
     // Copies of the selected notes' events, moved by the ticks (never before 0) and pitch steps

@@ -6,6 +6,7 @@
 
 #include "foundation/object/FClassRegistry.h"
 #include "score/data/ScSymbolPalette.h"
+#include "score/editor/ScoreDragTracking.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreVoiceCommands.h"
@@ -93,11 +94,8 @@ void ScoreSymbolInsert::setupAt(ScoreAction& action, Score& score, Voice& staff,
     action.modifiers = modifiers;
     action.mouse = {where.x, where.y};
     action.hitRect = {where.x, where.y, where.x + 1, where.y + 1};
-    action.staffPoint = {staff.deviceToStaffX(where.x), staff.deviceToStaffY(where.y)};
+    ScoreDragTracking::computeTickAndLine(action, staff, where);
     action.staffHitRect = {action.staffPoint.x, action.staffPoint.y, action.staffPoint.x + 1, action.staffPoint.y + 1};
-    const int32_t tick = mapXToTick(ScoreRef(&staff), action.staffPoint.x, &staff);
-    action.tick = tick == kScoreNoTime ? staff.time : std::clamp(tick, staff.time, std::max(staff.time, staff.end - 1));
-    action.pitchLine = staff.stepHeight != 0 ? int16_t(action.staffPoint.y / staff.stepHeight) : int16_t(0);
 }
 
 intptr_t ScoreSymbolInsert::probeInsert(ScoreAction& action, const ScSymbol& symbol)

@@ -241,7 +241,7 @@ bool UScoreView::onMouseDown(const UPoint& where)
             return true;
         score->setCurrentStaff(staff);
         if (status_ && status_->getStepInput() && status_->getStepInput()->isActive())
-            status_->setStepPosition(TTime(gSecondsDomain, frame_->timeOfTick(tick).convertInto(gSecondsDomain)));
+            status_->setStepPosition(frame_->timeOfTick(score->snapTick(tick)));
         else
             frame_->locateToMouse();
         return true;

@@ -137,8 +137,11 @@ int32_t clampToTrackRange(const Voice& header, int32_t tick)
     if (!context)
         return tick;
     const int32_t first = context->firstTickOfTrack(header.trackIndex);
-    const int32_t last = context->lastTickOfTrack(header.trackIndex) - 1;
-    return std::max(first, std::min(tick, last));
+    const int32_t end = context->lastTickOfTrack(header.trackIndex);
+    // A track without parts has no range to hold the tick to.
+    if (end <= first)
+        return tick;
+    return std::max(first, std::min(tick, end - 1));
 }
 
 MContext* partAt(const Voice& header, int32_t tick, int32_t& start)

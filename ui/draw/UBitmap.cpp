@@ -201,7 +201,9 @@ bool UBitmap::drawTo(UDrawDevice* device, const URect& from, const URect& to, in
     }
     const bool transparent = key_ || mode == kTransparentMode;
     raster::copyBits(*mine, *port, platformRect(from), platformRect(to),
-                     transparent ? raster::CopyMode::Transparent : raster::CopyMode::SrcCopy);
+                     mode == kXorMode     ? raster::CopyMode::SrcXor
+                     : transparent        ? raster::CopyMode::Transparent
+                                          : raster::CopyMode::SrcCopy);
     port->addDirty(platformRect(to));
     return true;
 }

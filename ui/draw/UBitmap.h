@@ -29,6 +29,9 @@ class UBitmap : public FShared {
     LUMETRA_DECLARE_CLASS(UBitmap, FShared)
 public:
     static constexpr int32_t kTransparentMode = 3;
+    // Black pixels invert what they are drawn over, white ones leave it: drawn twice, the
+    // picture is gone again.
+    static constexpr int32_t kXorMode = 2;
 
     // 0 × 0, no pixels.
     UBitmap();

@@ -803,7 +803,7 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                   "score-editor-step-cursor");
                      // Shift+Option on the bass's second note while step input is on: the step
-                     // position goes there and the transport stays.
+                     // position goes to the grid tick there and the transport stays.
                      frame = windows.front().unit->getScoreView()->getScoreFrame();
                      transportTicks = frame->getTransportTicks();
                      stepBefore = status->stepTick();
@@ -822,8 +822,11 @@ TEST_F(ScoreEditorInTheProgram, AKeyboardEntersAChordAtTheStepPositionOfTheScore
                      const int32_t tick = frame->tickAtPoint(clicked, staff);
                      EXPECT_EQ(staff, bassStaff);
                      EXPECT_EQ(frame->getScore()->currentStaff, bassStaff);
-                     EXPECT_EQ(status->stepTick(), tick);
-                     EXPECT_EQ(frame->stepCursor().shownTicks(), std::vector<int32_t>{tick});
+                     // On the grid: the bass note's head lies a little after its own tick.
+                     const int32_t onGrid = frame->getScore()->snapTick(tick);
+                     EXPECT_NE(onGrid, tick);
+                     EXPECT_EQ(status->stepTick(), onGrid);
+                     EXPECT_EQ(frame->stepCursor().shownTicks(), std::vector<int32_t>{onGrid});
                      EXPECT_EQ(frame->getTransportTicks(), transportTicks);
                      // The selection changer instead: step input goes off and takes the cursor away.
                      EXPECT_TRUE(command("Toggle MIDI Input"));
