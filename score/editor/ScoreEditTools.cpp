@@ -348,23 +348,87 @@ bool ScoreEditTools::cutNote(ScoreFrame& frame, Note& note)
     return frame.commitCommands();
 }
 
-bool ScoreEditTools::insertNoteAt(ScoreFrame& frame, const UPoint& where)
+bool ScoreEditTools::insertPositionAt(ScoreFrame& frame, const UPoint& where, InsertPosition& out, int32_t keptStaff)
 {
-    Voice* staff = staffAt(frame, where);
     Score* score = frame.getScore();
-    if (!staff || !score)
+    Voice* staff = nullptr;
+    if (score && keptStaff >= 0) {
+        staff = score->firstStaff;
+        for (int32_t n = 0; staff && n < keptStaff; ++n)
+            staff = staff->nextStaff;
+    } else {
+        staff = staffAt(frame, where);
+    }
+    if (!score || !staff || !staff->isVisible())
         return false;
     const int32_t tick = tickAt(frame, *staff, where);
-    if (tick == kScoreNoTime)
+    if (tick == kScoreNoTime || !staffPartAt(*staff, tick, false))
+        return false;
+    out.staff = staff;
+    out.tick = tick;
+    out.pitch = pitchAtPoint(*staff, where, tick);
+    return true;
+}
+
+bool ScoreEditTools::showInsertPosition(ScoreFrame& frame, const UPoint& where, int32_t keptStaff)
+{
+    InsertPosition at;
+    if (frame.currentTool() != kNote || !insertPositionAt(frame, where, at, keptStaff)) {
+        frame.endNotePreview();
+        return false;
+    }
+    return frame.showNotePreview(*at.staff, at.tick, at.pitch, where, keptStaff);
+}
+
+namespace {
+
+bool insertNoteAtPosition(ScoreFrame& frame, const ScoreEditTools::InsertPosition& at)
+{
+    Score* score = frame.getScore();
+    if (!score || !at.staff)
         return false;
     if (!(modifiers() & UKeyCode::kShift))
         score->deselectAll(false);
-    score->setCurrentStaff(staff, false);
+    score->setCurrentStaff(at.staff, false);
     const ScEventRef ref =
-        Note::insertNoteEvent(*staff, nullptr, tick, insertLength(frame), pitchAtPoint(*staff, where, tick), false);
+        Note::insertNoteEvent(*at.staff, nullptr, at.tick, ScoreEditTools::insertLength(frame), at.pitch, false);
     if (!ref.getEvent())
         return false;
     return frame.commitCommands();
+}
+
+} // namespace
+
+bool ScoreEditTools::insertNoteAt(ScoreFrame& frame, const UPoint& where)
+{
+    InsertPosition at;
+    return insertPositionAt(frame, where, at) && insertNoteAtPosition(frame, at);
+}
+
+bool ScoreEditTools::insertNoteAtMouse(UScoreView& view, const UPoint& where)
+{
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    InsertPosition at;
+    if (!score || !insertPositionAt(*frame, where, at))
+        return false;
+    showInsertPosition(*frame, where);
+    if (heldFor(kInsertHold)) {
+        // The press's staff holds the ghost; a rebuild meanwhile keeps its number.
+        const int32_t kept = ScoreVoiceCommands::staffNumber(*score, at.staff);
+        UController* controller = UController::getController();
+        UPoint mouse = where;
+        while (controller && controller->stillDown()) {
+            controller->processUpdates();
+            view.getMousePosition(mouse);
+            showInsertPosition(*frame, mouse, kept);
+        }
+        view.getMousePosition(mouse);
+        if (!insertPositionAt(*frame, mouse, at, kept))
+            return false;
+        showInsertPosition(*frame, mouse, kept);
+    }
+    return insertNoteAtPosition(*frame, at);
 }
 
 bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& from)
@@ -661,7 +725,7 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
             return false;
         if (tool == kRest)
             return false; // rests are not stored as events: nothing to insert
-        insertNoteAt(*frame, where);
+        insertNoteAtMouse(view, where);
         return true;
     }
     if (tool == kText)
