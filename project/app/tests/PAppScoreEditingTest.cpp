@@ -200,7 +200,8 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
             UPoint above(0, staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight -
                                                   staff->stepHeight / 6));
             frame->getView()->localToGlobal(above);
-            host.click(raster::pt(head.x, above.y)).hold(300);
+            // The mouse then leaves the score: the note tool's ghost goes with it.
+            host.click(raster::pt(head.x, above.y)).hold(300).moveTo(raster::pt(800, 300)).hold(100);
             return true;
         },
         [&] {
@@ -211,7 +212,7 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
             EXPECT_EQ(notesOf(parts[0]), inserted);
             EXPECT_EQ(lastStep(frame), ScoreEditTools::kInsertNote);
             // Once redrawn, the new G stands selected over the third note.
-            if (frame->rebuildPending() || frame->updatePending())
+            if (frame->rebuildPending() || frame->updatePending() || frame->notePreview())
                 return false;
             const std::vector<OpenScoreWindow> windows = openScoreWindows();
             EXPECT_FALSE(windows.empty());
