@@ -23,6 +23,8 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreNoteValueBar.h"
+#include "score/editor/ScoreNotePreview.h"
+#include "score/settings/ScSettingsSets.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "score/model/Score.h"
@@ -172,6 +174,55 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
 TEST(PAppScoreEditorSdlTwin, TheEditedTriosWindowShowsInTheHostWindowAsTheProgramTestsGolden)
 {
     expectDemoTwinShowsGolden(&showEditedTrio, "score-editor-session-edited", &importThreeTrackFile);
+}
+
+// The note tool's ghost over the trio's melody, G4 over the third note with its name beside it,
+// as the program test "TheNoteToolsGhost..." shows it: the mouse's move is real input on both
+// backends, the tool chosen as its key chooses it.
+raster::PixelMap showNoteGhost(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script,
+                               const std::string& project)
+{
+    ScoreTwinRun run(server, script, project);
+    std::vector<MMidiPartEvent*>& parts = run.parts;
+    ScoreFrame*& frame = run.frame;
+    ScoreSetup::global().options |= ScoreNotePreview::kPitchNameOption;
+    raster::PixelMap shown = run.run(
+        {[&] {
+             run.click(centreOf(partOnDesktop(run.document, parts[0])));
+             run.expect([&] { return parts[0]->isSelected(); }, "the first part to be selected");
+         },
+         [&] {
+             run.click(centreOf(partOnDesktop(run.document, parts[1])), true);
+             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected(); }, "the second part to be selected");
+         },
+         [&] {
+             run.click(centreOf(partOnDesktop(run.document, parts[2])));
+             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected() && parts[2]->isSelected(); },
+                        "the three parts to be selected");
+         },
+         [&] {
+             run.shiftKey(ui::HostInput::Kind::keyUp, run.ticks() + 2);
+             run.openScores(0);
+         },
+         [&] {
+             frame->setToolByName("PNoteTool");
+             run.moveTo(stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), 2));
+             run.expect(
+                 [&] {
+                     const ScoreNotePreview* ghost = frame->notePreview();
+                     return run.settled() && ghost && ghost->tick() == 960 && ghost->pitch() == 79 &&
+                            frame->getView()->getWindow()->getInvalidArea().isEmpty();
+                 },
+                 "the ghost over the third note");
+         },
+         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }});
+    ScoreSetup::global().options &= ~ScoreNotePreview::kPitchNameOption;
+    return shown;
+}
+
+TEST(PAppScoreEditorSdlTwin, TheNoteToolsGhostShowsInTheHostWindowAsTheProgramTestsGolden)
+{
+    expectDemoTwinShowsGolden(&showNoteGhost, "score-editor-note-ghost", &importThreeTrackFile);
 }
 
 // The text settings panel over the score window a double-click opened, as the score's default
