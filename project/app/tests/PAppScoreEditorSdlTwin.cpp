@@ -71,6 +71,39 @@ TEST(PAppScoreEditorSdlTwin, TheScoreWindowADoubleClickOpensShowsInTheHostWindow
     expectDemoTwinShowsGolden(&showScoreOnDoubleClick, "score-editor-demo-part");
 }
 
+// The stages that select the trio's three parts as the program tests select them and open the
+// score window on them, then `then`.
+std::vector<std::function<void()>> withTrioOpened(ScoreTwinRun& run, std::vector<std::function<void()>> then)
+{
+    const auto selected = [&run](size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (!run.parts[i]->isSelected())
+                return false;
+        return true;
+    };
+    std::vector<std::function<void()>> stages = {
+        [&run, selected] {
+            run.click(centreOf(partOnDesktop(run.document, run.parts[0])));
+            run.expect([selected] { return selected(1); }, "the first part to be selected");
+        },
+        [&run, selected] {
+            run.click(centreOf(partOnDesktop(run.document, run.parts[1])), true);
+            run.expect([selected] { return selected(2); }, "the second part to be selected");
+        },
+        [&run, selected] {
+            run.click(centreOf(partOnDesktop(run.document, run.parts[2])));
+            run.expect([selected] { return selected(3); }, "the three parts to be selected");
+        },
+        [&run] {
+            // Shift, held over both clicks, is let go once they have played.
+            run.shiftKey(ui::HostInput::Kind::keyUp, run.ticks() + 2);
+            run.openScores(0);
+        },
+    };
+    stages.insert(stages.end(), then.begin(), then.end());
+    return stages;
+}
+
 // The session of the program test "EditsOfEachTool...": the same notes changed, the same
 // note clicked last and the flip undone and redone, so that the window is that test's golden.
 // The clicks are real input on both backends; the drag (a press, moves and a release that
@@ -90,27 +123,8 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
     std::vector<MMidiPartEvent*>& parts = run.parts;
     ScoreFrame*& frame = run.frame;
     ScoreNotes melody, bass;
-    return run.run(
+    return run.run(withTrioOpened(run,
         {[&] {
-             // The three parts selected as the program test selects them.
-             run.click(centreOf(partOnDesktop(run.document, parts[0])));
-             run.expect([&] { return parts[0]->isSelected(); }, "the first part to be selected");
-         },
-         [&] {
-             run.click(centreOf(partOnDesktop(run.document, parts[1])), true);
-             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected(); }, "the second part to be selected");
-         },
-         [&] {
-             run.click(centreOf(partOnDesktop(run.document, parts[2])));
-             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected() && parts[2]->isSelected(); },
-                        "the three parts to be selected");
-         },
-         [&] {
-             // Shift, held over both clicks, is let go once they have played.
-             run.shiftKey(ui::HostInput::Kind::keyUp, run.ticks() + 2);
-             run.openScores(0);
-         },
-         [&] {
              melody = scoreNotesOf(parts[0]);
              bass = scoreNotesOf(parts[2]);
              Score* score = frame->getScore();
@@ -168,7 +182,7 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
              run.expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(true); },
                         "the redo to flip it again");
          },
-         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }});
+         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }}));
 }
 
 TEST(PAppScoreEditorSdlTwin, TheEditedTriosWindowShowsInTheHostWindowAsTheProgramTestsGolden)
@@ -186,25 +200,8 @@ raster::PixelMap showNoteGhost(ui::WindowServer& server, const SdlTwin::Screen& 
     std::vector<MMidiPartEvent*>& parts = run.parts;
     ScoreFrame*& frame = run.frame;
     ScoreSetup::global().options |= ScoreNotePreview::kPitchNameOption;
-    raster::PixelMap shown = run.run(
+    raster::PixelMap shown = run.run(withTrioOpened(run,
         {[&] {
-             run.click(centreOf(partOnDesktop(run.document, parts[0])));
-             run.expect([&] { return parts[0]->isSelected(); }, "the first part to be selected");
-         },
-         [&] {
-             run.click(centreOf(partOnDesktop(run.document, parts[1])), true);
-             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected(); }, "the second part to be selected");
-         },
-         [&] {
-             run.click(centreOf(partOnDesktop(run.document, parts[2])));
-             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected() && parts[2]->isSelected(); },
-                        "the three parts to be selected");
-         },
-         [&] {
-             run.shiftKey(ui::HostInput::Kind::keyUp, run.ticks() + 2);
-             run.openScores(0);
-         },
-         [&] {
              frame->setToolByName("PNoteTool");
              run.moveTo(stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), 2));
              run.expect(
@@ -215,7 +212,7 @@ raster::PixelMap showNoteGhost(ui::WindowServer& server, const SdlTwin::Screen& 
                  },
                  "the ghost over the third note");
          },
-         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }});
+         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }}));
     ScoreSetup::global().options &= ~ScoreNotePreview::kPitchNameOption;
     return shown;
 }
