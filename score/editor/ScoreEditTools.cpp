@@ -412,23 +412,22 @@ bool ScoreEditTools::insertNoteAtMouse(UScoreView& view, const UPoint& where)
     InsertPosition at;
     if (!score || !insertPositionAt(*frame, where, at))
         return false;
+    // The press's staff holds the ghost, by its number: the score may be made anew while the
+    // button is held.
+    const int32_t kept = ScoreVoiceCommands::staffNumber(*score, at.staff);
     showInsertPosition(*frame, where);
+    UPoint mouse = where;
     if (heldFor(kInsertHold)) {
-        // The press's staff holds the ghost; a rebuild meanwhile keeps its number.
-        const int32_t kept = ScoreVoiceCommands::staffNumber(*score, at.staff);
         UController* controller = UController::getController();
-        UPoint mouse = where;
         while (controller && controller->stillDown()) {
             controller->processUpdates();
             view.getMousePosition(mouse);
             showInsertPosition(*frame, mouse, kept);
         }
         view.getMousePosition(mouse);
-        if (!insertPositionAt(*frame, mouse, at, kept))
-            return false;
         showInsertPosition(*frame, mouse, kept);
     }
-    return insertNoteAtPosition(*frame, at);
+    return insertPositionAt(*frame, mouse, at, kept) && insertNoteAtPosition(*frame, at);
 }
 
 bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& from)
