@@ -98,6 +98,17 @@ void drawRect(Score& score, UDrawDevice* device, const URect& rect, const ScoreD
         drawCurrentStaffMarker(ctx, score);
 }
 
+void drawLooseElement(Score& score, UDrawDevice* device, El* element)
+{
+    if (!device || !element)
+        return;
+    const ScoreZoom zoom{score.zoomNum, score.zoomDen};
+    ScoreTransformSaver saver(&zoom);
+    ScoreGraphics ctx(&score, device);
+    PassScope pass(ctx);
+    drawElement(ctx, element);
+}
+
 void drawStaves(ScoreGraphics& ctx, Score& score, const URect&)
 {
     const bool printing = ctx.isPrinting();

@@ -37,6 +37,9 @@ void drawDragCopy(Score& score, UDrawDevice* device, const UPoint& shift);
 void drawStaffLines(ScoreGraphics& ctx, Voice& staff);
 // Inverts a narrow band left of the current staff's lines.
 void drawCurrentStaffMarker(ScoreGraphics& ctx, Score& score);
+// An element that stands in no staff list (a chord of its own with its notes, the note tool's
+// ghost) drawn on `device` at the score's zoom, in its staff's coordinates.
+void drawLooseElement(Score& score, UDrawDevice* device, El* element);
 
 // Lets the score model draw its elements and staff lines through this layer.
 void installScoreDrawHooks();

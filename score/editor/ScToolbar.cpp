@@ -37,6 +37,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawPort.h"
+#include "midi/setup/PMidiValues.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/UDesktop.h"
@@ -227,7 +228,8 @@ void ScToolbar::build(int32_t width, MContext* context, CmObject* owner)
 
     const int32_t x = g + 8 + w;
     const UFont font = displayFont();
-    auto* pitch = new UTextDisplay(URect(x, 0, x + 80, 15), kDisplayStyle, nullptr, "Score Pitch", 0);
+    auto* pitch = new UTextDisplay(URect(x, 0, x + 80, 15), kDisplayStyle, status_ ? status_->getPitchValue() : nullptr,
+                                   "Score Pitch", 0);
     pitch->setFont(font);
     tools->addChild(pitch);
     auto* position = new UTextDisplay(URect(x, 15, x + 80, 30), kDisplayStyle, status_ ? status_->getPositionValue() : nullptr,

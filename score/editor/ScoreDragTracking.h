@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "score/editor/ScoreEditTools.h"
 #include "ui/draw/UGeometry.h"
 
 namespace lumetra {
@@ -22,7 +23,7 @@ class ScoreDragTracking {
 public:
     // How long the note tool's press is held before the position display follows the mouse
     // (milliseconds on the window's clock).
-    static constexpr int32_t kInsertHold = 250;
+    static constexpr int32_t kInsertHold = ScoreEditTools::kInsertHold;
 
     // The staff an action at the view's y works on: the staff there; when the element keeps to
     // the current staff (operation 12) and the staff there stands in another vertical slot,
@@ -47,8 +48,9 @@ public:
     // in the position display and, for an element that changes pitch, the pitch in the pitch
     // display, sounding a changed pitch, and scrolling the view when the mouse leaves it.
     static Release followDrag(UScoreView& view, El& grabbed, const UPoint& from);
-    // The note tool's press: held kInsertHold, the position display follows the mouse until the
-    // release, which is answered; released earlier, the press.
+    // An inserting press that shows no ghost (the select tool's Option press beside the
+    // notes): held kInsertHold, the position display follows the mouse until the release,
+    // which is answered; released earlier, the press.
     static UPoint followInsert(UScoreView& view, const UPoint& from);
     // The tick (snapped) the position display shows for a point of the view; false off the
     // staves.

@@ -268,25 +268,88 @@ bool ScoreEditTools::cutNote(ScoreFrame& frame, Note& note)
     return frame.commitCommands();
 }
 
+bool ScoreEditTools::insertPositionAt(ScoreFrame& frame, const UPoint& where, InsertPosition& out, int32_t keptStaff)
+{
+    Score* score = frame.getScore();
+    Voice* staff = nullptr;
+    if (score && keptStaff >= 0) {
+        staff = score->firstStaff;
+        for (int32_t n = 0; staff && n < keptStaff; ++n)
+            staff = staff->nextStaff;
+    } else {
+        staff = staffAt(frame, where);
+    }
+    if (!score || !staff || !staff->isVisible())
+        return false;
+    const int32_t tick = tickAt(frame, *staff, where);
+    if (tick == kScoreNoTime || !staffPartAt(*staff, tick, false))
+        return false;
+    out.staff = staff;
+    out.tick = tick;
+    out.pitch = pitchAtPoint(*staff, where, tick);
+    return true;
+}
+
+bool ScoreEditTools::showInsertPosition(ScoreFrame& frame, const UPoint& where, int32_t keptStaff)
+{
+    InsertPosition at;
+    if (frame.currentTool() != kNote || !insertPositionAt(frame, where, at, keptStaff)) {
+        frame.endNotePreview();
+        return false;
+    }
+    return frame.showNotePreview(*at.staff, at.tick, at.pitch, where, keptStaff);
+}
+
+namespace {
+
+bool insertNoteAtPosition(ScoreFrame& frame, const ScoreEditTools::InsertPosition& at)
+{
+    Score* score = frame.getScore();
+    if (!score || !at.staff)
+        return false;
+    if (!(modifiers() & UKeyCode::kShift))
+        score->deselectAll(false);
+    score->setCurrentStaff(at.staff, false);
+    const ScEventRef ref =
+        Note::insertNoteEvent(*at.staff, nullptr, at.tick, ScoreEditTools::insertLength(frame), at.pitch, false);
+    if (!ref.getEvent())
+        return false;
+    return frame.commitCommands();
+}
+
+} // namespace
+
 bool ScoreEditTools::insertNoteAt(ScoreFrame& frame, const UPoint& press)
 {
     // Held, the position display follows the mouse and the note goes where the button is let go.
     const UPoint where = frame.getView() ? ScoreDragTracking::followInsert(*frame.getView(), press) : press;
-    Voice* staff = staffAt(frame, where);
-    Score* score = frame.getScore();
-    if (!staff || !score)
+    InsertPosition at;
+    return insertPositionAt(frame, where, at) && insertNoteAtPosition(frame, at);
+}
+
+bool ScoreEditTools::insertNoteAtMouse(UScoreView& view, const UPoint& where)
+{
+    ScoreFrame* frame = view.getScoreFrame();
+    Score* score = frame ? frame->getScore() : nullptr;
+    InsertPosition at;
+    if (!score || !insertPositionAt(*frame, where, at))
         return false;
-    const int32_t tick = tickAt(frame, *staff, where);
-    if (tick == kScoreNoTime)
-        return false;
-    if (!(modifiers() & UKeyCode::kShift))
-        score->deselectAll(false);
-    score->setCurrentStaff(staff, false);
-    const ScEventRef ref =
-        Note::insertNoteEvent(*staff, nullptr, tick, insertLength(frame), pitchAtPoint(*staff, where, tick), false);
-    if (!ref.getEvent())
-        return false;
-    return frame.commitCommands();
+    // The press's staff holds the ghost, by its number: the score may be made anew while the
+    // button is held.
+    const int32_t kept = ScoreVoiceCommands::staffNumber(*score, at.staff);
+    showInsertPosition(*frame, where);
+    UPoint mouse = where;
+    if (heldFor(kInsertHold)) {
+        UController* controller = UController::getController();
+        while (controller && controller->stillDown()) {
+            controller->processUpdates();
+            view.getMousePosition(mouse);
+            showInsertPosition(*frame, mouse, kept);
+        }
+        view.getMousePosition(mouse);
+        showInsertPosition(*frame, mouse, kept);
+    }
+    return insertPositionAt(*frame, mouse, at, kept) && insertNoteAtPosition(*frame, at);
 }
 
 bool ScoreEditTools::dragSelection(UScoreView& view, El* grabbed, const UPoint& from)
@@ -599,7 +662,7 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
     if (tool == kNote || tool == kRest) {
         if (tool == kNote && (keys & 0xF) == UKeyCode::kOption)
             return false;
-        insertNoteAt(*frame, where);
+        insertNoteAtMouse(view, where);
         return true;
     }
     if (tool == kText)

@@ -85,6 +85,25 @@ public:
     // the tick.
     static bool insertNoteAt(ScoreFrame& frame, const UPoint& where);
 
+    // Where the note tool inserts for a point of the view (device pixels): the visible staff
+    // under it (or the staff numbered `keptStaff` in the score's chain, which a held press
+    // keeps), the snapped tick inside the staff's range and the pitch of the line under the
+    // point. False off the staves and where no part of the staff's track holds the tick.
+    struct InsertPosition {
+        Voice* staff = nullptr;
+        int32_t tick = 0;
+        int32_t pitch = 0;
+    };
+    static bool insertPositionAt(ScoreFrame& frame, const UPoint& where, InsertPosition& out, int32_t keptStaff = -1);
+    // The note tool's ghost follows the mouse: it stands at the insert position under the
+    // point, or goes where there is none (and with any other tool). True while it shows.
+    static bool showInsertPosition(ScoreFrame& frame, const UPoint& where, int32_t keptStaff = -1);
+    // A press of the note tool: held for kInsertHold the ghost follows the mouse, on the
+    // pressed staff, until the release; the note goes where the ghost stood then (where the
+    // press was, released sooner). False when nothing was inserted.
+    static constexpr int32_t kInsertHold = 250;
+    static bool insertNoteAtMouse(UScoreView& view, const UPoint& where);
+
     // The staff under a point of the view (device pixels); none outside the staves.
     static Voice* staffAt(ScoreFrame& frame, const UPoint& where);
     // The tick (snapped to the grid) and pitch under a point of the staff.

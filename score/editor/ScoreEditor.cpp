@@ -96,25 +96,27 @@ void syncScoreMenu(const UWindow* leaving)
         ScoreMenu::hideScoreMenu();
 }
 
-// A view with the page number field and its arrows, both on the page value.
-UView* makePageBox(const URect& frame, UIntValue* page)
-{
-    auto* box = new UView(frame, nullptr);
-    const int32_t w = frame.getWidth(), h = frame.getHeight();
-    auto* field = new UTextEdit(URect(0, 0, w - kPageArrowsWidth, h), 3, page, "Page", 0);
-    field->setWantsFocus(false);
-    // The number in the scheme's small font, dark on white.
-    if (UScheme* scheme = UScheme::getCurrentScheme()) {
-        UFont font = scheme->getFont(kPageFont);
-        font.setColor(UColor(UColor::kBlack));
-        field->setFont(font);
+// The page box of page mode: the page number field and its arrows, both on the page value.
+class ScorePageBox : public UView {
+public:
+    ScorePageBox(const URect& frame, UIntValue* page) : UView(frame, nullptr)
+    {
+        const int32_t w = frame.getWidth(), h = frame.getHeight();
+        auto* field = new UTextEdit(URect(0, 0, w - kPageArrowsWidth, h), 3, page, "Page", 0);
+        field->setWantsFocus(false);
+        // The number in the scheme's small font, dark on white.
+        if (UScheme* scheme = UScheme::getCurrentScheme()) {
+            UFont font = scheme->getFont(kPageFont);
+            font.setColor(UColor(UColor::kBlack));
+            field->setFont(font);
+        }
+        field->setTextBrush(UBrush(UColor(UColor::kWhite)));
+        field->setAlignment(UTextDisplay::kAlignCentre);
+        addChild(field);
+        addChild(new UUpDownBox(URect(w - kPageArrowsWidth, 0, w, h), 1, page, "Page Arrows"));
     }
-    field->setTextBrush(UBrush(UColor(UColor::kWhite)));
-    field->setAlignment(UTextDisplay::kAlignCentre);
-    box->addChild(field);
-    box->addChild(new UUpDownBox(URect(w - kPageArrowsWidth, 0, w, h), 1, page, "Page Arrows"));
-    return box;
-}
+    CmObject* clone() const override { return nullptr; }
+};
 
 // The square between the two scroll bars, in the window's background.
 class ScoreCornerView : public UView {
@@ -570,7 +572,7 @@ void ScoreEditController::buildPane(const URect& rect, bool firstBuild)
         scroll->setSizeMode(kFollowAllEdges);
         pane_->addChild(scroll);
         const URect q = scroll->getClientRect();
-        UView* box = makePageBox(URect(q.right - kPageBoxWidth, q.bottom, q.right, q.bottom + m),
+        UView* box = new ScorePageBox(URect(q.right - kPageBoxWidth, q.bottom, q.right, q.bottom + m),
                                  status_ ? status_->getPageValue() : nullptr);
         box->setSizeMode(kFollowRightAndBottom);
         pane_->addChild(box);

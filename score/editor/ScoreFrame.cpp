@@ -19,10 +19,13 @@
 #include "model/MRoot.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "model/commands/MCommand.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreSymbols.h"
+#include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
+#include "score/editor/ScoreNoteValueBar.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
 #include "model/MDataNode.h"
@@ -47,6 +50,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
+#include "midi/setup/PMidiValues.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/controls/UValue.h"
@@ -255,6 +259,11 @@ bool ScoreFrame::locateToTick(int32_t tick) const
 
 void ScoreFrame::releaseScore()
 {
+    // The ghost stands on the score's staves: it goes with them (the mouse still asks for it).
+    if (preview_) {
+        invalidateView(preview_->area());
+        preview_.reset();
+    }
     statusObject_ = nullptr;
     selectedObjects_ = selectedNotes_ = 0;
     if (score_)
@@ -373,6 +382,7 @@ void ScoreFrame::rebuild()
     score_->setCurrentStaff(score_->firstVisibleStaff() ? score_->firstVisibleStaff() : score_->firstStaff, false);
     afterRebuild();
     selectionChanged();
+    replaceNotePreview();
     reportFirstError(codes);
 }
 
@@ -933,6 +943,7 @@ template <typename Pass> void ScoreFrame::runUpdate(Pass pass)
     pass();
     // The parts announce the change the pass has shown already.
     signature_ = partsSignature();
+    replaceNotePreview();
 }
 
 void ScoreFrame::postUpdate(const ScMask& update)
@@ -1076,6 +1087,8 @@ void ScoreFrame::setTool(int16_t code)
         return;
     // The tools are chosen by their commands too, while no tool bar shows them.
     ScStatusSet::global().tool = row->code;
+    if (row->code != ScoreEditTools::kNote)
+        endNotePreview();
     if (!group)
         return;
     if (group->hasTool(row->className)) {
@@ -1108,8 +1121,11 @@ void ScoreFrame::toolChanged(const CmObject* tool)
     UView* window = view_ ? view_->getWindow() : nullptr;
     if (!firstViewOf(window, "GToolGroup"))
         return;
-    if (const ToolRow* row = toolRowOf(tool))
+    if (const ToolRow* row = toolRowOf(tool)) {
         ScStatusSet::global().tool = row->code;
+        if (row->code != ScoreEditTools::kNote)
+            endNotePreview();
+    }
 }
 
 bool ScoreFrame::moveSelection(int32_t ticks, int32_t steps, const char* description)
@@ -1151,6 +1167,77 @@ void ScoreFrame::invalidateView(const URect& rect)
 {
     if (view_ && !rect.isEmpty())
         view_->invalidate(rect);
+}
+
+int32_t ScoreFrame::getNoteValue(int32_t) const
+{
+    ScStatusValues* status = view_ ? view_->getStatusValues() : nullptr;
+    if (ScNoteValues* values = status ? status->getNoteValues() : nullptr)
+        return std::max(values->getTicks(), 1);
+    return ScoreEditTools::insertLength(const_cast<ScoreFrame&>(*this));
+}
+
+bool ScoreFrame::showNotePreview(Voice& staff, int32_t tick, int32_t pitch, const UPoint& mouse, int32_t keptStaff)
+{
+    if (!view_ || !score_ || pitch < 0 || pitch > 127)
+        return false;
+    UController* controller = UController::getController();
+    const bool command = controller && (controller->getModifiers() & kCommandModifier);
+    previewMouse_ = mouse;
+    previewKeptStaff_ = keptStaff;
+    previewWanted_ = true;
+    const int32_t length = getNoteValue(tick);
+    if (preview_ && preview_->staff() == &staff && preview_->tick() == tick && preview_->pitch() == pitch &&
+        preview_->length() == length && previewCommand_ == command)
+        return true;
+    if (preview_)
+        invalidateView(preview_->area());
+    if (!preview_ || preview_->length() != length)
+        preview_ = std::make_unique<ScoreNotePreview>(length);
+    previewCommand_ = command;
+    preview_->moveTo(staff, tick, pitch, *view_);
+    invalidateView(preview_->area());
+    if (ScStatusValues* status = view_->getStatusValues()) {
+        status->getPitchValue()->setValue(pitch);
+        // While step input is on the position display shows the step position.
+        if (!status->getStepInput() || !status->getStepInput()->isActive())
+            status->getPositionValue()->setTime(TTime(gSecondsDomain, timeOfTick(tick).convertInto(gSecondsDomain)));
+    }
+    return true;
+}
+
+void ScoreFrame::endNotePreview()
+{
+    previewWanted_ = false;
+    if (!preview_)
+        return;
+    const URect area = preview_->area();
+    preview_.reset();
+    invalidateView(area);
+}
+
+void ScoreFrame::replaceNotePreview()
+{
+    if (!previewWanted_)
+        return;
+    if (preview_) {
+        invalidateView(preview_->area());
+        preview_.reset();
+    }
+    if (view_ && score_)
+        ScoreEditTools::showInsertPosition(*this, previewMouse_, previewKeptStaff_);
+}
+
+void ScoreFrame::drawNotePreview(UDrawDevice& device, const URect& update)
+{
+    if (preview_ && score_)
+        preview_->draw(*score_, device, update);
+}
+
+void ScoreFrame::idle()
+{
+    if (preview_ && (getCurrentTool() != ScoreEditTools::kNote || !view_ || !view_->getWindow()))
+        endNotePreview();
 }
 
 void ScoreFrame::drawStepCursor(int32_t tick)

@@ -4,6 +4,7 @@
 // rebuilds the score when an edited part changes.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "editors/eventframework/MEditContextHolder.h"
 #include "foundation/object/FShared.h"
 #include "score/editor/ScoreFrameUpdates.h"
+#include "score/editor/ScoreNotePreview.h"
 #include "score/editor/ScoreStepCursor.h"
 #include "score/editor/ScoreUpdateEngine.h"
 #include "score/model/ScoreSeams.h"
@@ -30,6 +32,7 @@ class ScoreContext;
 struct ScFontRecord;
 class UScoreView;
 class UPoint;
+class UDrawDevice;
 class UDrawPort;
 class UScrollBar;
 class TTime;
@@ -252,6 +255,22 @@ public:
     void showStepCursor(int32_t tick, bool on);
     const ScoreStepCursor& stepCursor() const { return stepCursor_; }
 
+    // The length in ticks of the note value to insert (the icon bar's, which follows the insert
+    // length and the quantize); the insert length without status values.
+    int32_t getNoteValue(int32_t position) const;
+    // The note tool's ghost at the pitch on the staff at the tick, asked for by the mouse at
+    // `mouse` (view pixels) while the staff numbered `keptStaff` (-1: the one under the mouse)
+    // holds it: made on first use; moved, and the pitch display and (unless step input is on)
+    // the position display set, only when its staff, tick, pitch or the command key changed.
+    // False for a pitch outside 0..127 (the ghost stays as it was).
+    bool showNotePreview(Voice& staff, int32_t tick, int32_t pitch, const UPoint& mouse, int32_t keptStaff = -1);
+    // The ghost goes: the view is drawn again where it stood.
+    void endNotePreview();
+    ScoreNotePreview* notePreview() const { return preview_.get(); }
+    void drawNotePreview(UDrawDevice& device, const URect& update);
+    // The view's idle pass: a ghost outlives neither the note tool nor the view's window.
+    void idle();
+
     // The update engine over the shown score: the score model's update requests go through
     // it, and the view's idle step flushes what a command left pending.
     ScoreUpdateEngine& updateEngine() { return engine_; }
@@ -315,6 +334,9 @@ private:
 
     // The frame owns and hears the value (the one it held goes); false when it is the same.
     bool holdValue(UIntValue*& slot, UIntValue* value);
+    // The score's staves were made or placed anew: a ghost is placed again where the mouse
+    // asked for it (its staff may be gone).
+    void replaceNotePreview();
     void voiceChosen();
     void invalidateView(const URect& rect);
     UScrollBar* scrollBarOf(int16_t orientation) const;
@@ -345,6 +367,12 @@ private:
     bool forceRebuild_ = false;
     bool updatePending_ = false;
     ScoreStepCursor stepCursor_;
+    std::unique_ptr<ScoreNotePreview> preview_;
+    // What the ghost was last asked for: the mouse, the staff number held and the command key.
+    UPoint previewMouse_;
+    int32_t previewKeptStaff_ = -1;
+    bool previewCommand_ = false;
+    bool previewWanted_ = false;
     int32_t updateDepth_ = 0;
     int16_t selectedObjects_ = 0;
     int16_t selectedNotes_ = 0;

@@ -180,6 +180,7 @@ void UScoreView::draw(const URect& update)
         drawing_ = true;
         drawRect(*score, &port, update);
         frame_->stepCursor().draw(*score, port, update);
+        frame_->drawNotePreview(port, update);
         drawing_ = false;
     }
 }
@@ -254,6 +255,28 @@ bool UScoreView::onMouseDown(const UPoint& where)
     return true;
 }
 
+bool UScoreView::onMouseEnter(const UPoint& where)
+{
+    // The arrow, as over any view that sets no cursor of its own.
+    setCursor(nullptr);
+    onMouseMove(where);
+    return true;
+}
+
+bool UScoreView::onMouseMove(const UPoint& where)
+{
+    if (frame_ && frame_->getScore())
+        ScoreEditTools::showInsertPosition(*frame_, where);
+    return false;
+}
+
+bool UScoreView::onMouseLeave(const UPoint&)
+{
+    if (frame_)
+        frame_->endNotePreview();
+    return true;
+}
+
 void UScoreView::noteClicked(El* note)
 {
     if (note && note->isSelected() && frame_ && frame_->playsNotesWhileEditing())
@@ -264,6 +287,7 @@ bool UScoreView::onIdle()
 {
     if (!frame_)
         return false;
+    frame_->idle();
     // The commands of the gesture that ended become one undo step; not while the frame
     // relayouts or a click runs.
     bool busy = false;

@@ -33,6 +33,12 @@ public:
     // A press is the current tool's click (ScoreEditTools); in page mode a press on a bar
     // line drags it.
     bool onMouseDown(const UPoint& where) override;
+    // The mouse over the view: with the note tool the ghost of the note a press would insert
+    // follows it (ScoreEditTools::showInsertPosition); leaving the view takes the ghost away.
+    // The view keeps the mouse while it is over it.
+    bool onMouseEnter(const UPoint& where) override;
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
     // A note a click selected sounds while the window's feedback switch is on.
     void noteClicked(El* note);
     // The note whose head lies under the point (view pixels); none.

@@ -21,6 +21,7 @@
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreNoteValueBar.h"
+#include "score/editor/ScoreNotePreview.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreToolCommands.h"
@@ -34,6 +35,11 @@
 #include "score/data/ScNoteAttrib.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
+#include "score/model/TickMapping.h"
+#include "score/settings/ScSettingsSets.h"
+#include "ui/windows/UWindow.h"
+#include "midi/setup/PMidiValues.h"
+#include "transport/values/TTimeValue.h"
 #include "score/model/Voice.h"
 #include "score/symbols/GraphicGlyphs.h"
 #include "score/symbols/ScGrafic.h"
@@ -194,7 +200,8 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
             UPoint above(0, staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight -
                                                   staff->stepHeight / 6));
             frame->getView()->localToGlobal(above);
-            host.click(raster::pt(head.x, above.y)).hold(300);
+            // The mouse then leaves the score: the note tool's ghost goes with it.
+            host.click(raster::pt(head.x, above.y)).hold(300).moveTo(raster::pt(800, 300)).hold(100);
             return true;
         },
         [&] {
@@ -205,7 +212,7 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
             EXPECT_EQ(notesOf(parts[0]), inserted);
             EXPECT_EQ(lastStep(frame), ScoreEditTools::kInsertNote);
             // Once redrawn, the new G stands selected over the third note.
-            if (frame->rebuildPending() || frame->updatePending())
+            if (frame->rebuildPending() || frame->updatePending() || frame->notePreview())
                 return false;
             const std::vector<OpenScoreWindow> windows = openScoreWindows();
             EXPECT_FALSE(windows.empty());
@@ -228,6 +235,165 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
     });
     runSteps(*application, steps);
     EXPECT_EQ(notesOf(parts[2]), bass);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// A point of the view over the staff's line `steps` above the note's head at the tick's x: a
+// sixth of a step past the line, so that a staff placed off the pixel grid does not round the
+// point to the step below.
+UPoint overStaffAt(ScoreFrame* frame, Note* note, int32_t tick, int32_t steps)
+{
+    Voice* staff = note->getStaff();
+    ScRect box;
+    note->getBounds(box, 1);
+    const URect head = UScoreView::noteRect(note);
+    const int32_t x = tick == note->time ? head.left + head.getWidth() / 2
+                                         : staff->staffToDeviceX(mapTickToX(ScoreRef(frame->getScore()), tick, staff)) +
+                                               head.getWidth() / 2;
+    return UPoint(x, staff->staffToDeviceY((box.top + box.bottom) / 2 - steps * staff->stepHeight -
+                                           staff->stepHeight / 6));
+}
+
+raster::Point onDesktop(ScoreFrame* frame, UPoint local)
+{
+    frame->getView()->localToGlobal(local);
+    return raster::pt(local.x, local.y);
+}
+
+// With the note tool the ghost of the note a press would insert follows the mouse over the
+// staves, at the snapped tick and the pitch under it (here with its name beside it), and the
+// tool bar's pitch and position displays follow; the cursor hides meanwhile. Off the staves,
+// and with another tool, it goes. A press held past a quarter second moves it along the
+// pressed staff, and the release inserts the note where it stood.
+TEST_F(ScoreEditingInTheProgram, TheNoteToolsGhostFollowsTheMouseAndAHeldPressInsertsWhereItStood)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreSetup::global().options |= ScoreNotePreview::kPitchNameOption;
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    Notes melody;
+    const raster::Point away = raster::pt(800, 300);
+    // The melody's staff, and G5 (two steps over the third note, an E at 960) at 960 and 1200.
+    const auto third = [&] { return shownNote(frame, parts[0], 960); };
+    const auto ghostIs = [&](int32_t tick, int32_t pitch, const Voice* staff) {
+        const ScoreNotePreview* ghost = frame->notePreview();
+        return ghost && ghost->tick() == tick && ghost->pitch() == pitch && ghost->staff() == staff;
+    };
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            melody = notesOf(parts[0]);
+            assignToolKeys();
+            host.key(keyOf('n'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kNote)
+                return false;
+            EXPECT_EQ(frame->notePreview(), nullptr) << "not before the mouse moves";
+            host.moveTo(onDesktop(frame, overStaffAt(frame, third(), 960, 2))).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !frame->notePreview())
+                return false;
+            EXPECT_TRUE(ghostIs(960, 79, third()->getStaff()));
+            EXPECT_FALSE(host.server().cursorShown());
+            EXPECT_STREQ(frame->notePreview()->pitchName(), "G4"); // the program names 60 C3
+            ScStatusValues* status = frame->getView()->getStatusValues();
+            CmStr pitch;
+            status->getPitchValue()->getString(pitch);
+            EXPECT_STREQ(pitch.text(), "G4");
+            EXPECT_NEAR(status->getPositionValue()->getTime().convertInto(gSecondsDomain),
+                        frame->timeOfTick(960).convertInto(gSecondsDomain), 1e-9);
+            UWindow* window = frame->getView()->getWindow();
+            if (!window->getInvalidArea().isEmpty())
+                return false;
+            expectGolden(cropped(host.server().composite(), window->getFrame()), LUMETRA_APP_TEST_DATA,
+                         "score-editor-note-ghost");
+            // A pixel aside, the same tick and pitch: nothing is drawn again. The next sixteenth:
+            // the old and the new place are.
+            UPoint aside = overStaffAt(frame, third(), 960, 2);
+            aside.x += 1;
+            EXPECT_TRUE(ScoreEditTools::showInsertPosition(*frame, aside));
+            EXPECT_TRUE(window->getInvalidArea().isEmpty());
+            const URect before = frame->notePreview()->area();
+            EXPECT_TRUE(ScoreEditTools::showInsertPosition(*frame, overStaffAt(frame, third(), 1080, 2)));
+            EXPECT_TRUE(ghostIs(1080, 79, third()->getStaff()));
+            URect expected = before;
+            expected.join(frame->notePreview()->area());
+            UPoint offset;
+            frame->getView()->getWindowOffset(offset);
+            expected.offset(offset);
+            URect covered = window->getInvalidArea();
+            covered.join(expected);
+            EXPECT_EQ(covered, window->getInvalidArea()) << "the old and the new ghost's places are drawn again";
+            EXPECT_FALSE(expected.isEmpty());
+            // The bass's first note: the ghost goes to the bass staff at its tick.
+            Note* bass = shownNote(frame, parts[2], 0);
+            host.moveTo(onDesktop(frame, overStaffAt(frame, bass, 0, 0))).hold(100);
+            return true;
+        },
+        [&] {
+            Note* bass = shownNote(frame, parts[2], 0);
+            if (!scriptPlayed(host) || !frame->notePreview() || frame->notePreview()->staff() != bass->getStaff())
+                return false;
+            EXPECT_EQ(frame->notePreview()->tick(), 0);
+            host.moveTo(away).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->notePreview())
+                return false;
+            EXPECT_TRUE(host.server().cursorShown());
+            EXPECT_FALSE(ScoreNotePreview::exists());
+            host.moveTo(onDesktop(frame, overStaffAt(frame, third(), 960, 2))).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !ghostIs(960, 79, third()->getStaff()))
+                return false;
+            // Another tool takes the ghost away where the mouse stands.
+            host.key(keyOf('s'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            EXPECT_EQ(frame->notePreview(), nullptr);
+            EXPECT_TRUE(host.server().cursorShown());
+            host.key(keyOf('n'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kNote)
+                return false;
+            // Held, the ghost goes along the staff to 1200; the release inserts there.
+            const raster::Point from = onDesktop(frame, overStaffAt(frame, third(), 960, 2));
+            const raster::Point to = onDesktop(frame, overStaffAt(frame, third(), 1200, 2));
+            host.moveTo(raster::pt(from.h + 1, from.v)).press(from).hold(400).moveTo(to).hold(200).release().hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[0]).size() == melody.size())
+                return false;
+            Notes inserted = melody;
+            inserted.insert(inserted.begin() + 3, {1200, ScoreFrame::getQuantizeTicks(), 79});
+            EXPECT_EQ(notesOf(parts[0]), inserted);
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kInsertNote);
+            // The new note's score is made anew: the ghost stands again where the mouse is.
+            if (frame->rebuildPending() || frame->updatePending())
+                return false;
+            EXPECT_TRUE(ghostIs(1200, 79, shownNote(frame, parts[0], 960)->getStaff()));
+            host.moveTo(away).hold(100);
+            return true;
+        },
+        [&] { return scriptPlayed(host) && !frame->notePreview(); },
+    });
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~ScoreNotePreview::kPitchNameOption;
+    EXPECT_TRUE(host.server().cursorShown());
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

@@ -23,6 +23,8 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreNoteValueBar.h"
+#include "score/editor/ScoreNotePreview.h"
+#include "score/settings/ScSettingsSets.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "score/model/Score.h"
@@ -69,6 +71,39 @@ TEST(PAppScoreEditorSdlTwin, TheScoreWindowADoubleClickOpensShowsInTheHostWindow
     expectDemoTwinShowsGolden(&showScoreOnDoubleClick, "score-editor-demo-part");
 }
 
+// The stages that select the trio's three parts as the program tests select them and open the
+// score window on them, then `then`.
+std::vector<std::function<void()>> withTrioOpened(ScoreTwinRun& run, std::vector<std::function<void()>> then)
+{
+    const auto selected = [&run](size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (!run.parts[i]->isSelected())
+                return false;
+        return true;
+    };
+    std::vector<std::function<void()>> stages = {
+        [&run, selected] {
+            run.click(centreOf(partOnDesktop(run.document, run.parts[0])));
+            run.expect([selected] { return selected(1); }, "the first part to be selected");
+        },
+        [&run, selected] {
+            run.click(centreOf(partOnDesktop(run.document, run.parts[1])), true);
+            run.expect([selected] { return selected(2); }, "the second part to be selected");
+        },
+        [&run, selected] {
+            run.click(centreOf(partOnDesktop(run.document, run.parts[2])));
+            run.expect([selected] { return selected(3); }, "the three parts to be selected");
+        },
+        [&run] {
+            // Shift, held over both clicks, is let go once they have played.
+            run.shiftKey(ui::HostInput::Kind::keyUp, run.ticks() + 2);
+            run.openScores(0);
+        },
+    };
+    stages.insert(stages.end(), then.begin(), then.end());
+    return stages;
+}
+
 // The session of the program test "EditsOfEachTool...": the same notes changed, the same
 // note clicked last and the flip undone and redone, so that the window is that test's golden.
 // The clicks are real input on both backends; the drag (a press, moves and a release that
@@ -88,27 +123,8 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
     std::vector<MMidiPartEvent*>& parts = run.parts;
     ScoreFrame*& frame = run.frame;
     ScoreNotes melody, bass;
-    return run.run(
+    return run.run(withTrioOpened(run,
         {[&] {
-             // The three parts selected as the program test selects them.
-             run.click(centreOf(partOnDesktop(run.document, parts[0])));
-             run.expect([&] { return parts[0]->isSelected(); }, "the first part to be selected");
-         },
-         [&] {
-             run.click(centreOf(partOnDesktop(run.document, parts[1])), true);
-             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected(); }, "the second part to be selected");
-         },
-         [&] {
-             run.click(centreOf(partOnDesktop(run.document, parts[2])));
-             run.expect([&] { return parts[0]->isSelected() && parts[1]->isSelected() && parts[2]->isSelected(); },
-                        "the three parts to be selected");
-         },
-         [&] {
-             // Shift, held over both clicks, is let go once they have played.
-             run.shiftKey(ui::HostInput::Kind::keyUp, run.ticks() + 2);
-             run.openScores(0);
-         },
-         [&] {
              melody = scoreNotesOf(parts[0]);
              bass = scoreNotesOf(parts[2]);
              Score* score = frame->getScore();
@@ -166,12 +182,44 @@ raster::PixelMap showEditedTrio(ui::WindowServer& server, const SdlTwin::Screen&
              run.expect([&] { return settled() && stemUpAt(frame, parts[0], 960) == std::optional<bool>(true); },
                         "the redo to flip it again");
          },
-         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }});
+         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }}));
 }
 
 TEST(PAppScoreEditorSdlTwin, TheEditedTriosWindowShowsInTheHostWindowAsTheProgramTestsGolden)
 {
     expectDemoTwinShowsGolden(&showEditedTrio, "score-editor-session-edited", &importThreeTrackFile);
+}
+
+// The note tool's ghost over the trio's melody, G4 over the third note with its name beside it,
+// as the program test "TheNoteToolsGhost..." shows it: the mouse's move is real input on both
+// backends, the tool chosen as its key chooses it.
+raster::PixelMap showNoteGhost(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script,
+                               const std::string& project)
+{
+    ScoreTwinRun run(server, script, project);
+    std::vector<MMidiPartEvent*>& parts = run.parts;
+    ScoreFrame*& frame = run.frame;
+    ScoreSetup::global().options |= ScoreNotePreview::kPitchNameOption;
+    raster::PixelMap shown = run.run(withTrioOpened(run,
+        {[&] {
+             frame->setToolByName("PNoteTool");
+             run.moveTo(stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), 2));
+             run.expect(
+                 [&] {
+                     const ScoreNotePreview* ghost = frame->notePreview();
+                     return run.settled() && ghost && ghost->tick() == 960 && ghost->pitch() == 79 &&
+                            frame->getView()->getWindow()->getInvalidArea().isEmpty();
+                 },
+                 "the ghost over the third note");
+         },
+         [&] { run.take(screen, openScoreWindows().front().window->getFrame()); }}));
+    ScoreSetup::global().options &= ~ScoreNotePreview::kPitchNameOption;
+    return shown;
+}
+
+TEST(PAppScoreEditorSdlTwin, TheNoteToolsGhostShowsInTheHostWindowAsTheProgramTestsGolden)
+{
+    expectDemoTwinShowsGolden(&showNoteGhost, "score-editor-note-ghost", &importThreeTrackFile);
 }
 
 // The text settings panel over the score window a double-click opened, as the score's default

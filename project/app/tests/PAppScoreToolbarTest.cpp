@@ -143,7 +143,8 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
             UPoint at(head.left + head.getWidth() / 2,
                       staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight - staff->stepHeight / 6));
             frame->getView()->localToGlobal(at);
-            host.click(raster::pt(at.x, at.y)).hold(300);
+            // The mouse then leaves the score: the note tool's ghost goes with it.
+            host.click(raster::pt(at.x, at.y)).hold(300).moveTo(raster::pt(800, 300)).hold(100);
             return true;
         },
         [&] {
@@ -152,7 +153,7 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
             Notes inserted = melody;
             inserted.insert(inserted.begin() + 3, {960, 360, 79});
             EXPECT_EQ(scoreNotesOf(parts[0]), inserted);
-            if (frame->rebuildPending() || frame->updatePending())
+            if (frame->rebuildPending() || frame->updatePending() || frame->notePreview())
                 return false;
             const std::vector<OpenScoreWindow> windows = openScoreWindows();
             if (!windows.empty())

@@ -73,6 +73,8 @@ void ScoreTwinRun::click(raster::Point where, bool shift)
         feed_(twinInput(kind, where, when += 2));
 }
 
+void ScoreTwinRun::moveTo(UPoint at) { feed_(twinInput(ui::HostInput::Kind::mouseMove, raster::pt(at.x, at.y), ticks() + 18)); }
+
 void ScoreTwinRun::perform(const char* category, const char* name)
 {
     auto* action = new GAction(category, name);

@@ -46,6 +46,8 @@ public:
     void click(raster::Point where, bool shift = false);
     void click(UPoint at, bool shift = false) { click(raster::pt(at.x, at.y), shift); }
     void shiftKey(ui::HostInput::Kind kind, uint32_t when);
+    // The mouse moves to the point, no button held.
+    void moveTo(UPoint at);
     static void perform(const char* category, const char* name);
     // "Open Scores" on the selected parts; the next stage waits for the window to show the
     // first note of `part`.

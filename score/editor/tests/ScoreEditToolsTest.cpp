@@ -2,6 +2,7 @@
 // each edit is one undo step under its name and undoes whole.
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreNotePreview.h"
 #include "score/editor/ScoreFrameCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/ScoreToolCommands.h"
@@ -12,6 +13,7 @@
 #include "score/editor/TextEntryContinuation.h"
 #include "foundation/messaging/FMessage.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UView.h"
 #include "score/data/ScSymbolPalette.h"
 #include "score/elements/Chord.h"
 #include "score/symbols/GraphicGlyphs.h"
@@ -153,6 +155,74 @@ TEST_F(ScoreEditToolsTest, GluingJoinsTheNextNoteOfThePitchAndUndoesAsOneStep)
     shown().runPendingRebuild();
     EXPECT_FALSE(ScoreEditTools::glueNote(shown(), *noteAt(960)));
     EXPECT_EQ(notes(), before);
+}
+
+// The note tool's ghost writes a pitch as the staff writes the note the builder makes of it
+// (its line, accidental and stem direction, at its chord's x), takes only MIDI pitches, names the
+// pitch beside it only with the score setup's option, and tells the program that one exists while
+// any does.
+TEST_F(ScoreEditToolsTest, TheNoteGhostWritesAPitchAsTheStaffWritesItsNote)
+{
+    // One note a bar, so that no bar's accidental carries over to the next.
+    const std::vector<int32_t> pitches = {47, 60, 61, 63, 66, 70, 72, 84};
+    for (size_t i = 0; i < pitches.size(); ++i)
+        addNote(part, int32_t(i) * 1920, 480, pitches[i]);
+    Score* score = shown().getScore();
+    ASSERT_NE(score, nullptr);
+    UView view(URect(0, 0, 200, 100), nullptr);
+    ScoreNotePreview ghost(480);
+    EXPECT_TRUE(ScoreNotePreview::exists());
+    int32_t accidentals = 0;
+    for (size_t i = 0; i < pitches.size(); ++i) {
+        Note* built = noteAt(int32_t(i) * 1920);
+        ASSERT_NE(built, nullptr) << pitches[i];
+        ASSERT_TRUE(ghost.moveTo(*built->getStaff(), built->time, pitches[i], view));
+        EXPECT_EQ(ghost.note().step, built->step) << pitches[i];
+        EXPECT_EQ(ghost.note().accidental, built->accidental) << pitches[i];
+        EXPECT_EQ(ghost.chord().x, built->getChord()->x) << pitches[i];
+        EXPECT_EQ(ghost.chord().chordFlags & Chord::kStemUp, built->getChord()->chordFlags & Chord::kStemUp) << pitches[i];
+        EXPECT_FALSE(ghost.area().isEmpty());
+        EXPECT_STREQ(ghost.pitchName(), "") << "no name without the option";
+        accidentals += ghost.note().accidental != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(accidentals, 4) << "the black keys are written with accidentals";
+
+    // The MIDI pitches only: one past either end changes nothing.
+    Voice* staff = noteAt(0)->getStaff();
+    const struct {
+        int32_t pitch;
+        bool taken;
+    } bounds[] = {{-1, false}, {0, true}, {1, true}, {126, true}, {127, true}, {128, false}};
+    for (const auto& c : bounds) {
+        ASSERT_TRUE(ghost.moveTo(*staff, 0, 64, view));
+        EXPECT_EQ(ghost.moveTo(*staff, 960, c.pitch, view), c.taken) << c.pitch;
+        EXPECT_EQ(ghost.pitch(), c.taken ? c.pitch : 64) << c.pitch;
+        EXPECT_EQ(ghost.tick(), c.taken ? 960 : 0) << c.pitch;
+    }
+
+    // With the option the pitch's name stands beside the ghost, inside what it covers.
+    ScoreSetup::global().options |= ScoreNotePreview::kPitchNameOption;
+    ASSERT_TRUE(ghost.moveTo(*staff, 0, 60, view));
+    ScoreSetup::global().options &= ~ScoreNotePreview::kPitchNameOption;
+    EXPECT_STREQ(ghost.pitchName(), "C3");
+    {
+        ScoreNotePreview second(120);
+        EXPECT_EQ(second.length(), 120);
+    }
+    EXPECT_TRUE(ScoreNotePreview::exists()) << "one ghost is still there";
+}
+
+TEST(ScoreNotePreview, NoGhostIsLeftOnceTheLastGoesAndALengthBelowATickIsOne)
+{
+    EXPECT_FALSE(ScoreNotePreview::exists());
+    {
+        ScoreNotePreview ghost(0);
+        EXPECT_TRUE(ScoreNotePreview::exists());
+        EXPECT_EQ(ghost.length(), 1);
+        EXPECT_TRUE(ghost.area().isEmpty()) << "nowhere before its first move";
+        EXPECT_EQ(ghost.staff(), nullptr);
+    }
+    EXPECT_FALSE(ScoreNotePreview::exists());
 }
 
 TEST_F(ScoreEditToolsTest, TheScissorsCutALaterPartOfASplitNoteIntoANoteOfItsOwn)
