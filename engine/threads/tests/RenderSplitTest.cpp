@@ -380,33 +380,73 @@ TEST_F(Split, BlocksWhoseWorkDoesNotPayRenderAloneAndAreMeasured)
     EXPECT_EQ(strip.count[0], 2);
 }
 
-TEST_F(Split, WhileTheTransportStandsTheHandOffsSleepWithoutSpinning)
+// The split workers' threads (the channels' and the bus strips', the process's other
+// "FThread"s).
+std::vector<pid_t> splitWorkerThreads()
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = pid_t(std::stol(entry.path().filename().string()));
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "FThread" && tid != gettid())
+            found.push_back(tid);
+    }
+    return found;
+}
+
+// While the transport stands no hand-off spins: over many split blocks no wait spins and
+// the worker sleeps between them (it is woken, and its wake-ups are counted). Blocks whose
+// work does not pay for the split wake the worker not once.
+TEST_F(Split, WhileTheTransportStandsNothingSpinsAndUnpaidBlocksWakeNoWorker)
 {
     // The fixture's channels monitor with the pool stopped.
     ASSERT_FALSE(pool.isRunning());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<pid_t> workers;
+    while (workers.size() < 2 && std::chrono::steady_clock::now() < deadline)
+        workers = splitWorkerThreads();
+    ASSERT_EQ(workers.size(), 2u);
+    // Asleep, a worker has counted all it did: a wake makes it runnable at once.
+    auto asleep = [&] {
+        for (const pid_t worker : workers) {
+            char state = '?';
+            while (state != 'S' && std::chrono::steady_clock::now() < deadline) {
+                state = threadState(worker);
+                std::this_thread::yield();
+            }
+            if (state != 'S')
+                return false;
+        }
+        return true;
+    };
     ASSERT_TRUE(process(512));
     EXPECT_FALSE(RenderSplit::handOffsSpin());
     EXPECT_EQ(strip.count[0], 2) << "the block still split";
-    // The worker is asleep once the pass is over: it did not watch for the next one.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    pid_t worker = 0;
-    while (!worker && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-            const pid_t tid = pid_t(std::stol(entry.path().filename().string()));
-            std::ifstream comm(entry.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name == "FThread" && tid != gettid())
-                worker = tid;
-        }
+    // Every wait the worker begins from here on sees the standing transport (one it began
+    // before the first block may have spun).
+    renderSplit().channelWorker.waitDone();
+    ASSERT_TRUE(asleep());
+    constexpr int32_t kBlocks = 200;
+    const uint64_t spun = RenderSplit::spunWaits(), woken = RenderSplit::workerWakeUps();
+    for (int32_t block = 0; block < kBlocks; ++block)
+        ASSERT_TRUE(process(512)) << block;
+    renderSplit().channelWorker.waitDone();
+    ASSERT_TRUE(asleep());
+    EXPECT_EQ(RenderSplit::spunWaits(), spun) << "a hand-off spun while the transport stood";
+    EXPECT_GT(RenderSplit::workerWakeUps(), woken) << "the worker never slept between the split blocks";
+
+    renderSplit().setWorkThreshold(RenderSplit::kWorkThresholdNs);
+    renderSplit().channels.work.reset();
+    const uint64_t before = RenderSplit::workerWakeUps();
+    for (int32_t block = 0; block < kBlocks; ++block) {
+        ASSERT_TRUE(process(512)) << block;
+        ASSERT_EQ(strip.count[0], 1) << "six idle strips are far below the threshold";
     }
-    ASSERT_NE(worker, 0);
-    char state = '?';
-    while (state != 'S' && std::chrono::steady_clock::now() < deadline) {
-        state = threadState(worker);
-        std::this_thread::yield();
-    }
-    EXPECT_EQ(state, 'S');
+    EXPECT_TRUE(asleep());
+    EXPECT_EQ(RenderSplit::workerWakeUps(), before) << "a block rendered alone woke the worker";
+    EXPECT_EQ(RenderSplit::spunWaits(), spun);
 }
 
 TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
