@@ -543,6 +543,8 @@ void RenderSplit::reset()
     on_.store(0);
     callerHook_ = nullptr;
     threshold_.store(kWorkThresholdNs);
+    lastFirst_.store(0, std::memory_order_relaxed);
+    lastSecond_.store(0, std::memory_order_relaxed);
     for (SplitLane* lane : {&channels, &strips}) {
         lane->work.reset();
         lane->callerBusyNs = -1;

@@ -477,7 +477,7 @@ TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
 class StripMix {
 public:
     static constexpr int32_t kBlock = int32_t(FakeBus::kBlock);
-    static constexpr int32_t kSettle = 2; // blocks the strips' first ramps take, rendered in one piece
+    static constexpr int32_t kSettle = 2; // blocks the strips' first ramps take
     static constexpr int32_t kBlocks = 6;
     static constexpr int32_t kFrames = (kSettle + kBlocks + 1) * kBlock;
 
@@ -549,9 +549,10 @@ public:
         started = pool.start(nullptr, pool.allocatedSet, 0);
     }
 
-    // The outputs and sends of every block after the settling ones; `stopping` stops at
-    // the first of them, so that it fades out there.
-    std::vector<float> render(bool split, int32_t stopping = -1)
+    // The outputs and sends of every block from `firstKept` on (after the settling ones
+    // unless asked); `stopping` stops at the first block after them, so that it fades out
+    // there. With `split`, every block may go split: a block with ramps renders alone.
+    std::vector<float> render(bool split, int32_t stopping = -1, int32_t firstKept = kSettle)
     {
         std::vector<float> mixed;
         for (int32_t block = 0; block < kSettle + kBlocks; ++block) {
@@ -565,10 +566,10 @@ public:
                 bus.busBuffer(k)->clear(true);
             for (int32_t k = 0; k < 8; ++k)
                 bus.sendChannel(k)->clear(true);
-            pool.twoProcessor.store(split && block >= kSettle ? 1 : 0);
+            pool.twoProcessor.store(split ? 1 : 0);
             pool.processChannels(kBlock);
             pool.advancePosition(kBlock);
-            if (block < kSettle)
+            if (block < firstKept)
                 continue;
             for (int32_t k = 0; k < FakeBus::kOutputs; ++k)
                 mixed.insert(mixed.end(), bus.busBuffer(k)->data, bus.busBuffer(k)->data + kBlock);
@@ -633,7 +634,7 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
     {
         StripMix mix(channels);
         ASSERT_TRUE(mix.created && mix.started);
-        reference = mix.render(false);
+        reference = mix.render(false, -1, 0);
         int32_t groupable = 0;
         for (int32_t i = 0; i < channels; ++i)
             groupable += groupableSends(*mix.pool.channel(i)->strip, StripMix::kBlock) >= 0 ? 1 : 0;
@@ -649,7 +650,7 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
         StripMix mix(channels);
         ASSERT_TRUE(mix.created && mix.started);
         setChannelPool(&mix.pool);
-        const std::vector<float> split = mix.render(true);
+        const std::vector<float> split = mix.render(true, -1, 0);
         setChannelPool(nullptr);
         const std::string difference = firstDifference(split, reference);
         ASSERT_TRUE(difference.empty()) << channels << " channels, " << processors << " processors, round " << round
