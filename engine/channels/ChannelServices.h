@@ -53,7 +53,7 @@ public:
     virtual void endGroups() {}
     // Whether the channel's next block moves its gains, sends or EQ (its newest setup
     // taken), counting a strip that renders no data only when `rendersData` or it runs
-    // inserts: a ramp spans one mix call, so a block split in two would ramp twice.
+    // inserts.
     virtual bool ramps(int32_t, bool) { return false; }
 
 protected:

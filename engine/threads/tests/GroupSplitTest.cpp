@@ -107,7 +107,7 @@ class GroupSplit : public GroupRouting, public ::testing::WithParamInterface<int
 
 TEST_P(GroupSplit, ChannelsIntoGroupsMixTheSameSplitAsOnOneProcessor)
 {
-    constexpr int32_t kChannels = 64, kGroups = 4, kBlocks = 48;
+    constexpr int32_t kChannels = 64, kGroups = 4, kBlocks = 48, kSettle = 2;
     constexpr int32_t kFrames = (kBlocks + 8) * kBlock;
     std::vector<std::vector<uint8_t>> memory(kChannels);
     for (int32_t i = 0; i < kChannels; ++i) {
@@ -128,6 +128,9 @@ TEST_P(GroupSplit, ChannelsIntoGroupsMixTheSameSplitAsOnOneProcessor)
         script.clear();
         for (int32_t i = 0; i < kChannels; ++i) {
             play(i, memory[size_t(i)], kFrames);
+            // Set while silent, the gains are where the channels start (no ramp that would
+            // end a few units short of its target and ramp again on every block).
+            pool().channel(i)->resetStripOnStart = 0;
             ChannelStrip* s = pool().channel(i)->strip;
             s->setGains(0.1f + 0.01f * float(i % 7), 0.3f - 0.01f * float(i % 5));
             if (i % 4 == 1)
@@ -146,23 +149,35 @@ TEST_P(GroupSplit, ChannelsIntoGroupsMixTheSameSplitAsOnOneProcessor)
         }
         for (int32_t k = 0; k < kGroups; ++k) {
             ChannelStrip* g = pool().busStrip(k);
-            g->setGains(0.9f - 0.1f * float(k), 0.6f + 0.1f * float(k));
+            // Gains a ramp of the first blocks reaches exactly (sums of a block's steps).
+            g->setGains(0.875f - 0.125f * float(k), 0.5f + 0.125f * float(k));
             g->setParameter(3, 1.0f, 0.0f, k);
             g->setParameter(5, 2.0f, 0.0f, k);
         }
-        if (processors > 1) {
-            EXPECT_TRUE(renderSplit().setChannelSplit(true));
-            renderSplit().setWorkThreshold(0);
-        }
         start();
+        // The first blocks ramp the sends and the EQ from where new strips have them, which
+        // playback splits as it comes (each half ramps): they render whole, then every block
+        // splits.
+        uint32_t channelPasses = 0, stripPasses = 0;
         std::vector<uint8_t> mixed;
         for (int32_t b = 0; b < kBlocks; ++b) {
+            if (b == kSettle && processors > 1) {
+                EXPECT_TRUE(renderSplit().setChannelSplit(true));
+                renderSplit().setWorkThreshold(0);
+                channelPasses = renderSplit().channels.pass;
+                stripPasses = renderSplit().strips.pass;
+            }
             const std::vector<uint8_t> out = runBlock();
             mixed.insert(mixed.end(), out.begin(), out.end());
             if (b % 10 == 9) {
                 pool().housekeeping();
                 pool().clusters().service();
             }
+        }
+        if (processors > 1) {
+            EXPECT_EQ(renderSplit().channels.pass - channelPasses, uint32_t(kBlocks - kSettle)) << "a block went unsplit";
+            EXPECT_EQ(renderSplit().strips.pass - stripPasses, uint32_t(kBlocks - kSettle))
+                << "a group block went unsplit";
         }
         const int32_t second = renderSplit().lastSecondHalf();
         renderSplit().setChannelSplit(false);

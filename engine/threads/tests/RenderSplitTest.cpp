@@ -481,9 +481,11 @@ public:
     static constexpr int32_t kBlocks = 6;
     static constexpr int32_t kFrames = (kSettle + kBlocks + 1) * kBlock;
 
-    // With `solo`, only that channel (and its partner) plays.
-    explicit StripMix(int32_t channels, int32_t solo = -1) : channels_(channels)
+    // With `solo`, only that channel (and its partner) plays; `exporting` renders as an
+    // export does.
+    explicit StripMix(int32_t channels, int32_t solo = -1, bool exporting = false) : channels_(channels)
     {
+        pool.offlineRender = exporting ? 1 : 0;
         for (int32_t b = 0; b < 8; ++b) {
             bus.levels[b] = 0.25f + 0.125f * float(b % 3);
             bus.slotOn[b] = true;
@@ -549,13 +551,21 @@ public:
         started = pool.start(nullptr, pool.allocatedSet, 0);
     }
 
-    // The outputs and sends of every block from `firstKept` on (after the settling ones
-    // unless asked); `stopping` stops at the first block after them, so that it fades out
-    // there. With `split`, every block may go split: a block with ramps renders alone.
-    std::vector<float> render(bool split, int32_t stopping = -1, int32_t firstKept = kSettle)
+    // The outputs and sends of every block from `firstKept` on, which is the first block
+    // the split may take (after the settling ones unless asked); `stopping` stops at the
+    // first block after them, so that it fades out there. At block `moved`, every third
+    // strip's gains, a send's level and an EQ band's gain move.
+    std::vector<float> render(bool split, int32_t stopping = -1, int32_t firstKept = kSettle, int32_t moved = -1)
     {
         std::vector<float> mixed;
         for (int32_t block = 0; block < kSettle + kBlocks; ++block) {
+            if (block == moved)
+                for (int32_t i = 0; i < channels_; i += 3) {
+                    ChannelStrip* s = pool.channel(i)->strip;
+                    s->setGains(0.5f - 0.01f * float(i % 7), 0.3f + 0.02f * float(i % 5));
+                    s->setParameter(9, 0.25f, 0.0f, i % 8);
+                    s->setParameter(5, 2.0f, 0.0f, i % 4);
+                }
             if (block == kSettle && stopping >= 0) {
                 const ChannelStrip& s = *pool.channel(stopping)->strip;
                 stoppedFrom[0] = s.lastOutL;
@@ -566,7 +576,7 @@ public:
                 bus.busBuffer(k)->clear(true);
             for (int32_t k = 0; k < 8; ++k)
                 bus.sendChannel(k)->clear(true);
-            pool.twoProcessor.store(split ? 1 : 0);
+            pool.twoProcessor.store(split && block >= firstKept ? 1 : 0);
             pool.processChannels(kBlock);
             pool.advancePosition(kBlock);
             if (block < firstKept)
@@ -634,7 +644,7 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
     {
         StripMix mix(channels);
         ASSERT_TRUE(mix.created && mix.started);
-        reference = mix.render(false, -1, 0);
+        reference = mix.render(false);
         int32_t groupable = 0;
         for (int32_t i = 0; i < channels; ++i)
             groupable += groupableSends(*mix.pool.channel(i)->strip, StripMix::kBlock) >= 0 ? 1 : 0;
@@ -650,7 +660,7 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
         StripMix mix(channels);
         ASSERT_TRUE(mix.created && mix.started);
         setChannelPool(&mix.pool);
-        const std::vector<float> split = mix.render(true, -1, 0);
+        const std::vector<float> split = mix.render(true);
         setChannelPool(nullptr);
         const std::string difference = firstDifference(split, reference);
         ASSERT_TRUE(difference.empty()) << channels << " channels, " << processors << " processors, round " << round
@@ -665,6 +675,37 @@ INSTANTIATE_TEST_SUITE_P(ChannelsAndProcessors, RealStripSplit,
                              return std::to_string(info.param.first) + "channels" + std::to_string(info.param.second) +
                                     "processors";
                          });
+
+// An export splits no block in which a strip ramps its gains, sends or EQ (the first one,
+// where the sends and bands ramp in, and from the block where faders, a send and a band
+// move on, since a moved fader's ramp stops short of its target and ramps on), and its mix
+// equals the one-processor render's from the first block on.
+TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
+{
+    const auto [channels, processors] = GetParam();
+    constexpr int32_t kMoved = StripMix::kSettle + 2;
+    std::vector<float> reference;
+    {
+        StripMix mix(channels, -1, true);
+        ASSERT_TRUE(mix.created && mix.started);
+        reference = mix.render(false, -1, 0, kMoved);
+    }
+    ASSERT_EQ(renderSplit().setChannelSplit(true), processors > 1);
+    for (int32_t round = 0; round < 20; ++round) {
+        StripMix mix(channels, -1, true);
+        ASSERT_TRUE(mix.created && mix.started);
+        setChannelPool(&mix.pool);
+        const uint32_t passes = renderSplit().channels.pass;
+        const std::vector<float> split = mix.render(true, -1, 0, kMoved);
+        setChannelPool(nullptr);
+        if (processors > 1) {
+            ASSERT_EQ(renderSplit().channels.pass - passes, uint32_t(kMoved - 1)) << "the blocks between went unsplit";
+        }
+        const std::string difference = firstDifference(split, reference);
+        ASSERT_TRUE(difference.empty()) << channels << " channels, " << processors << " processors, round " << round
+                                        << ": " << difference;
+    }
+}
 
 // A stopping channel's fade adds into the outputs between the strips before it and those
 // after it, though the strips before it wait in the one-thread render's group (channels
