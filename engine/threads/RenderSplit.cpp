@@ -106,7 +106,8 @@ void secondsDoneUpTo(SplitLane& lane, int32_t k) { wake(lane.secondsDone, uint32
 // The caller waits for the second half the worker may still be rendering before unit k.
 void awaitSecondsUpTo(SplitLane& lane, int32_t k)
 {
-    lane.callerWaitNs += await<Side::caller>(lane.secondsDone, lane.callerSleeping, [k](uint32_t done) { return int32_t(done) >= k; });
+    lane.callerWaitNs +=
+        await<Side::caller>(lane.secondsDone, lane.callerSleeping, [k](uint32_t done) { return int32_t(done) >= k; });
 }
 
 // Waits until the first half of unit k is done; false when the pass was aborted first.

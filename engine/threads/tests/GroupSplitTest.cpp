@@ -175,7 +175,8 @@ TEST_P(GroupSplit, ChannelsIntoGroupsMixTheSameSplitAsOnOneProcessor)
             }
         }
         if (processors > 1) {
-            EXPECT_EQ(renderSplit().channels.pass - channelPasses, uint32_t(kBlocks - kSettle)) << "a block went unsplit";
+            EXPECT_EQ(renderSplit().channels.pass - channelPasses, uint32_t(kBlocks - kSettle))
+                << "a block went unsplit";
             EXPECT_EQ(renderSplit().strips.pass - stripPasses, uint32_t(kBlocks - kSettle))
                 << "a group block went unsplit";
         }
