@@ -1,14 +1,16 @@
 // The playback channels' block work (ChannelPool::processChannels: every channel's strip
 // renders its block from memory streams into the output busses) for 64, 256 and 502
-// channels in blocks of 256 and 2048 frames: on one processor (processors:1), split over
-// two on every block (processors:2, the split's own cost), and with the split on as the
-// program runs it (processors:0, split only where the measured work pays). The peer is
-// the one-processor run of the same channels and block; the counter `period_share` is
-// the block's wall time over its period at 44.1 kHz (1.0 would use up the whole period).
-// The split's work threshold is where processors:2 first beats processors:1.
+// channels in blocks of 256 and 2048 frames: on one processor (processors:1), with the split
+// on as the program runs it on 2, 4 and all of this machine's processors (split only where
+// the measured work pays), and split over two on every block (split:1, the split's own
+// cost). The peer is the one-processor run of the same channels and block; the counter
+// `period_share` is the block's wall time over its period at 44.1 kHz (1.0 would use up
+// the whole period).
+// The split's work threshold is where split:1 first beats processors:1.
 
 #include <benchmark/benchmark.h>
 
+#include <thread>
 #include <vector>
 
 #include "engine/EngineLifecycle.h"
@@ -47,9 +49,11 @@ int32_t feed(int32_t from, int32_t to, uint32_t channel)
 void BM_ProcessChannels(benchmark::State& state)
 {
     const int32_t channels = int32_t(state.range(0));
-    const int32_t mode = int32_t(state.range(1));
-    const bool split = mode != 1;
-    const int32_t block = int32_t(state.range(2));
+    const int32_t processors = int32_t(state.range(1)) > 0 ? int32_t(state.range(1))
+                                                            : int32_t(std::thread::hardware_concurrency());
+    const bool split = processors > 1;
+    const bool everyBlock = state.range(2) != 0;
+    const int32_t block = int32_t(state.range(3));
     FakeBsioConfig config;
     config.sampleRate = kRate;
     config.preferredBlock = block;
@@ -79,12 +83,12 @@ void BM_ProcessChannels(benchmark::State& state)
     };
     restart();
     if (split) {
-        engineThreads().setProcessorCountOverride(2);
+        engineThreads().setProcessorCountOverride(processors);
         if (!renderSplit().setChannelSplit(true)) {
             state.SkipWithError("the split could not start");
             return;
         }
-        if (mode == 2)
+        if (everyBlock)
             renderSplit().setWorkThreshold(0);
     }
     int64_t blocks = 0;
@@ -121,8 +125,9 @@ void BM_ProcessChannels(benchmark::State& state)
     bsioHostReset();
 }
 BENCHMARK(BM_ProcessChannels)
-    ->ArgNames({"channels", "processors", "frames"})
-    ->ArgsProduct({{64, 256, 502}, {1, 2, 0}, {256, 2048}})
+    ->ArgNames({"channels", "processors", "split", "frames"})
+    ->ArgsProduct({{64, 256, 502}, {1, 2, 4, 0}, {0}, {256, 2048}})
+    ->ArgsProduct({{64, 256, 502}, {2}, {1}, {256, 2048}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

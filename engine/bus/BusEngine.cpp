@@ -687,6 +687,8 @@ void BusEngine::mixChannels()
             set->setCleared = 0;
             set->clearWritten();
         }
+        if (pool_)
+            pool_->clearBusStripInputs();
         if (InstrumentHook hook = instrumentHook_.load(std::memory_order_acquire))
             hook(this);
         if (pool_)

@@ -46,6 +46,16 @@ public:
             s->renderStopped(fade, frames);
         }
     }
+    bool ramps(int32_t channel, bool rendersData) override
+    {
+        ChannelStrip* s = adopted(channel);
+        if (!s || !(rendersData || s->hasInserts))
+            return false;
+        if (s->rampsInNextMix())
+            return true;
+        ChannelStrip* p = s->linked.load(std::memory_order_relaxed) ? at(channel + 1) : nullptr;
+        return p && p->rampsInNextMix();
+    }
     void beginGroups() override { grouping_ = true; }
     void endGroups() override
     {
@@ -1129,7 +1139,7 @@ void ChannelPool::processChannels(int32_t frames)
             return;
         }
         RenderSplit& split = renderSplit();
-        if (split.splitPays(split.channels)) {
+        if (split.splitPays(split.channels) && !(offlineRender && channelsRamp())) {
             split.splitChannels(*this, frames);
             return;
         }
@@ -1164,6 +1174,40 @@ void ChannelPool::processChannels(int32_t frames)
     }
 }
 
+bool ChannelPool::channelsRamp()
+{
+    for (int32_t i = 0; i < count_; ++i) {
+        const PlaybackChannel* c = channels_[i];
+        if (!c->pairSlave && strip_->ramps(i, c->mayRenderData()))
+            return true;
+    }
+    return false;
+}
+
+bool ChannelPool::busStripsRamp(int32_t first, int32_t last)
+{
+    for (int32_t k = std::max(first, 0); k <= last && k < busStripCount_; ++k) {
+        ChannelStrip* s = busStrips_[k];
+        s->adoptSetup();
+        if (s->needsRender() && s->rampsInNextMix())
+            return true;
+    }
+    return false;
+}
+
+void ChannelPool::clearBusStripInputs()
+{
+    if (changing.load(std::memory_order_acquire))
+        return;
+    for (int32_t i = 0; i < busStripCount_; ++i) {
+        ChannelBuffer* input = busStrips_[i]->ownInput;
+        if (!input)
+            continue;
+        input->clear(input->written.load(std::memory_order_relaxed) != 0);
+        input->written.store(0, std::memory_order_relaxed);
+    }
+}
+
 void ChannelPool::mixBusStrips(int32_t frames)
 {
     if (changing.load(std::memory_order_acquire))
@@ -1171,7 +1215,7 @@ void ChannelPool::mixBusStrips(int32_t frames)
     bool timed = false;
     if (twoProcessor && busStripCount_ >= 2 && frames > 3) {
         RenderSplit& split = renderSplit();
-        if (split.splitPays(split.strips)) {
+        if (split.splitPays(split.strips) && !(offlineRender && busStripsRamp(0, busStripCount_ - 1))) {
             split.splitBusStrips(*this, 0, busStripCount_ - 1, frames);
             return;
         }

@@ -158,6 +158,17 @@ public:
     void endChange();
 
     // ---- the audio thread's block work ----
+    // Before anything of the block writes into them: the bus strips' inputs written in the
+    // last block start this one silent (channels and sends add into them).
+    void clearBusStripInputs();
+    // Whether a gain, send or EQ ramp is due in the block ahead for a channel or for bus
+    // strips first..last (their newest setups taken). An export splits no such block: a
+    // ramp spans one mix call, so the two halves of a split block would each ramp, and the
+    // mix must equal the one-processor render bit for bit. Playback splits it: a gain
+    // ramp's running sum stops a few units short of its target, so a strip whose fader
+    // moved ramps on every block until it stops, and the split would never run again.
+    bool channelsRamp();
+    bool busStripsRamp(int32_t first, int32_t last);
     void processChannels(int32_t frames);
     void mixBusStrips(int32_t frames);
     void skipSamples(int32_t frames, int32_t firstChannel = 0);

@@ -51,6 +51,10 @@ public:
     // adds into the outputs in between.
     virtual void beginGroups() {}
     virtual void endGroups() {}
+    // Whether the channel's next block moves its gains, sends or EQ (its newest setup
+    // taken), counting a strip that renders no data only when `rendersData` or it runs
+    // inserts.
+    virtual bool ramps(int32_t, bool) { return false; }
 
 protected:
     ~PlaybackStrip() = default;

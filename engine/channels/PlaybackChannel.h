@@ -117,6 +117,9 @@ public:
     // Made through create (engine memory), never on the stack.
     PlaybackChannel() = default;
 
+    // Monitoring, playing or about to: its strip may render data in the block ahead.
+    bool mayRenderData() const { return monitoring() || playing || installed; }
+
 private:
     bool monitoring() const { return (inputMode.load() & kInputMonitor) != 0; }
     PlaybackChannel* master() const;

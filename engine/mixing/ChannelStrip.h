@@ -206,6 +206,9 @@ public:
     void renderStopped(bool fade, int32_t count);
     void markOutputsWritten();
     bool needsRender() const;
+    // The next mix call moves the gains, a send or the EQ coefficients towards their
+    // targets (over that call's samples).
+    bool rampsInNextMix() const;
 
     // The kernels (see MixKernels.cpp). The grid: b bands (0-4), s sends (0-4).
     void mixFloatE0S0(float* left, const float* source, int32_t count, float* right);

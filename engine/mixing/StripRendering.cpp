@@ -138,6 +138,16 @@ void ChannelStrip::moveSendBlocks(int32_t frames)
 
 bool ChannelStrip::needsRender() const { return hasInserts || (ownInput && ownInput->written); }
 
+bool ChannelStrip::rampsInNextMix() const
+{
+    if (targetGainL != currentGainL || targetGainR != currentGainR || (bandCount > 0 && eqChanged))
+        return true;
+    for (int32_t k = 0; k < sendCount; ++k)
+        if (activeSendTarget[k] != activeSendCurrent[k])
+            return true;
+    return false;
+}
+
 void ChannelStrip::markOutputsWritten()
 {
     if (outputL)

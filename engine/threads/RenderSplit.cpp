@@ -38,18 +38,24 @@ inline int64_t nowNs()
 
 // Whether the hand-offs spin before they sleep: not while the transport stands.
 std::atomic<uint8_t> gSpin{1};
+// Diagnostics: the waits that spun (either side), and the worker's wake-ups from a sleep.
+std::atomic<uint64_t> gSpunWaits{0};
+std::atomic<uint64_t> gWorkerWakeUps{0};
+
+enum class Side { caller, worker };
 
 // Waits until `ready(word)` holds and answers the nanoseconds it waited (0 when the word
 // was ready at once). `sleeping` names the word the waiter sleeps on, so that the other
 // side wakes it through that word; with both sides sequentially consistent, either the
 // waker sees the name or the waiter sees the new word.
-template <class Ready>
+template <Side side, class Ready>
 int64_t await(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping, Ready ready)
 {
     if (ready(word.load(kAcquire)))
         return 0;
     const int64_t from = nowNs();
     if (gSpin.load(std::memory_order_relaxed)) {
+        gSpunWaits.fetch_add(1, std::memory_order_relaxed);
         for (int64_t spun = 0; spun < kSpinNs; spun = nowNs() - from)
             for (int32_t i = 0; i < kPausesPerLook; ++i) {
                 if (ready(word.load(kAcquire)))
@@ -67,6 +73,8 @@ int64_t await(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping, Rea
         }
         word.wait(seen, std::memory_order_seq_cst);
         sleeping.store(0, std::memory_order_relaxed);
+        if constexpr (side == Side::worker)
+            gWorkerWakeUps.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -98,14 +106,15 @@ void secondsDoneUpTo(SplitLane& lane, int32_t k) { wake(lane.secondsDone, uint32
 // The caller waits for the second half the worker may still be rendering before unit k.
 void awaitSecondsUpTo(SplitLane& lane, int32_t k)
 {
-    lane.callerWaitNs += await(lane.secondsDone, lane.callerSleeping, [k](uint32_t done) { return int32_t(done) >= k; });
+    lane.callerWaitNs +=
+        await<Side::caller>(lane.secondsDone, lane.callerSleeping, [k](uint32_t done) { return int32_t(done) >= k; });
 }
 
 // Waits until the first half of unit k is done; false when the pass was aborted first.
 bool awaitFirstHalf(SplitLane& lane, int32_t k, const ChannelPool& pool, const SplitJob& job, int64_t& waited)
 {
     bool done = false;
-    waited += await(lane.ready[k], lane.workerSleeping, [&](uint32_t seen) {
+    waited += await<Side::worker>(lane.ready[k], lane.workerSleeping, [&](uint32_t seen) {
         if (pool.abort.load(kAcquire) || !job.running())
             return true;
         done = seen == lane.pass;
@@ -387,7 +396,7 @@ bool SplitWorker::waitGo()
         applyAudioThreadPolicy(nullptr, -1);
     }
     for (;;) {
-        await(go_, goSleeping_, [&](uint32_t seen) { return seen != seen_; });
+        await<Side::worker>(go_, goSleeping_, [&](uint32_t seen) { return seen != seen_; });
         seen_ = go_.load(kAcquire);
         if (!running())
             return false;
@@ -413,7 +422,7 @@ void SplitWorker::waitDone()
     uint32_t offered = issued_;
     if (gate_.compare_exchange_strong(offered, offered | kTaken, std::memory_order_acq_rel))
         return;
-    await(done_, doneSleeping_, [&](uint32_t seen) { return seen == issued_; });
+    await<Side::caller>(done_, doneSleeping_, [&](uint32_t seen) { return seen == issued_; });
 }
 
 // ---------------------------------------------------------------- the split
@@ -535,6 +544,8 @@ void RenderSplit::reset()
     on_.store(0);
     callerHook_ = nullptr;
     threshold_.store(kWorkThresholdNs);
+    lastFirst_.store(0, std::memory_order_relaxed);
+    lastSecond_.store(0, std::memory_order_relaxed);
     for (SplitLane* lane : {&channels, &strips}) {
         lane->work.reset();
         lane->callerBusyNs = -1;
@@ -545,5 +556,9 @@ void RenderSplit::reset()
 int64_t RenderSplit::clockNs() { return nowNs(); }
 
 bool RenderSplit::handOffsSpin() { return gSpin.load(std::memory_order_relaxed) != 0; }
+
+uint64_t RenderSplit::spunWaits() { return gSpunWaits.load(std::memory_order_relaxed); }
+
+uint64_t RenderSplit::workerWakeUps() { return gWorkerWakeUps.load(std::memory_order_relaxed); }
 
 } // namespace lumetra

@@ -271,6 +271,10 @@ public:
     // Diagnostics and tests: whether the hand-offs of the last pass spun before sleeping
     // (not while the transport stood).
     static bool handOffsSpin();
+    // Diagnostics and tests, counted since the program started: the hand-off waits that
+    // spun (on either side), and the times a split worker was woken from a sleep.
+    static uint64_t spunWaits();
+    static uint64_t workerWakeUps();
     // Diagnostics and tests: the frames of each half of the last pass.
     int32_t lastFirstHalf() const { return lastFirst_.load(std::memory_order_relaxed); }
     int32_t lastSecondHalf() const { return lastSecond_.load(std::memory_order_relaxed); }

@@ -380,33 +380,73 @@ TEST_F(Split, BlocksWhoseWorkDoesNotPayRenderAloneAndAreMeasured)
     EXPECT_EQ(strip.count[0], 2);
 }
 
-TEST_F(Split, WhileTheTransportStandsTheHandOffsSleepWithoutSpinning)
+// The split workers' threads (the channels' and the bus strips', the process's other
+// "FThread"s).
+std::vector<pid_t> splitWorkerThreads()
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = pid_t(std::stol(entry.path().filename().string()));
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "FThread" && tid != gettid())
+            found.push_back(tid);
+    }
+    return found;
+}
+
+// While the transport stands no hand-off spins: over many split blocks no wait spins and
+// the worker sleeps between them (it is woken, and its wake-ups are counted). Blocks whose
+// work does not pay for the split wake the worker not once.
+TEST_F(Split, WhileTheTransportStandsNothingSpinsAndUnpaidBlocksWakeNoWorker)
 {
     // The fixture's channels monitor with the pool stopped.
     ASSERT_FALSE(pool.isRunning());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<pid_t> workers;
+    while (workers.size() < 2 && std::chrono::steady_clock::now() < deadline)
+        workers = splitWorkerThreads();
+    ASSERT_EQ(workers.size(), 2u);
+    // Asleep, a worker has counted all it did: a wake makes it runnable at once.
+    auto asleep = [&] {
+        for (const pid_t worker : workers) {
+            char state = '?';
+            while (state != 'S' && std::chrono::steady_clock::now() < deadline) {
+                state = threadState(worker);
+                std::this_thread::yield();
+            }
+            if (state != 'S')
+                return false;
+        }
+        return true;
+    };
     ASSERT_TRUE(process(512));
     EXPECT_FALSE(RenderSplit::handOffsSpin());
     EXPECT_EQ(strip.count[0], 2) << "the block still split";
-    // The worker is asleep once the pass is over: it did not watch for the next one.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    pid_t worker = 0;
-    while (!worker && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-            const pid_t tid = pid_t(std::stol(entry.path().filename().string()));
-            std::ifstream comm(entry.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name == "FThread" && tid != gettid())
-                worker = tid;
-        }
+    // Every wait the worker begins from here on sees the standing transport (one it began
+    // before the first block may have spun).
+    renderSplit().channelWorker.waitDone();
+    ASSERT_TRUE(asleep());
+    constexpr int32_t kBlocks = 200;
+    const uint64_t spun = RenderSplit::spunWaits(), woken = RenderSplit::workerWakeUps();
+    for (int32_t block = 0; block < kBlocks; ++block)
+        ASSERT_TRUE(process(512)) << block;
+    renderSplit().channelWorker.waitDone();
+    ASSERT_TRUE(asleep());
+    EXPECT_EQ(RenderSplit::spunWaits(), spun) << "a hand-off spun while the transport stood";
+    EXPECT_GT(RenderSplit::workerWakeUps(), woken) << "the worker never slept between the split blocks";
+
+    renderSplit().setWorkThreshold(RenderSplit::kWorkThresholdNs);
+    renderSplit().channels.work.reset();
+    const uint64_t before = RenderSplit::workerWakeUps();
+    for (int32_t block = 0; block < kBlocks; ++block) {
+        ASSERT_TRUE(process(512)) << block;
+        ASSERT_EQ(strip.count[0], 1) << "six idle strips are far below the threshold";
     }
-    ASSERT_NE(worker, 0);
-    char state = '?';
-    while (state != 'S' && std::chrono::steady_clock::now() < deadline) {
-        state = threadState(worker);
-        std::this_thread::yield();
-    }
-    EXPECT_EQ(state, 'S');
+    EXPECT_TRUE(asleep());
+    EXPECT_EQ(RenderSplit::workerWakeUps(), before) << "a block rendered alone woke the worker";
+    EXPECT_EQ(RenderSplit::spunWaits(), spun);
 }
 
 TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
@@ -437,13 +477,15 @@ TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
 class StripMix {
 public:
     static constexpr int32_t kBlock = int32_t(FakeBus::kBlock);
-    static constexpr int32_t kSettle = 2; // blocks the strips' first ramps take, rendered in one piece
+    static constexpr int32_t kSettle = 2; // blocks the strips' first ramps take
     static constexpr int32_t kBlocks = 6;
     static constexpr int32_t kFrames = (kSettle + kBlocks + 1) * kBlock;
 
-    // With `solo`, only that channel (and its partner) plays.
-    explicit StripMix(int32_t channels, int32_t solo = -1) : channels_(channels)
+    // With `solo`, only that channel (and its partner) plays; `exporting` renders as an
+    // export does.
+    explicit StripMix(int32_t channels, int32_t solo = -1, bool exporting = false) : channels_(channels)
     {
+        pool.offlineRender = exporting ? 1 : 0;
         for (int32_t b = 0; b < 8; ++b) {
             bus.levels[b] = 0.25f + 0.125f * float(b % 3);
             bus.slotOn[b] = true;
@@ -509,12 +551,21 @@ public:
         started = pool.start(nullptr, pool.allocatedSet, 0);
     }
 
-    // The outputs and sends of every block after the settling ones; `stopping` stops at
-    // the first of them, so that it fades out there.
-    std::vector<float> render(bool split, int32_t stopping = -1)
+    // The outputs and sends of every block from `firstKept` on, which is the first block
+    // the split may take (after the settling ones unless asked); `stopping` stops at the
+    // first block after them, so that it fades out there. At block `moved`, every third
+    // strip's gains, a send's level and an EQ band's gain move.
+    std::vector<float> render(bool split, int32_t stopping = -1, int32_t firstKept = kSettle, int32_t moved = -1)
     {
         std::vector<float> mixed;
         for (int32_t block = 0; block < kSettle + kBlocks; ++block) {
+            if (block == moved)
+                for (int32_t i = 0; i < channels_; i += 3) {
+                    ChannelStrip* s = pool.channel(i)->strip;
+                    s->setGains(0.5f - 0.01f * float(i % 7), 0.3f + 0.02f * float(i % 5));
+                    s->setParameter(9, 0.25f, 0.0f, i % 8);
+                    s->setParameter(5, 2.0f, 0.0f, i % 4);
+                }
             if (block == kSettle && stopping >= 0) {
                 const ChannelStrip& s = *pool.channel(stopping)->strip;
                 stoppedFrom[0] = s.lastOutL;
@@ -525,10 +576,10 @@ public:
                 bus.busBuffer(k)->clear(true);
             for (int32_t k = 0; k < 8; ++k)
                 bus.sendChannel(k)->clear(true);
-            pool.twoProcessor.store(split && block >= kSettle ? 1 : 0);
+            pool.twoProcessor.store(split && block >= firstKept ? 1 : 0);
             pool.processChannels(kBlock);
             pool.advancePosition(kBlock);
-            if (block < kSettle)
+            if (block < firstKept)
                 continue;
             for (int32_t k = 0; k < FakeBus::kOutputs; ++k)
                 mixed.insert(mixed.end(), bus.busBuffer(k)->data, bus.busBuffer(k)->data + kBlock);
@@ -624,6 +675,37 @@ INSTANTIATE_TEST_SUITE_P(ChannelsAndProcessors, RealStripSplit,
                              return std::to_string(info.param.first) + "channels" + std::to_string(info.param.second) +
                                     "processors";
                          });
+
+// An export splits no block in which a strip ramps its gains, sends or EQ (the first one,
+// where the sends and bands ramp in, and from the block where faders, a send and a band
+// move on, since a moved fader's ramp stops short of its target and ramps on), and its mix
+// equals the one-processor render's from the first block on.
+TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
+{
+    const auto [channels, processors] = GetParam();
+    constexpr int32_t kMoved = StripMix::kSettle + 2;
+    std::vector<float> reference;
+    {
+        StripMix mix(channels, -1, true);
+        ASSERT_TRUE(mix.created && mix.started);
+        reference = mix.render(false, -1, 0, kMoved);
+    }
+    ASSERT_EQ(renderSplit().setChannelSplit(true), processors > 1);
+    for (int32_t round = 0; round < 20; ++round) {
+        StripMix mix(channels, -1, true);
+        ASSERT_TRUE(mix.created && mix.started);
+        setChannelPool(&mix.pool);
+        const uint32_t passes = renderSplit().channels.pass;
+        const std::vector<float> split = mix.render(true, -1, 0, kMoved);
+        setChannelPool(nullptr);
+        if (processors > 1) {
+            ASSERT_EQ(renderSplit().channels.pass - passes, uint32_t(kMoved - 1)) << "the blocks between went unsplit";
+        }
+        const std::string difference = firstDifference(split, reference);
+        ASSERT_TRUE(difference.empty()) << channels << " channels, " << processors << " processors, round " << round
+                                        << ": " << difference;
+    }
+}
 
 // A stopping channel's fade adds into the outputs between the strips before it and those
 // after it, though the strips before it wait in the one-thread render's group (channels
