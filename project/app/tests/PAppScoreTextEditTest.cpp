@@ -231,6 +231,21 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                       return false;
                   EXPECT_EQ(partTexts(parts[0]), (std::vector<std::string>{"Allegro", "Hap-", "py"}));
                   EXPECT_EQ(lastStep(frame), stepBefore);
+                  // Return on the text as it was changes nothing either.
+                  host.doubleClick(centreOf(frame, shownText(frame, "py"))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || !editing(frame))
+                      return false;
+                  host.key(ui::kKeyReturn).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || frame->textEditSession())
+                      return false;
+                  EXPECT_EQ(partTexts(parts[0]), (std::vector<std::string>{"Allegro", "Hap-", "py"}));
+                  EXPECT_EQ(lastStep(frame), stepBefore);
                   // A press beside the field keeps what was typed.
                   host.doubleClick(centreOf(frame, shownText(frame, "py"))).hold(300);
                   return true;
@@ -317,6 +332,15 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                       !paged->getScore()->pageMode() || !settled(paged))
                       return false;
                   frame = paged;
+                  // Auto layout names the staves.
+                  if (!host.scriptMenuChoice({"MIDI", "Scores", "Auto Layout..."}))
+                      return false;
+                  host.hold(400).key(ui::kKeyReturn).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || !frame->getScore())
+                      return false;
                   Voice* melody = frame->getScore()->firstStaff;
                   SysName* name = melody ? shownName(frame, melody->trackIndex) : nullptr;
                   EXPECT_NE(name, nullptr);
