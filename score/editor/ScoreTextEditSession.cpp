@@ -7,6 +7,7 @@
 #include "score/editor/TextEntryContinuation.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreTextEntry.h"
+#include "ui/controls/UValue.h"
 #include "ui/draw/UFont.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"

@@ -6,14 +6,15 @@
 
 #include "foundation/object/FShared.h"
 #include "score/data/ScTextAttrib.h"
-#include "score/model/ScoreTime.h"
 
 #include <cstdint>
 
 namespace lumetra {
 
 class El;
+class ScEventRef;
 class Score;
+struct ScRect;
 
 class TextEntryRequest : public FShared {
     LUMETRA_DECLARE_CLASS(TextEntryRequest, FShared)
@@ -47,7 +48,6 @@ bool beginTextEntry(Score& score, TextEntryRequest* request, const ScRect& devic
 
 // The element of the score whose reference is `ref` (the same event and attached record), not
 // deleted; none.
-class ScEventRef;
 El* elementOfRef(Score& score, const ScEventRef& ref);
 
 void registerTextEntryClasses();
