@@ -364,6 +364,8 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   EXPECT_EQ(lastStep(frame), "Rename");
                   return true;
               }});
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
 }
 
 }} // namespace LUMETRA_UNIT
