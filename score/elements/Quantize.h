@@ -20,6 +20,13 @@ public:
     int32_t getQuantum() const override { return noteValue; }
     // Takes the staff's quantize settings.
     void attach(Voice* staff) override;
+    // 0 with an event, 1 with an event off its line's first tick, 2 to 4 always.
+    uint16_t supports(int16_t code) override;
+    // Action 2 deletes the quantize change, its staff updated from a quarter before it on: its
+    // event as "Delete Event"; at its line's first tick it takes the staff's settings again and
+    // its event goes too (were it kept, the next build would bring the change back). Action 9
+    // does nothing; every other action answers 0.
+    intptr_t handleAction(ScoreAction& action) override;
 
     int16_t noteValue = 0;
     int16_t restValue = 0;

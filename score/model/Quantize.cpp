@@ -6,8 +6,13 @@
 #include "score/elements/Key.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreSeams.h"
+#include "model/commands/MInsertCommand.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+
+#include <algorithm>
 
 namespace lumetra {
 
@@ -48,6 +53,45 @@ void Quantize::attach(Voice* staff)
         return;
     }
     setQuantize(this, 0, staff);
+}
+
+uint16_t Quantize::supports(int16_t code)
+{
+    const bool stored = eventRef && eventRef->refersToEvent();
+    Voice* line = getStaff();
+    switch (code) {
+    case 0: return stored;
+    case 1: return stored && line && time != line->time;
+    case 2:
+    case 3:
+    case 4: return 1;
+    default: return 0;
+    }
+}
+
+intptr_t Quantize::handleAction(ScoreAction& action)
+{
+    if (action.code == 9)
+        return reinterpret_cast<intptr_t>(this);
+    Score* score = action.score ? action.score : getScore();
+    Voice* line = getStaff();
+    if (action.code != 2 || !score || !score->mode || !line)
+        return 0;
+    constexpr int32_t kQuarter = 480;
+    ScMask update;
+    update.kind = ScMask::kEventsChanged;
+    update.score = score;
+    update.setStaff(line->trackIndex);
+    update.from = time - kQuarter;
+    update.to = std::max(time, score->shownEnd);
+    score->mode->postUpdate(update);
+    if (time != line->time)
+        return deleteEvent(*score) ? reinterpret_cast<intptr_t>(this) : 0;
+    setQuantize(this, 0, line);
+    if (eventRef && eventRef->refersToEvent())
+        if (MCommand* remove = eventRef->makeRemoveCommand())
+            score->mode->performCommand(remove, "Delete Event");
+    return reinterpret_cast<intptr_t>(this);
 }
 
 void setQuantize(Quantize* quantize, int32_t noteValue, Voice* staff)

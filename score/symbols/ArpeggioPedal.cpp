@@ -13,6 +13,7 @@
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 #include "score/symbols/GraphicGlyphs.h"
+#include "score/symbols/HandleTracker.h"
 #include "score/symbols/ScGrafic.h"
 #include "score/symbols/SymbolPlacement.h"
 
@@ -121,6 +122,34 @@ bool insertArpeggio(Score& score, Voice& staff, int16_t type, int32_t height, Sc
     ArpeggioInserter inserter(staff, offset, float(at.y), height, type);
     return insertScoreEvent(inserter, chord->time, 0, nullptr).getEvent() != nullptr;
 }
+
+// A handle of an arpeggio: it stays on the sign's line and at least the least gap from the
+// other end; the sign shows the new top and height while the button is held.
+class ArpeggioHandleTracker : public HandleTracker {
+public:
+    ArpeggioHandleTracker(ScArpeggio& arpeggio, ScPoint points[2], int16_t handle)
+        : HandleTracker(arpeggio, points, 2, handle), arpeggio_(arpeggio)
+    {
+    }
+    bool update(const ScPoint& point) override
+    {
+        ScPoint* p = points();
+        const int32_t gap = ScArpeggio::kMinHandleGap * drawingUnit();
+        ScPoint at{p[index()].x, point.y};
+        if (index() == 1)
+            at.y = std::max(at.y, p[0].y + gap);
+        else
+            at.y = std::min(at.y, p[1].y - gap);
+        if (!HandleTracker::update(at))
+            return false;
+        arpeggio_.y = float(p[0].y);
+        arpeggio_.height = int16_t(std::clamp<int32_t>(p[1].y - p[0].y, 0, INT16_MAX));
+        return true;
+    }
+
+private:
+    ScArpeggio& arpeggio_;
+};
 
 class PedalInserter : public ScEventInserter {
 public:
@@ -338,6 +367,15 @@ intptr_t ScArpeggio::handleAction(ScoreAction& action)
                                        {int32_t(x) + action.moveDelta.x, int32_t(y) + action.moveDelta.y})
                    ? reinterpret_cast<intptr_t>(staff)
                    : 0;
+    case 5: {
+        // The handle under the mouse, the bottom one first.
+        ScRect handles[2];
+        const int16_t count = getHitRects(handles);
+        for (int16_t i = int16_t(count - 1); i >= 0; --i)
+            if (handles[i].intersects(action.staffHitRect))
+                return resize(*score, i, action.mouse) ? reinterpret_cast<intptr_t>(this) : 0;
+        return 0;
+    }
     case 6: {
         ScRect r;
         return getBounds(r, 1) && r.intersects(action.staffHitRect) ? reinterpret_cast<intptr_t>(this) : 0;
@@ -345,6 +383,50 @@ intptr_t ScArpeggio::handleAction(ScoreAction& action)
     default:
         return 0;
     }
+}
+
+int16_t ScArpeggio::getHitRects(ScRect out[2])
+{
+    ScRect r;
+    if (!getBounds(r, 1))
+        return 0;
+    const int32_t mid = r.left + (r.right - r.left) / 2;
+    const int32_t half = 3 * drawingUnit();
+    out[0] = {mid - half, r.top - half, mid + half, r.top + half};
+    out[1] = {mid - half, r.bottom - half, mid + half, r.bottom + half};
+    return 2;
+}
+
+bool ScArpeggio::resize(Score& score, int16_t handle, const ScPoint& press)
+{
+    const ScArpAttrib* record = getArpAttrib(*this);
+    Voice* staff = getStaff();
+    ScRect r;
+    if (!record || !staff || !score.mode || handle < 0 || handle > 1 || !getBounds(r, 1))
+        return false;
+    const int32_t mid = r.left + (r.right - r.left) / 2;
+    ScPoint points[2] = {{mid, r.top}, {mid, r.bottom}};
+    const float shownY = y;
+    const int16_t shownHeight = height;
+    ArpeggioHandleTracker tracker(*this, points, handle);
+    const bool moved = tracker.track(score, press);
+    // The record's values come back with the next layout; until then the shown ones.
+    y = shownY;
+    height = shownHeight;
+    if (!moved)
+        return false;
+    int32_t newHeight = points[1].y - points[0].y;
+    const int16_t t = type();
+    if (t == kWave || t == kWaveTop || t == kWaveBottom) {
+        const int32_t wave = glyphHeight(kWaveGlyph);
+        if (wave > 0)
+            newHeight = (newHeight + wave - 1) / wave * wave;
+    }
+    ScCoord page;
+    page.copyScaled(record->coord, symbols::staffSize(staff), false);
+    symbols::replaceRecord(*this, score, makeArpAttrib(*staff, page.x, float(points[0].y), newHeight, t),
+                           "Move Arpeggio");
+    return true;
 }
 
 // --- DamperPedal ----------------------------------------------------------------------------

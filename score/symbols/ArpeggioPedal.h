@@ -50,6 +50,12 @@ public:
     void adjustLayout(ScLayoutContext& context) override;
     // The step between repeated glyphs of type 7 (never below 1).
     int32_t repeatStep() const;
+    // The two handles on the sign's vertical centre line, at its top (0) and its bottom (1).
+    int16_t getHitRects(ScRect out[2]);
+    // The handle follows the mouse from the press, held 9 units from the other end and on
+    // the sign's line; released, the new top and height (the wavy types rounded up to whole
+    // waves) replace the record as "Move Arpeggio". False when the handle did not move.
+    bool resize(Score& score, int16_t handle, const ScPoint& press);
 
     int16_t height = 0;
 

@@ -1,6 +1,7 @@
 #include "score/symbols/LayoutValues.h"
 
 #include "foundation/object/FClass.h"
+#include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
@@ -74,6 +75,14 @@ bool SpacerMatch::operator()(const El* element) const
 
 El* applyHideEl(HideEl& hide)
 {
+    El* target = hideTarget(hide);
+    if (target)
+        target->flags |= El::kHidden;
+    return target;
+}
+
+El* hideTarget(HideEl& hide)
+{
     if (hide.value == HideEl::kWholeBar)
         return nullptr;
     const int16_t kind = int16_t(hide.value & 0x7F);
@@ -104,12 +113,63 @@ El* applyHideEl(HideEl& hide)
     for (; e && e->time == t; e = e->next) {
         if (e->isListEnd())
             return nullptr;
-        if (!(e->flags & El::kDeleted) && e->getKind() == kind) {
-            e->flags |= El::kHidden;
+        if (!(e->flags & El::kDeleted) && e->getKind() == kind)
             return e;
-        }
     }
     return nullptr;
+}
+
+bool Poly1Value::isVisible() const
+{
+    const Voice* staff = const_cast<Poly1Value*>(this)->getStaff();
+    const Score* score = staff ? staff->score : nullptr;
+    const int16_t bit = getFilterBit();
+    if (!score || !score->mode || bit < 0 || bit >= 16)
+        return false;
+    return ((uint16_t(score->mode->statusFlags()) >> bit) & 1u) != 0;
+}
+
+intptr_t Poly1Value::handleAction(ScoreAction& action)
+{
+    Score* score = action.score ? action.score : getScore();
+    Voice* staff = getStaff();
+    if (action.code != 2 || !score || !score->mode || !staff || !eventRef || !eventRef->refersToEvent())
+        return 0;
+    undo(*score);
+    ScMask update;
+    update.kind = ScMask::kEventsChanged;
+    update.score = score;
+    update.setStaff(staff->trackIndex);
+    actsOn(update.from, update.to);
+    score->mode->postUpdate(update);
+    return deleteEvent(*score) ? reinterpret_cast<intptr_t>(this) : 0;
+}
+
+void HideEl::undo(Score& score)
+{
+    El* hidden = hideTarget(*this);
+    Voice* staff = getStaff();
+    if (!hidden || !staff || !score.mode)
+        return;
+    hidden->flags &= ~El::kHidden;
+    // Fixed elements are laid out again with their bar; a whole bar is built again.
+    constexpr int16_t kRelayout = 7;
+    ScMask update;
+    update.score = &score;
+    update.setStaff(staff->trackIndex);
+    update.from = update.to = hidden->time;
+    if (value == kWholeBar) {
+        update.kind = ScMask::kEventsChanged;
+        update.to = hidden->time + 1;
+    } else if (hidden->isKindOf(kElClef) || hidden->isKindOf(kElKey)) {
+        update.kind = kRelayout;
+        if (value & kFromLineStart)
+            update.from = hidden->time - 1;
+    } else {
+        update.kind = ScMask::kDeleted;
+        update.element = ScElementRef::of(hidden);
+    }
+    score.mode->postUpdate(update);
 }
 
 bool HideElVisitor::visitHideEl(El* element)

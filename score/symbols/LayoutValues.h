@@ -64,8 +64,20 @@ public:
     void getValueText(std::string& text) const override { text = std::to_string(value); }
     uint16_t getBounds(ScRect& out, int16_t mode) override { return layoutFlagBounds(*this, *this, out, mode); }
     void draw(const ScRect&) override { drawLayoutFlag(*this, *this); }
+    // Shown only while the score's filter mask holds the flag's bit.
+    bool isVisible() const override;
+    uint16_t supports(int16_t code) override { return code == 2 || code == 3 || code == 4 || code == 13; }
+    // Action 2 deletes the flag's event as "Delete Event", the staff updated over the ticks
+    // the flag acts on first; every other action answers 0.
+    intptr_t handleAction(ScoreAction& action) override;
 
     int32_t value = 0;
+
+protected:
+    // The ticks the flag acts on: its own.
+    virtual void actsOn(int32_t& from, int32_t& to) const { from = to = time; }
+    // What the flag did goes before the flag does.
+    virtual void undo(Score&) {}
 };
 
 #define LUMETRA_LAYOUT_VALUE(Class, Base, Kind, Code, Visit)                                          \
@@ -93,7 +105,21 @@ class Grouping : public Poly1Value, public LayoutValueKind {
     std::string getName() const override { return "Grouping"; }
     int16_t getFilterBit() const override { return 2; }
     bool isVoiceBound() const override { return true; }
+    uint16_t supports(int16_t code) override { return code == 0 || Poly1Value::supports(code); }
+    // Action 9 does nothing (the flag answers it).
+    intptr_t handleAction(ScoreAction& action) override
+    {
+        return action.code == 9 ? reinterpret_cast<intptr_t>(this) : Poly1Value::handleAction(action);
+    }
     int32_t mode = 0;
+
+protected:
+    // The grouping's window, a tick more either side.
+    void actsOn(int32_t& from, int32_t& to) const override
+    {
+        from = time - 1;
+        to = time + value + 1;
+    }
 };
 
 // The y of a chord's stem end, in scaled units of the staff.
@@ -120,6 +146,10 @@ class HideEl : public Poly1Value, public LayoutValueKind {
     int16_t getFilterBit() const override { return 3; }
     static constexpr int32_t kWholeBar = 73;
     static constexpr int32_t kFromLineStart = 0x80;
+
+protected:
+    // The hidden element shows again, its staff updated as what it is asks.
+    void undo(Score& score) override;
 };
 
 class Spacer : public Poly1Value {
@@ -165,6 +195,9 @@ struct SpacerMatch {
 // Hides, for a HideEl, the first element of the kind it names at its tick (a HideEl of 73 is
 // the stem pass's); answers the element hidden, or null.
 El* applyHideEl(HideEl& hide);
+// The element a HideEl hides: the first of its kind at its tick that is not deleted (from its
+// line's start with 0x80); none.
+El* hideTarget(HideEl& hide);
 // The visitor that runs applyHideEl for the HideEls of the staves walked. Those that search
 // from a line's start (0x80) wait for the score's lines: the rebuild passes leave them, the
 // layout applies them once the staves are dealt into their lines.

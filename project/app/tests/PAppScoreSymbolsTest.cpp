@@ -69,6 +69,15 @@ protected:
         return -1;
     }
     static bool hasMark(ScoreFrame* frame, int16_t character) { return markTick(frame, character) >= 0; }
+    static ScArpeggio* shownArpeggio(ScoreFrame* frame)
+    {
+        Score* score = frame->getScore();
+        for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (auto* arpeggio = dynamic_cast<ScArpeggio*>(e); arpeggio && !e->isHidden())
+                    return arpeggio;
+        return nullptr;
+    }
     template <typename Kind>
     static bool hasElement(ScoreFrame* frame)
     {
@@ -211,6 +220,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     int32_t melodyTrack = 0;
     std::vector<std::pair<int32_t, int32_t>> pedals;
     int32_t mfTick = -1;
+    int16_t arpeggioHeight = 0;
     ScSymbol* picked = ScSymbolPalette::instance().getCurrentSymbol();
     runSteps(*application,
              {[&] {
@@ -335,6 +345,32 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   const raster::PixelMap& desktop = host.server().composite();
                   expectGolden(cropped(desktop, openScoreWindows().front().window->getFrame()), LUMETRA_APP_TEST_DATA,
                                "score-symbols");
+                  // The arrow tool drags the arpeggio's bottom end down.
+                  EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "GSelectTool", UKeyCode('a', 0, kToolKeys)));
+                  host.key(keyOf('a'), kToolKeys).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                      return false;
+                  ScArpeggio* arpeggio = shownArpeggio(frame);
+                  ScRect handles[2];
+                  EXPECT_NE(arpeggio, nullptr);
+                  if (!arpeggio || arpeggio->getHitRects(handles) != 2)
+                      return true;
+                  arpeggioHeight = getArpHeight(*arpeggio);
+                  const ScRect bottom = arpeggio->getStaff()->rectToDevice(handles[1]);
+                  UPoint at((bottom.left + bottom.right) / 2, (bottom.top + bottom.bottom) / 2);
+                  frame->getView()->localToGlobal(at);
+                  host.drag(raster::pt(at.x, at.y), raster::pt(at.x + 3, at.y + 12), 6, 300).hold(300);
+                  return true;
+              },
+              [&] {
+                  ScArpeggio* arpeggio = shownArpeggio(frame);
+                  if (!settled(frame) || !arpeggio || getArpHeight(*arpeggio) == arpeggioHeight)
+                      return false;
+                  EXPECT_GT(getArpHeight(*arpeggio), arpeggioHeight);
+                  EXPECT_EQ(arpeggio->time, 1920) << "the sign stays at its chord";
                   return host.scriptMenuChoice({"File", "Save"});
               },
               [&] {

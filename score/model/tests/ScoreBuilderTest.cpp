@@ -1201,6 +1201,51 @@ namespace { namespace LUMETRA_UNIT {
 // A quantize score event is a display quantize from its tick on: its own note, rest and flag
 // values (the staff's when it carries no record), read before a clef at the same tick, and
 // the notes after it quantized by it.
+// Deleting a quantize change removes its event as "Delete Event" after its staff's update
+// from a quarter before it; the one at the line's first tick takes the staff's quantize again
+// and its event goes as well, so that the next build does not bring it back.
+TEST_F(ScoreBuilding, ADeletedQuantizeChangeGoesWithItsEventAlsoAtTheLinesStart)
+{
+    for (const int32_t at : {1920, 0}) {
+        SCOPED_TRACE(at);
+        freshTrack();
+        open({{0, 480, 72}, {1950, 480, 74}}, 3840);
+        setQuantize(240, 240, 0);
+        auto* record = new ScQuantizeAttrib();
+        record->notes = 30;
+        record->rests = 60;
+        markEvent(part, MScoreEvent::kQuantize, at, 0, record);
+        Voice* staff = build();
+        Quantize* change = nullptr;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kElQuantize) && e->time == at && e->eventRef)
+                change = static_cast<Quantize*>(e);
+        ASSERT_NE(change, nullptr) << listing(staff);
+        EXPECT_EQ(change->noteValue, 30);
+        EXPECT_EQ(change->supports(0), 1);
+        EXPECT_EQ(change->supports(1), at != 0 ? 1 : 0) << "at the line's start it cannot be moved";
+        EXPECT_EQ(change->supports(5), 0);
+        const int32_t events = part->getNode()->getEventCount();
+        frame.commandNames.clear();
+        frame.posted.clear();
+        ScoreAction action;
+        action.score = score;
+        action.code = 9;
+        EXPECT_EQ(change->handleAction(action), reinterpret_cast<intptr_t>(change));
+        EXPECT_TRUE(frame.commandNames.empty());
+        action.code = 2;
+        EXPECT_EQ(change->handleAction(action), reinterpret_cast<intptr_t>(change));
+        EXPECT_EQ(frame.commandNames, std::vector<std::string>{"Delete Event"});
+        EXPECT_EQ(part->getNode()->getEventCount(), events - 1);
+        ASSERT_FALSE(frame.posted.empty());
+        EXPECT_EQ(frame.posted.front().kind, ScMask::kEventsChanged);
+        EXPECT_EQ(frame.posted.front().from, at - 480);
+        if (at == 0) {
+            EXPECT_EQ(change->noteValue, 240) << "the staff's quantize again";
+        }
+    }
+}
+
 TEST_F(ScoreBuilding, AQuantizeEventQuantizesTheNotesFromItsTickByItsOwnValues)
 {
     struct Case {

@@ -11,6 +11,7 @@
 #include "score/spacing/tests/BuiltScoreFixture.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/ScGrafic.h"
 #include "foundation/containers/CmArray.h"
 #include "score/symbols/tests/SymbolTestPainter.h"
 
@@ -135,6 +136,90 @@ TEST_F(ArpeggiosAndPedals, AnArpeggioStandsBeforeItsChordAndItsOffsetIsAddedOnce
     EXPECT_FLOAT_EQ(arpeggio->x, expected);
     EXPECT_EQ(arpeggio->supports(7), 1);
     EXPECT_EQ(arpeggio->supports(6), 0);
+}
+
+// A handle dragged on the select tool's press: the bottom end held 9 units under the top and
+// the top 9 units over the bottom, the sign kept on its line; a wavy sign's new height is
+// rounded up to whole waves. Each drag is one "Move Arpeggio"; a press beside the handles is
+// no drag.
+TEST_F(ArpeggiosAndPedals, AHandleDragResizesTheArpeggioWithinItsLimits)
+{
+    const int32_t u = scoreUnit();
+    const int32_t gap = ScArpeggio::kMinHandleGap * u;
+    ScRect waveBox;
+    ASSERT_TRUE(graficGlyphBox(ScArpeggio::kWaveGlyph, waveBox));
+    const int32_t wave = waveBox.bottom - waveBox.top;
+    ASSERT_GT(wave, 1);
+    // The stored height is relative to staff size 16; the score's staves are smaller.
+    const int32_t s16 = size();
+    const int32_t shown = 320 * s16 / 16;
+    ASSERT_GT(shown, gap + 1);
+    struct Case {
+        int16_t type;
+        int16_t handle;
+        int32_t to; // where the handle goes: from the other end (bottom: below the top)
+        int32_t height;
+        int32_t topMoves; // how far the top moved down
+    };
+    const Case cases[] = {
+        {ScArpeggio::kFootBottom, 1, gap - 1, gap, 0},
+        {ScArpeggio::kFootBottom, 1, gap, gap, 0},
+        {ScArpeggio::kFootBottom, 1, gap + 1, gap + 1, 0},
+        {ScArpeggio::kFootBottom, 0, gap - 1, gap, shown - gap},
+        {ScArpeggio::kFootBottom, 0, gap + 1, gap + 1, shown - gap - 1},
+        {ScArpeggio::kWave, 1, 2 * wave, 2 * wave, 0},
+        {ScArpeggio::kWave, 1, 2 * wave + wave / 2, 3 * wave, 0},
+        {ScArpeggio::kWave, 1, 2 * wave + 1, 3 * wave, 0},
+    };
+    makeScore(ScArpeggio::kWave, 200);
+    for (const Case& c : cases) {
+        // The arpeggio as it was made, of the case's type.
+        for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+            if (auto* record = dynamic_cast<ScArpAttrib*>(getScoreAttributes(part->getNode()->getEvent(i), -1))) {
+                record->coord.set(8.0f, 0, -16.0f);
+                record->value1 = 320;
+                record->value2 = c.type;
+            }
+        rebuild();
+        ScArpeggio* arpeggio = all<ScArpeggio>().front();
+        ScRect box, handles[2];
+        ASSERT_EQ(arpeggio->getBounds(box, 1), 2);
+        ASSERT_EQ(arpeggio->getHitRects(handles), 2);
+        const int32_t mid = box.left + (box.right - box.left) / 2;
+        EXPECT_EQ(handles[0].left + handles[0].right, 2 * mid);
+        ScoreAction action;
+        action.code = 5;
+        action.score = score;
+        action.staff = arpeggio->getStaff();
+        action.staffHitRect = handles[c.handle];
+        const int32_t other = c.handle == 1 ? box.top : box.bottom;
+        // Dragged sideways too: the sign stays on its line.
+        frame.handlePath = {{mid + 40, c.handle == 1 ? other + c.to : other - c.to}};
+        frame.commandNames.clear();
+        ASSERT_NE(arpeggio->handleAction(action), 0) << c.type << " " << c.handle << " " << c.to;
+        EXPECT_EQ(frame.commandNames, std::vector<std::string>{"Move Arpeggio"});
+        const ScArpAttrib* record = getArpAttrib(*arpeggio);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->value1, c.height * 16 / s16) << c.type << " " << c.handle << " " << c.to;
+        EXPECT_EQ(record->value2, c.type);
+        EXPECT_NEAR(ScCoord::scaleToAbsolute(record->coord.y, int16_t(s16)),
+                    ScCoord::scaleToAbsolute(-16.0f, int16_t(s16)) + float(c.topMoves), 0.01);
+        EXPECT_NEAR(record->coord.x, 8.0f, 0.01) << "the sign keeps its x";
+    }
+    // A press off both handles drags nothing.
+    rebuild();
+    ScArpeggio* arpeggio = all<ScArpeggio>().front();
+    ScRect box;
+    ASSERT_EQ(arpeggio->getBounds(box, 1), 2);
+    ASSERT_GT(box.bottom - box.top, 2 * 3 * u + 20);
+    ScoreAction action;
+    action.code = 5;
+    action.score = score;
+    const int32_t middle = (box.top + box.bottom) / 2;
+    action.staffHitRect = {box.left, middle - 5, box.right, middle + 5};
+    frame.commandNames.clear();
+    EXPECT_EQ(arpeggio->handleAction(action), 0);
+    EXPECT_TRUE(frame.commandNames.empty());
 }
 
 // The bar spacing gives the chord after a wavy or repeated arpeggio the arpeggio's width
