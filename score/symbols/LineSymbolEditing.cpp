@@ -7,6 +7,7 @@
 #include "score/data/ScAttribCommands.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
+#include "score/model/SystemContinuation.h"
 #include "score/model/TickMapping.h"
 #include "score/model/Voice.h"
 #include "score/symbols/HandleTracker.h"
@@ -123,6 +124,9 @@ bool ScLine::applyMove(Score& score, ScPoint p1, ScPoint p2, int16_t mode)
         copy->release();
         return false;
     }
+    // The line's copies on the following lines go; the update makes them again from where
+    // the line now ends.
+    dropContinuations(score, getKind(), *staff);
     if (start != oldStart)
         if (MCommand* move = eventRef->makeMoveCommand(start, -1))
             score.mode->performCommand(move, "Move Event");

@@ -31,6 +31,9 @@ public:
     intptr_t handleAction(ScoreAction& action) override;
     bool prepareLayout(ScLayoutContext& context) override;
     void continueOnSystem(const ScSystemContext& context) override;
+    void removeContinuation() override;
+    // A line on a further voice's header is hidden: the voice's main header shows it.
+    void attach(Voice* staff) override;
 
     // The record's values for the staff line; false without a record.
     bool adjustToSystem(Voice& staff);

@@ -107,7 +107,9 @@ std::string lastStepOf(ScoreFrame* frame)
 // break shows it on the next line too; the eraser on that part shortens the line ("Shorten
 // Line"), which Ctrl+Z takes back. The window shows the imported 4/4 and 3/4 and the golden;
 // a 4/4 entered with the pencil in Project > "Tempo Track" shows at bar 4, and the saved
-// project keeps it all.
+// project keeps it all: started again on it, the program shows the score window with the same
+// marks (behind the tempo track window, in front when it was saved), whose marks take the
+// select tool's clicks, and the project window's parts take theirs.
 TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortenedAndSaved)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -122,6 +124,7 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
     constexpr int32_t kSecondLine = 6720;
     int32_t crescEnd = 0;
     std::vector<int32_t> markTicks;
+    std::vector<std::string> savedMarks;
     const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
     Voice* staff = nullptr;
     // A click of the symbol tool at a tick of the melody's staff, `above` units over its top line.
@@ -327,6 +330,7 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   const std::vector<std::pair<int32_t, std::string>> entered = {
                       {0, "4/4"}, {3840, "3/4"}, {kEnteredBar, "4/4"}};
                   lastSeen = signaturesOf(frame->getScore());
+                  savedMarks = marksOf(frame->getScore());
                   return lastSeen == entered && host.scriptMenuChoice({"File", "Save"});
               },
               [&] {
@@ -355,6 +359,94 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
             shown.push_back("rehearsal: tick " + std::to_string(at) + ", \"" + text + "\"");
     for (const std::string& line : shown)
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+
+    // As a new start of the program on the saved project: the score window the project kept
+    // opens again with the same marks, and the select tool's click on the crescendo selects it.
+    endProgramState();
+    startProgramState();
+    application = new PApplication();
+    application->setStartupProjects({(folder / "Demo" / "Demo.lpr").string()});
+    frame = nullptr;
+    bool reopened = false;
+    runSteps(*application,
+             {[&] {
+                  if (!(frame = settledScoreFrame(host)))
+                      return false;
+                  reopened = true;
+                  EXPECT_EQ(marksOf(frame->getScore()), savedMarks);
+                  EXPECT_EQ(signaturesOf(frame->getScore()), entered);
+                  // The tempo track window, in front when the project was saved, is in front
+                  // again: a click on the score window's title bar brings the score forward.
+                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                  const URect shown = windows.front().window->getFrame();
+                  host.click(raster::pt(int16_t(shown.left + shown.getWidth() / 2), int16_t(shown.top - 6))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  assignScoreToolKeys();
+                  host.key(keyOf('s'), kScoreToolKeys).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                      return false;
+                  ScLine* cresc = lineOf(frame->getScore(), "ScCresc");
+                  ScPoint p1, p2;
+                  cresc->endPoints(p1, p2);
+                  host.click(onScreen(frame, cresc->getStaff(), (p1.x + p2.x) / 2, p1.y)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled())
+                      return false;
+                  ScLine* cresc = lineOf(frame->getScore(), "ScCresc");
+                  EXPECT_TRUE(cresc && cresc->isSelected()) << "the reopened score's crescendo takes a click";
+                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                  EXPECT_FALSE(windows.empty());
+                  if (!windows.empty())
+                      expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                                   LUMETRA_APP_TEST_DATA, "score-lines-reopened");
+                  // A click on the octave line's first part selects its part on the next line too.
+                  ScLine* octave = lineOf(frame->getScore(), "OctaveSym");
+                  ScPoint p1, p2;
+                  octave->endPoints(p1, p2);
+                  host.click(onScreen(frame, octave->getStaff(), (p1.x + p2.x) / 2, p1.y)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled())
+                      return false;
+                  ScLine* octave = lineOf(frame->getScore(), "OctaveSym");
+                  ScLine* continued = lineOf(frame->getScore(), "OctaveSym", true);
+                  EXPECT_TRUE(octave && octave->isSelected());
+                  EXPECT_TRUE(continued && continued->isSelected()) << "the line's part on the next line";
+                  EXPECT_FALSE(lineOf(frame->getScore(), "ScCresc")->isSelected());
+                  // The project window forward by its title bar: its parts take clicks.
+                  UWindow* project = projectWindowOf(activeProjectOf(*application));
+                  EXPECT_NE(project, nullptr);
+                  if (!project)
+                      return true;
+                  const URect shown = project->getFrame();
+                  host.click(raster::pt(int16_t(shown.right - 120), int16_t(shown.top - 6))).hold(300);
+                  return true;
+              },
+              [&] {
+                  parts = threeTrackParts(activeProjectOf(*application));
+                  return scriptPlayed(host) && parts.size() == 3 &&
+                         scriptSelectThreeParts(host, activeProjectOf(*application));
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  for (MMidiPartEvent* part : parts)
+                      EXPECT_TRUE(part->isSelected()) << "a click on a part of the reopened project selects it";
+                  return true;
+              }});
+    EXPECT_TRUE(reopened) << "the reopened project's parts opened the score";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
 }
 
 } // namespace LUMETRA_UNIT
