@@ -1118,6 +1118,8 @@ public:
             drawTextAt(*gElementContext, style, text, x, y);
     }
 
+    bool textStyleOf(int16_t kind, ScTextStyle& style) override { return textKindStyle(kind, style); }
+
     bool textStyleBox(Score* score, int16_t kind, const char* text, ScRect& out) override
     {
         ScTextStyle style;

@@ -32,6 +32,10 @@
 #include "score/model/TickMapping.h"
 #include "ui/controls/UScrollBar.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/skin/UFontDesc.h"
+#include "score/editor/ScoreTextEditSession.h"
+#include "score/model/ScoreTextEntry.h"
 #include "ui/windows/UWindow.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -109,6 +113,7 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
 
 ScoreFrame::~ScoreFrame()
 {
+    endTextEdit(false);
     setPageValue(nullptr);
     setVoiceValue(nullptr);
     discardCommands();
@@ -128,6 +133,7 @@ MRoot* ScoreFrame::currentRoot() const
 
 void ScoreFrame::detach()
 {
+    endTextEdit(false);
     view_ = nullptr;
     detached_ = true;
     forceRebuild_ = false;
@@ -1211,10 +1217,83 @@ void ScoreFrame::releaseLater(FShared* object)
         object->release();
 }
 
-void registerScoreFrameClasses() { registerClass<ScoreFrame>(FShared::classRecord(), nullptr); }
+void registerScoreFrameClasses()
+{
+    registerClass<ScoreFrame>(FShared::classRecord(), nullptr);
+    registerScoreTextEditClasses();
+}
 
 int8_t ScoreFrame::accidentalMode() const { return ScAccSet::global().mode; }
 
 bool ScoreFrame::playsNotesWhileEditing() const { return (ScStatusSet::global().layer & kFeedbackLayerBit) != 0; }
+
+} // namespace lumetra
+
+namespace lumetra {
+
+namespace {
+
+// The size a text of no size is typed in.
+constexpr int32_t kDefaultEditSize = 9;
+
+} // namespace
+
+bool ScoreFrame::beginTextEdit(TextEntryRequest* request, const ScRect& rect, uint8_t mode)
+{
+    if (!request || !view_ || !view_->getWindow())
+        return false;
+    endTextEdit(false);
+    const ScTextStyle& style = request->style;
+    const UFontDesc* desc = fontDescAt(style.font);
+    if (!desc)
+        desc = getDefaultFontDesc();
+    UFont font;
+    if (desc)
+        font = *desc;
+    font.setSize(style.size > 0 ? style.size : kDefaultEditSize);
+    font.setStyle(int16_t(style.style & 0x7));
+    URect box(rect.left, rect.top, rect.right, rect.bottom);
+    if (rect.left == ScRect::empty().left)
+        box = URect(0, 0, 0, 0);
+    if (style.text.isEmpty() || box.right <= box.left) {
+        int32_t metrics[4] = {0, 0, 0, 0};
+        {
+            UDrawPort port(view_);
+            port.setFont(font);
+            port.prepareText();
+            port.getFontMetrics(metrics);
+        }
+        box.top -= metrics[1];
+        box.bottom = box.top + metrics[0] + metrics[3];
+    }
+    box.inset(-2, -2);
+    URect sample;
+    measureText(font, "WWWWWWWW", sample);
+    box.right = std::max(box.right, box.left + sample.getWidth());
+    box.right = std::min(box.right, std::max(box.left + 1, view_->getWidth()));
+    textEdit_ = new ScoreTextEditSession(*this, *request, box, font, mode);
+    return true;
+}
+
+void ScoreFrame::textEditEnded(ScoreTextEditSession* session)
+{
+    if (!session || session != textEdit_)
+        return;
+    textEdit_ = nullptr;
+    releaseLater(session);
+}
+
+void ScoreFrame::endTextEdit(bool commit)
+{
+    if (!textEdit_)
+        return;
+    if (commit) {
+        textEdit_->commit();
+        return;
+    }
+    ScoreTextEditSession* session = textEdit_;
+    textEdit_ = nullptr;
+    session->release();
+}
 
 } // namespace lumetra

@@ -27,6 +27,8 @@ class UMenu;
 class MRoot;
 class Score;
 class ScoreContext;
+class ScoreTextEditSession;
+class TextEntryRequest;
 struct ScFontRecord;
 class UScoreView;
 class UPoint;
@@ -261,6 +263,18 @@ public:
     // of other parts, is ignored; false then.
     bool followSelection(const CmObject* initiator, const CmContainer* model);
 
+    // The in-place text edit: a field over the view at the rectangle (the view's pixels, grown
+    // by 2 on every side; an empty text's rectangle is the line its baseline starts) in the
+    // request's font, reaching at least to the width of eight "W" and at most to the view's
+    // right edge, which takes the focus. A running edit is dropped first. False without a view
+    // in a window.
+    bool beginTextEdit(TextEntryRequest* request, const ScRect& rect, uint8_t mode) override;
+    ScoreTextEditSession* textEditSession() const { return textEdit_; }
+    // The session ended: the frame forgets it, the deferred release takes it.
+    void textEditEnded(ScoreTextEditSession* session);
+    // Ends a running edit: as Return would with `commit`, else dropped unheard.
+    void endTextEdit(bool commit);
+
     // The score model's side of the window.
     bool performCommand(MCommand* command, const char* name) override;
     void finishScoreEdit() override;
@@ -346,6 +360,7 @@ private:
     int16_t selectedNotes_ = 0;
     El* statusObject_ = nullptr; // an element of score_
     UDrawPort* drawPort_ = nullptr; // its holders' references
+    ScoreTextEditSession* textEdit_ = nullptr; // owned
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
 };

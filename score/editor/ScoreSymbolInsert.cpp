@@ -1,5 +1,7 @@
 #include "score/editor/ScoreSymbolInsert.h"
 
+#include "score/elements/ScTextEl.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -195,7 +197,13 @@ bool ScoreSymbolInsert::insertSymbolAt(ScoreFrame& frame, Voice& staff, const UP
             forEachElement(*now, [&](El* e) { shown = shown || e == made; });
         if (shown)
             made->flags &= ~uint32_t(El::kReinsert);
+        else
+            made = nullptr;
     }
+    // A new text is typed in place at once.
+    if (made && made->getKind() == kElScTextEl)
+        if (Score* now = frame.getScore())
+            static_cast<ScTextEl*>(made)->editInPlace(*now, true);
     return true;
 }
 

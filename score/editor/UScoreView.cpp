@@ -225,6 +225,9 @@ El* UScoreView::noteAt(const UPoint& where) const
 
 bool UScoreView::onMouseDown(const UPoint& where)
 {
+    // A press beside the open text edit ends it with its text; the press goes on.
+    if (frame_)
+        frame_->endTextEdit(true);
     Score* score = frame_ ? frame_->getScore() : nullptr;
     if (!score)
         return false;

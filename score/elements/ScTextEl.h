@@ -49,6 +49,11 @@ public:
     void reserveSpace(bool ownPosition, int32_t lyricDistance, int32_t& right, int32_t& left);
     // Moves the text by (dx, dy) page units as "Move Event".
     bool moveBy(Score& score, int32_t dx, int32_t dy);
+    // The window's in-place editor opens on the text at its place; the typed text replaces the
+    // record's as "Edit Text" (an empty one changes nothing), and Option+Return goes on to the
+    // next chord. `fresh`: the text was just inserted, and goes again when it is left empty.
+    // False without a record, a staff or a window that edits text.
+    bool editInPlace(Score& score, bool fresh);
 };
 
 // A text cut into runs: at each carriage return a new line starts, and "@c" stands for the

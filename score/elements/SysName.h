@@ -25,8 +25,10 @@ public:
     bool isVisible() const override { return true; }
     // The name's place is the name's own (placeName): a layout changes nothing.
     bool prepareLayout(ScLayoutContext&) override { return true; }
-    // The in-place edit of the name is the text editor's; nothing here.
-    intptr_t handleAction(ScoreAction&) override { return 0; }
+    // Action 9 opens the window's in-place editor on the name (in its style, condensed); the
+    // typed name renames the staff's track ("Rename"), which every line's copy shows. Every
+    // other action answers 0.
+    intptr_t handleAction(ScoreAction& action) override;
     int16_t getTextStyle() const { return kTextStyle; }
     ScoreCoord* getSymbolRecord() override { return &coord; }
     // The name's text box placed (mode above 0, placeName), or relative to the text's

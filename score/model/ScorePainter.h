@@ -86,6 +86,8 @@ public:
     // (false: none), and its drawing from there.
     virtual bool textStyleBox(Score*, int16_t, const char*, ScRect&) { return false; }
     virtual void drawTextStyle(Score*, int16_t, const char*, int32_t, int32_t) {}
+    // The font of one of the score's text styles (false: none).
+    virtual bool textStyleOf(int16_t, ScTextStyle&) { return false; }
     // The score's colour request for what the element draws next: mode 2 a colour of the
     // named table, mode 4 a verse colour (1 ... 6); neither while printing or with colours off.
     virtual void setScoreColour(int16_t, int16_t) {}

@@ -10,6 +10,7 @@
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/model/El.h"
+#include "score/model/ScoreTextEntry.h"
 #include "score/model/VoiceInfo.h"
 #include "score/spacing/SyncGroup.h"
 #include "score/symbols/LayoutValues.h"
@@ -24,7 +25,7 @@ RegistrationTable& scoreRegistrationTable()
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
         {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass,
          &registerLayoutMarkerClasses, &registerLayoutMarkerTreeClass, &registerLayoutEventClasses,
-         &registerLayoutCommandClasses, &registerLayoutElementClasses, &registerGraficClasses});
+         &registerLayoutCommandClasses, &registerLayoutElementClasses, &registerGraficClasses, &registerTextEntryClasses});
     return table;
 }
 

@@ -19,6 +19,7 @@ class HandleTracker;
 class MCommand;
 class Score;
 class ScoreContext;
+class TextEntryRequest;
 class Voice;
 class VoiceData;
 using ScoreEditContext = ScoreContext;
@@ -235,6 +236,9 @@ public:
     enum : int32_t { kSetupHalfStepsWithControl = 0x0020 };
     // The window's voice buttons: bit k lights voice k (16 the lower staff of a split track).
     virtual void setVoiceButtons(uint16_t) {}
+    // The window's in-place text editor opened on the request over the rectangle (the view's
+    // pixels) in a mode of ScoreTextEntry.h; false without a window that edits text.
+    virtual bool beginTextEdit(TextEntryRequest*, const ScRect&, uint8_t) { return false; }
 
     uint32_t viewFlags = 0;
     uint32_t flags2 = 0;

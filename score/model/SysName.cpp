@@ -6,6 +6,8 @@
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreStaffAccess.h"
+#include "score/model/ScoreTextEntry.h"
+#include "model/commands/MAttributeCommand.h"
 #include "score/model/SystemContinuation.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
@@ -108,6 +110,64 @@ void SysName::placeName(ScRect& box, int16_t mode)
         if (!parts[2].empty())
             box.bottom = int32_t(coord.y) + bottom - 3 * u;
     }
+}
+
+namespace {
+
+constexpr int16_t kCondensed = 0x20;
+constexpr int16_t kEditInPlace = 9;
+
+// The typed name of a staff goes to its track; the name elements of the track's staves are
+// redrawn before and after.
+class StaffNameRequest : public TextEntryRequest {
+public:
+    explicit StaffNameRequest(int16_t trackIndex) : trackIndex_(trackIndex) {}
+    void textChanged(Score& score, bool) override
+    {
+        Voice* staff = nullptr;
+        for (Voice* s = score.firstStaff; s && !staff; s = s->nextStaff)
+            if (s->trackIndex == trackIndex_)
+                staff = s;
+        if (!staff || !score.mode)
+            return;
+        MRenameCommand* command = ScoreStaffAccess(*staff).setTrackName(style.text.text());
+        if (!command)
+            return;
+        ScMask update;
+        update.kind = ScMask::kMoved;
+        update.score = &score;
+        update.setStaff(trackIndex_);
+        update.from = score.shownStart;
+        update.to = score.shownEnd;
+        score.mode->postUpdate(update);
+        score.mode->performCommand(command, "Rename");
+        score.mode->postUpdate(update);
+        score.processUpdates();
+    }
+
+private:
+    int16_t trackIndex_;
+};
+
+} // namespace
+
+intptr_t SysName::handleAction(ScoreAction& action)
+{
+    Voice* staff = getStaff();
+    Score* score = action.score ? action.score : staff ? staff->score : nullptr;
+    if (action.code != kEditInPlace || !staff || !score)
+        return 0;
+    ScRect box;
+    if (!getBounds(box, 1))
+        return 0;
+    auto* request = new StaffNameRequest(staff->trackIndex);
+    if (ScorePainter* painter = scorePainter())
+        painter->textStyleOf(kTextStyle, request->style);
+    request->style.style = int16_t(request->style.style | kCondensed);
+    request->style.text = getText().c_str();
+    const bool opened = beginTextEntry(*score, request, staff->rectToDevice(box), kTextEntryPlain);
+    request->release();
+    return opened ? reinterpret_cast<intptr_t>(this) : 0;
 }
 
 uint16_t SysName::supports(int16_t code)

@@ -9,6 +9,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
+#include "score/model/ScoreTextEntry.h"
 #include "score/model/Voice.h"
 #include "score/symbols/ScGrafic.h"
 #include "score/symbols/SymbolPlacement.h"
@@ -94,6 +95,47 @@ private:
     Voice& staff_;
     const ScTextStyle& style_;
     float y_;
+};
+
+// The in-place edit of a text: the typed text goes into a copy of the record. A text just
+// inserted that is left empty is taken away again, so that no text without extent (which
+// nothing can hit) stays behind.
+class TextEditRequest : public TextEntryRequest {
+public:
+    TextEditRequest(const ScEventRef& ref, bool fresh) : ref_(ref), fresh_(fresh) {}
+    void textChanged(Score& score, bool) override
+    {
+        auto* text = dynamic_cast<ScTextEl*>(elementOfRef(score, ref_));
+        const ScTextAttrib* record = text ? text->textRecord() : nullptr;
+        if (!record || !score.mode)
+            return;
+        if (style.text.isEmpty() || record->style.text.compare(style.text) == 0) {
+            dropIfEmpty(score);
+            return;
+        }
+        auto* copy = static_cast<ScTextAttrib*>(record->clone());
+        copy->style.text = style.text;
+        symbols::replaceRecord(*text, score, copy, kEditText);
+        score.processUpdates();
+    }
+    void entryDropped(Score& score) override { dropIfEmpty(score); }
+    El* entryElement(Score& score) override { return elementOfRef(score, ref_); }
+
+    static constexpr const char* kEditText = "Edit Text";
+
+private:
+    void dropIfEmpty(Score& score)
+    {
+        auto* text = fresh_ ? dynamic_cast<ScTextEl*>(elementOfRef(score, ref_)) : nullptr;
+        const ScTextAttrib* record = text ? text->textRecord() : nullptr;
+        if (!record || !record->style.text.isEmpty() || !score.mode)
+            return;
+        symbols::deleteMark(*text, score, text->isLyric());
+        score.processUpdates();
+    }
+
+    ScEventRef ref_;
+    bool fresh_;
 };
 
 bool insertText(Score& score, Voice& staff, const ScTextStyle& style, bool lyric, ScPoint at)
@@ -285,6 +327,22 @@ bool ScTextEl::moveBy(Score& score, int32_t dx, int32_t dy)
     return true;
 }
 
+bool ScTextEl::editInPlace(Score& score, bool fresh)
+{
+    const ScTextAttrib* record = textRecord();
+    Voice* staff = getStaff();
+    if (!record || !eventRef || !staff || !score.mode)
+        return false;
+    ScRect box;
+    if (!getBounds(box, 1))
+        box = ScRect{int32_t(x), int32_t(y), int32_t(x), int32_t(y)};
+    auto* request = new TextEditRequest(*eventRef, fresh);
+    request->style = record->style;
+    const bool opened = beginTextEntry(score, request, staff->rectToDevice(box), kTextEntryGoOnAlways);
+    request->release();
+    return opened;
+}
+
 intptr_t ScTextEl::handleAction(ScoreAction& action)
 {
     Score* score = action.score ? action.score : getScore();
@@ -310,6 +368,8 @@ intptr_t ScTextEl::handleAction(ScoreAction& action)
     case 10:
         moveBy(*score, action.moveDelta.x, action.moveDelta.y);
         return reinterpret_cast<intptr_t>(this);
+    case 9:
+        return editInPlace(*score, false) ? reinterpret_cast<intptr_t>(this) : 0;
     case 4: {
         const ScTextAttrib* record = textRecord();
         if (!staff || !record)
