@@ -299,6 +299,8 @@ intptr_t ScLine::handleAction(ScoreAction& action)
         // Selected or deselected: so are the line's segments on the other systems.
         El::standardEdit(action.code, this);
         return 0;
+    case 9:
+        return score && editLabel(*score) ? reinterpret_cast<intptr_t>(this) : 0;
     case 4: {
         // A copy moved by the drag's offset, of this segment's length.
         Voice* staff = action.staff ? action.staff : getStaff();

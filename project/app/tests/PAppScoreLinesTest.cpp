@@ -30,6 +30,7 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreTextEditSession.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/TimeSign.h"
 #include "score/model/Score.h"
@@ -445,6 +446,180 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   return true;
               }});
     EXPECT_TRUE(reopened) << "the reopened project's parts opened the score";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The labels of an ending and a tuplet bracket drawn from the palette are typed in place: the
+// select tool's double-click opens the editor on the label, Return keeps what was typed as one
+// step. A tuplet number is held to 2 ... 127 with its hooks' direction kept, and a text without
+// a number keeps the number.
+TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto editing = [&] {
+        ScoreTextEditSession* session = frame->textEditSession();
+        return session && session->field() && session->field()->isEditing();
+    };
+    const auto fieldText = [&] {
+        CmStr text;
+        if (ScoreTextEditSession* session = frame->textEditSession())
+            session->field()->getText(text);
+        return std::string(text.text() ? text.text() : "");
+    };
+    const auto clickAt = [&](int32_t tick, int32_t above) {
+        Voice* staff = frame->getScore()->firstStaff;
+        int32_t bottom = 0;
+        const int32_t top = staff->staffTop(bottom);
+        host.click(onScreen(frame, staff, symbols::tickX(*staff, tick), top - above)).hold(300);
+        return true;
+    };
+    const auto recordOf = [&](uint8_t kind) -> const ScLineData* {
+        MLineEvent* event = lineEventOf(parts[0], kind);
+        return event ? dynamic_cast<const ScLineData*>(getScoreAttributes(event, -1)) : nullptr;
+    };
+    const auto endingText = [&] {
+        const auto* record = dynamic_cast<const ScEndingData*>(recordOf(MScoreEvent::kEnding));
+        return std::string(record && record->text.text() ? record->text.text() : "");
+    };
+    const auto tupletType = [&] {
+        const ScLineData* record = recordOf(MScoreEvent::kTupletLine);
+        return record ? int32_t(uint16_t(record->style)) : -1;
+    };
+    // A double-click on the tuplet bracket's middle.
+    const auto openTuplet = [&] {
+        ScLine* tuplet = lineOf(frame->getScore(), "ScTupletLine");
+        ScPoint p1, p2;
+        tuplet->endPoints(p1, p2);
+        host.doubleClick(onScreen(frame, tuplet->getStaff(), (p1.x + p2.x) / 2, p1.y)).hold(300);
+        return true;
+    };
+    // The number typed into the open editor, then Return.
+    std::vector<Step> typed;
+    for (const auto& [text, stored] : std::vector<std::pair<std::string, int32_t>>{
+             {"1", 0x8002}, {"300", 0x807F}, {"126", 0x807E}, {"x", 0x807E}}) {
+        typed.push_back([&, text = text] {
+            if (!scriptPlayed(host) || !editing())
+                return false;
+            host.type(text).hold(100);
+            return true;
+        });
+        typed.push_back([&, text = text] {
+            if (!scriptPlayed(host) || fieldText() != text)
+                return false;
+            host.key(ui::kKeyReturn).hold(300);
+            return true;
+        });
+        typed.push_back([&, text = text, stored = stored] {
+            if (!settled() || frame->textEditSession())
+                return false;
+            EXPECT_EQ(tupletType(), stored) << "typed \"" << text << "\"";
+            EXPECT_EQ(static_cast<ScTupletLine*>(lineOf(frame->getScore(), "ScTupletLine"))->lineType, int16_t(stored));
+            return openTuplet();
+        });
+    }
+    std::vector<Step> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return parts.size() == 3 && scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            if (!(frame = settledScoreFrame(host)))
+                return false;
+            assignScoreToolKeys();
+            EXPECT_TRUE(pickInThePalette("Ending", 8508)) << "the first ending, both hooks";
+            host.key(keyOf('t'), kScoreToolKeys).hold(100);
+            return true;
+        },
+        [&] { return scriptPlayed(host) && frame->currentTool() == ScoreEditTools::kText && clickAt(1920, 40); },
+        [&] {
+            if (!settled() || !lineOf(frame->getScore(), "Ending"))
+                return false;
+            EXPECT_EQ(endingText(), "1.");
+            EXPECT_TRUE(pickInThePalette("ScTupletLine", 8544)) << "five, hooks down";
+            return clickAt(0, 60);
+        },
+        [&] {
+            if (!settled() || !lineOf(frame->getScore(), "ScTupletLine"))
+                return false;
+            EXPECT_EQ(tupletType(), 0x8005);
+            host.key(keyOf('s'), kScoreToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            auto* ending = static_cast<Ending*>(lineOf(frame->getScore(), "Ending"));
+            ScPoint p1, p2;
+            ending->endPoints(p1, p2);
+            const ScRect label = ending->labelRect(p1);
+            host.doubleClick(onScreen(frame, ending->getStaff(), (label.left + label.right) / 2,
+                                      (label.top + label.bottom) / 2))
+                .hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !editing())
+                return false;
+            EXPECT_EQ(fieldText(), "1.");
+            host.type("3.").hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || fieldText() != "3.")
+                return false;
+            expectGolden(cropped(host.server().composite(), openScoreWindows().front().window->getFrame()),
+                         LUMETRA_APP_TEST_DATA, "score-ending-label-open");
+            host.key(ui::kKeyReturn).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || frame->textEditSession())
+                return false;
+            EXPECT_EQ(endingText(), "3.");
+            EXPECT_STREQ(static_cast<Ending*>(lineOf(frame->getScore(), "Ending"))->label(), "3.");
+            EXPECT_EQ(lastStepOf(frame), "Edit Text");
+            return openTuplet();
+        },
+        [&] {
+            if (!scriptPlayed(host) || !editing())
+                return false;
+            EXPECT_EQ(fieldText(), "5") << "the number the bracket shows";
+            return true;
+        },
+    };
+    steps.insert(steps.end(), typed.begin(), typed.end());
+    steps.push_back([&] {
+        // The last double-click opened the editor again: Escape leaves the number.
+        if (!scriptPlayed(host) || !editing())
+            return false;
+        host.key(ui::kKeyEscape).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!settled() || frame->textEditSession())
+            return false;
+        EXPECT_EQ(tupletType(), 0x807E);
+        // Ctrl+Z takes back the last number typed.
+        host.key(keyOf('z'), ui::kCommand).hold(300);
+        return true;
+    });
+    bool undone = false;
+    steps.push_back([&] {
+        if (!settled() || tupletType() != 0x807F)
+            return false;
+        undone = true;
+        return true;
+    });
+    runSteps(*application, steps);
+    ScSymbolPalette::instance().setCurrentSymbol(before);
+    EXPECT_TRUE(undone) << "Ctrl+Z gives the number before";
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
