@@ -35,6 +35,7 @@
 #include "score/elements/TimeSign.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/symbols/GlobalTexts.h"
 #include "score/symbols/LineSymbols.h"
 #include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/Slurs.h"
@@ -620,6 +621,120 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
     runSteps(*application, steps);
     ScSymbolPalette::instance().setCurrentSymbol(before);
     EXPECT_TRUE(undone) << "Ctrl+Z gives the number before";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// A global text drawn from the palette is typed in place at once, and a double-click with the
+// select tool types it again; its record keeps the staves' placement.
+TEST_F(ScoreLinesInTheProgram, AGlobalTextIsTypedInPlace)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto editing = [&] {
+        ScoreTextEditSession* session = frame->textEditSession();
+        return session && session->field() && session->field()->isEditing();
+    };
+    const auto fieldText = [&] {
+        CmStr text;
+        if (ScoreTextEditSession* session = frame->textEditSession())
+            session->field()->getText(text);
+        return std::string(text.text() ? text.text() : "");
+    };
+    const auto globalText = [&]() -> ScGlobalText* {
+        for (Voice* s = frame->getScore()->firstStaff; s; s = s->nextStaff)
+            for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (auto* text = dynamic_cast<ScGlobalText*>(e); text && !e->isHidden())
+                    return text;
+        return nullptr;
+    };
+    const auto storedText = [&] {
+        ScGlobalText* text = globalText();
+        const ScGlobalTextAttrib* record = text ? text->globalRecord() : nullptr;
+        return std::string(record && record->style.text.text() ? record->style.text.text() : "");
+    };
+    const auto typeAndReturn = [&](const std::string& text) {
+        return std::vector<Step>{[&, text] {
+                                     if (!scriptPlayed(host) || !editing())
+                                         return false;
+                                     host.type(text).hold(100);
+                                     return true;
+                                 },
+                                 [&, text] {
+                                     if (!scriptPlayed(host) || fieldText() != text)
+                                         return false;
+                                     host.key(ui::kKeyReturn).hold(300);
+                                     return true;
+                                 }};
+    };
+    std::vector<Step> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return parts.size() == 3 && scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            if (!(frame = settledScoreFrame(host)))
+                return false;
+            assignScoreToolKeys();
+            EXPECT_TRUE(pickInThePalette("ScGlobalText", 8521));
+            host.key(keyOf('t'), kScoreToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                return false;
+            Voice* staff = frame->getScore()->firstStaff;
+            int32_t bottom = 0;
+            const int32_t top = staff->staffTop(bottom);
+            host.click(onScreen(frame, staff, symbols::tickX(*staff, 3840), top - 60)).hold(300);
+            return true;
+        },
+    };
+    for (Step& step : typeAndReturn("Tutti"))
+        steps.push_back(step);
+    steps.push_back([&] {
+        if (!settled() || frame->textEditSession() || storedText() != "Tutti")
+            return false;
+        EXPECT_EQ(lastStepOf(frame), "Edit Text");
+        host.key(keyOf('s'), kScoreToolKeys).hold(100);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+            return false;
+        ScRect box;
+        ScGlobalText* text = globalText();
+        EXPECT_TRUE(text && text->getBounds(box, 1));
+        if (!text)
+            return true;
+        host.doubleClick(onScreen(frame, text->getStaff(), (box.left + box.right) / 2, (box.top + box.bottom) / 2))
+            .hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !editing())
+            return false;
+        EXPECT_EQ(fieldText(), "Tutti");
+        return true;
+    });
+    for (Step& step : typeAndReturn("Solo"))
+        steps.push_back(step);
+    bool retyped = false;
+    steps.push_back([&] {
+        if (!settled() || frame->textEditSession() || storedText() != "Solo")
+            return false;
+        retyped = true;
+        EXPECT_NE(globalText()->globalRecord(), nullptr) << "still a global text's record";
+        return true;
+    });
+    runSteps(*application, steps);
+    ScSymbolPalette::instance().setCurrentSymbol(before);
+    EXPECT_TRUE(retyped);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
