@@ -55,7 +55,38 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using ScoreLinesInTheProgram = AppTest;
+class ScoreLinesInTheProgram : public AppTest {
+protected:
+    // The score window's in-place editor is open and takes the keys.
+    static bool editing(ScoreFrame* frame)
+    {
+        ScoreTextEditSession* session = frame->textEditSession();
+        return session && session->field() && session->field()->isEditing();
+    }
+    static std::string fieldText(ScoreFrame* frame)
+    {
+        CmStr text;
+        if (ScoreTextEditSession* session = frame->textEditSession())
+            session->field()->getText(text);
+        return text.text() ? text.text() : "";
+    }
+    // The trio's parts clicked in the project window and opened in the score window, whose
+    // frame is set once it settled; the tool keys given.
+    std::vector<Step> openTheScore(PApplication& application, std::vector<MMidiPartEvent*>& parts, ScoreFrame*& frame)
+    {
+        return {[&] {
+                    parts = threeTrackParts(activeProjectOf(application));
+                    return parts.size() == 3 && scriptSelectThreeParts(host, activeProjectOf(application));
+                },
+                [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                [&] {
+                    if (!(frame = settledScoreFrame(host)))
+                        return false;
+                    assignScoreToolKeys();
+                    return true;
+                }};
+    }
+};
 
 
 // The time signatures the score's first staff shows (made copies at a line's end left out):
@@ -463,16 +494,6 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
     std::vector<MMidiPartEvent*> parts;
     ScoreFrame* frame = nullptr;
     const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
-    const auto editing = [&] {
-        ScoreTextEditSession* session = frame->textEditSession();
-        return session && session->field() && session->field()->isEditing();
-    };
-    const auto fieldText = [&] {
-        CmStr text;
-        if (ScoreTextEditSession* session = frame->textEditSession())
-            session->field()->getText(text);
-        return std::string(text.text() ? text.text() : "");
-    };
     const auto clickAt = [&](int32_t tick, int32_t above) {
         Voice* staff = frame->getScore()->firstStaff;
         int32_t bottom = 0;
@@ -505,13 +526,13 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
     for (const auto& [text, stored] : std::vector<std::pair<std::string, int32_t>>{
              {"1", 0x8002}, {"300", 0x807F}, {"126", 0x807E}, {"x", 0x807E}}) {
         typed.push_back([&, text = text] {
-            if (!scriptPlayed(host) || !editing())
+            if (!scriptPlayed(host) || !editing(frame))
                 return false;
             host.type(text).hold(100);
             return true;
         });
         typed.push_back([&, text = text] {
-            if (!scriptPlayed(host) || fieldText() != text)
+            if (!scriptPlayed(host) || fieldText(frame) != text)
                 return false;
             host.key(ui::kKeyReturn).hold(300);
             return true;
@@ -524,16 +545,9 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
             return openTuplet();
         });
     }
-    std::vector<Step> steps = {
+    std::vector<Step> steps = openTheScore(*application, parts, frame);
+    const std::vector<Step> labels = {
         [&] {
-            parts = threeTrackParts(activeProjectOf(*application));
-            return parts.size() == 3 && scriptSelectThreeParts(host, activeProjectOf(*application));
-        },
-        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
-        [&] {
-            if (!(frame = settledScoreFrame(host)))
-                return false;
-            assignScoreToolKeys();
             EXPECT_TRUE(pickInThePalette("Ending", 8508)) << "the first ending, both hooks";
             host.key(keyOf('t'), kScoreToolKeys).hold(100);
             return true;
@@ -566,14 +580,14 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
             return true;
         },
         [&] {
-            if (!scriptPlayed(host) || !editing())
+            if (!scriptPlayed(host) || !editing(frame))
                 return false;
-            EXPECT_EQ(fieldText(), "1.");
+            EXPECT_EQ(fieldText(frame), "1.");
             host.type("3.").hold(100);
             return true;
         },
         [&] {
-            if (!scriptPlayed(host) || fieldText() != "3.")
+            if (!scriptPlayed(host) || fieldText(frame) != "3.")
                 return false;
             expectGolden(cropped(host.server().composite(), openScoreWindows().front().window->getFrame()),
                          LUMETRA_APP_TEST_DATA, "score-ending-label-open");
@@ -589,16 +603,17 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
             return openTuplet();
         },
         [&] {
-            if (!scriptPlayed(host) || !editing())
+            if (!scriptPlayed(host) || !editing(frame))
                 return false;
-            EXPECT_EQ(fieldText(), "5") << "the number the bracket shows";
+            EXPECT_EQ(fieldText(frame), "5") << "the number the bracket shows";
             return true;
         },
     };
+    steps.insert(steps.end(), labels.begin(), labels.end());
     steps.insert(steps.end(), typed.begin(), typed.end());
     steps.push_back([&] {
         // The last double-click opened the editor again: Escape leaves the number.
-        if (!scriptPlayed(host) || !editing())
+        if (!scriptPlayed(host) || !editing(frame))
             return false;
         host.key(ui::kKeyEscape).hold(300);
         return true;
@@ -635,16 +650,6 @@ TEST_F(ScoreLinesInTheProgram, AGlobalTextIsTypedInPlace)
     std::vector<MMidiPartEvent*> parts;
     ScoreFrame* frame = nullptr;
     const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
-    const auto editing = [&] {
-        ScoreTextEditSession* session = frame->textEditSession();
-        return session && session->field() && session->field()->isEditing();
-    };
-    const auto fieldText = [&] {
-        CmStr text;
-        if (ScoreTextEditSession* session = frame->textEditSession())
-            session->field()->getText(text);
-        return std::string(text.text() ? text.text() : "");
-    };
     const auto globalText = [&]() -> ScGlobalText* {
         for (Voice* s = frame->getScore()->firstStaff; s; s = s->nextStaff)
             for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
@@ -659,33 +664,25 @@ TEST_F(ScoreLinesInTheProgram, AGlobalTextIsTypedInPlace)
     };
     const auto typeAndReturn = [&](const std::string& text) {
         return std::vector<Step>{[&, text] {
-                                     if (!scriptPlayed(host) || !editing())
+                                     if (!scriptPlayed(host) || !editing(frame))
                                          return false;
                                      host.type(text).hold(100);
                                      return true;
                                  },
                                  [&, text] {
-                                     if (!scriptPlayed(host) || fieldText() != text)
+                                     if (!scriptPlayed(host) || fieldText(frame) != text)
                                          return false;
                                      host.key(ui::kKeyReturn).hold(300);
                                      return true;
                                  }};
     };
-    std::vector<Step> steps = {
-        [&] {
-            parts = threeTrackParts(activeProjectOf(*application));
-            return parts.size() == 3 && scriptSelectThreeParts(host, activeProjectOf(*application));
-        },
-        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
-        [&] {
-            if (!(frame = settledScoreFrame(host)))
-                return false;
-            assignScoreToolKeys();
-            EXPECT_TRUE(pickInThePalette("ScGlobalText", 8521));
-            host.key(keyOf('t'), kScoreToolKeys).hold(100);
-            return true;
-        },
-        [&] {
+    std::vector<Step> steps = openTheScore(*application, parts, frame);
+    steps.push_back([&] {
+        EXPECT_TRUE(pickInThePalette("ScGlobalText", 8521));
+        host.key(keyOf('t'), kScoreToolKeys).hold(100);
+        return true;
+    });
+    steps.push_back([&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;
             Voice* staff = frame->getScore()->firstStaff;
@@ -693,8 +690,7 @@ TEST_F(ScoreLinesInTheProgram, AGlobalTextIsTypedInPlace)
             const int32_t top = staff->staffTop(bottom);
             host.click(onScreen(frame, staff, symbols::tickX(*staff, 3840), top - 60)).hold(300);
             return true;
-        },
-    };
+    });
     for (Step& step : typeAndReturn("Tutti"))
         steps.push_back(step);
     steps.push_back([&] {
@@ -717,9 +713,9 @@ TEST_F(ScoreLinesInTheProgram, AGlobalTextIsTypedInPlace)
         return true;
     });
     steps.push_back([&] {
-        if (!scriptPlayed(host) || !editing())
+        if (!scriptPlayed(host) || !editing(frame))
             return false;
-        EXPECT_EQ(fieldText(), "Tutti");
+        EXPECT_EQ(fieldText(frame), "Tutti");
         return true;
     });
     for (Step& step : typeAndReturn("Solo"))
