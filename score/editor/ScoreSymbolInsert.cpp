@@ -198,8 +198,9 @@ bool ScoreSymbolInsert::insertSymbolAt(ScoreFrame& frame, Voice& staff, const UP
         else
             made = nullptr;
     }
-    // A new text is typed in place at once.
-    if (made && made->getKind() == kElScTextEl)
+    // A new text (a global text too: it has no other way to get its words) is typed in place
+    // at once.
+    if (made && made->isKindOf(kElScTextEl))
         if (Score* now = frame.getScore())
             static_cast<ScTextEl*>(made)->editInPlace(*now, true);
     return true;

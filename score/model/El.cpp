@@ -553,10 +553,50 @@ void El::forEachOfEvent(const std::function<void(El*)>& visit)
     }
 }
 
+void El::forEachSegment(const std::function<void(El*)>& visit)
+{
+    const ScEventRef* ref = getEventRef();
+    Voice* own = getStaff();
+    Score* score = own ? own->score : nullptr;
+    if (!ref || !score) {
+        visit(this);
+        return;
+    }
+    const ScEventRef shown(*ref);
+    SameEventTest same(&shown);
+    const int16_t kind = getKind();
+    // Collected first: a visit may change the lists.
+    std::vector<El*> found;
+    for (Voice* line = score->firstStaff; line; line = line->nextStaff) {
+        if (line->trackIndex != own->trackIndex)
+            continue;
+        for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kind && !(e->flags & kDeleted) && same.test(e))
+                found.push_back(e);
+    }
+    for (El* e : found)
+        visit(e);
+}
+
 namespace {
 // Selecting one element of an event selects its partners, whose own selection would start
 // the same walk again.
 bool gSyncingSelection = false;
+
+void applySelectionCode(int16_t code, El* e)
+{
+    Voice* staff = e->getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    if (e->isHidden() || !score)
+        return;
+    switch (code) {
+    case 7: score->setSelected(e, staff, true, true, true); break;
+    case 8: score->setSelected(e, staff, false, true, true); break;
+    case 15: score->selectQuiet(e, true); break;
+    case 16: score->selectQuiet(e, false); break;
+    default: break;
+    }
+}
 } // namespace
 
 void El::syncSelectionOfEvent(int16_t code, El* el, Voice*)
@@ -564,19 +604,16 @@ void El::syncSelectionOfEvent(int16_t code, El* el, Voice*)
     if (gSyncingSelection || !el)
         return;
     gSyncingSelection = true;
-    el->forEachOfEvent([code](El* e) {
-        Voice* staff = e->getStaff();
-        Score* score = staff ? staff->score : nullptr;
-        if (e->isHidden() || !score)
-            return;
-        switch (code) {
-        case 7: score->setSelected(e, staff, true, true, true); break;
-        case 8: score->setSelected(e, staff, false, true, true); break;
-        case 15: score->selectQuiet(e, true); break;
-        case 16: score->selectQuiet(e, false); break;
-        default: break;
-        }
-    });
+    el->forEachOfEvent([code](El* e) { applySelectionCode(code, e); });
+    gSyncingSelection = false;
+}
+
+void El::standardEdit(int16_t code, El* el)
+{
+    if (gSyncingSelection || !el)
+        return;
+    gSyncingSelection = true;
+    el->forEachSegment([code](El* e) { applySelectionCode(code, e); });
     gSyncingSelection = false;
 }
 

@@ -155,6 +155,10 @@ public:
     // Puts what the element carries over into the same staff's line in the next system, once
     // the lines are dealt (a staff's name on every line); most elements carry nothing.
     virtual void continueOnSystem(const ScSystemContext&) {}
+    // Takes back what continueOnSystem put on the following lines: a copy leaves the score
+    // (marked deleted for the score's clean-up), the element it came from ends where its
+    // event ends again.
+    virtual void removeContinuation() {}
     // Length of the element in ticks, for those that have one.
     virtual int32_t getLength() const { return 0; }
     // The quantum of a display-quantize element.
@@ -209,6 +213,12 @@ public:
     // Applies a selection code (7 select, 8 deselect, 15 and 16 the same quietly) to every
     // visible element that shows `el`'s event; a nested call does nothing.
     static void syncSelectionOfEvent(int16_t code, El* el, Voice* staff);
+    // Every element of the same kind that shows the element's event on the lines of its
+    // track's staves in every system (a mark cut at a line break and its continuations).
+    void forEachSegment(const std::function<void(El*)>& visit);
+    // The score's own handling of the selection codes for an element that spans systems:
+    // the code applied to every visible segment; a nested call does nothing.
+    static void standardEdit(int16_t code, El* el);
     // Removes the Purge-marked elements that show el's event (at the score's clean-up) and
     // deletes the event once.
     static El* deleteEventElements(El* el);

@@ -746,6 +746,9 @@ void Score::setSelected(El* el, Voice* staff, bool on, bool propagate, bool noti
         el->drawSelection();
     if (propagate) {
         tell(el, this, staff, on ? 7 : 8);
+        // An element that selects its partners has had its own selection made by now.
+        if (el->isSelected() == on)
+            return;
         if (ScEventRef* ref = el->getEventRef())
             ref->setSelected(on);
         if (staff)

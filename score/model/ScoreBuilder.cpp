@@ -265,6 +265,20 @@ bool ScoreBuilder::insertIntoVoices(ScEventRef* ref)
         if (made != currentElement[slot] && made->isKind(kElKey))
             replaceStartKey(static_cast<Key*>(made), header);
         currentElement[slot] = made;
+        // An octave line moves the notes of every voice of its staff: the further voices that
+        // follow its voice hold it too, hidden (the line hides itself there).
+        if (made == header || !made->isKind(kElOctaveSym) || (header->voiceFlags & Voice::kFurtherVoice))
+            continue;
+        for (int16_t further = int16_t(slot + 1);
+             further < voiceCount && (voiceHead[further]->voiceFlags & Voice::kFurtherVoice); ++further) {
+            if (ref->belongsToVoice(poly, voiceHead[further]->voiceIndex) == 1)
+                continue;
+            El* shown = insertEventElement(score, ref, voiceHead[further], currentElement[further], true,
+                                           &voiceTranspose[further]);
+            if (!shown)
+                return false;
+            currentElement[further] = shown;
+        }
     }
     return true;
 }

@@ -46,4 +46,18 @@ void continueOnSystems(Score& score)
     }
 }
 
+void dropContinuations(Score& score, int16_t kind, const Voice& staff)
+{
+    for (Voice* line = score.firstStaff; line; line = line->nextStaff) {
+        if (line->trackIndex != staff.trackIndex || line->positionInSystem != staff.positionInSystem)
+            continue;
+        std::vector<El*> elements;
+        for (El* e = line->next; e && e != line && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kind && !(e->flags & El::kDeleted))
+                elements.push_back(e);
+        for (El* e : elements)
+            e->removeContinuation();
+    }
+}
+
 } // namespace lumetra

@@ -4,6 +4,8 @@
 // staff's name shown on every line) or into the line before (a time signature changing at a
 // line break, announced at the end of the line before).
 
+#include <cstdint>
+
 namespace lumetra {
 
 class Score;
@@ -25,5 +27,9 @@ Voice* nextLineOfStaff(Voice* line);
 // Every line's elements asked to continue into the next line, line by line from the first,
 // so a copy made goes on to the line after.
 void continueOnSystems(Score& score);
+
+// Takes back the continuations of the elements of the kind on the lines of `staff`'s row
+// (its track's staff at its place in every system): each element's removeContinuation.
+void dropContinuations(Score& score, int16_t kind, const Voice& staff);
 
 } // namespace lumetra

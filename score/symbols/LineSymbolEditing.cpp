@@ -6,7 +6,10 @@
 
 #include "score/data/ScAttribCommands.h"
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
+#include "score/model/ScoreTextEntry.h"
+#include "score/model/SystemContinuation.h"
 #include "score/model/TickMapping.h"
 #include "score/model/Voice.h"
 #include "score/symbols/HandleTracker.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace lumetra {
@@ -123,6 +127,9 @@ bool ScLine::applyMove(Score& score, ScPoint p1, ScPoint p2, int16_t mode)
         copy->release();
         return false;
     }
+    // The line's copies on the following lines go; the update makes them again from where
+    // the line now ends.
+    dropContinuations(score, getKind(), *staff);
     if (start != oldStart)
         if (MCommand* move = eventRef->makeMoveCommand(start, -1))
             score.mode->performCommand(move, "Move Event");
@@ -174,6 +181,107 @@ bool ScLine::dragHandle(Score& score, int16_t handle, const ScPoint& press)
         return false;
     }
     return finishHandleDrag(score, points, handle);
+}
+
+// ---- the label editors
+
+namespace {
+
+constexpr const char* kEditLabel = "Edit Text";
+constexpr int16_t kTupletTextStyle = 3;
+constexpr int16_t kCondensed = 0x20;
+
+// The line's record as a copy to change, from the line the score shows now (it may have been
+// made anew while the editor was open); none when the line went.
+template <typename Line, typename Data>
+Data* recordCopy(Score& score, const ScEventRef& ref, Line*& line)
+{
+    line = dynamic_cast<Line*>(elementOfRef(score, ref));
+    const auto* data = line && line->eventRef ? dynamic_cast<const Data*>(line->eventRef->getScoreData(-1)) : nullptr;
+    return data && score.mode ? static_cast<Data*>(data->clone()) : nullptr;
+}
+
+// The typed label of an ending goes into a copy of its record.
+class EndingLabelRequest : public TextEntryRequest {
+public:
+    explicit EndingLabelRequest(const ScEventRef& ref) : ref_(ref) {}
+    void textChanged(Score& score, bool) override
+    {
+        Ending* ending = nullptr;
+        ScEndingData* copy = recordCopy<Ending, ScEndingData>(score, ref_, ending);
+        if (!copy)
+            return;
+        copy->text = style.text;
+        symbols::replaceRecord(*ending, score, copy, kEditLabel);
+        score.processUpdates();
+    }
+
+private:
+    ScEventRef ref_;
+};
+
+// The typed number of a tuplet bracket: held to 2 ... 127, its hooks' direction kept; a text
+// without a number keeps the number.
+class TupletNumberRequest : public TextEntryRequest {
+public:
+    explicit TupletNumberRequest(const ScEventRef& ref) : ref_(ref) {}
+    void textChanged(Score& score, bool) override
+    {
+        ScTupletLine* line = nullptr;
+        ScLineData* copy = recordCopy<ScTupletLine, ScLineData>(score, ref_, line);
+        if (!copy)
+            return;
+        const int16_t type = tupletLineTypeFromText(copy->style, style.text.text());
+        if (type == copy->style) {
+            copy->release();
+            return;
+        }
+        copy->style = type;
+        line->lineType = type;
+        symbols::replaceRecord(*line, score, copy, kEditLabel);
+        score.processUpdates();
+    }
+
+private:
+    ScEventRef ref_;
+};
+
+// Opens the editor on the request over the line's rectangle, in the score's text style with
+// the font style bits added.
+bool openLabelEditor(Score& score, ScLine& line, TextEntryRequest* request, int16_t textStyle, int16_t addedBits,
+                     const char* text)
+{
+    Voice* staff = line.getStaff();
+    ScRect box;
+    if (!staff || !score.mode || !line.getBounds(box, 1)) {
+        request->release();
+        return false;
+    }
+    if (ScorePainter* painter = scorePainter())
+        painter->textStyleOf(textStyle, request->style);
+    request->style.style = int16_t(request->style.style | addedBits);
+    request->style.text = text;
+    const bool opened = beginTextEntry(score, request, staff->rectToDevice(box), kTextEntryPlain);
+    request->release();
+    return opened;
+}
+
+} // namespace
+
+bool Ending::editLabel(Score& score)
+{
+    if (!eventRef || !dynamic_cast<const ScEndingData*>(eventRef->getScoreData(-1)))
+        return false;
+    return openLabelEditor(score, *this, new EndingLabelRequest(*eventRef), kTextStyle, 0, label());
+}
+
+bool ScTupletLine::editLabel(Score& score)
+{
+    if (!eventRef || number() == 0)
+        return false;
+    const std::string shown = std::to_string(number());
+    return openLabelEditor(score, *this, new TupletNumberRequest(*eventRef), kTupletTextStyle, kCondensed,
+                           shown.c_str());
 }
 
 // ---- LineHandleTracker

@@ -106,7 +106,29 @@ bool ScLine::adjustToSystem(Voice& staff)
     else
         flags &= ~kGoesOn;
     lineType = data->style;
+    attach(&staff);
     return true;
+}
+
+void ScLine::attach(Voice* staff)
+{
+    if (onSecondaryStaff(staff))
+        flags |= kHidden;
+}
+
+void ScLine::removeContinuation()
+{
+    if (flags & kContinuation) {
+        // Left in its list until the score's clean-up: the caller may be this copy's own edit.
+        flags |= kDeleted | kHidden;
+        flags &= ~uint32_t(kSelected);
+        if (Score* score = getScore())
+            score->cleanupPending = 1;
+        return;
+    }
+    if (eventRef)
+        length = std::max(eventRef->getEndTicks() - time, 0);
+    flags &= ~uint32_t(kGoesOn);
 }
 
 void ScLine::layout(Voice& staff)
@@ -201,7 +223,8 @@ void ScLine::continueOnSystem(const ScSystemContext& context)
     if (end <= next->time)
         return;
     for (El* e = next->next; e && !e->isListEnd() && e->time <= next->time; e = e->next)
-        if (e->getKind() == getKind() && (e->flags & kContinuation) && e->eventRef && *e->eventRef == *eventRef)
+        if (e->getKind() == getKind() && (e->flags & kContinuation) && !(e->flags & kDeleted) && e->eventRef &&
+            *e->eventRef == *eventRef)
             return;
     auto* copy = static_cast<ScLine*>(clone());
     copy->flags = (copy->flags | kContinuation | kCutStart) & ~(uint32_t(kGoesOn) | kSelected);
@@ -269,6 +292,15 @@ intptr_t ScLine::handleAction(ScoreAction& action)
     }
     case 6:
         return !onSecondaryStaff(getStaff()) && hits(action.staffHitRect) ? reinterpret_cast<intptr_t>(this) : 0;
+    case 7:
+    case 8:
+    case 15:
+    case 16:
+        // Selected or deselected: so are the line's segments on the other systems.
+        El::standardEdit(action.code, this);
+        return 0;
+    case 9:
+        return score && editLabel(*score) ? reinterpret_cast<intptr_t>(this) : 0;
     case 4: {
         // A copy moved by the drag's offset, of this segment's length.
         Voice* staff = action.staff ? action.staff : getStaff();
@@ -683,7 +715,16 @@ private:
 
 bool insertLine(Voice& staff, const ScLineSymbol& symbol, int32_t tick, int32_t length, int32_t y, int32_t endY)
 {
-    LineEventMaker maker(staff, symbol, length, y, endY);
+    Voice* target = &staff;
+    if (symbol.getEventKind() == MScoreEvent::kOctave) {
+        // An octave line stands on the staff's main voice, whose further voices show it
+        // hidden: the first staff from here on that is no further voice, in this system.
+        while (target && ScLine::onSecondaryStaff(target))
+            target = target->nextStaff;
+        if (!target || target->systemFirst != staff.systemFirst)
+            return false;
+    }
+    LineEventMaker maker(*target, symbol, length, y, endY);
     return insertScoreEvent(maker, tick, 0, nullptr).getEvent() != nullptr;
 }
 

@@ -31,6 +31,9 @@ public:
     intptr_t handleAction(ScoreAction& action) override;
     bool prepareLayout(ScLayoutContext& context) override;
     void continueOnSystem(const ScSystemContext& context) override;
+    void removeContinuation() override;
+    // A line on a further voice's header is hidden: the voice's main header shows it.
+    void attach(Voice* staff) override;
 
     // The record's values for the staff line; false without a record.
     bool adjustToSystem(Voice& staff);
@@ -77,6 +80,9 @@ public:
     virtual void flipDirection() {}
     virtual bool canReverse() const { return false; }
     virtual bool shiftsNotes() const { return false; }
+    // Opens the score window's text editor on the line's label; false when the kind has none
+    // or no window edits text.
+    virtual bool editLabel(Score&) { return false; }
     virtual void drawLine(ScPoint p1, ScPoint p2, bool flag) = 0;
     virtual void addDecoration(ScRect& rect, int32_t y, ScPoint p2) = 0;
     int16_t getLineKind() const { return getKind(); }
@@ -143,6 +149,7 @@ LUMETRA_SCORE_LINE(Ending, kElEnding, visitEnding)
     ScRect labelRect(ScPoint p1) const;
     const char* label() const;
     bool hits(const ScRect& hit) override;
+    bool editLabel(Score& score) override;
 };
 
 LUMETRA_SCORE_LINE(ScoreLine, kElScoreLine, visitScoreLine)
@@ -170,6 +177,8 @@ LUMETRA_SCORE_LINE(ScTupletLine, kElScTupletLine, visitScTupletLine)
     uint16_t supports(int16_t operation) override { return operation == 0 && number() != 0 ? 1 : 0; }
     int16_t number() const { return int16_t(uint16_t(lineType) & 0x7FFF); }
     bool hooksDown() const { return (uint16_t(lineType) & 0x8000) != 0; }
+    // The number, when it has one.
+    bool editLabel(Score& score) override;
 };
 
 #undef LUMETRA_SCORE_LINE

@@ -30,10 +30,12 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreTextEditSession.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/TimeSign.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/symbols/GlobalTexts.h"
 #include "score/symbols/LineSymbols.h"
 #include "score/symbols/RehearsalMarks.h"
 #include "score/symbols/Slurs.h"
@@ -53,7 +55,38 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-using ScoreLinesInTheProgram = AppTest;
+class ScoreLinesInTheProgram : public AppTest {
+protected:
+    // The score window's in-place editor is open and takes the keys.
+    static bool editing(ScoreFrame* frame)
+    {
+        ScoreTextEditSession* session = frame->textEditSession();
+        return session && session->field() && session->field()->isEditing();
+    }
+    static std::string fieldText(ScoreFrame* frame)
+    {
+        CmStr text;
+        if (ScoreTextEditSession* session = frame->textEditSession())
+            session->field()->getText(text);
+        return text.text() ? text.text() : "";
+    }
+    // The trio's parts clicked in the project window and opened in the score window, whose
+    // frame is set once it settled; the tool keys given.
+    std::vector<Step> openTheScore(PApplication& application, std::vector<MMidiPartEvent*>& parts, ScoreFrame*& frame)
+    {
+        return {[&] {
+                    parts = threeTrackParts(activeProjectOf(application));
+                    return parts.size() == 3 && scriptSelectThreeParts(host, activeProjectOf(application));
+                },
+                [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                [&] {
+                    if (!(frame = settledScoreFrame(host)))
+                        return false;
+                    assignScoreToolKeys();
+                    return true;
+                }};
+    }
+};
 
 
 // The time signatures the score's first staff shows (made copies at a line's end left out):
@@ -107,7 +140,9 @@ std::string lastStepOf(ScoreFrame* frame)
 // break shows it on the next line too; the eraser on that part shortens the line ("Shorten
 // Line"), which Ctrl+Z takes back. The window shows the imported 4/4 and 3/4 and the golden;
 // a 4/4 entered with the pencil in Project > "Tempo Track" shows at bar 4, and the saved
-// project keeps it all.
+// project keeps it all: started again on it, the program shows the score window with the same
+// marks (behind the tempo track window, in front when it was saved), whose marks take the
+// select tool's clicks, and the project window's parts take theirs.
 TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortenedAndSaved)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -122,6 +157,7 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
     constexpr int32_t kSecondLine = 6720;
     int32_t crescEnd = 0;
     std::vector<int32_t> markTicks;
+    std::vector<std::string> savedMarks;
     const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
     Voice* staff = nullptr;
     // A click of the symbol tool at a tick of the melody's staff, `above` units over its top line.
@@ -327,6 +363,7 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   const std::vector<std::pair<int32_t, std::string>> entered = {
                       {0, "4/4"}, {3840, "3/4"}, {kEnteredBar, "4/4"}};
                   lastSeen = signaturesOf(frame->getScore());
+                  savedMarks = marksOf(frame->getScore());
                   return lastSeen == entered && host.scriptMenuChoice({"File", "Save"});
               },
               [&] {
@@ -355,6 +392,347 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
             shown.push_back("rehearsal: tick " + std::to_string(at) + ", \"" + text + "\"");
     for (const std::string& line : shown)
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+
+    // As a new start of the program on the saved project: the score window the project kept
+    // opens again with the same marks, and the select tool's click on the crescendo selects it.
+    endProgramState();
+    startProgramState();
+    application = new PApplication();
+    application->setStartupProjects({(folder / "Demo" / "Demo.lpr").string()});
+    frame = nullptr;
+    bool reopened = false;
+    runSteps(*application,
+             {[&] {
+                  if (!(frame = settledScoreFrame(host)))
+                      return false;
+                  reopened = true;
+                  EXPECT_EQ(marksOf(frame->getScore()), savedMarks);
+                  EXPECT_EQ(signaturesOf(frame->getScore()), entered);
+                  // The tempo track window, in front when the project was saved, is in front
+                  // again: a click on the score window's title bar brings the score forward.
+                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                  const URect shown = windows.front().window->getFrame();
+                  host.click(raster::pt(int16_t(shown.left + shown.getWidth() / 2), int16_t(shown.top - 6))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  assignScoreToolKeys();
+                  host.key(keyOf('s'), kScoreToolKeys).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                      return false;
+                  ScLine* cresc = lineOf(frame->getScore(), "ScCresc");
+                  ScPoint p1, p2;
+                  cresc->endPoints(p1, p2);
+                  host.click(onScreen(frame, cresc->getStaff(), (p1.x + p2.x) / 2, p1.y)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled())
+                      return false;
+                  ScLine* cresc = lineOf(frame->getScore(), "ScCresc");
+                  EXPECT_TRUE(cresc && cresc->isSelected()) << "the reopened score's crescendo takes a click";
+                  const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                  EXPECT_FALSE(windows.empty());
+                  if (!windows.empty())
+                      expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                                   LUMETRA_APP_TEST_DATA, "score-lines-reopened");
+                  // A click on the octave line's first part selects its part on the next line too.
+                  ScLine* octave = lineOf(frame->getScore(), "OctaveSym");
+                  ScPoint p1, p2;
+                  octave->endPoints(p1, p2);
+                  host.click(onScreen(frame, octave->getStaff(), (p1.x + p2.x) / 2, p1.y)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled())
+                      return false;
+                  ScLine* octave = lineOf(frame->getScore(), "OctaveSym");
+                  ScLine* continued = lineOf(frame->getScore(), "OctaveSym", true);
+                  EXPECT_TRUE(octave && octave->isSelected());
+                  EXPECT_TRUE(continued && continued->isSelected()) << "the line's part on the next line";
+                  EXPECT_FALSE(lineOf(frame->getScore(), "ScCresc")->isSelected());
+                  // The project window forward by its title bar: its parts take clicks.
+                  UWindow* project = projectWindowOf(activeProjectOf(*application));
+                  EXPECT_NE(project, nullptr);
+                  if (!project)
+                      return true;
+                  const URect shown = project->getFrame();
+                  host.click(raster::pt(int16_t(shown.right - 120), int16_t(shown.top - 6))).hold(300);
+                  return true;
+              },
+              [&] {
+                  parts = threeTrackParts(activeProjectOf(*application));
+                  return scriptPlayed(host) && parts.size() == 3 &&
+                         scriptSelectThreeParts(host, activeProjectOf(*application));
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  for (MMidiPartEvent* part : parts)
+                      EXPECT_TRUE(part->isSelected()) << "a click on a part of the reopened project selects it";
+                  return true;
+              }});
+    EXPECT_TRUE(reopened) << "the reopened project's parts opened the score";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The labels of an ending and a tuplet bracket drawn from the palette are typed in place: the
+// select tool's double-click opens the editor on the label, Return keeps what was typed as one
+// step. A tuplet number is held to 2 ... 127 with its hooks' direction kept, and a text without
+// a number keeps the number.
+TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto clickAt = [&](int32_t tick, int32_t above) {
+        Voice* staff = frame->getScore()->firstStaff;
+        int32_t bottom = 0;
+        const int32_t top = staff->staffTop(bottom);
+        host.click(onScreen(frame, staff, symbols::tickX(*staff, tick), top - above)).hold(300);
+        return true;
+    };
+    const auto recordOf = [&](uint8_t kind) -> const ScLineData* {
+        MLineEvent* event = lineEventOf(parts[0], kind);
+        return event ? dynamic_cast<const ScLineData*>(getScoreAttributes(event, -1)) : nullptr;
+    };
+    const auto endingText = [&] {
+        const auto* record = dynamic_cast<const ScEndingData*>(recordOf(MScoreEvent::kEnding));
+        return std::string(record && record->text.text() ? record->text.text() : "");
+    };
+    const auto tupletType = [&] {
+        const ScLineData* record = recordOf(MScoreEvent::kTupletLine);
+        return record ? int32_t(uint16_t(record->style)) : -1;
+    };
+    // A double-click on the tuplet bracket's middle.
+    const auto openTuplet = [&] {
+        ScLine* tuplet = lineOf(frame->getScore(), "ScTupletLine");
+        ScPoint p1, p2;
+        tuplet->endPoints(p1, p2);
+        host.doubleClick(onScreen(frame, tuplet->getStaff(), (p1.x + p2.x) / 2, p1.y)).hold(300);
+        return true;
+    };
+    // The number typed into the open editor, then Return.
+    std::vector<Step> typed;
+    for (const auto& [text, stored] : std::vector<std::pair<std::string, int32_t>>{
+             {"1", 0x8002}, {"300", 0x807F}, {"126", 0x807E}, {"x", 0x807E}}) {
+        typed.push_back([&, text = text] {
+            if (!scriptPlayed(host) || !editing(frame))
+                return false;
+            host.type(text).hold(100);
+            return true;
+        });
+        typed.push_back([&, text = text] {
+            if (!scriptPlayed(host) || fieldText(frame) != text)
+                return false;
+            host.key(ui::kKeyReturn).hold(300);
+            return true;
+        });
+        typed.push_back([&, text = text, stored = stored] {
+            if (!settled() || frame->textEditSession())
+                return false;
+            EXPECT_EQ(tupletType(), stored) << "typed \"" << text << "\"";
+            EXPECT_EQ(static_cast<ScTupletLine*>(lineOf(frame->getScore(), "ScTupletLine"))->lineType, int16_t(stored));
+            return openTuplet();
+        });
+    }
+    std::vector<Step> steps = openTheScore(*application, parts, frame);
+    const std::vector<Step> labels = {
+        [&] {
+            EXPECT_TRUE(pickInThePalette("Ending", 8508)) << "the first ending, both hooks";
+            host.key(keyOf('t'), kScoreToolKeys).hold(100);
+            return true;
+        },
+        [&] { return scriptPlayed(host) && frame->currentTool() == ScoreEditTools::kText && clickAt(1920, 40); },
+        [&] {
+            if (!settled() || !lineOf(frame->getScore(), "Ending"))
+                return false;
+            EXPECT_EQ(endingText(), "1.");
+            EXPECT_TRUE(pickInThePalette("ScTupletLine", 8544)) << "five, hooks down";
+            return clickAt(0, 60);
+        },
+        [&] {
+            if (!settled() || !lineOf(frame->getScore(), "ScTupletLine"))
+                return false;
+            EXPECT_EQ(tupletType(), 0x8005);
+            host.key(keyOf('s'), kScoreToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            auto* ending = static_cast<Ending*>(lineOf(frame->getScore(), "Ending"));
+            ScPoint p1, p2;
+            ending->endPoints(p1, p2);
+            const ScRect label = ending->labelRect(p1);
+            host.doubleClick(onScreen(frame, ending->getStaff(), (label.left + label.right) / 2,
+                                      (label.top + label.bottom) / 2))
+                .hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !editing(frame))
+                return false;
+            EXPECT_EQ(fieldText(frame), "1.");
+            host.type("3.").hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || fieldText(frame) != "3.")
+                return false;
+            expectGolden(cropped(host.server().composite(), openScoreWindows().front().window->getFrame()),
+                         LUMETRA_APP_TEST_DATA, "score-ending-label-open");
+            host.key(ui::kKeyReturn).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || frame->textEditSession())
+                return false;
+            EXPECT_EQ(endingText(), "3.");
+            EXPECT_STREQ(static_cast<Ending*>(lineOf(frame->getScore(), "Ending"))->label(), "3.");
+            EXPECT_EQ(lastStepOf(frame), "Edit Text");
+            return openTuplet();
+        },
+        [&] {
+            if (!scriptPlayed(host) || !editing(frame))
+                return false;
+            EXPECT_EQ(fieldText(frame), "5") << "the number the bracket shows";
+            return true;
+        },
+    };
+    steps.insert(steps.end(), labels.begin(), labels.end());
+    steps.insert(steps.end(), typed.begin(), typed.end());
+    steps.push_back([&] {
+        // The last double-click opened the editor again: Escape leaves the number.
+        if (!scriptPlayed(host) || !editing(frame))
+            return false;
+        host.key(ui::kKeyEscape).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!settled() || frame->textEditSession())
+            return false;
+        EXPECT_EQ(tupletType(), 0x807E);
+        // Ctrl+Z takes back the last number typed.
+        host.key(keyOf('z'), ui::kCommand).hold(300);
+        return true;
+    });
+    bool undone = false;
+    steps.push_back([&] {
+        if (!settled() || tupletType() != 0x807F)
+            return false;
+        undone = true;
+        return true;
+    });
+    runSteps(*application, steps);
+    ScSymbolPalette::instance().setCurrentSymbol(before);
+    EXPECT_TRUE(undone) << "Ctrl+Z gives the number before";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// A global text drawn from the palette is typed in place at once, and a double-click with the
+// select tool types it again; its record keeps the staves' placement.
+TEST_F(ScoreLinesInTheProgram, AGlobalTextIsTypedInPlace)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto globalText = [&]() -> ScGlobalText* {
+        for (Voice* s = frame->getScore()->firstStaff; s; s = s->nextStaff)
+            for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (auto* text = dynamic_cast<ScGlobalText*>(e); text && !e->isHidden())
+                    return text;
+        return nullptr;
+    };
+    const auto storedText = [&] {
+        ScGlobalText* text = globalText();
+        const ScGlobalTextAttrib* record = text ? text->globalRecord() : nullptr;
+        return std::string(record && record->style.text.text() ? record->style.text.text() : "");
+    };
+    const auto typeAndReturn = [&](const std::string& text) {
+        return std::vector<Step>{[&, text] {
+                                     if (!scriptPlayed(host) || !editing(frame))
+                                         return false;
+                                     host.type(text).hold(100);
+                                     return true;
+                                 },
+                                 [&, text] {
+                                     if (!scriptPlayed(host) || fieldText(frame) != text)
+                                         return false;
+                                     host.key(ui::kKeyReturn).hold(300);
+                                     return true;
+                                 }};
+    };
+    std::vector<Step> steps = openTheScore(*application, parts, frame);
+    steps.push_back([&] {
+        EXPECT_TRUE(pickInThePalette("ScGlobalText", 8521));
+        host.key(keyOf('t'), kScoreToolKeys).hold(100);
+        return true;
+    });
+    steps.push_back([&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                return false;
+            Voice* staff = frame->getScore()->firstStaff;
+            int32_t bottom = 0;
+            const int32_t top = staff->staffTop(bottom);
+            host.click(onScreen(frame, staff, symbols::tickX(*staff, 3840), top - 60)).hold(300);
+            return true;
+    });
+    for (Step& step : typeAndReturn("Tutti"))
+        steps.push_back(step);
+    steps.push_back([&] {
+        if (!settled() || frame->textEditSession() || storedText() != "Tutti")
+            return false;
+        EXPECT_EQ(lastStepOf(frame), "Edit Text");
+        host.key(keyOf('s'), kScoreToolKeys).hold(100);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+            return false;
+        ScRect box;
+        ScGlobalText* text = globalText();
+        EXPECT_TRUE(text && text->getBounds(box, 1));
+        if (!text)
+            return true;
+        host.doubleClick(onScreen(frame, text->getStaff(), (box.left + box.right) / 2, (box.top + box.bottom) / 2))
+            .hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !editing(frame))
+            return false;
+        EXPECT_EQ(fieldText(frame), "Tutti");
+        return true;
+    });
+    for (Step& step : typeAndReturn("Solo"))
+        steps.push_back(step);
+    bool retyped = false;
+    steps.push_back([&] {
+        if (!settled() || frame->textEditSession() || storedText() != "Solo")
+            return false;
+        retyped = true;
+        EXPECT_NE(globalText()->globalRecord(), nullptr) << "still a global text's record";
+        return true;
+    });
+    runSteps(*application, steps);
+    ScSymbolPalette::instance().setCurrentSymbol(before);
+    EXPECT_TRUE(retyped);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
 }
 
 } // namespace LUMETRA_UNIT

@@ -945,6 +945,52 @@ TEST_F(ScoreBuilding, KeyAndClefEventsStandInTheirStaffHalfAndTupletEventsInThei
     EXPECT_TRUE(frame.commandNames.empty());
 }
 
+// On a polyphonic staff shown in two rows (voice 0, then voice 1 as a further voice) an octave
+// line of voice 0 stands in voice 0's list and, hidden, in voice 1's; another line stays in its
+// own voice.
+TEST_F(ScoreBuilding, AnOctaveLineIsHeldHiddenByTheFurtherVoicesOfItsStaff)
+{
+    open({{0, 480, 72}, {480, 480, 64}}, 3840);
+    Polyphonic voices;
+    voices.setMode(Polyphonic::kPolyphonic);
+    perform(staffAccess().setPolyphonic(voices));
+    auto addLine = [this](uint8_t kind) {
+        auto* event = new MLineEvent();
+        event->setKind(kind);
+        event->setStart(0);
+        event->setLength(960);
+        event->setVoice(0);
+        auto* record = new ScLineData();
+        setScoreAttributes(event, record);
+        record->release();
+        part->getNode()->addEvent(event);
+        return event;
+    };
+    MLineEvent* octave = addLine(MScoreEvent::kOctave);
+    addLine(MScoreEvent::kLine);
+    Voice* first = build({0, 4, 4}, 2);
+    std::vector<Voice*> headers;
+    for (Voice* h = first; h && h->trackIndex == first->trackIndex; h = h->nextStaff)
+        headers.push_back(h);
+    ASSERT_EQ(headers.size(), 2u);
+    ASSERT_FALSE(headers[0]->voiceFlags & Voice::kFurtherVoice);
+    ASSERT_TRUE(headers[1]->voiceFlags & Voice::kFurtherVoice);
+    // Per header: the kinds of its lines, "h" after a hidden one.
+    auto linesOf = [](Voice* h) {
+        std::string text;
+        for (El* e = h->next; e && !e->isListEnd(); e = e->next)
+            if (e->isKindOf(kElOctaveSym) || e->isKindOf(kElScoreLine))
+                text += std::to_string(e->getKind()) + (e->isHidden() ? "h " : " ");
+        return text;
+    };
+    EXPECT_EQ(linesOf(headers[0]), "19 88 ");
+    EXPECT_EQ(linesOf(headers[1]), "19h ");
+    for (El* e = headers[1]->next; e && !e->isListEnd(); e = e->next)
+        if (e->isKindOf(kElOctaveSym)) {
+            EXPECT_EQ(e->getEventRef()->getEvent(), octave);
+        }
+}
+
 TEST_F(ScoreBuilding, ATupletEventAcrossABarLineGoesWithItsEventAsOneUndoableStep)
 {
     // Tuplets ending on the bar line, one tick after it and far past it.

@@ -6,7 +6,9 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/elements/Measure.h"
+#include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
+#include "score/model/SystemContinuation.h"
 #include "score/model/Voice.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
@@ -289,6 +291,84 @@ TEST_F(LineLayout, AnOctaveLineOverThreeSystemsIsOneSegmentPerSystemAndOnlyTheLa
     EXPECT_EQ(frame.commandNames.back(), "Delete Event");
     layOut();
     EXPECT_TRUE(lines().empty());
+}
+
+// A line over three systems is one selection: selecting or deselecting any segment does the
+// same to the others, each staff line counting its segment once; without propagation only
+// the flags follow.
+TEST_F(LineLayout, ASegmentSelectedOrDeselectedTakesTheLinesOtherSegmentsAlong)
+{
+    makeScore(16);
+    layOut();
+    const std::vector<int32_t> starts = lineStarts();
+    ASSERT_GE(starts.size(), 3u) << "the score must break into three lines";
+    addLine(MScoreEvent::kOctave, 1920, starts[2] + 960 - 1920, 0);
+    layOut();
+    const std::vector<ScLine*> segments = lines();
+    ASSERT_EQ(segments.size(), 3u);
+    std::vector<int16_t> counts;
+    for (ScLine* s : segments)
+        counts.push_back(s->getStaff()->selectedCount);
+    auto expectAll = [&](bool selected, int16_t counted) {
+        for (size_t i = 0; i < segments.size(); ++i) {
+            EXPECT_EQ(segments[i]->isSelected(), selected) << "segment " << i;
+            EXPECT_EQ(segments[i]->getStaff()->selectedCount, counts[i] + counted) << "segment " << i;
+        }
+        EXPECT_EQ(lineEvents()[0]->isSelected(), selected);
+    };
+    score->setSelected(segments[1], segments[1]->getStaff(), true);
+    expectAll(true, 1);
+    // Selected again: nothing changes.
+    score->setSelected(segments[0], segments[0]->getStaff(), true);
+    expectAll(true, 1);
+    score->setSelected(segments[2], segments[2]->getStaff(), false);
+    expectAll(false, 0);
+    score->setSelected(segments[0], segments[0]->getStaff(), true, false, false);
+    expectAll(true, 0);
+    score->setSelected(segments[2], segments[2]->getStaff(), false, false, false);
+    expectAll(false, 0);
+}
+
+// Taking a line's continuations back leaves its first segment as long as its event and marks
+// the copies for the clean-up; the next continuation pass makes them again, past the marked ones.
+TEST_F(LineLayout, DroppedContinuationsLeaveTheFirstSegmentWholeAndAreMadeAgain)
+{
+    makeScore(16);
+    layOut();
+    const std::vector<int32_t> starts = lineStarts();
+    ASSERT_GE(starts.size(), 3u) << "the score must break into three lines";
+    const int32_t length = starts[2] + 960 - 1920;
+    addLine(MScoreEvent::kOctave, 1920, length, 0);
+    addLine(MScoreEvent::kLine, 1920, length, 0);
+    layOut();
+    std::vector<ScLine*> segments = lines();
+    ASSERT_EQ(segments.size(), 6u);
+    std::vector<ScLine*> octave, other;
+    for (ScLine* s : segments)
+        (s->getKind() == kElOctaveSym ? octave : other).push_back(s);
+    ASSERT_EQ(octave.size(), 3u);
+    ASSERT_EQ(other.size(), 3u);
+    ASSERT_TRUE(octave[0]->flags & ScLine::kGoesOn);
+    dropContinuations(*score, kElOctaveSym, *octave[2]->getStaff());
+    EXPECT_FALSE(octave[0]->flags & ScLine::kGoesOn);
+    EXPECT_EQ(octave[0]->length, length) << "the first segment ends with its event again";
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(octave[i]->flags & (El::kDeleted | El::kHidden), El::kDeleted | El::kHidden) << i;
+    }
+    // Another kind keeps its segments.
+    for (ScLine* s : other) {
+        EXPECT_FALSE(s->flags & El::kDeleted);
+    }
+    EXPECT_TRUE(other[0]->flags & ScLine::kGoesOn);
+    continueOnSystems(*score);
+    score->purgeDeleted();
+    segments = lines();
+    ASSERT_EQ(segments.size(), 6u);
+    std::vector<int32_t> octaveStarts;
+    for (ScLine* s : segments)
+        if (s->getKind() == kElOctaveSym)
+            octaveStarts.push_back(s->time);
+    EXPECT_EQ(octaveStarts, (std::vector<int32_t>{1920, starts[1], starts[2]}));
 }
 
 TEST_F(LineLayout, ALineReachingPastTheLastSystemEndsThereAndAFreeBeamDrawsItsGroup)
