@@ -33,6 +33,9 @@ public:
     // A press is the current tool's click (ScoreEditTools); in page mode a press on a bar
     // line drags it.
     bool onMouseDown(const UPoint& where) override;
+    // Over the score the cursor is the chosen tool's (the note tool's shows the note value).
+    bool onMouseEnter(const UPoint& where) override;
+    bool onMouseMove(const UPoint& where) override;
     // A note a click selected sounds while the window's feedback switch is on.
     void noteClicked(El* note);
     // The note whose head lies under the point (view pixels); none.
