@@ -267,6 +267,7 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
 void placeHeadless(Score& score)
 {
     const int32_t unit = scoreUnit();
+    score.pageLeftMargin = kScoreLeftMarginUnits * unit;
     if (score.pageMode()) {
         auto units = [](int32_t points) { return int32_t(std::lround(double(points) * 96.0 / 5.0)); };
         score.paperRect = ScRect{0, 0, units(595), units(842)};

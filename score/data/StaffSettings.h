@@ -65,10 +65,12 @@ class StaffSizeAttrib : public FShared {
     LUMETRA_STAFF_RECORD(StaffSizeAttrib)
     StaffSizeAttrib() = default;
 
-    // What the score shows, whatever is stored: a full-size staff of five lines three
-    // units apart. The stored fields are kept, so that a file written again loses nothing.
+    static constexpr int16_t kMaxLines = 127;
+    // What the score shows: the stored number of lines, held to the 0..127 the staff options
+    // offer, on a full-size staff with its lines three units apart. The stored fields are
+    // kept, so that a file written again loses nothing.
     int16_t shownSystem() const { return 100; }
-    int16_t shownLines() const { return 5; }
+    int16_t shownLines() const { return numLines < 0 ? int16_t(0) : numLines > kMaxLines ? kMaxLines : numLines; }
     int16_t shownLinespace() const { return 3; }
 
     int16_t system = 100;

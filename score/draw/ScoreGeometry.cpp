@@ -46,7 +46,7 @@ int32_t pointsToHitRects(const Score& score, const UPoint* points, int32_t count
 void pageMargins(const Score& score, int32_t& left, int32_t& right)
 {
     const int32_t unit = ScoreTransform::state().unit;
-    left = 12 * unit;
+    left = kScoreLeftMarginUnits * unit;
     right = (score.pageMode() ? 2 : 8) * unit;
 }
 
@@ -73,6 +73,7 @@ void updatePageGeometry(Score& score)
 {
     int32_t left = 0, right = 0;
     pageMargins(score, left, right);
+    score.pageLeftMargin = left;
     if (score.pageMode()) {
         loadPageRects(score);
         score.pageContentWidth = int16_t(score.pageRect.right - score.pageRect.left - left - right);

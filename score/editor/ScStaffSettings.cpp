@@ -202,10 +202,6 @@ bool ScStaffCommonController::handleMessage(FMessage* message)
 {
     // The window tells nobody when another staff becomes current: an open panel looks.
     if (message && message->isID(UController::kIdleMessage)) {
-        if (closePending_ && closeSink_) {
-            closePending_ = false;
-            closeSink_();
-        }
         loadCurrentStaff();
         return false;
     }
@@ -335,9 +331,8 @@ bool ScStaffCommonController::apply()
         info_.score->mode->postUpdate(whole);
     }
     announce();
-    // The sink closes the panel when the score setup asks for it (option 0x800), on the next
-    // idle pass: "OK" is a button of the panel, still inside its mouse-down.
-    closePending_ = closeSink_ != nullptr;
+    if (closeSink_)
+        closeSink_();
     return true;
 }
 

@@ -133,7 +133,7 @@ public:
     // The panel's title for the loaded staff; the setter is given while the panel is open.
     std::string panelTitle() const;
     void setTitleSink(std::function<void(const std::string&)> sink) { titleSink_ = std::move(sink); }
-    // Asked after "OK" when the score setup says the panel closes after applying.
+    // Asked after "OK"; the panel closes after applying when the score setup says so.
     void setCloseSink(std::function<void()> sink) { closeSink_ = std::move(sink); }
     void frameGone();
 
@@ -155,7 +155,6 @@ private:
     Voice* loaded_ = nullptr;
     int16_t loadedTrack_ = -1;
     bool followingIdle_ = false;
-    bool closePending_ = false;
     std::function<void(const std::string&)> titleSink_;
     std::function<void()> closeSink_;
 };

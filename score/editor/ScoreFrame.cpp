@@ -1,8 +1,8 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/data/ScNoteAttrib.h"
-#include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "score/editor/ScoreProjectSets.h"
+#include "score/ui/ScorePanels.h"
 
 #include <algorithm>
 #include <climits>
@@ -1260,39 +1260,10 @@ void ScoreFrame::showStepCursor(int32_t tick, bool on)
 
 bool ScoreFrame::hasWindow() const { return view_ && view_->getWindow(); }
 
-namespace {
-
-// Closes the window of a score that met an error once the idle pass releases it, after the
-// alert; a window closed before then is left alone.
-class ScoreWindowCloser : public FShared {
-public:
-    explicit ScoreWindowCloser(UWindow* window) : window_(window)
-    {
-        if (window_)
-            window_->retain();
-    }
-    ScoreWindowCloser(const ScoreWindowCloser&) = delete;
-    ScoreWindowCloser& operator=(const ScoreWindowCloser&) = delete;
-    ~ScoreWindowCloser() override
-    {
-        if (!window_)
-            return;
-        if (UDesktop* desktop = UDesktop::getDesktop(); desktop && desktop->containsWindow(window_))
-            window_->close();
-        window_->release();
-    }
-    CmObject* clone() const override { return nullptr; }
-
-private:
-    UWindow* window_;
-};
-
-} // namespace
-
 void ScoreFrame::postCloseWindow()
 {
-    if (UWindow* window = view_ ? view_->getWindow() : nullptr)
-        releaseLater(new ScoreWindowCloser(window));
+    // After the alert, on the next idle pass.
+    closeWindowLater(view_ ? view_->getWindow() : nullptr);
 }
 
 void ScoreFrame::releaseLater(FShared* object)

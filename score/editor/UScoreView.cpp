@@ -6,7 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/containers/CmArray.h"
 #include "foundation/messaging/FMessage.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GToolButton.h"
 #include "editors/eventframework/MEventSelection.h"
 #include "editors/timeview/MTransferMatrix.h"
 #include "editors/midi/PMidiViewer.h"
@@ -224,6 +227,21 @@ El* UScoreView::noteAt(const UPoint& where) const
     return nullptr;
 }
 
+namespace {
+
+// The cursor of the tool the window's tool group shows; the arrow without one.
+void showToolCursor(UView& view, const UPoint& where)
+{
+    CmArray groups(0, 2);
+    if (UView* window = view.getWindow())
+        window->collectViews("GToolGroup", groups);
+    auto* group = groups.getCount() > 0 ? dynamic_cast<GToolGroup*>(groups.at(0)) : nullptr;
+    GTool* tool = group ? group->getTool(group->getSelectedIndex()) : nullptr;
+    view.setCursor(tool ? tool->getCursor(where) : nullptr);
+}
+
+} // namespace
+
 bool UScoreView::onMouseDown(const UPoint& where)
 {
     // A press beside the open text edit ends it with its text; the press goes on.
@@ -260,17 +278,19 @@ bool UScoreView::onMouseDown(const UPoint& where)
 
 bool UScoreView::onMouseEnter(const UPoint& where)
 {
-    // The arrow, as over any view that sets no cursor of its own.
-    setCursor(nullptr);
+    UView::onMouseEnter(where);
     onMouseMove(where);
+    // Claimed: the view keeps the cursor it set while the mouse is over it.
     return true;
 }
 
 bool UScoreView::onMouseMove(const UPoint& where)
 {
+    // The note value may have changed since the mouse came in.
+    showToolCursor(*this, where);
     if (frame_ && frame_->getScore())
         ScoreEditTools::showInsertPosition(*frame_, where);
-    return false;
+    return UView::onMouseMove(where);
 }
 
 bool UScoreView::onMouseLeave(const UPoint&)

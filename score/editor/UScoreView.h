@@ -33,9 +33,10 @@ public:
     // A press is the current tool's click (ScoreEditTools); in page mode a press on a bar
     // line drags it.
     bool onMouseDown(const UPoint& where) override;
-    // The mouse over the view: with the note tool the ghost of the note a press would insert
-    // follows it (ScoreEditTools::showInsertPosition); leaving the view takes the ghost away.
-    // The view keeps the mouse while it is over it.
+    // The mouse over the view: the cursor is the chosen tool's (the note tool's shows the
+    // note value), and with the note tool the ghost of the note a press would insert follows
+    // it (ScoreEditTools::showInsertPosition); leaving the view takes the ghost away. The view
+    // keeps the mouse while it is over it.
     bool onMouseEnter(const UPoint& where) override;
     bool onMouseMove(const UPoint& where) override;
     bool onMouseLeave(const UPoint& where) override;

@@ -347,9 +347,13 @@ bool ScoreLayout::allStavesHidden(const GrandStaff& system)
 
 void ScoreLayout::setStaffPosition(Voice* staff, const GrandStaff& system) const
 {
+    // Outside page mode the line starts right of the left margin, where the staff's header
+    // can be reached; a page's lines fill the printable width the page layout gives them.
     float x = float(score->pageRect.left - score->paperRect.left);
     if (score->pageMode())
         x += system.indent;
+    else
+        x += float(score->pageLeftMargin);
     staff->x = x;
     float width = 0.0f;
     LayoutMarkerTree::forEachBar(system, [&width](const Xmarker& bar) { width = bar.x + bar.width; });

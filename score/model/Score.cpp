@@ -427,7 +427,8 @@ void Score::assignStaffNumbers()
 
 void Score::assignStaffSizes()
 {
-    // Until a track's staff settings exist: the system size 100 % and a line space of 3.
+    // The stored number of lines; the system size 100 % and a line space of 3 whatever the
+    // settings hold.
     constexpr int16_t kSystemPercent = 100;
     constexpr int16_t kLinespace = 3;
     int16_t g = -1, n = 0;
@@ -435,6 +436,7 @@ void Score::assignStaffSizes()
         s->dims = ScDimInfo::forPercent(pageMode() ? kSystemPercent : int16_t(100));
         s->stepHeight = int16_t(scoreUnit() * kLinespace);
         s->dims->stepHeight = s->stepHeight;
+        s->numLines = sizeOf(*s).shownLines();
         if (s == s->systemFirst)
             g = -1;
         if (s->flags & Voice::kMainHeader) {

@@ -208,6 +208,8 @@ public:
     ScRect pageRect;
     int16_t pageContentWidth = 0;
     int16_t pageContentHeight = 0;
+    // The room left of the lines that the content width leaves out (the staves' headers).
+    int32_t pageLeftMargin = 0;
     int16_t currentPage = 0;
     int16_t zoomNum = 1;
     int16_t zoomDen = 16;
@@ -275,5 +277,7 @@ ScoreDrawHooks& scoreDrawHooks();
 // The module-wide score unit: 16 in page mode, 4 otherwise.
 uint16_t scoreUnit();
 void setScoreUnit(uint16_t unit);
+// The room left of every line, in drawing units: the staves' headers stand in it.
+inline constexpr int32_t kScoreLeftMarginUnits = 12;
 
 } // namespace lumetra

@@ -143,8 +143,41 @@ bool closeScorePanelAfterApply(int16_t number)
     ScorePanel* panel = findOpenScorePanel(number);
     if (!panel)
         return false;
-    panel->close();
+    closeWindowLater(panel);
     return true;
+}
+
+namespace {
+
+// Holds the window until the late release, then closes it if it is still on the desktop.
+class WindowCloser : public FShared {
+public:
+    explicit WindowCloser(UWindow* window) : window_(window) { window_->retain(); }
+    WindowCloser(const WindowCloser&) = delete;
+    WindowCloser& operator=(const WindowCloser&) = delete;
+    ~WindowCloser() override
+    {
+        if (UDesktop* desktop = UDesktop::getDesktop(); desktop && desktop->containsWindow(window_))
+            window_->close();
+        window_->release();
+    }
+    CmObject* clone() const override { return nullptr; }
+
+private:
+    UWindow* window_;
+};
+
+} // namespace
+
+void closeWindowLater(UWindow* window)
+{
+    if (!window)
+        return;
+    auto* closer = new WindowCloser(window);
+    if (UController* controller = UController::getController())
+        controller->releaseLater(closer);
+    else
+        closer->release();
 }
 
 void setScorePanelsReopen(int16_t flag) { reopenFlag() = flag; }

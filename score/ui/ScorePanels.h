@@ -127,8 +127,12 @@ CmArray& scorePanelStates();
 IDString* findScorePanelState(int16_t number);
 // The panel of the number attached to the front score window; null.
 ScorePanel* findOpenScorePanel(int16_t number);
-// With the score setup's option 0x800 and the panel open: closes it, true.
+// With the score setup's option 0x800 and the panel open: closes it on the run loop's next idle
+// pass (the Apply that asks runs inside the panel), true.
 bool closeScorePanelAfterApply(int16_t number);
+// Closes the window when the run loop's idle pass does its late releases, never inside the
+// caller; a window closed by then is left alone. Without a run loop it closes at once.
+void closeWindowLater(UWindow* window);
 // 0 while a score window lives, 1 while it closes: a panel closing takes it as its open field.
 void setScorePanelsReopen(int16_t flag);
 int16_t scorePanelsReopen();

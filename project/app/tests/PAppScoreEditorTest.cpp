@@ -330,7 +330,9 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
                      EXPECT_GE(systemsOf(frame->getScore()), 2);
                      Score* shown = frame->getScore();
                      for (Voice* staff = shown ? shown->firstStaff : nullptr; staff; staff = staff->nextStaff)
-                         EXPECT_LE(int32_t(staff->x) + staff->length, shown->pageContentWidth) << staff->time;
+                         EXPECT_LE(int32_t(staff->x) + staff->length,
+                                   shown->pageLeftMargin + shown->pageContentWidth)
+                             << staff->time;
                      const std::vector<StaffShown> staves = stavesOf(frame->getScore());
                      EXPECT_EQ(staves.size(), 3u);
                      if (staves.size() == 3) {

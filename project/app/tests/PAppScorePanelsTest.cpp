@@ -174,5 +174,62 @@ TEST_F(ScorePanelsInTheProgram, TheFontSettingsChangeTheSelectedTextAndTheirPane
     application->release();
 }
 
+// With the score setup's option 0x800 the panel closes after its Apply: on the pass after the
+// click, since the button that ran Apply still runs inside the panel when Apply returns.
+TEST_F(ScorePanelsInTheProgram, ApplyClosesTheFontSettingsUnderTheSetupsOptionAndMarksThemClosed)
+{
+    constexpr int32_t kCloseAfterApply = 0x800;
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    UWindow* window = nullptr;
+    ScoreFrame* frame = nullptr;
+    int16_t font = -1;
+    std::vector<AppStep> steps = {
+        [&] { return scriptSelectThreeParts(host, activeProjectOf(*application)); },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            frame = settledScoreFrame(host);
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!frame || windows.empty())
+                return false;
+            window = windows.front().window;
+            font = selectFirstBarNumber(*frame);
+            ScoreSetup::global().options |= kCloseAfterApply;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Font Settings..."});
+        },
+        [&] {
+            ScorePanel* panel = findOpenScorePanel(ScTextSettingsController::kPanelNumber);
+            if (!scriptPlayed(host) || !panel)
+                return false;
+            auto* settings = dynamic_cast<ScTextSettingsController*>(panel->getController());
+            EXPECT_NE(settings, nullptr);
+            if (!settings)
+                return true;
+            host.click(centreOfControl(*panel, settings->getValue(nullptr, ScTextSettingsController::kApply))).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || findOpenScorePanel(ScTextSettingsController::kPanelNumber))
+                return false;
+            const IDString* state = findScorePanelState(ScTextSettingsController::kPanelNumber);
+            EXPECT_NE(state, nullptr);
+            if (state) {
+                EXPECT_EQ(state->open, 0) << "closed by Apply, as by its close box";
+            }
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            EXPECT_EQ(windows.size(), 1u);
+            if (!windows.empty()) {
+                EXPECT_EQ(windows.front().window, window) << "the score window stays";
+            }
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
+    EXPECT_GE(font, 0);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 }} // namespace
 } // namespace lumetra::testing

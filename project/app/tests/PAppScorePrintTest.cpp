@@ -18,7 +18,12 @@
 #include "score/editor/UScoreView.h"
 #include "score/model/Score.h"
 #include "score/settings/ScSettingsSets.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UValue.h"
+#include "ui/print/UPageSetupDialog.h"
 #include "ui/print/UPrinter.h"
+#include "ui/windows/UDesktop.h"
+#include "platform/ui/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -141,6 +147,81 @@ TEST_F(ScorePrintingInTheProgram, PrintWritesTheScoresPagesAndTheWindowIsInEditM
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find("ScSetupWrapper"), std::string::npos);
     EXPECT_NE(bytes.find("USavePrinterSettings"), std::string::npos);
+}
+
+// File > "Page Setup..." with the score window in front runs the page setup dialog; the paper
+// chosen there is the printer's page format, and the saved project's 'Prnt' holds it.
+TEST_F(ScorePrintingInTheProgram, PageSetupChoosesThePaperAndTheSavedProjectKeepsIt)
+{
+    UPrinter::resetForTesting();
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    constexpr int32_t kLetterLandscape = 3;
+    UPageSetupDialog* dialog = nullptr;
+    std::vector<uint8_t> chosen;
+    std::string saved;
+    const auto modalSetup = [] {
+        for (UWindow* window : UDesktop::getDesktop()->getWindows(UDesktop::kModalPlane))
+            if (auto* setup = dynamic_cast<UPageSetupDialog*>(window))
+                return setup;
+        return static_cast<UPageSetupDialog*>(nullptr);
+    };
+    std::vector<AppStep> steps = {
+        [&] { return scriptSelectThreeParts(host, activeProjectOf(*application)); },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            if (!settledScoreFrame(host) || openScoreWindows().empty())
+                return false;
+            return host.scriptMenuChoice({"File", "Page Setup..."});
+        },
+        [&] {
+            dialog = modalSetup();
+            if (!dialog || !dialog->isShown())
+                return false;
+            UOptionMenu* paper = dialog->getPaperMenu();
+            EXPECT_NE(paper, nullptr);
+            return paper && scriptOptionMenuChoice(host, paper, paper->getValue(), kLetterLandscape);
+        },
+        [&] {
+            if (!scriptPlayed(host) || dialog->getPaperMenu()->getValue()->getValue() != kLetterLandscape)
+                return false;
+            host.key(ui::kKeyReturn).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || modalSetup())
+                return false;
+            const print::PageFormat* format = UPrinter::getPageFormat();
+            EXPECT_NE(format, nullptr);
+            if (format) {
+                EXPECT_EQ(format->paperWidth, 612);
+                EXPECT_EQ(format->paperHeight, 792);
+                EXPECT_EQ(format->orientation, print::Orientation::landscape);
+                chosen = format->flatten();
+            }
+            return host.scriptMenuChoice({"File", "Save"});
+        },
+        [&] {
+            PArrangement* document = activeProjectOf(*application);
+            if (!scriptPlayed(host) || !document || document->needsSave())
+                return false;
+            if (FNPath* path = document->getDocumentPath())
+                saved = path->nativePath();
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    UPrinter::resetForTesting();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_FALSE(chosen.empty());
+    std::ifstream in(saved, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t record = bytes.find("USavePrinterSettings");
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_NE(bytes.find(std::string(chosen.begin(), chosen.end()), record), std::string::npos)
+        << "the page format follows the record's class";
 }
 
 }} // namespace

@@ -20,6 +20,7 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreNoteCursors.h"
 #include "score/editor/ScoreNoteValueBar.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
@@ -178,6 +179,67 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
                 return false;
             EXPECT_EQ(unit->getPane()->getFrame().top, paneTop - getScIconBarHeight() - 4);
             EXPECT_EQ(frame->currentTool(), ScoreEditTools::kSelect) << "the rebuilt strip keeps the tool";
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// Dotted, then the quarter: the note tool over the score shows the dotted quarter's cursor
+// (6008, from the program's resource store); the plain quarter then shows 6006.
+TEST_F(ScoreToolbarInTheProgram, TheNoteToolShowsTheCursorOfTheChosenNoteValueOverTheScore)
+{
+    PApplication* application = startOnTheDemo(&importWithResources);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    ScoreEditController* unit = nullptr;
+    raster::Point overScore;
+    const auto shows = [&](int32_t id) { return host.server().cursor() == notecursors::design(id); };
+    std::vector<AppStep> steps = {
+        [&] { return scriptSelectThreeParts(host, activeProjectOf(*application)); },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            frame = settledScoreFrame(host);
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!scriptPlayed(host) || !frame || windows.empty() || !windows.front().unit->getToolbar())
+                return false;
+            unit = windows.front().unit;
+            ScToolbar& bar = *unit->getToolbar();
+            host.click(centreOf(noteValueButton(bar, ScNoteValues::kDottedTag))).hold(200);
+            host.click(centreOf(noteValueButton(bar, 4))).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kNote)
+                return false;
+            EXPECT_EQ(unit->getStatusValues()->getNoteValues()->getTicks(), 720);
+            EXPECT_FALSE(shows(6008)) << "over the icon bar the cursor is not the tool's";
+            // Into the score, beside the melody's first note.
+            Note* first = shownNoteOf(frame, threeTrackParts(activeProjectOf(*application)).front(), 0);
+            EXPECT_NE(first, nullptr);
+            if (!first)
+                return true;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.right + 6, head.top);
+            frame->getView()->localToGlobal(at);
+            overScore = raster::pt(at.x, at.y);
+            host.moveTo(raster::pt(at.x - 3, at.y)).hold(50).moveTo(overScore).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host))
+                return false;
+            EXPECT_TRUE(shows(6008)) << "the dotted quarter's cursor";
+            host.click(centreOf(noteValueButton(*unit->getToolbar(), ScNoteValues::kDottedTag))).hold(200);
+            host.moveTo(raster::pt(overScore.h - 3, overScore.v)).hold(50).moveTo(overScore).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || unit->getStatusValues()->getNoteValues()->getTicks() != 480)
+                return false;
+            EXPECT_TRUE(shows(6006)) << "the plain quarter's cursor";
             return true;
         },
     };

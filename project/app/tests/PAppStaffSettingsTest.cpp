@@ -178,6 +178,52 @@ TEST_F(StaffSettingsInTheProgram, TheBassStaffBecomesAFourLineTablatureByThePane
         << dump;
 }
 
+// The header left of a staff's lines stands inside the view, and a double-click there opens
+// that staff's settings.
+TEST_F(StaffSettingsInTheProgram, ADoubleClickOnAStaffsHeaderOpensItsSettings)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    int16_t bassTrack = -1;
+    std::vector<AppStep> steps = {
+        [&] { return scriptSelectThreeParts(host, activeProjectOf(*application)); },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            frame = settledScoreFrame(host);
+            if (!scriptPlayed(host) || !frame)
+                return false;
+            Voice* bass = lastTrackStaff(*frame->getScore());
+            EXPECT_NE(bass, nullptr);
+            if (!bass)
+                return true;
+            EXPECT_NE(bass, frame->getScore()->currentStaff);
+            bassTrack = bass->trackIndex;
+            // The middle of the header: five units left of the lines, on the middle line.
+            int32_t bottom = 0;
+            const int32_t top = bass->staffTop(bottom);
+            UPoint at(bass->staffToDeviceX(-5 * int32_t(scoreUnit())), bass->staffToDeviceY((top + bottom) / 2));
+            EXPECT_GT(at.x, 0) << "the header lies inside the view";
+            frame->getView()->localToGlobal(at);
+            host.doubleClick(onScreen(at)).hold(200);
+            return true;
+        },
+        [&] {
+            ScStaffSettingsHolder* holder = openHolder();
+            if (!scriptPlayed(host) || !holder || !holder->common()->working().staff)
+                return false;
+            EXPECT_EQ(holder->common()->working().staff->trackIndex, bassTrack);
+            EXPECT_EQ(holder->common()->panelTitle(), "Staff Settings - Bass");
+            const Voice* current = frame->getScore()->currentStaff;
+            EXPECT_TRUE(current && current->trackIndex == bassTrack) << "the header's staff is current";
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 }} // namespace
 } // namespace lumetra::testing
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <tuple>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -193,15 +195,24 @@ TEST(StaffSettingsTest, ReadingNormalisesAsTheScoreShowsIt)
     StaffDrumAttrib drumFromTree;
     ASSERT_TRUE(readTree(drumFromTree, treeOf(drum)));
     EXPECT_EQ(drumFromTree.flags, 7);
-    // A stored size stays as stored; the score shows a full-size five-line staff.
+    // A stored size stays as stored; the score shows its number of lines on a full-size staff.
     StaffSizeAttrib size;
     size.system = 80;
+    size.numLines = 4;
     StaffSizeAttrib back;
     ASSERT_TRUE(readContents(back, contentsOf(size)));
     EXPECT_EQ(back.system, 80);
     EXPECT_EQ(back.shownSystem(), 100);
-    EXPECT_EQ(back.shownLines(), 5);
+    EXPECT_EQ(back.shownLines(), 4);
     EXPECT_EQ(back.shownLinespace(), 3);
+    // The lines shown are held to what the staff options offer; the stored count stays.
+    for (const auto& [stored, shown] : std::vector<std::pair<int16_t, int16_t>>{
+             {-1, 0}, {0, 0}, {1, 1}, {126, 126}, {127, 127}, {128, 127}, {32767, 127}}) {
+        size.numLines = stored;
+        ASSERT_TRUE(readContents(back, contentsOf(size)));
+        EXPECT_EQ(back.numLines, stored);
+        EXPECT_EQ(back.shownLines(), shown) << stored;
+    }
     // "PPQ" is not read.
     StaffQuantizeAttrib quantize;
     ASSERT_TRUE(readTree(quantize, treeText(intMember("PPQ", 960) + intMember("Notes", 60))));

@@ -142,6 +142,16 @@ TEST_F(ScStaffSettingsTest, EditsStayInTheWorkingCopyUntilOkWritesThemAsOneUndoS
     ASSERT_NE(frame->getScore()->currentStaff, nullptr);
     EXPECT_EQ(frame->getScore()->currentStaff->trackIndex, 1) << "the same staff is current again";
     EXPECT_EQ(holder->common()->working().staff, frame->getScore()->currentStaff);
+    // The staves made again show the stored lines: four on the tablature, five beside it.
+    for (Voice* staff = frame->getScore()->firstStaff; staff; staff = staff->nextStaff)
+        EXPECT_EQ(staff->numLines, staff->trackIndex == 1 ? 4 : 5) << staff->trackIndex;
+    // String 3 without a pitch leaves two lines, and so two lines shown.
+    holder->tab()->choose(67, 0);
+    holder->common()->okValue()->changeValue(1);
+    ASSERT_NE(frame->getScore()->currentStaff, nullptr);
+    EXPECT_EQ(stored(1).size().numLines, 2);
+    EXPECT_EQ(frame->getScore()->currentStaff->numLines, 2);
+    root->getActionProcessor()->undo();
 
     root->getActionProcessor()->undo();
     EXPECT_EQ(stored(1).keyClef().upperClef, 0);

@@ -289,8 +289,10 @@ TEST_F(LayoutEngine, ABuiltScoreIsDealtIntoItsLines)
             }
         }
         EXPECT_TRUE(clef && key && closing) << staff->time;
-        // The staff's lines reach the end of its line's bars, within the line width.
-        EXPECT_LE(int32_t(staff->x) + staff->length, score->pageContentWidth);
+        // The staff stands right of the left margin, where its header is, and its lines reach
+        // the end of its line's bars, within the line width.
+        EXPECT_EQ(int32_t(staff->x), score->pageLeftMargin);
+        EXPECT_LE(int32_t(staff->x) + staff->length, score->pageLeftMargin + score->pageContentWidth);
     }
     EXPECT_EQ(systems, tree.systemCount());
     EXPECT_GE(notes, 6 * 4 + 6);

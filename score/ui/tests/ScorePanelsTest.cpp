@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,12 @@ public:
     UView* createContent(CmObject*) override
     {
         ++built();
-        return giveUp() ? nullptr : new UView(URect(0, 0, 120, 80), nullptr);
+        if (giveUp())
+            return nullptr;
+        // A content that acts on a press, as a panel's Apply button does.
+        auto* content = new testing::MouseView(URect(0, 0, 120, 80), "content", true, nullptr);
+        content->onDown = pressed();
+        return content;
     }
     CmObject* createController() override { return new Counted(); }
     const char* getPanelTitle() const override { return "Font Settings"; }
@@ -56,6 +62,11 @@ public:
     {
         static bool flag = false;
         return flag;
+    }
+    static std::function<void()>& pressed()
+    {
+        static std::function<void()> action;
+        return action;
     }
 };
 
@@ -82,10 +93,12 @@ protected:
         setScorePanelsReopen(0);
         TestPanelBuilder::built() = 0;
         TestPanelBuilder::giveUp() = false;
+        TestPanelBuilder::pressed() = nullptr;
         ScoreSetup::global().initDefaults();
     }
     ~ScorePanelsTest() override
     {
+        TestPanelBuilder::pressed() = nullptr;
         scorePanelStates().removeAll();
         ScoreSetup::global().initDefaults();
     }
@@ -220,15 +233,52 @@ TEST_F(ScorePanelsTest, APanelClosesAfterApplyOnlyWithTheSetupsOptionAndWhenItIs
 {
     openScoreWindow();
     ASSERT_NE(builder.openPanel(true), nullptr);
+    run();
     ScoreSetup::global().options &= ~0x800;
     EXPECT_FALSE(closeScorePanelAfterApply(TestPanelBuilder::kNumber));
     EXPECT_NE(findOpenScorePanel(TestPanelBuilder::kNumber), nullptr);
     ScoreSetup::global().options |= 0x800;
     EXPECT_FALSE(closeScorePanelAfterApply(6));
     EXPECT_TRUE(closeScorePanelAfterApply(TestPanelBuilder::kNumber));
-    run();
-    EXPECT_EQ(findOpenScorePanel(TestPanelBuilder::kNumber), nullptr);
+    EXPECT_NE(findOpenScorePanel(TestPanelBuilder::kNumber), nullptr) << "the caller may still run inside the panel";
+    controller->runOnce();
+    EXPECT_EQ(findOpenScorePanel(TestPanelBuilder::kNumber), nullptr) << "closed by the next idle pass";
+    EXPECT_EQ(findScorePanelState(TestPanelBuilder::kNumber)->open, 0);
     EXPECT_FALSE(closeScorePanelAfterApply(TestPanelBuilder::kNumber));
+}
+
+TEST_F(ScorePanelsTest, AnApplyInsideThePanelsOwnPressClosesItOnlyOnceThePressIsOver)
+{
+    UWindow* score = openScoreWindow();
+    ScoreSetup::global().options |= 0x800;
+    int applied = 0;
+    TestPanelBuilder::pressed() = [&] {
+        ++applied;
+        EXPECT_TRUE(closeScorePanelAfterApply(TestPanelBuilder::kNumber));
+    };
+    ScorePanel* panel = builder.openPanel(true);
+    ASSERT_NE(panel, nullptr);
+    run();
+    // The view and its window go on with the press after the handler returned: under the
+    // address sanitizer a panel freed inside it fails here.
+    host.click(at(panel, 60, 40));
+    run();
+    controller->runOnce();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(findOpenScorePanel(TestPanelBuilder::kNumber), nullptr);
+    EXPECT_TRUE(desktop->containsWindow(score));
+
+    // Two requests before the pass close it once; a panel the user closed first is left.
+    panel = builder.openPanel(true);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(closeScorePanelAfterApply(TestPanelBuilder::kNumber));
+    EXPECT_TRUE(closeScorePanelAfterApply(TestPanelBuilder::kNumber));
+    EXPECT_TRUE(panel->requestClose());
+    controller->runOnce();
+    EXPECT_EQ(findOpenScorePanel(TestPanelBuilder::kNumber), nullptr);
+    EXPECT_TRUE(desktop->containsWindow(score));
+    controller->runOnce();
+    EXPECT_EQ(TestPanelBuilder::alive(), 0) << "the controllers follow their panels";
 }
 
 TEST_F(ScorePanelsTest, TheRecordsLiveInTheSettingsStoreAndGoThroughArchivesAndWindowLayouts)
