@@ -78,9 +78,9 @@ endfunction()
 # units include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a
 # library unit's time. One per kind of code (position-independent or not), since a header fits
 # only units compiled as it was; a unit whose own options differ from its library's says
-# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it, so a
-# unit that uses a standard header without including it still fails there. (At -O1 with that
-# sanitizer GCC 12 also reports a false -Warray-bounds in std::string code inlined from it.)
+# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it: at -O1
+# with that sanitizer GCC 12 reports a false -Warray-bounds in std::string code inlined from it.
+# (Its header check compiles every library header without it: cmake/LumetraHeaderCheck.cmake.)
 if(LUMETRA_SANITIZE STREQUAL "thread")
     option(LUMETRA_LIBRARY_PCH "Precompile the libraries' common standard headers" OFF)
 else()
