@@ -78,9 +78,9 @@ endfunction()
 # units include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a
 # library unit's time. One per kind of code (position-independent or not), since a header fits
 # only units compiled as it was; a unit whose own options differ from its library's says
-# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it, so a
-# unit that uses a standard header without including it still fails there. (At -O1 with that
-# sanitizer GCC 12 also reports a false -Warray-bounds in std::string code inlined from it.)
+# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it: at -O1
+# with that sanitizer GCC 12 reports a false -Warray-bounds in std::string code inlined from it.
+# (Its header check compiles every library header without it: cmake/LumetraHeaderCheck.cmake.)
 if(LUMETRA_SANITIZE STREQUAL "thread")
     option(LUMETRA_LIBRARY_PCH "Precompile the libraries' common standard headers" OFF)
 else()
@@ -226,6 +226,9 @@ void lumetraRegisterLibraries()
 {
 ${calls}}
 ")
+    # A few declarations and calls: loading the tests' precompiled header (over 100 MB sanitized)
+    # took a sanitized tree 0.6 CPU s a program, sixty times the compile itself.
+    set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     set(${var} ${source} PARENT_SCOPE)
 endfunction()
 
@@ -319,6 +322,9 @@ function(lumetra_benchmark name)
     set_property(GLOBAL APPEND PROPERTY LUMETRA_BENCHMARKS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    # The libraries' header of standard headers, as the fuzz replays: a third of an optimised
+    # benchmark unit's compile time was parsing them.
+    lumetra_library_pch(${name} plain)
 endfunction()
 
 include(GoogleTest)
@@ -377,6 +383,7 @@ function(lumetra_sdl_twin name)
     set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_ui_test_support)
     lumetra_test_options(${name})
+    lumetra_test_pch(${name})
     lumetra_main_object(${name} lumetra_twin_main TwinMain.cpp)
     lumetra_unity(${name})
     set(tests "")

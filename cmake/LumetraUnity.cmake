@@ -14,14 +14,11 @@ set(LUMETRA_UNITY_BATCH 16 CACHE STRING "Sources per unity unit of a test progra
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The libraries' sources batch too, by what they name (cmake/unity_batches.py): files share a
-# unit only when none names what another keeps to itself. The ThreadSanitizer tree compiles
-# every library file on its own, so a file that compiles only after another of its batch, or
-# uses a standard header it does not include, still fails there.
-if(LUMETRA_SANITIZE STREQUAL "thread")
-    option(LUMETRA_LIBRARY_UNITY "Compile the libraries' sources in batches" OFF)
-else()
-    option(LUMETRA_LIBRARY_UNITY "Compile the libraries' sources in batches" ON)
-endif()
+# unit only when none names what another keeps to itself. That every header includes what it
+# uses is the header check's (cmake/LumetraHeaderCheck.cmake, in the ThreadSanitizer tree): with
+# each library file compiled on its own there, the libraries took three quarters of that tree's
+# time, as a batch of sixteen costs about what four of its files did alone.
+option(LUMETRA_LIBRARY_UNITY "Compile the libraries' sources in batches" ON)
 set(LUMETRA_LIBRARY_UNITY_BATCH 16 CACHE STRING "Sources per unity unit of a library")
 
 # lumetra_library_unity(<target>): the library's sources are batched once configuration ends.
@@ -40,7 +37,7 @@ function(lumetra_unity_unit target batch content)
         "// Generated: sources of ${target} compiled as one unit (cmake/LumetraUnity.cmake).\n${content}")
     # GCC warns of a class whose member's type is in an anonymous namespace only where the class
     # is not in the main file, as in a header another unit could include; here every file is one
-    # unit's main file (and build/tsan, which compiles each alone, still warns of a header).
+    # unit's main file (and the header check, which compiles each header alone, still warns).
     set_source_files_properties(${unit} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
     set(unit ${unit} PARENT_SCOPE)
 endfunction()

@@ -39,6 +39,14 @@ function(lumetra_zov_bundle name)
             add_library(${framework} OBJECT ${framework_sources})
             target_compile_definitions(${framework} PRIVATE ${ARG_DEFINITIONS})
             target_include_directories(${framework} PRIVATE ${CMAKE_SOURCE_DIR})
+            # Its files batch as the libraries' do (lumetra_library_unity). In the tree that checks
+            # the libraries' headers (LUMETRA_HEADER_CHECK) the first copy compiles file by file,
+            # which checks the framework's files on their own, and only the further copies batch.
+            get_property(copies GLOBAL PROPERTY LUMETRA_ZOV_FRAMEWORK_COPIES)
+            if(LUMETRA_LIBRARY_UNITY AND (copies OR NOT LUMETRA_HEADER_CHECK))
+                set_property(GLOBAL APPEND PROPERTY LUMETRA_LIBRARY_UNITY_TARGETS ${framework})
+            endif()
+            set_property(GLOBAL APPEND PROPERTY LUMETRA_ZOV_FRAMEWORK_COPIES ${framework})
         endif()
         add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:${framework}>)
         # The drawing contexts draw through the raster core, a position-independent static library.

@@ -2,6 +2,7 @@
 // Small helpers the event commands share: the write accessor of a node, and whether the
 // node's project is the active one (only then are events activated and deactivated).
 
+#include "foundation/containers/CmLinkedList.h"
 #include "model/MAccessor.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"

@@ -4,6 +4,7 @@
 // a derived one, so both recognise texts and byte blocks alike. Reading: the tree owns
 // every object made for it.
 
+#include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributeValueLists.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"

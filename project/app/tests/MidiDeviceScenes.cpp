@@ -7,6 +7,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowOwner.h"
 
 #include "devices/browser/PDeviceTreeController.h"
 #include "devices/core/PDeviceTree.h"

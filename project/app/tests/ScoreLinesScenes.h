@@ -4,6 +4,7 @@
 // screen.
 
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/KeyCodes.h"
 
 #include <cstdint>
