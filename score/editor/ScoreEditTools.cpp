@@ -706,6 +706,11 @@ bool ScoreEditTools::click(UScoreView& view, const UPoint& where)
         }
         return true;
     case kSpeaker:
+        // The play tool sounds the note under it, whatever the feedback switch says, and
+        // leaves the selection as it is.
+        if (hit)
+            view.playNote(hit);
+        return false;
     case 9:
     case 13:
     case kLine:

@@ -50,15 +50,6 @@ namespace {
 // Score units beyond the last staff and its longest bar.
 constexpr int32_t kMargin = 160;
 
-// A clicked note plays once through its track, limited as the other MIDI editors' feedback.
-void auditionNote(El* element, const void* starter)
-{
-    ScEventRef* ref = element ? element->getEventRef() : nullptr;
-    auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
-    if (note)
-        playMidiFeedback(true, note, true, false, dynamic_cast<MEditContext*>(ref->getContext()), starter);
-}
-
 } // namespace
 
 UScoreView::UScoreView(const URect& frame, const CmContainer& items, ScStatusValues* status, bool)
@@ -303,7 +294,18 @@ bool UScoreView::onMouseLeave(const UPoint&)
 void UScoreView::noteClicked(El* note)
 {
     if (note && note->isSelected() && frame_ && frame_->playsNotesWhileEditing())
-        auditionNote(note, this);
+        playNote(note);
+}
+
+bool UScoreView::playNote(El* element)
+{
+    // Once through its track, limited as the other MIDI editors' feedback.
+    ScEventRef* ref = element ? element->getEventRef() : nullptr;
+    auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
+    if (!note)
+        return false;
+    playMidiFeedback(true, note, true, false, dynamic_cast<MEditContext*>(ref->getContext()), this);
+    return true;
 }
 
 bool UScoreView::onIdle()

@@ -42,6 +42,9 @@ public:
     bool onMouseLeave(const UPoint& where) override;
     // A note a click selected sounds while the window's feedback switch is on.
     void noteClicked(El* note);
+    // The MIDI note an element shows sounds through its track (the speaker tool's click);
+    // false for an element without one.
+    bool playNote(El* element);
     // The note whose head lies under the point (view pixels); none.
     El* noteAt(const UPoint& where) const;
     // A note's head on the view, in view pixels; empty for an element of no staff.

@@ -88,7 +88,8 @@ protected:
     {
         GCommandManager& commands = GCommandManager::instance();
         for (auto [tool, letter] :
-             {std::pair{"GSelectTool", 's'}, std::pair{"PNoteTool", 'n'}, std::pair{"PSpacerTool", 'p'}})
+             {std::pair{"GSelectTool", 's'}, std::pair{"PNoteTool", 'n'}, std::pair{"PSpacerTool", 'p'},
+              std::pair{"ScZoomTool", 'o'}, std::pair{"GLineTool", 'l'}})
             EXPECT_FALSE(commands.assignKey("Tool", tool, UKeyCode(letter, 0, kToolKeys))) << tool;
     }
     std::vector<AppStep> afterOpening(PApplication& application, std::vector<AppStep> then)
@@ -359,6 +360,99 @@ TEST_F(ScoreDragInTheProgram, AHeldNoteToolPlacesTheNoteWhereItIsLetGoAndTheSpac
         },
     });
     runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The speaker tool (no button and no key command: chosen by its class name) clicked on the
+// melody's second note sounds it with the feedback switch off and leaves the first note
+// selected; the zoom and line tools, chosen by their keys, clicked on it sound nothing, select
+// nothing and change nothing, and a click beside the notes clears the selection.
+TEST_F(ScoreDragInTheProgram, TheSpeakerToolPlaysTheClickedNoteAndTheZoomAndLineToolsLeaveTheScoreAsItIs)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    TrackOutput heard;
+    ScoreNotes melody;
+    Note* first = nullptr;
+    Note* second = nullptr;
+    int32_t steps = 0;
+    std::string stepBefore;
+    const auto clickSecond = [&] { host.click(pt(noteHeadOnDesktop(frame, second))).hold(300); };
+    const auto unchanged = [&] {
+        EXPECT_TRUE(first->isSelected()) << "the selection stays";
+        EXPECT_FALSE(second->isSelected());
+        EXPECT_EQ(scoreNotesOf(parts[0]), melody);
+        EXPECT_EQ(frame->currentRoot()->getActionProcessor()->countUndoActions(), steps);
+    };
+    std::vector<AppStep> script = afterOpening(*application, {
+        [&] {
+            setFeedback(false);
+            melody = scoreNotesOf(parts[0]);
+            first = shownNoteOf(frame, parts[0], 0);
+            second = melody.size() > 1 ? shownNoteOf(frame, parts[0], std::get<0>(melody[1])) : nullptr;
+            EXPECT_NE(second, nullptr);
+            if (!first || !second)
+                return true;
+            if (MMidiTrack* track = midiTrackOf(static_cast<MEditContext*>(first->getEventRef()->getContext())))
+                heard.port->connect(track->getOutputPort());
+            host.click(pt(noteHeadOnDesktop(frame, first))).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !first->isSelected())
+                return false;
+            steps = frame->currentRoot()->getActionProcessor()->countUndoActions();
+            EXPECT_TRUE(heard.keys.empty()) << "the arrow's click sounds nothing with the feedback off";
+            EXPECT_TRUE(frame->setToolByName("PSpeakerTool"));
+            clickSecond();
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || heard.keys.empty())
+                return false;
+            EXPECT_EQ(heard.keys, std::vector<int32_t>{std::get<2>(melody[1])}) << "the second note sounded";
+            unchanged();
+            heard.keys.clear();
+            host.key(keyOf('o'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kZoom)
+                return false;
+            clickSecond();
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host))
+                return false;
+            unchanged();
+            host.key(keyOf('l'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kLine)
+                return false;
+            clickSecond();
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host))
+                return false;
+            unchanged();
+            EXPECT_TRUE(heard.keys.empty()) << "neither the zoom nor the line tool sounds a note";
+            // Beside the notes: over the melody's staff, where nothing stands.
+            host.click(pt(stepsOverHeadOnDesktop(frame, second, 8))).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || first->isSelected())
+                return false;
+            EXPECT_EQ(scoreNotesOf(parts[0]), melody);
+            return true;
+        },
+    });
+    runSteps(*application, script);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

@@ -1920,3 +1920,58 @@ TEST_F(ScoreFrameTest, DrawingTheStepCursorTwiceTakesItAwayAndShowingSetsIt)
 
 } } // namespace LUMETRA_UNIT
 } // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+// The speaker, zoom and line tools take a press on a note without selecting it, editing or
+// recording anything; beside the notes each clears the selection as every tool does. The
+// spacer selects as the arrow does. What the speaker plays is an element's MIDI note (the
+// program's test hears it).
+TEST_F(ScoreFrameTest, ThePlayZoomAndLineToolsSelectNothingAndEditNothing)
+{
+    auto* view = new UScoreView(URect(0, 0, 900, 600), items, nullptr, true);
+    ScoreFrame& frame = *view->getScoreFrame();
+    Score& score = *frame.getScore();
+    std::vector<El*> heads;
+    for (El* e = score.firstStaff->firstElement(); e && !e->isListEnd() && heads.size() < 2; e = e->next)
+        if (e->getKind() == kElNote)
+            heads.push_back(e);
+    ASSERT_EQ(heads.size(), 2u);
+    const URect head = UScoreView::noteRect(heads[1]);
+    const UPoint onSecond((head.left + head.right) / 2, (head.top + head.bottom) / 2);
+    const UPoint below(onSecond.x, 590);
+    ASSERT_EQ(view->noteAt(onSecond), heads[1]);
+    ASSERT_FALSE(frame.playsNotesWhileEditing());
+    const int32_t events = part->getNode()->getEventCount();
+    const int32_t steps = history().countUndoActions();
+    const struct {
+        int16_t tool;
+        bool selectsTheNote;
+    } cases[] = {{ScoreEditTools::kSpeaker, false},
+                 {ScoreEditTools::kZoom, false},
+                 {ScoreEditTools::kLine, false},
+                 {ScoreEditTools::kSpacer, true},
+                 {ScoreEditTools::kSelect, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ScStatusSet::global().tool = c.tool;
+        score.deselectAll(false);
+        score.setSelected(heads[0], heads[0]->getStaff(), true);
+        view->onMouseDown(onSecond);
+        EXPECT_EQ(heads[1]->isSelected(), c.selectsTheNote);
+        EXPECT_EQ(heads[0]->isSelected(), !c.selectsTheNote) << "the selection before stays";
+        view->onMouseDown(below);
+        EXPECT_FALSE(heads[0]->isSelected() || heads[1]->isSelected()) << "a press beside the notes clears it";
+        EXPECT_EQ(part->getNode()->getEventCount(), events);
+        EXPECT_EQ(history().countUndoActions(), steps);
+    }
+    // Only an element that shows a MIDI note plays.
+    EXPECT_TRUE(view->playNote(heads[0]));
+    EXPECT_FALSE(view->playNote(score.firstStaff));
+    EXPECT_FALSE(view->playNote(nullptr));
+    view->release();
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra
