@@ -12,6 +12,7 @@
 #include "score/model/ScoreSeams.h"
 #include "score/model/SystemContinuation.h"
 #include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
 #include "score/symbols/SymbolPlacement.h"
 
 #include <algorithm>
@@ -120,9 +121,16 @@ bool autoShapeSlur(SlurShape& shape)
         above = true;
     else if (options & NewSlur::kForceBelow)
         above = false;
-    else
-        // Opposite the stem, on the heads' side.
-        above = !stemUp;
+    else {
+        // A voice whose stems are set up or down (not left free) takes its slurs to that
+        // side; otherwise they go opposite the stem, on the heads' side.
+        const Voice* header = first.staff ? first.staff : staff;
+        const uint8_t voice = header->voiceFlags;
+        if (!(voice & kVoiceOwnStems))
+            above = (voice & kVoiceStemsUp) != 0;
+        else
+            above = !stemUp;
+    }
     shape.direction = above ? 1 : 0;
 
     int16_t mode = (options & NewSlur::kAtStemEnd) ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "score/spacing/tests/BuiltScoreFixture.h"
 #include "score/symbols/Slurs.h"
 #include "score/symbols/SymbolPlacement.h"
+#include "score/model/VoiceAssignment.h"
 #include "score/symbols/tests/SymbolTestPainter.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,45 @@ TEST_F(SlurLayout, AnAutomaticSlurFollowsItsChordsAndASlurOverOneChordKeepsItsSh
     ASSERT_TRUE(single->getBounds(bounds, 1));
     single->draw(bounds);
     EXPECT_EQ(painter.colours, (std::vector<std::pair<int16_t, int16_t>>{{2, 12}}));
+}
+
+TEST_F(SlurLayout, AVoiceWithSetStemsTakesItsSlursToItsStemSide)
+{
+    makeScore(1);
+    Voice* staff = score->firstStaff;
+    Chord* first = chordAt(staff, 0);
+    ASSERT_TRUE(first);
+    // G4: stems up, so a free voice's slur lies below.
+    ASSERT_TRUE(first->chordFlags & Chord::kStemUp);
+    struct Case {
+        uint8_t voice;
+        int16_t options;
+        int16_t direction;
+    };
+    const Case cases[] = {
+        {kVoiceOwnStems, 0, 0},
+        {kVoiceOwnStems | kVoiceStemsUp, 0, 0},
+        {kVoiceStemsUp, 0, 1},
+        {0, 0, 0},
+        {kVoiceShowsRests | kVoicePairUpper, 0, 0},
+        {kVoiceStemsUp | kVoiceShowsRests, 0, 1},
+        // The slur's own direction wins over the voice.
+        {kVoiceStemsUp, NewSlur::kForceBelow, 0},
+        {0, NewSlur::kForceAbove, 1},
+    };
+    const uint8_t saved = staff->voiceFlags;
+    for (const Case& c : cases) {
+        staff->voiceFlags = c.voice;
+        SlurShape shape;
+        shape.startStaff = staff;
+        shape.startTicks = 0;
+        shape.endTicks = 1440;
+        shape.options = c.options;
+        ASSERT_TRUE(autoShapeSlur(shape));
+        EXPECT_EQ(shape.direction, c.direction) << "voice flags " << int(c.voice) << " options " << c.options;
+        EXPECT_EQ(shape.start.y, first->attachY(c.direction == 1, 1)) << "voice flags " << int(c.voice);
+    }
+    staff->voiceFlags = saved;
 }
 
 TEST_F(SlurLayout, ASlurOverASystemBreakIsCutAtItsCurvesMiddleAndGoesOnInTheNextSystem)
