@@ -577,6 +577,8 @@ TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
     steps.insert(steps.end(), rest.begin(), rest.end());
     runSteps(*application, steps);
     ScSymbolPalette::instance().setCurrentSymbol(before);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
 }
 
 // The labels of an ending and a tuplet bracket drawn from the palette are typed in place: the
