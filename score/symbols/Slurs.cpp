@@ -12,6 +12,8 @@
 #include "score/model/ScoreSeams.h"
 #include "score/model/SystemContinuation.h"
 #include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/symbols/SymbolPlacement.h"
 
 #include <algorithm>
@@ -53,6 +55,31 @@ ScPoint chordEnd(const Chord& chord, bool above, int16_t mode)
 }
 
 bool fartherOut(int32_t y, int32_t than, bool above) { return above ? y < than : y > than; }
+
+// A slur end at the note heads moves outward past the marks attached to the chord on its side,
+// so the curve never runs through an accent or a staccato dot.
+int32_t clearPastMarks(const Chord& chord, bool above, int32_t y)
+{
+    for (El* e = chord.next; e && !e->isListEnd() && !e->isKind(kElChord); e = e->next) {
+        if (e->getKind() != kElScGrafic || !static_cast<ScGrafic*>(e)->isAttached())
+            continue;
+        ScRect box;
+        if (!e->getBounds(box, 1))
+            continue;
+        const int32_t edge = above ? box.top : box.bottom;
+        if (fartherOut(edge, y, above))
+            y = edge;
+    }
+    return y;
+}
+
+ScPoint slurEnd(const Chord& chord, bool above, int16_t mode)
+{
+    ScPoint at = chordEnd(chord, above, mode);
+    if (mode == 0)
+        at.y = clearPastMarks(chord, above, at.y);
+    return at;
+}
 
 } // namespace
 
@@ -120,20 +147,27 @@ bool autoShapeSlur(SlurShape& shape)
         above = true;
     else if (options & NewSlur::kForceBelow)
         above = false;
-    else
-        // Opposite the stem, on the heads' side.
-        above = !stemUp;
+    else {
+        // A voice whose stems are set up or down (not left free) takes its slurs to that
+        // side; otherwise they go opposite the stem, on the heads' side.
+        const Voice* header = first.staff ? first.staff : staff;
+        const uint8_t voice = header->voiceFlags;
+        if (!(voice & kVoiceOwnStems))
+            above = (voice & kVoiceStemsUp) != 0;
+        else
+            above = !stemUp;
+    }
     shape.direction = above ? 1 : 0;
 
     int16_t mode = (options & NewSlur::kAtStemEnd) ? 1 : 0;
-    shape.start = chordEnd(first, above, mode);
+    shape.start = slurEnd(first, above, mode);
     int32_t extreme = shape.start.y;
     const Chord* extremeChord = &first;
     mode = (options & NewSlur::kAtStemEnd) ? 2 : 0;
     for (size_t i = 1; i < chords.size(); ++i) {
         if (options & NewSlur::kAlternate)
             mode = mode == 0 ? 1 : 0;
-        shape.end = chordEnd(*chords[i], above, mode);
+        shape.end = slurEnd(*chords[i], above, mode);
         if (fartherOut(shape.end.y, extreme, above)) {
             extreme = shape.end.y;
             extremeChord = chords[i];

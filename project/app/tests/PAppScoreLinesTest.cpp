@@ -38,6 +38,7 @@
 #include "score/symbols/GlobalTexts.h"
 #include "score/symbols/LineSymbols.h"
 #include "score/symbols/RehearsalMarks.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/symbols/Slurs.h"
 #include "score/symbols/SymbolPlacement.h"
 #include "ui/windows/UKeyCode.h"
@@ -478,6 +479,104 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   return true;
               }});
     EXPECT_TRUE(reopened) << "the reopened project's parts opened the score";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// A slur clicked in from the palette and drawn out to the fourth note with the select tool is
+// shaped over its chords; an accent then put on the first note with the symbol tool stands
+// on the slur's side of the heads, and the slur's start moves out past it.
+TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    int32_t plainStart = 0;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    std::vector<Step> steps = openTheScore(*application, parts, frame);
+    const std::vector<Step> rest = {
+        [&] {
+            EXPECT_TRUE(pickInThePalette("NewSlur", 8563));
+            host.key(keyOf('t'), kScoreToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                return false;
+            Voice* staff = frame->getScore()->firstStaff;
+            int32_t bottom = 0;
+            const int32_t top = staff->staffTop(bottom);
+            host.click(onScreen(frame, staff, symbols::tickX(*staff, 0), top - 24)).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || !slurOf(frame->getScore()))
+                return false;
+            host.key(keyOf('s'), kScoreToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
+                return false;
+            NewSlur* slur = slurOf(frame->getScore());
+            Voice* on = slur->getStaff();
+            host.drag(onScreen(frame, on, slur->end.x, slur->end.y),
+                      onScreen(frame, on, symbols::tickX(*on, 1440), slur->end.y), 4, 300)
+                .hold(300);
+            return true;
+        },
+        [&] {
+            MLineEvent* event = lineEventOf(parts[0], MScoreEvent::kSlur);
+            if (!settled() || !event || int32_t(event->getStart() + event->getLength()) < 1440)
+                return false;
+            NewSlur* slur = slurOf(frame->getScore());
+            EXPECT_NE(slur->autoShape, 0) << "an end moved: shaped over its chords";
+            plainStart = slur->start.y;
+            // An accent from the palette on the first note, with the symbol tool.
+            const ScSymbol* accent = ScSymbolPalette::instance().findSymbol([](const ScSymbol& s) {
+                const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
+                return grafic && grafic->graphicCode == 64;
+            });
+            EXPECT_NE(accent, nullptr);
+            if (accent)
+                ScSymbolPalette::instance().pick(accent->tag());
+            host.key(keyOf('t'), kScoreToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                return false;
+            const UPoint head = noteHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 0));
+            host.click(raster::pt(head.x, head.y)).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled())
+                return false;
+            NewSlur* slur = slurOf(frame->getScore());
+            ScGrafic* mark = nullptr;
+            for (El* e = slur ? slur->getStaff()->firstElement() : nullptr; e && !e->isListEnd() && !mark; e = e->next)
+                if (e->getKind() == kElScGrafic && static_cast<ScGrafic*>(e)->isAttached())
+                    mark = static_cast<ScGrafic*>(e);
+            Chord* first = mark ? symbols::chordBefore(mark) : nullptr;
+            if (!first)
+                return false;
+            EXPECT_EQ(first->time, 0);
+            EXPECT_EQ(lastStepOf(frame), "Insert Score Event");
+            ScRect box;
+            EXPECT_TRUE(mark->getBounds(box, 1));
+            const bool above = slur->start.y < int32_t(first->attachY(false, 1));
+            const int32_t edge = above ? box.top : box.bottom;
+            EXPECT_EQ(slur->start.y, edge) << "the start past the accent";
+            EXPECT_TRUE(above ? slur->start.y < plainStart : slur->start.y > plainStart);
+            return true;
+        },
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    runSteps(*application, steps);
+    ScSymbolPalette::instance().setCurrentSymbol(before);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

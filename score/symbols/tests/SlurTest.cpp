@@ -4,15 +4,18 @@
 
 #include "model/commands/MInsertCommand.h"
 #include "score/data/MScoreEvent.h"
+#include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/elements/Measure.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
 #include "score/symbols/Slurs.h"
 #include "score/symbols/SymbolPlacement.h"
+#include "score/symbols/ScGrafic.h"
 #include "score/symbols/tests/SymbolTestPainter.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +322,117 @@ TEST_F(SlurLayout, AnAutomaticSlurFollowsItsChordsAndASlurOverOneChordKeepsItsSh
     ASSERT_TRUE(single->getBounds(bounds, 1));
     single->draw(bounds);
     EXPECT_EQ(painter.colours, (std::vector<std::pair<int16_t, int16_t>>{{2, 12}}));
+}
+
+TEST_F(SlurLayout, AVoiceWithSetStemsTakesItsSlursToItsStemSide)
+{
+    makeScore(1);
+    Voice* staff = score->firstStaff;
+    Chord* first = chordAt(staff, 0);
+    ASSERT_TRUE(first);
+    // G4: stems up, so a free voice's slur lies below.
+    ASSERT_TRUE(first->chordFlags & Chord::kStemUp);
+    struct Case {
+        uint8_t voice;
+        int16_t options;
+        int16_t direction;
+    };
+    const Case cases[] = {
+        {kVoiceOwnStems, 0, 0},
+        {kVoiceOwnStems | kVoiceStemsUp, 0, 0},
+        {kVoiceStemsUp, 0, 1},
+        {0, 0, 0},
+        {kVoiceShowsRests | kVoicePairUpper, 0, 0},
+        {kVoiceStemsUp | kVoiceShowsRests, 0, 1},
+        // The slur's own direction wins over the voice.
+        {kVoiceStemsUp, NewSlur::kForceBelow, 0},
+        {0, NewSlur::kForceAbove, 1},
+    };
+    const uint8_t saved = staff->voiceFlags;
+    for (const Case& c : cases) {
+        staff->voiceFlags = c.voice;
+        SlurShape shape;
+        shape.startStaff = staff;
+        shape.startTicks = 0;
+        shape.endTicks = 1440;
+        shape.options = c.options;
+        ASSERT_TRUE(autoShapeSlur(shape));
+        EXPECT_EQ(shape.direction, c.direction) << "voice flags " << int(c.voice) << " options " << c.options;
+        EXPECT_EQ(shape.start.y, first->attachY(c.direction == 1, 1)) << "voice flags " << int(c.voice);
+    }
+    staff->voiceFlags = saved;
+}
+
+TEST_F(SlurLayout, ASlurEndAtTheHeadsClearsTheMarksOnItsSide)
+{
+    makeScore(1);
+    // An accent on the first note, placed by the layout.
+    MEvent* note = part()->getNode()->getEvent(0);
+    ASSERT_NE(note, nullptr);
+    auto* accent = new ScCoordAttrib(0.0f, ScCoord::kAutoVertical, 0, 68, 0.0f);
+    setScoreAttributes(note, accent);
+    accent->release();
+    layOut();
+    Voice* staff = score->firstStaff;
+    Chord* first = chordAt(staff, 0);
+    ASSERT_TRUE(first);
+    ScGrafic* mark = nullptr;
+    for (El* e = first->next; e && !e->isListEnd() && !e->isKind(kElChord); e = e->next)
+        if (e->getKind() == kElScGrafic)
+            mark = static_cast<ScGrafic*>(e);
+    ASSERT_TRUE(mark && mark->isAttached());
+    ScRect glyph;
+    ASSERT_TRUE(mark->getBounds(glyph, 0));
+    auto shapeOver = [&](int16_t options) {
+        SlurShape shape;
+        shape.startStaff = staff;
+        shape.startTicks = 0;
+        shape.endTicks = 1440;
+        shape.options = options;
+        EXPECT_TRUE(autoShapeSlur(shape));
+        return shape;
+    };
+    // G4, stem up: the layout put the accent below the heads, and a slur below clears it.
+    const int32_t top = first->attachY(true, 1);
+    const int32_t bottom = first->attachY(false, 1);
+    ScRect placed;
+    ASSERT_TRUE(mark->getBounds(placed, 1));
+    ASSERT_GT(placed.bottom, bottom);
+    EXPECT_EQ(shapeOver(NewSlur::kForceBelow).start.y, placed.bottom);
+    EXPECT_EQ(shapeOver(NewSlur::kForceAbove).start.y, top);
+
+    // The mark's y for its box's top or bottom at an edge.
+    auto withTop = [&](int32_t edge) { return float(edge - glyph.top); };
+    auto withBottom = [&](int32_t edge) { return float(edge - glyph.bottom); };
+    struct Case {
+        int16_t options;
+        float markY;
+        uint32_t clearFlags;
+        int32_t startY;
+    };
+    const Case cases[] = {
+        // Above: a mark's top one past the end moves it; at the end or one short, not.
+        {NewSlur::kForceAbove, withTop(top - 1), 0, top - 1},
+        {NewSlur::kForceAbove, withTop(top), 0, top},
+        {NewSlur::kForceAbove, withTop(top + 1), 0, top},
+        {NewSlur::kForceAbove, withTop(top - 30), 0, top - 30},
+        // Below, past its bottom.
+        {NewSlur::kForceBelow, withBottom(bottom + 1), 0, bottom + 1},
+        {NewSlur::kForceBelow, withBottom(bottom), 0, bottom},
+        {NewSlur::kForceBelow, withBottom(bottom - 1), 0, bottom},
+        // A mark on the other side, or one not attached to the note, leaves the end.
+        {NewSlur::kForceBelow, withTop(top - 30), 0, bottom},
+        {NewSlur::kForceAbove, withTop(top - 30), ScGrafic::kAttached, top},
+        // At the stem's end nothing is cleared.
+        {NewSlur::kAtStemEnd, withTop(first->attachY(true, 0) - 40), 0, first->attachY(true, 0)},
+    };
+    const uint32_t flags = mark->flags;
+    for (const Case& c : cases) {
+        mark->y = c.markY;
+        mark->flags = flags & ~c.clearFlags;
+        EXPECT_EQ(shapeOver(c.options).start.y, c.startY) << "options " << c.options << " mark y " << c.markY;
+    }
+    mark->flags = flags;
 }
 
 TEST_F(SlurLayout, ASlurOverASystemBreakIsCutAtItsCurvesMiddleAndGoesOnInTheNextSystem)
