@@ -42,7 +42,6 @@
 #include "score/editor/ScToolbar.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
-#include "score/layout/AutoLayout.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
@@ -161,8 +160,6 @@ constexpr PitchMove kPitchMoves[] = {
     {"Nudge", "Top", 1},
     {"Nudge", "Bottom", -1},
 };
-
-constexpr const char* kAutoLayoutAction = "auto layout";
 
 const PitchMove* pitchMoveOf(GAction* action)
 {
@@ -831,23 +828,6 @@ bool ScoreEditController::handleMessage(FMessage* message)
             const bool done = message->isID(kActionQuery) || frame->performViewCommand(action->getName().text());
             if (done && message->isID(kActionPerform) && view_)
                 view_->scoreRebuilt();
-            setMessageAnswer(message, done ? 1 : 0);
-            return done;
-        }
-        // Auto layout works on pages: the item is there only in page mode.
-        if (action && frame && action->getCategory().compare("Scores") == 0 &&
-            action->getName().compare(kAutoLayoutAction) == 0) {
-            Score* score = frame->getScore();
-            const bool pages = score && score->pageMode();
-            // Option lays out one page only; the keys count as the dialog closes.
-            auto heldKeys = [] {
-                UController* controller = UController::getController();
-                const uint32_t held = controller ? controller->getModifiers() : 0;
-                return AutoLayoutKeys{(held & UKeyCode::kOption) != 0, (held & UKeyCode::kCommand) != 0};
-            };
-            const bool done = pages && (message->isID(kActionQuery) || autoLayoutFromDialog(*score, heldKeys));
-            if (done && message->isID(kActionPerform))
-                frame->afterRebuild();
             setMessageAnswer(message, done ? 1 : 0);
             return done;
         }

@@ -3,7 +3,6 @@
 #include "score/editor/ScoreFrame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -27,6 +26,7 @@
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/UScoreView.h"
 #include "score/data/ScoreViews.h"
+#include "score/layout/AutoLayout.h"
 #include "score/layout/LayoutCommands.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/elements/Note.h"
@@ -34,9 +34,9 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "model/MRoot.h"
-#include "transport/TGTransport.h"
-#include "transport/TTempoMap.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
@@ -101,6 +101,19 @@ int32_t muteSelection(ScoreFrame& frame, GAction& action, int32_t mode, bool que
     return std::max(0, answer);
 }
 
+// The "Auto Layout" dialog, then the run it asks for. Option lays out one page only; the
+// keys count as the dialog closes.
+void openAutoLayoutDialog(ScoreFrame& frame)
+{
+    const auto heldKeys = [] {
+        UController* controller = UController::getController();
+        const uint32_t held = controller ? controller->getModifiers() : 0;
+        return AutoLayoutKeys{(held & UKeyCode::kOption) != 0, (held & UKeyCode::kCommand) != 0};
+    };
+    if (Score* score = frame.getScore(); score && autoLayoutFromDialog(*score, heldKeys))
+        frame.afterRebuild();
+}
+
 } // namespace
 
 int16_t ScoreFrameCommands::textSizeFromName(const char* name)
@@ -158,6 +171,14 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
                 openTextSettingsPanel(frame);
             return 1;
         }
+        if (std::strcmp(name, "auto layout") == 0) {
+            // Auto layout places pages: the item is there only in page mode.
+            if (!score || !score->pageMode())
+                return 0;
+            if (!query)
+                openAutoLayoutDialog(frame);
+            return 1;
+        }
         return byDefault();
     }
     if (category.compare("Score Functions") == 0) {
@@ -180,9 +201,11 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         return byDefault();
     }
     if (category.compare("MIDI") == 0) {
-        // The MIDI commands insert and change lengths by the window's snap.
-        if (status)
-            action.setAttribute("Length Snap", status->getInsertLengthValue(), true);
+        // The MIDI commands insert and change lengths by the window's snap: its snap object,
+        // which they read, not the value that shows it.
+        PLengthSnapValue* snap = status ? status->getInsertLengthValue() : nullptr;
+        if (snap && snap->getLengthSnap())
+            action.setAttribute("Length Snap", snap->getLengthSnap(), true);
         return byDefault();
     }
     if (category.compare("Edit") == 0) {
@@ -226,13 +249,11 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
                 return 0;
             if (query)
                 return 1;
-            // The transport's shown position in the project's musical time.
-            MRoot* root = frame.currentRoot();
-            TTempoMap* tempo = root ? root->getTempoMap() : nullptr;
-            if (!tempo)
+            // The position the transport's device shows (what a user reads), in the project's
+            // musical time.
+            if (!frame.currentRoot())
                 return 0;
-            const int32_t cursor = int32_t(std::lround(tempo->secondsToTicks(TGTransport::instance().getPositionSeconds())));
-            frame.moveSelection(cursor - start, 0, ScoreEditTools::kMoveEvent);
+            frame.moveSelection(frame.getTransportTicks() - start, 0, ScoreEditTools::kMoveEvent);
             return 1;
         }
         if (std::strcmp(name, "Autoscroll") == 0) {

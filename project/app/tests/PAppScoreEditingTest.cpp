@@ -3,6 +3,7 @@
 // Move to Cursor, each one undo step that Ctrl+Z takes back.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/TransportPanelScenes.h"
 
 #include "framework/GActionProcessor.h"
 #include "framework/GCommandManager.h"
@@ -10,6 +11,7 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/Events.h"
@@ -670,6 +672,74 @@ TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTrans
             return host.scriptMenuChoice({"MIDI", "Scores", "Move to Voice 1"});
         },
         [&] { return scriptPlayed(host) && channelAt(frame, parts[0], 3840) == 0; },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The program's audio device is the virtual one whose blocks the test runs: the engine runs on
+// it and the transport moves with the program's clock.
+class ScoreEditingWhilePlaying : public ScoreEditingInTheProgram {
+protected:
+    VirtualDeviceDriver audio;
+    DeviceClockFollower clock{audio};
+};
+
+// The project played a while and stopped, the transport's device located at bar 3 and showing
+// it: Edit > Select > All, then Edit > Move To > Move to Cursor moves the notes so that the
+// first starts at bar 3, as one undo step that Ctrl+Z takes back.
+TEST_F(ScoreEditingWhilePlaying, MoveToCursorTakesThePositionTheTransportShowsAtBar3)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    Notes melody;
+    double bar3 = 0.0;
+    MTransportDeviceHook* device = nullptr;
+    const auto shownSeconds = [&] { return device->getDisplayedPositionTime().convertInto(gSecondsDomain); };
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            melody = notesOf(parts[0]);
+            bar3 = frame->currentRoot()->getTempoMap()->ticksToSeconds(3840.0);
+            device = MModelServices::instance().transportDevice;
+            EXPECT_NE(device, nullptr) << "the program's transport device";
+            if (!device)
+                return false;
+            host.key(ui::kKeySpace);
+            return true;
+        },
+        stepFollowingTheDevice(host, clock, [] { return TGTransport::instance().getPositionSeconds() > 0.5; }),
+        [&] {
+            host.key(ui::kKeySpace);
+            return true;
+        },
+        stepFollowingTheDevice(host, clock, [] { return TGTransport::instance().getPlayState() < TGTransport::kStarting; }),
+        [&] {
+            EXPECT_TRUE(device->locate(TTime(gSecondsDomain, bar3)));
+            return true;
+        },
+        stepFollowingTheDevice(host, clock, [&] { return std::abs(shownSeconds() - bar3) < 1e-9; }),
+        [&] { return host.scriptMenuChoice({"Edit", "Select", "All"}); },
+        [&] {
+            if (!scriptPlayed(host) || !shownNote(frame, parts[0], 0)->isSelected())
+                return false;
+            EXPECT_EQ(frame->getTransportTicks(), 3840);
+            return host.scriptMenuChoice({"Edit", "Move To", "Move to Cursor"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || notesOf(parts[0]) == melody)
+                return false;
+            Notes moved = melody;
+            for (auto& n : moved)
+                std::get<0>(n) += 3840;
+            EXPECT_EQ(notesOf(parts[0]), moved);
+            EXPECT_EQ(lastStep(frame), ScoreEditTools::kMoveEvent);
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] { return scriptPlayed(host) && notesOf(parts[0]) == melody; },
     });
     runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);

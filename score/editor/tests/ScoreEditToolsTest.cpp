@@ -4,6 +4,10 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreNotePreview.h"
 #include "score/editor/ScoreFrameCommands.h"
+#include "score/editor/ScoreEditor.h"
+#include "score/editor/UScoreView.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "ui/controls/UValue.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreFontCommands.h"
@@ -54,6 +58,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -436,6 +441,137 @@ TEST_F(ScoreEditToolsTest, TheEditCommandsAnswerBySelectionAndMoveToCursorGoesTo
     EXPECT_FALSE(shown().handleMessage(&other));
     FMessage bare(kActionPerform);
     EXPECT_FALSE(shown().handleMessage(&bare)) << "no action";
+}
+
+// Two fonts the "Text Font" names are looked up in.
+struct TwoFonts : ScFontTable {
+    static constexpr const char* kNames[] = {"Times", "Helvetica"};
+    int32_t count() const override { return 2; }
+    const char* nameAt(int32_t index) const override { return index >= 0 && index < 2 ? kNames[index] : nullptr; }
+    int32_t indexOf(const char* name) const override
+    {
+        for (int32_t i = 0; i < 2; ++i)
+            if (name && std::string_view(name) == kNames[i])
+                return i;
+        return -1;
+    }
+    int32_t defaultIndex() const override { return 0; }
+};
+
+// The table's answers by category and name against what is selected: the names a row takes
+// exactly (but "to voice", a part of the name), those no row takes going to the tool
+// commands, and a category of no row not the frame's.
+TEST_F(ScoreEditToolsTest, TheCommandTableAnswersByItsRowsAndOffersTheRestToTheToolCommands)
+{
+    addNote(part, 0, 480, 60);
+    ScoreToolCommands::startup();
+    TwoFonts fonts;
+    const ScFontTable* installed = getScoreFontTable();
+    setScoreFontTable(&fonts);
+    const ScoreTextDefaults defaults = ScoreTextDefaults::global();
+    enum Selection { kNothing, kARest, kANote };
+    struct Row {
+        Selection selected;
+        const char* category;
+        const char* name;
+        int32_t answer;
+    };
+    const Row rows[] = {
+        {kNothing, "Score Functions", "flip", 0},
+        {kARest, "Score Functions", "flip", 1},
+        {kANote, "Score Functions", "flip", 1},
+        {kNothing, "Score Functions", "flip ", 0},
+        {kNothing, "Score Functions", "Enharm Shift ##", 1},
+        {kNothing, "Score Functions", "Enharm Shift", 0},
+        {kANote, "Score Functions", "1 to voice", 0}, // one voice: the staff is not polyphonic
+        {kNothing, "Edit", "Move to Cursor", 0},
+        {kARest, "Edit", "Move to Cursor", 0},
+        {kANote, "Edit", "Move to Cursor", 1},
+        {kNothing, "Edit", "Autoscroll", 0}, // no view: no status values
+        {kNothing, "Edit", "Redo", 0},
+        {kNothing, "Edit", "Enharm Shift #", 0}, // the tool commands' category only
+        {kNothing, "Scores", "set font", 1},
+        {kNothing, "Scores", "auto layout", 0}, // outside page mode
+        {kNothing, "Scores", "staff", 0},
+        {kNothing, "File", "Save", 0},
+        {kNothing, "MIDI", "Quantize", 0},
+        {kNothing, "Text Font", "Helvetica", 1},
+        {kNothing, "Text Font", "helvetica", 0},
+        {kNothing, "Text Font", "Helvetic", 0},
+        {kNothing, "Text Size", "no number", 1},
+        {kNothing, "Text Style", "3", 1},
+        {kNothing, "Scores Functions", "flip", 0},
+        {kNothing, "", "", 0},
+    };
+    Score* score = shown().getScore();
+    El* rest = nullptr;
+    for (Voice* staff = score->firstStaff; staff && !rest; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd() && !rest; e = e->next)
+            if (e->getKind() == kElRest)
+                rest = e;
+    ASSERT_NE(rest, nullptr);
+    for (const Row& row : rows) {
+        shown().getScore()->deselectAll(false);
+        rest->flags &= ~El::kSelected;
+        if (row.selected == kARest)
+            rest->flags |= El::kSelected;
+        else if (row.selected == kANote)
+            select(noteAt(0));
+        EXPECT_EQ(send(kActionQuery, row.category, row.name), row.answer)
+            << row.category << " / " << row.name << " with selection " << row.selected;
+    }
+    // A font of the table, with nothing selected, is the font of new texts.
+    shown().getScore()->deselectAll(false);
+    EXPECT_EQ(send(kActionPerform, "Text Font", "Helvetica"), 1);
+    EXPECT_EQ(ScoreTextDefaults::global().fontId, 1);
+    EXPECT_EQ(send(kActionPerform, "Text Font", "Courier"), 0);
+    EXPECT_EQ(ScoreTextDefaults::global().fontId, 1);
+    ScoreTextDefaults::global() = defaults;
+    setScoreFontTable(installed);
+    ScoreToolCommands::shutdown();
+}
+
+// In a window (a view with its status values): a "MIDI" action takes the window's length
+// snap, the object the MIDI functions read, even when nothing here performs it; "Autoscroll"
+// turns the autoscroll over and a query leaves it; "auto layout" is there in page mode only.
+TEST_F(ScoreEditToolsTest, InAWindowMidiActionsTakeItsLengthSnapAndAutoscrollTurnsOver)
+{
+    addNote(part, 0, 480, 60);
+    for (const bool pages : {false, true}) {
+        ScStatusSet::global().printMode = pages;
+        CmArray parts(0, 4);
+        parts.setOwnershipMode(CmContainer::kModeShared);
+        parts.add(contextOf(track, part));
+        auto* status = new ScStatusValues(contextOf(track, part));
+        auto* view = new UScoreView(URect(0, 0, 900, 600), parts, status, true);
+        ScoreFrame& frame = *view->getScoreFrame();
+        const auto offer = [&](uint32_t id, GAction& action) {
+            FMessage message(id);
+            message.setObject("Action", &action, 0);
+            return offerMessage(&frame, &message);
+        };
+        GAction quantize("MIDI", "Fixed Lengths");
+        EXPECT_EQ(offer(kActionPerform, quantize), 0) << "no tool command takes it";
+        ASSERT_NE(status->getInsertLengthValue()->getLengthSnap(), nullptr);
+        EXPECT_EQ(quantize.getAttribute("Length Snap"), status->getInsertLengthValue()->getLengthSnap());
+        EXPECT_TRUE(dynamic_cast<PMidiLengthSnap*>(quantize.getAttribute("Length Snap")));
+
+        UValue* autoscroll = status->getAutoscrollValue();
+        autoscroll->setValue(0);
+        GAction toggle("Edit", "Autoscroll");
+        EXPECT_EQ(offer(kActionQuery, toggle), 1);
+        EXPECT_EQ(autoscroll->getValue(), 0) << "the query only asks";
+        EXPECT_EQ(offer(kActionPerform, toggle), 1);
+        EXPECT_EQ(autoscroll->getValue(), 1);
+        EXPECT_EQ(offer(kActionPerform, toggle), 1);
+        EXPECT_EQ(autoscroll->getValue(), 0);
+
+        GAction autoLayout("Scores", "auto layout");
+        EXPECT_EQ(offer(kActionQuery, autoLayout), pages ? 1 : 0);
+        view->release();
+        status->release();
+    }
+    ScStatusSet::global().printMode = false;
 }
 
 // The forced stem a note's display record holds: 1 up, 0 down, -1 none.
