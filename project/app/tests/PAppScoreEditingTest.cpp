@@ -746,6 +746,31 @@ TEST_F(ScoreEditingWhilePlaying, MoveToCursorTakesThePositionTheTransportShowsAt
     application->release();
 }
 
+// Return in the score window is "Open/Close Editor": the window closes on the next pass of
+// the run loop, and its project stays open.
+TEST_F(ScoreEditingInTheProgram, ReturnClosesTheScoreWindow)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            host.key(ui::kKeyReturn).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !openScoreWindows().empty())
+                return false;
+            EXPECT_NE(activeProjectOf(*application), nullptr);
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 // The note's enharmonic shift as its display record keeps it.
 int16_t shiftOf(Note* note) { return note ? ScNoteAttribView(*note->eventRef).fields.staffValue : -1; }
 
