@@ -665,6 +665,24 @@ TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhere
     EXPECT_EQ(history().countUndoActions(), steps + 1);
     history().undo();
     EXPECT_EQ(firstNote->getChannel(), 0);
+    // The voice is the name's first character, "1" the first: with all eight voices on
+    // channels, "8" is the last there is and "0" and "9" name none.
+    for (int32_t v = 0; v < Polyphonic::kVoiceCount; ++v)
+        voices.voices[v].channel = int8_t(v);
+    set = ScoreStaffAccess(score->context, 0).setPolyphonic(voices);
+    ASSERT_NE(set, nullptr);
+    set->execute();
+    set->release();
+    score = shown().getScore();
+    score->currentStaff = noteAt(0)->getStaff();
+    select(noteAt(0));
+    const struct {
+        const char* name;
+        int32_t answer;
+    } names[] = {{"0 to voice", 0}, {"1 to voice", 1}, {"7 to voice", 1}, {"8 to voice", 1},
+                 {"9 to voice", 0}, {"to voice", 0},   {"8 to voices", 1}, {"8 to voic", 0}};
+    for (const auto& c : names)
+        EXPECT_EQ(send(kActionQuery, "Score Functions", c.name), c.answer) << c.name;
 }
 
 TEST_F(ScoreEditToolsTest, TheMuteCommandsMuteAndUnmuteTheSelectedNotesEventsAndAnswerWhetherOneWouldChange)
