@@ -49,6 +49,7 @@
 #include "score/model/Score.h"
 #include "transport/TTempoMap.h"
 #include "transport/TTime.h"
+#include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "score/model/Voice.h"
 #include "score/settings/ScSettingsSets.h"
@@ -432,6 +433,29 @@ TEST_F(ScoreEditToolsTest, TheEditCommandsAnswerBySelectionAndMoveToCursorGoesTo
     locateAt(3840);
     EXPECT_EQ(send(kActionPerform, "Edit", "Move to Cursor"), 1);
     EXPECT_EQ(notes(), (Notes{{3840, 240, 60}, {4320, 240, 62}}));
+    // With the program's transport device, the position it shows counts (a typed one it has
+    // not located to yet), not the transport's own.
+    struct ShownAt : MTransportDeviceHook {
+        TTime shown;
+        void setMaxTime(const TTime&) override {}
+        void setMarkerDevice(PMarkerDevice*) override {}
+        bool locate(const TTime&) override { return false; }
+        TTime getPositionTime() override { return shown; }
+        TTime getDisplayedPositionTime() const override { return shown; }
+        void setMetronomeOn(CmObject*) override {}
+        bool isPrePostRollOn() override { return false; }
+        TTime getPrerollTime() override { return shown; }
+        TTime getPostrollTime() override { return shown; }
+    } device;
+    device.shown = TTime(gSecondsDomain, root->getTempoMap()->ticksToSeconds(7680));
+    MTransportDeviceHook*& installed = MModelServices::instance().transportDevice;
+    MTransportDeviceHook* before = installed;
+    installed = &device;
+    shown().runPendingRebuild();
+    EXPECT_EQ(send(kActionPerform, "Edit", "Select All"), 1);
+    EXPECT_EQ(send(kActionPerform, "Edit", "Move to Cursor"), 1);
+    installed = before;
+    EXPECT_EQ(notes(), (Notes{{7680, 240, 60}, {8160, 240, 62}}));
     locateAt(0);
     // The notices.
     FMessage staffUndo("staff undo");
