@@ -1,6 +1,7 @@
 // The drawing, layout and editing of score texts and lyrics (the element is the model's).
 
 #include "score/data/ScSymbolPalette.h"
+#include "score/data/StaffSettings.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/elements/Chord.h"
 #include "score/elements/ScTextEl.h"
