@@ -139,9 +139,14 @@ bool ScSpacerData::read(FArchive& archive)
     int16_t in[3] = {};
     if (!s || !s->readInt16(in[0]) || !s->readInt16(in[1]) || !s->readInt16(in[2]))
         return false;
-    CmObject* object = archive.readObject(nullptr, true);
-    if (!object && archive.getError() != kArchiveNoError)
-        return false;
+    // A record stored before the target event was kept (class version 0) ends after the
+    // three values.
+    CmObject* object = nullptr;
+    if (archive.getClassVersion() >= 1) {
+        object = archive.readObject(nullptr, true);
+        if (!object && archive.getError() != kArchiveNoError)
+            return false;
+    }
     std::copy(std::begin(in), std::end(in), std::begin(values));
     setShared(object);
     if (object)
@@ -321,7 +326,7 @@ void registerScoreMarkRecordClasses()
     registerClass<ScDamperAttrib>(ScAttrib::classRecord(), &createDefaultInstance<ScDamperAttrib>);
     registerClass<ScArpAttrib>(ScAttrib::classRecord(), &createDefaultInstance<ScArpAttrib>);
     registerClass<ScQuantizeAttrib>(ScAttrib::classRecord(), &createDefaultInstance<ScQuantizeAttrib>);
-    registerClass<ScSpacerData>(ScAttrib::classRecord(), &createDefaultInstance<ScSpacerData>);
+    registerClass<ScSpacerData>(ScAttrib::classRecord(), &createDefaultInstance<ScSpacerData>, 1);
     registerClass<ScLongValue>(ScAttrib::classRecord(), &createDefaultInstance<ScLongValue>);
     registerClass<ScRehearsalData>(ScLongValue::classRecord(), &createDefaultInstance<ScRehearsalData>);
     registerClass<ScGlobalTextAttrib>(ScTextAttrib::classRecord(), &createDefaultInstance<ScGlobalTextAttrib>);

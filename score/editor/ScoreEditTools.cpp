@@ -532,14 +532,16 @@ El* ScoreEditTools::findHit(UScoreView& view, const UPoint& where)
     return nullptr;
 }
 
-ScPoint ScoreEditTools::dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain)
+ScPoint ScoreEditTools::dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain,
+                                  bool spacing)
 {
     int32_t dx = to.x - from.x;
     int32_t dy = to.y - from.y;
     if (constrain)
         (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
-    // 1 keeps the element's height, 2 its x; a voice-bound mark stays at its note.
-    const uint16_t axis = grabbed.isVoiceBound() ? uint16_t(2) : grabbed.supports(10);
+    // 1 keeps the element's height, 2 its x; a voice-bound mark moved stays at its note (a
+    // spacing drag is the element's own to limit).
+    const uint16_t axis = grabbed.isVoiceBound() && !spacing ? uint16_t(2) : grabbed.supports(10);
     if (axis == 1)
         dy = 0;
     else if (axis == 2)
@@ -574,7 +576,7 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
     const ScoreDragTracking::Release release = ScoreDragTracking::followDrag(view, *grabbed, from);
     const UPoint mouse = release.mouse;
     const uint32_t keys = release.keys;
-    const ScPoint delta = dragDelta(*grabbed, *staff, from, mouse, GSelectTool::isConstraintKey(keys));
+    const ScPoint delta = dragDelta(*grabbed, *staff, from, mouse, GSelectTool::isConstraintKey(keys), spacing);
     if (delta == ScPoint{})
         return false;
     // Every selected mark takes the move (a spacing drag goes to the selected notes too); the

@@ -174,7 +174,8 @@ public:
     static constexpr int16_t kHandleCopyCode = 12;
     static bool dragHandle(UScoreView& view, El& grabbed, const UPoint& from);
     // The drag's way in staff units from `from` to `to` under the grabbed element's limits.
-    static ScPoint dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain);
+    static ScPoint dragDelta(El& grabbed, Voice& staff, const UPoint& from, const UPoint& to, bool constrain,
+                             bool spacing = false);
     // Deletes a mark as the eraser does ("Delete Event"); false when it refuses.
     static bool eraseElement(ScoreFrame& frame, El& element);
 

@@ -10,6 +10,13 @@
 
 namespace lumetra {
 
+// One piece of a text: plain text, or one glyph escape, on its line.
+struct ScTextRun {
+    int16_t line = 0;
+    bool glyph = false;
+    std::string text;
+};
+
 class ScTextAttrib;
 class Score;
 
@@ -44,6 +51,12 @@ public:
     // Where the hyphen after a syllable is centred: halfway to the next lyric of the voice,
     // else just after the syllable; staff coordinates.
     int32_t hyphenCentre();
+    // A one-line text with a melisma: the x its extension reaches (the melisma counted in the
+    // staff's display grid from the text's tick). False without one.
+    bool extensionEnd(const std::vector<ScTextRun>& runs, int32_t& endX);
+    // The extension the style's bits ask for, from the text's box (page units) to endX: a line
+    // (0x80) with a stroke down (0x1000) or up (0x800) at its end, or an arrow head (0x400).
+    void drawExtension(const ScRect& box, int32_t endX);
     // The room a lyric needs beside the chord it stands at: to the right, and to the left
     // (-1: none); none for a free text or while the score's flag 0x800000 is set.
     void reserveSpace(bool ownPosition, int32_t lyricDistance, int32_t& right, int32_t& left);
@@ -58,11 +71,6 @@ public:
 
 // A text cut into runs: at each carriage return a new line starts, and "@c" stands for the
 // glyph of the score font's character c (a trailing "@" is dropped).
-struct ScTextRun {
-    int16_t line = 0;
-    bool glyph = false;
-    std::string text;
-};
 std::vector<ScTextRun> splitTextRuns(const std::string& text);
 
 } // namespace lumetra

@@ -3,6 +3,7 @@
 
 #include "score/data/StaffSettings.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Quantize.h"
 #include "score/elements/Tuplet.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr int32_t kQuarter = 480;
 constexpr int32_t kTripletQuarter = 320;
 constexpr int32_t kStaffNoBeams = 0x2000;
-
-bool isTripletValue(int32_t v) { return v % 10 == 0 && v % 3 != 0; }
 
 bool isNoteChord(const Chord* c) { return (c->chordFlags & Chord::kNoteChord) != 0; }
 
@@ -87,7 +86,7 @@ void BeamGrouping::autoTriplet(Chord* chord)
     }
     if (chord->time < tupletEnd)
         return;
-    if (!isTripletValue(chord->duration) || chord->time >= to)
+    if (!isTripletGrid(chord->duration) || chord->time >= to)
         return;
     // A pass run again over the same list finds the bracket it made before.
     for (El* e = chord->prev; e && !e->isListEnd() && e->time == chord->time; e = e->prev)

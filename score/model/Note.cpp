@@ -1,4 +1,5 @@
 #include "score/elements/Note.h"
+#include "score/symbols/LayoutValues.h"
 
 #include "foundation/object/FClass.h"
 #include "midi/data/MMidiEvent.h"
@@ -156,7 +157,14 @@ intptr_t Note::handleAction(ScoreAction& action)
     constexpr int16_t kDelete = 2;
     // A continuation's range reaches a quarter beyond its event on both sides.
     constexpr int32_t kUpdateMargin = 480;
+    constexpr int16_t kSpacing = 10;
     Score* score = action.score;
+    // The layout tool's drag moves the note's chord on the page by a spacer at its tick (one
+    // for all the chord's notes in the drag); off the page the offset would show nowhere.
+    if (action.code == kSpacing)
+        return score && score->pageMode() && supports(kSpacing) && dragWithSpacer(*this, nullptr, action)
+                   ? reinterpret_cast<intptr_t>(this)
+                   : 0;
     if (action.code != kDelete || !eventRef || !score || !score->mode)
         return 0;
     const int32_t start = eventRef->getStartTicks();

@@ -11,18 +11,39 @@
 #include "model/commands/MInsertCommand.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "score/symbols/LayoutValues.h"
 
 #include <algorithm>
 
 namespace lumetra {
 
-namespace {
+bool isTripletGrid(int32_t ticks)
+{
+    constexpr int32_t kWholeNote = 1920;
+    constexpr int32_t third = ((kWholeNote / 128) * 2) / 3;
+    return ticks % third == 0 && ticks % 3 != 0;
+}
 
-bool isTripletValue(int32_t value) { return value % 10 == 0 && value % 3 != 0; }
-
-} // namespace
+std::string quantizeGridName(int32_t ticks)
+{
+    constexpr int32_t kWholeNote = 1920;
+    for (int32_t d = 1; d <= 128; d *= 2) {
+        const int32_t straight = kWholeNote / d;
+        if (ticks == straight)
+            return std::to_string(d);
+        if (ticks * 3 == straight * 2)
+            return std::to_string(d) + "T";
+        if (ticks * 2 == straight * 3)
+            return std::to_string(d) + ".";
+    }
+    return std::to_string(ticks);
+}
 
 bool Quantize::accept(ElVisitor& visitor) { return visitor.visitQuantize(this); }
+
+std::string Quantize::getName() const { return "Q" + quantizeGridName(noteValue); }
+
+int16_t Quantize::getFilterBit() const { return eventRef && eventRef->refersToEvent() ? 0 : -1; }
 
 void Quantize::attach(Voice* staff)
 {
@@ -52,7 +73,7 @@ void Quantize::attach(Voice* staff)
         quantizeFlags = record->flags;
         return;
     }
-    setQuantize(this, 0, staff);
+    applyStaffQuantize(this, 0, staff);
 }
 
 uint16_t Quantize::supports(int16_t code)
@@ -87,14 +108,14 @@ intptr_t Quantize::handleAction(ScoreAction& action)
     score->mode->postUpdate(update);
     if (time != line->time)
         return deleteEvent(*score) ? reinterpret_cast<intptr_t>(this) : 0;
-    setQuantize(this, 0, line);
+    applyStaffQuantize(this, 0, line);
     if (eventRef && eventRef->refersToEvent())
         if (MCommand* remove = eventRef->makeRemoveCommand())
             score->mode->performCommand(remove, "Delete Event");
     return reinterpret_cast<intptr_t>(this);
 }
 
-void setQuantize(Quantize* quantize, int32_t noteValue, Voice* staff)
+void applyStaffQuantize(Quantize* quantize, int32_t noteValue, Voice* staff)
 {
     if (!quantize)
         return;
@@ -109,10 +130,10 @@ void setQuantize(Quantize* quantize, int32_t noteValue, Voice* staff)
     if (noteValue > 0)
         quantize->noteValue = int16_t(noteValue);
     const int32_t note = quantize->noteValue, rest = quantize->restValue;
-    if (isTripletValue(note) && !isTripletValue(rest)) {
+    if (isTripletGrid(note) && !isTripletGrid(rest)) {
         if (note * 3 > rest)
             quantize->restValue = int16_t(rest * 2 / 3);
-    } else if (!isTripletValue(note) && isTripletValue(rest)) {
+    } else if (!isTripletGrid(note) && isTripletGrid(rest)) {
         quantize->restValue = int16_t(rest * 3 / 2);
     }
 }

@@ -327,12 +327,7 @@ El* ScEventRef::createElement() const
         auto* spacer = new Spacer();
         spacer->eventRef = new ScEventRef(*this);
         spacer->flags |= El::kVoiceBound;
-        if (const auto* record = dynamic_cast<const ScSpacerData*>(getScoreData(-1))) {
-            spacer->coord.x = float(record->values[0]);
-            spacer->coord.y = float(record->values[1]);
-            spacer->value = record->values[2];
-            spacer->lastWord = reinterpret_cast<intptr_t>(record->getShared());
-        }
+        spacer->attach(nullptr);
         return spacer;
     }
     case kElGrouping: {

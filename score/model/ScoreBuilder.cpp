@@ -522,7 +522,7 @@ void ScoreBuilder::insertQuantize(El* near, int32_t time, int32_t value)
         return;
     auto* quantize = new Quantize();
     quantize->insertAt(near, time, true);
-    setQuantize(quantize, value, firstVoice);
+    applyStaffQuantize(quantize, value, firstVoice);
 }
 
 void ScoreBuilder::autoQuantize()
@@ -560,7 +560,7 @@ void ScoreBuilder::autoQuantize()
                 if (adapt)
                     c.tolerance = c.base / 4;
                 if (cellStart == quantizeElement->time)
-                    setQuantize(quantizeElement, c.offsets[0], firstVoice);
+                    applyStaffQuantize(quantizeElement, c.offsets[0], firstVoice);
                 else
                     insertQuantize(e, cellStart, c.offsets[0]);
                 lastSwitch = cellStart;
@@ -582,7 +582,7 @@ void ScoreBuilder::autoQuantize()
                 break;
             }
         if (there)
-            setQuantize(there, c.base, firstVoice);
+            applyStaffQuantize(there, c.base, firstVoice);
         else
             insertQuantize(e, cellStart, c.base);
         lastSwitch = cellStart;

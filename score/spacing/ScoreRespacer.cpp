@@ -559,6 +559,8 @@ void layOutScore(Score& score)
     placeSystemBraces(score);
     hideFromLineStarts();
     respacer.spaceAllSystems(tree);
+    // The layout tool's offsets apply once the chords stand where the spacing put them.
+    layoutSpacers(score);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
     // An auto layout reads back where the staves go when stacked by what they hold.
     if (!score.pageMode() || engine.mode != 0)

@@ -13,6 +13,8 @@
 
 namespace lumetra {
 
+class MEvent;
+
 // The layout value interface, in its order of operations.
 class LayoutValue {
 public:
@@ -152,6 +154,9 @@ protected:
     void undo(Score& score) override;
 };
 
+// The layout tool's offset of one element: its value is the kind of element it moves (its
+// target), its coordinate the offset and its last word the target's event (none: the first
+// element of the kind at its tick). The offset applies in page mode only.
 class Spacer : public Poly1Value {
     LUMETRA_LAYOUT_VALUE(Spacer, Poly1Value, kElSpacer, 1, visitSpacer)
     std::string getName() const override { return (flags & kLayerMask) ? "Layout Tool (Layout)" : "Layout Tool"; }
@@ -159,9 +164,33 @@ class Spacer : public Poly1Value {
     // Types (the value): in page mode one moves the chord at its tick by the offsets (a
     // whole-bar rest also vertically), the other the grace chords of its tick.
     enum : int32_t { kMovesChord = 3, kMovesGraceChords = 38 };
+    // Set while a drag has already moved the spacer (SpacerResetVisitor clears it).
+    static constexpr uint32_t kLaidOut = 0x8000;
     ScoreCoord* getSymbolRecord() override { return &coord; }
+    uint16_t supports(int16_t code) override { return code == 0 || Poly1Value::supports(code); }
+    // Takes the offset, target kind and target event from its record (none: as it is).
+    void attach(Voice* staff) override;
+    // 9 does nothing (answers the spacer); 2 deletes it, a target that is no chord first put
+    // back where it stands without the offset.
+    intptr_t handleAction(ScoreAction& action) override;
+    // The element the offset is for: the one showing the target event at the spacer's tick,
+    // else the first of the target kind there that is not deleted; null.
+    El* findTarget();
+    // In page mode the target takes the offset: a chord moves right by x (its rests down by
+    // y), an element with a symbol record takes (x, y) as its offset. False when nothing
+    // took it.
+    bool layoutTarget();
+    // The target's event (the record's object), or none.
+    MEvent* targetEvent() const;
     ScoreCoord coord;
     intptr_t lastWord = 0;
+
+protected:
+    void actsOn(int32_t& from, int32_t& to) const override
+    {
+        from = time;
+        to = time + 1;
+    }
 };
 
 class SplitMultiRest : public Poly1Value, public LayoutValueKind {
@@ -171,12 +200,25 @@ class SplitMultiRest : public Poly1Value, public LayoutValueKind {
     int16_t getFilterBit() const override { return 5; }
 };
 
-// A hidden voice: a direct element with the same interface and value.
-class HiddenVoice : public El, public LayoutValue {
+// A hidden staff line's placeholder: the layout puts one at the start of the line that
+// stands for the hidden one (made afresh at each layout), so the editor shows that a line is
+// hidden there. It has the layout value interface and a value, but no event to delete.
+class HiddenVoice : public El, public LayoutValue, public LayoutFlagLabel {
     LUMETRA_LAYOUT_VALUE(HiddenVoice, El, kElHiddenVoice, 3, visitHiddenVoice)
     void getValueText(std::string& text) const override { text = std::to_string(value); }
     bool hasEvent() const override { return true; }
+    // "Hide; " and the hidden line's name (its track's).
+    std::string getName() const override;
+    int16_t getFilterBit() const override { return 3; }
+    // A line standing for one above it labels 12 S over the staff, under its own flags' row.
+    int16_t getLabelY() const override;
+    uint16_t getBounds(ScRect& out, int16_t mode) override { return layoutFlagBounds(*this, *this, out, mode); }
+    void draw(const ScRect&) override { drawLayoutFlag(*this, *this); }
+    // Every action answers 0: the placeholder is the layout's.
+    intptr_t handleAction(ScoreAction&) override { return 0; }
     int32_t value = 0;
+    // The hidden line it stands for (not owned: made with the lines it refers to).
+    Voice* hidden = nullptr;
 };
 
 #undef LUMETRA_LAYOUT_VALUE
@@ -191,6 +233,24 @@ struct SpacerMatch {
     intptr_t object = 0;
     bool operator()(const El* element) const;
 };
+
+// The layout tool's move of an element by (dx, dy) staff units, held by a spacer at the
+// element's tick: for a note or rest the chord it belongs to (none before it in its voice:
+// nothing happens), else the element itself with its event. A spacer found moved already in
+// this drag answers its offset; another takes the new offset ("Edit Spacer"); without one a
+// new spacer is made. A note's chord moves right away by dx (a rest also down by dy). True
+// with the spacer's offset in `offset`.
+bool moveWithSpacer(El& element, int32_t dx, int32_t dy, ScPoint& offset);
+// A drag of the layout tool: moveWithSpacer by the action's move, then the element's staff
+// updated before and after, the offset written to `out` (when given) and the element laid out
+// again at its place. False when no spacer holds the move.
+bool dragWithSpacer(El& element, ScoreCoord* out, ScoreAction& action);
+// A new spacer event of the staff's track at the tick, its record holding (dx, dy), the
+// target kind and the target's event; its element is put into the staff at once. Null when no
+// part of the staff's track holds the tick.
+Spacer* newSpacer(Voice& staff, El* target, int16_t targetKind, int32_t at, int32_t dx, int32_t dy);
+// Lays out every spacer of the score (page mode).
+void layoutSpacers(Score& score);
 
 // Hides, for a HideEl, the first element of the kind it names at its tick (a HideEl of 73 is
 // the stem pass's); answers the element hidden, or null.

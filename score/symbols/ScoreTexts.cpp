@@ -1,6 +1,7 @@
 // The drawing, layout and editing of score texts and lyrics (the element is the model's).
 
 #include "score/data/ScSymbolPalette.h"
+#include "score/data/StaffSettings.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/elements/Chord.h"
 #include "score/elements/ScTextEl.h"
@@ -11,10 +12,12 @@
 #include "score/model/ScoreSeams.h"
 #include "score/model/ScoreTextEntry.h"
 #include "score/model/Voice.h"
+#include "score/model/VoiceAssignment.h"
 #include "score/symbols/ScGrafic.h"
 #include "score/symbols/SymbolPlacement.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace lumetra {
 
@@ -25,6 +28,18 @@ constexpr uint32_t kTextsInLayerOne = 0x1000;
 constexpr int16_t kVerseColour = 4;
 constexpr uint32_t kLyricsReserveNothing = 0x800000;
 constexpr char kNewLine = 13;
+// The style bits of a lyric's extension (its melisma) and of a text set left of its place.
+constexpr int16_t kExtensionLine = 0x0080;
+constexpr int16_t kExtensionArrow = 0x0400;
+constexpr int16_t kExtensionUp = 0x0800;
+constexpr int16_t kExtensionDown = 0x1000;
+constexpr int16_t kRightAligned = 0x2000;
+// The score colour requests: a named colour, and the one of right-aligned texts.
+constexpr int16_t kNamedColour = 2;
+constexpr int16_t kRightAlignedColour = 17;
+// The extension's strokes; the arrow's reach at most 4 handle margins of 3 units.
+constexpr float kExtensionLineWidth = 1.0f;
+constexpr int32_t kHandleMarginUnits = 3;
 constexpr char kGlyphEscape = '@';
 
 // The measured lines of a text: the box relative to the first baseline and the line height.
@@ -73,6 +88,12 @@ bool measureRuns(Score* score, const ScTextStyle& style, const std::vector<ScTex
     const int32_t lines = runs.empty() ? 1 : runs.back().line + 1;
     out.box = ScRect{0, top, widest, top + lines * out.lineHeight};
     return widest > 0;
+}
+
+// The box of a right-aligned text stands left of its place by its own width.
+int32_t alignShift(const ScTextStyle& style, const ScRect& box)
+{
+    return (style.style & kRightAligned) ? -(box.right - box.left) : 0;
 }
 
 // Makes the record of a new text: the given style at offset 0, y the click's relative to
@@ -198,12 +219,57 @@ uint16_t ScTextEl::getBounds(ScRect& out, int16_t mode)
     if (!record)
         return 0;
     TextMetrics metrics;
-    if (!measureRuns(getScore(), record->style, splitTextRuns(shownText()), metrics))
+    const std::vector<ScTextRun> runs = splitTextRuns(shownText());
+    if (!measureRuns(getScore(), record->style, runs, metrics))
         return 0;
     out = metrics.box;
+    out.offset(alignShift(record->style, out), 0);
+    // The extension's end belongs to the text.
+    int32_t end = 0;
+    if (extensionEnd(runs, end))
+        out.right = std::max(out.right, end - int32_t(x));
     if (mode > 0)
         out.offset(int32_t(x), int32_t(y));
     return 1;
+}
+
+bool ScTextEl::extensionEnd(const std::vector<ScTextRun>& runs, int32_t& endX)
+{
+    const ScTextAttrib* record = textRecord();
+    Voice* staff = getStaff();
+    if (!record || !staff || record->style.melisma <= 0 || (!runs.empty() && runs.back().line > 0))
+        return false;
+    // The layout counts a melisma in the staff's display grid.
+    const int64_t unit = std::max<int32_t>(quantizeOf(*staff).quantize.notes, 1);
+    const int64_t tick = std::min<int64_t>(int64_t(time) + int64_t(record->style.melisma) * unit, INT32_MAX);
+    endX = symbols::tickX(*staff, int32_t(tick));
+    return true;
+}
+
+void ScTextEl::drawExtension(const ScRect& box, int32_t endX)
+{
+    ScorePainter* painter = scorePainter();
+    const ScTextAttrib* record = textRecord();
+    Voice* staff = getStaff();
+    if (!painter || !record || !staff)
+        return;
+    const int16_t bits = record->style.style;
+    // The height the extension starts at: the top, the baseline or the middle.
+    const int32_t anchor = (bits & kExtensionDown) ? box.top : ((bits & kExtensionUp) || isLyric()) ? int32_t(y)
+                                                                                                      : (box.top + box.bottom) / 2;
+    const int32_t s = symbols::staffSize(staff);
+    if (bits & kExtensionLine) {
+        painter->drawSymbolLine(box.right + 2 * s, anchor, endX, anchor, kExtensionLineWidth);
+        if (bits & kExtensionDown)
+            painter->drawSymbolLine(endX, anchor, endX, box.bottom, kExtensionLineWidth);
+        else if (bits & kExtensionUp)
+            painter->drawSymbolLine(endX, box.top, endX, anchor, kExtensionLineWidth);
+    } else if (bits & kExtensionArrow) {
+        const int32_t middle = (box.top + box.bottom) / 2;
+        const int32_t reach = std::min((box.bottom - box.top) / 2, 4 * kHandleMarginUnits * s);
+        painter->drawSymbolLine(endX - reach, middle - reach, endX, middle, kExtensionLineWidth);
+        painter->drawSymbolLine(endX - reach, middle + reach, endX, middle, kExtensionLineWidth);
+    }
 }
 
 int32_t ScTextEl::hyphenCentre()
@@ -236,24 +302,33 @@ void ScTextEl::draw(const ScRect&)
     const ScTextAttrib* record = textRecord();
     if (!painter || !record)
         return;
-    // A lyric of a later verse takes that verse's colour; verse 1 keeps the normal one.
-    if (isLyric() && record->style.verse > 1)
-        painter->setScoreColour(kVerseColour, int16_t(record->style.verse - 1));
+    // The style's own colour; else a lyric of a later verse takes that verse's colour (verse 1
+    // keeps the normal one), a right-aligned text the score's colour for those.
+    const ScTextStyle& style = record->style;
+    if (style.color != 0)
+        painter->setScoreColour(kNamedColour, style.color);
+    else if (isLyric() && style.verse > 1)
+        painter->setScoreColour(kVerseColour, int16_t(style.verse - 1));
+    else if (style.style & kRightAligned)
+        painter->setScoreColour(kNamedColour, kRightAlignedColour);
     bool hyphen = false;
     const std::vector<ScTextRun> runs = splitTextRuns(shownText(&hyphen));
-    // One run needs no measuring: it starts at the element.
-    if (runs.size() == 1 && !runs[0].glyph && !hyphen) {
-        painter->drawTextRun(record->style, runs[0].text.c_str(), int32_t(x), int32_t(y));
+    int32_t end = 0;
+    const bool extended = extensionEnd(runs, end);
+    // One plain run needs no measuring: it starts at the element.
+    if (runs.size() == 1 && !runs[0].glyph && !hyphen && !extended && !(style.style & kRightAligned)) {
+        painter->drawTextRun(style, runs[0].text.c_str(), int32_t(x), int32_t(y));
         return;
     }
     TextMetrics metrics;
-    if (!measureRuns(getScore(), record->style, runs, metrics))
+    if (!measureRuns(getScore(), style, runs, metrics))
         return;
-    int32_t at = int32_t(x), line = 0;
+    const int32_t left = int32_t(x) + alignShift(style, metrics.box);
+    int32_t at = left, line = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
         if (runs[i].line != line) {
             line = runs[i].line;
-            at = int32_t(x);
+            at = left;
         }
         const int32_t baseline = int32_t(y) + line * metrics.lineHeight;
         if (runs[i].glyph)
@@ -264,8 +339,12 @@ void ScTextEl::draw(const ScRect&)
     }
     if (hyphen) {
         ScRect dash{0, 0, 0, 0};
-        painter->textRunBox(getScore(), record->style, "-", dash);
-        painter->drawTextRun(record->style, "-", hyphenCentre() - (dash.right - dash.left) / 2, int32_t(y));
+        painter->textRunBox(getScore(), style, "-", dash);
+        painter->drawTextRun(style, "-", hyphenCentre() - (dash.right - dash.left) / 2, int32_t(y));
+    } else if (extended) {
+        ScRect box = metrics.box;
+        box.offset(left, int32_t(y));
+        drawExtension(box, end);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
+#include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
@@ -24,7 +25,10 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScMarkRecords.h"
 #include "score/editor/UScoreView.h"
+#include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
@@ -356,6 +360,97 @@ TEST_F(ScoreDragInTheProgram, AHeldNoteToolPlacesTheNoteWhereItIsLetGoAndTheSpac
                 return false;
             EXPECT_EQ(scoreNotesOf(parts[0]), melody) << "a spacing drag moves no event in time or pitch";
             EXPECT_STRNE(lastStep().c_str(), ScoreEditTools::kMoveEvent);
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// On the page the spacer tool's drag of a note moves the note's chord: one spacer event at the
+// chord's tick holds the offset (the chord kind, no target event), the score made anew shows
+// the chord that far right with its note events where they were, and undo takes the event
+// out and the chord back.
+TEST_F(ScoreDragInTheProgram, TheSpacerToolOnThePageMovesTheNotesChordThroughASpacerEvent)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreNotes melody;
+    ScoreFrame* editFrame = nullptr;
+    int32_t tick = 0;
+    float chordX = 0.0f;
+    int32_t undoSteps = 0;
+    const auto spacerEvents = [&] {
+        std::vector<const ScSpacerData*> found;
+        MDataNode* node = parts[0]->getNode();
+        for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+            if (auto* event = dynamic_cast<MScoreEvent*>(node->getEvent(i)); event && event->getKind() == MScoreEvent::kLayout)
+                found.push_back(dynamic_cast<const ScSpacerData*>(getScoreAttributes(event, ScSpacerData::kKind)));
+        return found;
+    };
+    const auto shownChordX = [&]() -> std::optional<float> {
+        Note* note = shownNoteOf(frame, parts[0], tick);
+        Chord* chord = note ? note->getChord() : nullptr;
+        return chord ? std::optional<float>(chord->x) : std::nullopt;
+    };
+    std::vector<AppStep> steps = afterOpening(*application, {
+        [&] {
+            editFrame = frame;
+            melody = scoreNotesOf(parts[0]);
+            return host.scriptMenuChoice({"MIDI", "Scores", "Page Mode"});
+        },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!scriptPlayed(host) || windows.empty())
+                return false;
+            frame = windows.front().unit->getScoreView()->getScoreFrame();
+            if (frame == editFrame || !frame->getScore() || !frame->getScore()->pageMode())
+                return false;
+            host.key(keyOf('p'), kToolKeys).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSpacer)
+                return false;
+            EXPECT_GT(melody.size(), 2u);
+            tick = std::get<0>(melody.at(1));
+            Note* second = shownNoteOf(frame, parts[0], tick);
+            const std::optional<float> x = shownChordX();
+            EXPECT_TRUE(second && x);
+            if (!second || !x)
+                return true;
+            chordX = *x;
+            undoSteps = frame->currentRoot()->getActionProcessor()->countUndoActions();
+            const UPoint at = noteHeadOnDesktop(frame, second);
+            host.press(pt(at)).hold(100).moveTo(raster::pt(at.x + 12, at.y)).hold(200).release().hold(300);
+            return true;
+        },
+        [&] {
+            const std::optional<float> x = shownChordX();
+            if (!scriptPlayed(host) || spacerEvents().empty() || !x || *x == chordX)
+                return false;
+            const std::vector<const ScSpacerData*> spacers = spacerEvents();
+            EXPECT_EQ(spacers.size(), 1u);
+            const ScSpacerData* record = spacers.front();
+            EXPECT_NE(record, nullptr);
+            if (record) {
+                EXPECT_GT(record->values[0], 0) << "to the right";
+                EXPECT_EQ(record->values[1], 0) << "a note's drag keeps its height";
+                EXPECT_EQ(record->values[2], kElChord);
+                EXPECT_EQ(record->getShared(), nullptr);
+                EXPECT_FLOAT_EQ(*x, chordX + float(record->values[0])) << "the chord stands where it was dragged";
+            }
+            EXPECT_EQ(scoreNotesOf(parts[0]), melody) << "no note event moves";
+            EXPECT_EQ(frame->currentRoot()->getActionProcessor()->countUndoActions(), undoSteps + 1) << "one step";
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            const std::optional<float> x = shownChordX();
+            if (!scriptPlayed(host) || !spacerEvents().empty() || !x)
+                return false;
+            EXPECT_FLOAT_EQ(*x, chordX) << "undone, the chord goes back";
             return true;
         },
     });

@@ -1,5 +1,6 @@
 // The records of the other score marks: each archive form against a hand-written fixture
 // and read back byte-equal, cut short and refused, and what their copies keep.
+#include "foundation/object/FClass.h"
 #include "score/data/ScMarkRecords.h"
 #include "score/data/tests/ScoreDataTestSupport.h"
 
@@ -120,20 +121,6 @@ TEST(ScMarkRecordsTest, EveryRecordMatchesItsFixture)
                              r->text = CmStr("1.");
                              return r;
                          }, ending});
-    }
-    {
-        Bytes b;
-        put16(b, 3);
-        put16(b, 0x000A);
-        put16(b, 0xFFF6);
-        put32(b, 0); // no shared object
-        cases.push_back({"spacer", 6, [] {
-                             auto* r = new ScSpacerData();
-                             r->values[0] = 3;
-                             r->values[1] = 10;
-                             r->values[2] = -10;
-                             return r;
-                         }, b});
     }
     {
         Bytes b;
@@ -262,12 +249,6 @@ TEST(ScMarkRecordsTest, ASpacerCopyStartsFreshAndSharesItsObject)
     EXPECT_EQ(shared->getRetainCount(), 3);
     copy->release();
     EXPECT_EQ(shared->getRetainCount(), 2);
-    // Stored with its shared object, read back with one of its own.
-    ScSpacerData back;
-    ASSERT_TRUE(readContents(back, contentsOf(spacer)));
-    auto* value = dynamic_cast<ScLongValue*>(back.getShared());
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->value2, 2);
     shared->release();
     // A copied text record owns its text.
     ScEndingData ending;
@@ -316,3 +297,55 @@ TEST(ScMarkRecordsTest, CopiesOfSlursAndTupletsKeepTheirOwnFields)
 
 }} // namespace
 } // namespace lumetra
+
+namespace lumetra::test {
+namespace {
+
+// A spacer's record holds its offset, target kind and target event; the event is stored from
+// class version 1 on, so an older record (version 0) ends after the three values.
+TEST(ScMarkRecordsTest, ASpacerRecordReadsItsTargetEventFromVersionOneOn)
+{
+    auto* target = new ScLongValue(1, 2);
+    auto* spacer = new ScSpacerData();
+    spacer->values[0] = 3;
+    spacer->values[1] = 10;
+    spacer->values[2] = -10;
+    spacer->setShared(target);
+    target->release();
+    EXPECT_EQ(ScSpacerData::classRecord()->getVersion(), 1);
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        ASSERT_TRUE(archive.writeObject(spacer, true));
+    }
+    spacer->release();
+    stream.rewind();
+    FBinaryArchive in(&stream, false);
+    CmObject* read = in.readObject("ScSpacerData", true);
+    auto* back = dynamic_cast<ScSpacerData*>(read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->values[0], 3);
+    EXPECT_EQ(back->values[1], 10);
+    EXPECT_EQ(back->values[2], -10);
+    auto* value = dynamic_cast<ScLongValue*>(back->getShared());
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->value2, 2);
+    read->release();
+
+    // Version 0: three values and nothing more, read without a target event.
+    Bytes old;
+    put16(old, 3);
+    put16(old, 0x000A);
+    put16(old, 0xFFF6);
+    ScSpacerData plain;
+    plain.setShared(new ScLongValue(5, 6));
+    plain.getShared()->release();
+    ASSERT_TRUE(readContents(plain, old));
+    EXPECT_EQ(plain.values[2], -10);
+    EXPECT_EQ(plain.getShared(), nullptr);
+    // A version-0 record cut short is refused.
+    EXPECT_FALSE(readContents(plain, Bytes(old.begin(), old.end() - 1)));
+}
+
+} // namespace
+} // namespace lumetra::test

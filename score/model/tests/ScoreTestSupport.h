@@ -80,7 +80,7 @@ public:
 // The score window's side: every call recorded.
 class RecordingFrame : public ScoreFrameState {
 public:
-    ~RecordingFrame() override { drainIdle(); }
+    ~RecordingFrame() override;
 
     bool performCommand(MCommand* command, const char* name) override
     {
@@ -130,6 +130,11 @@ public:
     std::vector<ScPoint> handlePresses;
     void releaseLater(FShared* object) override { idle.push_back(object); }
     void postCloseWindow() override { ++closes; }
+    // With takesTextEntries the editor "opens": the request is kept (retained) with its place.
+    bool beginTextEdit(TextEntryRequest* request, const ScRect& rect, uint8_t) override;
+    bool takesTextEntries = false;
+    std::vector<TextEntryRequest*> textEntries;
+    std::vector<ScRect> textEntryRects;
 
     // The next idle pass.
     void drainIdle()
@@ -183,6 +188,7 @@ public:
 
 #include "score/model/ElVisitor.h"
 #include "score/model/Voice.h"
+#include "score/model/ScoreTextEntry.h"
 #include "score/symbols/HandleTracker.h"
 
 namespace lumetra::test {
@@ -277,6 +283,23 @@ inline bool RecordingFrame::trackHandle(HandleTracker& tracker, const ScPoint& p
     handlePresses.push_back(press);
     for (const ScPoint& point : handlePath)
         tracker.follow(point);
+    return true;
+}
+
+inline RecordingFrame::~RecordingFrame()
+{
+    drainIdle();
+    for (TextEntryRequest* request : textEntries)
+        request->release();
+}
+
+inline bool RecordingFrame::beginTextEdit(TextEntryRequest* request, const ScRect& rect, uint8_t)
+{
+    if (!takesTextEntries || !request)
+        return false;
+    request->retain();
+    textEntries.push_back(request);
+    textEntryRects.push_back(rect);
     return true;
 }
 

@@ -393,13 +393,16 @@ TEST_F(ScoreVoices, TheQuantizesRestValueFollowsItsNoteValue)
         {120, 80, 0, 120, 120},   // straight notes, triplet rests: three halves
         {120, 120, 160, 160, 80}, // a given note value replaces the staff's
         {120, 120, -1, 120, 120},
+        {160, 240, 0, 160, 160},  // a sixteenth triplet's rests
+        {240, 320, 0, 240, 480},
+        {480, 240, 0, 480, 240},  // both straight: kept
     };
     for (const Case& c : cases) {
         StaffQuantizeAttrib quantize;
         quantize.quantize = {c.notes, c.rests, 0x400F};
         perform(staff().setQuantize(quantize));
         Quantize element;
-        setQuantize(&element, c.noteValue, header);
+        applyStaffQuantize(&element, c.noteValue, header);
         EXPECT_EQ(element.noteValue, c.expectNote) << c.notes << " " << c.rests << " " << c.noteValue;
         EXPECT_EQ(element.restValue, c.expectRest) << c.notes << " " << c.rests << " " << c.noteValue;
     }

@@ -150,7 +150,7 @@ TEST_F(LayoutFlagLabels, AFlagIsVisibleByItsFilterBitAndItsDeleteUndoesWhatItDid
     for (Poly1Value* flag : flags)
         for (int16_t code = 0; code <= 14; ++code)
             EXPECT_EQ(flag->supports(code) != 0, code == 2 || code == 3 || code == 4 || code == 13 ||
-                                                     (code == 0 && flag == flags[1]))
+                                                     (code == 0 && (flag == flags[1] || flag == flags[5])))
                 << flag->getName() << " " << code;
 
     // Each flag gets an event of the staff's part.

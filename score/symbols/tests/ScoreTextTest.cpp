@@ -11,6 +11,7 @@
 #include "score/model/WholeScoreBuild.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
+#include "score/symbols/SymbolPlacement.h"
 #include "score/symbols/tests/SymbolTestPainter.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,108 @@ TEST_F(ScoreTexts, AStaffNameIsDrawnInItsPartsOnASplitStaff)
     EXPECT_TRUE(name.isKindOf(kElScGrafic));
     EXPECT_EQ(name.getGraficKind(), kElSysName);
     EXPECT_TRUE(name.isVisible());
+}
+
+} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+// A one-line lyric with a melisma draws its extension to the tick the melisma reaches in the
+// staff's display grid, as the style's bits ask; the text's box reaches there too.
+TEST_F(ScoreTexts, ALyricsExtensionFollowsItsStyleBits)
+{
+    makeScore({"Ah"});
+    ScTextEl* lyric = texts(true).at(0);
+    ScTextStyle& style = lyric->textRecord()->style;
+    Voice* staff = score->firstStaff;
+    const int32_t grid = quantizeOf(*staff).quantize.notes;
+    ASSERT_GT(grid, 0);
+    style.melisma = 2;
+    const int32_t end = symbols::tickX(*staff, lyric->time + 2 * grid);
+    const auto x = int32_t(lyric->x);
+    const auto ly = int32_t(lyric->y);
+    const int32_t s = symbols::staffSize(staff);
+    const int32_t top = ly - 20, bottom = ly + 5, middle = (top + bottom) / 2;
+    const int32_t right = x + 20;
+    using Line = std::tuple<int32_t, int32_t, int32_t, int32_t>;
+    struct Case {
+        int16_t bits;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {0x0000, {}},
+        // A lyric's line stands at its baseline.
+        {0x0080, {{right + 2 * s, ly, end, ly}}},
+        {0x0080 | 0x1000, {{right + 2 * s, top, end, top}, {end, top, end, bottom}}},
+        {0x0080 | 0x0800, {{right + 2 * s, ly, end, ly}, {end, top, end, ly}}},
+        // The arrow reaches back half the text's height.
+        {0x0400, {{end - 12, middle - 12, end, middle}, {end - 12, middle + 12, end, middle}}},
+    };
+    for (const Case& c : cases) {
+        style.style = c.bits;
+        painter.lines.clear();
+        painter.texts.clear();
+        lyric->draw(ScRect{});
+        EXPECT_EQ(painter.lines, c.lines) << "bits " << c.bits;
+        EXPECT_EQ(painter.texts, (std::vector<std::tuple<std::string, int32_t, int32_t>>{{"Ah", x, ly}}));
+        ScRect box;
+        ASSERT_EQ(lyric->getBounds(box, 1), 1);
+        EXPECT_EQ(box.right, end) << "bits " << c.bits;
+    }
+    // No melisma, or a text of two lines: no extension.
+    style.style = 0x0080;
+    for (const auto& [melisma, text] : {std::pair{0, "Ah"}, std::pair{2, "Ah\rOh"}}) {
+        style.melisma = melisma;
+        style.text = CmStr(text);
+        painter.lines.clear();
+        lyric->draw(ScRect{});
+        EXPECT_TRUE(painter.lines.empty()) << melisma << " " << text;
+        ScRect box;
+        ASSERT_EQ(lyric->getBounds(box, 1), 1);
+        EXPECT_EQ(box.right, right);
+    }
+}
+
+// A text's own colour wins over the verse colour; a right-aligned text (style bit 0x2000)
+// stands left of its place by its width, in the score's colour 17 unless it has its own.
+TEST_F(ScoreTexts, ATextsOwnColourAndRightAlignment)
+{
+    makeScore({"one"});
+    ScTextEl* lyric = texts(true).at(0);
+    ScTextEl* free = texts(false).at(0);
+    ScTextStyle& lyricStyle = lyric->textRecord()->style;
+    lyricStyle.verse = 2;
+    lyricStyle.color = 5;
+    painter.colours.clear();
+    lyric->draw(ScRect{});
+    EXPECT_EQ(painter.colours, (std::vector<std::pair<int16_t, int16_t>>{{2, 5}}));
+
+    ScTextStyle& style = free->textRecord()->style;
+    style.text = CmStr("Coda");
+    style.style = 0x2000;
+    const auto x = int32_t(free->x);
+    const auto fy = int32_t(free->y);
+    for (const auto& [colour, expected] : {std::pair{int16_t(0), int16_t(17)}, std::pair{int16_t(3), int16_t(3)}}) {
+        style.color = colour;
+        painter.colours.clear();
+        painter.texts.clear();
+        free->draw(ScRect{});
+        EXPECT_EQ(painter.colours, (std::vector<std::pair<int16_t, int16_t>>{{2, expected}}));
+        EXPECT_EQ(painter.texts, (std::vector<std::tuple<std::string, int32_t, int32_t>>{{"Coda", x - 40, fy}}));
+    }
+    ScRect box;
+    ASSERT_EQ(free->getBounds(box, 1), 1);
+    EXPECT_EQ(box, (ScRect{x - 40, fy - 20, x, fy + 5}));
+    // Without the bit nothing moves and no colour is asked for.
+    style.style = 0;
+    style.color = 0;
+    painter.colours.clear();
+    painter.texts.clear();
+    free->draw(ScRect{});
+    EXPECT_TRUE(painter.colours.empty());
+    EXPECT_EQ(painter.texts, (std::vector<std::tuple<std::string, int32_t, int32_t>>{{"Coda", x, fy}}));
 }
 
 } // namespace
