@@ -4,13 +4,40 @@
 
 #include <cstdint>
 
+#include "model/commands/MCommand.h"
+
 namespace lumetra {
 
 class El;
+class PDrumMap;
 class Score;
 class ScoreFrame;
 struct ScMask;
 class Voice;
+
+// The voice of one drum sound in a drum map, undoable: a drum staff's notes take their voice
+// from their sound.
+class ScDrumVoiceCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(ScDrumVoiceCommand, MCommand)
+public:
+    ScDrumVoiceCommand() = default;
+    ScDrumVoiceCommand(PDrumMap* map, int32_t pitch, int8_t voice, MRoot* root);
+    ScDrumVoiceCommand(const ScDrumVoiceCommand& other);
+    ~ScDrumVoiceCommand() override;
+    ScDrumVoiceCommand& operator=(const ScDrumVoiceCommand&) = delete;
+    CmObject* clone() const override { return new ScDrumVoiceCommand(*this); }
+
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    // Changes nothing (and says so) when the sound has the voice already.
+    void execute() override;
+    void undo() override { execute(); }
+
+private:
+    PDrumMap* map_ = nullptr; // one reference
+    int32_t pitch_ = 0;
+    int8_t voice_ = 0; // the voice execute gives; the one it took afterwards
+    MRoot* root_ = nullptr;
+};
 
 class ScoreVoiceCommands {
 public:
@@ -23,7 +50,9 @@ public:
 
     // Voice v (0 to 7) for the selected notes of every staff whose polyphonic settings are
     // on: each note not yet in it takes the voice's channel and loses its forced stem, one
-    // undo step. False when no note changed (already there, or the voice has no channel).
+    // undo step; on a drum staff while the window gives drums their voices by the map
+    // (kDrumVoicesInMap), the drum sound of the first selected note takes the voice instead.
+    // False when nothing changed (already there, or the voice has no channel).
     static bool moveToVoice(ScoreFrame& frame, int16_t voice);
     // Whether "n to voice" is enabled: a note is selected, the current staff is polyphonic
     // and defines the voice.
@@ -43,5 +72,7 @@ public:
     // The staff's number in the score's chain (its bit in an update record); -1 outside it.
     static int32_t staffNumber(const Score& score, const Voice* staff);
 };
+
+void registerScoreVoiceCommandClasses();
 
 } // namespace lumetra

@@ -34,6 +34,7 @@
 #include "score/data/ScNoteAttrib.h"
 #include "score/data/ScTextAttrib.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/setup/PDrumMap.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Note.h"
@@ -529,6 +530,72 @@ TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhere
     EXPECT_EQ(history().countUndoActions(), steps + 1);
     history().undo();
     EXPECT_EQ(firstNote->getChannel(), 0);
+}
+
+TEST_F(ScoreEditToolsTest, MoveToVoiceOnADrumStaffGivesTheVoiceToTheFirstSelectedNotesSoundAsOneUndoableStep)
+{
+    MEvent* snare = addNote(part, 0, 240, 38);
+    MEvent* hat = addNote(part, 480, 240, 42);
+    Score* score = shown().getScore();
+    ScoreStaffAccess access(score->context, 0);
+    Polyphonic voices;
+    for (auto& v : voices.voices)
+        v = {};
+    voices.voices[0].channel = 9;
+    voices.voices[3].channel = 8;
+    voices.on = 1;
+    StaffDrumAttrib drum;
+    drum.flags = 0x0001;
+    for (MSetStaffParam* set : {access.setPolyphonic(voices), access.setDrum(drum)}) {
+        ASSERT_NE(set, nullptr);
+        set->execute();
+        set->release();
+    }
+    static_cast<MMidiNote*>(snare)->setChannel(9);
+    static_cast<MMidiNote*>(hat)->setChannel(9);
+    PDrumMap* map = ScoreStaffAccess(*noteAt(0)->getStaff()).drumMap();
+    ASSERT_NE(map, nullptr);
+    const auto voiceOf = [&](int32_t pitch) { return map->getSoundForNote(pitch, PDrumMap::kModePitch)->voice; };
+    const int8_t snareVoice = voiceOf(38), hatVoice = voiceOf(42);
+    ASSERT_NE(snareVoice, 3);
+    ASSERT_NE(hatVoice, 3);
+    select(noteAt(0));
+    select(noteAt(480));
+    const int32_t steps = history().countUndoActions();
+    // Without the window's drum mode the notes change channel as on any staff.
+    ASSERT_TRUE(ScoreVoiceCommands::moveToVoice(shown(), 3));
+    EXPECT_EQ(static_cast<MMidiNote*>(snare)->getChannel(), 8);
+    EXPECT_EQ(voiceOf(38), snareVoice);
+    history().undo();
+    ASSERT_EQ(static_cast<MMidiNote*>(snare)->getChannel(), 9);
+    shown().flags2 |= ScoreFrameState::kDrumVoicesInMap;
+    shown().flushPendingUpdate();
+    ASSERT_TRUE(ScoreVoiceCommands::moveToVoice(shown(), 3));
+    EXPECT_EQ(voiceOf(38), 3);
+    EXPECT_EQ(voiceOf(42), hatVoice) << "the walk of the staff ends at the first selected note";
+    EXPECT_EQ(static_cast<MMidiNote*>(snare)->getChannel(), 9) << "the notes keep their channel";
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(lastStep(), ScoreVoiceCommands::kMoveToVoice);
+    // The staff is rebuilt over the score's whole range on the next idle pass.
+    const auto rebuildsTheStaff = [&] {
+        const ScMask& pending = shown().updateEngine().pending().mask;
+        return shown().updatePending() && (pending.staffMask[0] & 1u) && pending.from <= score->rangeStart &&
+               pending.to >= score->rangeEnd;
+    };
+    EXPECT_TRUE(rebuildsTheStaff());
+    // The sound in that voice already: nothing changes, no step, and the staff is still
+    // rebuilt once.
+    shown().flushPendingUpdate();
+    EXPECT_FALSE(ScoreVoiceCommands::moveToVoice(shown(), 3));
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_TRUE(rebuildsTheStaff());
+    shown().flushPendingUpdate();
+    history().undo();
+    EXPECT_EQ(voiceOf(38), snareVoice);
+    history().redo();
+    EXPECT_EQ(voiceOf(38), 3);
+    history().undo();
+    shown().flags2 &= ~uint32_t(ScoreFrameState::kDrumVoicesInMap);
 }
 
 TEST_F(ScoreEditToolsTest, TheMuteCommandsMuteAndUnmuteTheSelectedNotesEventsAndAnswerWhetherOneWouldChange)
