@@ -33,6 +33,8 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/data/ScTextAttrib.h"
+#include "score/data/ScMarkRecords.h"
+#include "score/symbols/GlobalTexts.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/PDrumMap.h"
 #include "score/data/ScAttribCommands.h"
@@ -970,7 +972,82 @@ TEST_F(ScoreEditToolsTest, FontCommandsChangeTheSelectedTextsAndGlobalFontsAsOne
     EXPECT_EQ(std::tuple(restFont->size, restFont->style, restFont->flags, restFont->set),
               std::tuple(before.size, before.style, before.flags, before.set));
     EXPECT_STREQ(restFont->getFontName(), before.getFontName());
+    // A face from the font table: the global font takes its name, and undo gives back the
+    // face with the four values.
+    struct TwoFaces : ScFontTable {
+        int32_t count() const override { return 2; }
+        const char* nameAt(int32_t i) const override { return i == 0 ? "Sans" : i == 1 ? "Engraved Serif" : nullptr; }
+        int32_t indexOf(const char* name) const override
+        {
+            return std::string(name) == "Sans" ? 0 : std::string(name) == "Engraved Serif" ? 1 : -1;
+        }
+        int32_t defaultIndex() const override { return 0; }
+    } faces;
+    const ScFontTable* installed = getScoreFontTable();
+    setScoreFontTable(&faces);
+    restFont->style = 0x0400;
+    restFont->set = 3;
+    const ScFontDesc plain = *restFont;
+    EXPECT_TRUE(ScoreFontCommands::setFontFace(shown(), 1));
+    EXPECT_STREQ(restFont->getFontName(), "Engraved Serif");
+    EXPECT_EQ(std::tuple(restFont->size, restFont->style, restFont->flags, restFont->set),
+              std::tuple(plain.size, plain.style, plain.flags, int16_t(0)));
+    history().undo();
+    EXPECT_STREQ(restFont->getFontName(), plain.getFontName());
+    EXPECT_EQ(std::tuple(restFont->size, restFont->style, restFont->flags, restFont->set),
+              std::tuple(plain.size, plain.style, plain.flags, plain.set));
+    setScoreFontTable(installed);
     rest->flags &= ~El::kSelected;
+    ScTextSet::global().initDefaults();
+    ScoreTextDefaults::global() = ScoreTextDefaults();
+}
+
+TEST_F(ScoreEditToolsTest, ASelectedGlobalTextTakesTheFontChangeInItsOwnRecordAsOneStep)
+{
+    ScTextSet::global().initDefaults();
+    ScoreTextDefaults::global() = ScoreTextDefaults();
+    auto* record = new ScGlobalTextAttrib();
+    record->style.text = "Tempo";
+    record->style.size = 10;
+    record->style.style = 0x0401;
+    record->style.set = 2;
+    auto* global = new MScoreEvent();
+    global->setKind(ScGlobalText::kEventKind);
+    global->setStart(960);
+    scoreAttributesOf(global, true)->add(record);
+    record->release();
+    part->getNode()->addEvent(global);
+    MContext* context = contextOf(track, part);
+    const auto styleOf = [&] {
+        const auto* now = dynamic_cast<ScTextAttrib*>(ScEventRef(global, context).getScoreData(-1));
+        return now ? std::tuple(now->style.size, now->style.style, now->style.set)
+                   : std::tuple(int16_t(-1), int16_t(-1), int16_t(-1));
+    };
+    ASSERT_NE(shown().getScore()->elementOfEvent(global), nullptr);
+    const int32_t steps = history().countUndoActions();
+    // Not selected: the default takes the size.
+    EXPECT_FALSE(ScoreFontCommands::setFontSize(shown(), 14));
+    EXPECT_EQ(ScoreTextDefaults::global().size, 14);
+    EXPECT_EQ(styleOf(), std::tuple(int16_t(10), int16_t(0x0401), int16_t(2)));
+    // Selected: its own record takes the size (the extra value cleared), one step, the
+    // default and the global fonts untouched.
+    const ScFontDesc globalFont = *ScTextSet::global().getFontDesc(0);
+    global->setSelected(true);
+    EXPECT_TRUE(ScoreFontCommands::setFontSize(shown(), 18));
+    EXPECT_EQ(styleOf(), std::tuple(int16_t(18), int16_t(0x0401), int16_t(0)));
+    EXPECT_EQ(ScoreTextDefaults::global().size, 14);
+    EXPECT_EQ(ScTextSet::global().getFontDesc(0)->size, globalFont.size);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(lastStep(), ScoreFontCommands::kSetFont);
+    // A style toggled whole replaces the word.
+    ScoreTextDefaults::global().style = 0x0400;
+    EXPECT_TRUE(ScoreFontCommands::toggleFontStyle(shown(), 11));
+    EXPECT_EQ(styleOf(), std::tuple(int16_t(18), int16_t(0x0800), int16_t(0)));
+    history().undo();
+    history().undo();
+    EXPECT_EQ(styleOf(), std::tuple(int16_t(10), int16_t(0x0401), int16_t(2)));
+    EXPECT_EQ(history().countUndoActions(), steps);
+    global->setSelected(false);
     ScTextSet::global().initDefaults();
     ScoreTextDefaults::global() = ScoreTextDefaults();
 }
