@@ -243,6 +243,12 @@ public:
 
     uint32_t viewFlags = 0;
     uint32_t flags2 = 0;
+    // The edit bookkeeping: the selected elements that stand for no event (the selected
+    // symbol search counts them), the objects being edited in place (not owned here) and
+    // whether such an edit runs.
+    int32_t selectedWithoutEvents = 0;
+    std::vector<CmObject*> editedObjects;
+    bool editing = false;
 };
 using ScoreDisplaySettings = ScoreFrameState;
 

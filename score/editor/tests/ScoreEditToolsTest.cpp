@@ -11,6 +11,7 @@
 #include "score/editor/ScoreSymbolInsert.h"
 #include "score/editor/ScoreStaffSettingsOpener.h"
 #include "score/editor/TextEntryContinuation.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UView.h"
@@ -1067,6 +1068,7 @@ TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefresh
                 rests.push_back(static_cast<Rest*>(e));
     ASSERT_GE(rests.size(), 2u);
     const auto find = [&] {
+        shown().selectedWithoutEvents = 0;
         SelectedSymbolFinder finder(score);
         traverse(*score, finder);
         return finder;
@@ -1078,7 +1080,8 @@ TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefresh
     rests[0]->flags |= El::kSelected;
     EXPECT_EQ(find().selected.element(), rests[0]);
     EXPECT_EQ(find().symbol.state(), State::None);
-    EXPECT_EQ(find().withoutEvent, 1);
+    find();
+    EXPECT_EQ(shown().selectedWithoutEvents, 1) << "a rest stands for no event";
     rests[0]->multiRestCount = 2;
     EXPECT_EQ(find().symbol.element(), rests[0]);
     rests[1]->multiRestCount = 3;
@@ -1113,6 +1116,44 @@ TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefresh
     EXPECT_TRUE(answers.back());
     EXPECT_FALSE(last(rests[0]));
     EXPECT_FALSE(last(nullptr));
+}
+
+TEST_F(ScoreEditToolsTest, AnEditTargetGuardGivesBackWhatItHeldAndAValueRestorerTheValue)
+{
+    ScoreFrame& frame = shown();
+    auto* owner = new FShared();
+    auto* target = new FShared();
+    auto* other = new FShared();
+    frame.editedObjects = {other, target};
+    frame.editing = true;
+    {
+        EditTargetGuard guard(frame, owner, target);
+        EXPECT_EQ(owner->getRetainCount(), 2);
+        EXPECT_EQ(target->getRetainCount(), 2);
+        EXPECT_EQ(FDependencies::getTable().countDependents(target), 1);
+    }
+    EXPECT_EQ(owner->getRetainCount(), 1);
+    EXPECT_EQ(target->getRetainCount(), 1);
+    EXPECT_EQ(FDependencies::getTable().countDependents(target), 0);
+    EXPECT_EQ(frame.editedObjects, std::vector<CmObject*>{other}) << "only the guarded object leaves the list";
+    EXPECT_FALSE(frame.editing);
+    // A guard over an object the list does not hold, and one without an owner or a target.
+    frame.editing = true;
+    { EditTargetGuard guard(frame, nullptr, target); }
+    { EditTargetGuard guard(frame, owner, nullptr); }
+    EXPECT_EQ(frame.editedObjects, std::vector<CmObject*>{other});
+    EXPECT_FALSE(frame.editing);
+    EXPECT_EQ(owner->getRetainCount(), 1);
+    frame.editedObjects.clear();
+    for (FShared* o : {owner, target, other})
+        o->release();
+
+    int32_t value = 7;
+    {
+        ValueRestorer restore(value);
+        value = -3;
+    }
+    EXPECT_EQ(value, 7);
 }
 
 // Inserting the palette's symbols: the palette is the program's, so the symbol picked before
