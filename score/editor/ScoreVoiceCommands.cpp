@@ -235,57 +235,63 @@ bool ScoreVoiceCommands::resetSymbolCoords(ScoreFrame& frame, El& chord)
     return reset;
 }
 
+FlipStemsVisitor::FlipStemsVisitor(ScoreFrame& frame, Score* score) : ElVisitor(score), frame_(frame)
+{
+    update.score = score;
+}
+
+bool FlipStemsVisitor::flip(El* e)
+{
+    auto* chord = static_cast<Chord*>(e);
+    if (!(chord->chordFlags & Chord::kNoteChord) || !score->inSelectionRange(chord->time, true))
+        return true;
+    bool selected = false;
+    for (El* n = chord->next; isNoteOf(n) && !selected; n = n->next)
+        selected = n->isSelected() && !isContinuationNote(n);
+    if (!selected)
+        return true;
+    // An explicit stem length at the chord goes with the flip.
+    const int16_t stemKind = e->getKind() == kElChord ? kElNecklen : kElGraceNecklen;
+    for (El* s = chord->next; s && !s->isListEnd() && s->time == chord->time; s = s->next)
+        if (s->getKind() == stemKind && s->getEventRef())
+            changed |= perform(frame_, s->getEventRef()->makeRemoveCommand(), ScoreVoiceCommands::kFlipStems);
+    // The marks placed by hand at the chord stood by the old stem (before the stems, so that
+    // the step keeps the flip's name).
+    changed |= ScoreVoiceCommands::resetSymbolCoords(frame_, *chord);
+    const bool up = (chord->chordFlags & Chord::kStemUp) != 0;
+    for (El* n = chord->next; isNoteOf(n); n = n->next) {
+        ScEventRef* ref = n->getEventRef();
+        if (!ref || !ref->getEvent())
+            continue;
+        changed |= perform(frame_, stemCommand(*ref, !up, up), ScoreVoiceCommands::kFlipStems);
+        update.setAllStaves();
+        update.from = std::min(update.from, chord->time);
+        update.to = std::max(update.to, ref->getEndTicks());
+    }
+    return true;
+}
+
 bool ScoreVoiceCommands::flipStems(ScoreFrame& frame)
 {
     Score* score = frame.getScore();
     if (!score)
         return false;
-    ScMask update;
-    update.score = score;
-    bool matched = false, changed = false;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            if (e->getKind() != kElChord && e->getKind() != kElGraceChord)
-                continue;
-            auto* chord = static_cast<Chord*>(e);
-            if (!(chord->chordFlags & Chord::kNoteChord))
-                continue;
-            bool selected = false;
-            for (El* n = chord->next; isNoteOf(n) && !selected; n = n->next)
-                selected = n->isSelected() && !isContinuationNote(n);
-            if (!selected)
-                continue;
-            // An explicit stem length at the chord goes with the flip.
-            const int16_t stemKind = e->getKind() == kElChord ? kElNecklen : kElGraceNecklen;
-            for (El* s = chord->next; s && !s->isListEnd() && s->time == chord->time; s = s->next)
-                if (s->getKind() == stemKind && s->getEventRef())
-                    changed |= perform(frame, s->getEventRef()->makeRemoveCommand(), kFlipStems);
-            // The marks placed by hand at the chord stood by the old stem (before the stems,
-            // so that the step keeps the flip's name).
-            changed |= resetSymbolCoords(frame, *chord);
-            const bool up = (chord->chordFlags & Chord::kStemUp) != 0;
-            for (El* n = chord->next; isNoteOf(n); n = n->next) {
-                ScEventRef* ref = n->getEventRef();
-                if (!ref || !ref->getEvent())
-                    continue;
-                changed |= perform(frame, stemCommand(*ref, !up, up), kFlipStems);
-                update.from = std::min(update.from, chord->time);
-                update.to = std::max(update.to, ref->getEndTicks());
-                matched = true;
-            }
-        }
+    FlipStemsVisitor flip(frame, score);
+    traverse(*score, flip);
+    ClearMovingVisitor clear(score);
+    traverse(*score, clear);
     frame.commitCommands();
     // The flipped chords' staves are rebuilt once, also when the sink took none of their
     // commands.
-    if (matched) {
-        update.setAllStaves();
+    ScMask& update = flip.update;
+    if (update.anyStaff()) {
         update.kind = ScMask::kEventsChanged;
         frame.postUpdate(update);
     }
     // The score rebuilds every staff once, also when no chord changed.
     update.setAllStaves();
     sendUpdateDone(*score, update);
-    return changed;
+    return flip.changed;
 }
 
 void registerScoreVoiceCommandClasses()

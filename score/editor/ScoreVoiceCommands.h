@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/commands/MCommand.h"
+#include "score/model/ElVisitor.h"
 
 namespace lumetra {
 
@@ -12,7 +13,6 @@ class El;
 class PDrumMap;
 class Score;
 class ScoreFrame;
-struct ScMask;
 class Voice;
 
 // The voice of one drum sound in a drum map, undoable: a drum staff's notes take their voice
@@ -37,6 +37,25 @@ private:
     int32_t pitch_ = 0;
     int8_t voice_ = 0; // the voice execute gives; the one it took afterwards
     MRoot* root_ = nullptr;
+};
+
+// The walk of "Flip Stems": each chord or grace chord with notes in the score's selection range
+// that holds a selected note (not a later part of a split one) gets the other forced stem in
+// each note, loses its explicit stem length and has its marks put back in their automatic
+// place; the update record collects every staff and the chords' range.
+class FlipStemsVisitor : public ElVisitor {
+public:
+    FlipStemsVisitor(ScoreFrame& frame, Score* score);
+    bool visitChord(El* e) override { return flip(e); }
+    bool visitGraceChord(El* e) override { return flip(e); }
+
+    ScMask update;
+    // Whether the frame's sink took a command.
+    bool changed = false;
+
+private:
+    bool flip(El* chord);
+    ScoreFrame& frame_;
 };
 
 class ScoreVoiceCommands {

@@ -491,6 +491,18 @@ TEST_F(ScoreEditToolsTest, FlipStemsForcesEveryNoteOfASelectedChordTheOtherWayAs
     for (MEvent* e : {low, lowTop, high})
         EXPECT_EQ(forcedStem(e, context), -1);
     EXPECT_TRUE(placedByHand(high));
+    // Only chords in the score's selection range flip: from the tick of the high note on.
+    Score* score = shown().getScore();
+    for (const int32_t from : {479, 480, 481}) {
+        score->selectionFrom = from;
+        const bool flipsHigh = from <= 480;
+        EXPECT_EQ(ScoreVoiceCommands::flipStems(shown()), flipsHigh) << from;
+        EXPECT_EQ(forcedStem(high, context), flipsHigh ? 1 : -1) << from;
+        EXPECT_EQ(forcedStem(low, context), -1) << from;
+        if (flipsHigh)
+            history().undo();
+    }
+    score->selectionFrom = 0;
 }
 
 TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhereTheStaffIsPolyphonic)
