@@ -200,21 +200,28 @@ ScoreDragTracking::Release ScoreDragTracking::followDrag(UScoreView& view, El& g
     return out;
 }
 
-UPoint ScoreDragTracking::followInsert(UScoreView& view, const UPoint& from)
+UPoint ScoreDragTracking::followHeldPress(UScoreView& view, const UPoint& from,
+                                          const std::function<void(const UPoint&)>& onMove, bool skipIdle)
 {
     UController* controller = UController::getController();
     if (!controller || !ScoreEditTools::heldFor(kInsertHold))
         return from;
     UPoint mouse = from;
-    showPosition(view, mouse);
+    onMove(mouse);
     while (controller->stillDown()) {
-        if (!controller->processUpdates())
+        if (!controller->processUpdates() && skipIdle)
             continue;
         view.getMousePosition(mouse);
-        showPosition(view, mouse);
+        onMove(mouse);
     }
     view.getMousePosition(mouse);
+    onMove(mouse);
     return mouse;
+}
+
+UPoint ScoreDragTracking::followInsert(UScoreView& view, const UPoint& from)
+{
+    return followHeldPress(view, from, [&view](const UPoint& mouse) { showPosition(view, mouse); }, true);
 }
 
 ScoreDragCopy::ScoreDragCopy(UScoreView& view, Score& score) : view_(view), state_(ScoreTransform::state().dragState)

@@ -5,6 +5,7 @@
 // pitch shown and the view scrolled when the mouse leaves it.
 
 #include <cstdint>
+#include <functional>
 
 #include "score/editor/ScoreEditTools.h"
 #include "ui/draw/UGeometry.h"
@@ -48,6 +49,12 @@ public:
     // in the position display and, for an element that changes pitch, the pitch in the pitch
     // display, sounding a changed pitch, and scrolling the view when the mouse leaves it.
     static Release followDrag(UScoreView& view, El& grabbed, const UPoint& from);
+    // A held press: once the button has been held kInsertHold, onMove sees the mouse there and
+    // at each pass until the release, whose point is answered; released earlier (or without a
+    // controller), the press's point. With skipIdle a pass on which the controller handled
+    // nothing is not shown.
+    static UPoint followHeldPress(UScoreView& view, const UPoint& from,
+                                  const std::function<void(const UPoint&)>& onMove, bool skipIdle = false);
     // An inserting press that shows no ghost (the select tool's Option press beside the
     // notes): held kInsertHold, the position display follows the mouse until the release,
     // which is answered; released earlier, the press.

@@ -338,17 +338,8 @@ bool ScoreEditTools::insertNoteAtMouse(UScoreView& view, const UPoint& where)
     // button is held.
     const int32_t kept = ScoreVoiceCommands::staffNumber(*score, at.staff);
     showInsertPosition(*frame, where);
-    UPoint mouse = where;
-    if (heldFor(kInsertHold)) {
-        UController* controller = UController::getController();
-        while (controller && controller->stillDown()) {
-            controller->processUpdates();
-            view.getMousePosition(mouse);
-            showInsertPosition(*frame, mouse, kept);
-        }
-        view.getMousePosition(mouse);
-        showInsertPosition(*frame, mouse, kept);
-    }
+    const UPoint mouse = ScoreDragTracking::followHeldPress(
+        view, where, [frame, kept](const UPoint& p) { showInsertPosition(*frame, p, kept); });
     return insertPositionAt(*frame, mouse, at, kept) && insertNoteAtPosition(*frame, at);
 }
 

@@ -4,6 +4,7 @@
 #include "editors/midieditors/list/ListEditorRegistration.h"
 #include "score/draw/ScoreDrawRegistration.h"
 #include "score/editor/ScoreFontCommands.h"
+#include "score/editor/ScoreVoiceCommands.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScStaffSettings.h"
@@ -22,7 +23,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses, &registerScToolbarClasses, &registerStaffSettingsControllers, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
+                                    &registerScoreFontCommandClasses, &registerScoreVoiceCommandClasses, &registerScToolbarClasses, &registerStaffSettingsControllers, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
                                     &registerScoreTextSettingsClasses, &registerScorePrintTaskClasses});
     return table;
 }

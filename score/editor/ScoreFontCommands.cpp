@@ -1,6 +1,7 @@
 #include "score/editor/ScoreFontCommands.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "foundation/containers/CmLinkedList.h"
@@ -13,6 +14,7 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreVoiceCommands.h"
 #include "score/model/ElVisitor.h"
+#include "score/elements/ScTextEl.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -37,6 +39,29 @@ URect viewBounds(El& element)
         return URect();
     const ScRect d = staff->rectToDevice(r);
     return URect(d.left, d.top, d.right, d.bottom);
+}
+
+// The copy of a text's record, changed, replaces the record as "Set Font"; the element that
+// shows it (if any) is measured again, its bounds before and after joining the changed area.
+// False when the sink took no replacement.
+bool replaceTextRecord(ScoreFrame& frame, Score& score, FontChange& change, ScEventRef& ref, ScTextAttrib* copy,
+                       El* shown)
+{
+    if (shown)
+        change.addArea(viewBounds(*shown));
+    MReplaceData* replace = ref.makeReplaceDataCommand(copy);
+    copy->release();
+    if (!replace || !frame.addCommand(replace, ScoreFontCommands::kSetFont))
+        return false;
+    if (shown) {
+        // Measured in its staff's dimensions (a small staff's text is smaller).
+        if (Voice* staff = shown->getStaff()) {
+            DimScope dims(staff, false);
+            ScoreRespacer(score).addElementExtent(shown, staff);
+        }
+        change.addArea(viewBounds(*shown));
+    }
+    return true;
 }
 
 // Stage one: the selected text events of the edited parts take the change in their own text
@@ -75,21 +100,7 @@ bool changeTextEvents(ScoreFrame& frame, Score& score, FontChange& change)
                                               float((style.style & kTextShiftBit) ? height : -height));
                 style.position.flags &= int16_t(~ScCoord::kAutoVertical);
             }
-        if (shown)
-            change.addArea(viewBounds(*shown));
-        MReplaceData* replace = ref.makeReplaceDataCommand(copy);
-        copy->release();
-        if (!replace || !frame.addCommand(replace, ScoreFontCommands::kSetFont))
-            continue;
-        any = true;
-        if (shown) {
-            // Measured in its staff's dimensions (a small staff's text is smaller).
-            if (Voice* staff = shown->getStaff()) {
-                DimScope dims(staff, false);
-                ScoreRespacer(score).addElementExtent(shown, staff);
-            }
-            change.addArea(viewBounds(*shown));
-        }
+        any |= replaceTextRecord(frame, score, change, ref, copy, shown);
     }
     ScMask all;
     all.score = &score;
@@ -117,6 +128,30 @@ bool changeGlobalFonts(ScoreFrame& frame, Score& score, FontChange& change)
         const ScRect& shown = score.visibleRect;
         change.area = URect(shown.left, shown.top, shown.right, shown.bottom);
     }
+    return any;
+}
+
+// Stage three: the selected elements that carry a text record of their own (global texts,
+// which neither the text events nor the global fonts reach) take the change in it, each
+// event once however many staves show it.
+bool changeOwnTextRecords(ScoreFrame& frame, Score& score, FontChange& change)
+{
+    std::set<const MEvent*> done;
+    bool any = false;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            const ScEventRef* shownRef = e->getKind() == kElScGlobalText ? e->getEventRef() : nullptr;
+            MEvent* event = shownRef ? shownRef->getEvent() : nullptr;
+            if (!event || !(e->isSelected() || event->isSelected()) || !done.insert(event).second)
+                continue;
+            const ScTextAttrib* record = static_cast<ScTextEl*>(e)->textRecord();
+            if (!record)
+                continue;
+            auto* copy = static_cast<ScTextAttrib*>(record->clone());
+            change.applyTo(copy->style.font, copy->style.size, copy->style.style, copy->style.set);
+            ScEventRef ref(*shownRef);
+            any |= replaceTextRecord(frame, score, change, ref, copy, e);
+        }
     return any;
 }
 
@@ -221,10 +256,11 @@ bool ScoreFontCommands::applyChange(ScoreFrame& frame, FontChange& change)
     // the default.
     const bool texts = changeTextEvents(frame, *score, change);
     const bool globals = changeGlobalFonts(frame, *score, change);
+    const bool own = changeOwnTextRecords(frame, *score, change);
     frame.commitCommands();
     if (change.anyChanged())
         frame.invalidate(ScRect{change.area.left, change.area.top, change.area.right, change.area.bottom});
-    return texts || globals;
+    return texts || globals || own;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "score/editor/ScoreSymbolHelpers.h"
 
+#include <vector>
+
 #include "score/elements/Rest.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
@@ -25,8 +27,8 @@ int16_t SelectedSymbolFinder::filter(El* element)
 {
     if (!element->isSelected() || (element->flags & El::kDeleted))
         return 0;
-    if (!element->getEventRef())
-        ++withoutEvent;
+    if (!element->getEventRef() && score && score->mode)
+        ++score->mode->selectedWithoutEvents;
     selected.remember(element);
     return 1;
 }
@@ -51,6 +53,29 @@ bool StaffNameRefresh::visitSysName(El* e)
     score->mode->postUpdate(update);
     ++posted;
     return true;
+}
+
+EditTargetGuard::EditTargetGuard(ScoreFrameState& frame, CmObject* owner, CmObject* target)
+    : frame_(frame), owner_(owner), target_(target)
+{
+    if (owner_)
+        owner_->retain();
+    if (target_) {
+        target_->retain();
+        target_->addDependent(this);
+    }
+}
+
+EditTargetGuard::~EditTargetGuard()
+{
+    if (target_) {
+        target_->removeDependent(this);
+        std::erase(frame_.editedObjects, target_);
+        target_->release();
+    }
+    frame_.editing = false;
+    if (owner_)
+        owner_->release();
 }
 
 bool LastMeasureSymbol::operator()(const El* element) const

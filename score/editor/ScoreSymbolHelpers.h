@@ -10,6 +10,7 @@
 namespace lumetra {
 
 class El;
+class ScoreFrameState;
 class Voice;
 
 // What a search for one element met: none, exactly one, or several.
@@ -44,10 +45,10 @@ public:
     bool visitScGlobalText(El* e) override { return symbolMet(e); }
     bool visitRest(El* e) override;
 
+    // Each selected element that stands for no event adds one to the window's count
+    // (ScoreFrameState::selectedWithoutEvents).
     FoundElement selected;
     FoundElement symbol;
-    // The selected elements that stand for no event.
-    int32_t withoutEvent = 0;
 
 private:
     bool symbolMet(El* e)
@@ -68,6 +69,35 @@ public:
 
 private:
     int16_t track_;
+};
+
+// While an object is edited in place: the guard is a dependent of the object and holds it
+// and its owner; when the guard goes, the window no longer lists the object as edited and its
+// edit flag is cleared.
+class EditTargetGuard : public CmObject {
+public:
+    EditTargetGuard(ScoreFrameState& frame, CmObject* owner, CmObject* target);
+    EditTargetGuard(const EditTargetGuard&) = delete;
+    EditTargetGuard& operator=(const EditTargetGuard&) = delete;
+    ~EditTargetGuard() override;
+
+private:
+    ScoreFrameState& frame_;
+    CmObject* owner_;  // one reference
+    CmObject* target_; // one reference
+};
+
+// Puts a 32-bit value back as it was when the restorer was made, when the restorer goes.
+class ValueRestorer {
+public:
+    explicit ValueRestorer(int32_t& location) : location_(location), saved_(location) {}
+    ValueRestorer(const ValueRestorer&) = delete;
+    ValueRestorer& operator=(const ValueRestorer&) = delete;
+    ~ValueRestorer() { location_ = saved_; }
+
+private:
+    int32_t& location_;
+    int32_t saved_;
 };
 
 // True for a bar symbol (clef, key, bar line, time signature) that is the last of its kind at

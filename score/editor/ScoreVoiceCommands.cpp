@@ -1,10 +1,12 @@
 #include "score/editor/ScoreVoiceCommands.h"
 
 #include <algorithm>
-#include <set>
+#include <utility>
 
 #include "foundation/containers/CmBuffer.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "midi/data/MMidiEvent.h"
 #include "model/commands/MInsertCommand.h"
 #include "score/data/MScoreEvent.h"
@@ -13,7 +15,11 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
+#include "midi/setup/PDrumMap.h"
+#include "model/MRoot.h"
 #include "score/model/ScEventRef.h"
+#include "score/model/ScoreContext.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
@@ -99,6 +105,62 @@ bool ScoreVoiceCommands::canMoveToVoice(ScoreFrame& frame, int16_t voice)
     return false;
 }
 
+namespace {
+
+// The command handed to the frame's sink; true when it changed the project (a command that
+// changed nothing is dropped by the sink).
+bool perform(ScoreFrame& frame, MCommand* command, const char* name)
+{
+    if (!command)
+        return false;
+    command->retain();
+    const bool added = frame.addCommand(command, name);
+    const bool changed = added && command->hasFlag(MCommand::kChanged);
+    command->release();
+    return changed;
+}
+
+} // namespace
+
+ScDrumVoiceCommand::ScDrumVoiceCommand(PDrumMap* map, int32_t pitch, int8_t voice, MRoot* root)
+    : map_(map), pitch_(pitch), voice_(voice), root_(root)
+{
+    if (map_)
+        map_->retain();
+}
+
+ScDrumVoiceCommand::ScDrumVoiceCommand(const ScDrumVoiceCommand& other)
+    : MCommand(other), map_(other.map_), pitch_(other.pitch_), voice_(other.voice_), root_(other.root_)
+{
+    if (map_)
+        map_->retain();
+}
+
+ScDrumVoiceCommand::~ScDrumVoiceCommand()
+{
+    if (map_)
+        map_->release();
+}
+
+void ScDrumVoiceCommand::collectObjects(CmLinkedList* nodes, CmLinkedList*)
+{
+    if (nodes && root_)
+        nodes->addLast(root_);
+}
+
+void ScDrumVoiceCommand::execute()
+{
+    const PDrumMapEntry* sound = map_ ? map_->getSoundForNote(pitch_, PDrumMap::kModePitch) : nullptr;
+    if (!sound || sound->voice == voice_) {
+        setFlag(kChanged, false);
+        return;
+    }
+    PDrumMapEntry changed = *sound;
+    // Undo and redo exchange the two voices.
+    std::swap(changed.voice, voice_);
+    setFlag(kChanged, map_->setSound(pitch_, changed));
+}
+
 bool ScoreVoiceCommands::moveToVoice(ScoreFrame& frame, int16_t voice)
 {
     Score* score = frame.getScore();
@@ -106,34 +168,53 @@ bool ScoreVoiceCommands::moveToVoice(ScoreFrame& frame, int16_t voice)
         return false;
     ScMask update;
     update.score = score;
-    std::set<const MEvent*> seen;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+    bool changed = false;
+    const bool drumsByMap = (frame.flags2 & ScoreFrameState::kDrumVoicesInMap) != 0;
+    // The first system's staves name every track once: its main headers.
+    for (Voice* staff = score->firstStaff; staff && !(staff->flags & Voice::kLaterSystem); staff = staff->nextStaff) {
         const Polyphonic& settings = polyphonicOf(*staff);
-        if (!settings.on)
+        if (!(staff->flags & Voice::kMainHeader) || !settings.on)
             continue;
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            ScEventRef* ref = e->getKind() == kElNote && e->isSelected() ? e->getEventRef() : nullptr;
-            auto* note = ref ? dynamic_cast<MMidiNote*>(ref->getEvent()) : nullptr;
-            if (!note || !seen.insert(note).second || voiceOfChannel(settings, note->getChannel()) == voice)
+        const int32_t bit = staffNumber(*score, staff);
+        const bool drums = drumsByMap && isDrumStaff(*staff);
+        for (ScoreEventIterator it(score, staff->trackIndex); it.isValid(); it.next()) {
+            const ScEventRef ref(it.event(), it.currentPart());
+            auto* note = ref.getKind() == kElNote ? dynamic_cast<MMidiNote*>(ref.getEvent()) : nullptr;
+            if (!note || !ref.isSelected())
                 continue;
-            MSetChannelCommand* channel = ref->makeSetChannelCommand(settings, voice);
-            if (!channel)
+            if (drums) {
+                // A drum staff's voices are its drum map's: the sound of the note takes the
+                // voice, for the whole score.
+                PDrumMap* map = ScoreStaffAccess(*staff).drumMap();
+                changed |= perform(frame, new ScDrumVoiceCommand(map, note->getKey(), int8_t(voice), frame.currentRoot()),
+                                   kMoveToVoice);
+                update.from = std::min(update.from, score->rangeStart);
+                update.to = std::max(update.to, score->rangeEnd);
+                update.setStaff(bit);
+                break;
+            }
+            if (voiceOfChannel(settings, note->getChannel()) == voice)
                 continue;
-            frame.addCommand(channel, kMoveToVoice);
-            if (MCommand* stems = stemCommand(*ref, false, false))
-                frame.addCommand(stems, kMoveToVoice);
-            update.from = std::min(update.from, ref->getStartTicks() - kMargin);
-            update.to = std::max(update.to, ref->getEndTicks() + kMargin);
-            update.setStaff(staffNumber(*score, staff));
+            if (perform(frame, ref.makeSetChannelCommand(settings, voice), kMoveToVoice)) {
+                changed = true;
+                perform(frame, stemCommand(ref, false, false), kMoveToVoice);
+            }
+            if (score->elementOfEvent(note)) {
+                update.from = std::min(update.from, ref.getStartTicks() - kMargin);
+                update.to = std::max(update.to, ref.getEndTicks() + kMargin);
+                update.setStaff(bit);
+            }
         }
     }
     if (!update.anyStaff())
         return false;
     frame.commitCommands();
+    // The masked staves are rebuilt once, on the next idle pass, also when the sink took none
+    // of the commands; the marker keeps the project's echo of the edit from a second rebuild.
     update.kind = ScMask::kEventsChanged;
     frame.postUpdate(update);
     sendUpdateDone(*score, update);
-    return true;
+    return changed;
 }
 
 bool ScoreVoiceCommands::resetSymbolCoords(ScoreFrame& frame, El& chord)
@@ -149,9 +230,45 @@ bool ScoreVoiceCommands::resetSymbolCoords(ScoreFrame& frame, El& chord)
         copy->coord.flags |= ScCoord::kAutoVertical;
         MReplaceData* replace = ref->makeReplaceDataCommand(copy);
         copy->release();
-        reset |= replace && frame.addCommand(replace, kSetDefaultCoords);
+        reset |= perform(frame, replace, kSetDefaultCoords);
     }
     return reset;
+}
+
+FlipStemsVisitor::FlipStemsVisitor(ScoreFrame& frame, Score* score) : ElVisitor(score), frame_(frame)
+{
+    update.score = score;
+}
+
+bool FlipStemsVisitor::flip(El* e)
+{
+    auto* chord = static_cast<Chord*>(e);
+    if (!(chord->chordFlags & Chord::kNoteChord) || !score->inSelectionRange(chord->time, true))
+        return true;
+    bool selected = false;
+    for (El* n = chord->next; isNoteOf(n) && !selected; n = n->next)
+        selected = n->isSelected() && !isContinuationNote(n);
+    if (!selected)
+        return true;
+    // An explicit stem length at the chord goes with the flip.
+    const int16_t stemKind = e->getKind() == kElChord ? kElNecklen : kElGraceNecklen;
+    for (El* s = chord->next; s && !s->isListEnd() && s->time == chord->time; s = s->next)
+        if (s->getKind() == stemKind && s->getEventRef())
+            changed |= perform(frame_, s->getEventRef()->makeRemoveCommand(), ScoreVoiceCommands::kFlipStems);
+    // The marks placed by hand at the chord stood by the old stem (before the stems, so that
+    // the step keeps the flip's name).
+    changed |= ScoreVoiceCommands::resetSymbolCoords(frame_, *chord);
+    const bool up = (chord->chordFlags & Chord::kStemUp) != 0;
+    for (El* n = chord->next; isNoteOf(n); n = n->next) {
+        ScEventRef* ref = n->getEventRef();
+        if (!ref || !ref->getEvent())
+            continue;
+        changed |= perform(frame_, stemCommand(*ref, !up, up), ScoreVoiceCommands::kFlipStems);
+        update.setAllStaves();
+        update.from = std::min(update.from, chord->time);
+        update.to = std::max(update.to, ref->getEndTicks());
+    }
+    return true;
 }
 
 bool ScoreVoiceCommands::flipStems(ScoreFrame& frame)
@@ -159,52 +276,27 @@ bool ScoreVoiceCommands::flipStems(ScoreFrame& frame)
     Score* score = frame.getScore();
     if (!score)
         return false;
-    ScMask update;
-    update.score = score;
-    bool changed = false;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
-            if (e->getKind() != kElChord && e->getKind() != kElGraceChord)
-                continue;
-            auto* chord = static_cast<Chord*>(e);
-            if (!(chord->chordFlags & Chord::kNoteChord))
-                continue;
-            bool selected = false;
-            for (El* n = chord->next; isNoteOf(n) && !selected; n = n->next)
-                selected = n->isSelected() && !isContinuationNote(n);
-            if (!selected)
-                continue;
-            // An explicit stem length at the chord goes with the flip.
-            const int16_t stemKind = e->getKind() == kElChord ? kElNecklen : kElGraceNecklen;
-            for (El* s = chord->next; s && !s->isListEnd() && s->time == chord->time; s = s->next)
-                if (s->getKind() == stemKind && s->getEventRef())
-                    if (MRemoveCommand* remove = s->getEventRef()->makeRemoveCommand())
-                        frame.addCommand(remove, kFlipStems);
-            // The marks placed by hand at the chord stood by the old stem (before the stems,
-            // so that the step keeps the flip's name).
-            resetSymbolCoords(frame, *chord);
-            const bool up = (chord->chordFlags & Chord::kStemUp) != 0;
-            for (El* n = chord->next; isNoteOf(n); n = n->next) {
-                ScEventRef* ref = n->getEventRef();
-                if (!ref || !ref->getEvent())
-                    continue;
-                if (MCommand* stems = stemCommand(*ref, !up, up))
-                    frame.addCommand(stems, kFlipStems);
-                update.from = std::min(update.from, chord->time);
-                update.to = std::max(update.to, ref->getEndTicks());
-                changed = true;
-            }
-        }
+    FlipStemsVisitor flip(frame, score);
+    traverse(*score, flip);
+    ClearMovingVisitor clear(score);
+    traverse(*score, clear);
     frame.commitCommands();
-    if (changed) {
-        update.setAllStaves();
+    // The flipped chords' staves are rebuilt once, also when the sink took none of their
+    // commands.
+    ScMask& update = flip.update;
+    if (update.anyStaff()) {
         update.kind = ScMask::kEventsChanged;
         frame.postUpdate(update);
     }
     // The score rebuilds every staff once, also when no chord changed.
     update.setAllStaves();
     sendUpdateDone(*score, update);
-    return changed;
+    return flip.changed;
+}
+
+void registerScoreVoiceCommandClasses()
+{
+    registerClass<ScDrumVoiceCommand>(MCommand::classRecord(), &createDefaultInstance<ScDrumVoiceCommand>);
 }
 
 } // namespace lumetra

@@ -158,7 +158,8 @@ public:
         kSuspendedFull = 0x8000,
     };
     // The second flags word.
-    enum : uint32_t { kStaffChanged = 0x0004, kClosing = 0x0010 };
+    // kDrumVoicesInMap: "Move to Voice" on a drum staff gives the voice to the drum sound.
+    enum : uint32_t { kStaffChanged = 0x0004, kDrumVoicesInMap = 0x0008, kClosing = 0x0010 };
     // The view does not draw the score, and the selection's count tells no one.
     enum : uint32_t { kNotDrawn = 0x0002 };
 
@@ -242,6 +243,12 @@ public:
 
     uint32_t viewFlags = 0;
     uint32_t flags2 = 0;
+    // The edit bookkeeping: the selected elements that stand for no event (the selected
+    // symbol search counts them), the objects being edited in place (not owned here) and
+    // whether such an edit runs.
+    int32_t selectedWithoutEvents = 0;
+    std::vector<CmObject*> editedObjects;
+    bool editing = false;
 };
 using ScoreDisplaySettings = ScoreFrameState;
 

@@ -606,8 +606,9 @@ int32_t channelAt(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
 
 // Edit > Select > All selects every note of the window; Edit > Move To > Move to Cursor moves
 // them so that the first starts at the transport's position (bar 3), the others keeping their
-// distance. With the melody's staff in two voices, MIDI > Scores > "Move to Voice 2" puts the
-// clicked note on the second voice's channel and "Move to Voice 1" back.
+// distance. With the melody's staff in four voices, MIDI > Scores > "Move to Voice 2", "3" and
+// "4" put the clicked note on each voice's channel in turn, Edit > Undo takes one back and
+// "Move to Voice 1" puts it on the first.
 TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTransportPosition)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -643,8 +644,8 @@ TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTrans
             Polyphonic voices;
             for (auto& v : voices.voices)
                 v = {};
-            voices.voices[0].channel = 0;
-            voices.voices[1].channel = 1;
+            for (int8_t v = 0; v < 4; ++v)
+                voices.voices[v].channel = v;
             voices.on = 1;
             MSetStaffParam* set = ScoreStaffAccess(frame->getScore()->context, 0).setPolyphonic(voices);
             EXPECT_NE(set, nullptr);
@@ -669,6 +670,22 @@ TEST_F(ScoreEditingInTheProgram, SelectAllAndMoveToCursorMoveEveryNoteToTheTrans
                 return false;
             EXPECT_EQ(channelAt(frame, parts[0], 4320), 0) << "not selected";
             EXPECT_EQ(lastStep(frame), ScoreVoiceCommands::kMoveToVoice);
+            return host.scriptMenuChoice({"MIDI", "Scores", "Move to Voice 3"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || channelAt(frame, parts[0], 3840) != 2)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Move to Voice 4"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || channelAt(frame, parts[0], 3840) != 3)
+                return false;
+            // Each choice was one step: undo goes back to the third voice's channel.
+            return host.scriptMenuChoice({"Edit", "Undo Move to Voice"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || channelAt(frame, parts[0], 3840) != 2)
+                return false;
             return host.scriptMenuChoice({"MIDI", "Scores", "Move to Voice 1"});
         },
         [&] { return scriptPlayed(host) && channelAt(frame, parts[0], 3840) == 0; },

@@ -15,6 +15,7 @@
 #include "score/editor/ScoreSymbolInsert.h"
 #include "score/editor/ScoreStaffSettingsOpener.h"
 #include "score/editor/TextEntryContinuation.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UView.h"
@@ -37,7 +38,10 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/data/ScTextAttrib.h"
+#include "score/data/ScMarkRecords.h"
+#include "score/symbols/GlobalTexts.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/setup/PDrumMap.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
 #include "score/elements/Note.h"
@@ -647,6 +651,18 @@ TEST_F(ScoreEditToolsTest, FlipStemsForcesEveryNoteOfASelectedChordTheOtherWayAs
     for (MEvent* e : {low, lowTop, high})
         EXPECT_EQ(forcedStem(e, context), -1);
     EXPECT_TRUE(placedByHand(high));
+    // Only chords in the score's selection range flip: from the tick of the high note on.
+    Score* score = shown().getScore();
+    for (const int32_t from : {479, 480, 481}) {
+        score->selectionFrom = from;
+        const bool flipsHigh = from <= 480;
+        EXPECT_EQ(ScoreVoiceCommands::flipStems(shown()), flipsHigh) << from;
+        EXPECT_EQ(forcedStem(high, context), flipsHigh ? 1 : -1) << from;
+        EXPECT_EQ(forcedStem(low, context), -1) << from;
+        if (flipsHigh)
+            history().undo();
+    }
+    score->selectionFrom = 0;
 }
 
 TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhereTheStaffIsPolyphonic)
@@ -707,6 +723,72 @@ TEST_F(ScoreEditToolsTest, MoveToVoiceGivesTheSelectedNotesTheVoicesChannelWhere
                  {"9 to voice", 0}, {"to voice", 0},   {"8 to voices", 1}, {"8 to voic", 0}};
     for (const auto& c : names)
         EXPECT_EQ(send(kActionQuery, "Score Functions", c.name), c.answer) << c.name;
+}
+
+TEST_F(ScoreEditToolsTest, MoveToVoiceOnADrumStaffGivesTheVoiceToTheFirstSelectedNotesSoundAsOneUndoableStep)
+{
+    MEvent* snare = addNote(part, 0, 240, 38);
+    MEvent* hat = addNote(part, 480, 240, 42);
+    Score* score = shown().getScore();
+    ScoreStaffAccess access(score->context, 0);
+    Polyphonic voices;
+    for (auto& v : voices.voices)
+        v = {};
+    voices.voices[0].channel = 9;
+    voices.voices[3].channel = 8;
+    voices.on = 1;
+    StaffDrumAttrib drum;
+    drum.flags = 0x0001;
+    for (MSetStaffParam* set : {access.setPolyphonic(voices), access.setDrum(drum)}) {
+        ASSERT_NE(set, nullptr);
+        set->execute();
+        set->release();
+    }
+    static_cast<MMidiNote*>(snare)->setChannel(9);
+    static_cast<MMidiNote*>(hat)->setChannel(9);
+    PDrumMap* map = ScoreStaffAccess(*noteAt(0)->getStaff()).drumMap();
+    ASSERT_NE(map, nullptr);
+    const auto voiceOf = [&](int32_t pitch) { return map->getSoundForNote(pitch, PDrumMap::kModePitch)->voice; };
+    const int8_t snareVoice = voiceOf(38), hatVoice = voiceOf(42);
+    ASSERT_NE(snareVoice, 3);
+    ASSERT_NE(hatVoice, 3);
+    select(noteAt(0));
+    select(noteAt(480));
+    const int32_t steps = history().countUndoActions();
+    // Without the window's drum mode the notes change channel as on any staff.
+    ASSERT_TRUE(ScoreVoiceCommands::moveToVoice(shown(), 3));
+    EXPECT_EQ(static_cast<MMidiNote*>(snare)->getChannel(), 8);
+    EXPECT_EQ(voiceOf(38), snareVoice);
+    history().undo();
+    ASSERT_EQ(static_cast<MMidiNote*>(snare)->getChannel(), 9);
+    shown().flags2 |= ScoreFrameState::kDrumVoicesInMap;
+    shown().flushPendingUpdate();
+    ASSERT_TRUE(ScoreVoiceCommands::moveToVoice(shown(), 3));
+    EXPECT_EQ(voiceOf(38), 3);
+    EXPECT_EQ(voiceOf(42), hatVoice) << "the walk of the staff ends at the first selected note";
+    EXPECT_EQ(static_cast<MMidiNote*>(snare)->getChannel(), 9) << "the notes keep their channel";
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(lastStep(), ScoreVoiceCommands::kMoveToVoice);
+    // The staff is rebuilt over the score's whole range on the next idle pass.
+    const auto rebuildsTheStaff = [&] {
+        const ScMask& pending = shown().updateEngine().pending().mask;
+        return shown().updatePending() && (pending.staffMask[0] & 1u) && pending.from <= score->rangeStart &&
+               pending.to >= score->rangeEnd;
+    };
+    EXPECT_TRUE(rebuildsTheStaff());
+    // The sound in that voice already: nothing changes, no step, and the staff is still
+    // rebuilt once.
+    shown().flushPendingUpdate();
+    EXPECT_FALSE(ScoreVoiceCommands::moveToVoice(shown(), 3));
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_TRUE(rebuildsTheStaff());
+    shown().flushPendingUpdate();
+    history().undo();
+    EXPECT_EQ(voiceOf(38), snareVoice);
+    history().redo();
+    EXPECT_EQ(voiceOf(38), 3);
+    history().undo();
+    shown().flags2 &= ~uint32_t(ScoreFrameState::kDrumVoicesInMap);
 }
 
 TEST_F(ScoreEditToolsTest, TheMuteCommandsMuteAndUnmuteTheSelectedNotesEventsAndAnswerWhetherOneWouldChange)
@@ -1081,7 +1163,82 @@ TEST_F(ScoreEditToolsTest, FontCommandsChangeTheSelectedTextsAndGlobalFontsAsOne
     EXPECT_EQ(std::tuple(restFont->size, restFont->style, restFont->flags, restFont->set),
               std::tuple(before.size, before.style, before.flags, before.set));
     EXPECT_STREQ(restFont->getFontName(), before.getFontName());
+    // A face from the font table: the global font takes its name, and undo gives back the
+    // face with the four values.
+    struct TwoFaces : ScFontTable {
+        int32_t count() const override { return 2; }
+        const char* nameAt(int32_t i) const override { return i == 0 ? "Sans" : i == 1 ? "Engraved Serif" : nullptr; }
+        int32_t indexOf(const char* name) const override
+        {
+            return std::string(name) == "Sans" ? 0 : std::string(name) == "Engraved Serif" ? 1 : -1;
+        }
+        int32_t defaultIndex() const override { return 0; }
+    } faces;
+    const ScFontTable* installed = getScoreFontTable();
+    setScoreFontTable(&faces);
+    restFont->style = 0x0400;
+    restFont->set = 3;
+    const ScFontDesc plain = *restFont;
+    EXPECT_TRUE(ScoreFontCommands::setFontFace(shown(), 1));
+    EXPECT_STREQ(restFont->getFontName(), "Engraved Serif");
+    EXPECT_EQ(std::tuple(restFont->size, restFont->style, restFont->flags, restFont->set),
+              std::tuple(plain.size, plain.style, plain.flags, int16_t(0)));
+    history().undo();
+    EXPECT_STREQ(restFont->getFontName(), plain.getFontName());
+    EXPECT_EQ(std::tuple(restFont->size, restFont->style, restFont->flags, restFont->set),
+              std::tuple(plain.size, plain.style, plain.flags, plain.set));
+    setScoreFontTable(installed);
     rest->flags &= ~El::kSelected;
+    ScTextSet::global().initDefaults();
+    ScoreTextDefaults::global() = ScoreTextDefaults();
+}
+
+TEST_F(ScoreEditToolsTest, ASelectedGlobalTextTakesTheFontChangeInItsOwnRecordAsOneStep)
+{
+    ScTextSet::global().initDefaults();
+    ScoreTextDefaults::global() = ScoreTextDefaults();
+    auto* record = new ScGlobalTextAttrib();
+    record->style.text = "Tempo";
+    record->style.size = 10;
+    record->style.style = 0x0401;
+    record->style.set = 2;
+    auto* global = new MScoreEvent();
+    global->setKind(ScGlobalText::kEventKind);
+    global->setStart(960);
+    scoreAttributesOf(global, true)->add(record);
+    record->release();
+    part->getNode()->addEvent(global);
+    MContext* context = contextOf(track, part);
+    const auto styleOf = [&] {
+        const auto* now = dynamic_cast<ScTextAttrib*>(ScEventRef(global, context).getScoreData(-1));
+        return now ? std::tuple(now->style.size, now->style.style, now->style.set)
+                   : std::tuple(int16_t(-1), int16_t(-1), int16_t(-1));
+    };
+    ASSERT_NE(shown().getScore()->elementOfEvent(global), nullptr);
+    const int32_t steps = history().countUndoActions();
+    // Not selected: the default takes the size.
+    EXPECT_FALSE(ScoreFontCommands::setFontSize(shown(), 14));
+    EXPECT_EQ(ScoreTextDefaults::global().size, 14);
+    EXPECT_EQ(styleOf(), std::tuple(int16_t(10), int16_t(0x0401), int16_t(2)));
+    // Selected: its own record takes the size (the extra value cleared), one step, the
+    // default and the global fonts untouched.
+    const ScFontDesc globalFont = *ScTextSet::global().getFontDesc(0);
+    global->setSelected(true);
+    EXPECT_TRUE(ScoreFontCommands::setFontSize(shown(), 18));
+    EXPECT_EQ(styleOf(), std::tuple(int16_t(18), int16_t(0x0401), int16_t(0)));
+    EXPECT_EQ(ScoreTextDefaults::global().size, 14);
+    EXPECT_EQ(ScTextSet::global().getFontDesc(0)->size, globalFont.size);
+    EXPECT_EQ(history().countUndoActions(), steps + 1);
+    EXPECT_EQ(lastStep(), ScoreFontCommands::kSetFont);
+    // A style toggled whole replaces the word.
+    ScoreTextDefaults::global().style = 0x0400;
+    EXPECT_TRUE(ScoreFontCommands::toggleFontStyle(shown(), 11));
+    EXPECT_EQ(styleOf(), std::tuple(int16_t(18), int16_t(0x0800), int16_t(0)));
+    history().undo();
+    history().undo();
+    EXPECT_EQ(styleOf(), std::tuple(int16_t(10), int16_t(0x0401), int16_t(2)));
+    EXPECT_EQ(history().countUndoActions(), steps);
+    global->setSelected(false);
     ScTextSet::global().initDefaults();
     ScoreTextDefaults::global() = ScoreTextDefaults();
 }
@@ -1101,6 +1258,7 @@ TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefresh
                 rests.push_back(static_cast<Rest*>(e));
     ASSERT_GE(rests.size(), 2u);
     const auto find = [&] {
+        shown().selectedWithoutEvents = 0;
         SelectedSymbolFinder finder(score);
         traverse(*score, finder);
         return finder;
@@ -1112,7 +1270,8 @@ TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefresh
     rests[0]->flags |= El::kSelected;
     EXPECT_EQ(find().selected.element(), rests[0]);
     EXPECT_EQ(find().symbol.state(), State::None);
-    EXPECT_EQ(find().withoutEvent, 1);
+    find();
+    EXPECT_EQ(shown().selectedWithoutEvents, 1) << "a rest stands for no event";
     rests[0]->multiRestCount = 2;
     EXPECT_EQ(find().symbol.element(), rests[0]);
     rests[1]->multiRestCount = 3;
@@ -1147,6 +1306,44 @@ TEST_F(ScoreEditToolsTest, TheSymbolFinderTellsNoneOneOrSeveralAndARenameRefresh
     EXPECT_TRUE(answers.back());
     EXPECT_FALSE(last(rests[0]));
     EXPECT_FALSE(last(nullptr));
+}
+
+TEST_F(ScoreEditToolsTest, AnEditTargetGuardGivesBackWhatItHeldAndAValueRestorerTheValue)
+{
+    ScoreFrame& frame = shown();
+    auto* owner = new FShared();
+    auto* target = new FShared();
+    auto* other = new FShared();
+    frame.editedObjects = {other, target};
+    frame.editing = true;
+    {
+        EditTargetGuard guard(frame, owner, target);
+        EXPECT_EQ(owner->getRetainCount(), 2);
+        EXPECT_EQ(target->getRetainCount(), 2);
+        EXPECT_EQ(FDependencies::getTable().countDependents(target), 1);
+    }
+    EXPECT_EQ(owner->getRetainCount(), 1);
+    EXPECT_EQ(target->getRetainCount(), 1);
+    EXPECT_EQ(FDependencies::getTable().countDependents(target), 0);
+    EXPECT_EQ(frame.editedObjects, std::vector<CmObject*>{other}) << "only the guarded object leaves the list";
+    EXPECT_FALSE(frame.editing);
+    // A guard over an object the list does not hold, and one without an owner or a target.
+    frame.editing = true;
+    { EditTargetGuard guard(frame, nullptr, target); }
+    { EditTargetGuard guard(frame, owner, nullptr); }
+    EXPECT_EQ(frame.editedObjects, std::vector<CmObject*>{other});
+    EXPECT_FALSE(frame.editing);
+    EXPECT_EQ(owner->getRetainCount(), 1);
+    frame.editedObjects.clear();
+    for (FShared* o : {owner, target, other})
+        o->release();
+
+    int32_t value = 7;
+    {
+        ValueRestorer restore(value);
+        value = -3;
+    }
+    EXPECT_EQ(value, 7);
 }
 
 // Inserting the palette's symbols: the palette is the program's, so the symbol picked before
