@@ -724,8 +724,9 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
                 return false;
             auto* ending = static_cast<Ending*>(lineOf(frame->getScore(), "Ending"));
             EXPECT_NE(ending, nullptr) << "the ending stays";
-            if (ending)
+            if (ending) {
                 EXPECT_STREQ(ending->label(), "");
+            }
             EXPECT_EQ(lastStepOf(frame), "Edit Text");
             return openTuplet();
         },
