@@ -42,7 +42,7 @@ raster::PixelMap showTextBeingTyped(ui::WindowServer& server, const SdlTwin::Scr
     TwinGestures user(server, script);
     return run.run(
         {[&] {
-             EXPECT_TRUE(addTextsToEdit(run.parts[0]));
+             EXPECT_TRUE(addMelodyTexts(run.parts[0], {"Hap-", "py"}, 12));
              // The three parts, as the program test selects them.
              user.click(centreOf(partOnDesktop(run.document, run.parts[0])));
              user.keyDown(ui::kKeyShift);

@@ -117,7 +117,7 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   parts = threeTrackParts(activeProjectOf(*application));
                   if (parts.size() != 3)
                       return false;
-                  EXPECT_TRUE(addTextsToEdit(parts[0]));
+                  EXPECT_TRUE(addMelodyTexts(parts[0], {"Hap-", "py"}, 12));
                   return scriptSelectThreeParts(host, activeProjectOf(*application));
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },

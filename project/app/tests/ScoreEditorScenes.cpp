@@ -294,11 +294,12 @@ Note* shownNoteOf(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
 
 namespace {
 
-ScTextAttrib* textRecord(const char* content, float y)
+ScTextAttrib* textRecord(const char* content, float y, int16_t size)
 {
     auto* record = new ScTextAttrib();
     record->style.text = content;
-    record->style.size = 12;
+    if (size)
+        record->style.size = size;
     record->style.position.y = y;
     return record;
 }
@@ -311,20 +312,23 @@ void run(MCommand* command)
 
 } // namespace
 
-bool addTextsToEdit(MMidiPartEvent* melody)
+bool addMelodyTexts(MMidiPartEvent* melody, const std::vector<std::string>& syllables, int16_t size)
 {
     std::vector<MEvent*> notes;
     for (int32_t i = 0; melody && i < melody->getNode()->getEventCount(); ++i)
         if (auto* note = dynamic_cast<MMidiNote*>(melody->getNode()->getEvent(i)))
             notes.push_back(note);
-    if (notes.size() < 4)
+    if (notes.size() < syllables.size() + 1)
         return false;
-    run(new MAddData(notes[1], melody->getNode(), textRecord("Hap-", 760.0f)));
-    run(new MAddData(notes[2], melody->getNode(), textRecord("py", 760.0f)));
+    for (size_t i = 0; i < syllables.size(); ++i) {
+        ScTextAttrib* record = textRecord(syllables[i].c_str(), 760.0f, size);
+        run(new MAddData(notes[i + 1], melody->getNode(), record));
+        record->release();
+    }
     auto* event = new MScoreEvent();
     event->setKind(MScoreEvent::kText);
     event->setStart(0);
-    ScTextAttrib* allegro = textRecord("Allegro", -120.0f);
+    ScTextAttrib* allegro = textRecord("Allegro", -120.0f, size);
     setScoreAttributes(event, allegro);
     allegro->release();
     run(new MInsertCommand(event, melody->getNode()));

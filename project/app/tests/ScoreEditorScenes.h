@@ -80,10 +80,10 @@ std::vector<OpenScoreWindow> openScoreWindows();
 // window does not show all three yet.
 bool scriptSelectThreeParts(ui::UiTestHost& host, PArrangement* document);
 
-// The texts the in-place editor's tests type over: the lyrics "Hap-" and "py" on the melody's
-// second and third notes and a free text "Allegro" over its staff at the start, each made by a
-// command of its own; false when the melody has fewer than four notes.
-bool addTextsToEdit(MMidiPartEvent* melody);
+// Lyrics on the melody's notes from its second on, one syllable each, and a free text
+// "Allegro" over its staff at the start, each made by a command of its own, in the size given
+// (0: the record's default); false when the melody has too few notes.
+bool addMelodyTexts(MMidiPartEvent* melody, const std::vector<std::string>& syllables, int16_t size);
 // The first shown text element that reads `text`; none.
 ScTextEl* shownTextOf(ScoreFrame* frame, const std::string& text);
 // The centre of the element's box on the desktop.

@@ -13,9 +13,13 @@
 #include "score/symbols/LayoutValues.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
+#include "score/elements/SysName.h"
+#include "score/model/ScDimInfo.h"
+#include "score/symbols/tests/SymbolTestPainter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -187,6 +191,61 @@ TEST_F(AutoLayout, OnePageIsShownAtATime)
     EXPECT_TRUE(pageChanged(*score));
     expectShown(pages - 1);
     EXPECT_FALSE(pageChanged(*score));
+}
+
+// A staff name above its staff takes the first line's offsets on the score's first line and,
+// with display option 128, on the shown page's first line too; other lines take the others.
+TEST_F(AutoLayout, APagesFirstLineTakesTheFirstLinesNameOffsetsWithTheOption)
+{
+    open(24, 3000);
+    ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+    const std::vector<GrandStaff*> starts = pageStarts();
+    ASSERT_GE(starts.size(), 2u);
+    ASSERT_TRUE(showPage(*score, 1));
+    SymbolPainter painter;
+    setScorePainter(&painter);
+    // The first staff of the line starting at the tick.
+    const auto lineAt = [&](int32_t tick) -> Voice* {
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            if (staff->time == tick && staff->systemFirst == staff)
+                return staff;
+        return nullptr;
+    };
+    Voice* scoreFirst = score->firstStaff;
+    Voice* pageFirst = lineAt(starts[1]->start);
+    ASSERT_NE(pageFirst, nullptr);
+    ASSERT_NE(pageFirst, scoreFirst);
+    GrandStaff* afterIt = starts[1]->following();
+    ASSERT_NE(afterIt, nullptr);
+    Voice* pageSecond = lineAt(afterIt->start);
+    ASSERT_NE(pageSecond, nullptr);
+    const int16_t offsets[4] = {10, -4, 100, 40};
+    std::copy(std::begin(offsets), std::end(offsets), score->staffNameOffsets);
+    struct Case {
+        uint32_t options;
+        Voice* line;
+        int32_t pair; // 0 the first line's offsets, 2 the others
+    };
+    const Case cases[] = {
+        {0, scoreFirst, 0},
+        {0, pageFirst, 2},
+        {0, pageSecond, 2},
+        {SysName::kPageFirstOffsets, scoreFirst, 0},
+        {SysName::kPageFirstOffsets, pageFirst, 0},
+        {SysName::kPageFirstOffsets, pageSecond, 2},
+    };
+    for (const Case& c : cases) {
+        score->displayOptions = c.options;
+        auto* name = new SysName();
+        name->insertInStaff(c.line, c.line->time);
+        const int32_t u = ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit];
+        ScRect r;
+        ASSERT_EQ(name->getBounds(r, 1), 2);
+        EXPECT_EQ(r.left, int32_t(name->x) + 2 * u + offsets[c.pair]) << c.options << " line at " << c.line->time;
+        EXPECT_EQ(r.bottom, int32_t(-22 * u + offsets[c.pair + 1])) << c.options << " line at " << c.line->time;
+        name->unlinkAndDelete();
+    }
+    setScorePainter(nullptr);
 }
 
 // With the option key held exactly one page is laid out; the line after it starts the next
