@@ -181,6 +181,14 @@ bool HideElVisitor::visitHideEl(El* element)
     return true;
 }
 
+int16_t HiddenVoice::getLabelY() const
+{
+    Voice* staff = const_cast<HiddenVoice*>(this)->getStaff();
+    if (!staff || staff->verticalSlot <= hiddenSlot)
+        return kAutomaticY;
+    return int16_t(-12 * symbols::staffSize(staff));
+}
+
 void registerLayoutValueClasses()
 {
     registerClass<Poly1Value>(El::classRecord(), nullptr, 0);

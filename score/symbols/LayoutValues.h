@@ -171,12 +171,24 @@ class SplitMultiRest : public Poly1Value, public LayoutValueKind {
     int16_t getFilterBit() const override { return 5; }
 };
 
-// A hidden voice: a direct element with the same interface and value.
-class HiddenVoice : public El, public LayoutValue {
+// A hidden voice: a direct element with the same interface and value. The layout puts one at
+// the start of a shown staff line of the system for each line it hides there (made afresh at
+// each layout), labelled with the hidden line's track.
+class HiddenVoice : public El, public LayoutValue, public LayoutFlagLabel {
     LUMETRA_LAYOUT_VALUE(HiddenVoice, El, kElHiddenVoice, 3, visitHiddenVoice)
+    enum : uint32_t { kGenerated = 0x20000 };
     void getValueText(std::string& text) const override { text = std::to_string(value); }
     bool hasEvent() const override { return true; }
+    std::string getName() const override { return "Hide; " + hiddenName; }
+    int16_t getFilterBit() const override { return 3; }
+    // 12 spaces over its staff when it stands on a staff under the one it stands for.
+    int16_t getLabelY() const override;
+    uint16_t getBounds(ScRect& out, int16_t mode) override { return layoutFlagBounds(*this, *this, out, mode); }
+    void draw(const ScRect&) override { drawLayoutFlag(*this, *this); }
     int32_t value = 0;
+    // The hidden line's track name and slot, taken when it was made.
+    std::string hiddenName;
+    int16_t hiddenSlot = 0;
 };
 
 #undef LUMETRA_LAYOUT_VALUE

@@ -14,6 +14,9 @@
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
 #include "score/elements/SysName.h"
+#include "score/layout/Xmarker.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/symbols/SystemStarts.h"
 #include "score/model/ScDimInfo.h"
 #include "score/symbols/tests/SymbolTestPainter.h"
 
@@ -61,14 +64,14 @@ protected:
     }
     // A page-mode score of two staves with a note in every beat, laid out once, on pages of
     // the given height.
-    void open(int32_t bars, int32_t pageHeight, bool page = true)
+    void open(int32_t bars, int32_t pageHeight, bool page = true, size_t staves = 2)
     {
         frame.viewFlags = page ? frame.viewFlags | ScoreFrameState::kPageMode : frame.viewFlags & ~ScoreFrameState::kPageMode;
         setScoreUnit(page ? 16 : 4);
         std::vector<Played> notes;
         for (int32_t beat = 0; beat < bars * 4; ++beat)
             notes.push_back({beat * 480, 480, 60 + beat % 12});
-        build(std::vector<std::vector<Played>>{notes, notes}, 4, bars);
+        build(std::vector<std::vector<Played>>(staves, notes), 4, bars);
         score->paperRect = ScRect{0, 0, 11000, pageHeight + 800};
         score->pageRect = ScRect{400, 400, 10600, pageHeight + 400};
         score->pageContentWidth = 10000;
@@ -246,6 +249,90 @@ TEST_F(AutoLayout, APagesFirstLineTakesTheFirstLinesNameOffsetsWithTheOption)
         name->unlinkAndDelete();
     }
     setScorePainter(nullptr);
+}
+
+// Each staff line hidden on the shown page is stood for at the start of a shown line: the
+// last before it in its system, else the next after it (in a later system when its system
+// shows none), else the last shown line of all; every one of several hidden lines gets its own.
+TEST_F(AutoLayout, EachLineHiddenOnThePageIsStoodForOnAShownLine)
+{
+    open(24, 12000, true, 3);
+    ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+    // The shown page's systems by their start, each line by its slot (0, 2, 4).
+    std::vector<int32_t> systems;
+    for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+        if (!line->isHidden() && line == line->systemFirst)
+            systems.push_back(line->time);
+    ASSERT_GE(systems.size(), 3u);
+    const int32_t last = int32_t(systems.size()) - 1;
+    const auto lineAt = [&](int32_t system, int16_t slot) -> Voice* {
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            if (line->time == systems[size_t(system)] && line->verticalSlot == slot && line->voiceIndex == 0)
+                return line;
+        return nullptr;
+    };
+    const auto nameOf = [&](int16_t slot) {
+        const char* name = ScoreStaffAccess(*lineAt(0, slot)).trackName();
+        return std::string("Hide; ") + (name ? name : "");
+    };
+    using Line = std::pair<int32_t, int16_t>; // system, slot
+    struct Placeholder {
+        Line on;
+        int16_t standsFor;
+        bool above; // 12 spaces over its staff
+        bool operator==(const Placeholder&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> hidden;
+        std::vector<Placeholder> made;
+    };
+    const Case cases[] = {
+        {"none hidden", {}, {}},
+        {"the middle staff: on the one over it", {{0, 2}}, {{{0, 0}, 2, false}}},
+        {"the top staff: on the one under it", {{0, 0}}, {{{0, 2}, 0, true}}},
+        {"two at the top: both on the third", {{0, 0}, {0, 2}}, {{{0, 4}, 0, true}, {{0, 4}, 2, true}}},
+        {"a whole system: on the next system's first",
+         {{1, 0}, {1, 2}, {1, 4}},
+         {{{2, 0}, 0, false}, {{2, 0}, 2, false}, {{2, 0}, 4, false}}},
+        {"the page's last system: on the last shown line",
+         {{last, 0}, {last, 2}, {last, 4}},
+         {{{last - 1, 4}, 0, true}, {{last - 1, 4}, 2, true}, {{last - 1, 4}, 4, false}}},
+    };
+    const int32_t s = ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            if (line->marker)
+                line->marker->flags &= ~Ymarker::kHidden;
+        for (const auto& [system, slot] : c.hidden) {
+            Voice* line = lineAt(system, slot);
+            ASSERT_NE(line, nullptr);
+            line->marker->flags |= Ymarker::kHidden;
+        }
+        std::vector<std::string> errors;
+        ASSERT_TRUE(buildWholeScore(*score, errors));
+        try {
+            layOutScore(*score);
+        } catch (const ScoreError& error) {
+            FAIL() << "Score Error " << error.code;
+        }
+        std::vector<Placeholder> made;
+        for (int32_t system = 0; system <= last; ++system)
+            for (const int16_t slot : {int16_t(0), int16_t(2), int16_t(4)}) {
+                Voice* line = lineAt(system, slot);
+                ASSERT_NE(line, nullptr);
+                for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+                    if (auto* placeholder = dynamic_cast<HiddenVoice*>(e)) {
+                        EXPECT_EQ(placeholder->time, line->time) << "at the line's start";
+                        EXPECT_EQ(placeholder->getName(), nameOf(placeholder->hiddenSlot));
+                        const int16_t y = placeholder->getLabelY();
+                        EXPECT_TRUE(y == LayoutFlagLabel::kAutomaticY || y == -12 * s) << y;
+                        made.push_back({{system, slot}, placeholder->hiddenSlot, y == -12 * s});
+                    }
+            }
+        EXPECT_EQ(made, c.made);
+    }
 }
 
 // With the option key held exactly one page is laid out; the line after it starts the next
