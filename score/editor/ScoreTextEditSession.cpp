@@ -77,8 +77,10 @@ void ScoreTextEditSession::update(CmObject* sender, int32_t hint)
     CmStr text;
     field_->getText(text);
     const bool goOn = field_->goOnMark();
+    // A new text opens empty, so one left empty is unchanged and dropped.
+    const bool changed = text.compare(request_->style.text) != 0;
     const bool taken = ((mode_ & kTextEntryGoOnAlways) && goOn) ||
-                       (!text.isEmpty() && text.compare(request_->style.text) != 0);
+                       (changed && (!text.isEmpty() || request_->takesEmptyText()));
     if (taken)
         request_->style.text = text;
     finish(taken);

@@ -15,6 +15,8 @@ class SysName : public ScGrafic {
 public:
     // The display option that splits a name over a split staff (in page mode).
     static constexpr uint32_t kSplitNames = 64;
+    // The display option that gives the first system's offsets to each page's first system.
+    static constexpr uint32_t kPageFirstOffsets = 128;
     SysName() = default;
     SysName(const SysName& other) = default;
     CmObject* clone() const override { return new SysName(*this); }

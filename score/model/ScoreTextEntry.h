@@ -26,8 +26,12 @@ public:
     // The typed text was taken (style.text holds it), on the window's shown score; `goOn`
     // when the user asked to go on to the next element (Option with Return).
     virtual void textChanged(Score& score, bool goOn) = 0;
-    // The entry ended without a text taken: Escape, or Return on an empty or unchanged text.
+    // The entry ended without a text taken: Escape, Return on an unchanged text, or on an
+    // emptied one where the element needs a text.
     virtual void entryDropped(Score&) {}
+    // Whether an emptied text is taken as the element's text (a label that may be blank);
+    // otherwise emptying keeps the old text.
+    virtual bool takesEmptyText() const { return false; }
     // The element the text stands for in the score as it is now (the score may have been made
     // anew since the entry opened), from which an entry that goes on looks for the next chord;
     // none by default.

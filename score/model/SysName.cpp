@@ -64,8 +64,11 @@ void SysName::placeName(ScRect& box, int16_t mode)
         // score's offsets.
         float dx = 0.0f, dy = 0.0f;
         if (score) {
+            // The shown page starts at its first system's tick.
             const bool firstSystem = !score->pageMode() || !staff || !staff->systemFirst ||
-                                     staff->systemFirst == score->firstStaff;
+                                     staff->systemFirst == score->firstStaff ||
+                                     ((score->displayOptions & kPageFirstOffsets) &&
+                                      staff->systemFirst->time == score->shownStart);
             const int16_t* pair = score->staffNameOffsets + (firstSystem ? 0 : 2);
             dx = float(pair[0] * score->sizePercent / 100);
             dy = float(pair[1] * score->sizePercent / 100);

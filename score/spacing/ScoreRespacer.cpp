@@ -547,6 +547,7 @@ void layOutScore(Score& score)
     dealIntoSystems(score, lastOfFirst);
     checkLineEnds(score);
     continueOnSystems(score);
+    placeHiddenVoices(score);
     // Bar numbers and system separators on the lines just made, before they are spaced.
     {
         BarNumbering numbering;

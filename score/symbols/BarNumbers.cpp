@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace lumetra {
 
@@ -152,6 +153,31 @@ bool Barnum::prepareLayout(ScLayoutContext& context)
     return true;
 }
 
+namespace {
+
+// The clef area of a line's start: the bar line, clef, key and time signature at its tick.
+bool inClefArea(const El* e)
+{
+    return e->isKind(kElMeasure) || e->isKind(kElClef) || e->isKind(kElKey) || e->isKind(kElTimeSign);
+}
+
+// The y of the last note of the first chord after the element, in its voice; none.
+std::optional<int32_t> firstChordsLastNoteY(const El* from)
+{
+    for (const El* e = from->next; e && !e->isListEnd() && !e->isKindOf(kElVoice); e = e->next) {
+        if (!e->isKind(kElChord))
+            continue;
+        const El* last = nullptr;
+        for (const El* n = e->next; n && !n->isListEnd() && n->isKind(kElNote); n = n->next)
+            last = n;
+        if (last)
+            return int32_t(last->y);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 ScPoint Barnum::position()
 {
     Voice* staff = getStaff();
@@ -162,12 +188,36 @@ ScPoint Barnum::position()
     const int32_t dx = offsets ? offsets[first ? 0 : 2] : 0;
     const int32_t dy = offsets ? offsets[first ? 1 : 3] : 0;
     const uint16_t options = score ? score->barNumberOptions : 0;
-    if (!(options & kBelowStaff))
-        return {int32_t(x) + 2 * s + dx, dy - 4 * s};
+    if (!(options & kBelowStaff)) {
+        ScPoint at{int32_t(x) + 2 * s + dx, dy - 4 * s};
+        if (!first || !(options & kClearOfChord))
+            return at;
+        // Over a key at the line's start the number keeps clear of the first chord's notes.
+        const El* before = prev;
+        while (before && !before->isKindOf(kElVoice) && !inClefArea(before))
+            before = before->prev;
+        ScRect box;
+        ScorePainter* painter = scorePainter();
+        if (before && before->isKind(kElKey) && painter &&
+            painter->textStyleBox(score, kTextStyle, formatBarNumber(number, count).c_str(), box))
+            if (const std::optional<int32_t> noteY = firstChordsLastNoteY(this))
+                at.y = std::min(at.y, *noteY - (box.bottom - box.top + 1));
+        return at;
+    }
     int32_t bottom = 0;
     if (staff)
         staff->staffTop(bottom);
-    return {int32_t(x) + (offsets ? offsets[2] : 0) + dx, bottom + 12 * s + dy};
+    ScPoint at{int32_t(x) + (offsets ? offsets[2] : 0) + dx, bottom + 12 * s + dy};
+    if (first)
+        for (El* e = prev; e && !e->isKindOf(kElVoice); e = e->prev) {
+            ScRect clef;
+            if (e->isKind(kElClef)) {
+                if (e->getBounds(clef, 1))
+                    at.y = std::max(at.y, clef.bottom + 12 * s);
+                break;
+            }
+        }
+    return at;
 }
 
 uint16_t Barnum::getBounds(ScRect& out, int16_t mode)

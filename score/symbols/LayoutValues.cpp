@@ -74,22 +74,6 @@ void drawLayoutFlag(El& element, const LayoutFlagLabel& label)
     painter->drawTextStyle(element.getStaff()->score, LayoutFlagLabel::kTextStyle, label.getName().c_str(), at.x, at.y);
 }
 
-std::string HiddenVoice::getName() const
-{
-    std::string name = "Hide; ";
-    if (hidden)
-        name += ScoreStaffAccess(*hidden).trackName();
-    return name;
-}
-
-int16_t HiddenVoice::getLabelY() const
-{
-    Voice* staff = const_cast<HiddenVoice*>(this)->getStaff();
-    if (!staff || !hidden || staff->positionInSystem <= hidden->positionInSystem)
-        return kAutomaticY;
-    return int16_t(-12 * symbols::staffSize(staff));
-}
-
 // --- the layout tool ---------------------------------------------------------------------------
 
 namespace {
@@ -444,6 +428,14 @@ bool HideElVisitor::visitHideEl(El* element)
     if (which == kAll || (which == kLineStartOnly) == lineStart)
         applyHideEl(*hide);
     return true;
+}
+
+int16_t HiddenVoice::getLabelY() const
+{
+    Voice* staff = const_cast<HiddenVoice*>(this)->getStaff();
+    if (!staff || staff->verticalSlot <= hiddenSlot)
+        return kAutomaticY;
+    return int16_t(-12 * symbols::staffSize(staff));
 }
 
 void registerLayoutValueClasses()

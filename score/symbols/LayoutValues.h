@@ -200,25 +200,26 @@ class SplitMultiRest : public Poly1Value, public LayoutValueKind {
     int16_t getFilterBit() const override { return 5; }
 };
 
-// A hidden staff line's placeholder: the layout puts one at the start of the line that
-// stands for the hidden one (made afresh at each layout), so the editor shows that a line is
-// hidden there. It has the layout value interface and a value, but no event to delete.
+// A hidden voice: a direct element with the same interface and value. The layout puts one at
+// the start of a shown staff line of the system for each line it hides there (made afresh at
+// each layout), labelled with the hidden line's track.
 class HiddenVoice : public El, public LayoutValue, public LayoutFlagLabel {
     LUMETRA_LAYOUT_VALUE(HiddenVoice, El, kElHiddenVoice, 3, visitHiddenVoice)
+    enum : uint32_t { kGenerated = 0x20000 };
     void getValueText(std::string& text) const override { text = std::to_string(value); }
     bool hasEvent() const override { return true; }
-    // "Hide; " and the hidden line's name (its track's).
-    std::string getName() const override;
+    std::string getName() const override { return "Hide; " + hiddenName; }
     int16_t getFilterBit() const override { return 3; }
-    // A line standing for one above it labels 12 S over the staff, under its own flags' row.
+    // 12 spaces over its staff when it stands on a staff under the one it stands for.
     int16_t getLabelY() const override;
     uint16_t getBounds(ScRect& out, int16_t mode) override { return layoutFlagBounds(*this, *this, out, mode); }
     void draw(const ScRect&) override { drawLayoutFlag(*this, *this); }
     // Every action answers 0: the placeholder is the layout's.
     intptr_t handleAction(ScoreAction&) override { return 0; }
     int32_t value = 0;
-    // The hidden line it stands for (not owned: made with the lines it refers to).
-    Voice* hidden = nullptr;
+    // The hidden line's track name and slot, taken when it was made.
+    std::string hiddenName;
+    int16_t hiddenSlot = 0;
 };
 
 #undef LUMETRA_LAYOUT_VALUE

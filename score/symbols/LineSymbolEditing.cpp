@@ -201,10 +201,11 @@ Data* recordCopy(Score& score, const ScEventRef& ref, Line*& line)
     return data && score.mode ? static_cast<Data*>(data->clone()) : nullptr;
 }
 
-// The typed label of an ending goes into a copy of its record.
+// The typed label of an ending goes into a copy of its record; an ending may stand unlabelled.
 class EndingLabelRequest : public TextEntryRequest {
 public:
     explicit EndingLabelRequest(const ScEventRef& ref) : ref_(ref) {}
+    bool takesEmptyText() const override { return true; }
     void textChanged(Score& score, bool) override
     {
         Ending* ending = nullptr;

@@ -18,5 +18,11 @@ El* lineEndElement(Voice& line);
 // Every line that goes on in a later system is checked for its end element (the last line of
 // each staff ends the score and is left as it is).
 void checkLineEnds(Score& score);
+// In page mode, each staff line the layout hides on the shown page is stood for by a
+// HiddenVoice at the start of a shown line: the last one before it in its system, else the
+// next one after it (in a later system too), else the score's last shown line. A split
+// track's lower staff neither stands for one nor is stood for. The placeholders of the last
+// layout go first.
+void placeHiddenVoices(Score& score);
 
 } // namespace lumetra

@@ -583,8 +583,8 @@ TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
 
 // The labels of an ending and a tuplet bracket drawn from the palette are typed in place: the
 // select tool's double-click opens the editor on the label, Return keeps what was typed as one
-// step. A tuplet number is held to 2 ... 127 with its hooks' direction kept, and a text without
-// a number keeps the number.
+// step, an emptied ending label too. A tuplet number is held to 2 ... 127 with its hooks'
+// direction kept, and a text without a number keeps the number.
 TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -618,6 +618,17 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
         ScPoint p1, p2;
         tuplet->endPoints(p1, p2);
         host.doubleClick(onScreen(frame, tuplet->getStaff(), (p1.x + p2.x) / 2, p1.y)).hold(300);
+        return true;
+    };
+    // A double-click on the ending's label.
+    const auto openEndingLabel = [&] {
+        auto* ending = static_cast<Ending*>(lineOf(frame->getScore(), "Ending"));
+        ScPoint p1, p2;
+        ending->endPoints(p1, p2);
+        const ScRect label = ending->labelRect(p1);
+        host.doubleClick(
+                onScreen(frame, ending->getStaff(), (label.left + label.right) / 2, (label.top + label.bottom) / 2))
+            .hold(300);
         return true;
     };
     // The number typed into the open editor, then Return.
@@ -669,14 +680,7 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
         [&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSelect)
                 return false;
-            auto* ending = static_cast<Ending*>(lineOf(frame->getScore(), "Ending"));
-            ScPoint p1, p2;
-            ending->endPoints(p1, p2);
-            const ScRect label = ending->labelRect(p1);
-            host.doubleClick(onScreen(frame, ending->getStaff(), (label.left + label.right) / 2,
-                                      (label.top + label.bottom) / 2))
-                .hold(300);
-            return true;
+            return openEndingLabel();
         },
         [&] {
             if (!scriptPlayed(host) || !editing(frame))
@@ -698,6 +702,31 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
                 return false;
             EXPECT_EQ(endingText(), "3.");
             EXPECT_STREQ(static_cast<Ending*>(lineOf(frame->getScore(), "Ending"))->label(), "3.");
+            EXPECT_EQ(lastStepOf(frame), "Edit Text");
+            return openEndingLabel();
+        },
+        [&] {
+            // The label emptied: Return keeps the ending without one.
+            if (!scriptPlayed(host) || !editing(frame))
+                return false;
+            EXPECT_EQ(fieldText(frame), "3.");
+            host.key(ui::kKeyDelete).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !fieldText(frame).empty())
+                return false;
+            host.key(ui::kKeyReturn).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settled() || frame->textEditSession() || endingText() != "")
+                return false;
+            auto* ending = static_cast<Ending*>(lineOf(frame->getScore(), "Ending"));
+            EXPECT_NE(ending, nullptr) << "the ending stays";
+            if (ending) {
+                EXPECT_STREQ(ending->label(), "");
+            }
             EXPECT_EQ(lastStepOf(frame), "Edit Text");
             return openTuplet();
         },

@@ -2,11 +2,14 @@
 // accent on the melody's first note and an "mf" under its third, an arpeggio before the
 // chords' second chord and the pedal down and up under the chords, each picked in the palette
 // and clicked where it goes; a lyric line of three syllables with a hyphen and a free text are
-// made through the model's commands (the window has no text entry). The window shows each of
+// made through the model's commands (no palette symbol inserts a lyric: a text is attached only
+// when a word of the user's list asks for it). The window shows each of
 // them, with the bar numbers its layout makes; the saved project's dump lists them and its
 // exported MIDI file holds the pedal's controller events.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/ScoreLinesScenes.h"
+#include "project/app/tests/ScoreSymbolsScenes.h"
 
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -54,81 +57,10 @@ class ScoreSymbolsInTheProgram : public AppTest {
 protected:
     // The tool keys: Shift+Option+Command and a letter.
     static constexpr uint8_t kToolKeys = ui::kShift | ui::kOption | ui::kCommand;
-    // The palette's accent and mezzo-forte (their characters; stored as codes 68 and 58).
-    static constexpr int16_t kAccent = 64, kMezzoForte = 54;
+    static constexpr int16_t kAccent = kAccentCharacter, kMezzoForte = kMezzoForteCharacter;
     bool settled(ScoreFrame* frame) { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); }
-    // The tick of the first shown mark of the character; -1 without one.
-    static int32_t markTick(ScoreFrame* frame, int16_t character)
-    {
-        Score* score = frame->getScore();
-        for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-                if (e->getKind() == kElScGrafic && !e->isHidden() &&
-                    GraphicGlyphs::character(static_cast<ScGrafic*>(e)->getGraficData()->glyph) == character)
-                    return e->time;
-        return -1;
-    }
     static bool hasMark(ScoreFrame* frame, int16_t character) { return markTick(frame, character) >= 0; }
-    static ScArpeggio* shownArpeggio(ScoreFrame* frame)
-    {
-        Score* score = frame->getScore();
-        for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-                if (auto* arpeggio = dynamic_cast<ScArpeggio*>(e); arpeggio && !e->isHidden())
-                    return arpeggio;
-        return nullptr;
-    }
-    template <typename Kind>
-    static bool hasElement(ScoreFrame* frame)
-    {
-        Score* score = frame->getScore();
-        for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-                if (dynamic_cast<Kind*>(e) && !e->isHidden())
-                    return true;
-        return false;
-    }
 };
-
-// What a command writes.
-
-// The melody's notes in order.
-std::vector<MEvent*> notesOf(MMidiPartEvent* part)
-{
-    std::vector<MEvent*> notes;
-    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
-        if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(i)))
-            notes.push_back(note);
-    return notes;
-}
-
-void addRecord(MMidiPartEvent* part, MEvent* event, ScAttrib* record)
-{
-    auto* command = new MAddData(event, part->getNode(), record);
-    record->release();
-    command->execute();
-    command->release();
-}
-
-ScTextAttrib* text(const char* content, float y)
-{
-    auto* record = new ScTextAttrib();
-    record->style.text = content;
-    record->style.position.y = y;
-    return record;
-}
-
-void addScoreEvent(MMidiPartEvent* part, uint8_t kind, double at, ScAttrib* record)
-{
-    auto* event = new MScoreEvent();
-    event->setKind(kind);
-    event->setStart(at);
-    setScoreAttributes(event, record);
-    record->release();
-    auto* command = new MInsertCommand(event, part->getNode());
-    command->execute();
-    command->release();
-}
 
 // The marks and texts of the score's staves: kind, tick, glyph code or text, attached.
 using Shown = std::vector<std::tuple<std::string, int32_t, std::string, bool>>;
@@ -149,68 +81,6 @@ Shown shownSymbols(Score* score)
     return shown;
 }
 
-// What the palette window does when a symbol's button is pressed: the first symbol that
-// `is` accepts becomes the current one.
-template <typename Is>
-void pickInThePalette(Is is)
-{
-    ScSymbolPalette& palette = ScSymbolPalette::instance();
-    const ScSymbol* symbol = palette.findSymbol([&](const ScSymbol& s) { return is(s); });
-    ASSERT_NE(symbol, nullptr);
-    palette.pick(symbol->tag());
-}
-void pickGraphic(int16_t character)
-{
-    pickInThePalette([&](const ScSymbol& s) {
-        const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
-        return grafic && grafic->graphicCode == character;
-    });
-}
-
-// A point of the screen `steps` staff steps under (negative: over) the centre of the note's
-// head, `dx` pixels right of its left edge (the x of its chord's tick), or at its centre.
-constexpr int32_t kHeadCentre = 32767;
-raster::Point nearHead(ScoreFrame* frame, Note* note, int32_t steps, int32_t dx = kHeadCentre)
-{
-    EXPECT_NE(note, nullptr);
-    if (!note)
-        return raster::pt(0, 0);
-    const URect head = UScoreView::noteRect(note);
-    UPoint at(dx == kHeadCentre ? head.left + head.getWidth() / 2 : head.left + dx, head.top + head.getHeight() / 2);
-    frame->getView()->localToGlobal(at);
-    Voice* staff = note->getStaff();
-    const int32_t step = staff->staffToDeviceY(staff->stepHeight) - staff->staffToDeviceY(0);
-    return raster::pt(at.x, at.y + steps * step);
-}
-
-// A point of the screen `dx` pixels right of the note's head's left edge (the x of its
-// chord's tick), `steps` staff steps under its staff's bottom line, or, for negative steps,
-// over its top line.
-raster::Point besideStaff(ScoreFrame* frame, Note* note, int32_t steps, int32_t dx)
-{
-    EXPECT_NE(note, nullptr);
-    if (!note)
-        return raster::pt(0, 0);
-    const raster::Point head = nearHead(frame, note, 0, dx);
-    Voice* staff = note->getStaff();
-    int32_t bottom = 0;
-    const int32_t top = staff->staffTop(bottom);
-    UPoint at(0, staff->staffToDeviceY(steps >= 0 ? bottom + steps * staff->stepHeight : top + steps * staff->stepHeight));
-    frame->getView()->localToGlobal(at);
-    return raster::pt(head.h, at.y);
-}
-
-// The pedal's controller events of the part: tick and value.
-std::vector<std::pair<int32_t, int32_t>> pedalEvents(MMidiPartEvent* part)
-{
-    std::vector<std::pair<int32_t, int32_t>> out;
-    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
-        if (auto* c = dynamic_cast<MMidiController*>(part->getNode()->getEvent(i));
-            c && c->getData1() == DamperPedal::kController)
-            out.emplace_back(int32_t(c->getStart()), c->getValue());
-    return out;
-}
-
 TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWindow)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -227,15 +97,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   parts = threeTrackParts(activeProjectOf(*application));
                   if (parts.size() != 3)
                       return false;
-                  const std::vector<MEvent*> melody = notesOf(parts[0]);
-                  EXPECT_GE(melody.size(), 4u);
-                  if (melody.size() < 4)
-                      return true;
-                  // Three syllables, the first with its hyphen, and a free text over the staff.
-                  addRecord(parts[0], melody[1], text("Hap-", 760.0f));
-                  addRecord(parts[0], melody[2], text("py", 760.0f));
-                  addRecord(parts[0], melody[3], text("day", 760.0f));
-                  addScoreEvent(parts[0], MScoreEvent::kText, 0, text("Allegro", -120.0f));
+                  EXPECT_TRUE(addMelodyTexts(parts[0], {"Hap-", "py", "day"}, 0));
                   PArrangement* document = activeProjectOf(*application);
                   document->setModified();
                   melodyTrack = trackNumberOf(document, parts[0]);
@@ -261,7 +123,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   if (!settled(frame) || !hasMark(frame, kAccent))
                       return false;
                   pickGraphic(kMezzoForte);
-                  const int32_t third = int32_t(notesOf(parts[0])[2]->getStart());
+                  const int32_t third = int32_t(noteEventsOf(parts[0])[2]->getStart());
                   host.click(nearHead(frame, shownNoteOf(frame, parts[0], third), 8, 0)).hold(300);
                   return true;
               },
@@ -270,33 +132,24 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                       return false;
                   // Free at the tick under the click: at the third note or a little after.
                   mfTick = markTick(frame, kMezzoForte);
-                  const int32_t third = int32_t(notesOf(parts[0])[2]->getStart());
+                  const int32_t third = int32_t(noteEventsOf(parts[0])[2]->getStart());
                   EXPECT_GE(mfTick, third);
                   EXPECT_LT(mfTick, third + 240);
-                  pickInThePalette([](const ScSymbol& s) {
-                      const auto* arpeggio = dynamic_cast<const ArpeggioSymbol*>(&s);
-                      return arpeggio && arpeggio->subtype == ScArpeggio::kWave;
-                  });
+                  EXPECT_TRUE(pickInThePalette("ScArpeggio", kWavyArpeggioGlyph));
                   host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 1920), -1, -3)).hold(300);
                   return true;
               },
               [&] {
-                  if (!settled(frame) || !hasElement<ScArpeggio>(frame))
+                  if (!settled(frame) || !shownArpeggio(frame))
                       return false;
-                  pickInThePalette([](const ScSymbol& s) {
-                      const auto* pedal = dynamic_cast<const DamperPedalSymbol*>(&s);
-                      return pedal && pedal->down;
-                  });
+                  EXPECT_TRUE(pickInThePalette("DamperPedal", kPedalDownGlyph));
                   host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 0), 6, 0)).hold(300);
                   return true;
               },
               [&] {
                   if (!settled(frame) || pedalEvents(parts[1]).size() != 1)
                       return false;
-                  pickInThePalette([](const ScSymbol& s) {
-                      const auto* pedal = dynamic_cast<const DamperPedalSymbol*>(&s);
-                      return pedal && !pedal->down;
-                  });
+                  EXPECT_TRUE(pickInThePalette("DamperPedal", kPedalUpGlyph));
                   host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 1920), 6, 0)).hold(300);
                   return true;
               },
@@ -312,7 +165,7 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   EXPECT_LT(pedals[0].first, 480);
                   EXPECT_GE(pedals[1].first, 1920);
                   EXPECT_LT(pedals[1].first, 2400);
-                  const std::vector<MEvent*> melody = notesOf(parts[0]);
+                  const std::vector<MEvent*> melody = noteEventsOf(parts[0]);
                   const auto tick = [&](size_t i) { return int32_t(melody[i]->getStart()); };
                   const Shown expected = {{"arpeggio", 1920, "0", false},
                                           {"pedal", pedals[0].first, "down", false},

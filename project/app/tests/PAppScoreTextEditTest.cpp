@@ -43,30 +43,6 @@ namespace { namespace LUMETRA_UNIT {
 
 constexpr uint8_t kToolKeys = ui::kShift | ui::kOption | ui::kCommand;
 
-std::vector<MEvent*> notesOf(MMidiPartEvent* part)
-{
-    std::vector<MEvent*> notes;
-    for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
-        if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(i)))
-            notes.push_back(note);
-    return notes;
-}
-
-ScTextAttrib* textRecord(const char* content, float y)
-{
-    auto* record = new ScTextAttrib();
-    record->style.text = content;
-    record->style.size = 12;
-    record->style.position.y = y;
-    return record;
-}
-
-void run(MCommand* command)
-{
-    command->execute();
-    command->release();
-}
-
 // The texts of the part's events: a score event's text and every note's lyric, in event order.
 std::vector<std::string> partTexts(MMidiPartEvent* part)
 {
@@ -79,16 +55,6 @@ std::vector<std::string> partTexts(MMidiPartEvent* part)
             texts.emplace_back(record->style.text.text() ? record->style.text.text() : "");
     }
     return texts;
-}
-
-ScTextEl* shownText(ScoreFrame* frame, const std::string& text)
-{
-    Score* score = frame ? frame->getScore() : nullptr;
-    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
-        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (auto* t = dynamic_cast<ScTextEl*>(e); t && !e->isHidden() && t->shownText() == text)
-                return t;
-    return nullptr;
 }
 
 int32_t countTexts(ScoreFrame* frame)
@@ -109,18 +75,6 @@ SysName* shownName(ScoreFrame* frame, int16_t trackIndex)
             if (auto* name = dynamic_cast<SysName*>(e); name && staff->trackIndex == trackIndex && !name->getText().empty())
                 return name;
     return nullptr;
-}
-
-// The centre of the element's box on the desktop.
-raster::Point centreOf(ScoreFrame* frame, El* element)
-{
-    EXPECT_NE(element, nullptr);
-    if (!element)
-        return raster::pt(0, 0);
-    const URect box = UScoreView::noteRect(element);
-    UPoint at(box.left + box.getWidth() / 2, box.top + box.getHeight() / 2);
-    frame->getView()->localToGlobal(at);
-    return raster::pt(at.x, at.y);
 }
 
 class ScoreTextEditInTheProgram : public AppTest {
@@ -163,27 +117,15 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   parts = threeTrackParts(activeProjectOf(*application));
                   if (parts.size() != 3)
                       return false;
-                  const std::vector<MEvent*> melody = notesOf(parts[0]);
-                  EXPECT_GE(melody.size(), 4u);
-                  if (melody.size() < 4)
-                      return true;
-                  run(new MAddData(melody[1], parts[0]->getNode(), textRecord("Hap-", 760.0f)));
-                  run(new MAddData(melody[2], parts[0]->getNode(), textRecord("py", 760.0f)));
-                  auto* event = new MScoreEvent();
-                  event->setKind(MScoreEvent::kText);
-                  event->setStart(0);
-                  ScTextAttrib* allegro = textRecord("Allegro", -120.0f);
-                  setScoreAttributes(event, allegro);
-                  allegro->release();
-                  run(new MInsertCommand(event, parts[0]->getNode()));
+                  EXPECT_TRUE(addMelodyTexts(parts[0], {"Hap-", "py"}, 12));
                   return scriptSelectThreeParts(host, activeProjectOf(*application));
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
               [&] {
-                  if (!(frame = settledScoreFrame(host)) || !shownText(frame, "Allegro"))
+                  if (!(frame = settledScoreFrame(host)) || !shownTextOf(frame, "Allegro"))
                       return false;
                   // The arrow tool's double-click on the free text opens the editor on it.
-                  host.doubleClick(centreOf(frame, shownText(frame, "Allegro"))).hold(300);
+                  host.doubleClick(centreOnDesktop(frame, shownTextOf(frame, "Allegro"))).hold(300);
                   return true;
               },
               [&] {
@@ -203,7 +145,7 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   return true;
               },
               [&] {
-                  if (!settled(frame) || frame->textEditSession() || !shownText(frame, "Presto"))
+                  if (!settled(frame) || frame->textEditSession() || !shownTextOf(frame, "Presto"))
                       return false;
                   EXPECT_EQ(partTexts(parts[0]), (std::vector<std::string>{"Presto", "Hap-", "py"}));
                   EXPECT_EQ(lastStep(frame), "Edit Text");
@@ -211,12 +153,12 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   return true;
               },
               [&] {
-                  if (!settled(frame) || !shownText(frame, "Allegro"))
+                  if (!settled(frame) || !shownTextOf(frame, "Allegro"))
                       return false;
                   EXPECT_EQ(partTexts(parts[0]), (std::vector<std::string>{"Allegro", "Hap-", "py"}));
                   // Escape leaves the lyric as it was, with no step of its own.
                   stepBefore = lastStep(frame);
-                  host.doubleClick(centreOf(frame, shownText(frame, "py"))).hold(300);
+                  host.doubleClick(centreOnDesktop(frame, shownTextOf(frame, "py"))).hold(300);
                   return true;
               },
               [&] {
@@ -232,7 +174,7 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   EXPECT_EQ(partTexts(parts[0]), (std::vector<std::string>{"Allegro", "Hap-", "py"}));
                   EXPECT_EQ(lastStep(frame), stepBefore);
                   // Return on the text as it was changes nothing either.
-                  host.doubleClick(centreOf(frame, shownText(frame, "py"))).hold(300);
+                  host.doubleClick(centreOnDesktop(frame, shownTextOf(frame, "py"))).hold(300);
                   return true;
               },
               [&] {
@@ -247,25 +189,25 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   EXPECT_EQ(partTexts(parts[0]), (std::vector<std::string>{"Allegro", "Hap-", "py"}));
                   EXPECT_EQ(lastStep(frame), stepBefore);
                   // A press beside the field keeps what was typed.
-                  host.doubleClick(centreOf(frame, shownText(frame, "py"))).hold(300);
+                  host.doubleClick(centreOnDesktop(frame, shownTextOf(frame, "py"))).hold(300);
                   return true;
               },
               [&] {
                   if (!scriptPlayed(host) || !editing(frame))
                       return false;
                   host.type("pi").hold(100);
-                  const raster::Point allegro = centreOf(frame, shownText(frame, "Allegro"));
+                  const raster::Point allegro = centreOnDesktop(frame, shownTextOf(frame, "Allegro"));
                   host.click(raster::pt(allegro.h, allegro.v + 200)).hold(300);
                   return true;
               },
               [&] {
-                  if (!settled(frame) || frame->textEditSession() || !shownText(frame, "pi"))
+                  if (!settled(frame) || frame->textEditSession() || !shownTextOf(frame, "pi"))
                       return false;
                   EXPECT_EQ(partTexts(parts[0]), (std::vector<std::string>{"Allegro", "Hap-", "pi"}));
                   EXPECT_EQ(lastStep(frame), "Edit Text");
                   textsBefore = countTexts(frame);
                   // Option+Return keeps the syllable and goes on to the next chord.
-                  host.doubleClick(centreOf(frame, shownText(frame, "Hap"))).hold(300);
+                  host.doubleClick(centreOnDesktop(frame, shownTextOf(frame, "Hap"))).hold(300);
                   return true;
               },
               [&] {
@@ -280,7 +222,7 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   if (!settled(frame) || !editing(frame) || countTexts(frame) != textsBefore + 1)
                       return false;
                   EXPECT_EQ(partTexts(parts[0]).size(), 4u);
-                  EXPECT_NE(shownText(frame, "Ha"), nullptr);
+                  EXPECT_NE(shownTextOf(frame, "Ha"), nullptr);
                   EXPECT_EQ(fieldText(frame), "");
                   // Left empty, the new text goes again.
                   host.key(ui::kKeyEscape).hold(300);
@@ -298,7 +240,7 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
               [&] {
                   if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                       return false;
-                  const raster::Point allegro = centreOf(frame, shownText(frame, "Allegro"));
+                  const raster::Point allegro = centreOnDesktop(frame, shownTextOf(frame, "Allegro"));
                   host.click(raster::pt(allegro.h + 120, allegro.v)).hold(100);
                   return true;
               },
@@ -309,7 +251,7 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   return true;
               },
               [&] {
-                  if (!settled(frame) || frame->textEditSession() || !shownText(frame, "dolce"))
+                  if (!settled(frame) || frame->textEditSession() || !shownTextOf(frame, "dolce"))
                       return false;
                   const std::vector<std::string> texts = partTexts(parts[0]);
                   EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("dolce")), 1);
@@ -347,7 +289,7 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   if (!name)
                       return true;
                   EXPECT_EQ(name->getText(), "Melody");
-                  host.doubleClick(centreOf(frame, name)).hold(300);
+                  host.doubleClick(centreOnDesktop(frame, name)).hold(300);
                   return true;
               },
               [&] {

@@ -23,6 +23,11 @@
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/editor/UScoreView.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/elements/ScTextEl.h"
+#include "model/commands/MInsertCommand.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowOwner.h"
@@ -285,6 +290,69 @@ Note* shownNoteOf(ScoreFrame* frame, MMidiPartEvent* part, int32_t start)
                 if (ref->getContext() && ref->getContext()->getEvent() == part && ref->getStartTicks() == start)
                     return static_cast<Note*>(e);
     return nullptr;
+}
+
+namespace {
+
+ScTextAttrib* textRecord(const char* content, float y, int16_t size)
+{
+    auto* record = new ScTextAttrib();
+    record->style.text = content;
+    if (size)
+        record->style.size = size;
+    record->style.position.y = y;
+    return record;
+}
+
+void run(MCommand* command)
+{
+    command->execute();
+    command->release();
+}
+
+} // namespace
+
+bool addMelodyTexts(MMidiPartEvent* melody, const std::vector<std::string>& syllables, int16_t size)
+{
+    std::vector<MEvent*> notes;
+    for (int32_t i = 0; melody && i < melody->getNode()->getEventCount(); ++i)
+        if (auto* note = dynamic_cast<MMidiNote*>(melody->getNode()->getEvent(i)))
+            notes.push_back(note);
+    if (notes.size() < syllables.size() + 1)
+        return false;
+    for (size_t i = 0; i < syllables.size(); ++i) {
+        ScTextAttrib* record = textRecord(syllables[i].c_str(), 760.0f, size);
+        run(new MAddData(notes[i + 1], melody->getNode(), record));
+        record->release();
+    }
+    auto* event = new MScoreEvent();
+    event->setKind(MScoreEvent::kText);
+    event->setStart(0);
+    ScTextAttrib* allegro = textRecord("Allegro", -120.0f, size);
+    setScoreAttributes(event, allegro);
+    allegro->release();
+    run(new MInsertCommand(event, melody->getNode()));
+    return true;
+}
+
+ScTextEl* shownTextOf(ScoreFrame* frame, const std::string& text)
+{
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (auto* t = dynamic_cast<ScTextEl*>(e); t && !e->isHidden() && t->shownText() == text)
+                return t;
+    return nullptr;
+}
+
+raster::Point centreOnDesktop(ScoreFrame* frame, El* element)
+{
+    if (!frame || !element)
+        return raster::pt(0, 0);
+    const URect box = UScoreView::noteRect(element);
+    UPoint at(box.left + box.getWidth() / 2, box.top + box.getHeight() / 2);
+    frame->getView()->localToGlobal(at);
+    return raster::pt(at.x, at.y);
 }
 
 } // namespace lumetra::testing

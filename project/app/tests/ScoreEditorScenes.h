@@ -3,6 +3,7 @@
 // imported (melody, chords and bass; two bars of 4/4, then two of 3/4), the imported parts
 // and where the project window shows them, and the open score windows.
 
+#include "platform/raster/Geometry.h"
 #include "ui/draw/UGeometry.h"
 
 #include <filesystem>
@@ -12,8 +13,10 @@
 #include <vector>
 
 namespace lumetra {
+class El;
 class MMidiPartEvent;
 class Note;
+class ScTextEl;
 class ScoreFrame;
 class PApplication;
 class PArrangement;
@@ -76,5 +79,14 @@ std::vector<OpenScoreWindow> openScoreWindows();
 // Scripts a click on the first part and Shift-clicks on the other two; false when the project
 // window does not show all three yet.
 bool scriptSelectThreeParts(ui::UiTestHost& host, PArrangement* document);
+
+// Lyrics on the melody's notes from its second on, one syllable each, and a free text
+// "Allegro" over its staff at the start, each made by a command of its own, in the size given
+// (0: the record's default); false when the melody has too few notes.
+bool addMelodyTexts(MMidiPartEvent* melody, const std::vector<std::string>& syllables, int16_t size);
+// The first shown text element that reads `text`; none.
+ScTextEl* shownTextOf(ScoreFrame* frame, const std::string& text);
+// The centre of the element's box on the desktop.
+raster::Point centreOnDesktop(ScoreFrame* frame, El* element);
 
 } // namespace lumetra::testing

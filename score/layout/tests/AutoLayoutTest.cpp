@@ -13,9 +13,16 @@
 #include "score/symbols/LayoutValues.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
+#include "score/elements/SysName.h"
+#include "score/layout/Xmarker.h"
+#include "score/model/ScoreStaffAccess.h"
+#include "score/symbols/SystemStarts.h"
+#include "score/model/ScDimInfo.h"
+#include "score/symbols/tests/SymbolTestPainter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -57,14 +64,14 @@ protected:
     }
     // A page-mode score of two staves with a note in every beat, laid out once, on pages of
     // the given height.
-    void open(int32_t bars, int32_t pageHeight, bool page = true)
+    void open(int32_t bars, int32_t pageHeight, bool page = true, size_t staves = 2)
     {
         frame.viewFlags = page ? frame.viewFlags | ScoreFrameState::kPageMode : frame.viewFlags & ~ScoreFrameState::kPageMode;
         setScoreUnit(page ? 16 : 4);
         std::vector<Played> notes;
         for (int32_t beat = 0; beat < bars * 4; ++beat)
             notes.push_back({beat * 480, 480, 60 + beat % 12});
-        build(std::vector<std::vector<Played>>{notes, notes}, 4, bars);
+        build(std::vector<std::vector<Played>>(staves, notes), 4, bars);
         score->paperRect = ScRect{0, 0, 11000, pageHeight + 800};
         score->pageRect = ScRect{400, 400, 10600, pageHeight + 400};
         score->pageContentWidth = 10000;
@@ -187,6 +194,145 @@ TEST_F(AutoLayout, OnePageIsShownAtATime)
     EXPECT_TRUE(pageChanged(*score));
     expectShown(pages - 1);
     EXPECT_FALSE(pageChanged(*score));
+}
+
+// A staff name above its staff takes the first line's offsets on the score's first line and,
+// with display option 128, on the shown page's first line too; other lines take the others.
+TEST_F(AutoLayout, APagesFirstLineTakesTheFirstLinesNameOffsetsWithTheOption)
+{
+    open(24, 3000);
+    ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+    const std::vector<GrandStaff*> starts = pageStarts();
+    ASSERT_GE(starts.size(), 2u);
+    ASSERT_TRUE(showPage(*score, 1));
+    SymbolPainter painter;
+    setScorePainter(&painter);
+    // The first staff of the line starting at the tick.
+    const auto lineAt = [&](int32_t tick) -> Voice* {
+        for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+            if (staff->time == tick && staff->systemFirst == staff)
+                return staff;
+        return nullptr;
+    };
+    Voice* scoreFirst = score->firstStaff;
+    Voice* pageFirst = lineAt(starts[1]->start);
+    ASSERT_NE(pageFirst, nullptr);
+    ASSERT_NE(pageFirst, scoreFirst);
+    GrandStaff* afterIt = starts[1]->following();
+    ASSERT_NE(afterIt, nullptr);
+    Voice* pageSecond = lineAt(afterIt->start);
+    ASSERT_NE(pageSecond, nullptr);
+    const int16_t offsets[4] = {10, -4, 100, 40};
+    std::copy(std::begin(offsets), std::end(offsets), score->staffNameOffsets);
+    struct Case {
+        uint32_t options;
+        Voice* line;
+        int32_t pair; // 0 the first line's offsets, 2 the others
+    };
+    const Case cases[] = {
+        {0, scoreFirst, 0},
+        {0, pageFirst, 2},
+        {0, pageSecond, 2},
+        {SysName::kPageFirstOffsets, scoreFirst, 0},
+        {SysName::kPageFirstOffsets, pageFirst, 0},
+        {SysName::kPageFirstOffsets, pageSecond, 2},
+    };
+    for (const Case& c : cases) {
+        score->displayOptions = c.options;
+        auto* name = new SysName();
+        name->insertInStaff(c.line, c.line->time);
+        const int32_t u = ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit];
+        ScRect r;
+        ASSERT_EQ(name->getBounds(r, 1), 2);
+        EXPECT_EQ(r.left, int32_t(name->x) + 2 * u + offsets[c.pair]) << c.options << " line at " << c.line->time;
+        EXPECT_EQ(r.bottom, int32_t(-22 * u + offsets[c.pair + 1])) << c.options << " line at " << c.line->time;
+        name->unlinkAndDelete();
+    }
+    setScorePainter(nullptr);
+}
+
+// Each staff line hidden on the shown page is stood for at the start of a shown line: the
+// last before it in its system, else the next after it (in a later system when its system
+// shows none), else the last shown line of all; every one of several hidden lines gets its own.
+TEST_F(AutoLayout, EachLineHiddenOnThePageIsStoodForOnAShownLine)
+{
+    open(24, 12000, true, 3);
+    ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+    // The shown page's systems by their start, each line by its slot (0, 2, 4).
+    std::vector<int32_t> systems;
+    for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+        if (!line->isHidden() && line == line->systemFirst)
+            systems.push_back(line->time);
+    ASSERT_GE(systems.size(), 3u);
+    const int32_t last = int32_t(systems.size()) - 1;
+    const auto lineAt = [&](int32_t system, int16_t slot) -> Voice* {
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            if (line->time == systems[size_t(system)] && line->verticalSlot == slot && line->voiceIndex == 0)
+                return line;
+        return nullptr;
+    };
+    const auto nameOf = [&](int16_t slot) {
+        const char* name = ScoreStaffAccess(*lineAt(0, slot)).trackName();
+        return std::string("Hide; ") + (name ? name : "");
+    };
+    using Line = std::pair<int32_t, int16_t>; // system, slot
+    struct Placeholder {
+        Line on;
+        int16_t standsFor;
+        bool above; // 12 spaces over its staff
+        bool operator==(const Placeholder&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> hidden;
+        std::vector<Placeholder> made;
+    };
+    const Case cases[] = {
+        {"none hidden", {}, {}},
+        {"the middle staff: on the one over it", {{0, 2}}, {{{0, 0}, 2, false}}},
+        {"the top staff: on the one under it", {{0, 0}}, {{{0, 2}, 0, true}}},
+        {"two at the top: both on the third", {{0, 0}, {0, 2}}, {{{0, 4}, 0, true}, {{0, 4}, 2, true}}},
+        {"a whole system: on the next system's first",
+         {{1, 0}, {1, 2}, {1, 4}},
+         {{{2, 0}, 0, false}, {{2, 0}, 2, false}, {{2, 0}, 4, false}}},
+        {"the page's last system: on the last shown line",
+         {{last, 0}, {last, 2}, {last, 4}},
+         {{{last - 1, 4}, 0, true}, {{last - 1, 4}, 2, true}, {{last - 1, 4}, 4, false}}},
+    };
+    const int32_t s = ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            if (line->marker)
+                line->marker->flags &= ~Ymarker::kHidden;
+        for (const auto& [system, slot] : c.hidden) {
+            Voice* line = lineAt(system, slot);
+            ASSERT_NE(line, nullptr);
+            line->marker->flags |= Ymarker::kHidden;
+        }
+        std::vector<std::string> errors;
+        ASSERT_TRUE(buildWholeScore(*score, errors));
+        try {
+            layOutScore(*score);
+        } catch (const ScoreError& error) {
+            FAIL() << "Score Error " << error.code;
+        }
+        std::vector<Placeholder> made;
+        for (int32_t system = 0; system <= last; ++system)
+            for (const int16_t slot : {int16_t(0), int16_t(2), int16_t(4)}) {
+                Voice* line = lineAt(system, slot);
+                ASSERT_NE(line, nullptr);
+                for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+                    if (auto* placeholder = dynamic_cast<HiddenVoice*>(e)) {
+                        EXPECT_EQ(placeholder->time, line->time) << "at the line's start";
+                        EXPECT_EQ(placeholder->getName(), nameOf(placeholder->hiddenSlot));
+                        const int16_t y = placeholder->getLabelY();
+                        EXPECT_TRUE(y == LayoutFlagLabel::kAutomaticY || y == -12 * s) << y;
+                        made.push_back({{system, slot}, placeholder->hiddenSlot, y == -12 * s});
+                    }
+            }
+        EXPECT_EQ(made, c.made);
+    }
 }
 
 // With the option key held exactly one page is laid out; the line after it starts the next

@@ -11,11 +11,15 @@
 #include "score/spacing/tests/BuiltScoreFixture.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
 #include "score/symbols/ScGrafic.h"
 #include "foundation/containers/CmArray.h"
 #include "score/symbols/tests/SymbolTestPainter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace lumetra::test {
 namespace {
@@ -421,6 +425,89 @@ TEST_F(ArpeggiosAndPedals, TheArpeggioSymbolInsertsBeforeTheChordUnderTheClick)
     const float y = made->y;
     rebuild();
     EXPECT_FLOAT_EQ(all<ScArpeggio>().back()->y, y + 12.0f);
+}
+
+// A number at a line's start: under the staff (option 0x2) at least 12 spaces under the clef,
+// and over it with option 0x40 clear of the first chord's last note when a key stands before
+// it (the text's height and one unit over the note). Elsewhere in the line neither moves it.
+TEST_F(ArpeggiosAndPedals, ALinesFirstBarNumberKeepsClearOfItsClefOrFirstChord)
+{
+    Voice* staff = build({{{0, 480, 96}, {480, 480, 60}}}, 4, 2);
+    const int32_t s = ScDimInfo::current()->dims[ScDimInfo::kSpaceUnit];
+    auto* number = new Barnum(*staff, 0);
+    number->insertAt(staff, 0, true);
+    ScLayoutContext context;
+    context.staff = staff;
+    ASSERT_TRUE(number->prepareLayout(context));
+    ASSERT_TRUE(number->flags & Barnum::kAtSystemStart);
+    // What the line's start holds before the number: its clef, then the key put in for the case.
+    El* clef = nullptr;
+    for (El* e = number->prev; e && !e->isKindOf(kElVoice) && !clef; e = e->prev)
+        clef = e->isKind(kElClef) ? e : nullptr;
+    ASSERT_NE(clef, nullptr);
+    int32_t bottom = 0;
+    staff->staffTop(bottom);
+    // The clef's box as measured, reaching `below` under the staff's bottom line (the test
+    // painter measures no clefs); answers its bottom on the page.
+    auto* measured = static_cast<Clef*>(clef);
+    const auto clefReaching = [&](int32_t below) {
+        measured->flags |= Clef::kBoundsCached;
+        measured->cachedBounds = ScRect{0, 0, 10, 0};
+        ScRect box;
+        EXPECT_TRUE(clef->getBounds(box, 1));
+        measured->cachedBounds.bottom = bottom + below - box.bottom;
+        EXPECT_TRUE(clef->getBounds(box, 1));
+        return box.bottom;
+    };
+    El* chord = number->next;
+    while (chord && !chord->isKind(kElChord))
+        chord = chord->next;
+    ASSERT_NE(chord, nullptr);
+    El* note = chord->next;
+    ASSERT_TRUE(note && note->isKind(kElNote));
+    const int32_t over = -4 * s;
+    const int32_t textHeight = 25; // the test painter's text box
+    Key* key = nullptr;
+    struct Case {
+        uint16_t options;
+        bool withKey;
+        bool atStart;
+        float noteY;
+        int32_t y;
+        int32_t clefBelow = 0; // how far the clef reaches under the staff
+    };
+    const Case cases[] = {
+        {0, true, true, float(over - 100), over},
+        {Barnum::kClearOfChord, false, true, float(over - 100), over},
+        // The note the text's height and a unit under the number, a unit further, a unit nearer.
+        {Barnum::kClearOfChord, true, true, float(over + textHeight + 1), over},
+        {Barnum::kClearOfChord, true, true, float(over + textHeight + 2), over},
+        {Barnum::kClearOfChord, true, true, float(over + textHeight), over - 1},
+        {Barnum::kClearOfChord, true, true, float(over - 100), over - 100 - textHeight - 1},
+        {Barnum::kClearOfChord, true, false, float(over - 100), over},
+        // Under the staff: 12 spaces under a clef that reaches 3 units down, not under one
+        // that keeps to the staff; later bars never.
+        {Barnum::kBelowStaff, false, true, 0, bottom + 3 + 12 * s, 3},
+        {Barnum::kBelowStaff, false, true, 0, bottom + 12 * s, 0},
+        {Barnum::kBelowStaff, false, false, 0, bottom + 12 * s, 3},
+    };
+    for (const Case& c : cases) {
+        if (c.withKey && !key) {
+            key = new Key;
+            key->insertBefore(number);
+        } else if (!c.withKey && key) {
+            key->unlinkAndDelete();
+            key = nullptr;
+        }
+        score->barNumberOptions = c.options;
+        number->flags = c.atStart ? (number->flags | Barnum::kAtSystemStart) : (number->flags & ~Barnum::kAtSystemStart);
+        note->y = c.noteY;
+        EXPECT_EQ(clefReaching(c.clefBelow), bottom + c.clefBelow);
+        EXPECT_EQ(number->position().y, c.y) << c.options << " key " << c.withKey << " start " << c.atStart;
+    }
+    if (key)
+        key->unlinkAndDelete();
+    number->unlinkAndDelete();
 }
 
 TEST_F(ArpeggiosAndPedals, BarNumbersCountFromTheBarMapMovedByTheProjectsOffsets)

@@ -266,7 +266,7 @@ TEST_F(LayoutTool, AHiddenVoiceLabelsTheLineItStandsFor)
 {
     frame.status = int16_t(1 << 3);
     HiddenVoice placeholder;
-    placeholder.hidden = staff;
+    placeholder.hiddenName = "Staff";
     placeholder.insertInStaff(lower, lower->time);
     EXPECT_EQ(placeholder.getName(), "Hide; Staff");
     const int32_t s = symbols::staffSize(lower);
@@ -275,8 +275,8 @@ TEST_F(LayoutTool, AHiddenVoiceLabelsTheLineItStandsFor)
         int32_t y;
     };
     for (const Case& c : {Case{1, 0, -12 * s}, Case{1, 1, 14 * s}, Case{0, 1, 14 * s}}) {
-        lower->positionInSystem = c.own;
-        staff->positionInSystem = c.hidden;
+        lower->verticalSlot = c.own;
+        placeholder.hiddenSlot = c.hidden;
         painter.texts.clear();
         ScRect r;
         ASSERT_EQ(placeholder.getBounds(r, 1), 1);
@@ -284,8 +284,7 @@ TEST_F(LayoutTool, AHiddenVoiceLabelsTheLineItStandsFor)
         ASSERT_EQ(painter.texts.size(), 1u);
         EXPECT_EQ(std::get<2>(painter.texts[0]), c.y) << c.own << " " << c.hidden;
     }
-    lower->positionInSystem = 1;
-    staff->positionInSystem = 0;
+    lower->verticalSlot = 1;
     frame.status = int16_t(1 << 2);
     ScRect r;
     EXPECT_EQ(placeholder.getBounds(r, 1), 0) << "only under bit 3";
