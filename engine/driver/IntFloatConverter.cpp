@@ -3,23 +3,29 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cmath>
 #include <cstring>
+#include <type_traits>
 
-// This unit depends on nothing but the standard library, so that an optional image can
-// be built from it alone.
-
-namespace lumetra {
-
-namespace {
+// This unit depends on nothing but the standard library (and the compiler's own
+// intrinsics), so that an optional image can be built from it alone.
 
 // The loops are built twice, for the baseline and for AVX2 (twice the width, and the byte
 // shuffles), and the loader picks the one this processor runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define LUMETRA_CONVERTER_CLONES __attribute__((target_clones("avx2", "default")))
+// The steady mono writers below 32 bits also have AVX2 loops of their own (see steadyAvx2).
+#define LUMETRA_CONVERTER_AVX2_LOOPS 1
 #else
 #define LUMETRA_CONVERTER_CLONES
+#define LUMETRA_CONVERTER_AVX2_LOOPS 0
 #endif
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+#include <immintrin.h>
+#endif
+
+namespace lumetra {
+
+namespace {
 
 // An integer sample of b bits is its float value times 2^(b - 1), rounded half away from
 // zero and clipped: read back, every integer sample is exactly the float it was written
@@ -182,6 +188,7 @@ struct U8 : S8 {
 template <bool Msb>
 struct S16 {
     static constexpr int32_t kBytes = 2;
+    static constexpr bool kMsb = Msb;
     static float scale(int32_t) { return kScale16; }
     static float value(const uint8_t* p, int32_t)
     {
@@ -233,6 +240,7 @@ struct S16 {
 template <bool Msb>
 struct S24 {
     static constexpr int32_t kBytes = 3;
+    static constexpr bool kMsb = Msb;
     static float scale(int32_t) { return kScale24; }
     static float value(const uint8_t* p, int32_t)
     {
@@ -842,6 +850,108 @@ LUMETRA_LANES void writeStereoFloat(float* __restrict left, float* __restrict ri
     }
 }
 
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+// The steady mono writers below 32 bits in AVX2, where the lanes above cannot say what
+// they need: the rounding runs on the magnitude, the sign comes back in the integers, and
+// packs that saturate narrow the words, so that a sample takes eight operations (scale,
+// magnitude, not-a-number to 0, peak, clamp, half, conversion, sign) and a share of a
+// pack, where the lanes take twelve.
+//
+// |x| rounds half away from zero as roundedHalfAway rounds x (the sum is symmetric in the
+// sign). Clamped at 2^(b - 1) it rounds into 0..2^(b - 1); with the sign back, a
+// saturating pack takes +2^(b - 1) to the top word and keeps the bottom one, which is the
+// definition's clamp on both sides. The maximum with 0 (the magnitude its first operand)
+// makes a not-a-number 0 before anything else: the definitions store silence for it, and
+// the peak, which no not-a-number raises, is the same. The 24-bit words have no such pack:
+// their not-a-number converts to 0x80000000 (low bytes 0) and the top clamps in integers.
+#define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+struct Avx2Scale {
+    __m256 gain, top;
+};
+// Eight samples' signed, rounded magnitudes in 0..2^(b - 1), not-a-number 0; the peak of
+// their magnitudes into `peak`.
+LUMETRA_AVX2 __m256i roundedWords8(const float* p, const Avx2Scale& s, __m256& peak)
+{
+    const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(p), s.gain);
+    const __m256 a = _mm256_max_ps(_mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))),
+                                   _mm256_setzero_ps());
+    peak = _mm256_max_ps(a, peak);
+    const __m256 m = _mm256_min_ps(a, s.top);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
+    return _mm256_sign_epi32(r, _mm256_castps_si256(v));
+}
+// The same for 24 bits, whose top clamps in integers: the minimum keeps a not-a-number
+// (its operand second), which converts to 0x80000000, whose low three bytes are 0.
+LUMETRA_AVX2 __m256i roundedWords24(const float* p, const Avx2Scale& s, __m256& peak)
+{
+    const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(p), s.gain);
+    const __m256 a = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    peak = _mm256_max_ps(a, peak);
+    const __m256 m = _mm256_min_ps(s.top, a);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
+    return _mm256_min_epi32(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_set1_epi32(8388607));
+}
+// Sixteen samples as 16-bit words, packed in 128-bit halves: samples 0-3, 8-11, 4-7, 12-15.
+LUMETRA_AVX2 __m256i packedPair(const float* p, const Avx2Scale& s, __m256& peak0, __m256& peak1)
+{
+    return _mm256_packs_epi32(roundedWords8(p, s, peak0), roundedWords8(p + 8, s, peak1));
+}
+// Eight samples' 24-bit words, their three bytes each (in `pick`'s order) in the first 24
+// bytes.
+LUMETRA_AVX2 __m256i packed24(const float* p, const Avx2Scale& s, __m256& peak, __m256i pick)
+{
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(roundedWords24(p, s, peak), pick),
+                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+}
+LUMETRA_AVX2 void storeBytes(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Writes the first samples of the block in steps of 16 (8-bit: 32) and answers how many;
+// the rest is the lanes' work. `peak` holds the running peak per lane, in and out.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyAvx2(const float* in, uint8_t* out, int32_t n, float gain,
+                                                             float* peak)
+{
+    const Avx2Scale s{_mm256_set1_ps(gain), _mm256_set1_ps(F::full(0))};
+    __m256 peak0 = _mm256_loadu_ps(peak), peak1 = peak0;
+    int32_t i = 0;
+    if constexpr (F::kBytes == 1) {
+        // Four vectors into 32 bytes: the packs leave the 4-sample quarters in the order
+        // 0, 2, 4, 6, 1, 3, 5, 7, which one permutation of words undoes.
+        const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        for (; i + 32 <= n; i += 32) {
+            const __m256i a = packedPair(in + i, s, peak0, peak1), b = packedPair(in + i + 16, s, peak0, peak1);
+            __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
+            if constexpr (std::is_same_v<F, U8>)
+                bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
+            storeBytes(out + i, bytes);
+        }
+    } else if constexpr (F::kBytes == 2) {
+        for (; i + 16 <= n; i += 16) {
+            __m256i words = _mm256_permute4x64_epi64(packedPair(in + i, s, peak0, peak1), 0xD8);
+            if constexpr (F::kMsb)
+                words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                                                    1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+            storeBytes(out + 2 * i, words);
+        }
+    } else {
+        // Each vector's 24 bytes are stored as 32, whose last 8 the next store overwrites:
+        // while 8 more samples follow.
+        const __m256i pick = F::kMsb ? _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0,
+                                                        6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                                     : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                                        4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        for (; i + 24 <= n; i += 16) {
+            const __m256i a = packed24(in + i, s, peak0, pick), b = packed24(in + i + 8, s, peak1, pick);
+            storeBytes(out + 3 * i, a);
+            storeBytes(out + 3 * i + 24, b);
+        }
+    }
+    _mm256_storeu_ps(peak, _mm256_max_ps(peak0, peak1));
+    return i;
+}
+#undef LUMETRA_AVX2
+#endif
+
 template <class F>
 LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restrict destination, int32_t n,
                                      float gain, float step, float peak, bool clear, int32_t shift)
@@ -851,8 +961,19 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
     Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
     // A steady gain: every frame uses S × G, the same value the ramp would add up to.
     const Lanes k = splat(ramp.gain + ramp.step);
+    int32_t done = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if constexpr (F::kBytes < 4) {
+        if (step == 0.0f && __builtin_cpu_supports("avx2")) {
+            float lanes[kLanes];
+            std::memcpy(lanes, &running, sizeof lanes);
+            done = steadyAvx2<F>(source, destination, n, ramp.gain + ramp.step, lanes);
+            std::memcpy(&running, lanes, sizeof lanes);
+        }
+    }
+#endif
     float gains[kRampChunk];
-    for (int32_t base = 0; base < n; base += kRampChunk) {
+    for (int32_t base = done; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* in = source + base;
         uint8_t* out = destination + base * F::kBytes;
