@@ -949,6 +949,66 @@ __attribute__((target("avx2"), noinline)) int32_t steadyAvx2(const float* in, ui
     _mm256_storeu_ps(peak, _mm256_max_ps(peak0, peak1));
     return i;
 }
+// The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
+// how many. `peak` holds the running peak per lane as the lanes keep it: the even lanes
+// the left side's, the odd ones the right's.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* left, const float* right,
+                                                                   uint8_t* out, int32_t n, float gainLeft,
+                                                                   float gainRight, float* peak)
+{
+    const Avx2Scale sl{_mm256_set1_ps(gainLeft), _mm256_set1_ps(F::full(0))};
+    const Avx2Scale sr{_mm256_set1_ps(gainRight), _mm256_set1_ps(F::full(0))};
+    __m256 peakL = _mm256_setzero_ps(), peakR = peakL;
+    int32_t f = 0;
+    if constexpr (F::kBytes == 1) {
+        // The packs leave each half's bytes as four left, four right, four left, four
+        // right; one byte shuffle pairs them, one permutation puts the quarters in order.
+        const __m256i pair = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                                              7, 8, 12, 9, 13, 10, 14, 11, 15);
+        for (; f + 16 <= n; f += 16) {
+            const __m256i a = _mm256_packs_epi32(roundedWords8(left + f, sl, peakL), roundedWords8(right + f, sr, peakR));
+            const __m256i b =
+                _mm256_packs_epi32(roundedWords8(left + f + 8, sl, peakL), roundedWords8(right + f + 8, sr, peakR));
+            __m256i bytes = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(_mm256_packs_epi16(a, b), pair), 0xD8);
+            if constexpr (std::is_same_v<F, U8>)
+                bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
+            storeBytes(out + 2 * f, bytes);
+        }
+    } else if constexpr (F::kBytes == 2) {
+        // Each half packs four left words, then four right ones: one byte shuffle pairs
+        // them (and puts each word's bytes in the storage order).
+        const __m256i pair = F::kMsb ? _mm256_setr_epi8(1, 0, 9, 8, 3, 2, 11, 10, 5, 4, 13, 12, 7, 6, 15, 14, 1, 0, 9, 8,
+                                                        3, 2, 11, 10, 5, 4, 13, 12, 7, 6, 15, 14)
+                                     : _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
+                                                        2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+        for (; f + 8 <= n; f += 8) {
+            const __m256i words =
+                _mm256_packs_epi32(roundedWords8(left + f, sl, peakL), roundedWords8(right + f, sr, peakR));
+            storeBytes(out + 4 * f, _mm256_shuffle_epi8(words, pair));
+        }
+    } else {
+        // Frames 0-3 and 4-7 as words in order, each stored as its 24 bytes in a 32-byte
+        // store that the next one overwrites: while 8 more frames follow.
+        const __m256i pick = F::kMsb ? _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0,
+                                                        6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                                     : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                                        4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+        for (; f + 16 <= n; f += 8) {
+            const __m256i l = roundedWords24(left + f, sl, peakL), r = roundedWords24(right + f, sr, peakR);
+            const __m256i low = _mm256_unpacklo_epi32(l, r), high = _mm256_unpackhi_epi32(l, r);
+            const __m256i first = _mm256_permute2x128_si256(low, high, 0x20);
+            const __m256i second = _mm256_permute2x128_si256(low, high, 0x31);
+            storeBytes(out + 6 * f, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(first, pick), gather));
+            storeBytes(out + 6 * f + 24, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(second, pick), gather));
+        }
+    }
+    // Each side's lanes into the lanes' layout: left maxima in the even lanes, right in the odd.
+    const __m256 paired = _mm256_max_ps(_mm256_unpacklo_ps(peakL, peakR), _mm256_unpackhi_ps(peakL, peakR));
+    _mm256_storeu_ps(peak, _mm256_max_ps(paired, _mm256_loadu_ps(peak)));
+    return f;
+}
 #undef LUMETRA_AVX2
 #endif
 
@@ -1052,8 +1112,17 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
     Lanes running = {startL, startR, startL, startR, startL, startR, startL, startR};
     constexpr int32_t kFrames = kRampChunk / 2;
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
+    int32_t done = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2")) {
+        float lanes[kLanes];
+        std::memcpy(lanes, &running, sizeof lanes);
+        done = steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
+        std::memcpy(&running, lanes, sizeof lanes);
+    }
+#endif
     float gainsL[kFrames], gainsR[kFrames];
-    for (int32_t base = 0; base < n; base += kFrames) {
+    for (int32_t base = done; base < n; base += kFrames) {
         const int32_t m = n - base < kFrames ? n - base : kFrames;
         const float* inL = left + base;
         const float* inR = right + base;
