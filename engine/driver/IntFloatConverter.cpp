@@ -865,53 +865,80 @@ LUMETRA_LANES void writeStereoFloat(float* __restrict left, float* __restrict ri
 // the peak, which no not-a-number raises, is the same. The 24-bit words have no such pack:
 // their not-a-number converts to 0x80000000 (low bytes 0) and the top clamps in integers.
 #define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
-struct Avx2Scale {
-    __m256 gain, top;
+// One source at its gain, or the sum of two at theirs (each product rounded on its own,
+// as the lanes add them): eight scaled samples from index i on.
+struct OneSource {
+    const float* in;
+    __m256 gain;
+    LUMETRA_AVX2 __m256 at(int32_t i) const { return _mm256_mul_ps(_mm256_loadu_ps(in + i), gain); }
 };
-// Eight samples' signed, rounded magnitudes in 0..2^(b - 1), not-a-number 0; the peak of
+struct TwoSources {
+    const float* left;
+    const float* right;
+    __m256 gainLeft, gainRight;
+    LUMETRA_AVX2 __m256 at(int32_t i) const
+    {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(left + i), gainLeft),
+                             _mm256_mul_ps(_mm256_loadu_ps(right + i), gainRight));
+    }
+};
+// Eight scaled samples' signed, rounded magnitudes in 0..top, not-a-number 0; the peak of
 // their magnitudes into `peak`.
-LUMETRA_AVX2 __m256i roundedWords8(const float* p, const Avx2Scale& s, __m256& peak)
+LUMETRA_AVX2 __m256i roundedWords8(__m256 v, __m256 top, __m256& peak)
 {
-    const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(p), s.gain);
     const __m256 a = _mm256_max_ps(_mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))),
                                    _mm256_setzero_ps());
     peak = _mm256_max_ps(a, peak);
-    const __m256 m = _mm256_min_ps(a, s.top);
+    const __m256 m = _mm256_min_ps(a, top);
     const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
     return _mm256_sign_epi32(r, _mm256_castps_si256(v));
 }
 // The same for 24 bits, whose top clamps in integers: the minimum keeps a not-a-number
 // (its operand second), which converts to 0x80000000, whose low three bytes are 0.
-LUMETRA_AVX2 __m256i roundedWords24(const float* p, const Avx2Scale& s, __m256& peak)
+LUMETRA_AVX2 __m256i roundedWords24(__m256 v, __m256& peak)
 {
-    const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(p), s.gain);
     const __m256 a = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
     peak = _mm256_max_ps(a, peak);
-    const __m256 m = _mm256_min_ps(s.top, a);
+    const __m256 m = _mm256_min_ps(_mm256_set1_ps(8388608.0f), a);
     const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
     return _mm256_min_epi32(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_set1_epi32(8388607));
 }
 // Sixteen samples as 16-bit words, packed in 128-bit halves: samples 0-3, 8-11, 4-7, 12-15.
-LUMETRA_AVX2 __m256i packedPair(const float* p, const Avx2Scale& s, __m256& peak0, __m256& peak1)
+template <class Source>
+LUMETRA_AVX2 __m256i packedPair(const Source& src, int32_t i, __m256 top, __m256& peak0, __m256& peak1)
 {
-    return _mm256_packs_epi32(roundedWords8(p, s, peak0), roundedWords8(p + 8, s, peak1));
+    return _mm256_packs_epi32(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
 }
 // Eight samples' 24-bit words, their three bytes each (in `pick`'s order) in the first 24
 // bytes.
-LUMETRA_AVX2 __m256i packed24(const float* p, const Avx2Scale& s, __m256& peak, __m256i pick)
+LUMETRA_AVX2 __m256i gathered24(__m256i words, __m256i pick)
 {
-    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(roundedWords24(p, s, peak), pick),
-                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, pick), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
 }
-LUMETRA_AVX2 void storeBytes(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-
-// Writes the first samples of the block in steps of 16 (8-bit: 32) and answers how many;
-// the rest is the lanes' work. `peak` holds the running peak per lane, in and out.
-template <class F>
-__attribute__((target("avx2"), noinline)) int32_t steadyAvx2(const float* in, uint8_t* out, int32_t n, float gain,
-                                                             float* peak)
+template <class F> LUMETRA_AVX2 __m256i pick24()
 {
-    const Avx2Scale s{_mm256_set1_ps(gain), _mm256_set1_ps(F::full(0))};
+    if constexpr (F::kMsb)
+        return _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13,
+                                12, -1, -1, -1, -1);
+    else
+        return _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13,
+                                14, -1, -1, -1, -1);
+}
+// Into the one or two destinations (`second` may be null).
+LUMETRA_AVX2 void storeBytes(uint8_t* first, uint8_t* second, size_t at, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + at), v);
+    if (second != nullptr)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(second + at), v);
+}
+
+// Writes the first samples of the block in steps of 16 (8-bit: 32) into one or two
+// destinations and answers how many; the rest is the lanes' work. `peak` holds the running
+// peak per lane, in and out.
+template <class F, class Source>
+LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, float* peak)
+{
+    const __m256 top = _mm256_set1_ps(F::full(0));
     __m256 peak0 = _mm256_loadu_ps(peak), peak1 = peak0;
     int32_t i = 0;
     if constexpr (F::kBytes == 1) {
@@ -919,36 +946,50 @@ __attribute__((target("avx2"), noinline)) int32_t steadyAvx2(const float* in, ui
         // 0, 2, 4, 6, 1, 3, 5, 7, which one permutation of words undoes.
         const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
         for (; i + 32 <= n; i += 32) {
-            const __m256i a = packedPair(in + i, s, peak0, peak1), b = packedPair(in + i + 16, s, peak0, peak1);
+            const __m256i a = packedPair(src, i, top, peak0, peak1), b = packedPair(src, i + 16, top, peak0, peak1);
             __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
             if constexpr (std::is_same_v<F, U8>)
                 bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
-            storeBytes(out + i, bytes);
+            storeBytes(out, second, size_t(i), bytes);
         }
     } else if constexpr (F::kBytes == 2) {
         for (; i + 16 <= n; i += 16) {
-            __m256i words = _mm256_permute4x64_epi64(packedPair(in + i, s, peak0, peak1), 0xD8);
+            __m256i words = _mm256_permute4x64_epi64(packedPair(src, i, top, peak0, peak1), 0xD8);
             if constexpr (F::kMsb)
                 words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
                                                                     1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
-            storeBytes(out + 2 * i, words);
+            storeBytes(out, second, 2 * size_t(i), words);
         }
     } else {
         // Each vector's 24 bytes are stored as 32, whose last 8 the next store overwrites:
         // while 8 more samples follow.
-        const __m256i pick = F::kMsb ? _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0,
-                                                        6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
-                                     : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
-                                                        4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const __m256i pick = pick24<F>();
         for (; i + 24 <= n; i += 16) {
-            const __m256i a = packed24(in + i, s, peak0, pick), b = packed24(in + i + 8, s, peak1, pick);
-            storeBytes(out + 3 * i, a);
-            storeBytes(out + 3 * i + 24, b);
+            const __m256i a = gathered24(roundedWords24(src.at(i), peak0), pick);
+            const __m256i b = gathered24(roundedWords24(src.at(i + 8), peak1), pick);
+            storeBytes(out, second, 3 * size_t(i), a);
+            storeBytes(out, second, 3 * size_t(i) + 24, b);
         }
     }
     _mm256_storeu_ps(peak, _mm256_max_ps(peak0, peak1));
     return i;
 }
+// The mono writers' source, and the mixes' two.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyMonoAvx2(const float* in, float gain, uint8_t* out, int32_t n,
+                                                                 float* peak)
+{
+    return steadyAvx2<F>(OneSource{in, _mm256_set1_ps(gain)}, out, nullptr, n, peak);
+}
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyMixAvx2(const float* left, const float* right,
+                                                                float gainLeft, float gainRight, uint8_t* out,
+                                                                uint8_t* second, int32_t n, float* peak)
+{
+    return steadyAvx2<F>(TwoSources{left, right, _mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight)}, out, second, n,
+                         peak);
+}
+
 // The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
 // how many. `peak` holds the running peak per lane as the lanes keep it: the even lanes
 // the left side's, the odd ones the right's.
@@ -957,8 +998,8 @@ __attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* 
                                                                    uint8_t* out, int32_t n, float gainLeft,
                                                                    float gainRight, float* peak)
 {
-    const Avx2Scale sl{_mm256_set1_ps(gainLeft), _mm256_set1_ps(F::full(0))};
-    const Avx2Scale sr{_mm256_set1_ps(gainRight), _mm256_set1_ps(F::full(0))};
+    const OneSource sl{left, _mm256_set1_ps(gainLeft)}, sr{right, _mm256_set1_ps(gainRight)};
+    const __m256 top = _mm256_set1_ps(F::full(0));
     __m256 peakL = _mm256_setzero_ps(), peakR = peakL;
     int32_t f = 0;
     if constexpr (F::kBytes == 1) {
@@ -967,13 +1008,14 @@ __attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* 
         const __m256i pair = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
                                               7, 8, 12, 9, 13, 10, 14, 11, 15);
         for (; f + 16 <= n; f += 16) {
-            const __m256i a = _mm256_packs_epi32(roundedWords8(left + f, sl, peakL), roundedWords8(right + f, sr, peakR));
+            const __m256i a =
+                _mm256_packs_epi32(roundedWords8(sl.at(f), top, peakL), roundedWords8(sr.at(f), top, peakR));
             const __m256i b =
-                _mm256_packs_epi32(roundedWords8(left + f + 8, sl, peakL), roundedWords8(right + f + 8, sr, peakR));
+                _mm256_packs_epi32(roundedWords8(sl.at(f + 8), top, peakL), roundedWords8(sr.at(f + 8), top, peakR));
             __m256i bytes = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(_mm256_packs_epi16(a, b), pair), 0xD8);
             if constexpr (std::is_same_v<F, U8>)
                 bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
-            storeBytes(out + 2 * f, bytes);
+            storeBytes(out, nullptr, 2 * size_t(f), bytes);
         }
     } else if constexpr (F::kBytes == 2) {
         // Each half packs four left words, then four right ones: one byte shuffle pairs
@@ -984,24 +1026,18 @@ __attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* 
                                                         2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
         for (; f + 8 <= n; f += 8) {
             const __m256i words =
-                _mm256_packs_epi32(roundedWords8(left + f, sl, peakL), roundedWords8(right + f, sr, peakR));
-            storeBytes(out + 4 * f, _mm256_shuffle_epi8(words, pair));
+                _mm256_packs_epi32(roundedWords8(sl.at(f), top, peakL), roundedWords8(sr.at(f), top, peakR));
+            storeBytes(out, nullptr, 4 * size_t(f), _mm256_shuffle_epi8(words, pair));
         }
     } else {
         // Frames 0-3 and 4-7 as words in order, each stored as its 24 bytes in a 32-byte
         // store that the next one overwrites: while 8 more frames follow.
-        const __m256i pick = F::kMsb ? _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0,
-                                                        6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
-                                     : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
-                                                        4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-        const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+        const __m256i pick = pick24<F>();
         for (; f + 16 <= n; f += 8) {
-            const __m256i l = roundedWords24(left + f, sl, peakL), r = roundedWords24(right + f, sr, peakR);
+            const __m256i l = roundedWords24(sl.at(f), peakL), r = roundedWords24(sr.at(f), peakR);
             const __m256i low = _mm256_unpacklo_epi32(l, r), high = _mm256_unpackhi_epi32(l, r);
-            const __m256i first = _mm256_permute2x128_si256(low, high, 0x20);
-            const __m256i second = _mm256_permute2x128_si256(low, high, 0x31);
-            storeBytes(out + 6 * f, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(first, pick), gather));
-            storeBytes(out + 6 * f + 24, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(second, pick), gather));
+            storeBytes(out, nullptr, 6 * size_t(f), gathered24(_mm256_permute2x128_si256(low, high, 0x20), pick));
+            storeBytes(out, nullptr, 6 * size_t(f) + 24, gathered24(_mm256_permute2x128_si256(low, high, 0x31), pick));
         }
     }
     // Each side's lanes into the lanes' layout: left maxima in the even lanes, right in the odd.
@@ -1027,7 +1063,7 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
         if (step == 0.0f && __builtin_cpu_supports("avx2")) {
             float lanes[kLanes];
             std::memcpy(lanes, &running, sizeof lanes);
-            done = steadyAvx2<F>(source, destination, n, ramp.gain + ramp.step, lanes);
+            done = steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes);
             std::memcpy(&running, lanes, sizeof lanes);
         }
     }
@@ -1067,8 +1103,20 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
     Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
     // Steady gains: the ramps' sums never move from their first value.
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
+    int32_t done = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if constexpr (F::kBytes < 4) {
+        if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2")) {
+            float lanes[kLanes];
+            std::memcpy(lanes, &running, sizeof lanes);
+            done = steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
+                                    Both ? destinationB : nullptr, n, lanes);
+            std::memcpy(&running, lanes, sizeof lanes);
+        }
+    }
+#endif
     float gainsL[kRampChunk], gainsR[kRampChunk];
-    for (int32_t base = 0; base < n; base += kRampChunk) {
+    for (int32_t base = done; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* inL = left + base;
         const float* inR = right + base;
