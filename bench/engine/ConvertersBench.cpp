@@ -9,6 +9,7 @@
 #include "engine/bsio/BsioSampleConverters.h"
 #include "engine/output/OutputConversion.h"
 #include "engine/tests/support/FakeBsioDriver.h"
+#include "PeerRatios.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,35 +70,36 @@ void timedBatches(benchmark::State& state, const std::vector<uint8_t>& src, std:
 int32_t framesOf(const benchmark::State& state) { return int32_t(state.range(0) / 4); }
 int32_t batchOf(const benchmark::State& state) { return state.range(0) <= kInCache ? kBatch : 1; }
 
-// A loop the compiler may vectorise but not turn into a library call: the same 32-bit
-// words read and written, in the build's own vector width.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void copyWords(uint32_t* to, const uint32_t* from,
-                                                                              int32_t n)
+// A loop the compiler may vectorise but not turn into a library call, built for the
+// baseline and for AVX2 as the converters are, and run in the widest this processor has
+// (named in the label): the plainest copy over the same bytes.
+__attribute__((optimize("no-tree-loop-distribute-patterns"), target_clones("avx2", "default"))) void copyBytes(
+    uint8_t* to, const uint8_t* from, size_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         to[i] = from[i];
 }
 
-// The peers: the block's bytes read and written once, by the copy loop and by memcpy.
-void BM_CopyLoop(benchmark::State& state)
+// The peers: a block's samples at 2, 3 or 4 bytes each (the second argument), read and
+// written once, by the copy loop and by memcpy. At 4 bytes they copy what a conversion from
+// 32-bit samples reads; at the output's width, what it writes.
+template <bool kLibrary>
+void BM_Copy(benchmark::State& state)
 {
     const int32_t frames = framesOf(state), blocks = batchOf(state);
-    const auto src = intBlock(frames);
+    auto src = intBlock(frames);
+    src.resize(size_t(frames) * size_t(state.range(1)));
     std::vector<uint8_t> batch(src.size() * size_t(blocks)), out(src.size());
     timedBatches(state, src, batch, [&](uint8_t* block) {
-        copyWords(reinterpret_cast<uint32_t*>(out.data()), reinterpret_cast<const uint32_t*>(block), frames);
+        if constexpr (kLibrary)
+            std::memcpy(out.data(), block, src.size());
+        else
+            copyBytes(out.data(), block, src.size());
     }, blocks);
+    state.SetLabel(kLibrary ? "memcpy" : cloneInstructionSet());
 }
-BENCHMARK(BM_CopyLoop)->Arg(kInCache)->Arg(kOutOfCache)->UseManualTime();
-
-void BM_Memcpy(benchmark::State& state)
-{
-    const int32_t frames = framesOf(state), blocks = batchOf(state);
-    const auto src = intBlock(frames);
-    std::vector<uint8_t> batch(src.size() * size_t(blocks)), out(src.size());
-    timedBatches(state, src, batch, [&](uint8_t* block) { std::memcpy(out.data(), block, src.size()); }, blocks);
-}
-BENCHMARK(BM_Memcpy)->Arg(kInCache)->Arg(kOutOfCache)->UseManualTime();
+BENCHMARK(BM_Copy<false>)->Name("BM_CopyLoop")->ArgsProduct({{kInCache, kOutOfCache}, {2, 3, 4}})->UseManualTime();
+BENCHMARK(BM_Copy<true>)->Name("BM_Memcpy")->ArgsProduct({{kInCache, kOutOfCache}, {2, 3, 4}})->UseManualTime();
 
 template <void (*Convert)(void*, int32_t), bool kFloatSource>
 void BM_Convert(benchmark::State& state)
@@ -254,7 +256,44 @@ void BM_BlockPath(benchmark::State& state)
 }
 BENCHMARK(BM_BlockPath)->Arg(0)->Arg(1);
 
+// Each in-place converter against the copies of the bytes it reads (32-bit samples in)
+// and of those it writes, at both block sizes.
+void addRatioRows(PeerRatioReporter& reporter)
+{
+    const struct {
+        const char* name;
+        int32_t inBytes, outBytes;
+    } converters[] = {{"floatToInt16", 4, 2}, {"floatToInt24", 4, 3}, {"floatToInt32", 4, 4},
+                      {"int32ToFloat", 4, 4}, {"int32ToInt16", 4, 2}, {"int32ToInt24", 4, 3}};
+    for (const int32_t size : {kInCache, kOutOfCache})
+        for (const auto& c : converters) {
+            const std::string block = joined({"/", std::to_string(size)});
+            const std::string in = joined({block, "/", std::to_string(c.inBytes)});
+            const std::string out = joined({block, "/", std::to_string(c.outBytes)});
+            const int32_t batch = size <= kInCache ? kBatch : 1;
+            reporter.add({joined({c.name, block}),
+                          joined({"BM_Convert/", c.name, block}),
+                          int64_t(size / 4) * batch,
+                          {{"memcpy(in)", joined({"BM_Memcpy", in})},
+                           {"copy loop(in)", joined({"BM_CopyLoop", in})},
+                           {"memcpy(out)", joined({"BM_Memcpy", out})},
+                           {"copy loop(out)", joined({"BM_CopyLoop", out})}}});
+        }
+}
+
 } // namespace
 } // namespace lumetra
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    lumetra::PeerRatioReporter reporter(lumetra::PeerRatioReporter::Clock::wall,
+                                        lumetra::joined({"In-place converters against copies, copy loop in ",
+                                                         lumetra::cloneInstructionSet()}));
+    lumetra::addRatioRows(reporter);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

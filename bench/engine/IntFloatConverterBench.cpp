@@ -5,6 +5,8 @@
 
 #include "engine/driver/IntFloatConverter.h"
 
+#include "PeerRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -94,10 +96,12 @@ void BM_Memcpy(benchmark::State& state, int32_t bytes, int32_t channels)
 }
 
 // The same bytes through a loop the compiler vectorises but may not turn into a library
-// call. Its loop starts on a cache line: where the build happened to place it across one,
-// the same loop ran at half the speed, and every ratio against it halved with it.
-__attribute__((optimize("no-tree-loop-distribute-patterns", "align-loops=64"))) void copyBytes(
-    uint8_t* to, const uint8_t* from, size_t n)
+// call, built for the baseline and for AVX2 as the writers are and run in the widest this
+// processor has (named in the labels and the ratios' heading). Its loop starts on a cache
+// line: where the build happened to place it across one, the same loop ran at half the
+// speed, and every ratio against it halved with it.
+__attribute__((optimize("no-tree-loop-distribute-patterns", "align-loops=64"), target_clones("avx2", "default"))) void
+copyBytes(uint8_t* to, const uint8_t* from, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         to[i] = from[i];
@@ -270,6 +274,7 @@ void BM_CopySized(benchmark::State& state, int32_t bytes, int32_t frames)
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
+    state.SetLabel(Library ? "memcpy" : cloneInstructionSet());
     state.SetItemsProcessed(state.iterations() * frames);
     state.SetBytesProcessed(state.iterations() * frames * bytes);
 }
@@ -304,16 +309,6 @@ void BM_ConvertPlainlySized(benchmark::State& state, int32_t frames)
     }
     state.SetItemsProcessed(state.iterations() * frames);
     state.SetBytesProcessed(state.iterations() * frames * Bytes);
-}
-
-// A benchmark's name from its parts, appended one by one (a literal added to a string
-// draws a false overlap warning from this compiler).
-std::string joined(std::initializer_list<std::string> parts)
-{
-    std::string name;
-    for (const std::string& part : parts)
-        name.append(part);
-    return name;
 }
 
 void registerSized()
@@ -355,6 +350,30 @@ void registerSized()
         benchmark::RegisterBenchmark(joined({"BM_writeS32LsbSized", size}).c_str(), BM_WriteSized<decltype(s32)>, s32,
                                      4, frames);
     }
+}
+
+// Each sized mono writer against the copies of the bytes it writes ("out") and of the
+// floats it reads ("in"), and against the plain conversion of its width.
+void addRatioRows(PeerRatioReporter& reporter)
+{
+    const struct {
+        const char* name;
+        int32_t bytes;
+    } writers[] = {{"writeS8", 1},     {"writeU8", 1},     {"writeS16Lsb", 2}, {"writeS16Msb", 2},
+                   {"writeS24Lsb", 3}, {"writeS24Msb", 3}, {"writeS32Lsb", 4}};
+    for (const int32_t frames : kSizedFrames)
+        for (const auto& w : writers) {
+            const std::string size = joined({"/", std::to_string(frames)});
+            const std::string out = joined({"/", std::to_string(w.bytes), size});
+            const std::string in = joined({"/4", size});
+            std::vector<PeerRatioReporter::Peer> peers = {{"copy loop(out)", joined({"BM_CopyLoopSized", out})},
+                                                          {"memcpy(out)", joined({"BM_MemcpySized", out})},
+                                                          {"copy loop(in)", joined({"BM_CopyLoopSized", in})},
+                                                          {"memcpy(in)", joined({"BM_MemcpySized", in})}};
+            if (w.bytes < 4)
+                peers.push_back({"plain conversion", joined({"BM_ConvertPlainlySized", out})});
+            reporter.add({joined({w.name, size}), joined({"BM_", w.name, "Sized", size}), frames, peers});
+        }
 }
 
 using C = IntFloatConverter;
@@ -416,7 +435,13 @@ int main(int argc, char** argv)
 {
     lumetra::registerConversions();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    lumetra::PeerRatioReporter reporter(lumetra::PeerRatioReporter::Clock::cpu,
+                                        lumetra::joined({"Mono writers against copies, copy loop in ",
+                                                         lumetra::cloneInstructionSet()}));
+    lumetra::addRatioRows(reporter);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

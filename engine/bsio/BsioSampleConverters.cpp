@@ -674,14 +674,15 @@ inline __m256i scaleToInt32x8(const uint8_t* p)
 // float(double(v) * scale) of four 32-bit integers.
 inline __m128 toFloatsHalf(__m128i v, __m256d s) { return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(v), s)); }
 
-// A narrowing pass: steps of eight from the start while `fits` allows, the rest by `tail`.
-template <int kIn, int kOut, class Step, class Tail>
+// A narrowing pass: steps of kStep samples (eight unless said) from the start while the
+// step's reads stay within the block's input, the rest by `tail`.
+template <int kIn, int kOut, int kStep = 8, class Step, class Tail>
 [[gnu::always_inline]] inline void forwards(void* buffer, int32_t count, int32_t readAhead, Step step, Tail tail)
 {
     uint8_t* p = bytes(buffer);
     int32_t i = 0;
-    // A step reads kIn * 8 + readAhead bytes from sample i on, within the block's input.
-    for (; (i + 8) * kIn + readAhead <= count * kIn; i += 8)
+    // A step reads kIn * kStep + readAhead bytes from sample i on.
+    for (; (i + kStep) * kIn + readAhead <= count * kIn; i += kStep)
         step(p + size_t(i) * kIn, p + size_t(i) * kOut);
     tail(p, i, count);
 }
@@ -800,19 +801,57 @@ void int16ToInt32(void* buffer, int32_t count)
     }, LUMETRA_TAIL(2, 4, int16ToInt32));
 }
 
+// The rounding of eight 16-bit samples on their magnitudes, which clamps once: |x| up to
+// 32768 rounds half away from zero into 0..32768 (as roundedAway8 does, the sum being
+// symmetric in the sign), the sign comes back in the integers, and the saturating pack
+// takes +32768 to 32767. A not-a-number stays one through the minimum (its operand
+// second), converts to 0x80000000, keeps it through the sign and packs to -32768: the
+// definition's clamp gives the low limit too. Seven operations for eight samples, where
+// the clamp on both sides and the signed half took nine.
+inline __m256i magnitudeToInt16x8(const uint8_t* p)
+{
+    const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(p)), _mm256_set1_ps(32768.0f));
+    const __m256 a = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    const __m256 m = _mm256_min_ps(_mm256_set1_ps(32768.0f), a);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_set1_ps(0x1.fffffep-2f)));
+    return _mm256_sign_epi32(r, _mm256_castps_si256(v));
+}
+
 void floatToInt16(void* buffer, int32_t count)
 {
-    forwards<4, 2>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) {
-        const __m256i v = scaleToInt8(in, float(kFloatToInt16Scale), -32768.0f, 32767.0f);
-        store16(out, _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+    // Sixteen samples a step: one pack of two vectors (in 128-bit halves, which the
+    // permutation puts back in order) and one 32-byte store.
+    forwards<4, 2, 16>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) {
+        const __m256i packed = _mm256_packs_epi32(magnitudeToInt16x8(in), magnitudeToInt16x8(in + 32));
+        store32(out, _mm256_permute4x64_epi64(packed, 0xD8));
     }, LUMETRA_TAIL(4, 2, floatToInt16));
+}
+
+inline __m256i scaleToInt24x8(const uint8_t* p)
+{
+    return scaleToInt8(p, float(kFloatToInt24Scale), -8388608.0f, 8388607.0f);
 }
 
 void floatToInt24(void* buffer, int32_t count)
 {
-    forwards<4, 3>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) {
-        store24(out, scaleToInt8(in, float(kFloatToInt24Scale), -8388608.0f, 8388607.0f), low3());
-    }, LUMETRA_TAIL(4, 3, floatToInt24));
+    // Sixteen samples a step while eight more follow: each vector's 24 bytes gathered into
+    // its first 24 and stored as 32, whose last 8 the next store overwrites. Those bytes lie
+    // before the next step's input, and the samples that follow write over them. Then
+    // eight a step with exact stores, and the tail.
+    uint8_t* p = bytes(buffer);
+    const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    int32_t i = 0;
+    for (; i + 24 <= count; i += 16) {
+        const uint8_t* in = p + size_t(i) * 4;
+        uint8_t* out = p + size_t(i) * 3;
+        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(scaleToInt24x8(in), low3()), gather);
+        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(scaleToInt24x8(in + 32), low3()), gather);
+        store32(out, a);
+        store32(out + 24, b);
+    }
+    for (; (i + 8) <= count; i += 8)
+        store24(p + size_t(i) * 3, scaleToInt24x8(p + size_t(i) * 4), low3());
+    perSample<4, 3>(p, i, count, def::floatToInt24);
 }
 
 void floatToInt32(void* buffer, int32_t count)

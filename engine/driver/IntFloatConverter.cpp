@@ -3,23 +3,29 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cmath>
 #include <cstring>
+#include <type_traits>
 
-// This unit depends on nothing but the standard library, so that an optional image can
-// be built from it alone.
-
-namespace lumetra {
-
-namespace {
+// This unit depends on nothing but the standard library (and the compiler's own
+// intrinsics), so that an optional image can be built from it alone.
 
 // The loops are built twice, for the baseline and for AVX2 (twice the width, and the byte
 // shuffles), and the loader picks the one this processor runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define LUMETRA_CONVERTER_CLONES __attribute__((target_clones("avx2", "default")))
+// The steady mono writers below 32 bits also have AVX2 loops of their own (see steadyAvx2).
+#define LUMETRA_CONVERTER_AVX2_LOOPS 1
 #else
 #define LUMETRA_CONVERTER_CLONES
+#define LUMETRA_CONVERTER_AVX2_LOOPS 0
 #endif
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+#include <immintrin.h>
+#endif
+
+namespace lumetra {
+
+namespace {
 
 // An integer sample of b bits is its float value times 2^(b - 1), rounded half away from
 // zero and clipped: read back, every integer sample is exactly the float it was written
@@ -182,6 +188,7 @@ struct U8 : S8 {
 template <bool Msb>
 struct S16 {
     static constexpr int32_t kBytes = 2;
+    static constexpr bool kMsb = Msb;
     static float scale(int32_t) { return kScale16; }
     static float value(const uint8_t* p, int32_t)
     {
@@ -233,6 +240,7 @@ struct S16 {
 template <bool Msb>
 struct S24 {
     static constexpr int32_t kBytes = 3;
+    static constexpr bool kMsb = Msb;
     static float scale(int32_t) { return kScale24; }
     static float value(const uint8_t* p, int32_t)
     {
@@ -842,6 +850,204 @@ LUMETRA_LANES void writeStereoFloat(float* __restrict left, float* __restrict ri
     }
 }
 
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+// The steady mono writers below 32 bits in AVX2, where the lanes above cannot say what
+// they need: the rounding runs on the magnitude, the sign comes back in the integers, and
+// packs that saturate narrow the words, so that a sample takes eight operations (scale,
+// magnitude, not-a-number to 0, peak, clamp, half, conversion, sign) and a share of a
+// pack, where the lanes take twelve.
+//
+// |x| rounds half away from zero as roundedHalfAway rounds x (the sum is symmetric in the
+// sign). Clamped at 2^(b - 1) it rounds into 0..2^(b - 1); with the sign back, a
+// saturating pack takes +2^(b - 1) to the top word and keeps the bottom one, which is the
+// definition's clamp on both sides. The maximum with 0 (the magnitude its first operand)
+// makes a not-a-number 0 before anything else: the definitions store silence for it, and
+// the peak, which no not-a-number raises, is the same. The 24-bit words have no such pack:
+// their not-a-number converts to 0x80000000 (low bytes 0) and the top clamps in integers.
+#define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// One source at its gain, or the sum of two at theirs (each product rounded on its own,
+// as the lanes add them): eight scaled samples from index i on.
+struct OneSource {
+    const float* in;
+    __m256 gain;
+    LUMETRA_AVX2 __m256 at(int32_t i) const { return _mm256_mul_ps(_mm256_loadu_ps(in + i), gain); }
+};
+struct TwoSources {
+    const float* left;
+    const float* right;
+    __m256 gainLeft, gainRight;
+    LUMETRA_AVX2 __m256 at(int32_t i) const
+    {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(left + i), gainLeft),
+                             _mm256_mul_ps(_mm256_loadu_ps(right + i), gainRight));
+    }
+};
+// Eight scaled samples' signed, rounded magnitudes in 0..top, not-a-number 0; the peak of
+// their magnitudes into `peak`.
+LUMETRA_AVX2 __m256i roundedWords8(__m256 v, __m256 top, __m256& peak)
+{
+    const __m256 a = _mm256_max_ps(_mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))),
+                                   _mm256_setzero_ps());
+    peak = _mm256_max_ps(a, peak);
+    const __m256 m = _mm256_min_ps(a, top);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
+    return _mm256_sign_epi32(r, _mm256_castps_si256(v));
+}
+// The same for 24 bits, whose top clamps in integers: the minimum keeps a not-a-number
+// (its operand second), which converts to 0x80000000, whose low three bytes are 0.
+LUMETRA_AVX2 __m256i roundedWords24(__m256 v, __m256& peak)
+{
+    const __m256 a = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    peak = _mm256_max_ps(a, peak);
+    const __m256 m = _mm256_min_ps(_mm256_set1_ps(8388608.0f), a);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
+    return _mm256_min_epi32(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_set1_epi32(8388607));
+}
+// Sixteen samples as 16-bit words, packed in 128-bit halves: samples 0-3, 8-11, 4-7, 12-15.
+template <class Source>
+LUMETRA_AVX2 __m256i packedPair(const Source& src, int32_t i, __m256 top, __m256& peak0, __m256& peak1)
+{
+    return _mm256_packs_epi32(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
+}
+// Eight samples' 24-bit words, their three bytes each (in `pick`'s order) in the first 24
+// bytes.
+LUMETRA_AVX2 __m256i gathered24(__m256i words, __m256i pick)
+{
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, pick), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+}
+template <class F> LUMETRA_AVX2 __m256i pick24()
+{
+    if constexpr (F::kMsb)
+        return _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13,
+                                12, -1, -1, -1, -1);
+    else
+        return _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13,
+                                14, -1, -1, -1, -1);
+}
+// Into the one or two destinations (`second` may be null).
+LUMETRA_AVX2 void storeBytes(uint8_t* first, uint8_t* second, size_t at, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + at), v);
+    if (second != nullptr)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(second + at), v);
+}
+
+// Writes the first samples of the block in steps of 16 (8-bit: 32) into one or two
+// destinations and answers how many; the rest is the lanes' work. `peak` holds the running
+// peak per lane, in and out.
+template <class F, class Source>
+LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, float* peak)
+{
+    const __m256 top = _mm256_set1_ps(F::full(0));
+    __m256 peak0 = _mm256_loadu_ps(peak), peak1 = peak0;
+    int32_t i = 0;
+    if constexpr (F::kBytes == 1) {
+        // Four vectors into 32 bytes: the packs leave the 4-sample quarters in the order
+        // 0, 2, 4, 6, 1, 3, 5, 7, which one permutation of words undoes.
+        const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        for (; i + 32 <= n; i += 32) {
+            const __m256i a = packedPair(src, i, top, peak0, peak1), b = packedPair(src, i + 16, top, peak0, peak1);
+            __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
+            if constexpr (std::is_same_v<F, U8>)
+                bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
+            storeBytes(out, second, size_t(i), bytes);
+        }
+    } else if constexpr (F::kBytes == 2) {
+        for (; i + 16 <= n; i += 16) {
+            __m256i words = _mm256_permute4x64_epi64(packedPair(src, i, top, peak0, peak1), 0xD8);
+            if constexpr (F::kMsb)
+                words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                                                    1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+            storeBytes(out, second, 2 * size_t(i), words);
+        }
+    } else {
+        // Each vector's 24 bytes are stored as 32, whose last 8 the next store overwrites:
+        // while 8 more samples follow.
+        const __m256i pick = pick24<F>();
+        for (; i + 24 <= n; i += 16) {
+            const __m256i a = gathered24(roundedWords24(src.at(i), peak0), pick);
+            const __m256i b = gathered24(roundedWords24(src.at(i + 8), peak1), pick);
+            storeBytes(out, second, 3 * size_t(i), a);
+            storeBytes(out, second, 3 * size_t(i) + 24, b);
+        }
+    }
+    _mm256_storeu_ps(peak, _mm256_max_ps(peak0, peak1));
+    return i;
+}
+// The mono writers' source, and the mixes' two.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyMonoAvx2(const float* in, float gain, uint8_t* out, int32_t n,
+                                                                 float* peak)
+{
+    return steadyAvx2<F>(OneSource{in, _mm256_set1_ps(gain)}, out, nullptr, n, peak);
+}
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyMixAvx2(const float* left, const float* right,
+                                                                float gainLeft, float gainRight, uint8_t* out,
+                                                                uint8_t* second, int32_t n, float* peak)
+{
+    return steadyAvx2<F>(TwoSources{left, right, _mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight)}, out, second, n,
+                         peak);
+}
+
+// The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
+// how many. `peak` holds the running peak per lane as the lanes keep it: the even lanes
+// the left side's, the odd ones the right's.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* left, const float* right,
+                                                                   uint8_t* out, int32_t n, float gainLeft,
+                                                                   float gainRight, float* peak)
+{
+    const OneSource sl{left, _mm256_set1_ps(gainLeft)}, sr{right, _mm256_set1_ps(gainRight)};
+    const __m256 top = _mm256_set1_ps(F::full(0));
+    __m256 peakL = _mm256_setzero_ps(), peakR = peakL;
+    int32_t f = 0;
+    if constexpr (F::kBytes == 1) {
+        // The packs leave each half's bytes as four left, four right, four left, four
+        // right; one byte shuffle pairs them, one permutation puts the quarters in order.
+        const __m256i pair = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                                              7, 8, 12, 9, 13, 10, 14, 11, 15);
+        for (; f + 16 <= n; f += 16) {
+            const __m256i a =
+                _mm256_packs_epi32(roundedWords8(sl.at(f), top, peakL), roundedWords8(sr.at(f), top, peakR));
+            const __m256i b =
+                _mm256_packs_epi32(roundedWords8(sl.at(f + 8), top, peakL), roundedWords8(sr.at(f + 8), top, peakR));
+            __m256i bytes = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(_mm256_packs_epi16(a, b), pair), 0xD8);
+            if constexpr (std::is_same_v<F, U8>)
+                bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
+            storeBytes(out, nullptr, 2 * size_t(f), bytes);
+        }
+    } else if constexpr (F::kBytes == 2) {
+        // Each half packs four left words, then four right ones: one byte shuffle pairs
+        // them (and puts each word's bytes in the storage order).
+        const __m256i pair = F::kMsb ? _mm256_setr_epi8(1, 0, 9, 8, 3, 2, 11, 10, 5, 4, 13, 12, 7, 6, 15, 14, 1, 0, 9, 8,
+                                                        3, 2, 11, 10, 5, 4, 13, 12, 7, 6, 15, 14)
+                                     : _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
+                                                        2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+        for (; f + 8 <= n; f += 8) {
+            const __m256i words =
+                _mm256_packs_epi32(roundedWords8(sl.at(f), top, peakL), roundedWords8(sr.at(f), top, peakR));
+            storeBytes(out, nullptr, 4 * size_t(f), _mm256_shuffle_epi8(words, pair));
+        }
+    } else {
+        // Frames 0-3 and 4-7 as words in order, each stored as its 24 bytes in a 32-byte
+        // store that the next one overwrites: while 8 more frames follow.
+        const __m256i pick = pick24<F>();
+        for (; f + 16 <= n; f += 8) {
+            const __m256i l = roundedWords24(sl.at(f), peakL), r = roundedWords24(sr.at(f), peakR);
+            const __m256i low = _mm256_unpacklo_epi32(l, r), high = _mm256_unpackhi_epi32(l, r);
+            storeBytes(out, nullptr, 6 * size_t(f), gathered24(_mm256_permute2x128_si256(low, high, 0x20), pick));
+            storeBytes(out, nullptr, 6 * size_t(f) + 24, gathered24(_mm256_permute2x128_si256(low, high, 0x31), pick));
+        }
+    }
+    // Each side's lanes into the lanes' layout: left maxima in the even lanes, right in the odd.
+    const __m256 paired = _mm256_max_ps(_mm256_unpacklo_ps(peakL, peakR), _mm256_unpackhi_ps(peakL, peakR));
+    _mm256_storeu_ps(peak, _mm256_max_ps(paired, _mm256_loadu_ps(peak)));
+    return f;
+}
+#undef LUMETRA_AVX2
+#endif
+
 template <class F>
 LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restrict destination, int32_t n,
                                      float gain, float step, float peak, bool clear, int32_t shift)
@@ -851,8 +1057,19 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
     Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
     // A steady gain: every frame uses S × G, the same value the ramp would add up to.
     const Lanes k = splat(ramp.gain + ramp.step);
+    int32_t done = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if constexpr (F::kBytes < 4) {
+        if (step == 0.0f && __builtin_cpu_supports("avx2")) {
+            float lanes[kLanes];
+            std::memcpy(lanes, &running, sizeof lanes);
+            done = steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes);
+            std::memcpy(&running, lanes, sizeof lanes);
+        }
+    }
+#endif
     float gains[kRampChunk];
-    for (int32_t base = 0; base < n; base += kRampChunk) {
+    for (int32_t base = done; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* in = source + base;
         uint8_t* out = destination + base * F::kBytes;
@@ -886,8 +1103,20 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
     Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
     // Steady gains: the ramps' sums never move from their first value.
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
+    int32_t done = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if constexpr (F::kBytes < 4) {
+        if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2")) {
+            float lanes[kLanes];
+            std::memcpy(lanes, &running, sizeof lanes);
+            done = steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
+                                    Both ? destinationB : nullptr, n, lanes);
+            std::memcpy(&running, lanes, sizeof lanes);
+        }
+    }
+#endif
     float gainsL[kRampChunk], gainsR[kRampChunk];
-    for (int32_t base = 0; base < n; base += kRampChunk) {
+    for (int32_t base = done; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* inL = left + base;
         const float* inR = right + base;
@@ -931,8 +1160,17 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
     Lanes running = {startL, startR, startL, startR, startL, startR, startL, startR};
     constexpr int32_t kFrames = kRampChunk / 2;
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
+    int32_t done = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2")) {
+        float lanes[kLanes];
+        std::memcpy(lanes, &running, sizeof lanes);
+        done = steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
+        std::memcpy(&running, lanes, sizeof lanes);
+    }
+#endif
     float gainsL[kFrames], gainsR[kFrames];
-    for (int32_t base = 0; base < n; base += kFrames) {
+    for (int32_t base = done; base < n; base += kFrames) {
         const int32_t m = n - base < kFrames ? n - base : kFrames;
         const float* inL = left + base;
         const float* inR = right + base;

@@ -183,8 +183,8 @@ std::vector<uint8_t> driverWord(const BsioChannelRecord& r, int64_t v, int32_t v
 }
 
 // The block converters of every vector level this processor runs against their per-sample
-// definitions, over block lengths around the vector steps of 4 and 8 (and the reach of
-// the 24-bit loads) and the baseline's chunk of 64, at buffers that start on every byte
+// definitions, over block lengths around the vector steps of 4, 8 and 16 (and the reach
+// of the 24-bit loads and stores) and the baseline's chunk of 64, at buffers that start on every byte
 // offset, with samples that include every edge: limits, the thresholds of the vector
 // clamps, specials, denormals and random words. Each runs in place, as the host runs it.
 namespace reference {
@@ -213,7 +213,8 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
     const SampleConverterSet* const levels[] = {&sampleConverters(VectorLevel::Scalar),
                                                 &sampleConverters(VectorLevel::Baseline),
                                                 &sampleConverters(VectorLevel::Avx2)};
-    for (int32_t count : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 24, 25, 63, 64, 65, 127, 128, 129, 999, 1000}) {
+    for (int32_t count : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 23, 24, 25, 31, 32, 33, 63, 64, 65, 127, 128,
+                          129, 999, 1000}) {
         SCOPED_TRACE(count);
         std::vector<uint32_t> words(static_cast<size_t>(count));
         std::vector<float> floats(static_cast<size_t>(count));

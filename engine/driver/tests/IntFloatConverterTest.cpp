@@ -298,7 +298,9 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
 
 // The integer writers store eight samples at a time (the stereo ones interleave eight
 // frames at a time, the mixes store into each of their two destinations) in chunks of 256
-// samples or 128 frames: at every length at those bounds, one below and one above,
+// samples or 128 frames, and at steady gains on AVX2 16 (8-bit: 32) samples a step, the
+// 24-bit ones while 8 more samples (stereo: frames) follow: at every length at those
+// bounds, one below and one above,
 // steady and ramped (a ramp within one binade and one across a power of two), each sample
 // is the definition's word, nothing past the block is written, and the peaks are the
 // largest magnitudes of the scaled samples. Not-a-number, the infinities, -0, halves and
@@ -312,7 +314,7 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
                      {"ramp in one binade", 0.9f, 0.7f, 1e-4f, -2e-4f},
                      {"ramp across a power of two", 1.0f, 0.3f, 0.002f, -0.001f}};
     const float odd[] = {NAN, INFINITY, -INFINITY, -0.0f, 1.5f, -1.5f, 0.5f / 128.0f, -0.5f / 32768.0f, 1.0f, -1.0f};
-    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 255, 256, 257, 511, 512, 513};
+    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 127, 128, 129, 255, 256, 257, 511, 512, 513};
     constexpr int32_t kSlack = 8; // bytes past the block that must stay as they were
     for (const IntegerWriter& w : kIntegerWriters) {
         const IntegerFormat& f = w.format;
