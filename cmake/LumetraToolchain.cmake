@@ -16,6 +16,18 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -fno-strict-aliasing)
+# clang (measured for the sanitizer trees): the GCC warning groups that the sources' pragmas name
+# are unknown to it, and its -Wall hides-an-overload warning is not in GCC 12's, whose set CI holds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-Wno-unknown-warning-option -Wno-overloaded-virtual)
+endif()
+# A module (a plug-in or component bundle) links every symbol it uses, so that one missing fails
+# its link rather than its load. clang links a sanitizer's runtime into the program alone, whose
+# copy a sanitized module's calls reach when it is loaded.
+set(LUMETRA_MODULE_NO_UNDEFINED -Wl,--no-undefined)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (LUMETRA_SANITIZE OR LUMETRA_FUZZ))
+    set(LUMETRA_MODULE_NO_UNDEFINED "")
+endif()
 # -DLUMETRA_WERROR=ON compiles with -Werror; CI instead fails a build whose output warns
 # (scripts/env.sh), which keeps its compile commands those of the shared cache.
 option(LUMETRA_WERROR "Treat compiler warnings as errors" OFF)

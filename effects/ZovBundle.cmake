@@ -57,7 +57,7 @@ function(lumetra_zov_bundle name)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${CMAKE_DL_LIBS})
     target_link_options(${target} PRIVATE
-        -Wl,--no-undefined -Wl,-Bsymbolic -Wl,--version-script=${LUMETRA_ZOV_EXPORTS})
+        ${LUMETRA_MODULE_NO_UNDEFINED} -Wl,-Bsymbolic -Wl,--version-script=${LUMETRA_ZOV_EXPORTS})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${LUMETRA_ZOV_EXPORTS})
     foreach(t ${framework} ${target})
         set_target_properties(${t} PROPERTIES

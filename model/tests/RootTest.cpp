@@ -363,14 +363,14 @@ TEST_F(RootTest, RecordingGrowsTheProjectAheadOfThePosition)
         gTransport().advanceTo(c.position);
         gTransport().punchIn(gTransport().getPositionSeconds());
         ASSERT_TRUE(gTransport().isPunchedIn());
-        FMessage idle(uint32_t(MRoot::kIdleMessage));
+        FMessage idle(static_cast<uint32_t>(MRoot::kIdleMessage));
         EXPECT_TRUE(root->handleMessage(&idle));
         EXPECT_NEAR(root->getLength(), c.expected == 430.0 ? gTransport().getPositionSeconds() + 330.0 : c.expected,
                     1e-9);
     }
     TGTransport::resetForTesting();
     root->setLength(120.0);
-    FMessage idle(uint32_t(MRoot::kIdleMessage));
+    FMessage idle(static_cast<uint32_t>(MRoot::kIdleMessage));
     root->handleMessage(&idle);
     EXPECT_EQ(root->getLength(), 120.0) << "not punched in: nothing changes";
 }

@@ -193,7 +193,7 @@ int takeSettings(const CliOptions& options, const CliFunction& function, Values&
 {
     for (const auto& [key, value] : options.controls) {
         const bool known = std::any_of(function.keys.begin(), function.keys.end(),
-                                       [&](const char* k) { return key == k; });
+                                       [&key = key](const char* k) { return key == k; });
         if (!known) {
             // Built by appending: the optimiser warns of a temporary's bound in a chain of +.
             std::string said = "\"";

@@ -330,7 +330,7 @@ std::string DolbyDigitalEngine::targetFor(const std::string& path, bool asWave)
 
 std::vector<uint8_t> DolbyDigitalEngine::burst(const uint8_t* frame, int32_t bytes)
 {
-    std::vector<uint8_t> out(size_t(AC3FileHandler::kBurstBytes));
+    std::vector<uint8_t> out(static_cast<size_t>(AC3FileHandler::kBurstBytes));
     if (!AC3FileHandler::burst(frame, bytes, out.data()))
         out.clear();
     return out;

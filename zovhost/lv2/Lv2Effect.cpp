@@ -691,7 +691,7 @@ bool Effect::setChunk(const uint8_t* data, size_t size)
     Chunk usable = chunk;
     usable.controls.clear();
     for (const auto& [symbol, value] : chunk.controls) {
-        const auto port = std::find_if(ports_.begin(), ports_.end(), [&](const Port& p) {
+        const auto port = std::find_if(ports_.begin(), ports_.end(), [&symbol = symbol](const Port& p) {
             return p.kind == Port::Kind::controlIn && p.symbol == symbol;
         });
         if (port == ports_.end()) {

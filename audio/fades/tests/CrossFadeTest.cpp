@@ -211,7 +211,7 @@ TEST_F(CrossFadeTest, TheCheckerListsARootOnceAndOneThatCannotResizeHoldsBackThe
     EXPECT_EQ(checker.getRootCount(), 2);
     EXPECT_EQ(idle.adds.load(), 1);
 
-    FMessage idleMessage(uint32_t(MCrossFadeUpdateChecker::kIdleMessage));
+    FMessage idleMessage(static_cast<uint32_t>(MCrossFadeUpdateChecker::kIdleMessage));
     root->setFlag(MEvent::kSizeLocked, true);
     ASSERT_FALSE(root->canResize());
     checker.handleMessage(&idleMessage);

@@ -36,7 +36,7 @@ protected:
     }
     void pass()
     {
-        FMessage idleMessage(uint32_t(MFadeModifier::kIdleMessage));
+        FMessage idleMessage(static_cast<uint32_t>(MFadeModifier::kIdleMessage));
         EXPECT_TRUE(queue().handleMessage(&idleMessage));
     }
     // A file as a render would have created it.

@@ -262,7 +262,7 @@ protected:
     // Idle passes of the completion queue.
     void serve(int32_t passes)
     {
-        FMessage idle(uint32_t(MFadeModifier::kIdleMessage));
+        FMessage idle(static_cast<uint32_t>(MFadeModifier::kIdleMessage));
         for (int32_t i = 0; i < passes; ++i)
             MFadeModifier::instance().handleMessage(&idle);
     }

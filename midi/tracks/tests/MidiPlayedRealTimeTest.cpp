@@ -1419,7 +1419,7 @@ TEST_F(MidiPlayedTest, ARecordingTrackRecordsWhatItsInputTransformerMadeOfTheKey
     gTransport().locate(TTime(gSecondsDomain, 1.0));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto waitFor = [&](auto done) {
-        FMessage idle(uint32_t(MMidiTrack::kIdleMessage));
+        FMessage idle(static_cast<uint32_t>(MMidiTrack::kIdleMessage));
         while (!done() && std::chrono::steady_clock::now() < until) {
             track->handleMessage(&idle);
             std::this_thread::yield();
@@ -1460,7 +1460,7 @@ TEST_F(MidiPlayedTest, ARecordingTrackRecordsWhatItsInputTransformerMadeOfTheKey
     const RealTimeCounts counts = realTimeCounts();
     const InterposedCounts calls = interposedCounts();
     for (int32_t pass = 0; pass < 20; ++pass) {
-        FMessage idle(uint32_t(MMidiTrack::kIdleMessage));
+        FMessage idle(static_cast<uint32_t>(MMidiTrack::kIdleMessage));
         track->handleMessage(&idle);
     }
     const auto [notes, others] = notesIn();

@@ -1066,7 +1066,7 @@ TEST_F(MidiRecordTest, TheEmptyTakesPartGoesOnTheNextIdlePass)
     EXPECT_TRUE(parts().empty());
     EXPECT_EQ(take->getRetainCount(), held - 1) << "only the node's reference waits";
     ASSERT_EQ(idle.receivers.size(), 1u) << "the deferred release";
-    FMessage pass(uint32_t(MMidiTrack::kIdleMessage));
+    FMessage pass(static_cast<uint32_t>(MMidiTrack::kIdleMessage));
     idle.receivers.back()->handleMessage(&pass);
     EXPECT_EQ(take->getRetainCount(), 1);
     EXPECT_TRUE(idle.receivers.empty());

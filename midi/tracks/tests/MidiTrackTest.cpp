@@ -385,7 +385,7 @@ TEST_F(MidiTrackTest, InputQueueIsCappedAndCountsTheDropped)
     EXPECT_EQ(track->getInputQueueCount(), MMidiTrack::kMaxInputQueue);
     EXPECT_EQ(track->getDroppedInputCount(), 1);
     controller->release();
-    FMessage idle(uint32_t(MMidiTrack::kIdleMessage));
+    FMessage idle(static_cast<uint32_t>(MMidiTrack::kIdleMessage));
     EXPECT_TRUE(track->handleMessage(&idle));
     EXPECT_EQ(track->getInputQueueCount(), 0);
 }

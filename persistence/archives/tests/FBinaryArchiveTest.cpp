@@ -401,7 +401,7 @@ Bytes keptBody(int32_t origin, const std::vector<int32_t>& positions, uint32_t c
 
 TEST(FBinaryArchive, KeptRecordFieldsAtTheirBounds)
 {
-    std::vector<int32_t> most(size_t(FKeptRecord::kMaxDefinitions));
+    std::vector<int32_t> most(static_cast<size_t>(FKeptRecord::kMaxDefinitions));
     for (size_t i = 0; i < most.size(); ++i)
         most[i] = int32_t(i);
     std::vector<int32_t> tooMany = most;

@@ -363,7 +363,7 @@ void PAutoTrackView::drawEvents(UDrawDevice& port, const URect& area)
         a = b;
     }
     if (readOff && parameter_) {
-        UPen live(UColor(UColor::kBlack));
+        UPen live(UColor{UColor::kBlack});
         live.width = kPenWidth;
         port.setPen(live);
         const int32_t y = valueToY(parameter_->getNormalized());

@@ -188,7 +188,7 @@ TEST_F(ScoreTransformTest, ColourModesFollowTheSetupOnScreenOnly)
     test::RecordingFrame frame;
     Score score(&frame, nullptr);
     ScoreGraphics graphics(&score, nullptr);
-    const UColor white(int(UColor::kWhite)), black(int(UColor::kBlack));
+    const UColor white(static_cast<int>(UColor::kWhite)), black(static_cast<int>(UColor::kBlack));
     struct Case {
         bool colours;
         bool printing;

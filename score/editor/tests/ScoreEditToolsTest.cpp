@@ -1473,7 +1473,7 @@ TEST_F(ScoreSymbolInsertTest, TypingGoesOnAtTheNextChordOnceOnTheNextIdlePass)
     EXPECT_FALSE(going->handleMessage(&other));
     EXPECT_TRUE(marks().empty());
     // The idle pass inserts the current symbol there as one step, and it leaves.
-    FMessage idle(uint32_t(UController::kIdleMessage));
+    FMessage idle(static_cast<uint32_t>(UController::kIdleMessage));
     const int32_t releases = controller.countReleasesWaiting();
     EXPECT_TRUE(going->handleMessage(&idle));
     EXPECT_TRUE(going->hasActed());

@@ -213,12 +213,12 @@ TEST_F(SkinManagerTest, AChosenSkinLoadsFromTheIdleLoop)
     EXPECT_EQ(manager->getCurrent(), nullptr);
 
     // A tag beyond the list posts nothing.
-    FMessage beyond(uint32_t(UController::kMenuCommandMessage));
+    FMessage beyond(static_cast<uint32_t>(UController::kMenuCommandMessage));
     beyond.setInt("Tag", 2);
     EXPECT_TRUE(manager->handleMessage(&beyond));
     EXPECT_FALSE(FMessenger::getMessenger()->isPosted(manager));
 
-    FMessage choose(uint32_t(UController::kMenuCommandMessage));
+    FMessage choose(static_cast<uint32_t>(UController::kMenuCommandMessage));
     choose.setInt("Tag", 1);
     EXPECT_TRUE(manager->handleMessage(&choose));
     EXPECT_TRUE(FMessenger::getMessenger()->isPosted(manager));
