@@ -465,7 +465,43 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
     }
 }
 
+// The HideEls that search from a line's start, once the lines exist.
+void hideFromLineStarts(Score& score)
+{
+    HideElVisitor hiding(&score);
+    hiding.which = HideElVisitor::kLineStartOnly;
+    hiding.rangeStart = score.shownStart;
+    hiding.rangeEnd = score.shownEnd;
+    traverse(score, hiding);
+}
+
 } // namespace
+
+void rebuildSystems(Score& score, bool trimEnd)
+{
+    buildSystemStarts(score, trimEnd);
+    // Bar numbers and system separators on the lines just made, before they are spaced.
+    {
+        BarNumbering numbering;
+        numbering.printBarnums = ScBeamSet::global().printBarnums;
+        numbering.flags = ScBeamSet::global().flags;
+        const MLayout* pageLayout = score.layout.layout;
+        numbering.separators = score.pageMode() && pageLayout && (pageLayout->pageFlags() & MLayout::kSeparators);
+        placeBarNumbers(score, numbering);
+    }
+    hideFromLineStarts(score);
+    ScoreRespacer respacer(score);
+    respacer.spaceAllSystems(*score.layout.tree);
+    // The layout tool's offsets apply once the chords stand where the spacing put them.
+    layoutSpacers(score);
+    respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
+    // An auto layout reads back where the staves go when stacked by what they hold.
+    if (!score.pageMode() || score.layout.mode != 0)
+        respacer.stackStaves();
+    // Page mode shows one page (the lines after it stay hidden): the shown end is its end.
+    else
+        score.rowsPerPage = score.pageEnd(score.shownStart, score.shownEnd, false);
+}
 
 void layOutScore(Score& score)
 {
@@ -532,43 +568,12 @@ void layOutScore(Score& score)
     // Every line shown: the headers of the later lines made and placed.
     score.rowsPerPage = INT16_MAX;
     score.shownEnd = std::max(score.shownEnd, score.rangeEnd);
-    // The HideEls that search from a line's start, now that the lines exist.
-    auto hideFromLineStarts = [&score] {
-        HideElVisitor hiding(&score);
-        hiding.which = HideElVisitor::kLineStartOnly;
-        hiding.rangeStart = score.shownStart;
-        hiding.rangeEnd = score.shownEnd;
-        traverse(score, hiding);
-    };
     if (!engine.placeStaves()) {
-        hideFromLineStarts();
+        hideFromLineStarts(score);
         return;
     }
     dealIntoSystems(score, lastOfFirst);
-    checkLineEnds(score);
-    continueOnSystems(score);
-    placeHiddenVoices(score);
-    // Bar numbers and system separators on the lines just made, before they are spaced.
-    {
-        BarNumbering numbering;
-        numbering.printBarnums = ScBeamSet::global().printBarnums;
-        numbering.flags = ScBeamSet::global().flags;
-        const MLayout* pageLayout = score.layout.layout;
-        numbering.separators = score.pageMode() && pageLayout && (pageLayout->pageFlags() & MLayout::kSeparators);
-        placeBarNumbers(score, numbering);
-    }
-    placeSystemBraces(score);
-    hideFromLineStarts();
-    respacer.spaceAllSystems(tree);
-    // The layout tool's offsets apply once the chords stand where the spacing put them.
-    layoutSpacers(score);
-    respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
-    // An auto layout reads back where the staves go when stacked by what they hold.
-    if (!score.pageMode() || engine.mode != 0)
-        respacer.stackStaves();
-    // Page mode shows one page (the lines after it stay hidden): the shown end is its end.
-    else
-        score.rowsPerPage = score.pageEnd(score.shownStart, score.shownEnd, false);
+    rebuildSystems(score, true);
 }
 
 } // namespace lumetra

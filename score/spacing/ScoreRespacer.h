@@ -65,4 +65,10 @@ void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float he
 // first when the score has a project.
 void layOutScore(Score& score);
 
+// Once the staves are dealt into their systems: each system's start prepared (line ends,
+// continuations, hidden lines, markers, braces; with `trimEnd` the elements past the last
+// system's end cut), then the bar numbers, each line's bars spaced and the staves stacked
+// (edit mode or an auto layout) or the shown page's end found (page mode).
+void rebuildSystems(Score& score, bool trimEnd);
+
 } // namespace lumetra

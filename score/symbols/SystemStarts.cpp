@@ -8,6 +8,16 @@
 #include "score/layout/Xmarker.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/symbols/LayoutValues.h"
+#include "score/symbols/Braces.h"
+#include "score/symbols/MarkerEvent.h"
+#include "score/model/ScoreContext.h"
+#include "model/MAccessor.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MMarkerEvent.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/MRoot.h"
+#include "model/PMarkerDevice.h"
 
 #include <vector>
 
@@ -42,9 +52,42 @@ void standFor(Voice& shown, Voice& hidden)
     placeholder->insertAfter(anchor);
 }
 
-} // namespace
+// Layout-made elements of a kind, taken out of every line.
+void dropMade(Score& score, int16_t kind)
+{
+    std::vector<El*> made;
+    for (Voice* line = score.firstStaff; line; line = line->nextStaff)
+        for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->isKind(kind) && (e->flags & kMadeByLayout))
+                made.push_back(e);
+    for (El* e : made)
+        e->unlinkAndDelete();
+}
 
-El* lineEndElement(Voice& line)
+// The project's position markers and their ticks, in start order.
+std::vector<std::pair<MMarkerEvent*, int32_t>> projectMarkers(const Score& score)
+{
+    std::vector<std::pair<MMarkerEvent*, int32_t>> markers;
+    MRoot* root = score.context ? score.context->getRoot() : nullptr;
+    PMarkerDevice* device = root ? root->getMarkerDevice() : nullptr;
+    MMarkerTrackEvent* track = device ? device->getTrack() : nullptr;
+    MDataNode* node = track ? track->getNode() : nullptr;
+    MAccessor* accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return markers;
+    auto* frame = new MContext(root, node);
+    while (MEvent* event = accessor->next())
+        // The locators and cycle markers are kinds of marker too, but no point of the piece.
+        if (event->getClassInfo() == MMarkerEvent::classRecord())
+            markers.emplace_back(static_cast<MMarkerEvent*>(event),
+                                 ScoreContext::secondsToTicks(*frame, frame->eventStartToGlobal(event)));
+    accessor->release();
+    frame->release();
+    std::stable_sort(markers.begin(), markers.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return markers;
+}
+
+El* findLineEnd(Voice& line)
 {
     El* e = line.firstElement();
     while (e && !e->isListEnd() && e->time < line.end)
@@ -58,6 +101,15 @@ El* lineEndElement(Voice& line)
         if (!anotherFollows)
             return e;
     }
+    return nullptr;
+}
+
+} // namespace
+
+El* lineEndElement(Voice& line)
+{
+    if (El* end = findLineEnd(line))
+        return end;
     throw ScoreError{ScoreError::kNoLineEnd};
 }
 
@@ -70,13 +122,7 @@ void checkLineEnds(Score& score)
 
 void placeHiddenVoices(Score& score)
 {
-    std::vector<El*> made;
-    for (Voice* line = score.firstStaff; line; line = line->nextStaff)
-        for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
-            if (e->isKind(kElHiddenVoice) && (e->flags & HiddenVoice::kGenerated))
-                made.push_back(e);
-    for (El* e : made)
-        e->unlinkAndDelete();
+    dropMade(score, kElHiddenVoice);
     if (!score.pageMode())
         return;
     // Every line hidden before its system's first shown one waits for the next shown line.
@@ -106,6 +152,60 @@ void placeHiddenVoices(Score& score)
     if (lastShown)
         for (Voice* hidden : pending)
             standFor(*lastShown, *hidden);
+}
+
+void placeMarkers(Score& score, const Voice* lastSystem)
+{
+    dropMade(score, kElMarkerEvent);
+    const auto markers = projectMarkers(score);
+    if (markers.empty())
+        return;
+    for (Voice* line = score.firstStaff; line; line = line->nextStaff) {
+        if (line != line->systemFirst)
+            continue;
+        for (const auto& [marker, tick] : markers) {
+            if (tick >= line->end)
+                break;
+            if (tick < line->time)
+                continue;
+            auto* shown = new MarkerEvent(marker);
+            shown->flags |= kMadeByLayout;
+            shown->insertAt(line, tick, true);
+        }
+        if (line == lastSystem)
+            break;
+    }
+}
+
+void trimAfter(El& end)
+{
+    while (end.next && !end.next->isListEnd())
+        end.next->unlinkAndDelete();
+}
+
+void buildSystemStarts(Score& score, bool trimEnd)
+{
+    checkLineEnds(score);
+    continueOnSystems(score);
+    placeHiddenVoices(score);
+    // The walk ends at the first system whose lines go on nowhere or whose end reaches the
+    // score's end.
+    const Voice* lastSystem = nullptr;
+    for (Voice* line = score.firstStaff; line && !lastSystem; line = line->nextStaff) {
+        if (line != line->systemLast && line->systemLast)
+            continue;
+        El* end = findLineEnd(*line);
+        if (!nextLineOfStaff(line) || !end || end->time >= score.rangeEnd)
+            lastSystem = line->systemFirst ? line->systemFirst : line;
+    }
+    placeMarkers(score, lastSystem);
+    placeSystemBraces(score);
+    if (!trimEnd || !lastSystem)
+        return;
+    for (Voice* line = score.firstStaff; line; line = line->nextStaff)
+        if (line == lastSystem || line->systemFirst == lastSystem)
+            if (El* end = findLineEnd(*line))
+                trimAfter(*end);
 }
 
 } // namespace lumetra

@@ -24,5 +24,17 @@ void checkLineEnds(Score& score);
 // track's lower staff neither stands for one nor is stood for. The placeholders of the last
 // layout go first.
 void placeHiddenVoices(Score& score);
+// The project's position markers on the first staff line of each system, up to `lastSystem`
+// (a line's first header; null: every system): a MarkerEvent for each marker from the line's
+// start up to, not including, its end (one at the end belongs to the next line). Those of the
+// last layout go first.
+void placeMarkers(Score& score, const Voice* lastSystem = nullptr);
+// The elements after `end` up to its line's list end are deleted.
+void trimAfter(El& end);
+// Each system's start prepared in turn: the line ends checked, the system-spanning elements
+// continued, the hidden lines stood for, the markers put in, the braces made. The systems
+// end at the first whose lines do not go on or whose end lies at the score's range end; with
+// `trimEnd` the elements after its lines' end elements are cut.
+void buildSystemStarts(Score& score, bool trimEnd);
 
 } // namespace lumetra

@@ -5,6 +5,12 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MMarkerEvent.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/MRoot.h"
+#include "model/PMarkerDevice.h"
 #include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/raster/Port.h"
@@ -27,6 +33,7 @@
 #include "ui/draw/UFont.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "score/symbols/MarkerEvent.h"
 #include "score/ui/AutoLayoutDialog.h"
 #include "ui/windows/UWindow.h"
 
@@ -37,6 +44,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace lumetra::testing {
@@ -167,6 +176,63 @@ TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPag
         return true;
     });
     runAndRestore(*application, std::move(steps));
+}
+
+// The project's markers show on the page: one inside the first line over its first staff, one
+// at that line's end over the next line's first staff, each with its name, while the score's
+// filter shows markers.
+TEST_F(AutoLayoutInTheProgram, TheProjectsMarkersShowOverTheirLinesOnThePage)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScStatusSet& status = ScStatusSet::global();
+    const int16_t savedStatus = status.unvisible;
+    status.unvisible = int16_t(status.unvisible | (1 << MarkerEvent::kFilterBit));
+    ScoreFrame* frame = nullptr;
+    std::vector<AppStep> steps = {[&] {
+        MRoot* root = activeProjectOf(*application)->getRoot();
+        MDataNode* node = root->getMarkerDevice()->getTrack()->getNode();
+        auto* frameOfNode = new MContext(root, node);
+        // The second bar, and the third, where the second two-bar line starts.
+        for (const auto& [name, tick] : {std::pair<const char*, int32_t>{"Verse", 1920}, {"Chorus", 3840}}) {
+            auto* marker = new MMarkerEvent();
+            marker->setName(name);
+            frameOfNode->setEventStartFromGlobal(marker, frameOfNode->ppqToSeconds(tick));
+            EXPECT_TRUE(node->addEvent(marker));
+        }
+        frameOfNode->release();
+        return true;
+    }};
+    for (AppStep& step : layOutInTwoBarLines(host, *application, frame))
+        steps.push_back(std::move(step));
+    steps.push_back([&] {
+        Score* score = frame->getScore();
+        if (!score) {
+            ADD_FAILURE() << "no score";
+            return true;
+        }
+        // Name, tick, the line's start.
+        std::vector<std::tuple<std::string, int32_t, int32_t>> shown;
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (auto* marker = dynamic_cast<MarkerEvent*>(e)) {
+                    EXPECT_EQ(line, line->systemFirst) << marker->getName();
+                    shown.emplace_back(marker->getName(), marker->time, line->time);
+                    ScRect box;
+                    EXPECT_EQ(marker->getBounds(box, 1), 2) << marker->getName();
+                }
+        EXPECT_EQ(shown, (std::vector<std::tuple<std::string, int32_t, int32_t>>{{"Verse", 1920, 0},
+                                                                                 {"Chorus", 3840, 3840}}));
+        const std::vector<OpenScoreWindow> windows = openScoreWindows();
+        if (!windows.empty()) {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                         "score-page-markers");
+        }
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+    status.unvisible = savedStatus;
 }
 
 // With Option held as the dialog closes, only the first page is laid out: the line that

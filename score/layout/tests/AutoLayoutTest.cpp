@@ -3,6 +3,13 @@
 // the page being laid out and leaves the next run unharmed.
 
 #include "score/layout/AutoLayout.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MMarkerEvent.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/MRoot.h"
+#include "model/PMarkerDevice.h"
+#include "score/symbols/MarkerEvent.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/layout/ScoreLayout.h"
@@ -26,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -333,6 +341,134 @@ TEST_F(AutoLayout, EachLineHiddenOnThePageIsStoodForOnAShownLine)
             }
         EXPECT_EQ(made, c.made);
     }
+}
+
+// The project's markers go onto the first staff of the system whose time holds them, at their
+// tick: one at a line's start or a tick before its end on that line, one at its end on the
+// next, one at the score's end nowhere; made afresh at each layout, shown under bit 12 only.
+TEST_F(AutoLayout, TheProjectsMarkersStandOnTheFirstStaffOfTheirSystem)
+{
+    open(24, 12000, true, 2);
+    ASSERT_TRUE(autoLayout(*score, AutoLayoutRequest{}));
+    std::vector<Voice*> firsts;
+    for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+        if (line == line->systemFirst)
+            firsts.push_back(line);
+    ASSERT_GE(firsts.size(), 3u);
+    const int32_t start = firsts[1]->time;
+    const int32_t end = firsts[1]->end;
+    ASSERT_EQ(firsts[2]->time, end);
+    MMarkerTrackEvent* track = root->getMarkerDevice()->getTrack();
+    MDataNode* node = track->getNode();
+    auto* frameOfNode = new MContext(root, node);
+    struct Case {
+        const char* name;
+        int32_t tick;
+        int32_t system; // -1: on none
+    };
+    const Case cases[] = {
+        {"at the start", start, 1},
+        {"inside", start + 480, 1},
+        {"a tick before the end", end - 1, 1},
+        {"at the end", end, 2},
+        {"a tick after the end", end + 1, 2},
+        {"at the score's end", score->rangeEnd, -1},
+    };
+    for (const Case& c : cases) {
+        auto* marker = new MMarkerEvent();
+        marker->setName(c.name);
+        frameOfNode->setEventStartFromGlobal(marker, frameOfNode->ppqToSeconds(c.tick));
+        ASSERT_TRUE(node->addEvent(marker));
+    }
+    frameOfNode->release();
+    const auto shownMarkers = [&] {
+        std::vector<std::tuple<std::string, int32_t, int32_t>> shown; // name, system, tick
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (auto* marker = dynamic_cast<MarkerEvent*>(e)) {
+                    EXPECT_EQ(line, line->systemFirst) << marker->getName() << " on a later staff";
+                    EXPECT_TRUE(marker->flags & HiddenVoice::kGenerated);
+                    const auto at = std::find(firsts.begin(), firsts.end(), line->systemFirst);
+                    shown.emplace_back(marker->getName(), int32_t(at - firsts.begin()), marker->time);
+                }
+        return shown;
+    };
+    std::vector<std::tuple<std::string, int32_t, int32_t>> expected;
+    for (const Case& c : cases)
+        if (c.system >= 0)
+            expected.emplace_back(c.name, c.system, c.tick);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "laid out" : "laid out again");
+        std::vector<std::string> errors;
+        ASSERT_TRUE(buildWholeScore(*score, errors));
+        try {
+            layOutScore(*score);
+        } catch (const ScoreError& error) {
+            FAIL() << "Score Error " << error.code;
+        }
+        // The lines are made again: the system starts stay where they were.
+        firsts.clear();
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            if (line == line->systemFirst)
+                firsts.push_back(line);
+        ASSERT_EQ(firsts[2]->time, end);
+        EXPECT_EQ(shownMarkers(), expected);
+    }
+    // Shown only under the filter bit.
+    SymbolPainter painter;
+    setScorePainter(&painter);
+    MarkerEvent* inside = nullptr;
+    for (El* e = firsts[1]->firstElement(); e && !e->isListEnd() && !inside; e = e->next)
+        inside = dynamic_cast<MarkerEvent*>(e);
+    ASSERT_NE(inside, nullptr);
+    ScRect r;
+    frame.status = int16_t(~(1 << MarkerEvent::kFilterBit));
+    EXPECT_EQ(inside->getBounds(r, 1), 0);
+    frame.status = int16_t(1 << MarkerEvent::kFilterBit);
+    EXPECT_EQ(inside->getBounds(r, 1), 2);
+    setScorePainter(nullptr);
+}
+
+// Past the last system's end element nothing is left when the ends are trimmed: an element
+// after it at the end tick or later goes, one before it stays; untrimmed all stay.
+TEST_F(AutoLayout, TheElementsPastTheLastLinesEndAreTrimmed)
+{
+    open(8, 12000, true, 2);
+    Voice* last = nullptr;
+    for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+        if (line->systemFirst && line->systemFirst->nextStaff == line)
+            last = line; // the second staff of the last system
+    ASSERT_NE(last, nullptr);
+    El* end = lineEndElement(*last);
+    ASSERT_EQ(end->time, score->rangeEnd);
+    struct Case {
+        int32_t tick;
+        bool after; // linked after the end element
+        bool trimmed;
+    };
+    const Case cases[] = {
+        {score->rangeEnd - 1, false, false},
+        {score->rangeEnd, true, true},
+        {score->rangeEnd + 1, true, true},
+    };
+    for (const bool trim : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.tick) + (trim ? " trimmed" : " kept"));
+            auto* stray = new HiddenVoice();
+            stray->time = c.tick;
+            if (c.after)
+                stray->insertAfter(end);
+            else
+                stray->insertBefore(end);
+            bool found = false;
+            buildSystemStarts(*score, trim);
+            for (El* e = last->firstElement(); e && !e->isListEnd(); e = e->next)
+                found = found || e == stray;
+            EXPECT_EQ(found, !(trim && c.trimmed));
+            EXPECT_EQ(lineEndElement(*last), end);
+            if (found)
+                stray->unlinkAndDelete();
+        }
 }
 
 // With the option key held exactly one page is laid out; the line after it starts the next
