@@ -425,6 +425,291 @@ void SplitWorker::waitDone()
     await<Side::caller>(done_, doneSleeping_, [&](uint32_t seen) { return seen == issued_; });
 }
 
+
+// ---------------------------------------------------------------- runs
+
+namespace {
+
+std::atomic<uint64_t> gRunPasses{0};
+
+// A run or slice ticket, and a count of the ones done: the pass in the high 16 bits, how
+// many there are (or must be done) in the next 8, the next one (or the ones done) in the
+// low 8. A side that saw an earlier pass claims nothing with it.
+constexpr uint32_t ticket(uint32_t pass, int32_t count, int32_t next)
+{
+    return (pass << 16) | (uint32_t(count) << 8) | uint32_t(next);
+}
+constexpr uint32_t passOf(uint32_t t) { return t >> 16; }
+constexpr int32_t countOf(uint32_t t) { return int32_t((t >> 8) & 0xff); }
+constexpr int32_t nextOf(uint32_t t) { return int32_t(t & 0xff); }
+
+// One more done; wakes the rendering thread if it sleeps on the word. Several sides bump
+// the word, so none takes the sleeper's name: a slow one would take the name of a later
+// sleep, whose waker would then see none.
+void bump(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping)
+{
+    word.fetch_add(1, std::memory_order_seq_cst);
+    if (sleeping.load(std::memory_order_seq_cst) == reinterpret_cast<uintptr_t>(&word))
+        word.notify_all();
+}
+
+} // namespace
+
+class RunCrew {
+public:
+    static constexpr int32_t kMax = ChannelPool::kMaxRuns;
+    // The longest gap between blocks the workers watch through: longer ones (a transport
+    // playing in real time, a period apart) they sleep through, woken by the next block.
+    static constexpr int64_t kLongestWatchNs = 500000;
+    // How long a worker done with its runs waits for the others' before it leaves the
+    // block's slices to the rendering thread.
+    static constexpr int64_t kSliceWaitNs = 200000;
+    // Slices are at least this many frames.
+    static constexpr int32_t kSliceFrames = 64;
+
+    explicit RunCrew(int32_t workers) : workerCount_(std::clamp(workers, 0, kMax - 1)) {}
+    ~RunCrew() { stop(); }
+    RunCrew(const RunCrew&) = delete;
+    RunCrew& operator=(const RunCrew&) = delete;
+
+    bool start();
+    void stop();
+    int32_t workers() const { return workerCount_; }
+    // The rendering thread's block; answers the runs it went in.
+    int32_t render(ChannelPool& pool, int32_t frames, SplitLane& lane);
+
+private:
+    class Worker;
+    bool claim(std::atomic<uint32_t>& tickets, uint32_t pass, int32_t& claimed);
+    void renderClaimedRuns(uint32_t pass);
+    void addClaimedSlices(uint32_t pass);
+    void workerLoop();
+    uint32_t nextRound()
+    {
+        if (++round_ == 0)
+            ++round_;
+        return round_;
+    }
+
+    std::atomic<uint32_t> go_{0};
+    std::atomic<uint32_t> sleepers_{0};
+    std::atomic<uint8_t> running_{0};
+    std::atomic<uint32_t> runTicket_{0};
+    std::atomic<uint32_t> runsDone_{0};
+    std::atomic<uint32_t> sliceTicket_{0};
+    std::atomic<uint32_t> slicesDone_{0};
+    std::atomic<uintptr_t> callerSleeping_{0};
+    std::atomic<int64_t> watchNs_{0};
+    std::atomic<int64_t> workerBusyNs_{0};
+    // The pass, written by the rendering thread before it offers the pass and read by a
+    // worker only once it claimed a run or slice of it.
+    ChannelPool* pool_ = nullptr;
+    int32_t frames_ = 0;
+    int32_t runs_ = 0;
+    int32_t first_[kMax + 1] = {};
+    int32_t sliceAt_[kMax + 1] = {};
+    // The rendering thread's.
+    uint32_t pass_ = 0;
+    uint32_t round_ = 0;
+    int64_t lastEnd_ = 0;
+    int64_t gap_ = 0;
+    int32_t workerCount_;
+    std::unique_ptr<Worker> threads_[kMax];
+    int32_t started_ = 0;
+};
+
+class RunCrew::Worker final : public FThread {
+public:
+    explicit Worker(RunCrew& crew) : crew_(crew) {}
+    int32_t run() override
+    {
+        // As the split's worker: the priority class first, the audio policy after it.
+        released.wait(false, std::memory_order_acquire);
+        crew_.workerLoop();
+        return 0;
+    }
+    std::atomic<bool> released{false};
+
+private:
+    RunCrew& crew_;
+};
+
+bool RunCrew::start()
+{
+    running_.store(1, kRelease);
+    for (started_ = 0; started_ < workerCount_; ++started_) {
+        auto thread = std::make_unique<Worker>(*this);
+        if (!thread->start(nullptr, "RunWorker"))
+            break;
+        thread->released.store(true, kRelease);
+        thread->released.notify_all();
+        threads_[started_] = std::move(thread);
+    }
+    workerCount_ = started_;
+    return started_ > 0;
+}
+
+void RunCrew::stop()
+{
+    if (!running_.exchange(0))
+        return;
+    go_.fetch_add(1, std::memory_order_seq_cst);
+    go_.notify_all();
+    for (int32_t k = 0; k < started_; ++k) {
+        threads_[k]->kill();
+        threads_[k]->waitForExit();
+        threads_[k].reset();
+    }
+    started_ = 0;
+}
+
+bool RunCrew::claim(std::atomic<uint32_t>& tickets, uint32_t pass, int32_t& claimed)
+{
+    uint32_t t = tickets.load(kAcquire);
+    for (;;) {
+        if (passOf(t) != pass || nextOf(t) >= countOf(t))
+            return false;
+        if (tickets.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, kAcquire)) {
+            claimed = nextOf(t);
+            return true;
+        }
+    }
+}
+
+void RunCrew::renderClaimedRuns(uint32_t pass)
+{
+    for (int32_t run = 0; claim(runTicket_, pass, run);) {
+        pool_->renderRun(run, first_[run], first_[run + 1] - 1, frames_);
+        bump(runsDone_, callerSleeping_);
+    }
+}
+
+void RunCrew::addClaimedSlices(uint32_t pass)
+{
+    for (int32_t slice = 0; claim(sliceTicket_, pass, slice);) {
+        pool_->addRuns(runs_, sliceAt_[slice], sliceAt_[slice + 1]);
+        bump(slicesDone_, callerSleeping_);
+    }
+}
+
+void RunCrew::workerLoop()
+{
+    uint32_t seen = go_.load(kAcquire);
+    uint32_t policyGeneration = ~engineThreads().policyGeneration();
+    for (;;) {
+        const uint32_t generation = engineThreads().policyGeneration();
+        if (generation != policyGeneration) {
+            policyGeneration = generation;
+            applyAudioThreadPolicy(nullptr, -1);
+        }
+        // Watches for the next block about as long as blocks are apart, then sleeps.
+        const int64_t watch = gSpin.load(std::memory_order_relaxed) ? watchNs_.load(std::memory_order_relaxed) : 0;
+        bool offered = go_.load(kAcquire) != seen;
+        if (!offered && watch > 0) {
+            gSpunWaits.fetch_add(1, std::memory_order_relaxed);
+            for (const int64_t from = nowNs(); !offered && nowNs() - from < watch;)
+                for (int32_t i = 0; i < kPausesPerLook && !offered; ++i) {
+                    offered = go_.load(kAcquire) != seen;
+                    relax();
+                }
+        }
+        if (!offered) {
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            while (go_.load(std::memory_order_seq_cst) == seen)
+                go_.wait(seen, std::memory_order_seq_cst);
+            sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+            gWorkerWakeUps.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (!running_.load(kAcquire))
+            return;
+        seen = go_.load(kAcquire);
+        const int64_t from = nowNs();
+        renderClaimedRuns(seen);
+        // The slices wait for every run; a worker that would wait long leaves them.
+        const int64_t bound = gSpin.load(std::memory_order_relaxed) ? kSliceWaitNs : 0;
+        int64_t waited = 0;
+        bool runsDone = false;
+        for (const int64_t at = nowNs();;) {
+            const uint32_t done = runsDone_.load(kAcquire);
+            runsDone = passOf(done) == seen && nextOf(done) >= countOf(done);
+            if (runsDone || passOf(done) != seen)
+                break;
+            waited = nowNs() - at;
+            if (waited >= bound)
+                break;
+            relax();
+        }
+        if (runsDone)
+            addClaimedSlices(seen);
+        workerBusyNs_.fetch_add(std::max<int64_t>(nowNs() - from - waited, 0), std::memory_order_relaxed);
+    }
+}
+
+int32_t RunCrew::render(ChannelPool& pool, int32_t frames, SplitLane& lane)
+{
+    const bool spin = pool.isRunning();
+    gSpin.store(spin ? 1 : 0, std::memory_order_relaxed);
+    const int64_t start = nowNs();
+    // The gap since the last block sizes how long the workers watch for the next one.
+    if (lastEnd_ > 0) {
+        const int64_t gap = start - lastEnd_;
+        gap_ = gap_ == 0 ? gap : gap_ + (gap - gap_) / 8;
+    }
+    watchNs_.store(gap_ <= kLongestWatchNs ? std::min(2 * gap_ + kSpinNs, kLongestWatchNs) : kSpinNs,
+                   std::memory_order_relaxed);
+    if (lane.callerBusyNs >= 0)
+        lane.work.noteSplit(lane.callerBusyNs + workerBusyNs_.exchange(0, std::memory_order_relaxed),
+                            lane.callerWallNs);
+    // Runs of about as many channels each, a stereo pair never cut.
+    const int32_t count = pool.channelCount();
+    const int32_t wanted = std::min(workerCount_ + 1, count);
+    int32_t runs = 1;
+    first_[0] = 0;
+    for (int32_t r = 1; r < wanted; ++r) {
+        int32_t b = int32_t(int64_t(r) * count / wanted);
+        while (b < count && pool.channel(b)->pairSlave)
+            ++b;
+        if (b > first_[runs - 1] && b < count)
+            first_[runs++] = b;
+    }
+    first_[runs] = count;
+    pass_ = (pass_ + 1) & 0xffff;
+    if (pass_ == 0)
+        pass_ = 1;
+    for (int32_t r = 1; r < runs; ++r)
+        pool.beginRun(r, first_[r], first_[r + 1] - 1, frames, nextRound());
+    const int32_t slices = std::clamp(frames / kSliceFrames, 1, runs);
+    sliceAt_[0] = 0;
+    for (int32_t k = 1; k < slices; ++k)
+        sliceAt_[k] = (k * frames / slices) & ~7;
+    sliceAt_[slices] = frames;
+    pool_ = &pool;
+    frames_ = frames;
+    runs_ = runs;
+    // Every run, the first too: no slice is added before the first run is in the outputs.
+    runsDone_.store(ticket(pass_, runs, 0), std::memory_order_relaxed);
+    slicesDone_.store(ticket(pass_, slices, 0), std::memory_order_relaxed);
+    sliceTicket_.store(ticket(pass_, slices, 0), std::memory_order_relaxed);
+    runTicket_.store(ticket(pass_, runs, 1), kRelease);
+    go_.store(pass_, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0)
+        go_.notify_all();
+
+    pool.renderRun(0, first_[0], first_[1] - 1, frames);
+    bump(runsDone_, callerSleeping_);
+    renderClaimedRuns(pass_);
+    const auto allDone = [](uint32_t done) { return nextOf(done) >= countOf(done); };
+    int64_t waited = await<Side::caller>(runsDone_, callerSleeping_, allDone);
+    addClaimedSlices(pass_);
+    waited += await<Side::caller>(slicesDone_, callerSleeping_, allDone);
+    lastEnd_ = nowNs();
+    lane.callerWallNs = lastEnd_ - start;
+    lane.callerBusyNs = std::max<int64_t>(lane.callerWallNs - waited, 0);
+    ++lane.pass;
+    gRunPasses.fetch_add(1, std::memory_order_relaxed);
+    return runs;
+}
+
 // ---------------------------------------------------------------- the split
 
 RenderSplit::RenderSplit()
@@ -434,6 +719,21 @@ RenderSplit::RenderSplit()
 }
 
 RenderSplit::~RenderSplit() { reset(); }
+
+int32_t RenderSplit::runWorkers() const { return runWorkers_.load(std::memory_order_acquire); }
+
+void RenderSplit::renderRuns(ChannelPool& pool, int32_t frames)
+{
+    lastRuns_.store(crew_->render(pool, frames, channels), std::memory_order_relaxed);
+}
+
+uint64_t RenderSplit::runPasses() { return gRunPasses.load(std::memory_order_relaxed); }
+
+void RenderSplit::stopRuns()
+{
+    runWorkers_.store(0, std::memory_order_release);
+    crew_.reset();
+}
 
 RenderSplit& renderSplit()
 {
@@ -467,6 +767,12 @@ bool RenderSplit::setChannelSplit(bool on)
             channelWorker.stop();
             return false;
         }
+        // The run workers: one less than the processors, each run of channels its own.
+        auto crew = std::make_unique<RunCrew>(engineThreads().processorCount() - 1);
+        if (crew->start()) {
+            crew_ = std::move(crew);
+            runWorkers_.store(crew_->workers(), std::memory_order_release);
+        }
         on_.store(1, kRelease);
         if (pool)
             pool->twoProcessor.store(1, kRelease);
@@ -482,6 +788,7 @@ bool RenderSplit::setChannelSplit(bool on)
     stripCaller.stop();
     channelWorker.stop();
     stripWorker.stop();
+    stopRuns();
     if (engine)
         engine->setSuspended(false);
     return true;
@@ -541,9 +848,12 @@ void RenderSplit::reset()
     stripCaller.stop();
     channelWorker.stop();
     stripWorker.stop();
+    stopRuns();
     on_.store(0);
     callerHook_ = nullptr;
     threshold_.store(kWorkThresholdNs);
+    runThreshold_.store(kRunWorkThresholdNs);
+    lastRuns_.store(0, std::memory_order_relaxed);
     lastFirst_.store(0, std::memory_order_relaxed);
     lastSecond_.store(0, std::memory_order_relaxed);
     for (SplitLane* lane : {&channels, &strips}) {
