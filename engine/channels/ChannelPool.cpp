@@ -277,10 +277,10 @@ void ChannelPool::renderRun(int32_t run, int32_t first, int32_t last, int32_t fr
         capture->finish();
 }
 
-void ChannelPool::addRuns(int32_t runs, int32_t from, int32_t to) const
+void ChannelPool::addRun(int32_t run, int32_t frames) const
 {
-    for (int32_t r = 1; r < runs; ++r)
-        runs_->captures[r].addInto(from, to);
+    if (run > 0)
+        runs_->captures[run].addInto(0, frames);
 }
 
 ChannelPool::~ChannelPool()
@@ -1235,7 +1235,7 @@ void ChannelPool::processChannels(int32_t frames)
         // Runs render every strip's whole block, ramps included, as one processor would;
         // the split in time cannot split an export's ramps.
         const bool runs = split.runsOn() && rendersInRuns(frames);
-        if (split.splitPays(split.channels, runs ? split.runThreshold() : split.workThreshold())) {
+        if (split.splitPays(split.channels, runs ? split.runThreshold(count_, frames) : split.workThreshold())) {
             if (runs) {
                 split.renderRuns(*this, frames);
                 return;

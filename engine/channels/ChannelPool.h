@@ -188,8 +188,8 @@ public:
     // adds into them in this block), any other run into its terms. A run any thread may
     // render, beside the others; after an abort the rest of the run only advances.
     void renderRun(int32_t run, int32_t first, int32_t last, int32_t frames);
-    // Adds the terms of runs 1..runs-1 over block frames [from, to) into the outputs.
-    void addRuns(int32_t runs, int32_t from, int32_t to) const;
+    // Adds the terms of run `run` (1 and up) into the outputs: once the runs before it are.
+    void addRun(int32_t run, int32_t frames) const;
     // Moves the play position on by a block (the bus engine, once per block).
     void advancePosition(int32_t frames) { position_.fetch_add(frames, std::memory_order_relaxed); }
     void advanceRenderPosition(int32_t frames) { renderPosition_.fetch_add(frames, std::memory_order_relaxed); }

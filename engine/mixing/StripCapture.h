@@ -2,10 +2,10 @@
 // A run of channels rendered on a thread of its own, beside the runs before it. Its strips'
 // kernels add into private blocks instead of the shared outputs and sends: a block starts
 // at -0, so each of its samples holds exactly the term the kernel added (-0 + t is t for
-// every t, and x + -0 is x for every x). Once every run is rendered the terms are added
-// into their destinations, run after run and term after term in the order the kernels made
-// them, which is the order the one-thread render adds them in: every sample comes out the
-// same, bit for bit, however the runs were spread over threads.
+// every t, and x + -0 is x for every x). Once the runs before it are in the outputs, a
+// run's terms are added into their destinations, term after term in the order the kernels
+// made them, which is the order the one-thread render adds them in: every sample comes out
+// the same, bit for bit, however the runs were spread over threads.
 //
 // A term is one strip's additions into one destination (an output, a send) over the
 // block; a strip that adds into the same destination frames twice gets a second term. A

@@ -432,9 +432,9 @@ namespace {
 
 std::atomic<uint64_t> gRunPasses{0};
 
-// A run or slice ticket, and a count of the ones done: the pass in the high 16 bits, how
-// many there are (or must be done) in the next 8, the next one (or the ones done) in the
-// low 8. A side that saw an earlier pass claims nothing with it.
+// A run ticket, and the count of runs added into the outputs: the pass in the high 16
+// bits, how many there are in the next 8, the next one to claim (or the ones added) in
+// the low 8. A side that saw an earlier pass claims nothing with it.
 constexpr uint32_t ticket(uint32_t pass, int32_t count, int32_t next)
 {
     return (pass << 16) | (uint32_t(count) << 8) | uint32_t(next);
@@ -442,16 +442,6 @@ constexpr uint32_t ticket(uint32_t pass, int32_t count, int32_t next)
 constexpr uint32_t passOf(uint32_t t) { return t >> 16; }
 constexpr int32_t countOf(uint32_t t) { return int32_t((t >> 8) & 0xff); }
 constexpr int32_t nextOf(uint32_t t) { return int32_t(t & 0xff); }
-
-// One more done; wakes the rendering thread if it sleeps on the word. Several sides bump
-// the word, so none takes the sleeper's name: a slow one would take the name of a later
-// sleep, whose waker would then see none.
-void bump(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping)
-{
-    word.fetch_add(1, std::memory_order_seq_cst);
-    if (sleeping.load(std::memory_order_seq_cst) == reinterpret_cast<uintptr_t>(&word))
-        word.notify_all();
-}
 
 } // namespace
 
@@ -461,11 +451,6 @@ public:
     // The longest gap between blocks the workers watch through: longer ones (a transport
     // playing in real time, a period apart) they sleep through, woken by the next block.
     static constexpr int64_t kLongestWatchNs = 500000;
-    // How long a worker done with its runs waits for the others' before it leaves the
-    // block's slices to the rendering thread.
-    static constexpr int64_t kSliceWaitNs = 200000;
-    // Slices are at least this many frames.
-    static constexpr int32_t kSliceFrames = 64;
 
     explicit RunCrew(int32_t workers) : workerCount_(std::clamp(workers, 0, kMax - 1)) {}
     ~RunCrew() { stop(); }
@@ -480,9 +465,13 @@ public:
 
 private:
     class Worker;
-    bool claim(std::atomic<uint32_t>& tickets, uint32_t pass, int32_t& claimed);
-    void renderClaimedRuns(uint32_t pass);
-    void addClaimedSlices(uint32_t pass);
+    bool claim(uint32_t pass, int32_t& run);
+    // Renders the runs it claims, each added into the outputs once the runs before it
+    // are; answers the nanoseconds it waited for them.
+    int64_t renderClaimedRuns(uint32_t pass);
+    // Waits until `runs` runs are added into the outputs.
+    int64_t awaitAdded(int32_t runs);
+    void added();
     void workerLoop();
     uint32_t nextRound()
     {
@@ -495,19 +484,15 @@ private:
     std::atomic<uint32_t> sleepers_{0};
     std::atomic<uint8_t> running_{0};
     std::atomic<uint32_t> runTicket_{0};
-    std::atomic<uint32_t> runsDone_{0};
-    std::atomic<uint32_t> sliceTicket_{0};
-    std::atomic<uint32_t> slicesDone_{0};
-    std::atomic<uintptr_t> callerSleeping_{0};
+    std::atomic<uint32_t> added_{0};
+    std::atomic<uint32_t> addWaiters_{0};
     std::atomic<int64_t> watchNs_{0};
     std::atomic<int64_t> workerBusyNs_{0};
     // The pass, written by the rendering thread before it offers the pass and read by a
-    // worker only once it claimed a run or slice of it.
+    // worker only once it claimed a run of it.
     ChannelPool* pool_ = nullptr;
     int32_t frames_ = 0;
-    int32_t runs_ = 0;
     int32_t first_[kMax + 1] = {};
-    int32_t sliceAt_[kMax + 1] = {};
     // The rendering thread's.
     uint32_t pass_ = 0;
     uint32_t round_ = 0;
@@ -563,33 +548,63 @@ void RunCrew::stop()
     started_ = 0;
 }
 
-bool RunCrew::claim(std::atomic<uint32_t>& tickets, uint32_t pass, int32_t& claimed)
+bool RunCrew::claim(uint32_t pass, int32_t& run)
 {
-    uint32_t t = tickets.load(kAcquire);
+    uint32_t t = runTicket_.load(kAcquire);
     for (;;) {
         if (passOf(t) != pass || nextOf(t) >= countOf(t))
             return false;
-        if (tickets.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, kAcquire)) {
-            claimed = nextOf(t);
+        if (runTicket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, kAcquire)) {
+            run = nextOf(t);
             return true;
         }
     }
 }
 
-void RunCrew::renderClaimedRuns(uint32_t pass)
+// One more run in the outputs; wakes whoever sleeps for its turn or for the last run.
+void RunCrew::added()
 {
-    for (int32_t run = 0; claim(runTicket_, pass, run);) {
-        pool_->renderRun(run, first_[run], first_[run + 1] - 1, frames_);
-        bump(runsDone_, callerSleeping_);
-    }
+    added_.fetch_add(1, std::memory_order_seq_cst);
+    if (addWaiters_.load(std::memory_order_seq_cst) > 0)
+        added_.notify_all();
 }
 
-void RunCrew::addClaimedSlices(uint32_t pass)
+int64_t RunCrew::awaitAdded(int32_t runs)
 {
-    for (int32_t slice = 0; claim(sliceTicket_, pass, slice);) {
-        pool_->addRuns(runs_, sliceAt_[slice], sliceAt_[slice + 1]);
-        bump(slicesDone_, callerSleeping_);
+    uint32_t seen = added_.load(kAcquire);
+    if (nextOf(seen) >= runs)
+        return 0;
+    // The runs before are being rendered or added (a run is only ever claimed by a side
+    // that renders it at once), so the wait is short: watched briefly, then slept.
+    const int64_t from = nowNs();
+    if (gSpin.load(std::memory_order_relaxed)) {
+        gSpunWaits.fetch_add(1, std::memory_order_relaxed);
+        while (nowNs() - from < kSpinNs)
+            for (int32_t i = 0; i < kPausesPerLook; ++i) {
+                if (nextOf(added_.load(kAcquire)) >= runs)
+                    return nowNs() - from;
+                relax();
+            }
     }
+    addWaiters_.fetch_add(1, std::memory_order_seq_cst);
+    while (nextOf(seen = added_.load(std::memory_order_seq_cst)) < runs)
+        added_.wait(seen, std::memory_order_seq_cst);
+    addWaiters_.fetch_sub(1, std::memory_order_relaxed);
+    return nowNs() - from;
+}
+
+int64_t RunCrew::renderClaimedRuns(uint32_t pass)
+{
+    int64_t waited = 0;
+    for (int32_t run = 0; claim(pass, run);) {
+        pool_->renderRun(run, first_[run], first_[run + 1] - 1, frames_);
+        // The run's terms go into the outputs after the runs before it, from the cache of
+        // the processor that made them.
+        waited += awaitAdded(run);
+        pool_->addRun(run, frames_);
+        added();
+    }
+    return waited;
 }
 
 void RunCrew::workerLoop()
@@ -624,23 +639,7 @@ void RunCrew::workerLoop()
             return;
         seen = go_.load(kAcquire);
         const int64_t from = nowNs();
-        renderClaimedRuns(seen);
-        // The slices wait for every run; a worker that would wait long leaves them.
-        const int64_t bound = gSpin.load(std::memory_order_relaxed) ? kSliceWaitNs : 0;
-        int64_t waited = 0;
-        bool runsDone = false;
-        for (const int64_t at = nowNs();;) {
-            const uint32_t done = runsDone_.load(kAcquire);
-            runsDone = passOf(done) == seen && nextOf(done) >= countOf(done);
-            if (runsDone || passOf(done) != seen)
-                break;
-            waited = nowNs() - at;
-            if (waited >= bound)
-                break;
-            relax();
-        }
-        if (runsDone)
-            addClaimedSlices(seen);
+        const int64_t waited = renderClaimedRuns(seen);
         workerBusyNs_.fetch_add(std::max<int64_t>(nowNs() - from - waited, 0), std::memory_order_relaxed);
     }
 }
@@ -678,30 +677,18 @@ int32_t RunCrew::render(ChannelPool& pool, int32_t frames, SplitLane& lane)
         pass_ = 1;
     for (int32_t r = 1; r < runs; ++r)
         pool.beginRun(r, first_[r], first_[r + 1] - 1, frames, nextRound());
-    const int32_t slices = std::clamp(frames / kSliceFrames, 1, runs);
-    sliceAt_[0] = 0;
-    for (int32_t k = 1; k < slices; ++k)
-        sliceAt_[k] = (k * frames / slices) & ~7;
-    sliceAt_[slices] = frames;
     pool_ = &pool;
     frames_ = frames;
-    runs_ = runs;
-    // Every run, the first too: no slice is added before the first run is in the outputs.
-    runsDone_.store(ticket(pass_, runs, 0), std::memory_order_relaxed);
-    slicesDone_.store(ticket(pass_, slices, 0), std::memory_order_relaxed);
-    sliceTicket_.store(ticket(pass_, slices, 0), std::memory_order_relaxed);
+    added_.store(ticket(pass_, runs, 0), std::memory_order_relaxed);
     runTicket_.store(ticket(pass_, runs, 1), kRelease);
     go_.store(pass_, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0)
         go_.notify_all();
 
     pool.renderRun(0, first_[0], first_[1] - 1, frames);
-    bump(runsDone_, callerSleeping_);
-    renderClaimedRuns(pass_);
-    const auto allDone = [](uint32_t done) { return nextOf(done) >= countOf(done); };
-    int64_t waited = await<Side::caller>(runsDone_, callerSleeping_, allDone);
-    addClaimedSlices(pass_);
-    waited += await<Side::caller>(slicesDone_, callerSleeping_, allDone);
+    added();
+    int64_t waited = renderClaimedRuns(pass_);
+    waited += awaitAdded(runs);
     lastEnd_ = nowNs();
     lane.callerWallNs = lastEnd_ - start;
     lane.callerBusyNs = std::max<int64_t>(lane.callerWallNs - waited, 0);

@@ -20,11 +20,12 @@
 // Where the channels' own strips render them, the channels go in runs instead: contiguous
 // runs of channels, up to one a processor, rendered side by side. The rendering thread
 // renders the first run straight into the outputs (nothing before it adds into them) while
-// the run workers render the others, each into its run's terms (see StripCapture); then
-// every side adds the terms of a slice of the block's frames, run after run, so that every
-// output sample sums the strips in the one-processor order. A run or slice nobody claimed
-// yet is the rendering thread's, which so never waits for a worker that is late to wake,
-// only for one that is rendering. Between the blocks of an export or a running transport
+// the run workers render the others, each into its run's terms (see StripCapture). Each
+// side adds the terms of a run it rendered into the outputs once the runs before it are
+// there, so that every output sample sums the strips in the one-processor order, and the
+// terms are read from the cache they were made in. A run nobody claimed yet is the
+// rendering thread's, which so never waits for a worker that is late to wake, only for one
+// that is rendering or adding. Between the blocks of an export or a running transport
 // the run workers watch for the next one for about as long as the blocks are apart
 // (bounded); while the transport stands they sleep at once.
 //
@@ -287,10 +288,20 @@ public:
     // The work (nanoseconds of one processor's rendering per block) from which the split
     // in time pays, and from which runs pay, as the channel and offline benchmarks
     // measured them; tests and benchmarks set their own for both (0 splits every block).
+    // Runs cost every strip a private block for each output and send it adds into, made,
+    // written and added once more: about a nanosecond a channel and frame beside a second
+    // processor, more beside more (the channel benchmark's split:1 against processors:1).
+    // So they pay only where the strips' own work (EQ, inserts) is several times that, and
+    // the threshold grows with the block's channels and frames.
     static constexpr int64_t kWorkThresholdNs = 400000;
     static constexpr int64_t kRunWorkThresholdNs = 20000;
+    static constexpr int64_t kRunWorkPerChannelFrameNs = 3;
     int64_t workThreshold() const { return threshold_.load(std::memory_order_relaxed); }
-    int64_t runThreshold() const { return runThreshold_.load(std::memory_order_relaxed); }
+    int64_t runThreshold(int32_t channels, int32_t frames) const
+    {
+        const int64_t t = runThreshold_.load(std::memory_order_relaxed);
+        return t <= 0 ? t : std::max(t, int64_t(channels) * frames * kRunWorkPerChannelFrameNs);
+    }
     void setWorkThreshold(int64_t ns)
     {
         threshold_.store(ns, std::memory_order_relaxed);

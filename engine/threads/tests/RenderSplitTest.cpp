@@ -738,8 +738,9 @@ TEST_P(RealStripSplit, AChannelStoppingInALaterRunFadesFromTheFullMixsLastValues
             setChannelPool(nullptr);
             EXPECT_EQ(mix.stoppedFrom[0], stoppedFrom[0]);
             EXPECT_EQ(mix.stoppedFrom[1], stoppedFrom[1]);
-            if (processors > 1)
+            if (processors > 1) {
                 EXPECT_EQ(renderSplit().lastRuns(), std::min(processors, ChannelPool::kMaxRuns));
+            }
             const std::string difference = firstDifference(split, reference);
             ASSERT_TRUE(difference.empty()) << "channel " << stopping << " stopping, " << processors
                                             << " processors, round " << round << ": " << difference;
