@@ -425,6 +425,278 @@ void SplitWorker::waitDone()
     await<Side::caller>(done_, doneSleeping_, [&](uint32_t seen) { return seen == issued_; });
 }
 
+
+// ---------------------------------------------------------------- runs
+
+namespace {
+
+std::atomic<uint64_t> gRunPasses{0};
+
+// A run ticket, and the count of runs added into the outputs: the pass in the high 16
+// bits, how many there are in the next 8, the next one to claim (or the ones added) in
+// the low 8. A side that saw an earlier pass claims nothing with it.
+constexpr uint32_t ticket(uint32_t pass, int32_t count, int32_t next)
+{
+    return (pass << 16) | (uint32_t(count) << 8) | uint32_t(next);
+}
+constexpr uint32_t passOf(uint32_t t) { return t >> 16; }
+constexpr int32_t countOf(uint32_t t) { return int32_t((t >> 8) & 0xff); }
+constexpr int32_t nextOf(uint32_t t) { return int32_t(t & 0xff); }
+
+} // namespace
+
+class RunCrew {
+public:
+    static constexpr int32_t kMax = ChannelPool::kMaxRuns;
+    // The longest gap between blocks the workers watch through: longer ones (a transport
+    // playing in real time, a period apart) they sleep through, woken by the next block.
+    static constexpr int64_t kLongestWatchNs = 500000;
+
+    explicit RunCrew(int32_t workers) : workerCount_(std::clamp(workers, 0, kMax - 1)) {}
+    ~RunCrew() { stop(); }
+    RunCrew(const RunCrew&) = delete;
+    RunCrew& operator=(const RunCrew&) = delete;
+
+    bool start();
+    void stop();
+    int32_t workers() const { return workerCount_; }
+    // The rendering thread's block; answers the runs it went in.
+    int32_t render(ChannelPool& pool, int32_t frames, SplitLane& lane);
+
+private:
+    class Worker;
+    bool claim(uint32_t pass, int32_t& run);
+    // Renders the runs it claims, each added into the outputs once the runs before it
+    // are; answers the nanoseconds it waited for them.
+    int64_t renderClaimedRuns(uint32_t pass);
+    // Waits until `runs` runs are added into the outputs.
+    int64_t awaitAdded(int32_t runs);
+    void added();
+    void workerLoop();
+    uint32_t nextRound()
+    {
+        if (++round_ == 0)
+            ++round_;
+        return round_;
+    }
+
+    std::atomic<uint32_t> go_{0};
+    std::atomic<uint32_t> sleepers_{0};
+    std::atomic<uint8_t> running_{0};
+    std::atomic<uint32_t> runTicket_{0};
+    std::atomic<uint32_t> added_{0};
+    std::atomic<uint32_t> addWaiters_{0};
+    std::atomic<int64_t> watchNs_{0};
+    std::atomic<int64_t> workerBusyNs_{0};
+    // The pass, written by the rendering thread before it offers the pass and read by a
+    // worker only once it claimed a run of it.
+    ChannelPool* pool_ = nullptr;
+    int32_t frames_ = 0;
+    int32_t first_[kMax + 1] = {};
+    // The rendering thread's.
+    uint32_t pass_ = 0;
+    uint32_t round_ = 0;
+    int64_t lastEnd_ = 0;
+    int64_t gap_ = 0;
+    int32_t workerCount_;
+    std::unique_ptr<Worker> threads_[kMax];
+    int32_t started_ = 0;
+};
+
+class RunCrew::Worker final : public FThread {
+public:
+    explicit Worker(RunCrew& crew) : crew_(crew) {}
+    int32_t run() override
+    {
+        // As the split's worker: the priority class first, the audio policy after it.
+        released.wait(false, std::memory_order_acquire);
+        crew_.workerLoop();
+        return 0;
+    }
+    std::atomic<bool> released{false};
+
+private:
+    RunCrew& crew_;
+};
+
+bool RunCrew::start()
+{
+    running_.store(1, kRelease);
+    for (started_ = 0; started_ < workerCount_; ++started_) {
+        auto thread = std::make_unique<Worker>(*this);
+        if (!thread->start(nullptr, "RunWorker"))
+            break;
+        thread->released.store(true, kRelease);
+        thread->released.notify_all();
+        threads_[started_] = std::move(thread);
+    }
+    workerCount_ = started_;
+    return started_ > 0;
+}
+
+void RunCrew::stop()
+{
+    if (!running_.exchange(0))
+        return;
+    go_.fetch_add(1, std::memory_order_seq_cst);
+    go_.notify_all();
+    for (int32_t k = 0; k < started_; ++k) {
+        threads_[k]->kill();
+        threads_[k]->waitForExit();
+        threads_[k].reset();
+    }
+    started_ = 0;
+}
+
+bool RunCrew::claim(uint32_t pass, int32_t& run)
+{
+    uint32_t t = runTicket_.load(kAcquire);
+    for (;;) {
+        if (passOf(t) != pass || nextOf(t) >= countOf(t))
+            return false;
+        if (runTicket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, kAcquire)) {
+            run = nextOf(t);
+            return true;
+        }
+    }
+}
+
+// One more run in the outputs; wakes whoever sleeps for its turn or for the last run.
+void RunCrew::added()
+{
+    added_.fetch_add(1, std::memory_order_seq_cst);
+    if (addWaiters_.load(std::memory_order_seq_cst) > 0)
+        added_.notify_all();
+}
+
+int64_t RunCrew::awaitAdded(int32_t runs)
+{
+    uint32_t seen = added_.load(kAcquire);
+    if (nextOf(seen) >= runs)
+        return 0;
+    // The runs before are being rendered or added (a run is only ever claimed by a side
+    // that renders it at once), so the wait is short: watched briefly, then slept.
+    const int64_t from = nowNs();
+    if (gSpin.load(std::memory_order_relaxed)) {
+        gSpunWaits.fetch_add(1, std::memory_order_relaxed);
+        while (nowNs() - from < kSpinNs)
+            for (int32_t i = 0; i < kPausesPerLook; ++i) {
+                if (nextOf(added_.load(kAcquire)) >= runs)
+                    return nowNs() - from;
+                relax();
+            }
+    }
+    addWaiters_.fetch_add(1, std::memory_order_seq_cst);
+    while (nextOf(seen = added_.load(std::memory_order_seq_cst)) < runs)
+        added_.wait(seen, std::memory_order_seq_cst);
+    addWaiters_.fetch_sub(1, std::memory_order_relaxed);
+    return nowNs() - from;
+}
+
+int64_t RunCrew::renderClaimedRuns(uint32_t pass)
+{
+    int64_t waited = 0;
+    for (int32_t run = 0; claim(pass, run);) {
+        pool_->renderRun(run, first_[run], first_[run + 1] - 1, frames_);
+        // The run's terms go into the outputs after the runs before it, from the cache of
+        // the processor that made them.
+        waited += awaitAdded(run);
+        pool_->addRun(run, frames_);
+        added();
+    }
+    return waited;
+}
+
+void RunCrew::workerLoop()
+{
+    uint32_t seen = go_.load(kAcquire);
+    uint32_t policyGeneration = ~engineThreads().policyGeneration();
+    for (;;) {
+        const uint32_t generation = engineThreads().policyGeneration();
+        if (generation != policyGeneration) {
+            policyGeneration = generation;
+            applyAudioThreadPolicy(nullptr, -1);
+        }
+        // Watches for the next block about as long as blocks are apart, then sleeps.
+        const int64_t watch = gSpin.load(std::memory_order_relaxed) ? watchNs_.load(std::memory_order_relaxed) : 0;
+        bool offered = go_.load(kAcquire) != seen;
+        if (!offered && watch > 0) {
+            gSpunWaits.fetch_add(1, std::memory_order_relaxed);
+            for (const int64_t from = nowNs(); !offered && nowNs() - from < watch;)
+                for (int32_t i = 0; i < kPausesPerLook && !offered; ++i) {
+                    offered = go_.load(kAcquire) != seen;
+                    relax();
+                }
+        }
+        if (!offered) {
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            while (go_.load(std::memory_order_seq_cst) == seen)
+                go_.wait(seen, std::memory_order_seq_cst);
+            sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+            gWorkerWakeUps.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (!running_.load(kAcquire))
+            return;
+        seen = go_.load(kAcquire);
+        const int64_t from = nowNs();
+        const int64_t waited = renderClaimedRuns(seen);
+        workerBusyNs_.fetch_add(std::max<int64_t>(nowNs() - from - waited, 0), std::memory_order_relaxed);
+    }
+}
+
+int32_t RunCrew::render(ChannelPool& pool, int32_t frames, SplitLane& lane)
+{
+    const bool spin = pool.isRunning();
+    gSpin.store(spin ? 1 : 0, std::memory_order_relaxed);
+    const int64_t start = nowNs();
+    // The gap since the last block sizes how long the workers watch for the next one.
+    if (lastEnd_ > 0) {
+        const int64_t gap = start - lastEnd_;
+        gap_ = gap_ == 0 ? gap : gap_ + (gap - gap_) / 8;
+    }
+    watchNs_.store(gap_ <= kLongestWatchNs ? std::min(2 * gap_ + kSpinNs, kLongestWatchNs) : kSpinNs,
+                   std::memory_order_relaxed);
+    if (lane.callerBusyNs >= 0)
+        lane.work.noteSplit(lane.callerBusyNs + workerBusyNs_.exchange(0, std::memory_order_relaxed),
+                            lane.callerWallNs);
+    // Runs of about as many channels each, a stereo pair never cut.
+    const int32_t count = pool.channelCount();
+    const int32_t wanted = std::min(workerCount_ + 1, count);
+    int32_t runs = 1;
+    first_[0] = 0;
+    for (int32_t r = 1; r < wanted; ++r) {
+        int32_t b = int32_t(int64_t(r) * count / wanted);
+        while (b < count && pool.channel(b)->pairSlave)
+            ++b;
+        if (b > first_[runs - 1] && b < count)
+            first_[runs++] = b;
+    }
+    first_[runs] = count;
+    pass_ = (pass_ + 1) & 0xffff;
+    if (pass_ == 0)
+        pass_ = 1;
+    for (int32_t r = 1; r < runs; ++r)
+        pool.beginRun(r, first_[r], first_[r + 1] - 1, frames, nextRound());
+    pool_ = &pool;
+    frames_ = frames;
+    added_.store(ticket(pass_, runs, 0), std::memory_order_relaxed);
+    runTicket_.store(ticket(pass_, runs, 1), kRelease);
+    go_.store(pass_, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0)
+        go_.notify_all();
+
+    pool.renderRun(0, first_[0], first_[1] - 1, frames);
+    added();
+    int64_t waited = renderClaimedRuns(pass_);
+    waited += awaitAdded(runs);
+    lastEnd_ = nowNs();
+    lane.callerWallNs = lastEnd_ - start;
+    lane.callerBusyNs = std::max<int64_t>(lane.callerWallNs - waited, 0);
+    ++lane.pass;
+    gRunPasses.fetch_add(1, std::memory_order_relaxed);
+    return runs;
+}
+
 // ---------------------------------------------------------------- the split
 
 RenderSplit::RenderSplit()
@@ -434,6 +706,21 @@ RenderSplit::RenderSplit()
 }
 
 RenderSplit::~RenderSplit() { reset(); }
+
+int32_t RenderSplit::runWorkers() const { return runWorkers_.load(std::memory_order_acquire); }
+
+void RenderSplit::renderRuns(ChannelPool& pool, int32_t frames)
+{
+    lastRuns_.store(crew_->render(pool, frames, channels), std::memory_order_relaxed);
+}
+
+uint64_t RenderSplit::runPasses() { return gRunPasses.load(std::memory_order_relaxed); }
+
+void RenderSplit::stopRuns()
+{
+    runWorkers_.store(0, std::memory_order_release);
+    crew_.reset();
+}
 
 RenderSplit& renderSplit()
 {
@@ -467,6 +754,12 @@ bool RenderSplit::setChannelSplit(bool on)
             channelWorker.stop();
             return false;
         }
+        // The run workers: one less than the processors, each run of channels its own.
+        auto crew = std::make_unique<RunCrew>(engineThreads().processorCount() - 1);
+        if (crew->start()) {
+            crew_ = std::move(crew);
+            runWorkers_.store(crew_->workers(), std::memory_order_release);
+        }
         on_.store(1, kRelease);
         if (pool)
             pool->twoProcessor.store(1, kRelease);
@@ -482,6 +775,7 @@ bool RenderSplit::setChannelSplit(bool on)
     stripCaller.stop();
     channelWorker.stop();
     stripWorker.stop();
+    stopRuns();
     if (engine)
         engine->setSuspended(false);
     return true;
@@ -541,9 +835,12 @@ void RenderSplit::reset()
     stripCaller.stop();
     channelWorker.stop();
     stripWorker.stop();
+    stopRuns();
     on_.store(0);
     callerHook_ = nullptr;
     threshold_.store(kWorkThresholdNs);
+    runThreshold_.store(kRunWorkThresholdNs);
+    lastRuns_.store(0, std::memory_order_relaxed);
     lastFirst_.store(0, std::memory_order_relaxed);
     lastSecond_.store(0, std::memory_order_relaxed);
     for (SplitLane* lane : {&channels, &strips}) {

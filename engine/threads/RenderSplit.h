@@ -17,6 +17,18 @@
 // A block is split only when its work pays for the split: each lane measures the work of
 // its blocks (alone, or both sides' busy time when split) against a threshold.
 //
+// Where the channels' own strips render them, the channels go in runs instead: contiguous
+// runs of channels, up to one a processor, rendered side by side. The rendering thread
+// renders the first run straight into the outputs (nothing before it adds into them) while
+// the run workers render the others, each into its run's terms (see StripCapture). Each
+// side adds the terms of a run it rendered into the outputs once the runs before it are
+// there, so that every output sample sums the strips in the one-processor order, and the
+// terms are read from the cache they were made in. A run nobody claimed yet is the
+// rendering thread's, which so never waits for a worker that is late to wake, only for one
+// that is rendering or adding. Between the blocks of an export or a running transport
+// the run workers watch for the next one for about as long as the blocks are apart
+// (bounded); while the transport stands they sleep at once.
+//
 // Hand-offs are words that each side watches for a bounded two microseconds and then
 // sleeps on (a futex), so that the rendering thread (the driver's callback) never takes a
 // lock and wakes the other side only when it sleeps. While the transport stands nobody
@@ -34,6 +46,7 @@ namespace lumetra {
 
 class ChannelPool;
 class FThread;
+class RunCrew;
 
 // One side of the split.
 class SplitJob {
@@ -251,7 +264,8 @@ public:
     // Whether this block of the lane goes split: the split is on and the lane's measured
     // work pays for it. The rendering thread asks once per block, then either splits or
     // renders alone and notes the time that took (`noteAloneWork`).
-    bool splitPays(SplitLane& lane) { return channelSplitOn() && lane.work.pays(workThreshold()); }
+    bool splitPays(SplitLane& lane) { return splitPays(lane, workThreshold()); }
+    bool splitPays(SplitLane& lane, int64_t threshold) { return channelSplitOn() && lane.work.pays(threshold); }
     static void noteAloneWork(SplitLane& lane, int64_t ns)
     {
         lane.work.noteAlone(ns);
@@ -261,12 +275,38 @@ public:
     void splitChannels(ChannelPool& pool, int32_t frames);
     void splitBusStrips(ChannelPool& pool, int32_t first, int32_t last, int32_t frames);
 
+    // Channels in runs (the split on, with run workers): the rendering thread's block.
+    bool runsOn() const { return channelSplitOn() && runWorkers() > 0; }
+    void renderRuns(ChannelPool& pool, int32_t frames);
+    // The run workers beside the rendering thread (one less than the processors, at most
+    // ChannelPool::kMaxRuns - 1), and the runs of the last block that went in runs.
+    int32_t runWorkers() const;
+    int32_t lastRuns() const { return lastRuns_.load(std::memory_order_relaxed); }
+    // Diagnostics and tests: blocks that went in runs, counted since the program started.
+    static uint64_t runPasses();
+
     // The work (nanoseconds of one processor's rendering per block) from which the split
-    // pays, as the channel benchmark measured it; tests and benchmarks set their own (0
-    // splits every block).
+    // in time pays, and from which runs pay, as the channel and offline benchmarks
+    // measured them; tests and benchmarks set their own for both (0 splits every block).
+    // Runs cost every strip a private block for each output and send it adds into, made,
+    // written and added once more: about a nanosecond a channel and frame beside a second
+    // processor, more beside more (the channel benchmark's split:1 against processors:1).
+    // So they pay only where the strips' own work (EQ, inserts) is several times that, and
+    // the threshold grows with the block's channels and frames.
     static constexpr int64_t kWorkThresholdNs = 400000;
+    static constexpr int64_t kRunWorkThresholdNs = 20000;
+    static constexpr int64_t kRunWorkPerChannelFrameNs = 3;
     int64_t workThreshold() const { return threshold_.load(std::memory_order_relaxed); }
-    void setWorkThreshold(int64_t ns) { threshold_.store(ns, std::memory_order_relaxed); }
+    int64_t runThreshold(int32_t channels, int32_t frames) const
+    {
+        const int64_t t = runThreshold_.load(std::memory_order_relaxed);
+        return t <= 0 ? t : std::max(t, int64_t(channels) * frames * kRunWorkPerChannelFrameNs);
+    }
+    void setWorkThreshold(int64_t ns)
+    {
+        threshold_.store(ns, std::memory_order_relaxed);
+        runThreshold_.store(ns == kWorkThresholdNs ? kRunWorkThresholdNs : ns, std::memory_order_relaxed);
+    }
     static int64_t clockNs();
     // Diagnostics and tests: whether the hand-offs of the last pass spun before sleeping
     // (not while the transport stood).
@@ -294,7 +334,12 @@ public:
     InlineSplitJob stripCaller;
 
 private:
+    void stopRuns();
+    std::unique_ptr<RunCrew> crew_;
+    std::atomic<int32_t> runWorkers_{0};
+    std::atomic<int32_t> lastRuns_{0};
     std::atomic<int64_t> threshold_{kWorkThresholdNs};
+    std::atomic<int64_t> runThreshold_{kRunWorkThresholdNs};
     std::atomic<uint8_t> on_{0};
     std::atomic<int32_t> lastFirst_{0};
     std::atomic<int32_t> lastSecond_{0};

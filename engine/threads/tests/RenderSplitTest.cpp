@@ -676,10 +676,11 @@ INSTANTIATE_TEST_SUITE_P(ChannelsAndProcessors, RealStripSplit,
                                     "processors";
                          });
 
-// An export splits no block in which a strip ramps its gains, sends or EQ (the first one,
-// where the sends and bands ramp in, and from the block where faders, a send and a band
-// move on, since a moved fader's ramp stops short of its target and ramps on), and its mix
-// equals the one-processor render's from the first block on.
+// An export's blocks all go in runs, the ones in which strips ramp their gains, sends or
+// EQ too (the first one, where the sends and bands ramp in, and from the block where
+// faders, a send and a band move on, since a moved fader's ramp stops short of its target
+// and ramps on): each strip renders its whole block on one thread. The mix equals the
+// one-processor render's from the first block on.
 TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
 {
     const auto [channels, processors] = GetParam();
@@ -695,15 +696,56 @@ TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
         StripMix mix(channels, -1, true);
         ASSERT_TRUE(mix.created && mix.started);
         setChannelPool(&mix.pool);
-        const uint32_t passes = renderSplit().channels.pass;
+        const uint64_t passes = RenderSplit::runPasses();
         const std::vector<float> split = mix.render(true, -1, 0, kMoved);
         setChannelPool(nullptr);
         if (processors > 1) {
-            ASSERT_EQ(renderSplit().channels.pass - passes, uint32_t(kMoved - 1)) << "the blocks between went unsplit";
+            ASSERT_EQ(RenderSplit::runPasses() - passes, uint64_t(StripMix::kSettle + StripMix::kBlocks))
+                << "a block went on one processor";
         }
         const std::string difference = firstDifference(split, reference);
         ASSERT_TRUE(difference.empty()) << channels << " channels, " << processors << " processors, round " << round
                                         << ": " << difference;
+    }
+}
+
+// A channel that stops fades from the last output values it left in the full mix: in a run
+// of its own those are read from the outputs as the runs' terms are added, after the strips
+// before it and before the ones after it. The channel stops in the last run, then in a
+// middle one; every channel moves its gains, a send and a band on the block before.
+TEST_P(RealStripSplit, AChannelStoppingInALaterRunFadesFromTheFullMixsLastValues)
+{
+    const auto [channels, processors] = GetParam();
+    if (channels < 16)
+        GTEST_SKIP() << "one run holds every channel";
+    for (const int32_t stopping : {channels - 3, channels / 2 + 1}) {
+        std::vector<float> reference;
+        float stoppedFrom[2] = {};
+        {
+            StripMix mix(channels, -1, true);
+            ASSERT_TRUE(mix.created && mix.started);
+            reference = mix.render(false, stopping, 0, StripMix::kSettle - 1);
+            stoppedFrom[0] = mix.stoppedFrom[0];
+            stoppedFrom[1] = mix.stoppedFrom[1];
+        }
+        ASSERT_TRUE(stoppedFrom[0] != 0.0f && stoppedFrom[1] != 0.0f) << "channel " << stopping << " has no fade";
+        ASSERT_EQ(renderSplit().setChannelSplit(true), processors > 1);
+        for (int32_t round = 0; round < 10; ++round) {
+            StripMix mix(channels, -1, true);
+            ASSERT_TRUE(mix.created && mix.started);
+            setChannelPool(&mix.pool);
+            const std::vector<float> split = mix.render(true, stopping, 0, StripMix::kSettle - 1);
+            setChannelPool(nullptr);
+            EXPECT_EQ(mix.stoppedFrom[0], stoppedFrom[0]);
+            EXPECT_EQ(mix.stoppedFrom[1], stoppedFrom[1]);
+            if (processors > 1) {
+                EXPECT_EQ(renderSplit().lastRuns(), std::min(processors, ChannelPool::kMaxRuns));
+            }
+            const std::string difference = firstDifference(split, reference);
+            ASSERT_TRUE(difference.empty()) << "channel " << stopping << " stopping, " << processors
+                                            << " processors, round " << round << ": " << difference;
+        }
+        renderSplit().setChannelSplit(false);
     }
 }
 

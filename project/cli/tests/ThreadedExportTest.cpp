@@ -52,9 +52,9 @@ protected:
 
 // Four tracks: a low pass and an equaliser in two tracks' inserts, a third track sent into a
 // reverb, and a MIDI track playing the Monosynth in the rack. The split is forced onto every
-// block, so the split render has run half the channels (and their inserts) on the split's
-// worker. Every render of the session is the same, the first one too: each starts from new
-// instances of the plug-ins (the equaliser glides to its settings and the reverb rings on
+// block, so the channels (and their inserts) have rendered in runs on the run workers
+// beside the rendering thread. Every render of the session is the same, the first one
+// too: each starts from new instances of the plug-ins (the equaliser glides to its settings and the reverb rings on
 // from where the last render left them otherwise), and the send is at its level from the
 // first frame (the project's first render faded it in).
 TEST_F(ThreadedExportTest, TheSplitRenderEqualsTheOneProcessorRender)
@@ -91,12 +91,12 @@ TEST_F(ThreadedExportTest, TheSplitRenderEqualsTheOneProcessorRender)
         ASSERT_EQ(session.error, "");
         ASSERT_TRUE(test::exportMixdown(folder / "first.wav", 2.0));
         ASSERT_TRUE(test::exportMixdown(alone, 2.0));
-        EXPECT_EQ(renderSplit().lastSecondHalf(), 0) << "one processor split the render";
+        EXPECT_EQ(renderSplit().lastRuns(), 0) << "one processor rendered the channels in runs";
         engineThreads().setProcessorCountOverride(4);
         ASSERT_TRUE(renderSplit().setChannelSplit(true));
         renderSplit().setWorkThreshold(0);
         ASSERT_TRUE(test::exportMixdown(split, 2.0));
-        EXPECT_GT(renderSplit().lastSecondHalf(), 0) << "the split's worker rendered nothing";
+        EXPECT_GT(renderSplit().lastRuns(), 1) << "the channels went in no runs beside each other";
     }
     const std::vector<float> one = test::samples(alone), two = test::samples(split);
     ASSERT_EQ(one.size(), size_t(2 * 2 * 44100));
