@@ -1,7 +1,8 @@
 // The score window's text settings panel as a user reaches it: MIDI > Scores > "Font
 // Settings..." opens it beside the score on the selected bar number's font, a size typed
 // into its field and applied changes the bar numbers, the score window's close box takes the
-// panel with it, and the next score window brings it back where it stood.
+// panel with it, and the next score window brings it back where it stood; open, it follows
+// the text a click selects.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 
@@ -15,6 +16,7 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreTextSettings.h"
 #include "score/editor/UScoreView.h"
+#include "score/elements/SysName.h"
 #include "score/model/El.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace lumetra::testing {
@@ -66,6 +69,22 @@ int16_t selectFirstBarNumber(ScoreFrame& frame)
                 return ScoreFontCommands::globalFontOfKind(kElBarnum);
             }
     return -1;
+}
+
+// The centre of the first staff's first shown element of that kind, on the desktop; (0, 0)
+// when the staff shows none.
+UPoint elementOnDesktop(ScoreFrame& frame, int16_t kind)
+{
+    Score* score = frame.getScore();
+    Voice* staff = score ? score->firstStaff : nullptr;
+    for (El* e = staff ? staff->firstElement() : nullptr; e && !e->isListEnd(); e = e->next)
+        if (ScRect box; e->getKind() == kind && e->getBounds(box, 1)) {
+            const ScRect d = staff->rectToDevice(box);
+            UPoint at((d.left + d.right) / 2, (d.top + d.bottom) / 2);
+            frame.getView()->localToGlobal(at);
+            return at;
+        }
+    return UPoint(0, 0);
 }
 
 class ScorePanelsInTheProgram : public AppTest {};
@@ -229,6 +248,138 @@ TEST_F(ScorePanelsInTheProgram, ApplyClosesTheFontSettingsUnderTheSetupsOptionAn
     EXPECT_GE(font, 0);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// The panel open, a click on a text of the score shows that text's font and size in it; a
+// click on another text, in another font, and it follows.
+TEST_F(ScorePanelsInTheProgram, TheFontSettingsFollowTheTextClickedWhileTheyAreOpen)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScFontDesc* numbersFont = nullptr;
+    ScFontDesc* namesFont = nullptr;
+    ScFontDesc namesBefore, numbersBefore;
+    int32_t numbersRow = -1, namesRow = -1;
+    // The program's font table is made at its start: then the staff names are given a font
+    // and size of their own, so that the panel's change shows.
+    const auto setFonts = [&] {
+        const ScFontTable* table = getScoreFontTable();
+        const int16_t numbers = ScoreFontCommands::globalFontOfKind(kElBarnum);
+        numbersFont = ScTextSet::global().getFontDesc(numbers);
+        namesFont = ScTextSet::global().getFontDesc(SysName::kTextStyle);
+        if (!table || table->count() < 2 || !numbersFont || !namesFont || numbers == SysName::kTextStyle) {
+            ADD_FAILURE() << "two fonts, and the bar numbers' and staff names' descriptions";
+            namesFont = nullptr;
+            return;
+        }
+        namesBefore = *namesFont;
+        numbersBefore = *numbersFont;
+        // A description without a font name of the table's is in the default font.
+        numbersRow = table->indexOf(numbersFont->getFontName());
+        if (numbersRow < 0)
+            numbersRow = table->defaultIndex();
+        namesRow = numbersRow == 0 ? 1 : 0;
+        // Sizes apart from the panel's first (the default text's); the names small enough
+        // to stay clear of the bar number beside them.
+        numbersFont->size = 13;
+        namesFont->takeFontName(table->nameAt(namesRow));
+        namesFont->size = 8;
+    };
+    ScoreFrame* frame = nullptr;
+    ScTextSettingsController* settings = nullptr;
+    struct Shown {
+        int32_t font = -1;
+        std::string size;
+    };
+    const auto shown = [&] {
+        Shown out;
+        if (UValue* font = settings->getValue(nullptr, ScTextSettingsController::kFont))
+            out.font = font->getValue();
+        if (auto* size = dynamic_cast<UStringValue*>(settings->getValue(nullptr, ScTextSettingsController::kSizeString)))
+            out.size = size->getText().text();
+        return out;
+    };
+    Shown onNumber, onName;
+    std::vector<AppStep> steps = {
+        [&] { return scriptSelectThreeParts(host, activeProjectOf(*application)); },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            ScoreFrame* editing = settledScoreFrame(host);
+            if (!editing || openScoreWindows().empty())
+                return false;
+            // Page mode shows each staff's name.
+            return host.scriptMenuChoice({"MIDI", "Scores", "Page Mode"});
+        },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            UScoreView* view = windows.empty() ? nullptr : windows.front().unit->getScoreView();
+            frame = view ? view->getScoreFrame() : nullptr;
+            if (!scriptPlayed(host) || !frame || !frame->getScore() || !frame->getScore()->pageMode())
+                return false;
+            host.moveTo(raster::pt(300, 300)).hold(100);
+            return true;
+        },
+        // The pages laid out, with each line's staff names.
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Auto Layout..."}); },
+        [&] {
+            host.hold(400).key(ui::kKeyReturn).hold(100);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !frame->getScore()->layout.tree || frame->rebuildPending() ||
+                frame->updatePending() || elementOnDesktop(*frame, kElSysName) == UPoint(0, 0))
+                return false;
+            setFonts();
+            return !namesFont || host.scriptMenuChoice({"MIDI", "Scores", "Font Settings..."});
+        },
+        [&] {
+            ScorePanel* panel = findOpenScorePanel(ScTextSettingsController::kPanelNumber);
+            if (namesFont && (!scriptPlayed(host) || !panel))
+                return false;
+            settings = panel ? dynamic_cast<ScTextSettingsController*>(panel->getController()) : nullptr;
+            EXPECT_NE(settings, nullptr);
+            if (!settings)
+                return true;
+            // The panel moved off the score's first line, where it opened.
+            panel->setPosition(UPoint(620, 420));
+            const UPoint number = elementOnDesktop(*frame, kElBarnum);
+            EXPECT_NE(number, UPoint(0, 0)) << "a bar number to click";
+            host.click(raster::pt(number.x, number.y)).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settings)
+                return true;
+            if (!scriptPlayed(host))
+                return false;
+            onNumber = shown();
+            const UPoint name = elementOnDesktop(*frame, kElSysName);
+            EXPECT_NE(name, UPoint(0, 0)) << "a staff name to click";
+            host.click(raster::pt(name.x, name.y)).hold(300);
+            return true;
+        },
+        [&] {
+            if (!settings)
+                return true;
+            if (!scriptPlayed(host))
+                return false;
+            onName = shown();
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    // The texts' fonts are the program's: the next program in this process starts from them.
+    if (namesFont) {
+        *namesFont = namesBefore;
+        *numbersFont = numbersBefore;
+    }
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    EXPECT_EQ(onNumber.font, numbersRow) << "the bar number's font";
+    EXPECT_EQ(onNumber.size, "13");
+    EXPECT_EQ(onName.font, namesRow) << "the staff name's font";
+    EXPECT_EQ(onName.size, "8");
 }
 
 }} // namespace
