@@ -311,21 +311,14 @@ double peakOf(const std::filesystem::path& file)
 
 std::string makeDemoProject(const std::filesystem::path& folder)
 {
-    const std::filesystem::path inputs = LUMETRA_DEMO_INPUTS_PROGRAM;
     std::filesystem::create_directories(folder / "config");
     std::filesystem::create_directories(folder / "data");
-    const std::string job = demoCliCommand(folder);
-    const std::filesystem::path project = folder / "Demo" / "Demo.lpr";
-    const std::string quiet = " >/dev/null 2>&1";
-    if (runCommand("ASAN_OPTIONS=detect_leaks=0 " + quoted(inputs) + " " + quoted(folder) + quiet) != 0 ||
-        runCommand(job + "new " + quoted(folder / "Demo") + quiet) != 0 ||
-        runCommand(job + "add-track " + quoted(project) + " --kind Audio" + quiet) != 0 ||
-        runCommand(job + "import-audio " + quoted(project) + " " + quoted(folder / "sine.wav") +
-                   " --track 1 --at 1.0" + quiet) != 0 ||
-        runCommand(job + "add-track " + quoted(project) + " --kind MIDI" + quiet) != 0 ||
-        runCommand(job + "import-midi " + quoted(project) + " " + quoted(folder / "bar.mid") + quiet) != 0)
+    // The demo job's inputs and lumetra-cli's commands, in one process (demo_project_main.cpp).
+    const std::string job = "ASAN_OPTIONS=detect_leaks=0 " + demoPlugInFolders(folder) +
+                            quoted(std::filesystem::path(LUMETRA_TEST_DEMO_PROGRAM)) + " " + quoted(folder);
+    if (runCommand(job + " >/dev/null 2>&1") != 0)
         return std::string();
-    return project.string();
+    return (folder / "Demo" / "Demo.lpr").string();
 }
 
 void startProgramState()
