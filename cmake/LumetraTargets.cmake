@@ -274,7 +274,14 @@ function(lumetra_test name)
     if(LUMETRA_TEST_PER_PROGRAM)
         set(per_shard ${ARG_CASES_PER_SHARD})
         set(fork_environment "")
-        if(LUMETRA_TEST_FORKED_CASES_PER_SHARD GREATER per_shard)
+        # The JACK and timing tests run a few at a time on slots of their own (scripts/test) and
+        # cost their waits for a server's periods, not their start: each case a shard of its
+        # own spreads them over the slots, where four in a line made the phase's longest shard.
+        set(waits OFF)
+        if("jack" IN_LIST labels OR "timing" IN_LIST labels)
+            set(waits ON)
+        endif()
+        if(NOT waits AND LUMETRA_TEST_FORKED_CASES_PER_SHARD GREATER per_shard)
             set(per_shard ${LUMETRA_TEST_FORKED_CASES_PER_SHARD})
             set(fork_environment ";LUMETRA_TEST_FORK_CASES=1")
         endif()

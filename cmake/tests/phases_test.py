@@ -54,6 +54,15 @@ class Projection(unittest.TestCase):
             (record("tests", 5, 4, tests="6,5,4,1", queued=0, jobs=2, slots=2), 9),
             (record("tests", 5, 4, tests="6,5,4,1", queued=0, jobs=2, slots=""), 9),
             (record("tests", 5, 40, tests="6,5,4,1", queued=0, jobs=2, slots=3), 20),
+            # The tests' walls lose their share of the waits for a processor (16 s of walls):
+            # half of them (3, 2.5, 2, 0.5 s left), on two slots and on four...
+            (record("tests", 5, 4, tests="6,5,4,1", queued=8, jobs=4), 4.5),
+            (record("tests", 5, 4, tests="6,5,4,1", queued=8, jobs=4, slots=4), 3),
+            # ...all but a sixteenth, all, and more than all of them (the phase's own wall time,
+            # less its waits over its jobs, is then what is left).
+            (record("tests", 0.2, 0, tests="6,5,4,1", queued=15, jobs=100), 0.5625),
+            (record("tests", 0.2, 0, tests="6,5,4,1", queued=16, jobs=100), 0.04),
+            (record("tests", 0.2, 0, tests="6,5,4,1", queued=17, jobs=100), 0.03),
         ]
         for fields, expected in cases:
             with self.subTest(fields=fields):

@@ -251,10 +251,30 @@ bool scriptPlayed(ui::UiTestHost& host)
     return ahead < 0 && host.backend().pendingInput() == 0;
 }
 
+namespace {
+
+// The plug-in folders of the demo's runs. The tool keeps what it learnt of the bundles in one
+// cache file per set of plug-in folders, and the demo's data folder is one of them: the first
+// run of every test examined the build's bundles again, four sanitized processes of their own.
+// While that folder holds no bundle, the runs are given the other folders alone, the same set
+// for every test, and the bundles are examined once (again when they change). They see the
+// same bundles, and make the same project.
+std::string demoPlugInFolders(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    const std::filesystem::path own = folder / "data" / "Lumetra" / "ZOV";
+    if (std::getenv("LUMETRA_ZOV_PATH") ||
+        (std::filesystem::exists(own, error) && !std::filesystem::is_empty(own, error)))
+        return std::string();
+    return "LUMETRA_ZOV_PATH=" + quoted(std::filesystem::path(LUMETRA_BUILD_BUNDLES ":/usr/local/lib/lumetra/ZOV")) + " ";
+}
+
+} // namespace
+
 std::string demoCliCommand(const std::filesystem::path& folder)
 {
-    return "ASAN_OPTIONS=detect_leaks=0 " + quoted(LUMETRA_CLI_PROGRAM) + " --config-home " + quoted(folder / "config") +
-           " --data-home " + quoted(folder / "data") + " ";
+    return "ASAN_OPTIONS=detect_leaks=0 " + demoPlugInFolders(folder) + quoted(LUMETRA_CLI_PROGRAM) + " --config-home " +
+           quoted(folder / "config") + " --data-home " + quoted(folder / "data") + " ";
 }
 
 std::string demoProjectInfo(const std::filesystem::path& folder, const std::filesystem::path& project)
@@ -291,21 +311,14 @@ double peakOf(const std::filesystem::path& file)
 
 std::string makeDemoProject(const std::filesystem::path& folder)
 {
-    const std::filesystem::path inputs = LUMETRA_DEMO_INPUTS_PROGRAM;
     std::filesystem::create_directories(folder / "config");
     std::filesystem::create_directories(folder / "data");
-    const std::string job = demoCliCommand(folder);
-    const std::filesystem::path project = folder / "Demo" / "Demo.lpr";
-    const std::string quiet = " >/dev/null 2>&1";
-    if (runCommand("ASAN_OPTIONS=detect_leaks=0 " + quoted(inputs) + " " + quoted(folder) + quiet) != 0 ||
-        runCommand(job + "new " + quoted(folder / "Demo") + quiet) != 0 ||
-        runCommand(job + "add-track " + quoted(project) + " --kind Audio" + quiet) != 0 ||
-        runCommand(job + "import-audio " + quoted(project) + " " + quoted(folder / "sine.wav") +
-                   " --track 1 --at 1.0" + quiet) != 0 ||
-        runCommand(job + "add-track " + quoted(project) + " --kind MIDI" + quiet) != 0 ||
-        runCommand(job + "import-midi " + quoted(project) + " " + quoted(folder / "bar.mid") + quiet) != 0)
+    // The demo job's inputs and lumetra-cli's commands, in one process (demo_project_main.cpp).
+    const std::string job = "ASAN_OPTIONS=detect_leaks=0 " + demoPlugInFolders(folder) +
+                            quoted(std::filesystem::path(LUMETRA_TEST_DEMO_PROGRAM)) + " " + quoted(folder);
+    if (runCommand(job + " >/dev/null 2>&1") != 0)
         return std::string();
-    return project.string();
+    return (folder / "Demo" / "Demo.lpr").string();
 }
 
 void startProgramState()

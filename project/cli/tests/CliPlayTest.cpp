@@ -2019,6 +2019,18 @@ TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
     constexpr int kAttempts = 4;
     sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "click.wav", "synth", "0.005", "square", "10", "vol",
          "0.5"});
+    // Every run records into a copy of one project file, made once (each run of the tool that
+    // makes it costs a sanitized process start; the take alone differs between runs).
+    const fs::path pristine = folder / "Take";
+    const std::string pristineFile = (pristine / "Take.lpr").string();
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", pristine.string(), "--rate", "48000", "--bits", "24"},
+             {"add-track", pristineFile, "--kind", "Audio"},
+             {"add-track", pristineFile, "--kind", "Audio"},
+             {"import-audio", pristineFile, folder / "click.wav", "--track", "2", "--at", "1.5"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+    }
     for (const uint32_t period : {128u, 256u}) {
         for (int pass = 0; pass < 5; ++pass) {
             bool clean = false;
@@ -2034,17 +2046,9 @@ TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
                 ASSERT_TRUE(bay.ok());
                 const std::string name =
                     "Take" + std::to_string(period) + "-" + std::to_string(pass) + "-" + std::to_string(attempt);
-                const std::string dir = folder / name;
-                const std::string file = dir + "/" + name + ".lpr";
-                for (const std::vector<std::string>& step :
-                     std::vector<std::vector<std::string>>{{"new", dir, "--rate", "48000", "--bits", "24"},
-                                                           {"add-track", file, "--kind", "Audio"},
-                                                           {"add-track", file, "--kind", "Audio"},
-                                                           {"import-audio", file, folder / "click.wav", "--track",
-                                                            "2", "--at", "1.5"}}) {
-                    const CliRun run = cli(step);
-                    ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
-                }
+                // (in the project's own folder, where the project knows it lies)
+                const std::string file = (pristine / (name + ".lpr")).string();
+                fs::copy_file(pristineFile, file);
                 const uint64_t xrunsBefore = loop.xruns();
                 const int64_t gapsBefore = loop.gaps();
                 const CliRun run =
