@@ -630,7 +630,9 @@ void RunCrew::workerLoop()
         }
         if (!offered) {
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
-            while (go_.load(std::memory_order_seq_cst) == seen)
+            // A worker that first looks after stop() bumped the word takes the bumped value
+            // as seen: only the running flag (cleared before the bump) tells it to go.
+            while (running_.load(std::memory_order_seq_cst) && go_.load(std::memory_order_seq_cst) == seen)
                 go_.wait(seen, std::memory_order_seq_cst);
             sleepers_.fetch_sub(1, std::memory_order_seq_cst);
             gWorkerWakeUps.fetch_add(1, std::memory_order_relaxed);

@@ -12,6 +12,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +295,30 @@ TEST_F(Split, OneProcessorRefusesTheSplitAndStartsNoThread)
     // Without the split a block renders in one piece.
     ASSERT_TRUE(process(512));
     EXPECT_EQ(strip.count[0], 1);
+}
+
+// Switched on and straight off again, the run workers may not yet have looked at the hand-off
+// word when the split stops them: each must still see the stop and end.
+TEST_F(Split, TheSplitSwitchedOffAsSoonAsItIsOnEndsEveryWorker)
+{
+    renderSplit().setChannelSplit(false);
+    engineThreads().setProcessorCountOverride(16);
+    auto cycles = std::async(std::launch::async, [] {
+        for (int32_t i = 0; i < 200; ++i) {
+            if (!renderSplit().setChannelSplit(true))
+                return false;
+            renderSplit().setChannelSplit(false);
+        }
+        return true;
+    });
+    if (cycles.wait_for(20s) != std::future_status::ready) {
+        // The stop waits for that worker for ever: end the program rather than hang.
+        std::fprintf(stderr, "a run worker missed the split's stop\n");
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(cycles.get());
+    EXPECT_EQ(renderSplit().runWorkers(), 0);
+    ASSERT_TRUE(renderSplit().setChannelSplit(true));
 }
 
 // The lane's measured work against the threshold: the split starts at it, not one below,
