@@ -217,10 +217,10 @@ public:
     void clearEditHistory();
     // Whether the edited audio can be made again from the unprocessed file: some file is
     // missing, the first file is there, and every command can run again.
-    bool canReconstruct();
+    bool canReconstruct() override;
     // Replays every command over the unprocessed file and builds a new image; false,
     // changing nothing, when canReconstruct is false.
-    bool reconstruct();
+    bool reconstruct() override;
 
     // --- The clipboard.
     // The frames as a region clip of this clip and a cluster over them; false for a count

@@ -54,7 +54,7 @@ public:
     bool process(int32_t slice) override;
 
     void setChannelCount(int32_t n);
-    int32_t getChannelCount() const { return channelCount_; }
+    int32_t getChannelCount() const override { return channelCount_; }
     // The main thread sets it; the audio thread sees (callback, user data) as one record.
     void setTap(bool enabled, TapCallback callback, uintptr_t user);
     bool isTapEnabled() const;

@@ -28,7 +28,7 @@ public:
     void setDelay(int32_t samples);
     void setChannelCount(int32_t n);
     int32_t getDelay() const { return delay_; }
-    int32_t getChannelCount() const { return channelCount_; }
+    int32_t getChannelCount() const override { return channelCount_; }
     int32_t getLineLength() const { return lineLength_; }
 
 private:

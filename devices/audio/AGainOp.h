@@ -29,7 +29,7 @@ public:
     void setMasterGain(float gain);
     void setChannelGain(int32_t channel, float gain);
     float getMasterGain() const { return master_.load(std::memory_order_relaxed); }
-    int32_t getChannelCount() const { return channelCount_; }
+    int32_t getChannelCount() const override { return channelCount_; }
     float getChannelGain(int32_t channel) const;
     float getTargetGain(int32_t channel) const;
     float getCurrentGain(int32_t channel) const;

@@ -112,7 +112,7 @@ public:
     // itself (each delayed to the latest) and delays the dry mix by as much.
     bool takesSendReturns() const { return sendCompensation_ > 0; }
 
-    int32_t getChannelCount() const { return channelCount_; }
+    int32_t getChannelCount() const override { return channelCount_; }
     const AOPatch& getPatch(int32_t slot) const { return patches_[slot == 1 ? 1 : 0]; }
     AOpVirtualBus* getVirtualBus(int32_t i) const { return i == 0 ? left_ : i == 1 ? right_ : nullptr; }
     int32_t getSplitterCount() const { return static_cast<int32_t>(splitters_.size()); }

@@ -20,7 +20,7 @@ namespace lumetra {
 struct Cluster;
 class ChannelPool;
 
-class InputMonitor : public ChannelInputMonitor {
+class InputMonitor final : public ChannelInputMonitor {
 public:
     static constexpr int32_t kMaxChannels = 502;
     static constexpr int32_t kMaxInputs = 128;

@@ -22,7 +22,6 @@ constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr bool kHostLittleEndian = std::endian::native == std::endian::little;
-constexpr int32_t kCloseWaitMs = 2000;
 constexpr int32_t kBlockWaitMs = 3000;
 
 int32_t bytesPerSample()

@@ -46,7 +46,7 @@ struct RecordChannel {
     std::atomic<uint8_t> recording{0};
 };
 
-class Recorder : public ChannelRecorder {
+class Recorder final : public ChannelRecorder {
 public:
     static constexpr int32_t kMaxChannels = 502;
     static constexpr int32_t kClustersPerChannel = 3;

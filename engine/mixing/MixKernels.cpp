@@ -78,11 +78,15 @@ struct Wavefront {
     float* out;
     float stage[4]; // stage[b]: band b's output of the step before
 
+    // Steady runs have no steps (steps is null): indexing a null pointer is undefined even
+    // when nothing is read through it.
+    const double* bandSteps(int b) const { return Ramp ? steps[b] : nullptr; }
+
     __attribute__((always_inline)) void step(int i, int first, int last)
     {
         for (int b = last; b >= first; --b) {
             const float x = b == 0 ? in[i] : stage[b - 1];
-            stage[b] = filterSample<Ramp>(runs[b], steps[b], x);
+            stage[b] = filterSample<Ramp>(runs[b], bandSteps(b), x);
         }
         if (last == 3)
             out[i - 3] = stage[3];
@@ -231,7 +235,8 @@ void groupLanesBest(Wavefront<false>* const* w, int from, int to)
     groupLanesBaseline<N>(w, from, to);
 }
 
-// Runs `bands` bands over n samples; B is the band count when fixed.
+// Runs `bands` bands over n samples; B is the band count when fixed. `steps` is read only
+// when Ramp is true, and may be null otherwise.
 template <int B, bool Ramp>
 inline void filterChunk(BandRun* runs, const double (*steps)[5], int bands, const float* in, float* out,
                         int n)
@@ -256,7 +261,7 @@ inline void filterChunk(BandRun* runs, const double (*steps)[5], int bands, cons
     for (int i = 0; i < n; ++i) {
         float x = in[i];
         for (int b = 0; b < nb; ++b)
-            x = filterSample<Ramp>(runs[b], steps[b], x);
+            x = filterSample<Ramp>(runs[b], Ramp ? steps[b] : nullptr, x);
         out[i] = x;
     }
 }

@@ -44,7 +44,7 @@ private:
     Thread which_;
 };
 
-class EngineThreads::Worker : public MixWorker {
+class EngineThreads::Worker final : public MixWorker {
 public:
     explicit Worker(EngineThreads& owner) : owner_(owner) {}
     void wake() override { owner_.startRenderOnWorker(); }

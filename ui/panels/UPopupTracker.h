@@ -9,7 +9,7 @@ namespace lumetra {
 
 class UView;
 class UMatrixView;
-struct UPoint;
+class UPoint;
 
 class UPopupTracker {
 public:

@@ -15,7 +15,7 @@
 namespace lumetra::test {
 
 // Signatures from position 0 on, each {position, numerator, denominator}.
-class FakeSignatures : public TSignatureMap {
+class FakeSignatures final : public TSignatureMap {
 public:
     struct Change {
         int32_t position;

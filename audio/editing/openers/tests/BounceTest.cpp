@@ -208,7 +208,7 @@ protected:
         Barrier barrier;
         const bool queued = worker->addJob(&barrier, 0);
         const bool done = queued && barrier.wait();
-        FMessage idle(uint32_t(MFadeModifier::kIdleMessage));
+        FMessage idle(static_cast<uint32_t>(MFadeModifier::kIdleMessage));
         for (int i = 0; i < 8; ++i)
             MFadeModifier::instance().handleMessage(&idle);
         worker->terminate();

@@ -579,7 +579,7 @@ TEST_F(KestraneRemoteTest, TheGoodbyeNamesTheProgramAndItsYearCentred)
     ASSERT_EQ(line.size(), 40u);
     const size_t first = line.find_first_not_of(' '), last = line.find_last_not_of(' ');
     EXPECT_EQ(line.substr(first, 7), "Lumetra");
-    EXPECT_EQ(line.substr(last - 3, 4), std::string(__DATE__ + 7));
+    EXPECT_EQ(line.substr(last - 3, 4), std::string(__DATE__).substr(7));
     EXPECT_LE(first > 39 - last ? first - (39 - last) : (39 - last) - first, 1u) << "centred";
     connect();
     takeSent();
