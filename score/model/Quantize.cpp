@@ -41,7 +41,14 @@ std::string quantizeGridName(int32_t ticks)
 
 bool Quantize::accept(ElVisitor& visitor) { return visitor.visitQuantize(this); }
 
-std::string Quantize::getName() const { return "Q" + quantizeGridName(noteValue); }
+std::string Quantize::getName() const
+{
+    // Appended rather than prefixed: GCC's -O2 flow analysis misreads the prefix's insert
+    // as an unbounded copy (-Wstringop-overflow).
+    std::string name(1, 'Q');
+    name += quantizeGridName(noteValue);
+    return name;
+}
 
 int16_t Quantize::getFilterBit() const { return eventRef && eventRef->refersToEvent() ? 0 : -1; }
 
