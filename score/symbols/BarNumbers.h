@@ -41,7 +41,7 @@ class Barnum : public El {
 public:
     static constexpr int16_t kNoNumber = 32767;
     // El flags: made by the layout; the number stands at its system's first tick.
-    enum : uint32_t { kGenerated = 0x20000, kAtSystemStart = 0x8000 };
+    enum : uint32_t { kGenerated = kPurge, kAtSystemStart = 0x8000 };
     // Bar-number options of the score: numbers under the staff; clear of the first chord.
     enum : uint16_t { kBelowStaff = 0x2, kClearOfChord = 0x40 };
     // The text style of bar numbers.

@@ -19,7 +19,7 @@ class Brace : public El {
     LUMETRA_DECLARE_CLASS(Brace, El)
 public:
     // El flag: made by the layout (removed and made again at each layout).
-    enum : uint32_t { kGenerated = 0x20000 };
+    enum : uint32_t { kGenerated = kPurge };
     // The score's option word: curly braces as polylines.
     enum : uint32_t { kPolylineBraces = 0x20 };
     // The score's display flag that shows braces outside page mode.

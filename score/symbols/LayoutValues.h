@@ -205,7 +205,7 @@ class SplitMultiRest : public Poly1Value, public LayoutValueKind {
 // each layout), labelled with the hidden line's track.
 class HiddenVoice : public El, public LayoutValue, public LayoutFlagLabel {
     LUMETRA_LAYOUT_VALUE(HiddenVoice, El, kElHiddenVoice, 3, visitHiddenVoice)
-    enum : uint32_t { kGenerated = 0x20000 };
+    enum : uint32_t { kGenerated = kPurge };
     void getValueText(std::string& text) const override { text = std::to_string(value); }
     bool hasEvent() const override { return true; }
     std::string getName() const override { return "Hide; " + hiddenName; }

@@ -25,7 +25,8 @@ namespace lumetra {
 
 namespace {
 
-constexpr uint32_t kMadeByLayout = 0x20000;
+// The elements the layout makes carry the purge flag: taken out again at the next layout.
+constexpr uint32_t kMadeByLayout = El::kPurge;
 
 bool isFixedPosition(const El* e) { return e && (e->isKind(kElMeasure) || e->isKind(kElTimeSign)); }
 
@@ -39,14 +40,14 @@ bool hiddenOnThePage(const Score& score, const Voice& line)
 void standFor(Voice& shown, Voice& hidden)
 {
     auto* placeholder = new HiddenVoice();
-    placeholder->flags |= HiddenVoice::kGenerated;
+    placeholder->flags |= kMadeByLayout;
     if (const char* name = ScoreStaffAccess(hidden).trackName())
         placeholder->hiddenName = name;
     placeholder->hiddenSlot = hidden.verticalSlot;
     // First in the line, before its bar line and clef (the bar spacing measures the line's
     // header from the elements at its start tick that follow it), in the order made.
     El* anchor = &shown;
-    while (anchor->next && anchor->next->isKind(kElHiddenVoice) && (anchor->next->flags & HiddenVoice::kGenerated))
+    while (anchor->next && anchor->next->isKind(kElHiddenVoice) && (anchor->next->flags & kMadeByLayout))
         anchor = anchor->next;
     placeholder->time = shown.time;
     placeholder->insertAfter(anchor);
