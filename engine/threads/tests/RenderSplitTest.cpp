@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -303,18 +304,26 @@ TEST_F(Split, TheSplitSwitchedOffAsSoonAsItIsOnEndsEveryWorker)
 {
     renderSplit().setChannelSplit(false);
     engineThreads().setProcessorCountOverride(16);
-    auto cycles = std::async(std::launch::async, [] {
+    std::atomic<int32_t> done{0};
+    auto cycles = std::async(std::launch::async, [&done] {
         for (int32_t i = 0; i < 200; ++i) {
             if (!renderSplit().setChannelSplit(true))
                 return false;
             renderSplit().setChannelSplit(false);
+            done.fetch_add(1, std::memory_order_relaxed);
         }
         return true;
     });
-    if (cycles.wait_for(20s) != std::future_status::ready) {
-        // The stop waits for that worker for ever: end the program rather than hang.
-        std::fprintf(stderr, "a run worker missed the split's stop\n");
-        std::_Exit(1);
+    // A hang is a cycle that never ends; a loaded machine only makes each cycle's sixteen
+    // thread starts and joins slow, so the bound is on progress, not on the whole loop.
+    for (int32_t before = -1; cycles.wait_for(20s) != std::future_status::ready;) {
+        const int32_t now = done.load(std::memory_order_relaxed);
+        if (now == before) {
+            // The stop waits for that worker for ever: end the program rather than hang.
+            std::fprintf(stderr, "a run worker missed the split's stop (after %d cycles)\n", now);
+            std::_Exit(1);
+        }
+        before = now;
     }
     EXPECT_TRUE(cycles.get());
     EXPECT_EQ(renderSplit().runWorkers(), 0);
