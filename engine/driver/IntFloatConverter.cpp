@@ -20,6 +20,8 @@
 #define LUMETRA_CONVERTER_AVX2_LOOPS 0
 #endif
 #if LUMETRA_CONVERTER_AVX2_LOOPS
+#include "engine/driver/RoundingAvx2.h"
+
 #include <immintrin.h>
 #endif
 
@@ -882,26 +884,21 @@ struct TwoSources {
                              _mm256_mul_ps(_mm256_loadu_ps(right + i), gainRight));
     }
 };
-// Eight scaled samples' signed, rounded magnitudes in 0..top, not-a-number 0; the peak of
-// their magnitudes into `peak`.
+// Eight scaled samples' signed, rounded magnitudes in 0..top, not-a-number 0 (the maximum
+// with 0 takes it out before the rounding); the peak of their magnitudes into `peak`.
 LUMETRA_AVX2 __m256i roundedWords8(__m256 v, __m256 top, __m256& peak)
 {
-    const __m256 a = _mm256_max_ps(_mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))),
-                                   _mm256_setzero_ps());
+    const __m256 a = _mm256_max_ps(rounding::magnitudeOf(v), _mm256_setzero_ps());
     peak = _mm256_max_ps(a, peak);
-    const __m256 m = _mm256_min_ps(a, top);
-    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
-    return _mm256_sign_epi32(r, _mm256_castps_si256(v));
+    return rounding::roundedWithSign(a, top, v);
 }
-// The same for 24 bits, whose top clamps in integers: the minimum keeps a not-a-number
-// (its operand second), which converts to 0x80000000, whose low three bytes are 0.
+// The same for 24 bits, whose top clamps in integers: a not-a-number comes out of the
+// rounding as 0x80000000, whose low three bytes are 0.
 LUMETRA_AVX2 __m256i roundedWords24(__m256 v, __m256& peak)
 {
-    const __m256 a = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    const __m256 a = rounding::magnitudeOf(v);
     peak = _mm256_max_ps(a, peak);
-    const __m256 m = _mm256_min_ps(_mm256_set1_ps(8388608.0f), a);
-    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
-    return _mm256_min_epi32(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_set1_epi32(8388607));
+    return _mm256_min_epi32(rounding::roundedWithSign(a, _mm256_set1_ps(8388608.0f), v), _mm256_set1_epi32(8388607));
 }
 // Sixteen samples as 16-bit words, packed in 128-bit halves: samples 0-3, 8-11, 4-7, 12-15.
 template <class Source>
@@ -909,21 +906,12 @@ LUMETRA_AVX2 __m256i packedPair(const Source& src, int32_t i, __m256 top, __m256
 {
     return _mm256_packs_epi32(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
 }
-// Eight samples' 24-bit words, their three bytes each (in `pick`'s order) in the first 24
-// bytes.
-LUMETRA_AVX2 __m256i gathered24(__m256i words, __m256i pick)
-{
-    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, pick), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-}
+// The byte order of a 24-bit format's words.
 template <class F> LUMETRA_AVX2 __m256i pick24()
 {
-    if constexpr (F::kMsb)
-        return _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13,
-                                12, -1, -1, -1, -1);
-    else
-        return _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13,
-                                14, -1, -1, -1, -1);
+    return F::kMsb ? rounding::lowThreeBytesReversed() : rounding::lowThreeBytes();
 }
+using rounding::gathered24;
 // Into the one or two destinations (`second` may be null).
 LUMETRA_AVX2 void storeBytes(uint8_t* first, uint8_t* second, size_t at, __m256i v)
 {
@@ -954,7 +942,8 @@ LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second
         }
     } else if constexpr (F::kBytes == 2) {
         for (; i + 16 <= n; i += 16) {
-            __m256i words = _mm256_permute4x64_epi64(packedPair(src, i, top, peak0, peak1), 0xD8);
+            __m256i words =
+                rounding::packed16(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
             if constexpr (F::kMsb)
                 words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
                                                                     1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));

@@ -401,7 +401,7 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
 // two destinations) is checked over the 16-bit words and the first random blocks.
 TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordAndTenMillionRandomFloats)
 {
-    constexpr int32_t kBlock = 1 << 16;
+    constexpr int32_t kBlock = 1 << 17;
     std::vector<float> left(static_cast<size_t>(kBlock)), right(static_cast<size_t>(kBlock)), l, r;
     std::vector<uint8_t> one, other, two, three;
     auto run = [&](int32_t n, bool mixes, const char* what) {
@@ -467,13 +467,17 @@ TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordA
         }
     };
 
-    // Every 16-bit word k / 32768 and the half above it, the negative words first, then the
-    // others; the right side runs through them backwards.
+    // Every 16-bit word k / 32768, the half above it and the floats on either side of that
+    // half (which a rounding by a plain half or by truncation gets wrong), the negative words
+    // first, then the others; the right side runs through them backwards.
     for (int32_t part = 0; part < 2; ++part) {
         for (int32_t j = 0; j < 32768; ++j) {
             const float k = float(part == 0 ? j - 32768 : j);
-            left[size_t(2 * j)] = k / 32768.0f;
-            left[size_t(2 * j + 1)] = (k + 0.5f) / 32768.0f;
+            const float half = (k + 0.5f) / 32768.0f;
+            left[size_t(4 * j)] = k / 32768.0f;
+            left[size_t(4 * j + 1)] = std::nextafter(half, -INFINITY);
+            left[size_t(4 * j + 2)] = half;
+            left[size_t(4 * j + 3)] = std::nextafter(half, INFINITY);
         }
         std::reverse_copy(left.begin(), left.end(), right.begin());
         run(kBlock, true, part == 0 ? "the negative 16-bit words" : "the other 16-bit words");
@@ -499,7 +503,7 @@ TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordA
                                               : float(int32_t(bits() >> 8) - (1 << 23)) * (1.5f / 8388608.0f);
         }
         std::reverse_copy(left.begin(), left.begin() + n, right.begin());
-        run(n, done < 16 * kBlock, "random floats");
+        run(n, done < 8 * kBlock, "random floats");
         if (HasFatalFailure())
             return;
     }
