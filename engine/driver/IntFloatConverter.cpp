@@ -336,6 +336,7 @@ struct S24 {
 template <bool Msb>
 struct S32 {
     static constexpr int32_t kBytes = 4;
+    static constexpr bool kMsb = Msb;
     // The value is read shifted to the top of the word, where full scale is 2^31 whatever
     // the shift.
     static float scale(int32_t) { return kScale32; }
@@ -439,6 +440,81 @@ constexpr bool loadsRuns()
     return requires(const uint8_t* p, int32_t* words) { F::loadRun(p, words); };
 }
 
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+// The integer readers in AVX2: eight stored samples a step as words, each converted and
+// scaled as F::value(p, s) * k does one.
+#define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// The samples past a step's eight that its loads reach (packed 24-bit: 28 bytes for 24).
+template <class F> constexpr int32_t kReadAhead = F::kBytes == 3 ? 2 : 0;
+template <class F> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i shift)
+{
+    if constexpr (F::kBytes == 1) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        if constexpr (std::is_same_v<F, U8>)
+            return _mm256_sub_epi32(_mm256_cvtepu8_epi32(b), _mm256_set1_epi32(128));
+        else
+            return _mm256_cvtepi8_epi32(b);
+    } else if constexpr (F::kBytes == 2) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (F::kMsb)
+            w = _mm_shuffle_epi8(w, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+        return _mm256_cvtepi16_epi32(w);
+    } else if constexpr (F::kBytes == 3) {
+        // Each sample's bytes into the top three of its word (in order of significance),
+        // then shifted down with the sign.
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        const __m256i top = F::kMsb ? _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0,
+                                                       -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                                    : _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
+                                                       -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        return _mm256_srai_epi32(_mm256_shuffle_epi8(v, top), 8);
+    } else {
+        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if constexpr (F::kMsb)
+            w = _mm256_shuffle_epi8(w, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
+                                                        7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+        return _mm256_sll_epi32(w, shift);
+    }
+}
+// Reads the first samples of the block and answers how many; the rest is the lanes' work.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t readMonoAvx2(const uint8_t* source, float* destination, int32_t n,
+                                                               float k, int32_t shift)
+{
+    const __m256 kk = _mm256_set1_ps(k);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    int32_t i = 0;
+    for (; i + 8 + kReadAhead<F> <= n; i += 8) {
+        const __m256i w = storedWords8<F>(source + size_t(i) * F::kBytes, by);
+        _mm256_storeu_ps(destination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(w), kk));
+    }
+    return i;
+}
+// The same for interleaved stereo, eight frames a step: each vector's even samples (the
+// left side's) into its low half, the odd ones into its high half, then the halves of two
+// vectors together.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t readStereoAvx2(const uint8_t* source, float* left, float* right,
+                                                                 int32_t n, float kl, float kr, int32_t shift)
+{
+    const __m256 ql = _mm256_set1_ps(kl), qr = _mm256_set1_ps(kr);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i sides = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    int32_t f = 0;
+    for (; 2 * (f + 8) + kReadAhead<F> <= 2 * n; f += 8) {
+        const uint8_t* p = source + size_t(2 * f) * F::kBytes;
+        const __m256 a = _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(storedWords8<F>(p, by), sides));
+        const __m256 b = _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(storedWords8<F>(p + 8 * F::kBytes, by), sides));
+        _mm256_storeu_ps(left + f, _mm256_mul_ps(_mm256_permute2f128_ps(a, b, 0x20), ql));
+        _mm256_storeu_ps(right + f, _mm256_mul_ps(_mm256_permute2f128_ps(a, b, 0x31), qr));
+    }
+    return f;
+}
+#undef LUMETRA_AVX2
+#endif
+
 template <class F>
 LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination, int32_t n, float gain, int32_t shift)
 {
@@ -451,6 +527,11 @@ LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination
     }
     const float k = F::scale(shift) * gain;
     int32_t i = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if constexpr (!isFloat<F>())
+        if (__builtin_cpu_supports("avx2"))
+            i = readMonoAvx2<F>(source, destination, n, k, shift);
+#endif
     if constexpr (packsLanes<F>()) {
         // Eight samples from two 16-byte loads, which reach 28 bytes on.
         const Lanes kk = splat(k);
@@ -481,6 +562,11 @@ LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, flo
     const float scale = F::scale(shift);
     const float kl = scale * gainLeft, kr = scale * gainRight;
     int32_t i = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if constexpr (!isFloat<F>())
+        if (__builtin_cpu_supports("avx2"))
+            i = readStereoAvx2<F>(source, left, right, n, kl, kr, shift);
+#endif
     if constexpr (requires(const uint8_t* p, int32_t& a) { F::pair(p, a, a); })
         for (; i < n; ++i) {
             int32_t a, b;
