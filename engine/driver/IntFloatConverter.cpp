@@ -698,6 +698,26 @@ LUMETRA_LANES Lanes progressionAt(const Progression& p, int32_t from)
     return splat(p.start) + k * p.increment;
 }
 
+// The gains of a progression's next m frames into `gains` (m rounded up to whole lanes).
+LUMETRA_LANES void progressionGains(const Progression& p, float* gains, int32_t m)
+{
+    for (int32_t i = 0; i < m; i += kLanes) {
+        const Lanes g = progressionAt(p, i);
+        std::memcpy(gains + i, &g, sizeof g);
+    }
+}
+
+// Runs `loop` (an AVX2 loop, which takes the running peak as plain floats: no lanes may
+// cross into it) and answers what it answers.
+template <class Loop> LUMETRA_LANES int32_t onPeakLanes(Lanes& running, Loop loop)
+{
+    float lanes[kLanes];
+    std::memcpy(lanes, &running, sizeof lanes);
+    const int32_t done = loop(lanes);
+    std::memcpy(&running, lanes, sizeof lanes);
+    return done;
+}
+
 inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
 
 // The first `count` floats from p in lanes, the rest silence.
@@ -960,6 +980,23 @@ struct OneSource {
     __m256 gain;
     LUMETRA_AVX2 __m256 at(int32_t i) const { return _mm256_mul_ps(_mm256_loadu_ps(in + i), gain); }
 };
+// The same on a ramp: each sample at its own gain.
+struct RampedSource {
+    const float* in;
+    const float* gains;
+    LUMETRA_AVX2 __m256 at(int32_t i) const { return _mm256_mul_ps(_mm256_loadu_ps(in + i), _mm256_loadu_ps(gains + i)); }
+};
+struct RampedSources {
+    const float* left;
+    const float* right;
+    const float* gainsLeft;
+    const float* gainsRight;
+    LUMETRA_AVX2 __m256 at(int32_t i) const
+    {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(left + i), _mm256_loadu_ps(gainsLeft + i)),
+                             _mm256_mul_ps(_mm256_loadu_ps(right + i), _mm256_loadu_ps(gainsRight + i)));
+    }
+};
 struct TwoSources {
     const float* left;
     const float* right;
@@ -1065,15 +1102,26 @@ __attribute__((target("avx2"), noinline)) int32_t steadyMixAvx2(const float* lef
                          peak);
 }
 
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t rampMonoAvx2(const float* in, const float* gains, uint8_t* out,
+                                                               int32_t n, float* peak)
+{
+    return steadyAvx2<F>(RampedSource{in, gains}, out, nullptr, n, peak);
+}
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t rampMixAvx2(const float* left, const float* right,
+                                                              const float* gainsLeft, const float* gainsRight,
+                                                              uint8_t* out, uint8_t* second, int32_t n, float* peak)
+{
+    return steadyAvx2<F>(RampedSources{left, right, gainsLeft, gainsRight}, out, second, n, peak);
+}
+
 // The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
 // how many. `peak` holds the running peak per lane as the lanes keep it: the even lanes
 // the left side's, the odd ones the right's.
-template <class F>
-__attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* left, const float* right,
-                                                                   uint8_t* out, int32_t n, float gainLeft,
-                                                                   float gainRight, float* peak)
+template <class F, class Source>
+LUMETRA_AVX2 int32_t stereoAvx2(const Source& sl, const Source& sr, uint8_t* out, int32_t n, float* peak)
 {
-    const OneSource sl{left, _mm256_set1_ps(gainLeft)}, sr{right, _mm256_set1_ps(gainRight)};
     const __m256 top = _mm256_set1_ps(F::full(0));
     __m256 peakL = _mm256_setzero_ps(), peakR = peakL;
     int32_t f = 0;
@@ -1120,6 +1168,21 @@ __attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* 
     _mm256_storeu_ps(peak, _mm256_max_ps(paired, _mm256_loadu_ps(peak)));
     return f;
 }
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* left, const float* right,
+                                                                   uint8_t* out, int32_t n, float gainLeft,
+                                                                   float gainRight, float* peak)
+{
+    return stereoAvx2<F>(OneSource{left, _mm256_set1_ps(gainLeft)}, OneSource{right, _mm256_set1_ps(gainRight)}, out,
+                         n, peak);
+}
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t rampStereoAvx2(const float* left, const float* right,
+                                                                 const float* gainsLeft, const float* gainsRight,
+                                                                 uint8_t* out, int32_t n, float* peak)
+{
+    return stereoAvx2<F>(RampedSource{left, gainsLeft}, RampedSource{right, gainsRight}, out, n, peak);
+}
 #undef LUMETRA_AVX2
 #endif
 
@@ -1135,12 +1198,10 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
     if constexpr (F::kBytes < 4) {
-        if (step == 0.0f && __builtin_cpu_supports("avx2")) {
-            float lanes[kLanes];
-            std::memcpy(lanes, &running, sizeof lanes);
-            done = steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes);
-            std::memcpy(&running, lanes, sizeof lanes);
-        }
+        if (step == 0.0f && __builtin_cpu_supports("avx2"))
+            done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                return steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes);
+            });
     }
 #endif
     float gains[kRampChunk];
@@ -1151,6 +1212,25 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
         if (step == 0.0f) {
             storeChunk<F>(out, nullptr, m, shift, running,
                                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * k; });
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+        } else if (F::kBytes < 4 && __builtin_cpu_supports("avx2")) {
+            // The chunk's gains first, then its samples at them.
+            if (Progression p; progression(ramp, m, p)) {
+                progressionGains(p, gains, m);
+                ramp.gain = p.start + float(m) * p.increment;
+            } else {
+                rampGains(ramp, gains, m);
+            }
+            int32_t at = 0;
+            if constexpr (F::kBytes < 4)
+                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                    return rampMonoAvx2<F>(in, gains, out, m, lanes);
+                });
+            storeChunk<F>(out + at * F::kBytes, nullptr, m - at, shift, running,
+                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                              v = lanesAt(in + at + i, c) * lanesAt(gains + at + i, c);
+                          });
+#endif
         } else if (Progression p; progression(ramp, m, p)) {
             storeChunk<F>(out, nullptr, m, shift, running,
                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * progressionAt(p, i); });
@@ -1181,13 +1261,11 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
     if constexpr (F::kBytes < 4) {
-        if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2")) {
-            float lanes[kLanes];
-            std::memcpy(lanes, &running, sizeof lanes);
-            done = steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
-                                    Both ? destinationB : nullptr, n, lanes);
-            std::memcpy(&running, lanes, sizeof lanes);
-        }
+        if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2"))
+            done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                return steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
+                                        Both ? destinationB : nullptr, n, lanes);
+            });
     }
 #endif
     float gainsL[kRampChunk], gainsR[kRampChunk];
@@ -1201,6 +1279,28 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
             storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
                 v = lanesAt(inL + i, c) * kl + lanesAt(inR + i, c) * kr;
             });
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+        } else if (F::kBytes < 4 && __builtin_cpu_supports("avx2")) {
+            if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
+                progressionGains(pl, gainsL, m);
+                progressionGains(pr, gainsR, m);
+                l.gain = pl.start + float(m) * pl.increment;
+                r.gain = pr.start + float(m) * pr.increment;
+            } else {
+                rampGains(l, gainsL, m);
+                rampGains(r, gainsR, m);
+            }
+            int32_t at = 0;
+            if constexpr (F::kBytes < 4)
+                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                    return rampMixAvx2<F>(inL, inR, gainsL, gainsR, outA, outB, m, lanes);
+                });
+            storeChunk<F>(outA + at * F::kBytes, outB ? outB + at * F::kBytes : nullptr, m - at, shift, running,
+                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                              v = lanesAt(inL + at + i, c) * lanesAt(gainsL + at + i, c) +
+                                  lanesAt(inR + at + i, c) * lanesAt(gainsR + at + i, c);
+                          });
+#endif
         } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
             storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
                 v = lanesAt(inL + i, c) * progressionAt(pl, i) + lanesAt(inR + i, c) * progressionAt(pr, i);
@@ -1237,12 +1337,10 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2")) {
-        float lanes[kLanes];
-        std::memcpy(lanes, &running, sizeof lanes);
-        done = steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
-        std::memcpy(&running, lanes, sizeof lanes);
-    }
+    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2"))
+        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+            return steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
+        });
 #endif
     float gainsL[kFrames], gainsR[kFrames];
     for (int32_t base = done; base < n; base += kFrames) {
@@ -1257,6 +1355,26 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
                                     vl = lanesAt(inL + f, c) * kl;
                                     vr = lanesAt(inR + f, c) * kr;
                                 });
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+        } else if (__builtin_cpu_supports("avx2")) {
+            if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
+                progressionGains(pl, gainsL, m);
+                progressionGains(pr, gainsR, m);
+                l.gain = pl.start + float(m) * pl.increment;
+                r.gain = pr.start + float(m) * pr.increment;
+            } else {
+                rampGains(l, gainsL, m);
+                rampGains(r, gainsR, m);
+            }
+            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                return rampStereoAvx2<F>(inL, inR, gainsL, gainsR, out, m, lanes);
+            });
+            storeStereoChunk<F>(out + 2 * at * F::kBytes, m - at, running,
+                                [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
+                                    vl = lanesAt(inL + at + f, c) * lanesAt(gainsL + at + f, c);
+                                    vr = lanesAt(inR + at + f, c) * lanesAt(gainsR + at + f, c);
+                                });
+#endif
         } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
             storeStereoChunk<F>(out, m, running,
                                 [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
