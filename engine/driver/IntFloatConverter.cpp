@@ -1029,6 +1029,30 @@ LUMETRA_AVX2 __m256i packedPair(const Source& src, int32_t i, __m256 top, __m256
 {
     return _mm256_packs_epi32(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
 }
+// The 32-bit words at headroom shift s, whose top clamps in integers. From s = 1 on, the
+// magnitude clamps at 2^(31 - s), which rounds onto it, and the minimum takes that to the
+// top word; the bottom, -2^(31 - s), is the limit itself. At s = 0 the limit is the
+// conversion's own: a magnitude from 2^31 on converts to 0x80000000, the low word, which
+// the sign keeps for negative values and the compare flips to the high one for positive
+// ones. A not-a-number is 0 before the rounding, as below 32 bits.
+LUMETRA_AVX2 __m256i roundedWords32(__m256 v, __m256 top, __m256i high, int32_t shift, __m256& peak)
+{
+    const __m256 a = _mm256_max_ps(rounding::magnitudeOf(v), _mm256_setzero_ps());
+    peak = _mm256_max_ps(a, peak);
+    if (shift != 0)
+        return _mm256_min_epi32(rounding::roundedWithSign(a, top, v), high);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
+    const __m256 above = _mm256_cmp_ps(v, top, _CMP_GE_OQ);
+    return _mm256_xor_si256(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_castps_si256(above));
+}
+// The words in a 32-bit format's byte order.
+template <class F> LUMETRA_AVX2 __m256i ordered32(__m256i w)
+{
+    if constexpr (F::kMsb)
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7,
+                                                       6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    return w;
+}
 // The byte order of a 24-bit format's words.
 template <class F> LUMETRA_AVX2 __m256i pick24()
 {
@@ -1045,11 +1069,12 @@ LUMETRA_AVX2 void storeBytes(uint8_t* first, uint8_t* second, size_t at, __m256i
 
 // Writes the first samples of the block in steps of 16 (8-bit: 32) into one or two
 // destinations and answers how many; the rest is the lanes' work. `peak` holds the running
-// peak per lane, in and out.
+// peak per lane, in and out; `shift` is the 32-bit formats' headroom.
 template <class F, class Source>
-LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, float* peak)
+LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, float* peak,
+                                int32_t shift)
 {
-    const __m256 top = _mm256_set1_ps(F::full(0));
+    const __m256 top = _mm256_set1_ps(F::full(shift));
     __m256 peak0 = _mm256_loadu_ps(peak), peak1 = peak0;
     int32_t i = 0;
     if constexpr (F::kBytes == 1) {
@@ -1072,7 +1097,7 @@ LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second
                                                                     1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
             storeBytes(out, second, 2 * size_t(i), words);
         }
-    } else {
+    } else if constexpr (F::kBytes == 3) {
         // Each vector's 24 bytes are stored as 32, whose last 8 the next store overwrites:
         // while 8 more samples follow.
         const __m256i pick = pick24<F>();
@@ -1082,6 +1107,14 @@ LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second
             storeBytes(out, second, 3 * size_t(i), a);
             storeBytes(out, second, 3 * size_t(i) + 24, b);
         }
+    } else {
+        const __m256i high = _mm256_set1_epi32(int32_t(0x7FFFFFFFu >> shift));
+        for (; i + 16 <= n; i += 16) {
+            const __m256i a = roundedWords32(src.at(i), top, high, shift, peak0);
+            const __m256i b = roundedWords32(src.at(i + 8), top, high, shift, peak1);
+            storeBytes(out, second, 4 * size_t(i), ordered32<F>(a));
+            storeBytes(out, second, 4 * size_t(i) + 32, ordered32<F>(b));
+        }
     }
     _mm256_storeu_ps(peak, _mm256_max_ps(peak0, peak1));
     return i;
@@ -1089,31 +1122,33 @@ LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second
 // The mono writers' source, and the mixes' two.
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t steadyMonoAvx2(const float* in, float gain, uint8_t* out, int32_t n,
-                                                                 float* peak)
+                                                                 float* peak, int32_t shift)
 {
-    return steadyAvx2<F>(OneSource{in, _mm256_set1_ps(gain)}, out, nullptr, n, peak);
+    return steadyAvx2<F>(OneSource{in, _mm256_set1_ps(gain)}, out, nullptr, n, peak, shift);
 }
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t steadyMixAvx2(const float* left, const float* right,
                                                                 float gainLeft, float gainRight, uint8_t* out,
-                                                                uint8_t* second, int32_t n, float* peak)
+                                                                uint8_t* second, int32_t n, float* peak,
+                                                                int32_t shift)
 {
     return steadyAvx2<F>(TwoSources{left, right, _mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight)}, out, second, n,
-                         peak);
+                         peak, shift);
 }
 
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t rampMonoAvx2(const float* in, const float* gains, uint8_t* out,
-                                                               int32_t n, float* peak)
+                                                               int32_t n, float* peak, int32_t shift)
 {
-    return steadyAvx2<F>(RampedSource{in, gains}, out, nullptr, n, peak);
+    return steadyAvx2<F>(RampedSource{in, gains}, out, nullptr, n, peak, shift);
 }
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t rampMixAvx2(const float* left, const float* right,
                                                               const float* gainsLeft, const float* gainsRight,
-                                                              uint8_t* out, uint8_t* second, int32_t n, float* peak)
+                                                              uint8_t* out, uint8_t* second, int32_t n, float* peak,
+                                                              int32_t shift)
 {
-    return steadyAvx2<F>(RampedSources{left, right, gainsLeft, gainsRight}, out, second, n, peak);
+    return steadyAvx2<F>(RampedSources{left, right, gainsLeft, gainsRight}, out, second, n, peak, shift);
 }
 
 // The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
@@ -1197,12 +1232,10 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
     const Lanes k = splat(ramp.gain + ramp.step);
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if constexpr (F::kBytes < 4) {
-        if (step == 0.0f && __builtin_cpu_supports("avx2"))
-            done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-                return steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes);
-            });
-    }
+    if (step == 0.0f && __builtin_cpu_supports("avx2"))
+        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+            return steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes, shift);
+        });
 #endif
     float gains[kRampChunk];
     for (int32_t base = done; base < n; base += kRampChunk) {
@@ -1213,7 +1246,7 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
             storeChunk<F>(out, nullptr, m, shift, running,
                                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * k; });
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-        } else if (F::kBytes < 4 && __builtin_cpu_supports("avx2")) {
+        } else if (__builtin_cpu_supports("avx2")) {
             // The chunk's gains first, then its samples at them.
             if (Progression p; progression(ramp, m, p)) {
                 progressionGains(p, gains, m);
@@ -1221,11 +1254,9 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
             } else {
                 rampGains(ramp, gains, m);
             }
-            int32_t at = 0;
-            if constexpr (F::kBytes < 4)
-                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-                    return rampMonoAvx2<F>(in, gains, out, m, lanes);
-                });
+            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                return rampMonoAvx2<F>(in, gains, out, m, lanes, shift);
+            });
             storeChunk<F>(out + at * F::kBytes, nullptr, m - at, shift, running,
                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
                               v = lanesAt(in + at + i, c) * lanesAt(gains + at + i, c);
@@ -1260,13 +1291,11 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if constexpr (F::kBytes < 4) {
-        if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2"))
-            done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-                return steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
-                                        Both ? destinationB : nullptr, n, lanes);
-            });
-    }
+    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2"))
+        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+            return steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
+                                    Both ? destinationB : nullptr, n, lanes, shift);
+        });
 #endif
     float gainsL[kRampChunk], gainsR[kRampChunk];
     for (int32_t base = done; base < n; base += kRampChunk) {
@@ -1280,7 +1309,7 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
                 v = lanesAt(inL + i, c) * kl + lanesAt(inR + i, c) * kr;
             });
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-        } else if (F::kBytes < 4 && __builtin_cpu_supports("avx2")) {
+        } else if (__builtin_cpu_supports("avx2")) {
             if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
                 progressionGains(pl, gainsL, m);
                 progressionGains(pr, gainsR, m);
@@ -1290,11 +1319,9 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
                 rampGains(l, gainsL, m);
                 rampGains(r, gainsR, m);
             }
-            int32_t at = 0;
-            if constexpr (F::kBytes < 4)
-                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-                    return rampMixAvx2<F>(inL, inR, gainsL, gainsR, outA, outB, m, lanes);
-                });
+            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                return rampMixAvx2<F>(inL, inR, gainsL, gainsR, outA, outB, m, lanes, shift);
+            });
             storeChunk<F>(outA + at * F::kBytes, outB ? outB + at * F::kBytes : nullptr, m - at, shift, running,
                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
                               v = lanesAt(inL + at + i, c) * lanesAt(gainsL + at + i, c) +

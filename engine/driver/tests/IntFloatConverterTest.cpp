@@ -247,6 +247,10 @@ const IntegerWriter kIntegerWriters[] = {
      nullptr, &IntFloatConverter::mixS32Msb},
     {{"S32 Lsb shift 24", 4, false, 128.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
      nullptr, &IntFloatConverter::mixS32Lsb},
+    {{"S32 Msb shift 30", 4, true, 2.0f, 30, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr,
+     &IntFloatConverter::mixS32Msb},
+    {{"S32 Lsb shift 31", 4, false, 1.0f, 31, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
 };
 
 TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
