@@ -620,37 +620,54 @@ constexpr int32_t kRampChunk = 256;
 // The gains are the serial sums g += d as the ramp defines them, a chain of dependent adds.
 // Within a window they are predicted as g + k (g' - g), with g' the first sum, and the
 // prediction checked bit for bit against the serial rule in the same pass, whose every
-// step is independent; a window that fails the check (a power of two crossed, a tie, a
-// NaN) is summed serially. So the gains are the serial sums in any case. The buffer holds
-// n rounded up to whole lanes: the lanes past n are predicted too, and checked, which
-// costs no more than time where they fail.
+// step is independent: each frame's prediction against its predecessor's plus d. The
+// frames up to the first that fails (a power of two crossed, a tie, a NaN) are the serial
+// sums and are kept, and the next window starts after them; a window that holds fewer
+// than a lane's worth is summed serially. So the gains are the serial sums in any case, and
+// a ramp that crosses a power of two sums a few frames there, not a window.
 constexpr int32_t kRampWindow = 64;
 
 LUMETRA_LANES void rampGains(Ramp& ramp, float* gains, int32_t n)
 {
     const float d = ramp.step;
     float g = ramp.gain;
-    for (int32_t base = 0; base < n; base += kRampWindow) {
+    for (int32_t base = 0; base < n;) {
         const int32_t m = n - base < kRampWindow ? n - base : kRampWindow;
         const float first = g + d;
         const Lanes start = splat(g), increment = splat(first - g), step = splat(d);
-        float* out = gains + base;
+        float window[kRampWindow];
+        uint32_t misses[kRampWindow];
         WordLanes wrong = {};
         Lanes k = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
         for (int32_t i = 0; i < m; i += kLanes, k += float(kLanes)) {
             const Lanes before = start + k * increment;
             const Lanes predicted = start + (k + 1.0f) * increment;
-            wrong |= (WordLanes)predicted ^ (WordLanes)(before + step);
-            std::memcpy(out + i, &predicted, sizeof predicted);
+            const WordLanes miss = (WordLanes)predicted ^ (WordLanes)(before + step);
+            wrong |= miss;
+            std::memcpy(window + i, &predicted, sizeof predicted);
+            std::memcpy(misses + i, &miss, sizeof miss);
         }
-        // The first lane's `before` need not be g itself (g = -0): its sum is checked alone.
-        uint32_t any = std::bit_cast<uint32_t>(out[0]) ^ std::bit_cast<uint32_t>(first);
-        for (int32_t lane = 0; lane < kLanes; ++lane)
-            any |= wrong[lane];
-        if (any != 0)
+        // The first frame's `before` need not be g itself (g = -0): its sum is checked alone.
+        int32_t held = m;
+        if (std::bit_cast<uint32_t>(window[0]) != std::bit_cast<uint32_t>(first)) {
+            held = 0;
+        } else {
+            uint32_t any = 0;
+            for (int32_t lane = 0; lane < kLanes; ++lane)
+                any |= wrong[lane];
+            if (any != 0)
+                for (held = 1; held < m && misses[held] == 0;)
+                    ++held;
+        }
+        if (held < kLanes && held < m) {
             for (int32_t i = 0; i < m; ++i)
-                out[i] = g += d;
-        g = out[m - 1];
+                gains[base + i] = g += d;
+            base += m;
+            continue;
+        }
+        std::memcpy(gains + base, window, size_t(held) * sizeof(float));
+        g = window[held - 1];
+        base += held;
     }
     ramp.gain = g;
 }
@@ -698,12 +715,26 @@ LUMETRA_LANES Lanes progressionAt(const Progression& p, int32_t from)
     return splat(p.start) + k * p.increment;
 }
 
-// The gains of a progression's next m frames into `gains` (m rounded up to whole lanes).
-LUMETRA_LANES void progressionGains(const Progression& p, float* gains, int32_t m)
+// The gains of a progression's next m frames into `gains` (m rounded up to whole lanes),
+// and its ramp moved past them.
+LUMETRA_LANES void progressionGains(const Progression& p, Ramp& ramp, float* gains, int32_t m)
 {
     for (int32_t i = 0; i < m; i += kLanes) {
         const Lanes g = progressionAt(p, i);
         std::memcpy(gains + i, &g, sizeof g);
+    }
+    ramp.gain = p.start + float(m) * p.increment;
+}
+// Both sides' gains for the next m frames: as progressions where both ramps are ones, else
+// as the serial sums.
+LUMETRA_LANES void bothGains(Ramp& l, Ramp& r, float* gainsL, float* gainsR, int32_t m)
+{
+    if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
+        progressionGains(pl, l, gainsL, m);
+        progressionGains(pr, r, gainsR, m);
+    } else {
+        rampGains(l, gainsL, m);
+        rampGains(r, gainsR, m);
     }
 }
 
@@ -1248,12 +1279,10 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
 #if LUMETRA_CONVERTER_AVX2_LOOPS
         } else if (__builtin_cpu_supports("avx2")) {
             // The chunk's gains first, then its samples at them.
-            if (Progression p; progression(ramp, m, p)) {
-                progressionGains(p, gains, m);
-                ramp.gain = p.start + float(m) * p.increment;
-            } else {
+            if (Progression p; progression(ramp, m, p))
+                progressionGains(p, ramp, gains, m);
+            else
                 rampGains(ramp, gains, m);
-            }
             const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
                 return rampMonoAvx2<F>(in, gains, out, m, lanes, shift);
             });
@@ -1310,15 +1339,7 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
             });
 #if LUMETRA_CONVERTER_AVX2_LOOPS
         } else if (__builtin_cpu_supports("avx2")) {
-            if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
-                progressionGains(pl, gainsL, m);
-                progressionGains(pr, gainsR, m);
-                l.gain = pl.start + float(m) * pl.increment;
-                r.gain = pr.start + float(m) * pr.increment;
-            } else {
-                rampGains(l, gainsL, m);
-                rampGains(r, gainsR, m);
-            }
+            bothGains(l, r, gainsL, gainsR, m);
             const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
                 return rampMixAvx2<F>(inL, inR, gainsL, gainsR, outA, outB, m, lanes, shift);
             });
@@ -1384,15 +1405,7 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
                                 });
 #if LUMETRA_CONVERTER_AVX2_LOOPS
         } else if (__builtin_cpu_supports("avx2")) {
-            if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
-                progressionGains(pl, gainsL, m);
-                progressionGains(pr, gainsR, m);
-                l.gain = pl.start + float(m) * pl.increment;
-                r.gain = pr.start + float(m) * pr.increment;
-            } else {
-                rampGains(l, gainsL, m);
-                rampGains(r, gainsR, m);
-            }
+            bothGains(l, r, gainsL, gainsR, m);
             const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
                 return rampStereoAvx2<F>(inL, inR, gainsL, gainsR, out, m, lanes);
             });
