@@ -624,8 +624,11 @@ constexpr int32_t kRampChunk = 256;
 // frames up to the first that fails (a power of two crossed, a tie, a NaN) are the serial
 // sums and are kept, and the next window starts after them; a window that holds fewer
 // than a lane's worth is summed serially. So the gains are the serial sums in any case, and
-// a ramp that crosses a power of two sums a few frames there, not a window.
+// a ramp that crosses a power of two sums a few frames there, not a window. The predictions
+// go straight into the buffer, which holds a lane more than the frames: those past the
+// frames kept are written over by the next window.
 constexpr int32_t kRampWindow = 64;
+constexpr int32_t kGainSpace = kRampChunk + kLanes;
 
 LUMETRA_LANES void rampGains(Ramp& ramp, float* gains, int32_t n)
 {
@@ -635,7 +638,7 @@ LUMETRA_LANES void rampGains(Ramp& ramp, float* gains, int32_t n)
         const int32_t m = n - base < kRampWindow ? n - base : kRampWindow;
         const float first = g + d;
         const Lanes start = splat(g), increment = splat(first - g), step = splat(d);
-        float window[kRampWindow];
+        float* window = gains + base;
         uint32_t misses[kRampWindow];
         WordLanes wrong = {};
         Lanes k = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
@@ -665,7 +668,6 @@ LUMETRA_LANES void rampGains(Ramp& ramp, float* gains, int32_t n)
             base += m;
             continue;
         }
-        std::memcpy(gains + base, window, size_t(held) * sizeof(float));
         g = window[held - 1];
         base += held;
     }
@@ -901,7 +903,7 @@ LUMETRA_LANES float writeMonoFloat(float* __restrict source, uint8_t* __restrict
         for (int32_t i = 0; i < n; ++i)
             one(i, source[i] * k);
     } else {
-        float gains[kRampChunk];
+        float gains[kGainSpace];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
             rampGains(ramp, gains, m);
@@ -933,7 +935,7 @@ LUMETRA_LANES float mixFramesFloat(float* __restrict left, float* __restrict rig
         for (int32_t k = 0; k < n; ++k)
             one(k, left[k] * kl + right[k] * kr);
     } else {
-        float gainsL[kRampChunk], gainsR[kRampChunk];
+        float gainsL[kGainSpace], gainsR[kGainSpace];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
             rampGains(l, gainsL, m);
@@ -970,7 +972,7 @@ LUMETRA_LANES void writeStereoFloat(float* __restrict left, float* __restrict ri
         for (int32_t i = 0; i < n; ++i)
             frame(i, kl, kr);
     } else {
-        float gainsL[kRampChunk], gainsR[kRampChunk];
+        float gainsL[kGainSpace], gainsR[kGainSpace];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
             rampGains(l, gainsL, m);
@@ -1268,7 +1270,7 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
             return steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes, shift);
         });
 #endif
-    float gains[kRampChunk];
+    float gains[kGainSpace];
     for (int32_t base = done; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* in = source + base;
@@ -1326,7 +1328,7 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
                                     Both ? destinationB : nullptr, n, lanes, shift);
         });
 #endif
-    float gainsL[kRampChunk], gainsR[kRampChunk];
+    float gainsL[kGainSpace], gainsR[kGainSpace];
     for (int32_t base = done; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* inL = left + base;
@@ -1390,7 +1392,7 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
             return steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
         });
 #endif
-    float gainsL[kFrames], gainsR[kFrames];
+    float gainsL[kGainSpace], gainsR[kGainSpace];
     for (int32_t base = done; base < n; base += kFrames) {
         const int32_t m = n - base < kFrames ? n - base : kFrames;
         const float* inL = left + base;
