@@ -563,7 +563,8 @@ LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, flo
     const float kl = scale * gainLeft, kr = scale * gainRight;
     int32_t i = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if constexpr (!isFloat<F>())
+    // Not for 8-bit pairs, whose loop over 16-bit words was as fast.
+    if constexpr (!isFloat<F>() && F::kBytes > 1)
         if (__builtin_cpu_supports("avx2"))
             i = readStereoAvx2<F>(source, left, right, n, kl, kr, shift);
 #endif
