@@ -264,7 +264,8 @@ void addRatioRows(PeerRatioReporter& reporter)
         const char* name;
         int32_t inBytes, outBytes;
     } converters[] = {{"floatToInt16", 4, 2}, {"floatToInt24", 4, 3}, {"floatToInt32", 4, 4},
-                      {"int32ToFloat", 4, 4}, {"int32ToInt16", 4, 2}, {"int32ToInt24", 4, 3}};
+                      {"int32ToFloat", 4, 4}, {"int16ToFloat", 2, 4}, {"int24ToFloat", 3, 4},
+                      {"int32ToInt16", 4, 2}, {"int32ToInt24", 4, 3}};
     for (const int32_t size : {kInCache, kOutOfCache})
         for (const auto& c : converters) {
             const std::string block = joined({"/", std::to_string(size)});

@@ -25,6 +25,8 @@ namespace {
 
 constexpr int32_t kFrames = 4096;
 constexpr float kRampStep = 0.00001f;
+// How far the sized writers' ramps move over a block.
+constexpr float kRampSpan = 0.7f;
 
 // Bytes of one sample of each format, by the names the operation list uses.
 constexpr int32_t kBytes_S8 = 1, kBytes_U8 = 1, kBytes_S16Msb = 2, kBytes_S16Lsb = 2, kBytes_S24Msb = 3,
@@ -311,6 +313,39 @@ void BM_ConvertPlainlySized(benchmark::State& state, int32_t frames)
     state.SetBytesProcessed(state.iterations() * frames * Bytes);
 }
 
+// The mono readers at a gain, over stored samples of the same block sizes.
+struct SizedReader {
+    const char* name;
+    void (*op)(const uint8_t*, float*, int32_t);
+    int32_t bytes;
+};
+#define LUMETRA_SIZED_READER(name, bytes) \
+    {#name, [](const uint8_t* from, float* to, int32_t n) { gConverter.name(from, to, n, 0.5f); }, bytes}
+#define LUMETRA_SIZED_READER32(name) \
+    {#name, [](const uint8_t* from, float* to, int32_t n) { gConverter.name(from, to, n, 0.5f, 0); }, 4}
+const SizedReader kSizedReaders[] = {
+    LUMETRA_SIZED_READER(readS8, 1),     LUMETRA_SIZED_READER(readU8, 1),     LUMETRA_SIZED_READER(readS16Lsb, 2),
+    LUMETRA_SIZED_READER(readS16Msb, 2), LUMETRA_SIZED_READER(readS24Lsb, 3), LUMETRA_SIZED_READER(readS24Msb, 3),
+    LUMETRA_SIZED_READER32(readS32Lsb),  LUMETRA_SIZED_READER32(readS32Msb)};
+#undef LUMETRA_SIZED_READER
+#undef LUMETRA_SIZED_READER32
+
+void BM_ReadSized(benchmark::State& state, void (*op)(const uint8_t*, float*, int32_t), int32_t bytes,
+                  int32_t frames)
+{
+    Placed<uint8_t> src(size_t(frames) * size_t(bytes), 0);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = uint8_t(i * 37 + 11);
+    Placed<float> dst(size_t(frames), 1);
+    for (auto _ : state) {
+        op(src.data(), dst.data(), frames);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.SetBytesProcessed(state.iterations() * frames * bytes);
+}
+
 void registerSized()
 {
     for (const int32_t frames : kSizedFrames) {
@@ -349,11 +384,30 @@ void registerSized()
         };
         benchmark::RegisterBenchmark(joined({"BM_writeS32LsbSized", size}).c_str(), BM_WriteSized<decltype(s32)>, s32,
                                      4, frames);
+        // The same writers on a ramp, a step per frame small enough that the gain stays
+        // within the block's range (8 MB: from 0.8 down to about 0.1).
+        const float step = kRampSpan / float(frames);
+        for (const auto& w : writers) {
+            auto op = [f = w.op, step](float* from, uint8_t* to, int32_t n) {
+                return (gConverter.*f)(from, to, n, 0.8f, step, 0.0f, false);
+            };
+            benchmark::RegisterBenchmark(joined({"BM_", w.name, "RampSized", size}).c_str(),
+                                         BM_WriteSized<decltype(op)>, op, w.bytes, frames);
+        }
+        auto s32Ramp = [step](float* from, uint8_t* to, int32_t n) {
+            return gConverter.writeS32Lsb(from, to, n, 0.8f, step, 0.0f, false, 0);
+        };
+        benchmark::RegisterBenchmark(joined({"BM_writeS32LsbRampSized", size}).c_str(),
+                                     BM_WriteSized<decltype(s32Ramp)>, s32Ramp, 4, frames);
+        for (const auto& r : kSizedReaders)
+            benchmark::RegisterBenchmark(joined({"BM_", r.name, "Sized", size}).c_str(), BM_ReadSized, r.op, r.bytes,
+                                         frames);
     }
 }
 
-// Each sized mono writer against the copies of the bytes it writes ("out") and of the
-// floats it reads ("in"), and against the plain conversion of its width.
+// Each sized mono writer, steady and on a ramp, against the copies of the bytes it writes
+// ("out") and of the floats it reads ("in"), and (steady) against the plain conversion of
+// its width.
 void addRatioRows(PeerRatioReporter& reporter)
 {
     const struct {
@@ -373,6 +427,22 @@ void addRatioRows(PeerRatioReporter& reporter)
             if (w.bytes < 4)
                 peers.push_back({"plain conversion", joined({"BM_ConvertPlainlySized", out})});
             reporter.add({joined({w.name, size}), joined({"BM_", w.name, "Sized", size}), frames, peers});
+            peers.resize(4);
+            reporter.add({joined({w.name, " ramp", size}), joined({"BM_", w.name, "RampSized", size}), frames, peers});
+        }
+    // The readers: "in" is the stored samples, "out" the floats.
+    for (const int32_t frames : kSizedFrames)
+        for (const auto& r : kSizedReaders) {
+            const std::string size = joined({"/", std::to_string(frames)});
+            const std::string in = joined({"/", std::to_string(r.bytes), size});
+            const std::string out = joined({"/4", size});
+            reporter.add({joined({r.name, size}),
+                          joined({"BM_", r.name, "Sized", size}),
+                          frames,
+                          {{"copy loop(in)", joined({"BM_CopyLoopSized", in})},
+                           {"memcpy(in)", joined({"BM_MemcpySized", in})},
+                           {"copy loop(out)", joined({"BM_CopyLoopSized", out})},
+                           {"memcpy(out)", joined({"BM_MemcpySized", out})}}});
         }
 }
 

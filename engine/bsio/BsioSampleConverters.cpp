@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 #if defined(__x86_64__)
+#include "engine/driver/RoundingAvx2.h"
+
 #include <immintrin.h>
 #endif
 // Each converter is built three times: one sample at a time (its definition), for the
@@ -622,13 +624,13 @@ inline __m256i load24(const uint8_t* q)
 // Three bytes of each lane, chosen by `pick` (12 indices per half, then -1), stored packed.
 inline void store24(uint8_t* q, __m256i v, __m256i pick)
 {
-    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pick), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    const __m256i b = rounding::gathered24(v, pick);
     store16(q, _mm256_castsi256_si128(b));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm256_extracti128_si256(b, 1));
 }
 // Bytes 1-3 of each lane (the top three, in host order).
 inline __m256i top3() { return LUMETRA_BYTES2(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1); }
-inline __m256i low3() { return LUMETRA_BYTES2(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1); }
+inline __m256i low3() { return rounding::lowThreeBytes(); }
 // Bytes 2-3 of each lane, stored packed: 16 bytes.
 inline void storeTop16(uint8_t* q, __m256i v)
 {
@@ -802,28 +804,21 @@ void int16ToInt32(void* buffer, int32_t count)
 }
 
 // The rounding of eight 16-bit samples on their magnitudes, which clamps once: |x| up to
-// 32768 rounds half away from zero into 0..32768 (as roundedAway8 does, the sum being
-// symmetric in the sign), the sign comes back in the integers, and the saturating pack
-// takes +32768 to 32767. A not-a-number stays one through the minimum (its operand
-// second), converts to 0x80000000, keeps it through the sign and packs to -32768: the
-// definition's clamp gives the low limit too. Seven operations for eight samples, where
-// the clamp on both sides and the signed half took nine.
+// 32768 rounds into 0..32768, the sign comes back in the integers, and the saturating pack
+// takes +32768 to 32767. A not-a-number comes out of the rounding as 0x80000000 and packs
+// to -32768: the definition's clamp gives the low limit too. Seven operations for eight
+// samples, where the clamp on both sides and the signed half took nine.
 inline __m256i magnitudeToInt16x8(const uint8_t* p)
 {
     const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(p)), _mm256_set1_ps(32768.0f));
-    const __m256 a = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-    const __m256 m = _mm256_min_ps(_mm256_set1_ps(32768.0f), a);
-    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_set1_ps(0x1.fffffep-2f)));
-    return _mm256_sign_epi32(r, _mm256_castps_si256(v));
+    return rounding::roundedWithSign(rounding::magnitudeOf(v), _mm256_set1_ps(32768.0f), v);
 }
 
 void floatToInt16(void* buffer, int32_t count)
 {
-    // Sixteen samples a step: one pack of two vectors (in 128-bit halves, which the
-    // permutation puts back in order) and one 32-byte store.
+    // Sixteen samples a step: one pack of two vectors and one 32-byte store.
     forwards<4, 2, 16>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) {
-        const __m256i packed = _mm256_packs_epi32(magnitudeToInt16x8(in), magnitudeToInt16x8(in + 32));
-        store32(out, _mm256_permute4x64_epi64(packed, 0xD8));
+        store32(out, rounding::packed16(magnitudeToInt16x8(in), magnitudeToInt16x8(in + 32)));
     }, LUMETRA_TAIL(4, 2, floatToInt16));
 }
 
@@ -839,13 +834,12 @@ void floatToInt24(void* buffer, int32_t count)
     // before the next step's input, and the samples that follow write over them. Then
     // eight a step with exact stores, and the tail.
     uint8_t* p = bytes(buffer);
-    const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     int32_t i = 0;
     for (; i + 24 <= count; i += 16) {
         const uint8_t* in = p + size_t(i) * 4;
         uint8_t* out = p + size_t(i) * 3;
-        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(scaleToInt24x8(in), low3()), gather);
-        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(scaleToInt24x8(in + 32), low3()), gather);
+        const __m256i a = rounding::gathered24(scaleToInt24x8(in), low3());
+        const __m256i b = rounding::gathered24(scaleToInt24x8(in + 32), low3());
         store32(out, a);
         store32(out + 24, b);
     }

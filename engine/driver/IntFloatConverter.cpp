@@ -20,6 +20,8 @@
 #define LUMETRA_CONVERTER_AVX2_LOOPS 0
 #endif
 #if LUMETRA_CONVERTER_AVX2_LOOPS
+#include "engine/driver/RoundingAvx2.h"
+
 #include <immintrin.h>
 #endif
 
@@ -334,6 +336,7 @@ struct S24 {
 template <bool Msb>
 struct S32 {
     static constexpr int32_t kBytes = 4;
+    static constexpr bool kMsb = Msb;
     // The value is read shifted to the top of the word, where full scale is 2^31 whatever
     // the shift.
     static float scale(int32_t) { return kScale32; }
@@ -437,6 +440,81 @@ constexpr bool loadsRuns()
     return requires(const uint8_t* p, int32_t* words) { F::loadRun(p, words); };
 }
 
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+// The integer readers in AVX2: eight stored samples a step as words, each converted and
+// scaled as F::value(p, s) * k does one.
+#define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// The samples past a step's eight that its loads reach (packed 24-bit: 28 bytes for 24).
+template <class F> constexpr int32_t kReadAhead = F::kBytes == 3 ? 2 : 0;
+template <class F> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i shift)
+{
+    if constexpr (F::kBytes == 1) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        if constexpr (std::is_same_v<F, U8>)
+            return _mm256_sub_epi32(_mm256_cvtepu8_epi32(b), _mm256_set1_epi32(128));
+        else
+            return _mm256_cvtepi8_epi32(b);
+    } else if constexpr (F::kBytes == 2) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (F::kMsb)
+            w = _mm_shuffle_epi8(w, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+        return _mm256_cvtepi16_epi32(w);
+    } else if constexpr (F::kBytes == 3) {
+        // Each sample's bytes into the top three of its word (in order of significance),
+        // then shifted down with the sign.
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        const __m256i top = F::kMsb ? _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0,
+                                                       -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                                    : _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
+                                                       -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        return _mm256_srai_epi32(_mm256_shuffle_epi8(v, top), 8);
+    } else {
+        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if constexpr (F::kMsb)
+            w = _mm256_shuffle_epi8(w, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
+                                                        7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+        return _mm256_sll_epi32(w, shift);
+    }
+}
+// Reads the first samples of the block and answers how many; the rest is the lanes' work.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t readMonoAvx2(const uint8_t* source, float* destination, int32_t n,
+                                                               float k, int32_t shift)
+{
+    const __m256 kk = _mm256_set1_ps(k);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    int32_t i = 0;
+    for (; i + 8 + kReadAhead<F> <= n; i += 8) {
+        const __m256i w = storedWords8<F>(source + size_t(i) * F::kBytes, by);
+        _mm256_storeu_ps(destination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(w), kk));
+    }
+    return i;
+}
+// The same for interleaved stereo, eight frames a step: each vector's even samples (the
+// left side's) into its low half, the odd ones into its high half, then the halves of two
+// vectors together.
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t readStereoAvx2(const uint8_t* source, float* left, float* right,
+                                                                 int32_t n, float kl, float kr, int32_t shift)
+{
+    const __m256 ql = _mm256_set1_ps(kl), qr = _mm256_set1_ps(kr);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i sides = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    int32_t f = 0;
+    for (; 2 * (f + 8) + kReadAhead<F> <= 2 * n; f += 8) {
+        const uint8_t* p = source + size_t(2 * f) * F::kBytes;
+        const __m256 a = _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(storedWords8<F>(p, by), sides));
+        const __m256 b = _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(storedWords8<F>(p + 8 * F::kBytes, by), sides));
+        _mm256_storeu_ps(left + f, _mm256_mul_ps(_mm256_permute2f128_ps(a, b, 0x20), ql));
+        _mm256_storeu_ps(right + f, _mm256_mul_ps(_mm256_permute2f128_ps(a, b, 0x31), qr));
+    }
+    return f;
+}
+#undef LUMETRA_AVX2
+#endif
+
 template <class F>
 LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination, int32_t n, float gain, int32_t shift)
 {
@@ -449,6 +527,11 @@ LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination
     }
     const float k = F::scale(shift) * gain;
     int32_t i = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if constexpr (!isFloat<F>())
+        if (__builtin_cpu_supports("avx2"))
+            i = readMonoAvx2<F>(source, destination, n, k, shift);
+#endif
     if constexpr (packsLanes<F>()) {
         // Eight samples from two 16-byte loads, which reach 28 bytes on.
         const Lanes kk = splat(k);
@@ -479,6 +562,12 @@ LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, flo
     const float scale = F::scale(shift);
     const float kl = scale * gainLeft, kr = scale * gainRight;
     int32_t i = 0;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    // Not for 8-bit pairs, whose loop over 16-bit words was as fast.
+    if constexpr (!isFloat<F>() && F::kBytes > 1)
+        if (__builtin_cpu_supports("avx2"))
+            i = readStereoAvx2<F>(source, left, right, n, kl, kr, shift);
+#endif
     if constexpr (requires(const uint8_t* p, int32_t& a) { F::pair(p, a, a); })
         for (; i < n; ++i) {
             int32_t a, b;
@@ -532,37 +621,56 @@ constexpr int32_t kRampChunk = 256;
 // The gains are the serial sums g += d as the ramp defines them, a chain of dependent adds.
 // Within a window they are predicted as g + k (g' - g), with g' the first sum, and the
 // prediction checked bit for bit against the serial rule in the same pass, whose every
-// step is independent; a window that fails the check (a power of two crossed, a tie, a
-// NaN) is summed serially. So the gains are the serial sums in any case. The buffer holds
-// n rounded up to whole lanes: the lanes past n are predicted too, and checked, which
-// costs no more than time where they fail.
+// step is independent: each frame's prediction against its predecessor's plus d. The
+// frames up to the first that fails (a power of two crossed, a tie, a NaN) are the serial
+// sums and are kept, and the next window starts after them; a window that holds fewer
+// than a lane's worth is summed serially. So the gains are the serial sums in any case, and
+// a ramp that crosses a power of two sums a few frames there, not a window. The predictions
+// go straight into the buffer, which holds a lane more than the frames: those past the
+// frames kept are written over by the next window.
 constexpr int32_t kRampWindow = 64;
+constexpr int32_t kGainSpace = kRampChunk + kLanes;
 
 LUMETRA_LANES void rampGains(Ramp& ramp, float* gains, int32_t n)
 {
     const float d = ramp.step;
     float g = ramp.gain;
-    for (int32_t base = 0; base < n; base += kRampWindow) {
+    for (int32_t base = 0; base < n;) {
         const int32_t m = n - base < kRampWindow ? n - base : kRampWindow;
         const float first = g + d;
         const Lanes start = splat(g), increment = splat(first - g), step = splat(d);
-        float* out = gains + base;
+        float* window = gains + base;
+        uint32_t misses[kRampWindow];
         WordLanes wrong = {};
         Lanes k = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
         for (int32_t i = 0; i < m; i += kLanes, k += float(kLanes)) {
             const Lanes before = start + k * increment;
             const Lanes predicted = start + (k + 1.0f) * increment;
-            wrong |= (WordLanes)predicted ^ (WordLanes)(before + step);
-            std::memcpy(out + i, &predicted, sizeof predicted);
+            const WordLanes miss = (WordLanes)predicted ^ (WordLanes)(before + step);
+            wrong |= miss;
+            std::memcpy(window + i, &predicted, sizeof predicted);
+            std::memcpy(misses + i, &miss, sizeof miss);
         }
-        // The first lane's `before` need not be g itself (g = -0): its sum is checked alone.
-        uint32_t any = std::bit_cast<uint32_t>(out[0]) ^ std::bit_cast<uint32_t>(first);
-        for (int32_t lane = 0; lane < kLanes; ++lane)
-            any |= wrong[lane];
-        if (any != 0)
+        // The first frame's `before` need not be g itself (g = -0): its sum is checked alone.
+        int32_t held = m;
+        if (std::bit_cast<uint32_t>(window[0]) != std::bit_cast<uint32_t>(first)) {
+            held = 0;
+        } else {
+            uint32_t any = 0;
+            for (int32_t lane = 0; lane < kLanes; ++lane)
+                any |= wrong[lane];
+            if (any != 0)
+                for (held = 1; held < m && misses[held] == 0;)
+                    ++held;
+        }
+        if (held < kLanes && held < m) {
             for (int32_t i = 0; i < m; ++i)
-                out[i] = g += d;
-        g = out[m - 1];
+                gains[base + i] = g += d;
+            base += m;
+            continue;
+        }
+        g = window[held - 1];
+        base += held;
     }
     ramp.gain = g;
 }
@@ -608,6 +716,40 @@ LUMETRA_LANES Lanes progressionAt(const Progression& p, int32_t from)
 {
     const Lanes k = Lanes{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f} + float(from);
     return splat(p.start) + k * p.increment;
+}
+
+// The gains of a progression's next m frames into `gains` (m rounded up to whole lanes),
+// and its ramp moved past them.
+LUMETRA_LANES void progressionGains(const Progression& p, Ramp& ramp, float* gains, int32_t m)
+{
+    for (int32_t i = 0; i < m; i += kLanes) {
+        const Lanes g = progressionAt(p, i);
+        std::memcpy(gains + i, &g, sizeof g);
+    }
+    ramp.gain = p.start + float(m) * p.increment;
+}
+// Both sides' gains for the next m frames: as progressions where both ramps are ones, else
+// as the serial sums.
+LUMETRA_LANES void bothGains(Ramp& l, Ramp& r, float* gainsL, float* gainsR, int32_t m)
+{
+    if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
+        progressionGains(pl, l, gainsL, m);
+        progressionGains(pr, r, gainsR, m);
+    } else {
+        rampGains(l, gainsL, m);
+        rampGains(r, gainsR, m);
+    }
+}
+
+// Runs `loop` (an AVX2 loop, which takes the running peak as plain floats: no lanes may
+// cross into it) and answers what it answers.
+template <class Loop> LUMETRA_LANES int32_t onPeakLanes(Lanes& running, Loop loop)
+{
+    float lanes[kLanes];
+    std::memcpy(lanes, &running, sizeof lanes);
+    const int32_t done = loop(lanes);
+    std::memcpy(&running, lanes, sizeof lanes);
+    return done;
 }
 
 inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
@@ -762,7 +904,7 @@ LUMETRA_LANES float writeMonoFloat(float* __restrict source, uint8_t* __restrict
         for (int32_t i = 0; i < n; ++i)
             one(i, source[i] * k);
     } else {
-        float gains[kRampChunk];
+        float gains[kGainSpace];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
             rampGains(ramp, gains, m);
@@ -794,7 +936,7 @@ LUMETRA_LANES float mixFramesFloat(float* __restrict left, float* __restrict rig
         for (int32_t k = 0; k < n; ++k)
             one(k, left[k] * kl + right[k] * kr);
     } else {
-        float gainsL[kRampChunk], gainsR[kRampChunk];
+        float gainsL[kGainSpace], gainsR[kGainSpace];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
             rampGains(l, gainsL, m);
@@ -831,7 +973,7 @@ LUMETRA_LANES void writeStereoFloat(float* __restrict left, float* __restrict ri
         for (int32_t i = 0; i < n; ++i)
             frame(i, kl, kr);
     } else {
-        float gainsL[kRampChunk], gainsR[kRampChunk];
+        float gainsL[kGainSpace], gainsR[kGainSpace];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
             rampGains(l, gainsL, m);
@@ -872,6 +1014,23 @@ struct OneSource {
     __m256 gain;
     LUMETRA_AVX2 __m256 at(int32_t i) const { return _mm256_mul_ps(_mm256_loadu_ps(in + i), gain); }
 };
+// The same on a ramp: each sample at its own gain.
+struct RampedSource {
+    const float* in;
+    const float* gains;
+    LUMETRA_AVX2 __m256 at(int32_t i) const { return _mm256_mul_ps(_mm256_loadu_ps(in + i), _mm256_loadu_ps(gains + i)); }
+};
+struct RampedSources {
+    const float* left;
+    const float* right;
+    const float* gainsLeft;
+    const float* gainsRight;
+    LUMETRA_AVX2 __m256 at(int32_t i) const
+    {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(left + i), _mm256_loadu_ps(gainsLeft + i)),
+                             _mm256_mul_ps(_mm256_loadu_ps(right + i), _mm256_loadu_ps(gainsRight + i)));
+    }
+};
 struct TwoSources {
     const float* left;
     const float* right;
@@ -882,26 +1041,21 @@ struct TwoSources {
                              _mm256_mul_ps(_mm256_loadu_ps(right + i), gainRight));
     }
 };
-// Eight scaled samples' signed, rounded magnitudes in 0..top, not-a-number 0; the peak of
-// their magnitudes into `peak`.
+// Eight scaled samples' signed, rounded magnitudes in 0..top, not-a-number 0 (the maximum
+// with 0 takes it out before the rounding); the peak of their magnitudes into `peak`.
 LUMETRA_AVX2 __m256i roundedWords8(__m256 v, __m256 top, __m256& peak)
 {
-    const __m256 a = _mm256_max_ps(_mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))),
-                                   _mm256_setzero_ps());
+    const __m256 a = _mm256_max_ps(rounding::magnitudeOf(v), _mm256_setzero_ps());
     peak = _mm256_max_ps(a, peak);
-    const __m256 m = _mm256_min_ps(a, top);
-    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
-    return _mm256_sign_epi32(r, _mm256_castps_si256(v));
+    return rounding::roundedWithSign(a, top, v);
 }
-// The same for 24 bits, whose top clamps in integers: the minimum keeps a not-a-number
-// (its operand second), which converts to 0x80000000, whose low three bytes are 0.
+// The same for 24 bits, whose top clamps in integers: a not-a-number comes out of the
+// rounding as 0x80000000, whose low three bytes are 0.
 LUMETRA_AVX2 __m256i roundedWords24(__m256 v, __m256& peak)
 {
-    const __m256 a = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    const __m256 a = rounding::magnitudeOf(v);
     peak = _mm256_max_ps(a, peak);
-    const __m256 m = _mm256_min_ps(_mm256_set1_ps(8388608.0f), a);
-    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
-    return _mm256_min_epi32(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_set1_epi32(8388607));
+    return _mm256_min_epi32(rounding::roundedWithSign(a, _mm256_set1_ps(8388608.0f), v), _mm256_set1_epi32(8388607));
 }
 // Sixteen samples as 16-bit words, packed in 128-bit halves: samples 0-3, 8-11, 4-7, 12-15.
 template <class Source>
@@ -909,21 +1063,36 @@ LUMETRA_AVX2 __m256i packedPair(const Source& src, int32_t i, __m256 top, __m256
 {
     return _mm256_packs_epi32(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
 }
-// Eight samples' 24-bit words, their three bytes each (in `pick`'s order) in the first 24
-// bytes.
-LUMETRA_AVX2 __m256i gathered24(__m256i words, __m256i pick)
+// The 32-bit words at headroom shift s, whose top clamps in integers. From s = 1 on, the
+// magnitude clamps at 2^(31 - s), which rounds onto it, and the minimum takes that to the
+// top word; the bottom, -2^(31 - s), is the limit itself. At s = 0 the limit is the
+// conversion's own: a magnitude from 2^31 on converts to 0x80000000, the low word, which
+// the sign keeps for negative values and the compare flips to the high one for positive
+// ones. A not-a-number is 0 before the rounding, as below 32 bits.
+LUMETRA_AVX2 __m256i roundedWords32(__m256 v, __m256 top, __m256i high, int32_t shift, __m256& peak)
 {
-    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, pick), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    const __m256 a = _mm256_max_ps(rounding::magnitudeOf(v), _mm256_setzero_ps());
+    peak = _mm256_max_ps(a, peak);
+    if (shift != 0)
+        return _mm256_min_epi32(rounding::roundedWithSign(a, top, v), high);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
+    const __m256 above = _mm256_cmp_ps(v, top, _CMP_GE_OQ);
+    return _mm256_xor_si256(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_castps_si256(above));
 }
-template <class F> LUMETRA_AVX2 __m256i pick24()
+// The words in a 32-bit format's byte order.
+template <class F> LUMETRA_AVX2 __m256i ordered32(__m256i w)
 {
     if constexpr (F::kMsb)
-        return _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13,
-                                12, -1, -1, -1, -1);
-    else
-        return _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13,
-                                14, -1, -1, -1, -1);
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7,
+                                                       6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    return w;
 }
+// The byte order of a 24-bit format's words.
+template <class F> LUMETRA_AVX2 __m256i pick24()
+{
+    return F::kMsb ? rounding::lowThreeBytesReversed() : rounding::lowThreeBytes();
+}
+using rounding::gathered24;
 // Into the one or two destinations (`second` may be null).
 LUMETRA_AVX2 void storeBytes(uint8_t* first, uint8_t* second, size_t at, __m256i v)
 {
@@ -934,11 +1103,12 @@ LUMETRA_AVX2 void storeBytes(uint8_t* first, uint8_t* second, size_t at, __m256i
 
 // Writes the first samples of the block in steps of 16 (8-bit: 32) into one or two
 // destinations and answers how many; the rest is the lanes' work. `peak` holds the running
-// peak per lane, in and out.
+// peak per lane, in and out; `shift` is the 32-bit formats' headroom.
 template <class F, class Source>
-LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, float* peak)
+LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, float* peak,
+                                int32_t shift)
 {
-    const __m256 top = _mm256_set1_ps(F::full(0));
+    const __m256 top = _mm256_set1_ps(F::full(shift));
     __m256 peak0 = _mm256_loadu_ps(peak), peak1 = peak0;
     int32_t i = 0;
     if constexpr (F::kBytes == 1) {
@@ -954,13 +1124,14 @@ LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second
         }
     } else if constexpr (F::kBytes == 2) {
         for (; i + 16 <= n; i += 16) {
-            __m256i words = _mm256_permute4x64_epi64(packedPair(src, i, top, peak0, peak1), 0xD8);
+            __m256i words =
+                rounding::packed16(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
             if constexpr (F::kMsb)
                 words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
                                                                     1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
             storeBytes(out, second, 2 * size_t(i), words);
         }
-    } else {
+    } else if constexpr (F::kBytes == 3) {
         // Each vector's 24 bytes are stored as 32, whose last 8 the next store overwrites:
         // while 8 more samples follow.
         const __m256i pick = pick24<F>();
@@ -970,6 +1141,14 @@ LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second
             storeBytes(out, second, 3 * size_t(i), a);
             storeBytes(out, second, 3 * size_t(i) + 24, b);
         }
+    } else {
+        const __m256i high = _mm256_set1_epi32(int32_t(0x7FFFFFFFu >> shift));
+        for (; i + 16 <= n; i += 16) {
+            const __m256i a = roundedWords32(src.at(i), top, high, shift, peak0);
+            const __m256i b = roundedWords32(src.at(i + 8), top, high, shift, peak1);
+            storeBytes(out, second, 4 * size_t(i), ordered32<F>(a));
+            storeBytes(out, second, 4 * size_t(i) + 32, ordered32<F>(b));
+        }
     }
     _mm256_storeu_ps(peak, _mm256_max_ps(peak0, peak1));
     return i;
@@ -977,28 +1156,41 @@ LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second
 // The mono writers' source, and the mixes' two.
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t steadyMonoAvx2(const float* in, float gain, uint8_t* out, int32_t n,
-                                                                 float* peak)
+                                                                 float* peak, int32_t shift)
 {
-    return steadyAvx2<F>(OneSource{in, _mm256_set1_ps(gain)}, out, nullptr, n, peak);
+    return steadyAvx2<F>(OneSource{in, _mm256_set1_ps(gain)}, out, nullptr, n, peak, shift);
 }
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t steadyMixAvx2(const float* left, const float* right,
                                                                 float gainLeft, float gainRight, uint8_t* out,
-                                                                uint8_t* second, int32_t n, float* peak)
+                                                                uint8_t* second, int32_t n, float* peak,
+                                                                int32_t shift)
 {
     return steadyAvx2<F>(TwoSources{left, right, _mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight)}, out, second, n,
-                         peak);
+                         peak, shift);
+}
+
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t rampMonoAvx2(const float* in, const float* gains, uint8_t* out,
+                                                               int32_t n, float* peak, int32_t shift)
+{
+    return steadyAvx2<F>(RampedSource{in, gains}, out, nullptr, n, peak, shift);
+}
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t rampMixAvx2(const float* left, const float* right,
+                                                              const float* gainsLeft, const float* gainsRight,
+                                                              uint8_t* out, uint8_t* second, int32_t n, float* peak,
+                                                              int32_t shift)
+{
+    return steadyAvx2<F>(RampedSources{left, right, gainsLeft, gainsRight}, out, second, n, peak, shift);
 }
 
 // The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
 // how many. `peak` holds the running peak per lane as the lanes keep it: the even lanes
 // the left side's, the odd ones the right's.
-template <class F>
-__attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* left, const float* right,
-                                                                   uint8_t* out, int32_t n, float gainLeft,
-                                                                   float gainRight, float* peak)
+template <class F, class Source>
+LUMETRA_AVX2 int32_t stereoAvx2(const Source& sl, const Source& sr, uint8_t* out, int32_t n, float* peak)
 {
-    const OneSource sl{left, _mm256_set1_ps(gainLeft)}, sr{right, _mm256_set1_ps(gainRight)};
     const __m256 top = _mm256_set1_ps(F::full(0));
     __m256 peakL = _mm256_setzero_ps(), peakR = peakL;
     int32_t f = 0;
@@ -1045,6 +1237,21 @@ __attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* 
     _mm256_storeu_ps(peak, _mm256_max_ps(paired, _mm256_loadu_ps(peak)));
     return f;
 }
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* left, const float* right,
+                                                                   uint8_t* out, int32_t n, float gainLeft,
+                                                                   float gainRight, float* peak)
+{
+    return stereoAvx2<F>(OneSource{left, _mm256_set1_ps(gainLeft)}, OneSource{right, _mm256_set1_ps(gainRight)}, out,
+                         n, peak);
+}
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t rampStereoAvx2(const float* left, const float* right,
+                                                                 const float* gainsLeft, const float* gainsRight,
+                                                                 uint8_t* out, int32_t n, float* peak)
+{
+    return stereoAvx2<F>(RampedSource{left, gainsLeft}, RampedSource{right, gainsRight}, out, n, peak);
+}
 #undef LUMETRA_AVX2
 #endif
 
@@ -1059,16 +1266,12 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
     const Lanes k = splat(ramp.gain + ramp.step);
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if constexpr (F::kBytes < 4) {
-        if (step == 0.0f && __builtin_cpu_supports("avx2")) {
-            float lanes[kLanes];
-            std::memcpy(lanes, &running, sizeof lanes);
-            done = steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes);
-            std::memcpy(&running, lanes, sizeof lanes);
-        }
-    }
+    if (step == 0.0f && __builtin_cpu_supports("avx2"))
+        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+            return steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes, shift);
+        });
 #endif
-    float gains[kRampChunk];
+    float gains[kGainSpace];
     for (int32_t base = done; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* in = source + base;
@@ -1076,6 +1279,21 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
         if (step == 0.0f) {
             storeChunk<F>(out, nullptr, m, shift, running,
                                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * k; });
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+        } else if (__builtin_cpu_supports("avx2")) {
+            // The chunk's gains first, then its samples at them.
+            if (Progression p; progression(ramp, m, p))
+                progressionGains(p, ramp, gains, m);
+            else
+                rampGains(ramp, gains, m);
+            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                return rampMonoAvx2<F>(in, gains, out, m, lanes, shift);
+            });
+            storeChunk<F>(out + at * F::kBytes, nullptr, m - at, shift, running,
+                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                              v = lanesAt(in + at + i, c) * lanesAt(gains + at + i, c);
+                          });
+#endif
         } else if (Progression p; progression(ramp, m, p)) {
             storeChunk<F>(out, nullptr, m, shift, running,
                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * progressionAt(p, i); });
@@ -1105,17 +1323,13 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if constexpr (F::kBytes < 4) {
-        if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2")) {
-            float lanes[kLanes];
-            std::memcpy(lanes, &running, sizeof lanes);
-            done = steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
-                                    Both ? destinationB : nullptr, n, lanes);
-            std::memcpy(&running, lanes, sizeof lanes);
-        }
-    }
+    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2"))
+        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+            return steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
+                                    Both ? destinationB : nullptr, n, lanes, shift);
+        });
 #endif
-    float gainsL[kRampChunk], gainsR[kRampChunk];
+    float gainsL[kGainSpace], gainsR[kGainSpace];
     for (int32_t base = done; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* inL = left + base;
@@ -1126,6 +1340,18 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
             storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
                 v = lanesAt(inL + i, c) * kl + lanesAt(inR + i, c) * kr;
             });
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+        } else if (__builtin_cpu_supports("avx2")) {
+            bothGains(l, r, gainsL, gainsR, m);
+            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                return rampMixAvx2<F>(inL, inR, gainsL, gainsR, outA, outB, m, lanes, shift);
+            });
+            storeChunk<F>(outA + at * F::kBytes, outB ? outB + at * F::kBytes : nullptr, m - at, shift, running,
+                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                              v = lanesAt(inL + at + i, c) * lanesAt(gainsL + at + i, c) +
+                                  lanesAt(inR + at + i, c) * lanesAt(gainsR + at + i, c);
+                          });
+#endif
         } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
             storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
                 v = lanesAt(inL + i, c) * progressionAt(pl, i) + lanesAt(inR + i, c) * progressionAt(pr, i);
@@ -1162,14 +1388,12 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2")) {
-        float lanes[kLanes];
-        std::memcpy(lanes, &running, sizeof lanes);
-        done = steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
-        std::memcpy(&running, lanes, sizeof lanes);
-    }
+    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2"))
+        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+            return steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
+        });
 #endif
-    float gainsL[kFrames], gainsR[kFrames];
+    float gainsL[kGainSpace], gainsR[kGainSpace];
     for (int32_t base = done; base < n; base += kFrames) {
         const int32_t m = n - base < kFrames ? n - base : kFrames;
         const float* inL = left + base;
@@ -1182,6 +1406,18 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
                                     vl = lanesAt(inL + f, c) * kl;
                                     vr = lanesAt(inR + f, c) * kr;
                                 });
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+        } else if (__builtin_cpu_supports("avx2")) {
+            bothGains(l, r, gainsL, gainsR, m);
+            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                return rampStereoAvx2<F>(inL, inR, gainsL, gainsR, out, m, lanes);
+            });
+            storeStereoChunk<F>(out + 2 * at * F::kBytes, m - at, running,
+                                [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
+                                    vl = lanesAt(inL + at + f, c) * lanesAt(gainsL + at + f, c);
+                                    vr = lanesAt(inR + at + f, c) * lanesAt(gainsR + at + f, c);
+                                });
+#endif
         } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
             storeStereoChunk<F>(out, m, running,
                                 [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {

@@ -247,6 +247,10 @@ const IntegerWriter kIntegerWriters[] = {
      nullptr, &IntFloatConverter::mixS32Msb},
     {{"S32 Lsb shift 24", 4, false, 128.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
      nullptr, &IntFloatConverter::mixS32Lsb},
+    {{"S32 Msb shift 30", 4, true, 2.0f, 30, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr,
+     &IntFloatConverter::mixS32Msb},
+    {{"S32 Lsb shift 31", 4, false, 1.0f, 31, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
 };
 
 TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
@@ -401,7 +405,7 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
 // two destinations) is checked over the 16-bit words and the first random blocks.
 TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordAndTenMillionRandomFloats)
 {
-    constexpr int32_t kBlock = 1 << 16;
+    constexpr int32_t kBlock = 1 << 17;
     std::vector<float> left(static_cast<size_t>(kBlock)), right(static_cast<size_t>(kBlock)), l, r;
     std::vector<uint8_t> one, other, two, three;
     auto run = [&](int32_t n, bool mixes, const char* what) {
@@ -467,13 +471,17 @@ TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordA
         }
     };
 
-    // Every 16-bit word k / 32768 and the half above it, the negative words first, then the
-    // others; the right side runs through them backwards.
+    // Every 16-bit word k / 32768, the half above it and the floats on either side of that
+    // half (which a rounding by a plain half or by truncation gets wrong), the negative words
+    // first, then the others; the right side runs through them backwards.
     for (int32_t part = 0; part < 2; ++part) {
         for (int32_t j = 0; j < 32768; ++j) {
             const float k = float(part == 0 ? j - 32768 : j);
-            left[size_t(2 * j)] = k / 32768.0f;
-            left[size_t(2 * j + 1)] = (k + 0.5f) / 32768.0f;
+            const float half = (k + 0.5f) / 32768.0f;
+            left[size_t(4 * j)] = k / 32768.0f;
+            left[size_t(4 * j + 1)] = std::nextafter(half, -INFINITY);
+            left[size_t(4 * j + 2)] = half;
+            left[size_t(4 * j + 3)] = std::nextafter(half, INFINITY);
         }
         std::reverse_copy(left.begin(), left.end(), right.begin());
         run(kBlock, true, part == 0 ? "the negative 16-bit words" : "the other 16-bit words");
@@ -499,7 +507,7 @@ TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordA
                                               : float(int32_t(bits() >> 8) - (1 << 23)) * (1.5f / 8388608.0f);
         }
         std::reverse_copy(left.begin(), left.begin() + n, right.begin());
-        run(n, done < 16 * kBlock, "random floats");
+        run(n, done < 8 * kBlock, "random floats");
         if (HasFatalFailure())
             return;
     }
@@ -569,6 +577,125 @@ TEST(IntFloatConverter, TwentyFourBitReadersReadEveryWordOfALongBlockAsItsOwnVal
         for (size_t i = 0; i < size_t(frames); ++i)
             if ((left[i] != value(2 * i) * kl || right[i] != value(2 * i + 1) * kr) && ++wrong <= 5)
                 ADD_FAILURE() << "stereo frame " << i;
+    }
+}
+
+// The integer readers, mono and stereo, against each stored word's definition (its value
+// times the format's scale times the gain, in float): every 8- and 16-bit word, the 24- and
+// 32-bit extremes beside every 16-bit word moved up and random words, over a long block and
+// at every length around the vector steps. Each source holds exactly the block's bytes (a
+// read past it is caught by the address checker) and nothing is written past the block.
+TEST(IntFloatConverter, IntegerReadersReadTheDefinitionOfEveryWordAtEveryLength)
+{
+    using Read = void (IntFloatConverter::*)(LUMETRA_READ_ARGS);
+    using ReadStereo = void (IntFloatConverter::*)(LUMETRA_READST_ARGS);
+    using Read32 = void (IntFloatConverter::*)(LUMETRA_READ32_ARGS);
+    using ReadStereo32 = void (IntFloatConverter::*)(LUMETRA_READST32_ARGS);
+    struct Reader {
+        const char* what;
+        int32_t bytes;
+        bool msb, offset;
+        int32_t shift;
+        Read mono = nullptr;
+        ReadStereo stereo = nullptr;
+        Read32 mono32 = nullptr;
+        ReadStereo32 stereo32 = nullptr;
+    };
+    using C = IntFloatConverter;
+    const Reader readers[] = {
+        {"S8", 1, false, false, 0, &C::readS8, &C::readS8Stereo},
+        {"U8", 1, false, true, 0, &C::readU8, &C::readU8Stereo},
+        {"S16Lsb", 2, false, false, 0, &C::readS16Lsb, &C::readS16LsbStereo},
+        {"S16Msb", 2, true, false, 0, &C::readS16Msb, &C::readS16MsbStereo},
+        {"S24Lsb", 3, false, false, 0, &C::readS24Lsb, &C::readS24LsbStereo},
+        {"S24Msb", 3, true, false, 0, &C::readS24Msb, &C::readS24MsbStereo},
+        {"S32Lsb s0", 4, false, false, 0, nullptr, nullptr, &C::readS32Lsb, &C::readS32LsbStereo},
+        {"S32Msb s0", 4, true, false, 0, nullptr, nullptr, &C::readS32Msb, &C::readS32MsbStereo},
+        {"S32Lsb s8", 4, false, false, 8, nullptr, nullptr, &C::readS32Lsb, &C::readS32LsbStereo},
+        {"S32Msb s31", 4, true, false, 31, nullptr, nullptr, &C::readS32Msb, &C::readS32MsbStereo},
+    };
+    uint64_t state = 0x2545F4914F6CDD1Du;
+    auto random = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return uint32_t(state >> 16);
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        const size_t b = size_t(r.bytes);
+        const int bits = 8 * r.bytes;
+        std::vector<uint32_t> words;
+        if (r.bytes <= 2) {
+            for (uint32_t w = 0; w < (1u << bits); ++w)
+                words.push_back(w);
+        } else {
+            const uint32_t mask = r.bytes == 3 ? 0xFFFFFFu : 0xFFFFFFFFu;
+            for (const uint32_t top : {0x7FFFFFFFu, 0x80000000u})
+                for (const uint32_t w : {0u, 1u, top - 1, top, top + 1, 0xFFFFFFFFu})
+                    words.push_back((r.bytes == 3 ? w >> 8 : w) & mask);
+            for (uint32_t w = 0; w < 65536; ++w)
+                words.push_back((w << (bits - 16)) & mask);
+            for (int32_t k = 0; k < 70000; ++k)
+                words.push_back(random() & mask);
+        }
+        // The definition: the word as a signed value (8-bit offset: less 128; 32-bit: moved
+        // up by the shift) times the scale times the gain.
+        auto value = [&](uint32_t w) -> float {
+            switch (r.bytes) {
+            case 1: return r.offset ? float(int32_t(w) - 128) : float(int8_t(w));
+            case 2: return float(int16_t(w));
+            case 3: return float(int32_t(w << 8) >> 8);
+            default: return float(int32_t(w << r.shift));
+            }
+        };
+        const float scale = r.bytes == 4 ? 1.0f / 2147483648.0f : 1.0f / float(1 << (bits - 1));
+        auto stored = [&](size_t from, size_t count) {
+            std::vector<uint8_t> out(count * b);
+            for (size_t i = 0; i < count; ++i)
+                for (size_t k = 0; k < b; ++k)
+                    out[i * b + k] = uint8_t(words[from + i] >> (8 * (r.msb ? b - 1 - k : k)));
+            return out;
+        };
+        auto readMono = [&](const std::vector<uint8_t>& in, float* out, int32_t n, float gain) {
+            if (r.mono)
+                (gConverter.*r.mono)(in.data(), out, n, gain);
+            else
+                (gConverter.*r.mono32)(in.data(), out, n, gain, r.shift);
+        };
+        auto readStereo = [&](const std::vector<uint8_t>& in, float* l, float* rr, int32_t n, float gl, float gr) {
+            if (r.stereo)
+                (gConverter.*r.stereo)(in.data(), l, rr, n, gl, gr);
+            else
+                (gConverter.*r.stereo32)(in.data(), l, rr, n, gl, gr, r.shift);
+        };
+        constexpr float kSentinel = -9.0f;
+        int32_t wrong = 0;
+        auto expect = [&](const std::vector<float>& out, size_t n, size_t first, size_t stride, float gain,
+                          const char* form) {
+            for (size_t i = 0; i < n && wrong <= 5; ++i)
+                if (std::bit_cast<uint32_t>(out[i]) !=
+                        std::bit_cast<uint32_t>(value(words[first + i * stride]) * (scale * gain)) &&
+                    ++wrong <= 5)
+                    ADD_FAILURE() << form << " block of " << n << ", sample " << i << " word " << std::hex
+                                  << words[first + i * stride];
+            for (size_t i = n; i < out.size() && wrong <= 5; ++i)
+                if (out[i] != kSentinel && ++wrong <= 5)
+                    ADD_FAILURE() << form << " block of " << n << " wrote past its end at " << i;
+        };
+        auto check = [&](size_t n, size_t frames) {
+            const std::vector<uint8_t> mono = stored(0, n), stereo = stored(0, 2 * frames);
+            std::vector<float> out(n + 16, kSentinel), l(frames + 16, kSentinel), rr(frames + 16, kSentinel);
+            readMono(mono, out.data(), int32_t(n), 0.8f);
+            expect(out, n, 0, 1, 0.8f, "mono");
+            readStereo(stereo, l.data(), rr.data(), int32_t(frames), 0.8f, 1.25f);
+            expect(l, frames, 0, 2, 0.8f, "left");
+            expect(rr, frames, 1, 2, 1.25f, "right");
+        };
+        check(words.size(), words.size() / 2);
+        for (size_t n = 0; n <= 40; ++n)
+            check(n, n);
+        ASSERT_EQ(wrong, 0);
     }
 }
 
