@@ -214,9 +214,14 @@ def shadowing_headers(root):
     for folder, dirs, files in os.walk(root):
         dirs[:] = [d for d in dirs if not d.startswith(".") and d != "build"]
         headers += [os.path.join(folder, name) for name in files if name.endswith(".h")]
+    # Whether a header is a test's is read below the root: the clone's own folder may be named
+    # "tests" too.
+    def is_test(path):
+        return "tests" in os.path.relpath(path, root).split(os.sep)[:-1]
+
     candidates = {}
     for path in headers:
-        if "/tests/" not in path:
+        if not is_test(path):
             continue
         with open(path, encoding="utf-8", errors="replace") as f:
             for namespace, cls, _ in declared_classes(f.read()):
@@ -228,7 +233,7 @@ def shadowing_headers(root):
     named = re.compile(r"\b(?:%s)\b" % "|".join(sorted(candidates)))
     real = {}
     for path in headers:
-        if "/tests/" in path:
+        if is_test(path):
             continue
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()

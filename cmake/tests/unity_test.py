@@ -104,19 +104,23 @@ class Shadowing(unittest.TestCase):
             "f/tests/OneTest.cpp": '#include "f/tests/UsesStandIn.h"\nnamespace lumetra {\nnamespace { namespace LUMETRA_UNIT {\n}}\n}\n',
             "f/tests/OtherTest.cpp": '#include "e/tests/Unrelated.h"\nnamespace lumetra {\nnamespace { namespace LUMETRA_UNIT {\n}}\n}\n',
         }
-        with tempfile.TemporaryDirectory() as root:
-            for name, text in files.items():
-                path = os.path.join(root, name)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "w") as f:
-                    f.write(text)
-            found = {os.path.relpath(p, root) for p in unity.shadowing_headers(root)}
-            self.assertEqual(found, {"a/tests/StandIn.h", "b/tests/Macro.h"})
-            shadowing = unity.shadowing_headers(root)
-            cache = {}
-            keys = {name: sorted(os.path.relpath(h, root) for h in unity.closure(os.path.join(root, name), root, cache) & shadowing)
-                    for name in ("f/tests/OneTest.cpp", "f/tests/OtherTest.cpp")}
-            self.assertEqual(keys, {"f/tests/OneTest.cpp": ["a/tests/StandIn.h"], "f/tests/OtherTest.cpp": []})
+        # A clone in a folder named "tests" has every path under it: its real headers are still
+        # not the tests'.
+        for clone in ("clone", "tests"):
+            with self.subTest(clone=clone), tempfile.TemporaryDirectory() as top:
+                root = os.path.join(top, clone)
+                for name, text in files.items():
+                    path = os.path.join(root, name)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    with open(path, "w") as f:
+                        f.write(text)
+                found = {os.path.relpath(p, root) for p in unity.shadowing_headers(root)}
+                self.assertEqual(found, {"a/tests/StandIn.h", "b/tests/Macro.h"})
+                shadowing = unity.shadowing_headers(root)
+                cache = {}
+                keys = {name: sorted(os.path.relpath(h, root) for h in unity.closure(os.path.join(root, name), root, cache) & shadowing)
+                        for name in ("f/tests/OneTest.cpp", "f/tests/OtherTest.cpp")}
+                self.assertEqual(keys, {"f/tests/OneTest.cpp": ["a/tests/StandIn.h"], "f/tests/OtherTest.cpp": []})
 
 
 if __name__ == "__main__":

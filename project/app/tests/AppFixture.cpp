@@ -313,9 +313,9 @@ std::string makeDemoProject(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder / "config");
     std::filesystem::create_directories(folder / "data");
-    // The demo job's inputs and lumetra-cli's commands, in one process (demo_project_main.cpp).
+    // The demo job's inputs and lumetra-cli's commands, in one process (session_main.cpp).
     const std::string job = "ASAN_OPTIONS=detect_leaks=0 " + demoPlugInFolders(folder) +
-                            quoted(std::filesystem::path(LUMETRA_TEST_DEMO_PROGRAM)) + " " + quoted(folder);
+                            quoted(std::filesystem::path(LUMETRA_TEST_SESSION_PROGRAM)) + " demo " + quoted(folder);
     if (runCommand(job + " >/dev/null 2>&1") != 0)
         return std::string();
     return (folder / "Demo" / "Demo.lpr").string();

@@ -79,22 +79,22 @@ protected:
             sox("-n -r 44100 -c 1 -b 16 '" + file.string() + "' synth " + std::to_string(frames) + "s sine 440"), 0);
     }
     // A project in the folder with one audio track playing each file (made first
-    // in the folder's "Audio"); its file.
+    // in the folder's "Audio"); its file. The tool's commands run in one process: the scan is
+    // what is checked.
     std::string project(const fs::path& dir, const std::string& name, const std::vector<std::string>& audio)
     {
-        const CliRun made = cli({"new", dir.string(), "--name", name});
-        EXPECT_EQ(made.code, 0) << made.err;
         const std::string file = (dir / (name + ".lpr")).string();
-        const CliRun track = cli({"add-track", file, "--kind", "Audio"});
-        EXPECT_EQ(track.code, 0) << track.err;
+        std::vector<std::vector<std::string>> lines = {{"new", dir.string(), "--name", name},
+                                                       {"add-track", file, "--kind", "Audio"}};
         double at = 0.0;
         for (const std::string& each : audio) {
             const fs::path sound = dir / "Audio" / each;
             tone(sound);
-            const CliRun run = cli({"import-audio", file, sound.string(), "--track", "1", "--at", std::to_string(at)});
-            EXPECT_EQ(run.code, 0) << run.err;
+            lines.push_back({"import-audio", file, sound.string(), "--track", "1", "--at", std::to_string(at)});
             at += 1.0;
         }
+        const CliRun made = test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder, {}), lines);
+        EXPECT_EQ(made.code, 0) << made.err;
         return file;
     }
     // The image header of the audio file, written where the image lies.

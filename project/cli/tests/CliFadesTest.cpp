@@ -79,19 +79,16 @@ protected:
             own->terminate();
         CliJobFixture::TearDown();
     }
-    // A project of audio tracks from the steps (new comes first), its file.
+    // A project of audio tracks from the steps (new comes first), its file; made in one process.
     std::string build(const std::string& name, const std::vector<std::vector<std::string>>& imports)
     {
         const std::string dir = (folder / name).string();
         const std::string project = dir + "/" + name + ".lpr";
-        const CliRun made = cli({"new", dir});
+        std::vector<std::vector<std::string>> lines = {{"new", dir}, {"add-track", project, "--kind", "Audio"}};
+        for (const std::vector<std::string>& at : imports)
+            lines.push_back({"import-audio", project, at[0], "--track", "1", "--at", at[1]});
+        const CliRun made = test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder, {}), lines);
         EXPECT_EQ(made.code, 0) << made.err;
-        const CliRun track = cli({"add-track", project, "--kind", "Audio"});
-        EXPECT_EQ(track.code, 0) << track.err;
-        for (const std::vector<std::string>& at : imports) {
-            const CliRun run = cli({"import-audio", project, at[0], "--track", "1", "--at", at[1]});
-            EXPECT_EQ(run.code, 0) << run.err;
-        }
         return project;
     }
     // The largest difference of the two sample lists over the first one's length.

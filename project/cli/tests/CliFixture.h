@@ -85,6 +85,16 @@ protected:
         }
     }
 
+#ifdef LUMETRA_TEST_SESSION
+    // Runs that must succeed, one after the other in one process (runInOneSession): the
+    // project a test starts from.
+    void stepsInOneSession(const std::vector<std::vector<std::string>>& lines)
+    {
+        const CliRun run = runInOneSession(LUMETRA_TEST_SESSION, withHomes(folder.path(), {}), lines);
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+#endif
+
     testing::TempFolder folder;
 };
 

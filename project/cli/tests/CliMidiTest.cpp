@@ -32,7 +32,7 @@ protected:
         const std::string midi = folder / "riff.mid";
         EXPECT_EQ(runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
         const std::string file = folder / "Riff/Riff.lpr";
-        steps({{"new", folder / "Riff"}, {"import-midi", file, midi}});
+        stepsInOneSession({{"new", folder / "Riff"}, {"import-midi", file, midi}});
         return file;
     }
     // The note-on pitches of the project's MIDI as exported.

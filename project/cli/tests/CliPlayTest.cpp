@@ -1918,10 +1918,9 @@ TEST_F(CliPlayTest, SixteenTracksPlayedAndRecordedOnJackAreTheFloatMixdownAtOneL
                          std::to_string(i + 1), "--at", std::to_string(0.05 + 0.137 * i)});
     steps.push_back({"import-midi", file, midi});
     steps.push_back({"import-midi", file, midi});
-    for (const auto& step : steps) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
-    }
+    // In one process: the runs on JACK are what is checked.
+    const CliRun made = test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder.path(), {}), steps);
+    ASSERT_EQ(made.code, 0) << made.err;
     const CliRun listed = cli({"--json", "info", file});
     ASSERT_EQ(listed.code, 0) << listed.err;
     test::JsonValue info;

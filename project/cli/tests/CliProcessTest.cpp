@@ -128,13 +128,13 @@ protected:
         const std::string tone = folder / "tone.wav";
         EXPECT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(tone) + " synth 1 sine 440 gain -12"), 0);
         const std::string file = folder / "Job/Job.lpr";
-        steps({{"new", folder / "Job"},
-               {"add-track", file, "--kind", "Audio"},
-               {"import-audio", file, tone, "--track", "1", "--at", "0"}});
-        if (withMidi) {
-            const CliRun run = cli({"add-track", file, "--kind", "MIDI"});
-            EXPECT_EQ(run.code, 0) << run.err;
-        }
+        std::vector<std::vector<std::string>> lines = {{"new", folder / "Job"},
+                                                       {"add-track", file, "--kind", "Audio"},
+                                                       {"import-audio", file, tone, "--track", "1", "--at", "0"}};
+        if (withMidi)
+            lines.push_back({"add-track", file, "--kind", "MIDI"});
+        // In one process: the processes run on it are the tool's own.
+        stepsInOneSession(lines);
         return file;
     }
     size_t editFiles() const

@@ -432,8 +432,10 @@ void soxFrames(const std::string& out, int64_t frames)
 
 class CliJobTest : public CliTest {
 protected:
-    // The job up to the mixdown; the project's file.
-    std::string buildJob()
+    // The job up to the mixdown; the project's file. Its commands run in one process of the
+    // session tool, but each in a run of the tool of its own where the job's runs are checked
+    // (`ownRuns`).
+    std::string buildJob(bool ownRuns = false)
     {
         const std::string project = folder / "Job/Job.lpr";
         const std::vector<std::vector<std::string>> steps = {
@@ -443,6 +445,11 @@ protected:
             {"add-track", project, "--kind", "MIDI"},
             {"import-midi", project, bar()},
         };
+        if (!ownRuns) {
+            const CliRun run = test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder.path(), {}), steps);
+            EXPECT_EQ(run.code, 0) << run.err;
+            return project;
+        }
         for (const std::vector<std::string>& step : steps) {
             const CliRun run = cli(step);
             EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
@@ -453,7 +460,7 @@ protected:
 
 TEST_F(CliJobTest, TheJobBuildsAProjectThatReopensWithItsTracksAndExportsBack)
 {
-    const std::string project = buildJob();
+    const std::string project = buildJob(true);
     const std::string mix = folder / "mix.wav";
     const test::FileState before = fileState(project);
     const CliRun mixdown = cli({"export-mixdown", project, mix, "--from", "0", "--to", "5"});

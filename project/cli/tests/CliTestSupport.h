@@ -114,6 +114,20 @@ inline CliRun runProgram(const std::string& program, const std::vector<std::stri
     return run;
 }
 
+// The command lines run one after another in one process of the tests' session tool
+// (lumetra-test-session), each after the options: for the project a test starts from, where
+// each line's own start of the tool is not what the test checks. The run stops at the first
+// line that fails, and names it on stderr.
+inline CliRun runInOneSession(const std::string& tool, std::vector<std::string> options,
+                              const std::vector<std::vector<std::string>>& lines)
+{
+    for (const std::vector<std::string>& line : lines) {
+        options.push_back("--then");
+        options.insert(options.end(), line.begin(), line.end());
+    }
+    return runProgram(tool, options);
+}
+
 // A command line for a failure message: the arguments, each followed by a space.
 inline std::string joined(const std::vector<std::string>& arguments)
 {

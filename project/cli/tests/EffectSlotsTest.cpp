@@ -26,18 +26,13 @@ protected:
         CliFixture::SetUp();
         addBundles(REAL_BUNDLES, {"Overdrive", "Phaser", "Twindelay"});
     }
-    // A project with one stereo audio track holding a sweep from its start.
+    // A project with one stereo audio track holding a sweep from its start (made in one process).
     std::string sweepProject(const std::string& name)
     {
         const std::string dir = folder / name;
         const std::string project = dir + "/" + name + ".lpr";
-        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-                 {"new", dir},
-                 {"add-track", project, "--kind", "Audio"},
-                 {"import-audio", project, sweep(), "--track", "1", "--at", "0"}}) {
-            const CliRun run = cli(step);
-            EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-        }
+        stepsInOneSession(
+            {{"new", dir}, {"add-track", project, "--kind", "Audio"}, {"import-audio", project, sweep(), "--track", "1", "--at", "0"}});
         return project;
     }
     std::string sweep()

@@ -72,37 +72,47 @@ protected:
         EXPECT_EQ(test::runProgram("/usr/bin/csvmidi", {csv, made}).code, 0);
         return made;
     }
-    // A project with an empty MIDI track, the imported one (track 2) and TestSine in
-    // instrument slot 1, routed from track 2 when asked.
-    std::string instrumentProject(const std::string& name, bool routed)
+    // The lines of a project with an empty MIDI track, the imported one (track 2) and TestSine
+    // in instrument slot 1, routed from track 2 when asked.
+    std::vector<std::vector<std::string>> instrumentLines(const std::string& name, bool routed)
     {
         const std::string dir = folder / name;
         const std::string project = dir + "/" + name + ".lpr";
-        step({"new", dir});
-        step({"add-track", project, "--kind", "MIDI"});
-        step({"import-midi", project, twoNotes()});
-        step({"set-effect", project, "instrument:1", "TestSine"});
+        std::vector<std::vector<std::string>> lines = {{"new", dir},
+                                                       {"add-track", project, "--kind", "MIDI"},
+                                                       {"import-midi", project, twoNotes()},
+                                                       {"set-effect", project, "instrument:1", "TestSine"}};
         if (routed)
-            step({"route-midi", project, "--track", "2", "--instrument", "1"});
-        return project;
+            lines.push_back({"route-midi", project, "--track", "2", "--instrument", "1"});
+        return lines;
+    }
+    // That project, made in one process.
+    std::string instrumentProject(const std::string& name, bool routed)
+    {
+        stepsInOneSession(instrumentLines(name, routed));
+        return folder / (name + "/" + name + ".lpr");
     }
     // The routed instrument project with an audio track (3) playing a second of a 220 Hz tone
     // through Overdrive in its insert, Overdrive in send slot 2 and Twindelay in master slot 2.
     std::string effectsProject(const std::string& name)
     {
-        const std::string project = instrumentProject(name, true);
+        std::vector<std::vector<std::string>> lines = instrumentLines(name, true);
+        const std::string project = folder / (name + "/" + name + ".lpr");
         const std::string tone = folder / "tone.wav";
         EXPECT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1",
                                                     "sine", "220", "vol", "0.3"})
                       .code,
                   0);
-        step({"add-track", project, "--kind", "Audio"});
-        step({"import-audio", project, tone, "--track", "3", "--at", "0"});
-        step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"});
-        step({"set-effect", project, "send:2", "Overdrive"});
-        step({"set-effect", project, "master:2", "Twindelay"});
-        step({"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"});
-        step({"route-midi", project, "--track", "2", "--instrument", "1"});
+        for (std::vector<std::string> line : std::vector<std::vector<std::string>>{
+                 {"add-track", project, "--kind", "Audio"},
+                 {"import-audio", project, tone, "--track", "3", "--at", "0"},
+                 {"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"},
+                 {"set-effect", project, "send:2", "Overdrive"},
+                 {"set-effect", project, "master:2", "Twindelay"},
+                 {"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"},
+                 {"route-midi", project, "--track", "2", "--instrument", "1"}})
+            lines.push_back(std::move(line));
+        stepsInOneSession(lines);
         return project;
     }
 };

@@ -65,7 +65,7 @@ protected:
             {"import-audio", project, wave("b.wav", 330.0), "--track", "2", "--at", "0.25"},
             {"import-audio", project, wave("c.wav", 550.0), "--track", "3", "--at", "0.5"},
         };
-        this->steps(steps);
+        stepsInOneSession(steps);
         return project;
     }
 };

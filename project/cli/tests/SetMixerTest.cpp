@@ -31,18 +31,19 @@ protected:
         EXPECT_EQ(run.code, 0) << run.err;
         return path;
     }
-    // Three mono audio tracks, each with its tone from the start.
+    // Three mono audio tracks, each with its tone from the start (made in one process).
     std::string threeTracks(const std::string& name)
     {
         const std::string dir = folder / name;
         const std::string project = dir + "/" + name + ".lpr";
-        step({"new", dir});
+        std::vector<std::vector<std::string>> lines = {{"new", dir}};
         const double frequencies[] = {220.0, 330.0, 550.0};
         for (int t = 1; t <= 3; ++t) {
-            step({"add-track", project, "--kind", "Audio"});
-            step({"import-audio", project, tone("t" + std::to_string(t) + ".wav", frequencies[t - 1]), "--track",
-                  std::to_string(t), "--at", "0"});
+            lines.push_back({"add-track", project, "--kind", "Audio"});
+            lines.push_back({"import-audio", project, tone("t" + std::to_string(t) + ".wav", frequencies[t - 1]),
+                             "--track", std::to_string(t), "--at", "0"});
         }
+        stepsInOneSession(lines);
         return project;
     }
     static std::vector<float> samples(const std::string& wave) { return test::soxSamples<float>(wave); }

@@ -84,14 +84,19 @@ protected:
         return out;
     }
     // A project with one stereo audio track holding a float sweep from its start, low enough
-    // that 9 dB more stay below full scale (the float export clips there).
-    std::string sweepProject(const std::string& name)
+    // that 9 dB more stay below full scale (the float export clips there). With `inOneSession`
+    // its commands run in one process (the tests whose point is not the tool's scans).
+    std::string sweepProject(const std::string& name, bool inOneSession = false)
     {
         const std::string dir = folder / name;
         const std::string project = dir + "/" + name + ".lpr";
-        step({"new", dir});
-        step({"add-track", project, "--kind", "Audio"});
-        step({"import-audio", project, sweep(), "--track", "1", "--at", "0"});
+        const std::vector<std::vector<std::string>> lines = {
+            {"new", dir}, {"add-track", project, "--kind", "Audio"}, {"import-audio", project, sweep(), "--track", "1", "--at", "0"}};
+        if (inOneSession)
+            stepsInOneSession(lines);
+        else
+            for (const std::vector<std::string>& line : lines)
+                step(line);
         return project;
     }
     std::string sweep()
@@ -341,7 +346,7 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
     };
     const std::vector<float> input = samples(sweep());
     for (const Case& c : cases) {
-        const std::string project = sweepProject(std::string("Insert") + char('A' + (&c - cases)));
+        const std::string project = sweepProject(std::string("Insert") + char('A' + (&c - cases)), true);
         std::vector<std::string> set = {"set-effect", project, "insert:1:1", c.name};
         for (const std::string& p : c.parameters)
             set.insert(set.end(), {"--param", p});
@@ -436,13 +441,13 @@ TEST_F(Lv2ShellTest, APlugInsLatencyIsCompensatedSoTheTracksStayAligned)
         const bool master = std::string(c.slot) == "master:1";
         const std::string name = "Aligned" + std::to_string(&c - cases);
         const std::string dir = folder / name, project = dir + "/" + name + ".lpr";
-        step({"new", dir});
-        for (const char* track : {"1", "2"}) {
-            step({"add-track", project, "--kind", "Audio"});
-            step({"import-audio", project, wave, "--track", track, "--at", "0"});
-        }
-        step({"set-mixer", project, "--track", "1", "--pan", "-1"});
-        step({"set-mixer", project, "--track", "2", "--pan", "1"});
+        stepsInOneSession({{"new", dir},
+                           {"add-track", project, "--kind", "Audio"},
+                           {"import-audio", project, wave, "--track", "1", "--at", "0"},
+                           {"add-track", project, "--kind", "Audio"},
+                           {"import-audio", project, wave, "--track", "2", "--at", "0"},
+                           {"set-mixer", project, "--track", "1", "--pan", "-1"},
+                           {"set-mixer", project, "--track", "2", "--pan", "1"}});
         const std::string before = folder / (name + "-dry.wav"), mix = folder / (name + ".wav");
         step({"export-mixdown", project, before, "--to", "1", "--float"});
         step({"set-effect", project, c.slot, plugIn});
@@ -468,9 +473,9 @@ TEST_F(Lv2ShellTest, ASendEffectsLatencyIsCompensatedSoItsReturnMeetsTheDryTrack
     for (const char* plugIn : {"Fast Lookahead limiter", "x42-dpl - Digital Peak Limiter Stereo"}) {
         const std::string name = std::string("SendAligned") + char('A' + (plugIn[0] == 'x'));
         const std::string dir = folder / name, project = dir + "/" + name + ".lpr";
-        step({"new", dir});
-        step({"add-track", project, "--kind", "Audio"});
-        step({"import-audio", project, wave, "--track", "1", "--at", "0"});
+        stepsInOneSession({{"new", dir},
+                           {"add-track", project, "--kind", "Audio"},
+                           {"import-audio", project, wave, "--track", "1", "--at", "0"}});
         const std::string before = folder / (name + "-dry.wav"), mix = folder / (name + ".wav");
         step({"export-mixdown", project, before, "--to", "1", "--float"});
         step({"set-effect", project, "send:1", plugIn});
@@ -498,7 +503,7 @@ TEST_F(Lv2ShellTest, ASendEffectsLatencyIsCompensatedSoItsReturnMeetsTheDryTrack
 TEST_F(Lv2ShellTest, TwoInsertsKeepTheirStateThroughTheProject)
 {
     SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "fil4.lv2"}));
-    const std::string project = sweepProject("Chain");
+    const std::string project = sweepProject("Chain", true);
     step({"set-effect", project, "insert:1:1", "Glame Lowpass Filter", "--param", "1=0.2222222222"});
     step({"set-effect", project, "insert:1:2", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75", "--param", "6=1",
           "--param", "7=0"});
@@ -647,7 +652,7 @@ TEST_F(Lv2ShellTest, AnInstrumentInTheRackPlaysAMidiPart)
 TEST_F(Lv2ShellTest, ASendTakesStereoEffectsAndIsHeard)
 {
     SKIP_UNLESS_INSTALLED(installCalf(folder / "lv2", {"Reverb", "Compressor", "Flanger"}) && install("fil4.lv2"));
-    const std::string project = sweepProject("Sends");
+    const std::string project = sweepProject("Sends", true);
     for (const char* plugIn : {"Calf Compressor", "x42-eq - Parametric Equalizer Stereo", "Calf Flanger", "Calf Reverb"}) {
         const CliRun run = cli({"set-effect", project, "send:1", plugIn});
         EXPECT_EQ(run.code, 0) << plugIn << "\n" << run.err;

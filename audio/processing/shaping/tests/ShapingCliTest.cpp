@@ -91,22 +91,28 @@ protected:
     }
     void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
 
+    std::vector<std::string> homes() const
+    {
+        return {"--config-home", folder / "config", "--data-home", folder / "data"};
+    }
     CliRun cli(std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
+        const std::vector<std::string> options = homes();
+        arguments.insert(arguments.begin(), options.begin(), options.end());
         return test::runProgram(LUMETRA_CLI, arguments);
     }
-    // A project with one audio track per source file, each holding an event of its file at 0 s.
+    // A project with one audio track per source file, each holding an event of its file at 0 s:
+    // the tool's commands in one process (the processes run on it are the tool's own).
     std::string project(const std::vector<std::string>& sources)
     {
         const std::string file = folder / "Job/Job.lpr";
-        EXPECT_EQ(cli({"new", folder / "Job"}).code, 0);
+        std::vector<std::vector<std::string>> lines = {{"new", folder / "Job"}};
         for (size_t i = 0; i < sources.size(); ++i) {
-            const CliRun added = cli({"add-track", file, "--kind", "Audio"});
-            EXPECT_EQ(added.code, 0) << added.err;
-            const CliRun imported = cli({"import-audio", file, sources[i], "--track", std::to_string(i + 1), "--at", "0"});
-            EXPECT_EQ(imported.code, 0) << sources[i] << "\n" << imported.err;
+            lines.push_back({"add-track", file, "--kind", "Audio"});
+            lines.push_back({"import-audio", file, sources[i], "--track", std::to_string(i + 1), "--at", "0"});
         }
+        const CliRun made = test::runInOneSession(LUMETRA_TEST_SESSION, homes(), lines);
+        EXPECT_EQ(made.code, 0) << made.err;
         return file;
     }
     CliRun process(const std::string& file, const std::string& name, size_t track, const std::vector<std::string>& set)
