@@ -593,6 +593,13 @@ void mixChunk(FrameRun& f, const float* x, float* left, float* right, int32_t po
     }
 }
 
+// Where a gain ramp leaves the strip: its running sum stops within a step of the target
+// (0.0999996 for 0.1), and the strip would ramp again on every block without it.
+inline float rampEnd(float gain, float target, float step)
+{
+    return step != 0.0f && std::fabs(target - gain) <= std::fabs(step) ? target : gain;
+}
+
 template <int B, int Mode>
 void endFrame(ChannelStrip& s, FrameRun& f, int32_t count)
 {
@@ -607,8 +614,8 @@ void endFrame(ChannelStrip& s, FrameRun& f, int32_t count)
         if constexpr (Mode == kEqRamp)
             std::memcpy(e.coefRunning, r.c, sizeof e.coefRunning);
     }
-    s.currentGainL = f.m.gainL;
-    s.currentGainR = f.m.gainR;
+    s.currentGainL = rampEnd(f.m.gainL, s.targetGainL, f.m.stepL);
+    s.currentGainR = rampEnd(f.m.gainR, s.targetGainR, f.m.stepR);
     if (count > 0) {
         s.lastOutL = f.m.lastL;
         s.lastOutR = f.m.lastR;

@@ -323,6 +323,49 @@ TEST(MixKernel, GainRampFromZeroToOneOverFourSamples)
     EXPECT_EQ(p.strip.lastOutL, 0.75f);
 }
 
+// A ramp's running sum stops a few units short of its target; the strip must end on the
+// target, or it ramps again on every later block and never takes the steady kernel.
+TEST(MixKernel, AGainRampEndsOnItsTargetAndTheNextBlockIsSteady)
+{
+    struct Case {
+        float from, to;
+        int count;
+    };
+    const Case cases[] = {{1.0f, 0.1f, 512}, {0.0f, 0.1f, 512}, {0.7f, 0.3f, 1},     {0.25f, 0.9f, 3},
+                          {1.0f, 0.1f, 255}, {0.1f, 1.0f, 256}, {0.5f, 0.3333333f, 257}};
+    const int kinds[][2] = {{0, 0}, {2, 1}, {4, 2}};
+    for (const Case& c : cases)
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << " over " << c.count << ", E" << kind[0]
+                                            << "S" << kind[1]);
+            const MixKernel kernel = kKernelTable.grid[kind[0]][kind[1]];
+            Rig k(1), r(2);
+            configure(k.strip, kind[0], kind[1], Ramp::kSteady);
+            configure(r.strip, kind[0], kind[1], Ramp::kSteady);
+            k.strip.currentGainL = k.strip.currentGainR = c.from;
+            k.strip.targetGainL = r.strip.targetGainL = c.to;
+            k.strip.targetGainR = r.strip.targetGainR = c.to * 0.5f;
+            const std::vector<float> first = signal(c.count, 3), second = signal(c.count, 4);
+            (k.strip.*kernel)(k.left.data(), first.data(), c.count, k.right.data());
+            EXPECT_EQ(k.strip.currentGainL, c.to);
+            EXPECT_EQ(k.strip.currentGainR, c.to * 0.5f);
+            EXPECT_FALSE(k.strip.rampsInNextMix());
+            // The next block is the steady one of a strip that stood at its targets.
+            r.strip.currentGainL = c.to;
+            r.strip.currentGainR = c.to * 0.5f;
+            (r.strip.*kernel)(r.left.data(), first.data(), c.count, r.right.data());
+            for (Rig* rig : {&k, &r}) {
+                std::fill(rig->left.begin(), rig->left.end(), 0.0f);
+                std::fill(rig->right.begin(), rig->right.end(), 0.0f);
+                for (auto& send : rig->sends)
+                    std::fill(send.begin(), send.end(), 0.0f);
+            }
+            (k.strip.*kernel)(k.left.data(), second.data(), c.count, k.right.data());
+            referenceMix(r.strip, referenceFor(kernel), r.left.data(), second.data(), c.count, r.right.data());
+            expectSame(k, r, c.count);
+        }
+}
+
 TEST(MixKernel, GainsEqualToTargetsStayAndTinyGainsStartAtZero)
 {
     Plain p;

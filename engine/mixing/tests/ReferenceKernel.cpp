@@ -83,8 +83,9 @@ void frame(ChannelStrip& s, int bands, int sends, Coefs coefs, Sends sendKind, f
         gainL += stepL;
         gainR += stepR;
     }
-    s.currentGainL = gainL;
-    s.currentGainR = gainR;
+    // A ramp that ends within its last step ends on the target.
+    s.currentGainL = stepL != 0.0f && std::fabs(s.targetGainL - gainL) <= std::fabs(stepL) ? s.targetGainL : gainL;
+    s.currentGainR = stepR != 0.0f && std::fabs(s.targetGainR - gainR) <= std::fabs(stepR) ? s.targetGainR : gainR;
     if (count > 0)
         peakTable[s.index].store(peak);
 }
