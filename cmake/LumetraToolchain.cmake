@@ -52,6 +52,12 @@ endif()
 if(LUMETRA_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # clang's function-type check compares type records per module, and a module's hidden copy
+    # never matches the program's: it traps on every call through a pointer a dlopen'ed bundle
+    # gave. GCC has no such check, so leaving it out keeps the checks the GCC tree made.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_compile_options(-fno-sanitize=function)
+    endif()
     # The sanitizers' metadata makes these executables large; linking them position
     # dependent drops their relative relocations and compressing the debug sections
     # shrinks the rest, about 40 % in all, so that several trees fit on one disk.

@@ -48,7 +48,8 @@ inline void store32(uint8_t* p, uint32_t v, bool msb)
     const uint32_t word = (msb == (std::endian::native == std::endian::big)) ? v : __builtin_bswap32(v);
     std::memcpy(p, &word, 4);
 }
-inline void store16(uint8_t* p, uint16_t v, bool msb)
+// (16-bit formats store their lanes whole on a little-endian host: only a big-endian one uses this)
+[[maybe_unused]] inline void store16(uint8_t* p, uint16_t v, bool msb)
 {
     const uint16_t word = (msb == (std::endian::native == std::endian::big)) ? v : __builtin_bswap16(v);
     std::memcpy(p, &word, 2);

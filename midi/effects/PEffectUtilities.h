@@ -23,6 +23,7 @@ public:
     PpqOscillator() = default;
     PpqOscillator(int32_t shape, int32_t period, int32_t step, int32_t minimum, int32_t maximum, double start);
     PpqOscillator(const PpqOscillator& other) = default;
+    PpqOscillator& operator=(const PpqOscillator& other) = default;
     CmObject* clone() const override { return new PpqOscillator(*this); }
 
     // The output at tick t: minimum + waveform (0.0 to 1.0) * (maximum - minimum); a shape

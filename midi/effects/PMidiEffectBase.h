@@ -419,7 +419,6 @@ private:
     bool writePortList(FArchive& archive, bool inputs);
 
     PMidiEffectHost* host_ = nullptr; // not counted
-    int32_t transportState_ = 0;
     int32_t index_ = 0;
     bool isInsert_ = false;
     bool isSend_ = false;

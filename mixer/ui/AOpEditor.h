@@ -41,7 +41,6 @@ private:
 
     ZovEffectRecord* processor_ = nullptr; // not owned
     AOperator* op_ = nullptr;              // not owned
-    intptr_t reserved_ = 0;
     bool closed_ = false;
 };
 

@@ -19,8 +19,9 @@ class PoolArchiveTest : public test::PoolMediaFixture {
 protected:
     FileClip* add(Ref<FileClip> clip, GTreeEntry* folder = nullptr)
     {
-        pool->addMedia(clip.get(), folder);
-        return clip.get();
+        auto* added = clip.get(); // the pool keeps a reference of its own
+        pool->addMedia(added, folder);
+        return added;
     }
     std::vector<std::string> messages() const
     {

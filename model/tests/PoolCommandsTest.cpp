@@ -45,8 +45,9 @@ protected:
         if (!fs::exists(file))
             testing::writeFile(file, "x");
         Ref<PAudioClip> clip(test::clipAt(file, 10));
-        pool->addMedia(clip.get(), folder);
-        return clip.get();
+        auto* added = clip.get(); // the pool keeps a reference of its own
+        pool->addMedia(added, folder);
+        return added;
     }
 
     dialogs::ScriptedDialogs files;

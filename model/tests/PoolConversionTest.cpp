@@ -27,8 +27,9 @@ class PoolConversionTest : public test::PoolMediaFixture {
 protected:
     FileClip* add(Ref<FileClip> clip)
     {
-        pool->addMedia(clip.get());
-        return clip.get();
+        auto* added = clip.get(); // the pool keeps a reference of its own
+        pool->addMedia(added);
+        return added;
     }
     std::vector<std::string> messages() const
     {

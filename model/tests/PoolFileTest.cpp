@@ -72,8 +72,9 @@ protected:
     PAudioClip* addClip(const std::string& file, GTreeEntry* folder = nullptr)
     {
         Ref<PAudioClip> clip(clipAt(file, 100));
-        library->addMedia(clip.get(), folder);
-        return clip.get();
+        auto* added = clip.get(); // the pool keeps a reference of its own
+        library->addMedia(added, folder);
+        return added;
     }
     std::string write(PPool& pool)
     {

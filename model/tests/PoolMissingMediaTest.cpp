@@ -54,8 +54,9 @@ protected:
     PAudioClip* addClip(const std::string& file)
     {
         Ref<PAudioClip> clip(clipAt(file, 100));
-        library->addMedia(clip.get());
-        return clip.get();
+        auto* added = clip.get(); // the pool keeps a reference of its own
+        library->addMedia(added);
+        return added;
     }
     static std::string fileOf(const PMediaDescriptor* item) { return item->getFile(0)->fullPath().text(); }
     std::string workingDirectory() const

@@ -27,8 +27,9 @@ protected:
     {
         testing::writeFile(project + "/Audio/" + name, "x");
         Ref<PAudioClip> clip(test::clipAt(project + "/Audio/" + name, 10));
-        pool->addMedia(clip.get(), folder);
-        return clip.get();
+        auto* added = clip.get(); // the pool keeps a reference of its own
+        pool->addMedia(added, folder);
+        return added;
     }
     size_t trashCount() const
     {

@@ -86,7 +86,7 @@ public:
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
     // Ready to be offered; the base engine never is.
-    virtual bool initDefaults() { return false; }
+    bool initDefaults() override { return false; }
     // "FileSelector" messages of the save dialog: a new file type, OK or Cancel closes a
     // running option dialog (and is taken, also when none runs).
     bool handleMessage(FMessage* message) override;

@@ -21,6 +21,7 @@ public:
 
     ScNoteAttrib() { values[1] = kNoValue; }
     ScNoteAttrib(const ScNoteAttrib& other) = default;
+    ScNoteAttrib& operator=(const ScNoteAttrib& other) = default;
     CmObject* clone() const override { return new ScNoteAttrib(*this); }
 
     // The flags as 16-bit booleans, the values as bytes, displayLength int32, staffValue

@@ -73,6 +73,7 @@ class ScNamedFontDesc : public ScFontDesc {
 public:
     ScNamedFontDesc() = default;
     ScNamedFontDesc(const ScNamedFontDesc& other) = default;
+    ScNamedFontDesc& operator=(const ScNamedFontDesc& other) = default;
     CmObject* clone() const override { return new ScNamedFontDesc(*this); }
 
     // The user's name first, then the description's form.

@@ -14,6 +14,7 @@ namespace lumetra {
     LUMETRA_DECLARE_CLASS(Name, CmObject)                                           \
 public:                                                                             \
     Name(const Name& other) = default;                                              \
+    Name& operator=(const Name& other) = default;                                   \
     CmObject* clone() const override { return new Name(*this); }                    \
     bool isEqual(const CmObject* other) const override;                             \
     bool write(FArchive& archive) override;                                         \

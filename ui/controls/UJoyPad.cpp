@@ -24,8 +24,6 @@ constexpr int32_t kBevelElement = 4;     // released small bevel button
 constexpr int32_t kFrameElement = 7;     // inactive edit-text frame
 constexpr int32_t kCopyMode = 4;
 constexpr int32_t kTransparentCopy = 3;
-constexpr float kWheelStep = 0.01f;
-constexpr float kFineWheelStep = 0.002f;
 
 // The middle of the range, as sliders and knobs reset.
 int32_t middleOf(const UValue* v)

@@ -58,7 +58,7 @@ UOffscreen::UOffscreen(const UView* view, const URect& rect) : viewOffscreen_(tr
     ++backBuffer().liveViewOffscreens;
 }
 
-UOffscreen::UOffscreen(UBitmap* bitmap) : bitmap_(bitmap)
+UOffscreen::UOffscreen(UBitmap* bitmap)
 {
     stateCache_ = initStateCache();
     ownsStateCache_ = true;

@@ -64,7 +64,6 @@ public:
 
 private:
     URect rect_;
-    UBitmap* bitmap_ = nullptr;
     raster::Port* ownPort_ = nullptr; // a bitmap offscreen's port over the bitmap's pixels
     bool viewOffscreen_ = false;
     bool restoreSaved_ = false;

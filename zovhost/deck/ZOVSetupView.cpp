@@ -414,8 +414,9 @@ bool ZOVSetupView::handleMessage(FMessage* message)
 
 ZOVExpertOptions::ZOVExpertOptions() : UModalDialog(URect(200, 200, 500, 350), kStyle, expertTitle.getText()) {}
 
-ZOVExpertOptions::ZOVExpertOptions(ZOVDeck* device, ZOVSetupView* page)
-    : UModalDialog(URect(200, 200, 500, 350), kStyle, expertTitle.getText()), device_(device), page_(page)
+// (The options are stored in the deck's section, the same whichever deck opened the dialog.)
+ZOVExpertOptions::ZOVExpertOptions(ZOVDeck* /*device*/, ZOVSetupView* page)
+    : UModalDialog(URect(200, 200, 500, 350), kStyle, expertTitle.getText()), page_(page)
 {
     UScheme standard;
     UScheme* scheme = schemeOf(*this, standard);

@@ -97,7 +97,6 @@ private:
     void store();
     static int32_t slot(int32_t tag);
 
-    ZOVDeck* device_ = nullptr;
     ZOVSetupView* page_ = nullptr;
     UIntValue* values_[9] = {}; // owned, by tag - 1000
     UView* controls_[9] = {};   // children

@@ -23,6 +23,7 @@ public:
 
     MPEGAudioFrameHeader() = default;
     MPEGAudioFrameHeader(const MPEGAudioFrameHeader& other) = default;
+    MPEGAudioFrameHeader& operator=(const MPEGAudioFrameHeader& other) = default;
     CmObject* clone() const override { return new MPEGAudioFrameHeader(*this); }
 
     const std::array<uint8_t, 4>& getBytes() const { return bytes_; }

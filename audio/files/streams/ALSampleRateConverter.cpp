@@ -261,6 +261,9 @@ int64_t ALSampleRateConverter::inputFramesFor(int64_t frames, double firstRate, 
 {
     if (!(secondRate > 0))
         return 0;
+    const double ratio = firstRate / secondRate;
+    if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
+        return 0;
     return int64_t(double(frames) * firstRate / secondRate);
 }
 

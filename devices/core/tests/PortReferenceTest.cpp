@@ -41,7 +41,8 @@ TEST(PortReferenceTest, ACopyOwnsItsOwnClone)
     EXPECT_STREQ(static_cast<CmString*>(copy.boundObject)->text(), "bound");
     PortReference assigned;
     assigned = copy;
-    assigned = assigned;
+    const auto& self = assigned; // itself, named so that the compiler does not flag "x = x"
+    assigned = self;
     EXPECT_STREQ(static_cast<CmString*>(assigned.boundObject)->text(), "bound");
     assigned.initNamed("x");
     EXPECT_EQ(assigned.boundObject, nullptr);

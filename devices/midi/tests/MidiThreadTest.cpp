@@ -114,7 +114,6 @@ TEST_F(MidiThreadTest, ClosingWhileSysexStreamsInIsSafe)
     std::thread sender([&] {
         const uint8_t start[] = {0xF0, 0x43, 0x10};
         const uint8_t more[] = {0x11, 0x12, 0x13, 0x14};
-        midi::Packet p;
         while (!stop.load()) {
             backend.inject(loop.source, 0, start, sizeof start);
             for (int i = 0; i < 8; ++i)

@@ -43,7 +43,6 @@ constexpr int32_t kZovMixer = 4;
 constexpr int32_t kMidiMixer = 5;
 constexpr int32_t kNull = PKestraneRemote::kNullTag;
 constexpr int32_t kDial = PKestraneRemote::kFirstDialTag;
-constexpr uint32_t kNullDial = PPageGroupBank::kNullDialFlag;
 
 constexpr PLedEntry kChannelLeds[29] = {
     {"Send Masters", 0x1400}, {"Send FX", 0x1402},   {"Master FX", 0x1404}, {"Instr", 0x1406},    {"EQ1", 0x1408},

@@ -172,7 +172,7 @@ void PMidiFunctionDialog::update(CmObject* sender, int32_t hint)
         close();
         return;
     default:
-        changed(value->getTag());
+        valueChanged(value->getTag());
         return;
     }
 }
@@ -196,7 +196,7 @@ PTransposeSetupDialog::PTransposeSetupDialog() : PMidiFunctionDialog(270, 200, k
     addValueBox(bottom_, kLowerBarrier.getText());
     finish("midi/transpose");
     setFocusView(semitones);
-    changed(kUseRangeTag);
+    valueChanged(kUseRangeTag);
 }
 
 PTransposeSetupDialog::~PTransposeSetupDialog()
@@ -219,7 +219,7 @@ void PTransposeSetupDialog::write()
     store(kTransposeSection, "Use Range", useRange_->getValue() != 0 ? 1 : 0);
 }
 
-void PTransposeSetupDialog::changed(int32_t tag)
+void PTransposeSetupDialog::valueChanged(int32_t tag)
 {
     switch (tag) {
     case kUseRangeTag:
@@ -312,7 +312,7 @@ void PVelocitySetupDialog::write()
     store(kVelocitySection, "Value 2", value2_->getValue());
 }
 
-void PVelocitySetupDialog::changed(int32_t tag)
+void PVelocitySetupDialog::valueChanged(int32_t tag)
 {
     const bool limit = type_->getValue() == 2;
     switch (tag) {
@@ -367,7 +367,7 @@ PRemoveNotesSetupDialog::PRemoveNotesSetupDialog() : PMidiFunctionDialog(300, 22
     criterion(useVelocity_, minVelocity_, kMinimumVelocity.getText());
     rows()->addChild(new UOptionToggle(nextRow(), 0, combination_, kRemoveWhenUnder.getText(), metrics_.label));
     finish("midi/remove notes");
-    changed(kUseTicksTag);
+    valueChanged(kUseTicksTag);
 }
 
 PRemoveNotesSetupDialog::~PRemoveNotesSetupDialog()
@@ -395,7 +395,7 @@ void PRemoveNotesSetupDialog::write()
     store(kRemoveNotesSection, "Combination", combination_->getValue());
 }
 
-void PRemoveNotesSetupDialog::changed(int32_t tag)
+void PRemoveNotesSetupDialog::valueChanged(int32_t tag)
 {
     if (tag == kMinTicksTag) {
         barTicks_->setValue(minTicks_->getValue());

@@ -32,8 +32,9 @@ protected:
     PMidiFunctionDialog(int32_t width, int32_t height, const char* title);
     // The settings section the OK writes.
     virtual void write() = 0;
-    // A value of the dialog changed (OK and Cancel excepted).
-    virtual void changed(int32_t tag) = 0;
+    // A value of the dialog changed (OK and Cancel excepted). Named apart from CmObject::changed,
+    // the notice to the dialog's dependents, which it must not take the place of.
+    virtual void valueChanged(int32_t tag) = 0;
     // The buttons below the frame, the dialog placed on the screen.
     void finish(const char* helpTopic);
     // The frame the rows stand in, and the next row's rectangle inside it.
@@ -75,7 +76,7 @@ public:
 
 private:
     void write() override;
-    void changed(int32_t tag) override;
+    void valueChanged(int32_t tag) override;
 
     UIntValue* amount_ = nullptr;
     PMidiNoteValue* top_ = nullptr;
@@ -102,7 +103,7 @@ public:
 
 private:
     void write() override;
-    void changed(int32_t tag) override;
+    void valueChanged(int32_t tag) override;
     // The ranges, enabled states and labels of the type.
     void applyType();
 
@@ -134,7 +135,7 @@ public:
 
 private:
     void write() override;
-    void changed(int32_t tag) override;
+    void valueChanged(int32_t tag) override;
 
     UIntValue* minTicks_ = nullptr;
     UIntValue* barTicks_ = nullptr;
@@ -160,7 +161,7 @@ public:
 
 private:
     void write() override {}
-    void changed(int32_t) override {}
+    void valueChanged(int32_t) override {}
 
     URadioGroup* group_ = nullptr; // a child
 };
@@ -183,7 +184,7 @@ public:
 
 private:
     void write() override {}
-    void changed(int32_t) override {}
+    void valueChanged(int32_t) override {}
 
     UValue* includeInserts_ = nullptr;
     UValue* includeSends_ = nullptr;

@@ -60,8 +60,6 @@ private:
 
     int32_t numChannels;
     MemoryPool* pool;
-    int32_t numA = 2;
-    int32_t numB = 3;
     double** yHistory;
     double** xHistory;
     double* a;

@@ -116,8 +116,9 @@ public:
 
     int32_t processEvents(ZovEvents* events) override
     {
+        const ZovEvent* const* list = events ? events->events : nullptr; // numEvents long, past its declared two
         for (int32_t i = 0; events && i < events->numEvents && pendingCount < kPending; ++i) {
-            const ZovEvent* e = events->events[i];
+            const ZovEvent* e = list[i];
             if (!e || e->type != kZovMidiType)
                 continue;
             const auto* m = reinterpret_cast<const ZovMidiEvent*>(e);

@@ -785,18 +785,17 @@ struct Format {
 
 std::vector<Format> formats()
 {
-    IntFloatConverter& c = gConverter;
-    auto w = [&c](WriteOp op) {
-        return [&c, op](float* s, uint8_t* d, int32_t n) { (c.*op)(s, d, n, 1.0f, 0.0f, 0.0f, false); };
+    auto w = [](WriteOp op) {
+        return [op](float* s, uint8_t* d, int32_t n) { (gConverter.*op)(s, d, n, 1.0f, 0.0f, 0.0f, false); };
     };
-    auto w32 = [&c](Write32Op op, int32_t shift) {
-        return [&c, op, shift](float* s, uint8_t* d, int32_t n) { (c.*op)(s, d, n, 1.0f, 0.0f, 0.0f, false, shift); };
+    auto w32 = [](Write32Op op, int32_t shift) {
+        return [op, shift](float* s, uint8_t* d, int32_t n) { (gConverter.*op)(s, d, n, 1.0f, 0.0f, 0.0f, false, shift); };
     };
     using ReadOp = void (IntFloatConverter::*)(LUMETRA_READ_ARGS);
     using Read32Op = void (IntFloatConverter::*)(LUMETRA_READ32_ARGS);
-    auto r = [&c](ReadOp op) { return [&c, op](const uint8_t* s, float* d, int32_t n) { (c.*op)(s, d, n, 1.0f); }; };
-    auto r32 = [&c](Read32Op op, int32_t shift) {
-        return [&c, op, shift](const uint8_t* s, float* d, int32_t n) { (c.*op)(s, d, n, 1.0f, shift); };
+    auto r = [](ReadOp op) { return [op](const uint8_t* s, float* d, int32_t n) { (gConverter.*op)(s, d, n, 1.0f); }; };
+    auto r32 = [](Read32Op op, int32_t shift) {
+        return [op, shift](const uint8_t* s, float* d, int32_t n) { (gConverter.*op)(s, d, n, 1.0f, shift); };
     };
     return {
         {"S8", 1, 1.0 / 128, w(&IntFloatConverter::writeS8), r(&IntFloatConverter::readS8)},

@@ -291,7 +291,8 @@ TEST_F(AttributeValueTest, CopiesLeaveTransientCellsOut)
     assigned = list;
     EXPECT_EQ(assigned.getCount(), 2);
     EXPECT_EQ(assigned.find(9), nullptr);
-    assigned = assigned;
+    const auto& self = assigned; // itself, named so that the compiler does not flag "x = x"
+    assigned = self;
     EXPECT_EQ(assigned.getCount(), 2);
 
     FAttributeList empty;

@@ -34,8 +34,9 @@ struct FinderWindowScene::Parts {
         shape.channels = channels;
         shape.samples = std::vector<int16_t>(frames * size_t(channels), 500);
         test::Ref<PAudioClip> clip(test::clipOver((folder / name).string(), shape));
-        pool->addMedia(clip.get());
-        return clip.get();
+        auto* added = clip.get(); // the pool keeps a reference of its own
+        pool->addMedia(added);
+        return added;
     }
 };
 

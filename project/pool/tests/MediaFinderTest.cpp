@@ -83,8 +83,9 @@ protected:
         shape.bits = bits;
         shape.samples = std::vector<int16_t>(size_t(seconds * kRate + 0.5) * size_t(channels), 300);
         Ref<PAudioClip> made(test::clipOver(folder / ("Library/Audio/" + name), shape));
-        pool->addMedia(made.get(), into);
-        return made.get();
+        auto* added = made.get(); // the pool keeps a reference of its own
+        pool->addMedia(added, into);
+        return added;
     }
     static MRegionMarker* region(PAudioClip* clip, double start, double length, const char* name)
     {

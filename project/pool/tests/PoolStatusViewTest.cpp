@@ -56,8 +56,9 @@ protected:
             std::filesystem::resize_file(file, uintmax_t(bytes));
         }
         Ref<Clip> item(clipAt<Clip>(file));
-        pool->addMedia(item.get(), folder);
-        return item.get();
+        auto* added = item.get(); // the pool keeps a reference of its own
+        pool->addMedia(added, folder);
+        return added;
     }
 
     TempFolder temp;

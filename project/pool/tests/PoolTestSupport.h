@@ -61,8 +61,9 @@ protected:
             test::Ref<FNPath> path(test::nativePath(folder / where));
             made.reset(new PAudioClip(path.get()));
         }
-        pool->addMedia(made.get(), into);
-        return made.get();
+        auto* added = made.get(); // the pool keeps a reference of its own
+        pool->addMedia(added, into);
+        return added;
     }
     GTreeEntry* entryOf(CmObject* object) { return pool->getTree()->findEntry(object); }
 

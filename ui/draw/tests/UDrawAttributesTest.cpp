@@ -96,7 +96,8 @@ TEST(UBrush, CopyResetsAlphaWhileAssignmentCopiesIt)
         EXPECT_EQ(assigned.alpha, 0.25f);
         EXPECT_EQ(assigned.getColor(), UColor(UColor::kBlack));
         EXPECT_EQ(bitmap->getRetainCount(), 4);
-        assigned = assigned;
+        const auto& self = assigned; // itself, named so that the compiler does not flag "x = x"
+        assigned = self;
         EXPECT_EQ(bitmap->getRetainCount(), 4);
 
         copied.setBitmapPattern(nullptr);

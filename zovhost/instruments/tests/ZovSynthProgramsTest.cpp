@@ -85,8 +85,9 @@ struct NamingSynth {
         }
         case effProcessEvents: {
             auto* list = static_cast<ZovEvents*>(ptr);
+            ZovEvent* const* entries = list->events; // numEvents long, past its declared two
             for (int32_t i = 0; i < list->numEvents; ++i)
-                self->events.push_back(*reinterpret_cast<ZovMidiEvent*>(list->events[i]));
+                self->events.push_back(*reinterpret_cast<ZovMidiEvent*>(entries[i]));
             return 1;
         }
         default:

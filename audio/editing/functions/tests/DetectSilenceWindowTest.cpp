@@ -59,8 +59,9 @@ protected:
                 samples[size_t(f)] = f % 2 ? 0.5f : -0.5f;
         FReleasedPtr<PAudioClip> clip(floatClip(folder / ("Audio/" + std::string(name) + ".wav"), 1, kRate, samples));
         clip->setName(name);
-        pool->addMedia(clip.get(), nullptr);
-        return clip.get(); // the pool holds it
+        auto* added = clip.get(); // the pool keeps a reference of its own
+        pool->addMedia(added, nullptr);
+        return added;
     }
     // The event at the global frame, showing the clip from the offset for the length.
     static MAudioEvent* place(MAudioTrackEvent* track, PAudioClip* clip, double start, double offset = 0.0,

@@ -61,6 +61,15 @@ TEST(SampleRateConverterTest, BoundsAndInputEstimates)
     EXPECT_EQ(ALSampleRateConverter::maxOutputFrames(1000, 44100, 48000, 1), 1125);
     EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 48000, 44100), 1088);
     EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 44100, 48000), 918);
+    // The converter's ratio bounds, at each limit and either side; a refused pair asks for none.
+    EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 480, 48000), 10);
+    EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 481, 48000), 10);
+    EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 479, 48000), 0);
+    EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 4800000, 48000), 100000);
+    EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 4799999, 48000), 99999);
+    EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 4800001, 48000), 0);
+    EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 1e300, 48000), 0);
+    EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 48000, 0), 0);
 }
 
 TEST(SampleRateConverterTest, FactoryDefaults)

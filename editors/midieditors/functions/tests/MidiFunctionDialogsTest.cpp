@@ -229,6 +229,28 @@ TEST_F(MidiFunctionDialogs, DeleteNotesKeepsOneCriterionOnAndOffersTheCombinatio
     dialog->release();
 }
 
+// A change notice to a settings dialog goes to its dependents, as any object's does: it is not
+// taken for the change of one of the dialog's values, whose tags it may share.
+TEST_F(MidiFunctionDialogs, AChangeNoticeReachesTheDialogsDependentsAndLeavesItsValues)
+{
+    struct Notices : CmObject {
+        std::vector<int32_t> hints;
+        void update(CmObject*, int32_t hint) override { hints.push_back(hint); }
+    } notices;
+    auto* dialog = new PRemoveNotesSetupDialog;
+    dialog->addDependent(&notices);
+    dialog->getUseVelocity()->changeValue(0);
+    ASSERT_FALSE(dialog->getCombination()->isEnabled());
+    CmObject& object = *dialog; // as the dependency table and the framework call it
+    object.changed(PRemoveNotesSetupDialog::kUseTicksTag);
+    object.changed(1);
+    EXPECT_EQ(notices.hints, (std::vector<int32_t>{PRemoveNotesSetupDialog::kUseTicksTag, 1}));
+    EXPECT_EQ(dialog->getUseVelocity()->getValue(), 0);
+    EXPECT_FALSE(dialog->getCombination()->isEnabled());
+    dialog->removeDependent(&notices);
+    dialog->release();
+}
+
 TEST_F(MidiFunctionDialogs, DeleteNotesBarShowsTheMinimumLengthAndSetsIt)
 {
     // A stored minimum longer than the bar is kept; the bar shows it full.

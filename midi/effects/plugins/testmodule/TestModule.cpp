@@ -2,6 +2,7 @@
 // echo of each note-on through the host, one quarter later at its "Echo Level" velocity
 // (none at level 0). Its state is an eight-byte chunk. It sees only the module, factory,
 // bundle and plug-in value headers, as any module would.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -309,11 +310,13 @@ private:
 
     // The log is written on the thread that calls the module and read by the tests after
     // they stopped calling; its room is made with the module, so the MIDI thread never grows it.
-    template <class... Args>
-    int32_t log(const char* format, Args... args)
+    __attribute__((format(printf, 2, 3))) int32_t log(const char* format, ...)
     {
         char line[96];
-        std::snprintf(line, sizeof line, format, args...);
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
         if (log_.size() + std::strlen(line) + 1 < log_.capacity()) {
             log_ += line;
             log_ += '\n';
