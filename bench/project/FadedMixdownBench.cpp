@@ -90,7 +90,7 @@ bool fadeAll(const std::string& file)
     test::RenderBarrier barrier;
     const bool rendered = worker->addJob(&barrier, 0) && barrier.wait(std::chrono::seconds(600));
     // The main thread completes one finished render an idle pass.
-    FMessage idle(uint32_t(MFadeModifier::kIdleMessage));
+    FMessage idle(static_cast<uint32_t>(MFadeModifier::kIdleMessage));
     for (int32_t i = 0; i < 100 * kTracks * kEventsPerTrack && MFadeModifier::instance().getQueuedCount() > 0; ++i)
         MFadeModifier::instance().handleMessage(&idle);
     int withFades = 0;

@@ -150,7 +150,7 @@ protected:
         test::RenderBarrier barrier;
         ASSERT_TRUE(running->addJob(&barrier, 0));
         ASSERT_TRUE(barrier.wait()) << "the renders finished in time";
-        FMessage idle(uint32_t(MFadeModifier::kIdleMessage));
+        FMessage idle(static_cast<uint32_t>(MFadeModifier::kIdleMessage));
         for (int32_t i = 0; i < 4; ++i)
             MFadeModifier::instance().handleMessage(&idle);
     }

@@ -29,7 +29,7 @@ std::vector<std::string> texts(const dialogs::ScriptedAlerts& alerts)
 
 void idlePass(ZOVDeck& deck)
 {
-    FMessage idle(uint32_t(ZOVDeck::kIdleMessage));
+    FMessage idle(static_cast<uint32_t>(ZOVDeck::kIdleMessage));
     deck.handleMessage(&idle);
 }
 

@@ -69,7 +69,7 @@ float playedValue(int32_t value)
 
 void idlePass(ZOVDeck& deck)
 {
-    FMessage idle(uint32_t(ZOVDeck::kIdleMessage));
+    FMessage idle(static_cast<uint32_t>(ZOVDeck::kIdleMessage));
     deck.handleMessage(&idle);
 }
 

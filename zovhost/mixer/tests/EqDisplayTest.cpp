@@ -215,7 +215,7 @@ TEST_F(EqDisplayTest, TwoChangesBetweenIdlePassesComputeOnce)
     EXPECT_FALSE(d->isDirty());
     // An idle pass without a change computes nothing; a change from the channel itself
     // does not mark the display.
-    FMessage idle(uint32_t(UController::kIdleMessage));
+    FMessage idle(static_cast<uint32_t>(UController::kIdleMessage));
     d->handleMessage(&idle);
     d->update(channel, 1);
     d->handleMessage(&idle);
