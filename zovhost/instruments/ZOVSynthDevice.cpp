@@ -597,7 +597,7 @@ int32_t ZOVSynthDevice::sendPlugInEvents(ANEffect* effect, const ZovEvents* even
     const double base = double(engineGetSongPosition());
     const double rate = TGTransport::instance().getSampleRate();
     for (int32_t i = 0; i < events->numEvents; ++i) {
-        const ZovEvent* entry = events->events[i];
+        const ZovEvent* entry = zovEventList(events)[i];
         if (!entry || entry->type != kZovMidiType)
             continue;
         const auto* midi = reinterpret_cast<const ZovMidiEvent*>(entry);

@@ -396,7 +396,7 @@ void Effect::queueEvents(const ZovEvents* events)
         return;
     int32_t last = queuedCount_ > 0 ? queued_[queuedCount_ - 1].frame : 0;
     for (int32_t i = 0; i < events->numEvents && queuedCount_ < queued_.size(); ++i) {
-        const ZovEvent* event = events->events[i];
+        const ZovEvent* event = zovEventList(events)[i];
         if (!event || event->type != kZovMidiType)
             continue;
         const auto* midi = reinterpret_cast<const ZovMidiEvent*>(event);

@@ -117,7 +117,7 @@ public:
     int32_t processEvents(ZovEvents* events) override
     {
         for (int32_t i = 0; events && i < events->numEvents && pendingCount < kPending; ++i) {
-            const ZovEvent* e = events->events[i];
+            const ZovEvent* e = zovEventList(events)[i];
             if (!e || e->type != kZovMidiType)
                 continue;
             const auto* m = reinterpret_cast<const ZovMidiEvent*>(e);

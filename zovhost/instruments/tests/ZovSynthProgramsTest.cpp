@@ -86,7 +86,7 @@ struct NamingSynth {
         case effProcessEvents: {
             auto* list = static_cast<ZovEvents*>(ptr);
             for (int32_t i = 0; i < list->numEvents; ++i)
-                self->events.push_back(*reinterpret_cast<ZovMidiEvent*>(list->events[i]));
+                self->events.push_back(*reinterpret_cast<ZovMidiEvent*>(zovEventList(list)[i]));
             return 1;
         }
         default:

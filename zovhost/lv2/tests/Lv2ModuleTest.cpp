@@ -261,7 +261,7 @@ TEST_F(Lv2ModuleTest, InstrumentNotesLandOnTheirFrameAcrossSplitBlocksAndSkipped
             auto* zovEvents = reinterpret_cast<ZovEvents*>(list.data());
             zovEvents->numEvents = int32_t(events.size());
             for (size_t i = 0; i < events.size(); ++i)
-                zovEvents->events[i] = reinterpret_cast<ZovEvent*>(&events[i]);
+                zovEventList(zovEvents)[i] = reinterpret_cast<ZovEvent*>(&events[i]);
             if (!events.empty())
                 synth->dispatcher(synth, effProcessEvents, 0, 0, zovEvents, 0.0f);
             synth->processReplacing(synth, nullptr, outs, block);

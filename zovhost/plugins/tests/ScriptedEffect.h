@@ -142,7 +142,7 @@ struct ScriptedEffect {
             auto* events = static_cast<ZovEvents*>(ptr);
             std::vector<ZovMidiEvent> block;
             for (int32_t i = 0; i < events->numEvents; ++i)
-                block.push_back(*reinterpret_cast<ZovMidiEvent*>(events->events[i]));
+                block.push_back(*reinterpret_cast<ZovMidiEvent*>(zovEventList(events)[i]));
             self->eventBlocks.push_back(std::move(block));
             return 0;
         }
