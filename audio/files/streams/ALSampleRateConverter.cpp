@@ -261,7 +261,14 @@ int64_t ALSampleRateConverter::inputFramesFor(int64_t frames, double firstRate, 
 {
     if (!(secondRate > 0))
         return 0;
-    return int64_t(double(frames) * firstRate / secondRate);
+    // A damaged stored rate can make the estimate no number, negative or past the type's
+    // range, whose conversion would be undefined: those give 0 or the largest count.
+    const double wanted = double(frames) * firstRate / secondRate;
+    if (!(wanted > 0))
+        return 0;
+    if (wanted >= 0x1p63)
+        return INT64_MAX;
+    return int64_t(wanted);
 }
 
 void registerSampleRateConverterClasses()

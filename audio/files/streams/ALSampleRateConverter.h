@@ -65,7 +65,8 @@ public:
     // The most frames a call with this many input frames delivers: mode 0
     // (frames + 10) x target / source, else (frames + 16) x target / source + 20.
     static int64_t maxOutputFrames(int64_t frames, double sourceRate, double targetRate, int32_t mode);
-    // frames x first / second, truncated.
+    // frames x first / second, truncated; 0 when that is not a positive number, and at most
+    // INT64_MAX.
     static int64_t inputFramesFor(int64_t frames, double firstRate, double secondRate);
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <iterator>
 #include <numbers>
 #include <string>
@@ -61,6 +62,30 @@ TEST(SampleRateConverterTest, BoundsAndInputEstimates)
     EXPECT_EQ(ALSampleRateConverter::maxOutputFrames(1000, 44100, 48000, 1), 1125);
     EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 48000, 44100), 1088);
     EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 44100, 48000), 918);
+}
+
+// A damaged rate's estimate saturates at the type's range instead of converting out of it.
+TEST(SampleRateConverterTest, InputEstimatesStayInTheirRange)
+{
+    const double belowLimit = std::nextafter(0x1p63, 0.0);
+    const struct {
+        double first;
+        double second;
+        int64_t frames;
+    } cases[] = {
+        {belowLimit, 1, int64_t(belowLimit)},
+        {0x1p63, 1, INT64_MAX},
+        {std::nextafter(0x1p63, 1e300), 1, INT64_MAX},
+        {1e300, 48000, INT64_MAX},
+        {std::nan(""), 48000, 0},
+        {-48000, 48000, 0},
+        {48000, 0, 0},
+        {48000, std::nan(""), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1, c.first, c.second), c.frames);
+    }
 }
 
 TEST(SampleRateConverterTest, FactoryDefaults)
