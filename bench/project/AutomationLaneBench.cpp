@@ -115,7 +115,7 @@ void BM_PlainPolylinePeer(benchmark::State& state)
         const UPoint p(int32_t(i / 10), PAutoTrackView::valueToY(valueOf(i), kHeight, 1));
         i == 0 ? line.moveTo(p) : line.lineTo(p);
     }
-    UPen pen(UColor(UColor::kBlue));
+    UPen pen(UColor{UColor::kBlue});
     pen.width = 2;
     for (auto _ : state) {
         lane.port->setPen(pen);

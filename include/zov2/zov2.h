@@ -380,6 +380,17 @@ struct ZovEvents {
     ZovEvent* events[2];
 };
 
+// The block's numEvents pointers. Indexing the declared array past its two is out of its
+// bounds (a sanitizer traps on it); these reach the same storage from the block's address.
+inline ZovEvent** zovEventList(ZovEvents* block)
+{
+    return reinterpret_cast<ZovEvent**>(reinterpret_cast<char*>(block) + offsetof(ZovEvents, events));
+}
+inline ZovEvent* const* zovEventList(const ZovEvents* block)
+{
+    return reinterpret_cast<ZovEvent* const*>(reinterpret_cast<const char*>(block) + offsetof(ZovEvents, events));
+}
+
 // Records that pass through the interface by pointer; the host side defines their contents.
 // effGetInputProperties / effGetOutputProperties.
 struct ZovPinProperties {

@@ -596,9 +596,8 @@ int32_t ZOVSynthDevice::sendPlugInEvents(ANEffect* effect, const ZovEvents* even
         return 0;
     const double base = double(engineGetSongPosition());
     const double rate = TGTransport::instance().getSampleRate();
-    const ZovEvent* const* list = events->events; // numEvents long, past its declared two
     for (int32_t i = 0; i < events->numEvents; ++i) {
-        const ZovEvent* entry = list[i];
+        const ZovEvent* entry = zovEventList(events)[i];
         if (!entry || entry->type != kZovMidiType)
             continue;
         const auto* midi = reinterpret_cast<const ZovMidiEvent*>(entry);

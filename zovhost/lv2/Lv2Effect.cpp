@@ -395,9 +395,8 @@ void Effect::queueEvents(const ZovEvents* events)
     if (midiPort_ < 0 || !events)
         return;
     int32_t last = queuedCount_ > 0 ? queued_[queuedCount_ - 1].frame : 0;
-    const ZovEvent* const* list = events->events; // numEvents long, past its declared two
     for (int32_t i = 0; i < events->numEvents && queuedCount_ < queued_.size(); ++i) {
-        const ZovEvent* event = list[i];
+        const ZovEvent* event = zovEventList(events)[i];
         if (!event || event->type != kZovMidiType)
             continue;
         const auto* midi = reinterpret_cast<const ZovMidiEvent*>(event);

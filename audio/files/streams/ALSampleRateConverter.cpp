@@ -264,7 +264,13 @@ int64_t ALSampleRateConverter::inputFramesFor(int64_t frames, double firstRate, 
     const double ratio = firstRate / secondRate;
     if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
         return 0;
-    return int64_t(double(frames) * firstRate / secondRate);
+    // Within the ratios a count near the type's top can still pass it: that gives the largest.
+    const double wanted = double(frames) * firstRate / secondRate;
+    if (!(wanted > 0))
+        return 0;
+    if (wanted >= 0x1p63)
+        return INT64_MAX;
+    return int64_t(wanted);
 }
 
 void registerSampleRateConverterClasses()

@@ -65,8 +65,8 @@ public:
     // The most frames a call with this many input frames delivers: mode 0
     // (frames + 10) x target / source, else (frames + 16) x target / source + 20.
     static int64_t maxOutputFrames(int64_t frames, double sourceRate, double targetRate, int32_t mode);
-    // frames x first / second, truncated; 0 for a pair the converter refuses (second not above
-    // 0, or first / second outside kMinRatio to kMaxRatio), whose product may pass int64_t.
+    // frames x first / second, truncated, at most INT64_MAX; 0 for a pair the converter refuses
+    // (second not above 0, or first / second outside kMinRatio to kMaxRatio).
     static int64_t inputFramesFor(int64_t frames, double firstRate, double secondRate);
 
 private:

@@ -116,9 +116,8 @@ public:
 
     int32_t processEvents(ZovEvents* events) override
     {
-        const ZovEvent* const* list = events ? events->events : nullptr; // numEvents long, past its declared two
         for (int32_t i = 0; events && i < events->numEvents && pendingCount < kPending; ++i) {
-            const ZovEvent* e = list[i];
+            const ZovEvent* e = zovEventList(events)[i];
             if (!e || e->type != kZovMidiType)
                 continue;
             const auto* m = reinterpret_cast<const ZovMidiEvent*>(e);

@@ -281,7 +281,7 @@ TEST_F(ZovSynthDeviceTest, PlugInMidiLeavesThroughItsOutputAtTheSongPosition)
     std::vector<unsigned char> block(sizeof(ZovEvents) + 3 * sizeof(ZovEvent*));
     auto* events = reinterpret_cast<ZovEvents*>(block.data());
     events->numEvents = 3;
-    std::memcpy(events->events, pointers, sizeof pointers);
+    std::memcpy(zovEventList(events), pointers, sizeof pointers);
     EXPECT_EQ(device->sendPlugInEvents(&synth.effect, events), 1);
     ASSERT_EQ(target.received.size(), 3u);
     for (int i = 0; i < 3; ++i)

@@ -85,9 +85,8 @@ struct NamingSynth {
         }
         case effProcessEvents: {
             auto* list = static_cast<ZovEvents*>(ptr);
-            ZovEvent* const* entries = list->events; // numEvents long, past its declared two
             for (int32_t i = 0; i < list->numEvents; ++i)
-                self->events.push_back(*reinterpret_cast<ZovMidiEvent*>(entries[i]));
+                self->events.push_back(*reinterpret_cast<ZovMidiEvent*>(zovEventList(list)[i]));
             return 1;
         }
         default:

@@ -260,9 +260,8 @@ TEST_F(Lv2ModuleTest, InstrumentNotesLandOnTheirFrameAcrossSplitBlocksAndSkipped
             std::vector<char> list(sizeof(ZovEvents) + events.size() * sizeof(ZovEvent*));
             auto* zovEvents = reinterpret_cast<ZovEvents*>(list.data());
             zovEvents->numEvents = int32_t(events.size());
-            ZovEvent** slots = zovEvents->events; // numEvents long, past its declared two
             for (size_t i = 0; i < events.size(); ++i)
-                slots[i] = reinterpret_cast<ZovEvent*>(&events[i]);
+                zovEventList(zovEvents)[i] = reinterpret_cast<ZovEvent*>(&events[i]);
             if (!events.empty())
                 synth->dispatcher(synth, effProcessEvents, 0, 0, zovEvents, 0.0f);
             synth->processReplacing(synth, nullptr, outs, block);

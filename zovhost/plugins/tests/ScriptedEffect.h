@@ -141,9 +141,8 @@ struct ScriptedEffect {
         case effProcessEvents: {
             auto* events = static_cast<ZovEvents*>(ptr);
             std::vector<ZovMidiEvent> block;
-            ZovEvent* const* list = events->events; // numEvents long, past its declared two
             for (int32_t i = 0; i < events->numEvents; ++i)
-                block.push_back(*reinterpret_cast<ZovMidiEvent*>(list[i]));
+                block.push_back(*reinterpret_cast<ZovMidiEvent*>(zovEventList(events)[i]));
             self->eventBlocks.push_back(std::move(block));
             return 0;
         }

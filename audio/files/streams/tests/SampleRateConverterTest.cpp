@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <iterator>
 #include <numbers>
 #include <string>
@@ -70,6 +71,33 @@ TEST(SampleRateConverterTest, BoundsAndInputEstimates)
     EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 4800001, 48000), 0);
     EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 1e300, 48000), 0);
     EXPECT_EQ(ALSampleRateConverter::inputFramesFor(1000, 48000, 0), 0);
+}
+
+// A damaged rate's estimate saturates at the type's range instead of converting out of it.
+TEST(SampleRateConverterTest, InputEstimatesStayInTheirRange)
+{
+    // Twice a count near the type's top passes it: just below, at and above 2^63.
+    constexpr int64_t kBelow = (int64_t(1) << 62) - 1024; // doubles there are 1,024 apart
+    constexpr int64_t kAt = int64_t(1) << 62;
+    const struct {
+        int64_t frames;
+        double first;
+        double second;
+        int64_t wanted;
+    } cases[] = {
+        {kBelow, 96000, 48000, 2 * kBelow},
+        {kAt, 96000, 48000, INT64_MAX},
+        {INT64_MAX, 96000, 48000, INT64_MAX},
+        {INT64_MAX, 4800000, 48000, INT64_MAX},
+        {-1000, 48000, 48000, 0},
+        {1000, std::nan(""), 48000, 0},
+        {1000, -48000, 48000, 0},
+        {1000, 48000, std::nan(""), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " x " << c.first << " / " << c.second);
+        EXPECT_EQ(ALSampleRateConverter::inputFramesFor(c.frames, c.first, c.second), c.wanted);
+    }
 }
 
 TEST(SampleRateConverterTest, FactoryDefaults)
