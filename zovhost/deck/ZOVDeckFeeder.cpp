@@ -12,6 +12,7 @@
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -199,7 +200,9 @@ int32_t ZOVDeck::feedChannel(int32_t from, int32_t to, int32_t channel)
             }
             request.start = pos;
             const double offset = rate * segment->getOffset() + 0.5;
-            request.offset = offset > 0 ? int32_t(uint32_t(offset)) : 0;
+            // A damaged stored offset may pass any frame a request can name (its conversion
+            // would be undefined): it starts past the file's end and plays silence.
+            request.offset = offset > 0 ? (offset < double(INT32_MAX) ? int32_t(offset) : INT32_MAX) : 0;
             request.length = end - start;
             // The part before the window (or already queued) is skipped in the source.
             if (start < pos) {
