@@ -11,12 +11,17 @@
 
 // The loops are built twice, for the baseline and for AVX2 (twice the width, and the byte
 // shuffles), and the loader picks the one this processor runs.
+// (clang clones no templates, so there the lanes keep the baseline build.)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define LUMETRA_CONVERTER_CLONES __attribute__((target_clones("avx2", "default")))
-// The steady mono writers below 32 bits also have AVX2 loops of their own (see steadyAvx2).
-#define LUMETRA_CONVERTER_AVX2_LOOPS 1
 #else
 #define LUMETRA_CONVERTER_CLONES
+#endif
+// The writers and readers also have AVX2 loops of their own (see steadyAvx2), built by both
+// compilers, so that the sanitizer tree checks them too.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define LUMETRA_CONVERTER_AVX2_LOOPS 1
+#else
 #define LUMETRA_CONVERTER_AVX2_LOOPS 0
 #endif
 #if LUMETRA_CONVERTER_AVX2_LOOPS

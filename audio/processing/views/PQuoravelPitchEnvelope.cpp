@@ -20,7 +20,6 @@ namespace lumetra {
 
 namespace {
 
-constexpr int32_t kBoxStyle = 1;
 constexpr int32_t kRow = 20;
 constexpr int32_t kEditorHeight = 170;
 constexpr int32_t kBackground = 1;
