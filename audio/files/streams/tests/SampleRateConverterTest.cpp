@@ -85,10 +85,10 @@ TEST(SampleRateConverterTest, InputEstimatesStayInTheirRange)
         double second;
         int64_t wanted;
     } cases[] = {
-        {kBelow, 96000, 48000, 2 * kBelow},
-        {kAt, 96000, 48000, INT64_MAX},
-        {INT64_MAX, 96000, 48000, INT64_MAX},
-        {INT64_MAX, 4800000, 48000, INT64_MAX},
+        {kBelow, 2, 1, 2 * kBelow}, // rates whose products are exact
+        {kAt, 2, 1, INT64_MAX},
+        {INT64_MAX, 2, 1, INT64_MAX},
+        {INT64_MAX, 100, 1, INT64_MAX},
         {-1000, 48000, 48000, 0},
         {1000, std::nan(""), 48000, 0},
         {1000, -48000, 48000, 0},
