@@ -8,14 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import unity_batches  # noqa: E402
-
-
-def write(root, files):
-    for name, text in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(text)
+from tree_files import write  # noqa: E402
 
 
 class OwnNames(unittest.TestCase):
