@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <set>
 #include <thread>
@@ -373,8 +374,9 @@ TEST(ClusterPool, LateClustersOfStarvedChannelsAreLookedForOnlyWhileAChannelStar
         EXPECT_EQ(client.refills, c.given ? std::vector<int32_t>{3} : std::vector<int32_t>{});
         EXPECT_EQ(engineTakeDiskShortage(), c.given);
         // No cluster is asked about unless some channel starves while the transport runs.
-        if (c.starved.empty() || !c.running)
+        if (c.starved.empty() || !c.running) {
             EXPECT_EQ(client.starvedAsked, 0);
+        }
         pool.setClient(nullptr);
     }
 
@@ -400,7 +402,9 @@ TEST(ClusterPool, LateClustersOfStarvedChannelsAreLookedForOnlyWhileAChannelStar
 TEST(ClusterPool, ClustersMarkedWhileTheCollectionRunsAreCollectedByTheNextOne)
 {
     // Four threads mark clusters as the render split's workers would, while this one
-    // collects; one collection after they are done leaves nothing out and nothing twice.
+    // collects without pause: each marks half its clusters, waits for a collection after
+    // every thread got there, and marks the rest. One collection after they are done
+    // leaves nothing out and gives nothing back twice.
     ClusterPool pool;
     ASSERT_TRUE(pool.create(4, 16, 1024));
     const int32_t freeBuffered = pool.freeBuffered();
@@ -410,32 +414,42 @@ TEST(ClusterPool, ClustersMarkedWhileTheCollectionRunsAreCollectedByTheNextOne)
     while (Cluster* k = pool.take(true))
         taken.push_back(k);
     constexpr int32_t kMarkers = 4;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::latch start(kMarkers + 1);
+    std::atomic<int32_t> halfway{0};
+    std::atomic<int32_t> collectedAfterHalfway{0};
     std::atomic<int32_t> done{0};
     std::vector<std::thread> markers;
     for (int32_t m = 0; m < kMarkers; ++m) {
         markers.emplace_back([&, m] {
             start.arrive_and_wait();
-            for (size_t i = size_t(m); i < taken.size(); i += kMarkers)
+            const size_t half = taken.size() / 2;
+            for (size_t i = size_t(m); i < half; i += kMarkers)
+                taken[i]->markConsumed();
+            halfway.fetch_add(1);
+            while (collectedAfterHalfway.load() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            for (size_t i = half + size_t(m); i < taken.size(); i += kMarkers)
                 taken[i]->markConsumed();
             done.fetch_add(1);
         });
     }
     start.arrive_and_wait();
-    int64_t collections = 0;
-    while (done.load() < kMarkers) {
+    while (done.load() < kMarkers && std::chrono::steady_clock::now() < deadline) {
+        const bool allHalfway = halfway.load() == kMarkers;
         pool.collect();
-        ++collections;
+        if (allHalfway)
+            collectedAfterHalfway.fetch_add(1);
     }
     for (std::thread& t : markers)
         t.join();
+    ASSERT_GT(collectedAfterHalfway.load(), 0) << "no collection ran between the halves";
     pool.collect();
     for (const Cluster* k : taken)
         ASSERT_EQ(k->state, CLUSTER_EMPTY);
     EXPECT_EQ(pool.freeBufferless(), ClusterPool::kBufferless);
     EXPECT_EQ(pool.freeBuffered(), freeBuffered);
     expectCountsAddUp(pool);
-    EXPECT_GT(collections, 0);
 }
 
 TEST(ClusterPool, ResizeRebuildsAtTheNewSizeAndFallsBackWhenMemoryRunsOut)
