@@ -1359,6 +1359,14 @@ bool ChannelPool::channelStarved(int32_t channel) const
     return c && c->installed && current(channel)->endless;
 }
 
+bool ChannelPool::anyChannelStarved() const
+{
+    for (int32_t i = 0; i < count_; ++i)
+        if (channelStarved(i))
+            return true;
+    return false;
+}
+
 void ChannelPool::channelNeedsRefill(int32_t channel)
 {
     if (PlaybackChannel* c = this->channel(channel))

@@ -251,6 +251,7 @@ public:
     void channelFileFailed(int32_t channel) override;
     bool transportRunning() const override { return isRunning(); }
     bool channelStarved(int32_t channel) const override;
+    bool anyChannelStarved() const override;
     void channelNeedsRefill(int32_t channel) override;
 
     // BsioChannelPool

@@ -100,7 +100,7 @@ int32_t PlaybackChannel::link(Cluster* cluster)
         if (!cluster->hasBuffer())
             clusterPool->give(cluster);
         else
-            cluster->flags |= kClusterConsumed | kClusterCancelled;
+            cluster->markConsumed(kClusterCancelled);
         refillPending = 1;
         return kNoMoreAudio;
     }
@@ -524,7 +524,7 @@ void PlaybackChannel::lateStart()
         if (head->endless || head == last)
             return;
         head->releaseMemorySource();
-        head->flags |= kClusterConsumed;
+        head->markConsumed();
         head = head->next;
         firstCluster.store(head, std::memory_order_relaxed);
         pool->setCurrent(index, head);
@@ -557,7 +557,7 @@ void PlaybackChannel::skip(int32_t frames)
         left -= c->framesLeft;
         // As a segment that ends in rendering: the source before the flag.
         c->releaseMemorySource();
-        c->flags |= kClusterConsumed;
+        c->markConsumed();
         c = c->next;
         pool->setCurrent(index, c);
     }

@@ -102,7 +102,7 @@ void endSegment(std::atomic<Cluster*>& cursor, Cluster* s)
     // The memory source goes first: once the flag is up the housekeeping side may take the
     // cluster back. The successor is read after the flag, which the linking side checks.
     s->releaseMemorySource();
-    s->flags.fetch_or(kClusterConsumed, std::memory_order_seq_cst);
+    s->markConsumed();
     cursor.store(s->next.load(std::memory_order_seq_cst), std::memory_order_release);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/EngineMemory.h"
 #include "engine/runtime/EngineRuntime.h"
+#include "engine/streaming/ClusterPool.h"
 #include "engine/streaming/EngineDiskRequest.h"
 
 #include <new>
@@ -72,6 +73,14 @@ void Cluster::releaseMemorySource()
 {
     if (memorySource && releaseSource)
         *memorySource |= 1u;
+}
+
+void Cluster::markConsumed(int32_t more)
+{
+    // The flag first: a collection that finds the cluster listed already reads it after.
+    flags.fetch_or(kClusterConsumed | more, std::memory_order_seq_cst);
+    if (owner)
+        owner->noteConsumed(this);
 }
 
 Cluster& silenceCluster()

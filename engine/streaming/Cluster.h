@@ -51,9 +51,16 @@ struct Cluster {
     int32_t framesLeft = 0;
     int32_t bytesLeft = 0;
     // Set by the audio thread (consumed), read and cleared by the disk and housekeeping sides.
+    // Consumed is set through markConsumed only, which also hands the cluster to its pool.
     std::atomic<int32_t> flags{0};
     Cluster* poolNext = nullptr;
     ClusterPool* owner = nullptr;
+    // The pool's list of clusters marked consumed since it last collected: the link, and
+    // whether the cluster is on the list (so that it is put on it once).
+    Cluster* consumedNext = nullptr;
+    std::atomic<uint8_t> consumedListed{0};
+    // The cluster's place in its pool (rising along the pool's lists).
+    uint32_t poolOrder = 0;
     EngineDiskRequest* request = nullptr;
     uint8_t* buffer = nullptr;
     uint32_t* memorySource = nullptr;
@@ -91,6 +98,10 @@ struct Cluster {
     int64_t frames(int64_t bytes) const;
     // Sets bit 0 of the memory source when the cluster is to let go of it.
     void releaseMemorySource();
+    // The cluster is played out (with `more` flags set at the same time): its pool gives it
+    // back when it next collects. Lock-free and allocation-free, for the audio thread and
+    // the render split's workers.
+    void markConsumed(int32_t more = 0);
 };
 
 // The one bufferless cluster that every chain ends in: its `next` is itself and it never

@@ -15,6 +15,34 @@ int32_t clampPerChannel(int32_t n)
 {
     return std::clamp(n, ClusterPool::kMinPerChannel, ClusterPool::kMaxPerChannel);
 }
+
+Cluster* mergeByPlace(Cluster* a, Cluster* b)
+{
+    Cluster* first = nullptr;
+    Cluster** tail = &first;
+    while (a && b) {
+        Cluster*& lower = a->poolOrder <= b->poolOrder ? a : b;
+        *tail = lower;
+        tail = &lower->consumedNext;
+        lower = lower->consumedNext;
+    }
+    *tail = a ? a : b;
+    return first;
+}
+
+// The marked clusters in the pool's own order (bufferless ones first), whatever order
+// they were marked in: it decides which given-back cluster fills which reservation.
+Cluster* sortedByPlace(Cluster* list)
+{
+    if (!list || !list->consumedNext)
+        return list;
+    Cluster* middle = list;
+    for (Cluster* fast = list->consumedNext; fast && fast->consumedNext; fast = fast->consumedNext->consumedNext)
+        middle = middle->consumedNext;
+    Cluster* second = middle->consumedNext;
+    middle->consumedNext = nullptr;
+    return mergeByPlace(sortedByPlace(list), sortedByPlace(second));
+}
 } // namespace
 
 ClusterPool::~ClusterPool() { destroy(); }
@@ -23,6 +51,7 @@ void ClusterPool::addTo(List& list, Cluster* cluster)
 {
     cluster->poolNext = nullptr;
     cluster->owner = this;
+    cluster->poolOrder = nextOrder_++;
     if (list.tail)
         list.tail->poolNext = cluster;
     else
@@ -67,6 +96,8 @@ void ClusterPool::destroy()
 {
     waitEmpty();
     std::lock_guard<FLock> guard(queueLock());
+    forgetConsumed();
+    nextOrder_ = 0;
     destroyList(bufferless_);
     destroyList(buffered_);
     engineFree(bufferTable_);
@@ -199,25 +230,57 @@ void ClusterPool::give(Cluster* cluster)
     }
 }
 
+void ClusterPool::noteConsumed(Cluster* cluster)
+{
+    // Listed already: the collection that takes it off reads the flag after that.
+    if (cluster->consumedListed.exchange(1, std::memory_order_seq_cst))
+        return;
+    Cluster* head = consumed_.load(std::memory_order_relaxed);
+    do
+        cluster->consumedNext = head;
+    while (!consumed_.compare_exchange_weak(head, cluster, std::memory_order_release, std::memory_order_relaxed));
+}
+
 void ClusterPool::collectConsumed()
 {
-    for (List* list : {&bufferless_, &buffered_}) {
-        for (Cluster* c = list->head; c; c = c->poolNext) {
-            if (!(c->flags & kClusterConsumed) || c->state == CLUSTER_EMPTY)
-                continue;
-            if (c->state == CLUSTER_INQUEUE || c->state == CLUSTER_READING)
+    Cluster* c = sortedByPlace(consumed_.exchange(nullptr, std::memory_order_acquire));
+    while (c) {
+        Cluster* const next = c->consumedNext;
+        c->consumedNext = nullptr;
+        // Off the list before its flag is read: one marked from here on is listed again
+        // and goes the next time.
+        c->consumedListed.store(0, std::memory_order_seq_cst);
+        const int32_t state = c->state;
+        if ((c->flags.load(std::memory_order_seq_cst) & kClusterConsumed) && state != CLUSTER_EMPTY) {
+            if (state == CLUSTER_INQUEUE || state == CLUSTER_READING)
                 c->flags |= kClusterCancelled; // the disk thread gives it back
-            else if (c->state < CLUSTER_RECORD)
+            else if (state < CLUSTER_RECORD)
                 give(c);
         }
+        c = next;
+    }
+}
+
+// The list lets go of its clusters, which are about to be destroyed or made free.
+void ClusterPool::forgetConsumed()
+{
+    for (Cluster* c = consumed_.exchange(nullptr, std::memory_order_acquire); c;) {
+        Cluster* const next = c->consumedNext;
+        c->consumedNext = nullptr;
+        c->consumedListed.store(0, std::memory_order_seq_cst);
+        c = next;
     }
 }
 
 void ClusterPool::collect()
 {
+    // Without a marked cluster or a starved channel there is nothing to do: no lock, no walk.
+    const bool starved = client_ && client_->transportRunning() && client_->anyChannelStarved();
+    if (!starved && !consumed_.load(std::memory_order_acquire))
+        return;
     std::lock_guard<FLock> guard(queueLock());
     collectConsumed();
-    if (!client_ || !client_->transportRunning())
+    if (!starved || !client_->transportRunning())
         return;
     // A loaded cluster of a channel that already plays the silence placeholder came too
     // late: the channel restarts and the cluster goes back.
@@ -292,6 +355,8 @@ int32_t ClusterPool::reserveForRecording(int32_t n)
 
 void ClusterPool::drop(int32_t n, bool forced)
 {
+    // Every cluster left is made free below, marked or not.
+    forgetConsumed();
     bufferedCursor_ = nullptr;
     if (!forced)
         n = std::min(n, bufferedCount_ - kMinBuffered);

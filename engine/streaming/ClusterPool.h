@@ -8,6 +8,9 @@
 // run on the main and housekeeping threads under the queue's lock (never on the audio
 // thread, which only marks clusters consumed and moves their read pointers); the disk
 // thread changes states through the request callbacks.
+//
+// A cluster marked consumed puts itself on a lock-free list, which the next collection
+// takes whole: collecting costs what was played out since, not the size of the pool.
 
 #include "engine/streaming/Cluster.h"
 #include "engine/streaming/DiskQueue.h"
@@ -29,6 +32,8 @@ public:
     virtual bool transportRunning() const = 0;
     // The channel is installed but its current cluster is an endless one (it starved).
     virtual bool channelStarved(int32_t channel) const = 0;
+    // Whether any channel is starved: a collection looks for late clusters only then.
+    virtual bool anyChannelStarved() const = 0;
     // The channel must restart from the play position.
     virtual void channelNeedsRefill(int32_t channel) = 0;
 
@@ -55,6 +60,9 @@ public:
     void setClient(ClusterPoolClient* client) { client_ = client; }
 
     Cluster* take(bool buffered);
+    // Puts a cluster just marked consumed on the list the next collection takes; once
+    // until then. Lock-free: any thread, the audio thread included (Cluster::markConsumed).
+    void noteConsumed(Cluster* cluster);
     Cluster* takeForRecording();
     void give(Cluster* cluster);
     void collect();
@@ -110,6 +118,7 @@ private:
     void drop(int32_t n, bool forced);
     void destroyList(List& list);
     void collectConsumed();
+    void forgetConsumed();
 
     ClusterPoolClient* client_ = nullptr;
     void* bufferTable_ = nullptr;
@@ -119,6 +128,9 @@ private:
     // they went out, so the next free one is usually just after it.
     Cluster* bufferlessCursor_ = nullptr;
     Cluster* bufferedCursor_ = nullptr;
+    // The clusters marked consumed since the last collection, the latest first.
+    std::atomic<Cluster*> consumed_{nullptr};
+    uint32_t nextOrder_ = 0;
     // Changed under the queue lock by the disk thread's completions and the housekeeping
     // side; read without it as a snapshot: a count alone, nothing is published with it.
     std::atomic<int32_t> freeBuffered_{0};

@@ -253,13 +253,40 @@ TEST_F(Channels, ABrokenChainReportsOneShortageAndRestartsTheChannel)
     c->cue(0);
     pool.clusters().service();
     EXPECT_FALSE(engineTakeDiskShortage());
-    c->lastCluster.load()->flags |= kClusterConsumed; // played out before its successor came
+    c->lastCluster.load()->markConsumed(); // played out before its successor came
     EXPECT_EQ(c->scheduleOne(), kNoMoreAudio);
     EXPECT_TRUE(c->refillPending);
     EXPECT_TRUE(engineTakeDiskShortage());
     EXPECT_FALSE(engineTakeDiskShortage());
     pool.clusters().service();
     EXPECT_FALSE(engineTakeDiskShortage());
+}
+
+TEST_F(Channels, ALoadedClusterOfAChannelThatRanOutIsGivenBackAndTheChannelRefills)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000), fileRequest(1, file16(60000), 0, 60000)};
+    playFrom(0);
+    pool.clusters().service();
+    auto loadedOf = [&](int32_t channel) {
+        int32_t n = 0;
+        for (const Cluster* k = pool.clusters().firstBuffered(); k; k = k->poolNext)
+            n += k->state == CLUSTER_LOADED && k->channel == channel;
+        return n;
+    };
+    ASSERT_GT(loadedOf(0), 0);
+    ASSERT_GT(loadedOf(1), 0);
+    // Nothing starves: the collection leaves every loaded cluster alone.
+    pool.clusters().collect();
+    EXPECT_FALSE(pool.channel(0)->refillPending);
+    EXPECT_FALSE(engineTakeDiskShortage());
+    // Channel 0 plays the silence placeholder while its clusters are loaded.
+    pool.setCurrent(0, &silenceCluster());
+    pool.clusters().collect();
+    EXPECT_TRUE(pool.channel(0)->refillPending);
+    EXPECT_FALSE(pool.channel(1)->refillPending);
+    EXPECT_TRUE(engineTakeDiskShortage());
+    EXPECT_EQ(loadedOf(0), 0);
+    EXPECT_GT(loadedOf(1), 0);
 }
 
 TEST_F(Channels, AMemoryStreamIsPlayedInPlace)

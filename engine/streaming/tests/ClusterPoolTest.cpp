@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "engine/EngineMemory.h"
+#include "engine/EngineStatus.h"
 #include "engine/runtime/EngineRuntime.h"
 #include "engine/streaming/ClusterPool.h"
 
@@ -112,31 +121,335 @@ TEST(ClusterPool, RecordReservationsGrowAndShrinkBackToTheBase)
     expectCountsAddUp(pool);
 }
 
-TEST(ClusterPool, CollectGivesBackConsumedClustersAndCancelsQueuedOnes)
+// A client whose transport and starved channels a test sets, counting what it is asked.
+class Channels : public ClusterPoolClient {
+public:
+    void channelLoaded(int32_t, int32_t) override {}
+    void channelFileFailed(int32_t) override {}
+    bool transportRunning() const override { return running; }
+    bool channelStarved(int32_t channel) const override
+    {
+        ++starvedAsked;
+        return starved.count(channel) != 0;
+    }
+    bool anyChannelStarved() const override { return !starved.empty(); }
+    void channelNeedsRefill(int32_t channel) override { refills.push_back(channel); }
+
+    bool running = true;
+    std::set<int32_t> starved;
+    std::vector<int32_t> refills;
+    mutable int32_t starvedAsked = 0;
+};
+
+TEST(ClusterPool, CollectGivesBackWhatWasMarkedConsumedByItsState)
 {
-    ClusterPool pool;
-    ASSERT_TRUE(pool.create(2, 16, 1024));
-    Cluster* played = pool.take(true);
-    Cluster* queued = pool.take(true);
-    Cluster* kept = pool.take(true);
-    played->state = CLUSTER_LOADED;
-    played->flags |= kClusterConsumed;
-    queued->state = CLUSTER_INQUEUE;
-    queued->flags |= kClusterConsumed;
-    kept->state = CLUSTER_LOADED;
-    pool.collect();
-    EXPECT_EQ(played->state, CLUSTER_EMPTY);
-    EXPECT_EQ(queued->state, CLUSTER_INQUEUE);
-    EXPECT_TRUE(queued->flags & kClusterCancelled);
-    EXPECT_EQ(kept->state, CLUSTER_LOADED);
+    enum Outcome { kGiven, kCancelled, kKept };
+    struct Case {
+        bool buffered;
+        int32_t state;
+        bool marked;
+        Outcome outcome;
+    } cases[] = {
+        {true, CLUSTER_PLAYING, true, kGiven},         {true, CLUSTER_LOADED, true, kGiven},
+        {true, CLUSTER_INQUEUE, true, kCancelled},     {true, CLUSTER_READING, true, kCancelled},
+        {true, CLUSTER_RECORD, true, kKept},           {true, CLUSTER_RECORDING, true, kKept},
+        {true, CLUSTER_RECORDINQUEUE, true, kKept},    {true, CLUSTER_WRITING, true, kKept},
+        {true, CLUSTER_LOADED, false, kKept},          {true, CLUSTER_PLAYING, false, kKept},
+        {false, CLUSTER_PLAYING, true, kGiven},        {false, CLUSTER_PLAYING, false, kKept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.buffered ? "buffered " : "bufferless ") << clusterStateName(c.state)
+                                          << (c.marked ? " marked" : " unmarked"));
+        ClusterPool pool;
+        ASSERT_TRUE(pool.create(2, 16, 1024));
+        Cluster* k = pool.take(c.buffered);
+        ASSERT_NE(k, nullptr);
+        k->state = c.state;
+        k->channel = 1;
+        if (c.marked)
+            k->markConsumed();
+        const int32_t freeBefore = c.buffered ? pool.freeBuffered() : pool.freeBufferless();
+        pool.collect();
+        const int32_t freeAfter = c.buffered ? pool.freeBuffered() : pool.freeBufferless();
+        EXPECT_EQ(k->state, c.outcome == kGiven ? int32_t(CLUSTER_EMPTY) : c.state);
+        EXPECT_EQ(freeAfter, freeBefore + (c.outcome == kGiven ? 1 : 0));
+        EXPECT_EQ((k->flags & kClusterCancelled) != 0, c.outcome == kCancelled);
+        if (c.outcome == kCancelled) {
+            // The disk thread's completion hands a cancelled cluster back.
+            pool.readCompleted(k);
+            EXPECT_EQ(k->state, CLUSTER_EMPTY);
+            EXPECT_EQ(pool.freeBuffered(), freeBefore + 1);
+        }
+        // Collected once: a second collection finds nothing more to give back.
+        pool.collect();
+        EXPECT_EQ(c.buffered ? pool.freeBuffered() : pool.freeBufferless(),
+                  freeBefore + (c.outcome == kKept ? 0 : 1));
+    }
 
     // cancelChannel: states 1 to 4 go back, queued and reading ones are marked.
+    ClusterPool pool;
+    ASSERT_TRUE(pool.create(2, 16, 1024));
+    Cluster* kept = pool.take(true);
+    Cluster* queued = pool.take(true);
+    kept->state = CLUSTER_LOADED;
     kept->channel = 3;
+    queued->state = CLUSTER_INQUEUE;
     queued->channel = 3;
-    queued->flags = 0;
     pool.cancelChannel(3);
     EXPECT_EQ(kept->state, CLUSTER_EMPTY);
     EXPECT_TRUE(queued->flags & kClusterCancelled);
+}
+
+TEST(ClusterPool, GiveBacksFillTheReservationsInThePoolsOrderWhateverOrderTheyWereMarkedIn)
+{
+    // 14 buffered clusters taken, 3 record and 4 play reservations waiting: of the marked
+    // clusters the first three in the pool become the record reserve, the next four the
+    // play reserve, the rest free.
+    const std::vector<int32_t> orders[] = {
+        {13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+        {1, 3, 5, 7, 9, 11, 13, 0, 2, 4, 6, 8, 10, 12},
+        {9, 2, 13, 0, 7, 4, 11, 6, 1, 12, 3, 8, 10, 5},
+    };
+    for (const std::vector<int32_t>& order : orders) {
+        SCOPED_TRACE(::testing::Message() << "first marked " << order[0]);
+        ClusterPool pool;
+        ASSERT_TRUE(pool.create(2, 16, 1024));
+        std::vector<Cluster*> taken;
+        while (Cluster* k = pool.take(true))
+            taken.push_back(k);
+        ASSERT_EQ(taken.size(), 14u);
+        std::sort(taken.begin(), taken.end(), [](const Cluster* a, const Cluster* b) { return a->poolOrder < b->poolOrder; });
+        EXPECT_EQ(pool.reserveForRecording(3), 5); // all 3 pending
+        pool.reserveForPlay(4);
+        ASSERT_EQ(pool.playShortfall(), 4);
+        for (int32_t i : order)
+            taken[size_t(i)]->markConsumed();
+        pool.collect();
+        for (size_t i = 0; i < taken.size(); ++i)
+            EXPECT_EQ(taken[i]->state, i < 3 ? CLUSTER_RECORD : CLUSTER_EMPTY) << i;
+        EXPECT_EQ(pool.recordPending(), 0);
+        EXPECT_EQ(pool.recordReserved(), 5);
+        EXPECT_EQ(pool.playShortfall(), 0);
+        EXPECT_EQ(pool.playReserved(), 4);
+        EXPECT_EQ(pool.freeBuffered(), 7);
+        expectCountsAddUp(pool);
+    }
+}
+
+TEST(ClusterPool, ARecordReservationAndATakeForRecordingCollectFirst)
+{
+    ClusterPool pool;
+    ASSERT_TRUE(pool.create(2, 16, 1024));
+    std::vector<Cluster*> taken;
+    while (Cluster* k = pool.take(true))
+        taken.push_back(k);
+    // A reservation finds no free cluster, and the marked one fills it.
+    taken[4]->markConsumed();
+    EXPECT_EQ(pool.reserveForRecording(1), 3);
+    EXPECT_EQ(taken[4]->state, CLUSTER_RECORD);
+    EXPECT_EQ(pool.recordPending(), 0);
+    // With the reserve used up, a take for recording collects and takes the freed one.
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_NE(pool.takeForRecording(), nullptr);
+    EXPECT_EQ(pool.takeForRecording(), nullptr);
+    taken[9]->markConsumed();
+    Cluster* fromFree = pool.takeForRecording();
+    EXPECT_EQ(fromFree, taken[9]);
+    ASSERT_NE(fromFree, nullptr);
+    EXPECT_TRUE(fromFree->takenFromFree);
+    EXPECT_EQ(pool.freeBuffered(), 0);
+}
+
+TEST(ClusterPool, AClusterMarkedTwiceOrGivenBackMeanwhileIsCollectedOnce)
+{
+    ClusterPool pool;
+    ASSERT_TRUE(pool.create(2, 16, 1024));
+    const int32_t freeAtStart = pool.freeBuffered();
+    Cluster* twice = pool.take(true);
+    twice->markConsumed();
+    twice->markConsumed();
+    pool.collect();
+    EXPECT_EQ(twice->state, CLUSTER_EMPTY);
+    EXPECT_EQ(pool.freeBuffered(), freeAtStart);
+
+    // Given back by a cancel while listed: the collection has nothing more to give.
+    Cluster* cancelled = pool.take(true);
+    cancelled->channel = 7;
+    cancelled->markConsumed();
+    pool.cancelChannel(7);
+    EXPECT_EQ(pool.freeBuffered(), freeAtStart);
+    pool.collect();
+    EXPECT_EQ(pool.freeBuffered(), freeAtStart);
+    expectCountsAddUp(pool);
+
+    // Given back and taken again while listed: the new use is left alone, and marked
+    // again (before or after that collection) it is given back once.
+    for (bool markedAgainFirst : {false, true}) {
+        SCOPED_TRACE(markedAgainFirst);
+        Cluster* reused = pool.take(true);
+        reused->markConsumed();
+        pool.give(reused);
+        std::vector<Cluster*> others;
+        Cluster* k = nullptr;
+        while ((k = pool.take(true)) && k != reused)
+            others.push_back(k);
+        ASSERT_EQ(k, reused);
+        if (!markedAgainFirst) {
+            pool.collect();
+            EXPECT_EQ(reused->state, CLUSTER_PLAYING);
+        }
+        const int32_t freeBefore = pool.freeBuffered();
+        reused->markConsumed();
+        pool.collect();
+        EXPECT_EQ(reused->state, CLUSTER_EMPTY);
+        EXPECT_EQ(pool.freeBuffered(), freeBefore + 1);
+        for (Cluster* o : others)
+            pool.give(o);
+        EXPECT_EQ(pool.freeBuffered(), freeAtStart);
+    }
+}
+
+TEST(ClusterPool, MarkedClustersOutliveAResizeAndARecreation)
+{
+    ClusterPool pool;
+    ASSERT_TRUE(pool.create(2, 16, 1024));
+    for (int32_t i = 0; i < 5; ++i)
+        pool.take(true)->markConsumed();
+    pool.take(false)->markConsumed();
+    // The marked ones are destroyed or made free: nothing is left to collect.
+    ASSERT_EQ(pool.resize(20, 2048), 1);
+    pool.collect();
+    EXPECT_EQ(pool.freeBuffered(), 18);
+    EXPECT_EQ(pool.freeBufferless(), 2007);
+    expectCountsAddUp(pool);
+    pool.take(true)->markConsumed();
+    ASSERT_TRUE(pool.create(2, 16, 1024));
+    pool.collect();
+    EXPECT_EQ(pool.freeBuffered(), 14);
+    EXPECT_EQ(pool.freeBufferless(), 2008);
+    // Clusters marked after the recreation are collected as usual.
+    pool.take(false)->markConsumed();
+    pool.collect();
+    EXPECT_EQ(pool.freeBufferless(), 2008);
+}
+
+TEST(ClusterPool, LateClustersOfStarvedChannelsAreLookedForOnlyWhileAChannelStarves)
+{
+    struct Case {
+        const char* name;
+        bool running;
+        std::set<int32_t> starved;
+        int32_t state;
+        int32_t channel;
+        bool memory;
+        int32_t flags;
+        bool given;
+    } cases[] = {
+        {"loaded, its channel starved", true, {3}, CLUSTER_LOADED, 3, false, 0, true},
+        {"loaded, another channel starved", true, {4}, CLUSTER_LOADED, 3, false, 0, false},
+        {"loaded, no channel starved", true, {}, CLUSTER_LOADED, 3, false, 0, false},
+        {"transport stopped", false, {3}, CLUSTER_LOADED, 3, false, 0, false},
+        {"memory based", true, {3}, CLUSTER_LOADED, 3, true, 0, false},
+        {"cancelled", true, {3}, CLUSTER_LOADED, 3, false, kClusterCancelled, false},
+        {"still queued", true, {3}, CLUSTER_INQUEUE, 3, false, 0, false},
+        {"no channel", true, {3}, CLUSTER_LOADED, -1, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engineTakeDiskShortage();
+        Channels client;
+        client.running = c.running;
+        client.starved = c.starved;
+        ClusterPool pool;
+        pool.setClient(&client);
+        ASSERT_TRUE(pool.create(2, 16, 1024));
+        Cluster* k = pool.take(true);
+        k->state = c.state;
+        k->channel = c.channel;
+        k->memoryBased = c.memory;
+        k->flags = c.flags;
+        pool.collect();
+        EXPECT_EQ(k->state, c.given ? int32_t(CLUSTER_EMPTY) : c.state);
+        EXPECT_EQ(client.refills, c.given ? std::vector<int32_t>{3} : std::vector<int32_t>{});
+        EXPECT_EQ(engineTakeDiskShortage(), c.given);
+        // No cluster is asked about unless some channel starves while the transport runs.
+        if (c.starved.empty() || !c.running) {
+            EXPECT_EQ(client.starvedAsked, 0);
+        }
+        pool.setClient(nullptr);
+    }
+
+    // A read that comes in after a collection found its channel starved is still caught.
+    Channels client;
+    client.starved = {2};
+    ClusterPool pool;
+    pool.setClient(&client);
+    ASSERT_TRUE(pool.create(2, 16, 1024));
+    Cluster* late = pool.take(true);
+    late->state = CLUSTER_READING;
+    late->channel = 2;
+    pool.collect();
+    EXPECT_EQ(late->state, CLUSTER_READING);
+    late->state = CLUSTER_LOADED;
+    pool.collect();
+    EXPECT_EQ(late->state, CLUSTER_EMPTY);
+    EXPECT_EQ(client.refills, std::vector<int32_t>{2});
+    engineTakeDiskShortage();
+    pool.setClient(nullptr);
+}
+
+TEST(ClusterPool, ClustersMarkedWhileTheCollectionRunsAreCollectedByTheNextOne)
+{
+    // Four threads mark clusters as the render split's workers would, while this one
+    // collects without pause: each marks half its clusters, waits for a collection after
+    // every thread got there, and marks the rest. One collection after they are done
+    // leaves nothing out and gives nothing back twice.
+    ClusterPool pool;
+    ASSERT_TRUE(pool.create(4, 16, 1024));
+    const int32_t freeBuffered = pool.freeBuffered();
+    std::vector<Cluster*> taken;
+    while (Cluster* k = pool.take(false))
+        taken.push_back(k);
+    while (Cluster* k = pool.take(true))
+        taken.push_back(k);
+    constexpr int32_t kMarkers = 4;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::latch start(kMarkers + 1);
+    std::atomic<int32_t> halfway{0};
+    std::atomic<int32_t> collectedAfterHalfway{0};
+    std::atomic<int32_t> done{0};
+    std::vector<std::thread> markers;
+    for (int32_t m = 0; m < kMarkers; ++m) {
+        markers.emplace_back([&, m] {
+            start.arrive_and_wait();
+            const size_t half = taken.size() / 2;
+            for (size_t i = size_t(m); i < half; i += kMarkers)
+                taken[i]->markConsumed();
+            halfway.fetch_add(1);
+            while (collectedAfterHalfway.load() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            for (size_t i = half + size_t(m); i < taken.size(); i += kMarkers)
+                taken[i]->markConsumed();
+            done.fetch_add(1);
+        });
+    }
+    start.arrive_and_wait();
+    while (done.load() < kMarkers && std::chrono::steady_clock::now() < deadline) {
+        const bool allHalfway = halfway.load() == kMarkers;
+        pool.collect();
+        if (allHalfway)
+            collectedAfterHalfway.fetch_add(1);
+    }
+    for (std::thread& t : markers)
+        t.join();
+    ASSERT_GT(collectedAfterHalfway.load(), 0) << "no collection ran between the halves";
+    pool.collect();
+    for (const Cluster* k : taken)
+        ASSERT_EQ(k->state, CLUSTER_EMPTY);
+    EXPECT_EQ(pool.freeBufferless(), ClusterPool::kBufferless);
+    EXPECT_EQ(pool.freeBuffered(), freeBuffered);
+    expectCountsAddUp(pool);
 }
 
 TEST(ClusterPool, ResizeRebuildsAtTheNewSizeAndFallsBackWhenMemoryRunsOut)

@@ -161,6 +161,7 @@ protected:
     void channelFileFailed(int32_t channel) override { failed.push_back(channel); }
     bool transportRunning() const override { return false; }
     bool channelStarved(int32_t) const override { return false; }
+    bool anyChannelStarved() const override { return false; }
     void channelNeedsRefill(int32_t) override {}
 
     // A buffered cluster of channel 5 set up to read `bytes` at `position`.
@@ -272,7 +273,7 @@ TEST_F(DiskQueueService, AReadWhoseClusterWasConsumedIsDroppedWithAShortage)
     pool.postRead(late, file, false);
     pool.postRead(cancelled, file, false);
     const int32_t freeBefore = pool.freeBuffered();
-    late->flags |= kClusterConsumed;
+    late->markConsumed();
     cancelled->flags |= kClusterCancelled;
     pool.service();
     EXPECT_EQ(io.reads, 1); // only the first touched the disk
@@ -288,6 +289,41 @@ TEST_F(DiskQueueService, AReadWhoseClusterWasConsumedIsDroppedWithAShortage)
     pool.service();
     EXPECT_FALSE(engineTakeDiskShortage());
     files.close(file, 5, false);
+}
+
+TEST_F(DiskQueueService, AClusterConsumedWhileQueuedOrReadIsCancelledAndHandedBackByTheDiskThread)
+{
+    for (bool whileRead : {false, true}) {
+        SCOPED_TRACE(whileRead ? "consumed while read" : "consumed while queued");
+        loaded.clear();
+        io.reads = 0;
+        engineTakeDiskShortage();
+        DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
+        Cluster* c = readCluster(0, 512);
+        const int32_t freeBefore = pool.freeBuffered();
+        pool.postRead(c, file, false);
+        auto consume = [&](int32_t state) {
+            EXPECT_EQ(c->state, state);
+            c->markConsumed();
+            pool.collect();
+            EXPECT_EQ(c->state, state); // still the disk thread's
+            EXPECT_TRUE(c->flags & kClusterCancelled);
+        };
+        if (whileRead)
+            io.duringRead = [&] { consume(CLUSTER_READING); };
+        else
+            consume(CLUSTER_INQUEUE);
+        pool.service();
+        EXPECT_EQ(io.reads, whileRead ? 1 : 0);
+        EXPECT_EQ(c->state, CLUSTER_EMPTY);
+        EXPECT_EQ(pool.freeBuffered(), freeBefore + 1);
+        EXPECT_TRUE(loaded.empty()); // never reported as loaded
+        EXPECT_EQ(engineTakeDiskShortage(), !whileRead); // a dropped read came too late
+        pool.collect();
+        EXPECT_EQ(pool.freeBuffered(), freeBefore + 1);
+        files.close(file, 5, false);
+        pool.service();
+    }
 }
 
 TEST_F(DiskQueueService, CancellingAChannelWhileItsOpenExecutesKeepsTheFirstFollowingClose)

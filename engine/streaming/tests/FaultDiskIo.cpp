@@ -23,6 +23,11 @@ int32_t FaultDiskIo::read(int32_t ref, int64_t position, void* data, int32_t cou
 {
     ++reads;
     readPositions.push_back(position);
+    if (duringRead) {
+        auto hook = duringRead;
+        duringRead = nullptr;
+        hook();
+    }
     if (failReadsWith) {
         *transferred = 0;
         return failReadsWith;
