@@ -256,9 +256,9 @@ void BM_WriteStereo(benchmark::State& state, int32_t bytes, float step)
 // conversion of the same width.
 constexpr int32_t kSizedFrames[] = {512, 2 * 1024 * 1024};
 
-Placed<float> sweep(int32_t frames)
+Placed<float> sweep(int32_t frames, int32_t slot = 0)
 {
-    Placed<float> v(size_t(frames), 0);
+    Placed<float> v(size_t(frames), slot);
     for (int32_t n = 0; n < frames; ++n)
         v[size_t(n)] = 0.9f * std::sin(0.01f * float(n));
     return v;
@@ -293,6 +293,57 @@ void BM_WriteSized(benchmark::State& state, Op op, int32_t bytes, int32_t frames
     state.SetItemsProcessed(state.iterations() * frames);
     state.SetBytesProcessed(state.iterations() * frames * bytes);
 }
+
+// The two-source writers on a ramp: the mixes into two destinations and the interleaving
+// stereo writers, each side's gain moving from 0.8 by `span` over the block.
+template <auto Op>
+void BM_MixRampSized(benchmark::State& state, int32_t bytes, int32_t frames)
+{
+    auto l = sweep(frames, 0), r = sweep(frames, 1);
+    Placed<uint8_t> a(size_t(frames * bytes), 2), b(a.size(), 3);
+    const float step = kRampSpan / float(frames);
+    for (auto _ : state) {
+        if constexpr (requires { (gConverter.*Op)(l.data(), r.data(), a.data(), b.data(), 0, 0, 0, 0, 0, 0, false); })
+            benchmark::DoNotOptimize((gConverter.*Op)(l.data(), r.data(), a.data(), b.data(), frames, 0.8f, 0.8f,
+                                                      step, step, 0.0f, false));
+        else
+            benchmark::DoNotOptimize((gConverter.*Op)(l.data(), r.data(), a.data(), b.data(), frames, 0.8f, 0.8f,
+                                                      step, step, 0.0f, false, 0));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.SetBytesProcessed(state.iterations() * frames * bytes);
+}
+
+template <auto Op>
+void BM_StereoRampSized(benchmark::State& state, int32_t bytes, int32_t frames)
+{
+    auto l = sweep(frames, 0), r = sweep(frames, 1);
+    Placed<uint8_t> dst(size_t(frames * bytes * 2), 2);
+    const float step = kRampSpan / float(frames);
+    for (auto _ : state) {
+        float peakLeft = 0, peakRight = 0;
+        (gConverter.*Op)(l.data(), r.data(), dst.data(), frames, 0.8f, 0.8f, step, step, &peakLeft, &peakRight,
+                         false);
+        benchmark::DoNotOptimize(peakLeft);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames * 2);
+    state.SetBytesProcessed(state.iterations() * frames * 2 * bytes);
+}
+
+// The two-source writers measured at every sized block: name, stored bytes per sample.
+const struct {
+    const char* name;
+    void (*run)(benchmark::State&, int32_t, int32_t);
+    int32_t bytes;
+} kTwoSourceRamps[] = {{"mixS8", BM_MixRampSized<&IntFloatConverter::mixS8>, 1},
+                       {"mixS16Lsb", BM_MixRampSized<&IntFloatConverter::mixS16Lsb>, 2},
+                       {"mixS24Lsb", BM_MixRampSized<&IntFloatConverter::mixS24Lsb>, 3},
+                       {"mixS32Lsb", BM_MixRampSized<&IntFloatConverter::mixS32Lsb>, 4},
+                       {"writeS8Stereo", BM_StereoRampSized<&IntFloatConverter::writeS8Stereo>, 1},
+                       {"writeS16LsbStereo", BM_StereoRampSized<&IntFloatConverter::writeS16LsbStereo>, 2},
+                       {"writeS24LsbStereo", BM_StereoRampSized<&IntFloatConverter::writeS24LsbStereo>, 3}};
 
 template <int32_t Bytes>
 void BM_ConvertPlainlySized(benchmark::State& state, int32_t frames)
@@ -350,7 +401,8 @@ void registerSized()
 {
     for (const int32_t frames : kSizedFrames) {
         const std::string size = joined({"/", std::to_string(frames)});
-        for (int32_t bytes : {1, 2, 3, 4}) {
+        // (8: the two floats of a frame that the two-source writers read)
+        for (int32_t bytes : {1, 2, 3, 4, 8}) {
             benchmark::RegisterBenchmark(joined({"BM_CopyLoopSized/", std::to_string(bytes), size}).c_str(),
                                          BM_CopySized<false>, bytes, frames);
             benchmark::RegisterBenchmark(joined({"BM_MemcpySized/", std::to_string(bytes), size}).c_str(),
@@ -399,6 +451,8 @@ void registerSized()
         };
         benchmark::RegisterBenchmark(joined({"BM_writeS32LsbRampSized", size}).c_str(),
                                      BM_WriteSized<decltype(s32Ramp)>, s32Ramp, 4, frames);
+        for (const auto& w : kTwoSourceRamps)
+            benchmark::RegisterBenchmark(joined({"BM_", w.name, "RampSized", size}).c_str(), w.run, w.bytes, frames);
         for (const auto& r : kSizedReaders)
             benchmark::RegisterBenchmark(joined({"BM_", r.name, "Sized", size}).c_str(), BM_ReadSized, r.op, r.bytes,
                                          frames);
@@ -429,6 +483,17 @@ void addRatioRows(PeerRatioReporter& reporter)
             reporter.add({joined({w.name, size}), joined({"BM_", w.name, "Sized", size}), frames, peers});
             peers.resize(4);
             reporter.add({joined({w.name, " ramp", size}), joined({"BM_", w.name, "RampSized", size}), frames, peers});
+        }
+    // The two-source writers on a ramp against the copies of the two floats a frame that
+    // they read ("in"), block against block.
+    for (const int32_t frames : kSizedFrames)
+        for (const auto& w : kTwoSourceRamps) {
+            const std::string size = joined({"/", std::to_string(frames)});
+            reporter.add({joined({w.name, " ramp", size}),
+                          joined({"BM_", w.name, "RampSized", size}),
+                          frames,
+                          {{"copy loop(in)", joined({"BM_CopyLoopSized/8", size})},
+                           {"memcpy(in)", joined({"BM_MemcpySized/8", size})}}});
         }
     // The readers: "in" is the stored samples, "out" the floats.
     for (const int32_t frames : kSizedFrames)

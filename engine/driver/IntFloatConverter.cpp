@@ -707,7 +707,8 @@ inline bool progression(const Ramp& ramp, int32_t m, Progression& out)
         return false;
     if ((bf & 0x7FFFFFu) == 0 || (bl & 0x7FFFFFu) == 0)
         return false;
-    const double spacing = std::ldexp(1.0, int32_t(binade & 0xFFu) - 150);
+    // 2^(e - 150) from its bits: ldexp is a call, which every chunk of every side made.
+    const double spacing = std::bit_cast<double>(uint64_t(int32_t(binade & 0xFFu) - 150 + 1023) << 52);
     const double error = (double(g) + double(d)) - double(first);
     if (!(std::fabs(error) < spacing / 2))
         return false;
@@ -725,27 +726,19 @@ LUMETRA_LANES Lanes progressionAt(const Progression& p, int32_t from)
 }
 
 // The gains of a progression's next m frames into `gains` (m rounded up to whole lanes),
-// and its ramp moved past them.
-LUMETRA_LANES void progressionGains(const Progression& p, Ramp& ramp, float* gains, int32_t m)
+// as progressionAt gives them: k runs as a sum of whole numbers, exact, where converting
+// each step's index held every step up behind the one before.
+LUMETRA_LANES void progressionGains(const Progression& p, float* gains, int32_t m)
 {
-    for (int32_t i = 0; i < m; i += kLanes) {
-        const Lanes g = progressionAt(p, i);
+    const Lanes start = splat(p.start), increment = splat(p.increment);
+    Lanes k = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f};
+    for (int32_t i = 0; i < m; i += kLanes, k += float(kLanes)) {
+        const Lanes g = start + k * increment;
         std::memcpy(gains + i, &g, sizeof g);
     }
-    ramp.gain = p.start + float(m) * p.increment;
 }
-// Both sides' gains for the next m frames: as progressions where both ramps are ones, else
-// as the serial sums.
-LUMETRA_LANES void bothGains(Ramp& l, Ramp& r, float* gainsL, float* gainsR, int32_t m)
-{
-    if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
-        progressionGains(pl, l, gainsL, m);
-        progressionGains(pr, r, gainsR, m);
-    } else {
-        rampGains(l, gainsL, m);
-        rampGains(r, gainsR, m);
-    }
-}
+// A ramp's gain after a progression's m frames.
+inline float gainAfter(const Progression& p, int32_t m) { return p.start + float(m) * p.increment; }
 
 // Runs `loop` (an AVX2 loop, which takes the running peak as plain floats: no lanes may
 // cross into it) and answers what it answers.
@@ -1037,6 +1030,34 @@ struct RampedSources {
                              _mm256_mul_ps(_mm256_loadu_ps(right + i), _mm256_loadu_ps(gainsRight + i)));
     }
 };
+// A mix's chunk whose two ramps are progressions (see `progression`): the gains g + k D
+// computed in the loop, as progressionAt computes them. Through a buffer the mixes lost
+// time (four loads for eight frames, and two stores before); the mono and stereo loops,
+// which have more room for loads than for arithmetic, were faster with the buffer.
+struct Progressed {
+    __m256 start, increment;
+    LUMETRA_AVX2 explicit Progressed(const Progression& p)
+        : start(_mm256_set1_ps(p.start)), increment(_mm256_set1_ps(p.increment))
+    {
+    }
+    // The gains of frames i..i + 7 (k counted from 1), k from the integers: exact.
+    LUMETRA_AVX2 __m256 at(int32_t i) const
+    {
+        const __m256i frame = _mm256_add_epi32(_mm256_set1_epi32(i), _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8));
+        const __m256 k = _mm256_cvtepi32_ps(frame);
+        return _mm256_add_ps(start, _mm256_mul_ps(k, increment));
+    }
+};
+struct ProgressedSources {
+    const float* left;
+    const float* right;
+    Progressed gainLeft, gainRight;
+    LUMETRA_AVX2 __m256 at(int32_t i) const
+    {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(left + i), gainLeft.at(i)),
+                             _mm256_mul_ps(_mm256_loadu_ps(right + i), gainRight.at(i)));
+    }
+};
 struct TwoSources {
     const float* left;
     const float* right;
@@ -1190,6 +1211,14 @@ __attribute__((target("avx2"), noinline)) int32_t rampMixAvx2(const float* left,
 {
     return steadyAvx2<F>(RampedSources{left, right, gainsLeft, gainsRight}, out, second, n, peak, shift);
 }
+template <class F>
+__attribute__((target("avx2"), noinline)) int32_t progressionMixAvx2(const float* left, const float* right,
+                                                                     Progression pl, Progression pr, uint8_t* out,
+                                                                     uint8_t* second, int32_t n, float* peak,
+                                                                     int32_t shift)
+{
+    return steadyAvx2<F>(ProgressedSources{left, right, Progressed(pl), Progressed(pr)}, out, second, n, peak, shift);
+}
 
 // The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
 // how many. `peak` holds the running peak per lane as the lanes keep it: the even lanes
@@ -1270,9 +1299,10 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
     Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
     // A steady gain: every frame uses S × G, the same value the ramp would add up to.
     const Lanes k = splat(ramp.gain + ramp.step);
+    [[maybe_unused]] const bool avx2 = LUMETRA_CONVERTER_AVX2_LOOPS && __builtin_cpu_supports("avx2");
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if (step == 0.0f && __builtin_cpu_supports("avx2"))
+    if (step == 0.0f && avx2)
         done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
             return steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes, shift);
         });
@@ -1282,33 +1312,38 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* in = source + base;
         uint8_t* out = destination + base * F::kBytes;
+        // On a ramp, the AVX2 loops take the chunk's first `at` samples and the lanes the rest.
+        int32_t at = 0;
         if (step == 0.0f) {
             storeChunk<F>(out, nullptr, m, shift, running,
-                                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * k; });
+                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * k; });
+        } else if (Progression p; progression(ramp, m, p)) {
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-        } else if (__builtin_cpu_supports("avx2")) {
+            if (avx2) {
+                progressionGains(p, gains, m);
+                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                    return rampMonoAvx2<F>(in, gains, out, m, lanes, shift);
+                });
+            }
+#endif
+            storeChunk<F>(out + at * F::kBytes, nullptr, m - at, shift, running,
+                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                              v = lanesAt(in + at + i, c) * progressionAt(p, at + i);
+                          });
+            ramp.gain = gainAfter(p, m);
+        } else {
             // The chunk's gains first, then its samples at them.
-            if (Progression p; progression(ramp, m, p))
-                progressionGains(p, ramp, gains, m);
-            else
-                rampGains(ramp, gains, m);
-            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-                return rampMonoAvx2<F>(in, gains, out, m, lanes, shift);
-            });
+            rampGains(ramp, gains, m);
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+            if (avx2)
+                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                    return rampMonoAvx2<F>(in, gains, out, m, lanes, shift);
+                });
+#endif
             storeChunk<F>(out + at * F::kBytes, nullptr, m - at, shift, running,
                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
                               v = lanesAt(in + at + i, c) * lanesAt(gains + at + i, c);
                           });
-#endif
-        } else if (Progression p; progression(ramp, m, p)) {
-            storeChunk<F>(out, nullptr, m, shift, running,
-                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * progressionAt(p, i); });
-            ramp.gain = p.start + float(m) * p.increment;
-        } else {
-            rampGains(ramp, gains, m);
-            storeChunk<F>(out, nullptr, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
-                v = lanesAt(in + i, c) * lanesAt(gains + i, c);
-            });
         }
     }
     if (clear)
@@ -1327,9 +1362,11 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
     Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
     // Steady gains: the ramps' sums never move from their first value.
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
+    const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
+    [[maybe_unused]] const bool avx2 = LUMETRA_CONVERTER_AVX2_LOOPS && __builtin_cpu_supports("avx2");
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2"))
+    if (steady && avx2)
         done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
             return steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
                                     Both ? destinationB : nullptr, n, lanes, shift);
@@ -1342,33 +1379,46 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
         const float* inR = right + base;
         uint8_t* outA = destinationA + base * F::kBytes;
         uint8_t* outB = Both ? destinationB + base * F::kBytes : nullptr;
-        if (stepLeft == 0.0f && stepRight == 0.0f) {
-            storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
-                v = lanesAt(inL + i, c) * kl + lanesAt(inR + i, c) * kr;
-            });
-#if LUMETRA_CONVERTER_AVX2_LOOPS
-        } else if (__builtin_cpu_supports("avx2")) {
-            bothGains(l, r, gainsL, gainsR, m);
-            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-                return rampMixAvx2<F>(inL, inR, gainsL, gainsR, outA, outB, m, lanes, shift);
-            });
+        // On a ramp, the AVX2 loops take the chunk's first `at` frames and the lanes the rest.
+        int32_t at = 0;
+        auto rest = [&](auto gains) LUMETRA_LANES_LAMBDA {
             storeChunk<F>(outA + at * F::kBytes, outB ? outB + at * F::kBytes : nullptr, m - at, shift, running,
                           [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
-                              v = lanesAt(inL + at + i, c) * lanesAt(gainsL + at + i, c) +
-                                  lanesAt(inR + at + i, c) * lanesAt(gainsR + at + i, c);
+                              Lanes gl, gr;
+                              gains(at + i, c, gl, gr);
+                              v = lanesAt(inL + at + i, c) * gl + lanesAt(inR + at + i, c) * gr;
                           });
-#endif
-        } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
-            storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
-                v = lanesAt(inL + i, c) * progressionAt(pl, i) + lanesAt(inR + i, c) * progressionAt(pr, i);
+        };
+        if (steady) {
+            rest([&](int32_t, int32_t, Lanes& gl, Lanes& gr) LUMETRA_LANES_LAMBDA {
+                gl = kl;
+                gr = kr;
             });
-            l.gain = pl.start + float(m) * pl.increment;
-            r.gain = pr.start + float(m) * pr.increment;
+        } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+            if (avx2)
+                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                    return progressionMixAvx2<F>(inL, inR, pl, pr, outA, outB, m, lanes, shift);
+                });
+#endif
+            rest([&](int32_t i, int32_t, Lanes& gl, Lanes& gr) LUMETRA_LANES_LAMBDA {
+                gl = progressionAt(pl, i);
+                gr = progressionAt(pr, i);
+            });
+            l.gain = gainAfter(pl, m);
+            r.gain = gainAfter(pr, m);
         } else {
             rampGains(l, gainsL, m);
             rampGains(r, gainsR, m);
-            storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
-                v = lanesAt(inL + i, c) * lanesAt(gainsL + i, c) + lanesAt(inR + i, c) * lanesAt(gainsR + i, c);
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+            if (avx2)
+                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                    return rampMixAvx2<F>(inL, inR, gainsL, gainsR, outA, outB, m, lanes, shift);
+                });
+#endif
+            rest([&](int32_t i, int32_t c, Lanes& gl, Lanes& gr) LUMETRA_LANES_LAMBDA {
+                gl = lanesAt(gainsL + i, c);
+                gr = lanesAt(gainsR + i, c);
             });
         }
     }
@@ -1392,9 +1442,11 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
     Lanes running = {startL, startR, startL, startR, startL, startR, startL, startR};
     constexpr int32_t kFrames = kRampChunk / 2;
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
+    const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
+    [[maybe_unused]] const bool avx2 = LUMETRA_CONVERTER_AVX2_LOOPS && __builtin_cpu_supports("avx2");
     int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if (stepLeft == 0.0f && stepRight == 0.0f && __builtin_cpu_supports("avx2"))
+    if (steady && avx2)
         done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
             return steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
         });
@@ -1405,41 +1457,52 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
         const float* inL = left + base;
         const float* inR = right + base;
         uint8_t* out = destination + 2 * base * F::kBytes;
-        if (stepLeft == 0.0f && stepRight == 0.0f) {
-            // Steady gains: the ramps' sums never move from their first value.
-            storeStereoChunk<F>(out, m, running,
-                                [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
-                                    vl = lanesAt(inL + f, c) * kl;
-                                    vr = lanesAt(inR + f, c) * kr;
-                                });
-#if LUMETRA_CONVERTER_AVX2_LOOPS
-        } else if (__builtin_cpu_supports("avx2")) {
-            bothGains(l, r, gainsL, gainsR, m);
-            const int32_t at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-                return rampStereoAvx2<F>(inL, inR, gainsL, gainsR, out, m, lanes);
-            });
+        // On a ramp, the AVX2 loops take the chunk's first `at` frames and the lanes the rest.
+        int32_t at = 0;
+        auto rest = [&](auto gains) LUMETRA_LANES_LAMBDA {
             storeStereoChunk<F>(out + 2 * at * F::kBytes, m - at, running,
                                 [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
-                                    vl = lanesAt(inL + at + f, c) * lanesAt(gainsL + at + f, c);
-                                    vr = lanesAt(inR + at + f, c) * lanesAt(gainsR + at + f, c);
+                                    Lanes gl, gr;
+                                    gains(at + f, c, gl, gr);
+                                    vl = lanesAt(inL + at + f, c) * gl;
+                                    vr = lanesAt(inR + at + f, c) * gr;
                                 });
-#endif
+        };
+        if (steady) {
+            // Steady gains: the ramps' sums never move from their first value.
+            rest([&](int32_t, int32_t, Lanes& gl, Lanes& gr) LUMETRA_LANES_LAMBDA {
+                gl = kl;
+                gr = kr;
+            });
         } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
-            storeStereoChunk<F>(out, m, running,
-                                [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
-                                    vl = lanesAt(inL + f, c) * progressionAt(pl, f);
-                                    vr = lanesAt(inR + f, c) * progressionAt(pr, f);
-                                });
-            l.gain = pl.start + float(m) * pl.increment;
-            r.gain = pr.start + float(m) * pr.increment;
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+            if (avx2) {
+                progressionGains(pl, gainsL, m);
+                progressionGains(pr, gainsR, m);
+                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                    return rampStereoAvx2<F>(inL, inR, gainsL, gainsR, out, m, lanes);
+                });
+            }
+#endif
+            rest([&](int32_t f, int32_t, Lanes& gl, Lanes& gr) LUMETRA_LANES_LAMBDA {
+                gl = progressionAt(pl, f);
+                gr = progressionAt(pr, f);
+            });
+            l.gain = gainAfter(pl, m);
+            r.gain = gainAfter(pr, m);
         } else {
             rampGains(l, gainsL, m);
             rampGains(r, gainsR, m);
-            storeStereoChunk<F>(out, m, running,
-                                [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
-                                    vl = lanesAt(inL + f, c) * lanesAt(gainsL + f, c);
-                                    vr = lanesAt(inR + f, c) * lanesAt(gainsR + f, c);
-                                });
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+            if (avx2)
+                at = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
+                    return rampStereoAvx2<F>(inL, inR, gainsL, gainsR, out, m, lanes);
+                });
+#endif
+            rest([&](int32_t f, int32_t c, Lanes& gl, Lanes& gr) LUMETRA_LANES_LAMBDA {
+                gl = lanesAt(gainsL + f, c);
+                gr = lanesAt(gainsR + f, c);
+            });
         }
     }
     if (peakLeft)
