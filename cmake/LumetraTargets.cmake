@@ -249,8 +249,9 @@ function(lumetra_main_object name library file)
     target_link_libraries(${name} PRIVATE ${library})
 endfunction()
 
-# lumetra_test_executable(<name> <sources> <deps> <register>): the executable of a test program.
-function(lumetra_test_executable name sources deps register)
+# lumetra_test_executable(<name> <sources> <deps> <register> <main library> <main file>): the
+# executable of a test program or twin.
+function(lumetra_test_executable name sources deps register main_library main_file)
     lumetra_registration(${name} main_src ${register})
     add_executable(${name} ${sources} ${main_src})
     lumetra_take_support(${name})
@@ -258,7 +259,7 @@ function(lumetra_test_executable name sources deps register)
     target_link_libraries(${name} PRIVATE ${deps})
     lumetra_test_options(${name})
     lumetra_test_pch(${name})
-    lumetra_main_object(${name} lumetra_test_main TestMain.cpp)
+    lumetra_main_object(${name} ${main_library} ${main_file})
     lumetra_unity(${name})
 endfunction()
 
@@ -273,7 +274,21 @@ endfunction()
 # <program>_cases fails when a case of the program is run by no test or by two.
 function(lumetra_test_program program)
     cmake_parse_arguments(ARG "" "" "DEPS;REGISTER" ${ARGN})
-    lumetra_test_executable(${program} "" "${ARG_DEPS}" "${ARG_REGISTER}")
+    lumetra_test_executable(${program} "" "${ARG_DEPS}" "${ARG_REGISTER}" lumetra_test_main TestMain.cpp)
+    lumetra_program_cases(${program})
+endfunction()
+
+# lumetra_twin_program(<program> [DEPS ...] [REGISTER fn ...]): the same for SDL2 twins
+# (lumetra_sdl_twin ... PROGRAM <program>); a twin's CASES still choose which of its cases run.
+function(lumetra_twin_program program)
+    cmake_parse_arguments(ARG "" "" "DEPS;REGISTER" ${ARGN})
+    lumetra_test_executable(${program} "" "${ARG_DEPS};lumetra_ui_test_support" "${ARG_REGISTER}"
+                            lumetra_twin_main TwinMain.cpp)
+    lumetra_program_cases(${program})
+endfunction()
+
+# The test <program>_cases: every case of a shared program belongs to one test's suites.
+function(lumetra_program_cases program)
     set_property(TARGET ${program} PROPERTY LUMETRA_PROGRAM_TESTS "")
     add_test(NAME ${program}_cases
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/test_cases.py check $<TARGET_FILE:${program}>
@@ -281,6 +296,22 @@ function(lumetra_test_program program)
         COMMAND_EXPAND_LISTS)
     set_tests_properties(${program}_cases PROPERTIES LABELS build ENVIRONMENT
         "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache")
+endfunction()
+
+# lumetra_program_take(<program> <test> <out> source...): the shared program compiles the test's
+# files (once each); <out> is the filter of the suites they declare, which the test owns.
+function(lumetra_program_take program test out)
+    get_target_property(present ${program} SOURCES)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(NOT path IN_LIST present)
+            target_sources(${program} PRIVATE ${path})
+            list(APPEND present ${path})
+        endif()
+    endforeach()
+    lumetra_test_filter(filter ${ARGN})
+    set_property(TARGET ${program} APPEND PROPERTY LUMETRA_PROGRAM_TESTS "${test}=${filter}")
+    set(${out} "${filter}" PARENT_SCOPE)
 endfunction()
 
 # lumetra_test_filter(<out> source...): a GoogleTest filter of the suites the files declare, with
@@ -322,19 +353,10 @@ function(lumetra_test name)
             message(FATAL_ERROR "lumetra_test(${name}): PROGRAM names a lumetra_test_program declared "
                                 "before, which has the DEPS and REGISTER (and no TSAN test shares one)")
         endif()
-        get_target_property(present ${ARG_PROGRAM} SOURCES)
-        foreach(source IN LISTS ARG_SOURCES)
-            get_filename_component(path ${source} ABSOLUTE)
-            if(NOT path IN_LIST present)
-                target_sources(${ARG_PROGRAM} PRIVATE ${path})
-                list(APPEND present ${path})
-            endif()
-        endforeach()
-        lumetra_test_filter(filter ${ARG_SOURCES})
-        set_property(TARGET ${ARG_PROGRAM} APPEND PROPERTY LUMETRA_PROGRAM_TESTS "${name}=${filter}")
+        lumetra_program_take(${ARG_PROGRAM} ${name} filter ${ARG_SOURCES})
         set(command ${ARG_PROGRAM} --gtest_filter=${filter})
     else()
-        lumetra_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS}" "${ARG_REGISTER}")
+        lumetra_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS}" "${ARG_REGISTER}" lumetra_test_main TestMain.cpp)
     endif()
     set(labels ${ARG_LABELS})
     if(ARG_TSAN)
@@ -450,7 +472,7 @@ function(lumetra_fuzz name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# lumetra_sdl_twin(<name> SOURCES ... [DEPS ...] [REGISTER fn ...] [CASES Suite.Case ...])
+# lumetra_sdl_twin(<name> SOURCES ... [DEPS ...] [REGISTER fn ...] [CASES Suite.Case ...] [PROGRAM program])
 # The SDL2 twin of a headless UI test: a program that draws the same on the SDL2 backend and
 # compares what the host window shows (SdlBackend::readBack) with the headless capture. It
 # runs under Xvfb through run-with-display.sh; without a display it skips (exit 77) unless
@@ -459,16 +481,21 @@ endfunction()
 # (<name>/<Case>): for twins whose programs need a process's first start before their second,
 # and so that no one test holds more programs than its time-out allows on a loaded machine.
 function(lumetra_sdl_twin name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REGISTER;CASES" ${ARGN})
-    lumetra_registration(${name} main_src ${ARG_REGISTER})
-    add_executable(${name} ${ARG_SOURCES} ${main_src})
-    lumetra_take_support(${name})
-    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_ui_test_support)
-    lumetra_test_options(${name})
-    lumetra_test_pch(${name})
-    lumetra_main_object(${name} lumetra_twin_main TwinMain.cpp)
-    lumetra_unity(${name})
+    cmake_parse_arguments(ARG "" "PROGRAM" "SOURCES;DEPS;REGISTER;CASES" ${ARGN})
+    set(program ${name})
+    set(all "")
+    if(ARG_PROGRAM)
+        if(NOT TARGET ${ARG_PROGRAM} OR ARG_DEPS OR ARG_REGISTER)
+            message(FATAL_ERROR "lumetra_sdl_twin(${name}): PROGRAM names a lumetra_twin_program declared "
+                                "before, which has the DEPS and REGISTER")
+        endif()
+        lumetra_program_take(${ARG_PROGRAM} ${name} all ${ARG_SOURCES})
+        set(all --gtest_filter=${all})
+        set(program ${ARG_PROGRAM})
+    else()
+        lumetra_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS};lumetra_ui_test_support" "${ARG_REGISTER}"
+                                lumetra_twin_main TwinMain.cpp)
+    endif()
     set(tests "")
     if(ARG_CASES)
         foreach(case IN LISTS ARG_CASES)
@@ -479,12 +506,12 @@ function(lumetra_sdl_twin name)
                 string(REGEX REPLACE "^.*\\." "" short "${case}")
             endif()
             add_test(NAME ${name}/${short}
-                COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>
+                COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${program}>
                     --gtest_filter=${case})
             list(APPEND tests ${name}/${short})
         endforeach()
     else()
-        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>)
+        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${program}> ${all})
         set(tests ${name})
     endif()
     set_tests_properties(${tests} PROPERTIES
