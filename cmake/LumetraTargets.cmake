@@ -287,12 +287,14 @@ function(lumetra_twin_program program)
     lumetra_program_cases(${program})
 endfunction()
 
-# The test <program>_cases: every case of a shared program belongs to one test's suites.
+# The test <program>_cases: every case of a shared program belongs to one test's suites, and its
+# files can share a program (cmake/test_cases.py).
 function(lumetra_program_cases program)
     set_property(TARGET ${program} PROPERTY LUMETRA_PROGRAM_TESTS "")
     add_test(NAME ${program}_cases
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/test_cases.py check $<TARGET_FILE:${program}>
             "$<TARGET_PROPERTY:${program},LUMETRA_PROGRAM_TESTS>"
+            --sources "$<TARGET_PROPERTY:${program},LUMETRA_PROGRAM_SOURCES>"
         COMMAND_EXPAND_LISTS)
     set_tests_properties(${program}_cases PROPERTIES LABELS build ENVIRONMENT
         "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache")
@@ -306,6 +308,7 @@ function(lumetra_program_take program test out)
         get_filename_component(path ${source} ABSOLUTE)
         if(NOT path IN_LIST present)
             target_sources(${program} PRIVATE ${path})
+            set_property(TARGET ${program} APPEND PROPERTY LUMETRA_PROGRAM_SOURCES ${path})
             list(APPEND present ${path})
         endif()
     endforeach()

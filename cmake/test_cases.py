@@ -1,14 +1,26 @@
 #!/usr/bin/env python3
 """The cases of a shared test program (lumetra_test_program): each test that runs in it selects its
 own cases by a filter of the suites its files declare, and together they must run every case the
-program holds, each exactly once.
+program holds, each exactly once. Its files, which were each some other program's, must also be
+able to share one: no two may define one class or inline function outside anonymous namespaces
+(one program would hold two definitions, which the linker does not compare), and none may replace
+the allocator for the others.
 
-    test_cases.py check PROGRAM NAME=FILTER...
+    test_cases.py check PROGRAM NAME=FILTER... [--sources FILE...]
         lists PROGRAM's cases (--gtest_list_tests) and fails, naming them, on a case no filter
-        selects, a case two filters select, or a filter that selects nothing."""
+        selects, a case two filters select, a filter that selects nothing, or files that cannot
+        share a program."""
+import itertools
+import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import unity_batches  # noqa: E402
+
+# A replacement of the global allocator: a definition at the start of a line (a class's own is indented).
+ALLOCATOR = re.compile(r"^void\s*\*?\s*operator\s+(new|delete)\b[^;]*\{", re.M)
 
 
 def pattern(glob):
@@ -54,10 +66,30 @@ def problems(cases, filters):
     return found
 
 
+def sharing_problems(files):
+    """Why these files cannot be one program's: a list of messages."""
+    found = []
+    external = {}
+    for path in files:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            if ALLOCATOR.search(f.read()):
+                found.append("%s: replaces the allocator of every file it shares a program with" % path)
+        external[path] = unity_batches.analyse(path)[4]
+    for a, b in itertools.combinations(sorted(external), 2):
+        both = external[a] & external[b]
+        if both:
+            found.append("%s and %s both define %s" % (a, b, " ".join(sorted(both))))
+    return found
+
+
 def main(argv):
     if len(argv) < 3 or argv[0] != "check":
         sys.exit(__doc__)
     program = argv[1]
+    sources = []
+    if "--sources" in argv:
+        at = argv.index("--sources")
+        argv, sources = argv[:at], argv[at + 1:]
     filters = {}
     for item in argv[2:]:
         name, _, text = item.partition("=")
@@ -66,7 +98,7 @@ def main(argv):
     if listing.returncode != 0:
         sys.exit("test_cases: %s --gtest_list_tests failed (%d):\n%s" % (program, listing.returncode, listing.stderr))
     cases = listed_cases(listing.stdout)
-    found = problems(cases, filters)
+    found = problems(cases, filters) + sharing_problems(sources)
     for message in found:
         print(message, file=sys.stderr)
     if found:

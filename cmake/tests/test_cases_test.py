@@ -2,10 +2,12 @@
 """The check that a shared test program's tests run each of its cases once (ctest: test_cases_check)."""
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import test_cases  # noqa: E402
+from tree_files import write  # noqa: E402
 
 # A suite's filter as lumetra_test_filter writes it.
 def suite(name):
@@ -64,6 +66,59 @@ class Check(unittest.TestCase):
         for label, (filters, expected) in faults.items():
             with self.subTest(label):
                 self.assertEqual(test_cases.problems(cases, filters), expected)
+
+
+SEALED = """#include <gtest/gtest.h>
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+struct Helper { int a; };
+TEST(%s, Holds) { EXPECT_EQ(Helper{1}.a, 1); }
+}} // namespace
+} // namespace lumetra::testing
+"""
+
+
+class Sharing(unittest.TestCase):
+    def problems(self, files):
+        with tempfile.TemporaryDirectory() as root:
+            write(root, files)
+            found = test_cases.sharing_problems([os.path.join(root, name) for name in sorted(files)])
+            return [message.replace(root + os.sep, "") for message in found]
+
+    def test_files_that_can_share_a_program_pass_and_those_that_cannot_are_named(self):
+        scene = "namespace lumetra::testing {\nstruct %s { int a = 0; };\nint %s() { return 1; }\n}\n"
+        cases = {
+            "sealed files that declare the same names": (
+                {"a/ATest.cpp": SEALED % "A", "a/BTest.cpp": SEALED % "B"}, []),
+            "scenes of names of their own": (
+                {"a/AScene.cpp": scene % ("ASceneState", "makeA"), "a/BScene.cpp": scene % ("BSceneState", "makeB")},
+                []),
+            "two scenes that declare one class": (
+                {"a/AScene.cpp": scene % ("SceneState", "makeA"), "a/BScene.cpp": scene % ("SceneState", "makeB")},
+                ["a/AScene.cpp and a/BScene.cpp both define SceneState"]),
+            "a scene and a sealed file that declare one class": (
+                {"a/AScene.cpp": scene % ("Helper", "makeA"), "a/BTest.cpp": SEALED % "B"}, []),
+            "one header's function named by a using-declaration in both": (
+                {"a/ATest.cpp": "#include \"a/S.h\"\nusing lumetra::testing::sixteenChannels;\n",
+                 "a/BTest.cpp": "#include \"a/S.h\"\nusing lumetra::testing::sixteenChannels;\n"}, []),
+            "a class declared, not defined, in both": (
+                {"a/AScene.cpp": "namespace lumetra { class PMixer; }\n", "a/BScene.cpp": "namespace lumetra { class PMixer; }\n"},
+                []),
+            "two scenes that define one inline function": (
+                {"a/AScene.cpp": "namespace lumetra::testing {\ninline int size() { return 1; }\n}\n",
+                 "a/BScene.cpp": "namespace lumetra::testing {\ninline int size() { return 2; }\n}\n"},
+                ["a/AScene.cpp and a/BScene.cpp both define size"]),
+            "constants of one name": (
+                {"a/AScene.cpp": "constexpr int kRate = 1;\n", "a/BScene.cpp": "constexpr int kRate = 2;\n"}, []),
+            "a class's own allocator": (
+                {"a/Pool.cpp": "struct Pool {\n    void* operator new(unsigned long n) { return nullptr; }\n};\n"}, []),
+            "the program's allocator replaced": (
+                {"a/Count.cpp": "#include <cstdlib>\nvoid* operator new(std::size_t n)\n{\n    return std::malloc(n);\n}\n"},
+                ["a/Count.cpp: replaces the allocator of every file it shares a program with"]),
+        }
+        for label, (files, expected) in cases.items():
+            with self.subTest(label):
+                self.assertEqual(self.problems(files), expected)
 
 
 if __name__ == "__main__":
