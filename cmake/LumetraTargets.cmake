@@ -128,7 +128,8 @@ set(LUMETRA_TEST_FORKED_CASES_PER_SHARD 4 CACHE STRING "Cases of a forking shard
 set(LUMETRA_TEST_LV2_PATH ${CMAKE_BINARY_DIR}/test-lv2)
 file(MAKE_DIRECTORY ${LUMETRA_TEST_LV2_PATH})
 
-function(lumetra_test_shards name labels per_shard extra_environment)
+# (command: the program and its arguments, as a list)
+function(lumetra_test_shards name labels per_shard extra_environment command)
     set(cases 0)
     foreach(source IN LISTS ARGN)
         get_filename_component(path ${source} ABSOLUTE)
@@ -144,7 +145,7 @@ function(lumetra_test_shards name labels per_shard extra_environment)
     endif()
     set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache${extra_environment}")
     if(shards EQUAL 1)
-        add_test(NAME ${name} COMMAND ${name})
+        add_test(NAME ${name} COMMAND ${command})
         set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
         return()
     endif()
@@ -152,7 +153,7 @@ function(lumetra_test_shards name labels per_shard extra_environment)
     foreach(index RANGE ${last})
         math(EXPR shown "${index} + 1")
         set(test ${name}/${shown}-of-${shards})
-        add_test(NAME ${test} COMMAND ${name})
+        add_test(NAME ${test} COMMAND ${command})
         set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT
             "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
@@ -248,24 +249,118 @@ function(lumetra_main_object name library file)
     target_link_libraries(${name} PRIVATE ${library})
 endfunction()
 
-# lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN] [CASES_PER_SHARD n])
+# lumetra_test_executable(<name> <sources> <deps> <register> <main library> <main file>): the
+# executable of a test program or twin.
+function(lumetra_test_executable name sources deps register main_library main_file)
+    lumetra_registration(${name} main_src ${register})
+    add_executable(${name} ${sources} ${main_src})
+    lumetra_take_support(${name})
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
+    target_link_libraries(${name} PRIVATE ${deps})
+    lumetra_test_options(${name})
+    lumetra_test_pch(${name})
+    lumetra_main_object(${name} ${main_library} ${main_file})
+    lumetra_unity(${name})
+endfunction()
+
+# lumetra_test_program(<program> [DEPS ...] [REGISTER fn ...])
+# One executable for the cases of several tests (lumetra_test ... PROGRAM <program>), which would
+# otherwise each compile and link a program of their own around a file or two: their files
+# compile in shared units, which parse the headers they have in common and instantiate their
+# templates once (sixteen of the program tests' programs compiled in 13 CPU s as one unit, against
+# 31 apart). Each test still runs only its own cases, in processes of its own: ctest gives the
+# program a filter of the suites its files declare (so one case of it runs with the program's own
+# --gtest_filter=Suite.Case, not GTEST_FILTER). A suite belongs to one test; the test
+# <program>_cases fails when a case of the program is run by no test or by two.
+function(lumetra_test_program program)
+    cmake_parse_arguments(ARG "" "" "DEPS;REGISTER" ${ARGN})
+    lumetra_test_executable(${program} "" "${ARG_DEPS}" "${ARG_REGISTER}" lumetra_test_main TestMain.cpp)
+    lumetra_program_cases(${program})
+endfunction()
+
+# lumetra_twin_program(<program> [DEPS ...] [REGISTER fn ...]): the same for SDL2 twins
+# (lumetra_sdl_twin ... PROGRAM <program>); a twin's CASES still choose which of its cases run.
+function(lumetra_twin_program program)
+    cmake_parse_arguments(ARG "" "" "DEPS;REGISTER" ${ARGN})
+    lumetra_test_executable(${program} "" "${ARG_DEPS};lumetra_ui_test_support" "${ARG_REGISTER}"
+                            lumetra_twin_main TwinMain.cpp)
+    lumetra_program_cases(${program})
+endfunction()
+
+# The test <program>_cases: every case of a shared program belongs to one test's suites, and its
+# files can share a program (cmake/test_cases.py).
+function(lumetra_program_cases program)
+    set_property(TARGET ${program} PROPERTY LUMETRA_PROGRAM_TESTS "")
+    add_test(NAME ${program}_cases
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/test_cases.py check $<TARGET_FILE:${program}>
+            "$<TARGET_PROPERTY:${program},LUMETRA_PROGRAM_TESTS>"
+            --sources "$<TARGET_PROPERTY:${program},LUMETRA_PROGRAM_SOURCES>"
+        COMMAND_EXPAND_LISTS)
+    set_tests_properties(${program}_cases PROPERTIES LABELS build ENVIRONMENT
+        "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache")
+endfunction()
+
+# lumetra_program_take(<program> <test> <out> source...): the shared program compiles the test's
+# files (once each); <out> is the filter of the suites they declare, which the test owns.
+function(lumetra_program_take program test out)
+    get_target_property(present ${program} SOURCES)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(NOT path IN_LIST present)
+            target_sources(${program} PRIVATE ${path})
+            set_property(TARGET ${program} APPEND PROPERTY LUMETRA_PROGRAM_SOURCES ${path})
+            list(APPEND present ${path})
+        endif()
+    endforeach()
+    lumetra_test_filter(filter ${ARGN})
+    set_property(TARGET ${program} APPEND PROPERTY LUMETRA_PROGRAM_TESTS "${test}=${filter}")
+    set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# lumetra_test_filter(<out> source...): a GoogleTest filter of the suites the files declare, with
+# their parameterised and typed forms (Prefix/Suite.Case/N, Suite/N.Case).
+function(lumetra_test_filter out)
+    set(suites "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        file(STRINGS ${path} found REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z_0-9]+")
+        foreach(line IN LISTS found)
+            string(REGEX REPLACE "^[ \t]*[A-Z_]+\\([ \t]*([A-Za-z_0-9]+).*$" "\\1" suite "${line}")
+            list(APPEND suites ${suite})
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    set(patterns "")
+    foreach(suite IN LISTS suites)
+        list(APPEND patterns "${suite}.*" "${suite}/*" "*/${suite}.*" "*/${suite}/*")
+    endforeach()
+    list(JOIN patterns ":" filter)
+    set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN] [CASES_PER_SHARD n]
+#              [PROGRAM program])
 # One GoogleTest executable. Its main calls the named registration tables (in the order
 # given, which must be layer order) before any test runs. TSAN marks it for the
-# ThreadSanitizer tree (scripts/test tsan).
+# ThreadSanitizer tree (scripts/test tsan). PROGRAM: the cases compile into that shared program
+# (lumetra_test_program, which has the DEPS and REGISTER) and run from it, filtered to their suites.
 function(lumetra_test name)
-    cmake_parse_arguments(ARG "TSAN" "CASES_PER_SHARD" "LABELS;SOURCES;DEPS;REGISTER" ${ARGN})
+    cmake_parse_arguments(ARG "TSAN" "CASES_PER_SHARD;PROGRAM" "LABELS;SOURCES;DEPS;REGISTER" ${ARGN})
     if(NOT ARG_CASES_PER_SHARD)
         set(ARG_CASES_PER_SHARD ${LUMETRA_TEST_CASES_PER_SHARD})
     endif()
-    lumetra_registration(${name} main_src ${ARG_REGISTER})
-    add_executable(${name} ${ARG_SOURCES} ${main_src})
-    lumetra_take_support(${name})
-    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-    lumetra_test_options(${name})
-    lumetra_test_pch(${name})
-    lumetra_main_object(${name} lumetra_test_main TestMain.cpp)
-    lumetra_unity(${name})
+    set(command ${name})
+    set(filter "")
+    if(ARG_PROGRAM)
+        if(NOT TARGET ${ARG_PROGRAM} OR ARG_DEPS OR ARG_REGISTER OR ARG_TSAN)
+            message(FATAL_ERROR "lumetra_test(${name}): PROGRAM names a lumetra_test_program declared "
+                                "before, which has the DEPS and REGISTER (and no TSAN test shares one)")
+        endif()
+        lumetra_program_take(${ARG_PROGRAM} ${name} filter ${ARG_SOURCES})
+        set(command ${ARG_PROGRAM} --gtest_filter=${filter})
+    else()
+        lumetra_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS}" "${ARG_REGISTER}" lumetra_test_main TestMain.cpp)
+    endif()
     set(labels ${ARG_LABELS})
     if(ARG_TSAN)
         list(APPEND labels tsan)
@@ -285,10 +380,16 @@ function(lumetra_test name)
             set(per_shard ${LUMETRA_TEST_FORKED_CASES_PER_SHARD})
             set(fork_environment ";LUMETRA_TEST_FORK_CASES=1")
         endif()
-        lumetra_test_shards(${name} "${labels}" ${per_shard} "${fork_environment}" ${ARG_SOURCES})
+        lumetra_test_shards(${name} "${labels}" ${per_shard} "${fork_environment}" "${command}" ${ARG_SOURCES})
         return()
     endif()
-    gtest_discover_tests(${name}
+    set(discover_filter "")
+    if(filter)
+        set(discover_filter TEST_FILTER ${filter})
+    endif()
+    list(GET command 0 program)
+    gtest_discover_tests(${program}
+        ${discover_filter}
         PROPERTIES ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache"
         TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 60)
@@ -374,7 +475,7 @@ function(lumetra_fuzz name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# lumetra_sdl_twin(<name> SOURCES ... [DEPS ...] [REGISTER fn ...] [CASES Suite.Case ...])
+# lumetra_sdl_twin(<name> SOURCES ... [DEPS ...] [REGISTER fn ...] [CASES Suite.Case ...] [PROGRAM program])
 # The SDL2 twin of a headless UI test: a program that draws the same on the SDL2 backend and
 # compares what the host window shows (SdlBackend::readBack) with the headless capture. It
 # runs under Xvfb through run-with-display.sh; without a display it skips (exit 77) unless
@@ -383,16 +484,21 @@ endfunction()
 # (<name>/<Case>): for twins whose programs need a process's first start before their second,
 # and so that no one test holds more programs than its time-out allows on a loaded machine.
 function(lumetra_sdl_twin name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REGISTER;CASES" ${ARGN})
-    lumetra_registration(${name} main_src ${ARG_REGISTER})
-    add_executable(${name} ${ARG_SOURCES} ${main_src})
-    lumetra_take_support(${name})
-    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_ui_test_support)
-    lumetra_test_options(${name})
-    lumetra_test_pch(${name})
-    lumetra_main_object(${name} lumetra_twin_main TwinMain.cpp)
-    lumetra_unity(${name})
+    cmake_parse_arguments(ARG "" "PROGRAM" "SOURCES;DEPS;REGISTER;CASES" ${ARGN})
+    set(program ${name})
+    set(all "")
+    if(ARG_PROGRAM)
+        if(NOT TARGET ${ARG_PROGRAM} OR ARG_DEPS OR ARG_REGISTER)
+            message(FATAL_ERROR "lumetra_sdl_twin(${name}): PROGRAM names a lumetra_twin_program declared "
+                                "before, which has the DEPS and REGISTER")
+        endif()
+        lumetra_program_take(${ARG_PROGRAM} ${name} all ${ARG_SOURCES})
+        set(all --gtest_filter=${all})
+        set(program ${ARG_PROGRAM})
+    else()
+        lumetra_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS};lumetra_ui_test_support" "${ARG_REGISTER}"
+                                lumetra_twin_main TwinMain.cpp)
+    endif()
     set(tests "")
     if(ARG_CASES)
         foreach(case IN LISTS ARG_CASES)
@@ -403,12 +509,12 @@ function(lumetra_sdl_twin name)
                 string(REGEX REPLACE "^.*\\." "" short "${case}")
             endif()
             add_test(NAME ${name}/${short}
-                COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>
+                COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${program}>
                     --gtest_filter=${case})
             list(APPEND tests ${name}/${short})
         endforeach()
     else()
-        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>)
+        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${program}> ${all})
         set(tests ${name})
     endif()
     set_tests_properties(${tests} PROPERTIES

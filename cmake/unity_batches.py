@@ -213,8 +213,21 @@ def declared(decl, local):
     return names, functions
 
 
+def _defined_types(decl):
+    """The class, struct, union or enum a namespace-scope declaration defines (with its body)."""
+    head = [t for t in _strip_templates(_top_level(decl)) if not (t[0] == "word" and t[1] in SPECIFIERS)]
+    if len(head) < 2 or head[0][1] not in ("class", "struct", "union", "enum"):
+        return set()
+    if not any(t[0] == "group" and t[1] == "{" for t in head):
+        return set()
+    k = 2 if head[0][1] == "enum" and head[1][1] in ("class", "struct") else 1
+    return {head[k][1]} if k < len(head) and head[k][0] == "word" else set()
+
+
 def analyse(path):
-    """(names, functions, why_alone, words) of one source file."""
+    """(names, functions, why_alone, words, external) of one source file; external: the types and
+    inline functions it defines outside anonymous namespaces, which another file of the same
+    program must not define again (the linker does not check their definitions are the same)."""
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
     toks = list(unity.tokens(text))
@@ -236,7 +249,7 @@ def analyse(path):
     if defined - undefined:
         why.append("macros left defined: " + ", ".join(sorted(defined - undefined)))
     words = {t[1] for t in code if t[0] == "word"}
-    names, functions = set(), set()
+    names, functions, external = set(), set(), set()
     # Walk the namespace scopes; every other construct at namespace scope is one declaration.
     stack = []  # True for an anonymous namespace
     i = 0
@@ -281,8 +294,12 @@ def analyse(path):
         found, unqualified = declared(code[i:end], local)
         names |= found
         functions |= unqualified
+        if not local:
+            external |= _defined_types(code[i:end])
+            if "inline" in (t[1] for t in code[i:end] if t[0] == "word"):
+                external |= unqualified
         i = max(end, i + 1)
-    return names, functions, why, words
+    return names, functions, why, words, external
 
 
 def _header_words(path, cache):
@@ -308,7 +325,7 @@ def analyse_all(files, root=ROOT, keyed=False):
     for header in headers:
         in_headers |= _header_words(header, word_cache) & all_functions
     own = {}
-    for path, (names, functions, why, words) in results.items():
+    for path, (names, functions, why, words, _) in results.items():
         own[path] = (names | (functions - in_headers), why)
     every_name = set().union(*(o[0] for o in own.values())) if own else set()
     # What each file can name: its own words and those of every project header it includes.
