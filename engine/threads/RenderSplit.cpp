@@ -49,13 +49,19 @@ std::atomic<uint8_t> gSpin{1};
 std::atomic<uint64_t> gSpunWaits{0};
 std::atomic<uint64_t> gWorkerWakeUps{0};
 std::atomic<uint64_t> gSplitPasses{0};
+// Tests: called at the steps of a hand-off.
+std::atomic<RenderSplit::WaitHook> gWaitHook{nullptr};
+// A waiter's note in a progress word's `sleeping`: asleep, on the value in the low bits.
+constexpr uint64_t kAsleep = uint64_t(1) << 32;
 
 // Waits until `ready(word)` holds and answers the nanoseconds it waited (0 when the word
-// was ready at once). `sleeping` names the word the waiter sleeps on, so that the other
-// side wakes it through that word; with both sides sequentially consistent, either the
-// waker sees the name or the waiter sees the new word.
+// was ready at once). Before it sleeps the waiter notes in `sleeping` the value it saw,
+// and looks at the word once more: a waker that stored another value takes the note and
+// wakes it, once per sleep. A waker whose store the waiter already saw leaves the note
+// alone: the waiter sleeps on that very value, so a wake from it could come before the
+// sleep begins and be lost, and the later stores would find no note to wake it by.
 template <class Ready>
-int64_t await(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping, Ready ready)
+int64_t await(std::atomic<uint32_t>& word, std::atomic<uint64_t>& sleeping, Ready ready)
 {
     if (ready(word.load(kAcquire)))
         return 0;
@@ -69,27 +75,31 @@ int64_t await(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping, Rea
                 relax();
             }
     }
-    const auto name = reinterpret_cast<uintptr_t>(&word);
     for (;;) {
-        sleeping.store(name, kSeqCst);
         const uint32_t seen = word.load(kSeqCst);
-        if (ready(seen)) {
-            sleeping.store(0, std::memory_order_relaxed);
+        if (ready(seen))
             return nowNs() - from;
+        sleeping.store(kAsleep | seen, kSeqCst);
+        if (word.load(kSeqCst) == seen) {
+            if (const auto hook = gWaitHook.load(std::memory_order_relaxed))
+                hook(RenderSplit::WaitStep::sleeping, &word, seen);
+            word.wait(seen, kSeqCst);
         }
-        word.wait(seen, kSeqCst);
-        sleeping.store(0, std::memory_order_relaxed);
+        sleeping.store(0, kSeqCst);
     }
 }
 
-// The waker takes the sleeper's name as it wakes it: a sleeper that is slow to run costs
-// one wake, not a system call for every word changed before it runs.
-void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uintptr_t>& sleeping)
+void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint64_t>& sleeping)
 {
     word.store(value, kSeqCst);
-    auto name = reinterpret_cast<uintptr_t>(&word);
-    if (sleeping.load(kSeqCst) == name && sleeping.compare_exchange_strong(name, 0, kSeqCst))
+    const auto hook = gWaitHook.load(std::memory_order_relaxed);
+    if (hook)
+        hook(RenderSplit::WaitStep::stored, &word, value);
+    uint64_t note = sleeping.load(kSeqCst);
+    if ((note & kAsleep) && uint32_t(note) != value && sleeping.compare_exchange_strong(note, 0, kSeqCst))
         word.notify_all();
+    if (hook)
+        hook(RenderSplit::WaitStep::looked, &word, value);
 }
 
 // A part's progress word: the pass in the high bits, the index reached in the low ones.
@@ -671,6 +681,8 @@ void RenderSplit::reset()
 }
 
 int64_t RenderSplit::clockNs() { return nowNs(); }
+
+void RenderSplit::setWaitHook(WaitHook hook) { gWaitHook.store(hook, std::memory_order_relaxed); }
 
 bool RenderSplit::handOffsSpin() { return gSpin.load(std::memory_order_relaxed) != 0; }
 

@@ -136,11 +136,11 @@ struct SplitLane {
     static constexpr int32_t kMax = 502;
     static constexpr int32_t kMaxParts = 16;
     // A part's progress, (pass << kCountBits) | the index up to which (not included) its
-    // units are done, and the name of its one waiter while it sleeps on it.
+    // units are done, and its one waiter's note while it sleeps on it (the value it saw).
     static constexpr int32_t kCountBits = 10;
     struct alignas(64) Progress {
         std::atomic<uint32_t> done{0};
-        std::atomic<uintptr_t> sleeping{0};
+        std::atomic<uint64_t> sleeping{0};
     };
     Progress progress[kMaxParts];
     // Per index: whether it is a unit that renders (part 0 decides, the parts after it
@@ -211,6 +211,11 @@ public:
     // Tests: run between the rendering thread's units of part 0 (may raise the abort flag).
     using CallerHook = void (*)(int32_t channel);
     void setCallerHook(CallerHook hook) { callerHook_ = hook; }
+    // Tests: called by the side that stores a progress word, once it stored and once it
+    // looked for a sleeper to wake, and by a waiter just before it sleeps on the word.
+    enum class WaitStep : uint8_t { stored, looked, sleeping };
+    using WaitHook = void (*)(WaitStep step, const std::atomic<uint32_t>* word, uint32_t value);
+    static void setWaitHook(WaitHook hook);
     void reset();
 
     SplitLane channels;

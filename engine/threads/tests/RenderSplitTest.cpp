@@ -322,6 +322,68 @@ TEST_F(Split, TheCallerSleepsWhileTheWorkerStillHoldsASecondHalf)
         EXPECT_EQ(held.count[size_t(i)], 2) << i;
 }
 
+// Waits, bounded, for `ok`; false when it never held.
+template <class Ok>
+bool within(std::chrono::steady_clock::duration bound, Ok ok)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!ok()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The rendering thread stores part 0's progress; before it looks for a sleeper to wake,
+// the worker sees that value, renders up to it and goes to sleep on that very value for
+// the next units. The late look must not use up the wake of that sleep (its wake comes
+// before the sleep begins): the next progress has to wake the worker, or the pass never
+// ends. The transport stands, so every wait sleeps at once.
+TEST_F(Split, AWakeLookedForLateStillLeavesTheNextProgressToWakeTheWorker)
+{
+    static std::atomic<int32_t> step{0};
+    static std::atomic<pid_t> worker{0};
+    static std::atomic<bool> forced{true};
+    step = 0;
+    worker = 0;
+    forced = true;
+    ASSERT_FALSE(pool.isRunning());
+    RenderSplit::setWaitHook([](RenderSplit::WaitStep at, const std::atomic<uint32_t>* word, uint32_t value) {
+        std::atomic<uint32_t>& watched = renderSplit().channels.progress[0].done;
+        if (word != &watched || (value & ((1u << SplitLane::kCountBits) - 1)) != 2)
+            return;
+        constexpr auto kBound = 2s;
+        if (at == RenderSplit::WaitStep::stored && step == 0) {
+            // Channels 0 and 1 are done on part 0: the worker may go on (wake it if it
+            // already sleeps), up to its next sleep.
+            step = 1;
+            watched.notify_all();
+            forced = forced && within(kBound, [] { return step.load() == 2; });
+        } else if (at == RenderSplit::WaitStep::sleeping && step == 1) {
+            worker = gettid();
+            step = 2;
+            forced = forced && within(kBound, [] { return step.load() == 3; });
+        } else if (at == RenderSplit::WaitStep::looked && step == 2) {
+            // The look is over: the worker sleeps before any more progress is stored.
+            step = 3;
+            forced = forced && within(kBound, [] { return threadState(worker.load()) == 'S'; });
+        }
+    });
+    strip.clear();
+    auto done = std::async(std::launch::async, [&] { pool.processChannels(512); });
+    const bool ended = done.wait_for(3s) == std::future_status::ready;
+    if (!ended)
+        renderSplit().channels.progress[0].done.notify_all(); // frees the lost sleeper
+    done.wait();
+    RenderSplit::setWaitHook(nullptr);
+    EXPECT_EQ(step.load(), 3) << "the interleaving was not reached";
+    EXPECT_TRUE(forced.load()) << "a step of the interleaving timed out";
+    EXPECT_TRUE(ended) << "the worker slept through the progress after the late look";
+    for (int32_t i = 0; i < kChannels; ++i)
+        EXPECT_EQ(strip.count[size_t(i)], 2) << i;
+}
+
 TEST_F(Split, OneProcessorRefusesTheSplitAndStartsNoThread)
 {
     renderSplit().setChannelSplit(false);
@@ -749,8 +811,9 @@ INSTANTIATE_TEST_SUITE_P(ChannelsAndProcessors, RealStripSplit,
 // An export splits no block in which a strip's gains, sends or EQ ramp (a ramp spans the
 // strip's whole mix call): the first one, where the sends and bands ramp in, and the one
 // where faders, a send and a band move render alone. A moved fader's ramp ends on its
-// target, so the block after it splits again. The mix equals the one-processor render's
-// from the first block on.
+// target; a strip whose band and send moved together ramps its send in the block after
+// the band's, so from the second block after the move every block splits again. The mix
+// equals the one-processor render's from the first block on.
 TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
 {
     const auto [channels, processors] = GetParam();
@@ -772,7 +835,7 @@ TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
         if (processors > 1) {
             EXPECT_FALSE(mix.splitBlocks[0]) << "the block the sends and bands ramp in split";
             EXPECT_FALSE(mix.splitBlocks[kMoved]) << "the block the faders moved in split";
-            for (size_t b = kMoved + 1; b < mix.splitBlocks.size(); ++b)
+            for (size_t b = kMoved + 2; b < mix.splitBlocks.size(); ++b)
                 EXPECT_TRUE(mix.splitBlocks[b]) << "block " << b << " after the faders' ramp went unsplit";
         }
         const std::string difference = firstDifference(split, reference);
