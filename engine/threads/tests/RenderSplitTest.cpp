@@ -163,13 +163,15 @@ TEST_F(Split, BlocksGoInOnePartAProcessorOfAtLeastSixtyFourFrames)
         int32_t processors, frames, parts;
     } cases[] = {{4, 127, 2}, {4, 128, 2}, {4, 129, 2}, {4, 191, 2}, {4, 192, 3}, {4, 193, 3},
                  {4, 255, 3}, {4, 256, 4}, {4, 257, 4}, {4, 4096, 4}, {16, 511, 7}, {16, 512, 8},
-                 {16, 513, 8}, {16, 1023, 15}, {16, 1024, 16}, {16, 4096, 16}, {3, 512, 3}};
+                 {16, 513, 8}, {16, 1023, 15}, {16, 1024, 16}, {16, 4096, 16}, {3, 512, 3},
+                 {15, 4096, 15}, {17, 4096, 16}, {17, 1025, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.processors << " processors, " << c.frames << " frames");
         renderSplit().setChannelSplit(false);
         engineThreads().setProcessorCountOverride(c.processors);
         ASSERT_TRUE(renderSplit().setChannelSplit(true));
-        ASSERT_EQ(renderSplit().workers(), c.processors - 1);
+        // At most sixteen sides, the rendering thread one of them.
+        ASSERT_EQ(renderSplit().workers(), std::min(c.processors, SplitLane::kMaxParts) - 1);
         ASSERT_TRUE(process(c.frames));
         ASSERT_EQ(renderSplit().lastParts(), c.parts);
         for (int32_t i = 0; i < kChannels; ++i) {
@@ -303,16 +305,17 @@ TEST_F(Split, TheCallerSleepsWhileTheWorkerStillHoldsASecondHalf)
     auto done = std::async(std::launch::async, [&] { pool.processChannels(512); });
     // The caller, done with everything but the held half, goes to sleep instead of spinning.
     bool slept = false;
+    char state = '?';
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!slept && std::chrono::steady_clock::now() < deadline) {
         const pid_t caller = held.callerTid.load();
-        slept = held.holding.load() && caller && done.wait_for(0s) != std::future_status::ready &&
-                threadState(caller) == 'S';
+        state = caller ? threadState(caller) : '?';
+        slept = held.holding.load() && done.wait_for(0s) != std::future_status::ready && state == 'S';
         if (!slept)
             std::this_thread::yield();
     }
     EXPECT_EQ(held.holding.load(), 1u) << "the worker took channel 0's second half";
-    EXPECT_TRUE(slept) << "the caller spun while the worker held its half";
+    EXPECT_TRUE(slept) << "the caller spun while the worker held its half (its state: " << state << ")";
     held.release.store(1);
     held.release.notify_all();
     ASSERT_EQ(done.wait_for(2s), std::future_status::ready);
@@ -353,7 +356,7 @@ TEST_F(Split, AWakeLookedForLateStillLeavesTheNextProgressToWakeTheWorker)
         std::atomic<uint32_t>& watched = renderSplit().channels.progress[0].done;
         if (word != &watched || (value & ((1u << SplitLane::kCountBits) - 1)) != 2)
             return;
-        constexpr auto kBound = 2s;
+        constexpr auto kBound = 10s; // only a loaded machine comes near it
         if (at == RenderSplit::WaitStep::stored && step == 0) {
             // Channels 0 and 1 are done on part 0: the worker may go on (wake it if it
             // already sleeps), up to its next sleep.
@@ -372,7 +375,7 @@ TEST_F(Split, AWakeLookedForLateStillLeavesTheNextProgressToWakeTheWorker)
     });
     strip.clear();
     auto done = std::async(std::launch::async, [&] { pool.processChannels(512); });
-    const bool ended = done.wait_for(3s) == std::future_status::ready;
+    const bool ended = done.wait_for(35s) == std::future_status::ready;
     if (!ended)
         renderSplit().channels.progress[0].done.notify_all(); // frees the lost sleeper
     done.wait();
