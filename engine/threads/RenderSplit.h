@@ -57,16 +57,21 @@ public:
     static constexpr int32_t kFirstHold = 256;
     static constexpr int32_t kLongestHold = 16384;
 
-    // A block rendered alone: its work is its time.
+    // A block rendered alone: its work is its time, but no more than the block before it
+    // alone took. A block that was preempted (its thread lost its processor for a while)
+    // takes far longer than its work; work that really grew shows from its second block.
     void noteAlone(int64_t ns)
     {
-        work_ = settle(work_, ns);
-        alone_ = settle(alone_, ns);
+        const int64_t work = std::min(ns, lastAlone_);
+        lastAlone_ = ns;
+        work_ = settle(work_, work);
+        alone_ = settle(alone_, work);
         estimate_.store(work_, std::memory_order_relaxed);
     }
     // A split block: both sides' busy time, and the block's wall time.
     void noteSplit(int64_t busy, int64_t wall)
     {
+        lastAlone_ = kNoBlock;
         work_ = settle(work_, busy);
         split_ = trial_ == 0 ? wall : settle(split_, wall);
         ++trial_;
@@ -100,6 +105,7 @@ public:
     SplitWork& operator=(const SplitWork& other)
     {
         work_ = other.work_;
+        lastAlone_ = other.lastAlone_;
         alone_ = other.alone_;
         split_ = other.split_;
         trial_ = other.trial_;
@@ -121,7 +127,9 @@ private:
         const int64_t step = ns - average;
         return average + (step + (step > 0 ? 7 : step < 0 ? -7 : 0)) / 8;
     }
+    static constexpr int64_t kNoBlock = INT64_MAX;
     int64_t work_ = 0;
+    int64_t lastAlone_ = kNoBlock; // the block before, when it rendered alone
     int64_t alone_ = 0;
     int64_t split_ = 0;
     int32_t trial_ = 0;

@@ -464,6 +464,26 @@ TEST(SplitWork, TheSplitStartsAtTheThresholdAndEndsBelowThreeQuartersOfIt)
     EXPECT_TRUE(none.pays(0)) << "a threshold of 0 splits every block";
 }
 
+// A block alone measures its wall time, which a preemption stretches far past its work:
+// one such block among steady ones starts no split, while work that really grew counts
+// from its second block.
+TEST(SplitWork, OneStretchedBlockStartsNoSplitButWorkThatGrewDoes)
+{
+    constexpr int64_t kThreshold = 400000, kSteady = 100000;
+    SplitWork work;
+    for (int32_t i = 0; i < 400; ++i)
+        work.noteAlone(kSteady);
+    work.noteAlone(10 * kThreshold);
+    EXPECT_EQ(work.estimate(), kSteady) << "the stretched block counted";
+    EXPECT_FALSE(work.pays(kThreshold));
+    work.noteAlone(kSteady);
+    EXPECT_EQ(work.estimate(), kSteady);
+    work.noteAlone(8 * kThreshold);
+    work.noteAlone(8 * kThreshold);
+    EXPECT_GE(work.estimate(), kThreshold);
+    EXPECT_TRUE(work.pays(kThreshold)) << "work that grew for two blocks did not start the split";
+}
+
 // Split blocks that take as long as the blocks alone did stop the split for a hold that
 // doubles each time; split blocks that are quicker keep it.
 TEST(SplitWork, ASplitThatDoesNotPayAsMeasuredHoldsOffAndTriesAgainLater)
