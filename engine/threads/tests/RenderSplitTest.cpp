@@ -325,6 +325,8 @@ TEST_F(Split, TheCallerSleepsWhileTheWorkerStillHoldsASecondHalf)
         EXPECT_EQ(held.count[size_t(i)], 2) << i;
 }
 
+std::vector<pid_t> splitWorkerThreads();
+
 // Waits, bounded, for `ok`; false when it never held.
 template <class Ok>
 bool within(std::chrono::steady_clock::duration bound, Ok ok)
@@ -352,19 +354,30 @@ TEST_F(Split, AWakeLookedForLateStillLeavesTheNextProgressToWakeTheWorker)
     worker = 0;
     forced = true;
     ASSERT_FALSE(pool.isRunning());
+    // A worker that first looks for passes after the first one was offered waits for the
+    // next: one block first, then the worker asleep, waiting for the block under test.
+    ASSERT_TRUE(process(512));
+    const std::vector<pid_t> workers = splitWorkerThreads();
+    ASSERT_EQ(workers.size(), 1u);
+    ASSERT_TRUE(within(10s, [&workers] { return threadState(workers[0]) == 'S'; }));
     RenderSplit::setWaitHook([](RenderSplit::WaitStep at, const std::atomic<uint32_t>* word, uint32_t value) {
         std::atomic<uint32_t>& watched = renderSplit().channels.progress[0].done;
         if (word != &watched || (value & ((1u << SplitLane::kCountBits) - 1)) != 2)
             return;
         constexpr auto kBound = 10s; // only a loaded machine comes near it
         if (at == RenderSplit::WaitStep::stored && step == 0) {
-            // Channels 0 and 1 are done on part 0: the worker may go on (wake it if it
-            // already sleeps), up to its next sleep.
+            // Channels 0 and 1 are done on part 0: the worker may go on, up to its next
+            // sleep. If it slept on an earlier value, only a wake moves it, and a wake may
+            // come before its sleep: wake it until it gets there.
             step = 1;
-            watched.notify_all();
-            forced = forced && within(kBound, [] { return step.load() == 2; });
-        } else if (at == RenderSplit::WaitStep::sleeping && step == 1) {
+            forced = forced && within(kBound, [&watched] {
+                         watched.notify_all();
+                         return step.load() == 2;
+                     });
+        } else if (at == RenderSplit::WaitStep::sleeping && worker == 0) {
+            // The worker may see the value before the step above marks it stored.
             worker = gettid();
+            forced = forced && within(kBound, [] { return step.load() == 1; });
             step = 2;
             forced = forced && within(kBound, [] { return step.load() == 3; });
         } else if (at == RenderSplit::WaitStep::looked && step == 2) {
