@@ -1,13 +1,12 @@
 // The playback channels' block work (ChannelPool::processChannels: every channel's strip
 // renders its block from memory streams into the output busses) for 64, 256 and 502
 // channels in blocks of 256 and 2048 frames: on one processor (processors:1), with the split
-// on as the program runs it on 2, 4 and all of this machine's processors (the channels in
-// runs side by side, only where the measured work pays), and in runs on every block
-// (split:1, the runs' own cost). The peer is the one-processor run of the same channels and
-// block; the counter
-// `period_share` is the block's wall time over its period at 44.1 kHz (1.0 would use up
-// the whole period).
-// The runs' work threshold is where split:1 first beats processors:1.
+// on as the program runs it on 2, 4 and all of this machine's processors (the block in one
+// part a processor, only where the measured work pays), and split on every block (split:1,
+// the split's own cost). The peer is the one-processor run of the same channels and block;
+// the counter `period_share` is the block's wall time over its period at 44.1 kHz (1.0
+// would use up the whole period), `work_ns` every side's busy time a block.
+// The split's work threshold is where split:1 first beats processors:1.
 
 #include <benchmark/benchmark.h>
 

@@ -16,8 +16,6 @@
 #include "engine/runtime/EngineRuntime.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 
 namespace lumetra {
 
@@ -34,17 +32,16 @@ class ChannelPool::OwnStrips final : public PlaybackStrip {
 public:
     explicit OwnStrips(ChannelPool& pool) : pool_(pool) {}
 
-    // A strip in a run of its own is never grouped: the group is the first run's.
     void render(int32_t channel, int32_t frames) override
     {
         if (ChannelStrip* s = adopted(channel))
-            s->render(frames, !s->capture && grouping_ ? &group_ : nullptr);
+            s->render(frames, grouping_ ? &group_ : nullptr);
     }
     void renderStopped(int32_t channel, int32_t frames, bool fade) override
     {
         if (ChannelStrip* s = adopted(channel)) {
             // A fade adds into the outputs: after every strip before it.
-            if (!s->capture && grouping_)
+            if (grouping_)
                 group_.flush();
             s->renderStopped(fade, frames);
         }
@@ -195,98 +192,9 @@ ChannelPool::ChannelPool()
         entry.store(&silenceCluster(), std::memory_order_relaxed);
 }
 
-// The runs' terms and work buffers, for every channel the pool may have at its block
-// size. Made once with the pool and never touched but by the runs: only the pages a block
-// uses are ever backed by memory.
-struct ChannelPool::RunStorage {
-    static constexpr int32_t kTerms = StripCapture::kTermsPerStrip;
-    int32_t frames = 0;
-    std::unique_ptr<float[]> samples;
-    std::unique_ptr<CaptureTerm[]> terms;
-    std::unique_ptr<ChannelStrip*[]> strips;
-    std::unique_ptr<float[]> work;
-    StripCapture captures[kMaxRuns];
-};
-
-void ChannelPool::makeRunStorage()
-{
-    if (runs_ && runs_->frames >= blockSize_)
-        return;
-    delete runs_;
-    runs_ = nullptr;
-    if (blockSize_ <= 0)
-        return;
-    auto* storage = new (std::nothrow) RunStorage;
-    if (!storage)
-        return;
-    const auto frames = size_t(blockSize_);
-    const size_t terms = size_t(kMaxChannels) * RunStorage::kTerms;
-    // Each run's samples start with a spill block of its own.
-    storage->samples.reset(new (std::nothrow) float[(terms + kMaxRuns) * frames]);
-    storage->terms.reset(new (std::nothrow) CaptureTerm[terms]);
-    storage->strips.reset(new (std::nothrow) ChannelStrip*[terms]);
-    storage->work.reset(new (std::nothrow) float[size_t(kMaxRuns) * 4 * frames]);
-    if (!storage->samples || !storage->terms || !storage->strips || !storage->work) {
-        delete storage;
-        return;
-    }
-    storage->frames = blockSize_;
-    runs_ = storage;
-}
-
-bool ChannelPool::rendersInRuns(int32_t frames) const
-{
-    return runs_ && frames <= runs_->frames && strip_ == ownStrips_ && count_ >= 2;
-}
-
-void ChannelPool::beginRun(int32_t run, int32_t first, int32_t last, int32_t frames, uint32_t round)
-{
-    RunStorage& r = *runs_;
-    const auto at = size_t(first) * RunStorage::kTerms;
-    const int32_t terms = (last - first + 1) * RunStorage::kTerms;
-    float* work[4];
-    for (int32_t k = 0; k < 4; ++k)
-        work[k] = r.work.get() + (size_t(run) * 4 + size_t(k)) * size_t(r.frames);
-    r.captures[run].begin(round, r.terms.get() + at, r.strips.get() + at, terms,
-                          r.samples.get() + (at + size_t(run)) * size_t(frames), int64_t(terms + 1) * frames, work,
-                          frames);
-}
-
-void ChannelPool::renderRun(int32_t run, int32_t first, int32_t last, int32_t frames)
-{
-    StripCapture* capture = run > 0 ? &runs_->captures[run] : nullptr;
-    for (int32_t i = first; i <= last; ++i)
-        if (ChannelStrip* s = channels_[i]->strip)
-            s->capture = capture;
-    if (!capture)
-        strip_->beginGroups();
-    for (int32_t i = first; i <= last; ++i) {
-        strip_->setBlockOffset(i, 0);
-        channels_[i]->process(frames);
-        if (abort) {
-            skipChannels(frames, i + 1, last + 1);
-            break;
-        }
-    }
-    if (!capture)
-        strip_->endGroups();
-    for (int32_t i = first; i <= last; ++i)
-        if (ChannelStrip* s = channels_[i]->strip)
-            s->capture = nullptr;
-    if (capture)
-        capture->finish();
-}
-
-void ChannelPool::addRun(int32_t run, int32_t frames) const
-{
-    if (run > 0)
-        runs_->captures[run].addInto(0, frames);
-}
-
 ChannelPool::~ChannelPool()
 {
     destroy();
-    delete runs_;
     delete ownStrips_;
 }
 
@@ -302,7 +210,6 @@ bool ChannelPool::create(const Setup& setup)
     engineIntFloatConverter();
     sampleRate_ = setup.sampleRate;
     blockSize_ = setup.blockSize;
-    makeRunStorage();
     outputLatency_ = setup.outputLatency;
     bus_ = setup.bus;
     allocatedSet.init(EngineBitSet::kMaxBits);
@@ -1149,10 +1056,10 @@ void ChannelPool::skipSamples(int32_t frames, int32_t firstChannel)
     skipChannels(frames, firstChannel);
 }
 
-void ChannelPool::skipChannels(int32_t frames, int32_t firstChannel, int32_t end)
+void ChannelPool::skipChannels(int32_t frames, int32_t firstChannel)
 {
     // Channels waiting for their start, monitoring, or the odd half of a pair keep still.
-    for (int32_t i = firstChannel; i < (end < 0 ? count_ : end); ++i) {
+    for (int32_t i = firstChannel; i < count_; ++i) {
         PlaybackChannel* c = channels_[i];
         if (c->waitForStart || (c->inputMode & kInputMonitor) || c->pairSlave)
             continue;
@@ -1232,18 +1139,9 @@ void ChannelPool::processChannels(int32_t frames)
             return;
         }
         RenderSplit& split = renderSplit();
-        // Runs render every strip's whole block, ramps included, as one processor would;
-        // the split in time cannot split an export's ramps.
-        const bool runs = split.runsOn() && rendersInRuns(frames);
-        if (split.splitPays(split.channels, runs ? split.runThreshold(count_, frames) : split.workThreshold())) {
-            if (runs) {
-                split.renderRuns(*this, frames);
-                return;
-            }
-            if (!(offlineRender && channelsRamp())) {
-                split.splitChannels(*this, frames);
-                return;
-            }
+        if (split.splitPays(split.channels) && !(offlineRender && channelsRamp())) {
+            split.splitChannels(*this, frames);
+            return;
         }
         timed = split.channelSplitOn();
     }

@@ -175,21 +175,6 @@ public:
     void delaySamples(int32_t frames);
     // Channels from `first` on only advance their streams (an aborted block).
     void skipChannelsFrom(int32_t frames, int32_t first) { skipChannels(frames, first); }
-
-    // ---- runs: channels rendered side by side on several threads ----
-    static constexpr int32_t kMaxRuns = 16;
-    // Whether a block of `frames` may render in runs: the channels' own strips render
-    // it and the runs' storage (made with the pool for every channel it may have) holds it.
-    bool rendersInRuns(int32_t frames) const;
-    // Readies run `run` (1 and up) for channels first..last of a block: its terms start
-    // empty. `round` is new for every run of every block.
-    void beginRun(int32_t run, int32_t first, int32_t last, int32_t frames, uint32_t round);
-    // Renders channels first..last: run 0 straight into the outputs (nothing before it
-    // adds into them in this block), any other run into its terms. A run any thread may
-    // render, beside the others; after an abort the rest of the run only advances.
-    void renderRun(int32_t run, int32_t first, int32_t last, int32_t frames);
-    // Adds the terms of run `run` (1 and up) into the outputs: once the runs before it are.
-    void addRun(int32_t run, int32_t frames) const;
     // Moves the play position on by a block (the bus engine, once per block).
     void advancePosition(int32_t frames) { position_.fetch_add(frames, std::memory_order_relaxed); }
     void advanceRenderPosition(int32_t frames) { renderPosition_.fetch_add(frames, std::memory_order_relaxed); }
@@ -290,10 +275,7 @@ private:
     // Waits until no other thread is inside a housekeeping step.
     void awaitStep() const;
     void scheduleRound(int32_t limit, bool running);
-    // Channels firstChannel..end-1 (to the last channel when end is negative).
-    void skipChannels(int32_t frames, int32_t firstChannel, int32_t end = -1);
-    struct RunStorage;
-    void makeRunStorage();
+    void skipChannels(int32_t frames, int32_t firstChannel);
     template <class F>
     void forEachStrip(F f);
     void renumberBusStrips(int32_t from);
@@ -328,7 +310,6 @@ private:
     uint8_t preroll_ = 0;
     std::atomic<bool> housekeepingPaused_{false};
 
-    RunStorage* runs_ = nullptr;
     OwnStrips* ownStrips_ = nullptr;
     PlaybackStrip* strip_ = nullptr;
     ChannelRecorder* recorder_ = nullptr;

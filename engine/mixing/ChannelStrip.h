@@ -20,7 +20,6 @@
 
 #include "engine/mixing/EqBand.h"
 #include "engine/mixing/MixKernel.h"
-#include "engine/mixing/StripCapture.h"
 
 struct ZovEffectRecord;
 
@@ -293,12 +292,6 @@ public:
     uint8_t silent = 0;
     uint8_t hasInserts = 0;
     uint8_t eqChanged = 0;
-    // While its channel renders in a run of its own (set by the pool around the run): the
-    // kernels and fades add into the run's terms, through the run's work buffers.
-    StripCapture* capture = nullptr;
-    StripCaptureState captureState;
-    // The block frame the next kernel call starts at (for the run's terms).
-    int32_t mixAt = 0;
     // Set by the owner each block, read by the setters.
     std::atomic<uint8_t> linked{0};
     std::atomic<uint8_t> monitoring{0};
@@ -313,8 +306,6 @@ private:
     void requestGainJump(float left, float right);
     void setBandCountFromList();
     ChannelStrip* partner() const;
-    // The partner of a linked pair's master that renders in the same run, or null.
-    ChannelStrip* linkedPartner() const;
     void setSendBlocks(int32_t position);
     void moveSendBlocks(int32_t frames);
     void mix(float* left, const float* source, int32_t count, float* right)
@@ -323,7 +314,6 @@ private:
     }
     void renderAlone(int32_t count);
     // Through the group of the render under way, if any.
-    // Through the run's terms instead while the strip renders in a run of its own.
     void mixVia(ChannelStrip& strip, float* left, const float* source, int32_t count, float* right);
     void renderChain(std::atomic<Cluster*>& cursor, int32_t count, bool throughInserts);
     int32_t enabledBands() const;

@@ -167,88 +167,14 @@ void ChannelStrip::markOutputsWritten()
 
 void ChannelStrip::mixVia(ChannelStrip& strip, float* left, const float* source, int32_t count, float* right)
 {
-    if (capture)
-        capture->mix(strip, mixAt, left, source, count, right);
-    else if (group_)
+    if (group_)
         group_->mix(strip, left, source, count, right);
     else
         strip.mix(left, source, count, right);
 }
 
-namespace {
-
-// A strip that renders in a run of its own converts and runs its inserts in the run's work
-// buffers (and so does its partner, which renders with it), not in the shared ones.
-class RunWorkBuffers {
-public:
-    RunWorkBuffers(ChannelStrip& strip, ChannelStrip* partner)
-        : strip_(strip), partner_(partner), active_(strip.capture != nullptr)
-    {
-        if (!active_)
-            return;
-        save(strip_, saved_);
-        if (partner_)
-            save(*partner_, partnerSaved_);
-        StripCapture& c = *strip.capture;
-        for (ChannelStrip* s : {&strip_, partner_})
-            if (s) {
-                s->inputL = c.work(0);
-                s->inputR = c.work(1);
-                s->scratchA = c.work(2);
-                s->scratchB = c.work(3);
-            }
-    }
-    ~RunWorkBuffers()
-    {
-        if (!active_)
-            return;
-        restore(strip_, saved_);
-        if (partner_)
-            restore(*partner_, partnerSaved_);
-    }
-    RunWorkBuffers(const RunWorkBuffers&) = delete;
-    RunWorkBuffers& operator=(const RunWorkBuffers&) = delete;
-
-private:
-    static void save(const ChannelStrip& s, float** to)
-    {
-        to[0] = s.inputL;
-        to[1] = s.inputR;
-        to[2] = s.scratchA;
-        to[3] = s.scratchB;
-    }
-    static void restore(ChannelStrip& s, float* const* from)
-    {
-        s.inputL = from[0];
-        s.inputR = from[1];
-        s.scratchA = from[2];
-        s.scratchB = from[3];
-    }
-    ChannelStrip& strip_;
-    ChannelStrip* partner_;
-    bool active_;
-    float* saved_[4] = {};
-    float* partnerSaved_[4] = {};
-};
-
-} // namespace
-
-ChannelStrip* ChannelStrip::linkedPartner() const
-{
-    if (!capture)
-        return nullptr;
-    ChannelStrip* p = linked.load(std::memory_order_relaxed) && !(index & 1) ? partner() : nullptr;
-    return p && p->capture == capture ? p : nullptr;
-}
-
 void ChannelStrip::render(int32_t count, StripGroup* group)
 {
-    if (capture) {
-        // A run of its own mixes every strip at once, into its terms.
-        const RunWorkBuffers work(*this, linkedPartner());
-        renderAlone(count);
-        return;
-    }
     if (group) {
         // Only a block that one segment covers whole mixes once, straight from the chain:
         // a strip that would mix twice, snap its gains between or run inserts mixes once
@@ -347,7 +273,6 @@ void ChannelStrip::renderChain(std::atomic<Cluster*>& cursor, int32_t count, boo
                 p->setSendBlocks(at);
             if (s->readPtr) {
                 if (dataReady(s)) {
-                    mixAt = at;
                     renderSegmentChunk(s, outL, outR, n);
                 } else {
                     engineRaiseDiskShortage();
@@ -510,18 +435,17 @@ void ChannelStrip::runInsertsAndKernel()
     float* outL = outputL->data + blockOffset;
     float* outR = outputR->data + blockOffset;
     setSendBlocks(blockOffset);
-    mixAt = blockOffset;
     if (!lk) {
-        mixVia(*this, outL, inL, blockLength, outR);
+        mix(outL, inL, blockLength, outR);
         markOutputsWritten();
         return;
     }
     ChannelStrip* p = partner();
     if (p)
         p->setSendBlocks(blockOffset);
-    mixVia(*this, outL, inL, blockLength, outR);
+    mix(outL, inL, blockLength, outR);
     if (p) {
-        mixVia(*p, p->outputL->data + blockOffset, inR, blockLength, p->outputR->data + blockOffset);
+        p->mix(p->outputL->data + blockOffset, inR, blockLength, p->outputR->data + blockOffset);
         p->markOutputsWritten();
     }
     markOutputsWritten();
@@ -569,7 +493,6 @@ void ChannelStrip::renderStopped(bool fade, int32_t count)
     blockLength = count;
     const bool lk = linked.load(std::memory_order_relaxed) != 0;
     if (hasInserts) {
-        const RunWorkBuffers work(*this, linkedPartner());
         // Effect tails keep sounding.
         zero(inputL + blockOffset, count);
         if (lk)
@@ -586,13 +509,9 @@ void ChannelStrip::renderStopped(bool fade, int32_t count)
     float* outR = outputR->data + blockOffset;
     const float stepL = lastOutL / float(n);
     const float stepR = lastOutR / float(n);
-    if (capture) {
-        capture->fade(*this, blockOffset, outL, outR, n, lastOutL, stepL, lastOutR, stepR);
-    } else {
-        for (int32_t i = 0; i < n; ++i) {
-            outL[i] += lastOutL - float(i) * stepL;
-            outR[i] += lastOutR - float(i) * stepR;
-        }
+    for (int32_t i = 0; i < n; ++i) {
+        outL[i] += lastOutL - float(i) * stepL;
+        outR[i] += lastOutR - float(i) * stepR;
     }
     lastOutL = lastOutR = 0;
     if (lk && !(index & 1))

@@ -2,6 +2,7 @@
 
 #include "engine/bus/BusEngine.h"
 #include "engine/channels/ChannelPool.h"
+#include "engine/mixing/ChannelStrip.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/ThreadPolicy.h"
 #include "foundation/threads/FThread.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <type_traits>
 
 namespace lumetra {
 
@@ -16,12 +19,15 @@ namespace {
 
 constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
+constexpr auto kSeqCst = std::memory_order_seq_cst;
 
-// How long a side watches a hand-off word before it sleeps on it: a channel's half takes
-// a microsecond or less, while the next block is a period away. The bound is in time,
-// not in pauses, whose length differs tenfold between processors.
+// How long a side watches a hand-off word before it sleeps on it: a unit's part takes a
+// microsecond or less, while the next block is a period away. The bound is in time, not in
+// pauses, whose length differs tenfold between processors.
 constexpr int64_t kSpinNs = 2000;
 constexpr int32_t kPausesPerLook = 16;
+// A side that caught up with the part before it waits for this many units more.
+constexpr int32_t kLag = 2;
 
 inline void relax()
 {
@@ -38,18 +44,24 @@ inline int64_t nowNs()
 
 // Whether the hand-offs spin before they sleep: not while the transport stands.
 std::atomic<uint8_t> gSpin{1};
-// Diagnostics: the waits that spun (either side), and the worker's wake-ups from a sleep.
+// Diagnostics: the waits that spun (any side), the workers' wake-ups from a sleep, and
+// the split passes.
 std::atomic<uint64_t> gSpunWaits{0};
 std::atomic<uint64_t> gWorkerWakeUps{0};
-
-enum class Side { caller, worker };
+std::atomic<uint64_t> gSplitPasses{0};
+// Tests: called at the steps of a hand-off.
+std::atomic<RenderSplit::WaitHook> gWaitHook{nullptr};
+// A waiter's note in a progress word's `sleeping`: asleep, on the value in the low bits.
+constexpr uint64_t kAsleep = uint64_t(1) << 32;
 
 // Waits until `ready(word)` holds and answers the nanoseconds it waited (0 when the word
-// was ready at once). `sleeping` names the word the waiter sleeps on, so that the other
-// side wakes it through that word; with both sides sequentially consistent, either the
-// waker sees the name or the waiter sees the new word.
-template <Side side, class Ready>
-int64_t await(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping, Ready ready)
+// was ready at once). Before it sleeps the waiter notes in `sleeping` the value it saw,
+// and looks at the word once more: a waker that stored another value takes the note and
+// wakes it, once per sleep. A waker whose store the waiter already saw leaves the note
+// alone: the waiter sleeps on that very value, so a wake from it could come before the
+// sleep begins and be lost, and the later stores would find no note to wake it by.
+template <class Ready>
+int64_t await(std::atomic<uint32_t>& word, std::atomic<uint64_t>& sleeping, Ready ready)
 {
     if (ready(word.load(kAcquire)))
         return 0;
@@ -63,378 +75,45 @@ int64_t await(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping, Rea
                 relax();
             }
     }
-    const auto name = reinterpret_cast<uintptr_t>(&word);
     for (;;) {
-        sleeping.store(name, std::memory_order_seq_cst);
-        const uint32_t seen = word.load(std::memory_order_seq_cst);
-        if (ready(seen)) {
-            sleeping.store(0, std::memory_order_relaxed);
+        const uint32_t seen = word.load(kSeqCst);
+        if (ready(seen))
             return nowNs() - from;
+        sleeping.store(kAsleep | seen, kSeqCst);
+        if (word.load(kSeqCst) == seen) {
+            if (const auto hook = gWaitHook.load(std::memory_order_relaxed))
+                hook(RenderSplit::WaitStep::sleeping, &word, seen);
+            word.wait(seen, kSeqCst);
         }
-        word.wait(seen, std::memory_order_seq_cst);
-        sleeping.store(0, std::memory_order_relaxed);
-        if constexpr (side == Side::worker)
-            gWorkerWakeUps.fetch_add(1, std::memory_order_relaxed);
+        sleeping.store(0, kSeqCst);
     }
 }
 
-// The waker takes the sleeper's name as it wakes it: a sleeper that is slow to run costs
-// one wake, not a system call for every word changed before it runs. Only the name of
-// this word is taken: a sleeper that woke by itself and now sleeps on another word keeps
-// the name of that one.
-void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uintptr_t>& sleeping)
+void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint64_t>& sleeping)
 {
-    word.store(value, std::memory_order_seq_cst);
-    auto name = reinterpret_cast<uintptr_t>(&word);
-    if (sleeping.load(std::memory_order_seq_cst) == name &&
-        sleeping.compare_exchange_strong(name, 0, std::memory_order_seq_cst))
+    word.store(value, kSeqCst);
+    const auto hook = gWaitHook.load(std::memory_order_relaxed);
+    if (hook)
+        hook(RenderSplit::WaitStep::stored, &word, value);
+    uint64_t note = sleeping.load(kSeqCst);
+    if ((note & kAsleep) && uint32_t(note) != value && sleeping.compare_exchange_strong(note, 0, kSeqCst))
         word.notify_all();
+    if (hook)
+        hook(RenderSplit::WaitStep::looked, &word, value);
 }
 
-void mark(SplitLane& lane, int32_t k) { wake(lane.ready[k], lane.pass, lane.workerSleeping); }
-
-// The worker's claim of unit k's second half: only while the caller has claimed none.
-bool workerClaims(SplitLane& lane, int32_t k)
+// A part's progress word: the pass in the high bits, the index reached in the low ones.
+constexpr uint32_t kCountMask = (1u << SplitLane::kCountBits) - 1;
+uint32_t progressTag(const SplitLane& lane) { return lane.pass << SplitLane::kCountBits; }
+void publish(SplitLane& lane, int32_t part, int32_t index)
 {
-    int32_t expected = k;
-    return lane.nextSecond.compare_exchange_strong(expected, k + 1, std::memory_order_acq_rel);
+    SplitLane::Progress& p = lane.progress[part];
+    wake(p.done, progressTag(lane) | uint32_t(index), p.sleeping);
 }
 
-// Second halves up to unit k (not included) are done.
-void secondsDoneUpTo(SplitLane& lane, int32_t k) { wake(lane.secondsDone, uint32_t(k), lane.callerSleeping); }
-
-// The caller waits for the second half the worker may still be rendering before unit k.
-void awaitSecondsUpTo(SplitLane& lane, int32_t k)
-{
-    lane.callerWaitNs +=
-        await<Side::caller>(lane.secondsDone, lane.callerSleeping, [k](uint32_t done) { return int32_t(done) >= k; });
-}
-
-// Waits until the first half of unit k is done; false when the pass was aborted first.
-bool awaitFirstHalf(SplitLane& lane, int32_t k, const ChannelPool& pool, const SplitJob& job, int64_t& waited)
-{
-    bool done = false;
-    waited += await<Side::worker>(lane.ready[k], lane.workerSleeping, [&](uint32_t seen) {
-        if (pool.abort.load(kAcquire) || !job.running())
-            return true;
-        done = seen == lane.pass;
-        return done;
-    });
-    return done && !pool.abort.load(kAcquire) && job.running();
-}
-
-bool linkedBusPair(ChannelPool& pool, int32_t k)
-{
-    ChannelStrip* s = pool.busStrip(k);
-    return s && (k & 1) == 0 && s->linked.load(std::memory_order_relaxed) && pool.busStrip(k + 1);
-}
-
-// The playback channels as units of the split: a stereo pair is one unit, its master.
-struct ChannelUnits {
-    ChannelPool& pool;
-    SplitLane& lane;
-    PlaybackStrip& strip = pool.strip();
-
-    // Renders the first half of unit k; answers how many channels it took.
-    int32_t first(int32_t k, int32_t h)
-    {
-        PlaybackChannel* c = pool.channel(k);
-        strip.setBlockOffset(k, 0);
-        lane.offset[k] = 0;
-        if (c->stereoPair && !c->pairSlave) {
-            if (pool.channel(k + 1)) {
-                strip.setBlockOffset(k + 1, 0);
-                c->process(h);
-                lane.offset[k] = lane.offset[k + 1] = h;
-                mark(lane, k);
-                mark(lane, k + 1);
-                return 2;
-            }
-        } else if (!c->pairSlave) {
-            c->process(h);
-            lane.offset[k] = h;
-        }
-        mark(lane, k);
-        return 1;
-    }
-    // Only the side that claimed unit k calls these.
-    bool isUnit(int32_t k) { return !pool.channel(k)->pairSlave && lane.offset[k] != 0; }
-    void second(int32_t k, int32_t r)
-    {
-        PlaybackChannel* c = pool.channel(k);
-        strip.setBlockOffset(k, lane.offset[k]);
-        c->process(r);
-        strip.setBlockOffset(k, 0);
-        lane.offset[k] = 0;
-        if (c->stereoPair && pool.channel(k + 1)) {
-            lane.offset[k + 1] = 0;
-            strip.setBlockOffset(k + 1, 0);
-        }
-    }
-    void abandon(int32_t from) { pool.skipChannelsFrom(lane.frames, from); }
-    bool aborted() const { return pool.abort.load(kAcquire) != 0; }
-};
-
-void setStripOffset(ChannelPool& pool, SplitLane& lane, int32_t k, int32_t offset)
-{
-    lane.offset[k] = offset;
-    if (ChannelStrip* s = pool.busStrip(k))
-        s->blockOffset = offset;
-}
-
-// Bus strips as units: a linked pair is one unit, its even strip.
-struct StripUnits {
-    ChannelPool& pool;
-    SplitLane& lane;
-
-    int32_t first(int32_t k, int32_t h)
-    {
-        setStripOffset(pool, lane, k, 0);
-        const bool pair = linkedBusPair(pool, k);
-        if (pair)
-            setStripOffset(pool, lane, k + 1, 0);
-        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, h);
-        setStripOffset(pool, lane, k, h);
-        if (pair) {
-            // The partner is rendered with its pair; it has no half of its own.
-            lane.offset[k + 1] = 0;
-            mark(lane, k);
-            mark(lane, k + 1);
-            return 2;
-        }
-        mark(lane, k);
-        return 1;
-    }
-    bool isUnit(int32_t k) { return lane.offset[k] != 0; }
-    void second(int32_t k, int32_t r)
-    {
-        if (ChannelStrip* s = pool.busStrip(k))
-            s->blockOffset = lane.offset[k];
-        if (linkedBusPair(pool, k))
-            if (ChannelStrip* p = pool.busStrip(k + 1))
-                p->blockOffset = lane.offset[k];
-        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, r);
-        setStripOffset(pool, lane, k, 0);
-        if (linkedBusPair(pool, k))
-            setStripOffset(pool, lane, k + 1, 0);
-    }
-    void abandon(int32_t) {}
-    bool aborted() const { return pool.abort.load(kAcquire) != 0; }
-};
-
-// The rendering thread's side: every first half in order, then, in order, every second
-// half the worker has not claimed yet (so a worker that is late to wake costs the block
-// nothing); the pass ends once the worker's last second half is done.
-template <class Units>
-void callerPass(SplitJob& job, SplitLane& lane, Units units)
-{
-    RenderSplit& split = renderSplit();
-    int32_t k = job.first;
-    while (k <= job.last && !units.aborted()) {
-        const int32_t at = k;
-        k += units.first(k, job.frames);
-        if (split.callerHook_)
-            split.callerHook_(at);
-    }
-    if (k <= job.last) {
-        // An abort: the units not reached only advance, and are marked done (with nothing
-        // to render) so that the worker never waits for them.
-        units.abandon(k);
-        for (; k <= job.last; ++k) {
-            lane.offset[k] = 0;
-            mark(lane, k);
-        }
-    }
-    // Claiming a unit ends the worker's claims; an abort claims all that are left, to
-    // render none of them.
-    const int32_t end = job.last + 1;
-    for (;;) {
-        const bool stop = units.aborted();
-        const int32_t next = stop ? lane.nextSecond.exchange(end, std::memory_order_acq_rel)
-                                  : lane.nextSecond.fetch_add(1, std::memory_order_acq_rel);
-        awaitSecondsUpTo(lane, std::min(next, end));
-        if (stop || next >= end)
-            break;
-        if (units.isUnit(next))
-            units.second(next, lane.secondFrames);
-        lane.secondsDone.store(uint32_t(next + 1), std::memory_order_release);
-    }
-}
-
-// The worker's side: second halves from the first unit on, each once its first half is
-// done, until the caller claims one. A worker that wakes after the pass ended finds every
-// unit claimed and touches nothing.
-template <class Units>
-void workerPass(SplitJob& job, SplitLane& lane, Units units, ChannelPool& pool)
-{
-    // The worker's share of the block's work: its pass less its waits, read by the caller
-    // once the pass is over.
-    const int64_t from = nowNs();
-    int64_t waited = 0;
-    for (int32_t k = job.first; k <= job.last; ++k) {
-        if (!awaitFirstHalf(lane, k, pool, job, waited) || !workerClaims(lane, k))
-            break;
-        if (units.isUnit(k))
-            units.second(k, job.frames);
-        secondsDoneUpTo(lane, k + 1);
-    }
-    lane.workerBusyNs.store(std::max<int64_t>(nowNs() - from - waited, 0), std::memory_order_relaxed);
-}
-
-void channelCallerBody(SplitJob& job)
-{
-    RenderSplit& split = renderSplit();
-    callerPass(job, split.channels, ChannelUnits{*job.pool, split.channels});
-}
-
-void channelWorkerBody(SplitJob& job)
-{
-    RenderSplit& split = renderSplit();
-    workerPass(job, split.channels, ChannelUnits{*job.pool, split.channels}, *job.pool);
-}
-
-void stripCallerBody(SplitJob& job)
-{
-    RenderSplit& split = renderSplit();
-    callerPass(job, split.strips, StripUnits{*job.pool, split.strips});
-}
-
-void stripWorkerBody(SplitJob& job)
-{
-    RenderSplit& split = renderSplit();
-    workerPass(job, split.strips, StripUnits{*job.pool, split.strips}, *job.pool);
-}
-
-} // namespace
-
-// ---------------------------------------------------------------- the worker thread
-
-class SplitWorker::Thread final : public FThread {
-public:
-    explicit Thread(SplitWorker& job) : job_(job) {}
-    int32_t run() override
-    {
-        // start() gives the thread its priority class once it runs; the audio policy of
-        // waitGo comes after that, or the class would undo it.
-        released.wait(false, std::memory_order_acquire);
-        while (job_.waitGo()) {
-            job_.body();
-            job_.signalDone();
-        }
-        return 0;
-    }
-
-    std::atomic<bool> released{false};
-
-private:
-    SplitWorker& job_;
-};
-
-SplitWorker::SplitWorker(Body body) : SplitJob(body) {}
-
-SplitWorker::~SplitWorker() { stop(); }
-
-bool SplitWorker::start()
-{
-    if (thread_)
-        return true;
-    go_.store(0);
-    done_.store(0);
-    gate_.store(kTaken);
-    seen_ = issued_ = current_ = 0;
-    settled_ = true;
-    policyGeneration_ = ~engineThreads().policyGeneration();
-    running_.store(1, kRelease);
-    thread_ = std::make_unique<Thread>(*this);
-    if (!thread_->start(nullptr, "FThread")) {
-        thread_.reset();
-        running_.store(0, kRelease);
-        return false;
-    }
-    thread_->released.store(true, kRelease);
-    thread_->released.notify_all();
-    posix::addAudioServerListener(&SplitWorker::audioServerChanged, this);
-    return true;
-}
-
-void SplitWorker::audioServerChanged(void* self)
-{
-    // The worker follows a server before its next pass too; this moves one that is offered
-    // none off a priority above the server's at once.
-    auto* worker = static_cast<SplitWorker*>(self);
-    std::lock_guard<std::mutex> guard(worker->serverLock_);
-    if (worker->thread_)
-        applyAudioLevelPolicy(worker->thread_->getHandle(), -1);
-}
-
-void SplitWorker::stop()
-{
-    if (!thread_)
-        return;
-    posix::removeAudioServerListener(&SplitWorker::audioServerChanged, this);
-    running_.store(0, kRelease);
-    signalGo();
-    thread_->kill();
-    thread_->waitForExit();
-    std::lock_guard<std::mutex> guard(serverLock_);
-    thread_.reset();
-}
-
-void SplitWorker::signalGo()
-{
-    settled_ = false;
-    issued_ = (issued_ + 1) & ~kTaken;
-    gate_.store(issued_, std::memory_order_seq_cst);
-    wake(go_, issued_, goSleeping_);
-}
-
-bool SplitWorker::waitGo()
-{
-    const uint32_t generation = engineThreads().policyGeneration();
-    if (generation != policyGeneration_) {
-        policyGeneration_ = generation;
-        applyAudioThreadPolicy(nullptr, -1);
-    }
-    for (;;) {
-        await<Side::worker>(go_, goSleeping_, [&](uint32_t seen) { return seen != seen_; });
-        seen_ = go_.load(kAcquire);
-        if (!running())
-            return false;
-        // Enter the pass on offer unless the caller took it back (it did the work itself).
-        uint32_t offered = gate_.load(kAcquire);
-        if (!(offered & kTaken) && gate_.compare_exchange_strong(offered, offered | kTaken, std::memory_order_acq_rel)) {
-            current_ = offered;
-            return true;
-        }
-    }
-}
-
-void SplitWorker::signalDone() { wake(done_, current_, doneSleeping_); }
-
-void SplitWorker::waitDone()
-{
-    // Once settled, the pass stays settled: a second wait must not wait for a pass that
-    // was taken back.
-    if (!thread_ || settled_)
-        return;
-    settled_ = true;
-    // A pass the worker never entered is taken back: nothing to wait for.
-    uint32_t offered = issued_;
-    if (gate_.compare_exchange_strong(offered, offered | kTaken, std::memory_order_acq_rel))
-        return;
-    await<Side::caller>(done_, doneSleeping_, [&](uint32_t seen) { return seen == issued_; });
-}
-
-
-// ---------------------------------------------------------------- runs
-
-namespace {
-
-std::atomic<uint64_t> gRunPasses{0};
-
-// A run ticket, and the count of runs added into the outputs: the pass in the high 16
-// bits, how many there are in the next 8, the next one to claim (or the ones added) in
-// the low 8. A side that saw an earlier pass claims nothing with it.
+// A ticket for the parts, and the count of parts left by their sides: the pass in the high
+// 16 bits, how many parts there are in the next 8, the next one to claim (or the ones
+// left) in the low 8. A side that saw an earlier pass claims nothing with it.
 constexpr uint32_t ticket(uint32_t pass, int32_t count, int32_t next)
 {
     return (pass << 16) | (uint32_t(count) << 8) | uint32_t(next);
@@ -443,103 +122,227 @@ constexpr uint32_t passOf(uint32_t t) { return t >> 16; }
 constexpr int32_t countOf(uint32_t t) { return int32_t((t >> 8) & 0xff); }
 constexpr int32_t nextOf(uint32_t t) { return int32_t(t & 0xff); }
 
+bool linkedBusPair(ChannelPool& pool, int32_t k)
+{
+    ChannelStrip* s = pool.busStrip(k);
+    return s && (k & 1) == 0 && s->linked.load(std::memory_order_relaxed) && pool.busStrip(k + 1);
+}
+
+// The playback channels as units: a stereo pair is one unit, its master.
+struct ChannelUnits {
+    ChannelPool& pool;
+    SplitLane& lane;
+    PlaybackStrip& strip = pool.strip();
+
+    // Renders part 0 of the unit at k; answers how many indices it took.
+    int32_t first(int32_t k, int32_t frames)
+    {
+        PlaybackChannel* c = pool.channel(k);
+        strip.setBlockOffset(k, 0);
+        lane.unit[k] = 0;
+        if (c->stereoPair && !c->pairSlave) {
+            if (pool.channel(k + 1)) {
+                strip.setBlockOffset(k + 1, 0);
+                c->process(frames);
+                lane.unit[k] = 1;
+                lane.unit[k + 1] = 0;
+                return 2;
+            }
+        } else if (!c->pairSlave) {
+            c->process(frames);
+            lane.unit[k] = 1;
+        }
+        return 1;
+    }
+    // Only the side of part p calls this, once part p - 1 of the unit is done.
+    void part(int32_t k, int32_t offset, int32_t frames, bool last)
+    {
+        PlaybackChannel* c = pool.channel(k);
+        strip.setBlockOffset(k, offset);
+        c->process(frames);
+        if (last)
+            clear(k);
+    }
+    void clear(int32_t k)
+    {
+        strip.setBlockOffset(k, 0);
+        PlaybackChannel* c = pool.channel(k);
+        if (c && c->stereoPair && pool.channel(k + 1))
+            strip.setBlockOffset(k + 1, 0);
+    }
+    void abandon(int32_t from, int32_t frames) { pool.skipChannelsFrom(frames, from); }
+    bool aborted() const { return pool.abort.load(kAcquire) != 0; }
+};
+
+void setStripOffset(ChannelPool& pool, int32_t k, int32_t offset)
+{
+    if (ChannelStrip* s = pool.busStrip(k))
+        s->blockOffset = offset;
+}
+
+// Bus strips as units: a linked pair is one unit, its even strip (unit 2).
+struct StripUnits {
+    ChannelPool& pool;
+    SplitLane& lane;
+
+    int32_t first(int32_t k, int32_t frames)
+    {
+        setStripOffset(pool, k, 0);
+        const bool pair = linkedBusPair(pool, k);
+        if (pair)
+            setStripOffset(pool, k + 1, 0);
+        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, frames);
+        lane.unit[k] = pair ? 2 : 1;
+        if (pair) {
+            // The partner is rendered with its pair; it has no part of its own.
+            lane.unit[k + 1] = 0;
+            return 2;
+        }
+        return 1;
+    }
+    void part(int32_t k, int32_t offset, int32_t frames, bool last)
+    {
+        const bool pair = lane.unit[k] == 2;
+        setStripOffset(pool, k, offset);
+        if (pair)
+            setStripOffset(pool, k + 1, offset);
+        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, frames);
+        if (last)
+            clear(k);
+    }
+    void clear(int32_t k)
+    {
+        setStripOffset(pool, k, 0);
+        if (k >= 0 && k < SplitLane::kMax && lane.unit[k] == 2)
+            setStripOffset(pool, k + 1, 0);
+    }
+    void abandon(int32_t, int32_t) {}
+    bool aborted() const { return pool.abort.load(kAcquire) != 0; }
+};
+
 } // namespace
 
-class RunCrew {
+// ---------------------------------------------------------------- the crew
+
+class SplitCrew {
 public:
-    static constexpr int32_t kMax = ChannelPool::kMaxRuns;
+    static constexpr int32_t kMax = SplitLane::kMaxParts;
     // The longest gap between blocks the workers watch through: longer ones (a transport
     // playing in real time, a period apart) they sleep through, woken by the next block.
     static constexpr int64_t kLongestWatchNs = 500000;
 
-    explicit RunCrew(int32_t workers) : workerCount_(std::clamp(workers, 0, kMax - 1)) {}
-    ~RunCrew() { stop(); }
-    RunCrew(const RunCrew&) = delete;
-    RunCrew& operator=(const RunCrew&) = delete;
+    explicit SplitCrew(int32_t workers) : workerCount_(std::clamp(workers, 0, kMax - 1)) {}
+    ~SplitCrew() { stop(); }
+    SplitCrew(const SplitCrew&) = delete;
+    SplitCrew& operator=(const SplitCrew&) = delete;
 
     bool start();
     void stop();
     int32_t workers() const { return workerCount_; }
-    // The rendering thread's block; answers the runs it went in.
-    int32_t render(ChannelPool& pool, int32_t frames, SplitLane& lane);
+    bool running() const { return running_.load(kAcquire) != 0; }
+    // The rendering thread's pass over the lane's units first..last in `parts` parts.
+    template <class Units>
+    void render(SplitLane& lane, Units units, ChannelPool& pool, int32_t first, int32_t last, int32_t frames,
+                int32_t parts);
 
 private:
     class Worker;
-    bool claim(uint32_t pass, int32_t& run);
-    // Renders the runs it claims, each added into the outputs once the runs before it
-    // are; answers the nanoseconds it waited for them.
-    int64_t renderClaimedRuns(uint32_t pass);
-    // Waits until `runs` runs are added into the outputs.
-    int64_t awaitAdded(int32_t runs);
-    void added();
+    enum class Kind : uint8_t { channels, strips };
+    static void audioServerChanged(void* self);
+    bool claim(uint32_t pass, int32_t& part);
+    // Renders the parts it claims; answers the nanoseconds it waited.
+    int64_t renderClaimedParts(uint32_t pass, bool worker);
+    template <class Units>
+    int64_t renderPart(Units units, int32_t part);
+    template <class Units>
+    void renderFirstPart(Units units);
+    void left();
+    int64_t awaitLeft(int32_t parts);
     void workerLoop();
-    uint32_t nextRound()
-    {
-        if (++round_ == 0)
-            ++round_;
-        return round_;
-    }
 
     std::atomic<uint32_t> go_{0};
     std::atomic<uint32_t> sleepers_{0};
     std::atomic<uint8_t> running_{0};
-    std::atomic<uint32_t> runTicket_{0};
-    std::atomic<uint32_t> added_{0};
-    std::atomic<uint32_t> addWaiters_{0};
+    std::atomic<uint32_t> ticket_{0};
+    std::atomic<uint32_t> left_{0};
+    std::atomic<uint32_t> leftWaiters_{0};
     std::atomic<int64_t> watchNs_{0};
-    std::atomic<int64_t> workerBusyNs_{0};
     // The pass, written by the rendering thread before it offers the pass and read by a
-    // worker only once it claimed a run of it.
+    // worker only once it claimed a part of it.
     ChannelPool* pool_ = nullptr;
-    int32_t frames_ = 0;
-    int32_t first_[kMax + 1] = {};
+    SplitLane* lane_ = nullptr;
+    Kind kind_ = Kind::channels;
+    int32_t first_ = 0;
+    int32_t last_ = -1;
+    int32_t parts_ = 0;
+    int32_t start_[kMax + 1] = {};
     // The rendering thread's.
     uint32_t pass_ = 0;
-    uint32_t round_ = 0;
     int64_t lastEnd_ = 0;
     int64_t gap_ = 0;
     int32_t workerCount_;
     std::unique_ptr<Worker> threads_[kMax];
     int32_t started_ = 0;
+    // Held while an audio server's change reaches the threads and while they are dropped.
+    std::mutex serverLock_;
 };
 
-class RunCrew::Worker final : public FThread {
+class SplitCrew::Worker final : public FThread {
 public:
-    explicit Worker(RunCrew& crew) : crew_(crew) {}
+    explicit Worker(SplitCrew& crew) : crew_(crew) {}
     int32_t run() override
     {
-        // As the split's worker: the priority class first, the audio policy after it.
-        released.wait(false, std::memory_order_acquire);
+        // start() gives the thread its priority class once it runs; the audio policy of
+        // the worker's loop comes after that, or the class would undo it.
+        released.wait(false, kAcquire);
         crew_.workerLoop();
         return 0;
     }
     std::atomic<bool> released{false};
 
 private:
-    RunCrew& crew_;
+    SplitCrew& crew_;
 };
 
-bool RunCrew::start()
+bool SplitCrew::start()
 {
     running_.store(1, kRelease);
     for (started_ = 0; started_ < workerCount_; ++started_) {
         auto thread = std::make_unique<Worker>(*this);
-        if (!thread->start(nullptr, "RunWorker"))
+        if (!thread->start(nullptr, "SplitWorker"))
             break;
         thread->released.store(true, kRelease);
         thread->released.notify_all();
         threads_[started_] = std::move(thread);
     }
     workerCount_ = started_;
-    return started_ > 0;
+    if (started_ == 0) {
+        running_.store(0, kRelease);
+        return false;
+    }
+    posix::addAudioServerListener(&SplitCrew::audioServerChanged, this);
+    return true;
 }
 
-void RunCrew::stop()
+void SplitCrew::audioServerChanged(void* self)
+{
+    // The workers follow a server before their next pass too; this moves one that is
+    // offered none off a priority above the server's at once.
+    auto* crew = static_cast<SplitCrew*>(self);
+    std::lock_guard<std::mutex> guard(crew->serverLock_);
+    for (int32_t k = 0; k < crew->started_; ++k)
+        if (crew->threads_[k])
+            applyAudioLevelPolicy(crew->threads_[k]->getHandle(), -1);
+}
+
+void SplitCrew::stop()
 {
     if (!running_.exchange(0))
         return;
-    go_.fetch_add(1, std::memory_order_seq_cst);
+    posix::removeAudioServerListener(&SplitCrew::audioServerChanged, this);
+    go_.fetch_add(1, kSeqCst);
     go_.notify_all();
+    std::lock_guard<std::mutex> guard(serverLock_);
     for (int32_t k = 0; k < started_; ++k) {
         threads_[k]->kill();
         threads_[k]->waitForExit();
@@ -548,66 +351,147 @@ void RunCrew::stop()
     started_ = 0;
 }
 
-bool RunCrew::claim(uint32_t pass, int32_t& run)
+bool SplitCrew::claim(uint32_t pass, int32_t& part)
 {
-    uint32_t t = runTicket_.load(kAcquire);
+    uint32_t t = ticket_.load(kAcquire);
     for (;;) {
         if (passOf(t) != pass || nextOf(t) >= countOf(t))
             return false;
-        if (runTicket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, kAcquire)) {
-            run = nextOf(t);
+        if (ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, kAcquire)) {
+            part = nextOf(t);
             return true;
         }
     }
 }
 
-// One more run in the outputs; wakes whoever sleeps for its turn or for the last run.
-void RunCrew::added()
+// One more part left by its side; wakes the rendering thread if it sleeps for the last.
+void SplitCrew::left()
 {
-    added_.fetch_add(1, std::memory_order_seq_cst);
-    if (addWaiters_.load(std::memory_order_seq_cst) > 0)
-        added_.notify_all();
+    left_.fetch_add(1, kSeqCst);
+    if (leftWaiters_.load(kSeqCst) > 0)
+        left_.notify_all();
 }
 
-int64_t RunCrew::awaitAdded(int32_t runs)
+int64_t SplitCrew::awaitLeft(int32_t parts)
 {
-    uint32_t seen = added_.load(kAcquire);
-    if (nextOf(seen) >= runs)
+    uint32_t seen = left_.load(kAcquire);
+    if (nextOf(seen) >= parts)
         return 0;
-    // The runs before are being rendered or added (a run is only ever claimed by a side
-    // that renders it at once), so the wait is short: watched briefly, then slept.
+    // Every part is claimed by a side that renders it at once, and a side ends its part as
+    // soon as it sees an abort: the wait is as long as that side's work.
     const int64_t from = nowNs();
     if (gSpin.load(std::memory_order_relaxed)) {
         gSpunWaits.fetch_add(1, std::memory_order_relaxed);
         while (nowNs() - from < kSpinNs)
             for (int32_t i = 0; i < kPausesPerLook; ++i) {
-                if (nextOf(added_.load(kAcquire)) >= runs)
+                if (nextOf(left_.load(kAcquire)) >= parts)
                     return nowNs() - from;
                 relax();
             }
     }
-    addWaiters_.fetch_add(1, std::memory_order_seq_cst);
-    while (nextOf(seen = added_.load(std::memory_order_seq_cst)) < runs)
-        added_.wait(seen, std::memory_order_seq_cst);
-    addWaiters_.fetch_sub(1, std::memory_order_relaxed);
+    leftWaiters_.fetch_add(1, kSeqCst);
+    while (nextOf(seen = left_.load(kSeqCst)) < parts)
+        left_.wait(seen, kSeqCst);
+    leftWaiters_.fetch_sub(1, std::memory_order_relaxed);
     return nowNs() - from;
 }
 
-int64_t RunCrew::renderClaimedRuns(uint32_t pass)
+template <class Units>
+void SplitCrew::renderFirstPart(Units units)
+{
+    SplitLane& lane = *lane_;
+    RenderSplit& split = renderSplit();
+    const int32_t frames = start_[1];
+    int32_t k = first_;
+    while (k <= last_) {
+        if (units.aborted()) {
+            lane.aborted.store(1, kSeqCst);
+            break;
+        }
+        const int32_t at = k;
+        k += units.first(k, frames);
+        publish(lane, 0, k);
+        if (split.callerHook_)
+            split.callerHook_(at);
+    }
+    if (k <= last_) {
+        // An abort: the units not reached only advance.
+        units.abandon(k, start_[parts_]);
+        for (int32_t i = k; i <= last_; ++i)
+            lane.unit[i] = 0;
+    }
+    publish(lane, 0, last_ + 1);
+}
+
+// Part p of every unit, each once part p - 1 of it is done; answers the time it waited.
+template <class Units>
+int64_t SplitCrew::renderPart(Units units, int32_t part)
+{
+    SplitLane& lane = *lane_;
+    SplitLane::Progress& before = lane.progress[part - 1];
+    const uint32_t tag = progressTag(lane);
+    const int32_t end = last_ + 1;
+    const int32_t offset = start_[part];
+    const int32_t frames = start_[part + 1] - offset;
+    const bool lastPart = part == parts_ - 1;
+    int64_t waited = 0;
+    int32_t ready = first_;
+    for (int32_t k = first_; k < end; ++k) {
+        if (k >= ready) {
+            const int32_t wanted = std::min(k + kLag, end);
+            uint32_t seen = 0;
+            waited += await(before.done, before.sleeping, [&](uint32_t value) {
+                seen = value;
+                if ((value & ~kCountMask) == tag && int32_t(value & kCountMask) >= wanted)
+                    return true;
+                // The part before may have stopped short of `wanted` only at an abort.
+                if (lane.aborted.load(kAcquire) || !running())
+                    return true;
+                if (units.aborted()) {
+                    lane.aborted.store(1, kSeqCst);
+                    return true;
+                }
+                return false;
+            });
+            if ((seen & ~kCountMask) != tag || lane.aborted.load(kAcquire))
+                break;
+            ready = int32_t(seen & kCountMask);
+            if (ready <= k)
+                break;
+        }
+        if (lane.aborted.load(kAcquire))
+            break;
+        if (units.aborted()) {
+            lane.aborted.store(1, kSeqCst);
+            break;
+        }
+        if (lane.unit[k]) {
+            units.part(k, offset, frames, lastPart);
+            publish(lane, part, k + 1);
+        }
+    }
+    publish(lane, part, end);
+    return waited;
+}
+
+int64_t SplitCrew::renderClaimedParts(uint32_t pass, bool worker)
 {
     int64_t waited = 0;
-    for (int32_t run = 0; claim(pass, run);) {
-        pool_->renderRun(run, first_[run], first_[run + 1] - 1, frames_);
-        // The run's terms go into the outputs after the runs before it, from the cache of
-        // the processor that made them.
-        waited += awaitAdded(run);
-        pool_->addRun(run, frames_);
-        added();
+    for (int32_t part = 0; claim(pass, part);) {
+        const int64_t from = worker ? nowNs() : 0;
+        const int64_t w = kind_ == Kind::channels ? renderPart(ChannelUnits{*pool_, *lane_}, part)
+                                                  : renderPart(StripUnits{*pool_, *lane_}, part);
+        // A worker's share of the block's work: its part less its waits, read by the
+        // rendering thread once every part is left.
+        if (worker)
+            lane_->workerBusyNs.fetch_add(std::max<int64_t>(nowNs() - from - w, 0), std::memory_order_relaxed);
+        waited += w;
+        left();
     }
     return waited;
 }
 
-void RunCrew::workerLoop()
+void SplitCrew::workerLoop()
 {
     uint32_t seen = go_.load(kAcquire);
     uint32_t policyGeneration = ~engineThreads().policyGeneration();
@@ -617,7 +501,7 @@ void RunCrew::workerLoop()
             policyGeneration = generation;
             applyAudioThreadPolicy(nullptr, -1);
         }
-        // Watches for the next block about as long as blocks are apart, then sleeps.
+        // Watches for the next pass about as long as blocks are apart, then sleeps.
         const int64_t watch = gSpin.load(std::memory_order_relaxed) ? watchNs_.load(std::memory_order_relaxed) : 0;
         bool offered = go_.load(kAcquire) != seen;
         if (!offered && watch > 0) {
@@ -629,29 +513,28 @@ void RunCrew::workerLoop()
                 }
         }
         if (!offered) {
-            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            sleepers_.fetch_add(1, kSeqCst);
             // A worker that first looks after stop() bumped the word takes the bumped value
             // as seen: only the running flag (cleared before the bump) tells it to go.
-            while (running_.load(std::memory_order_seq_cst) && go_.load(std::memory_order_seq_cst) == seen)
-                go_.wait(seen, std::memory_order_seq_cst);
-            sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+            while (running_.load(kSeqCst) && go_.load(kSeqCst) == seen)
+                go_.wait(seen, kSeqCst);
+            sleepers_.fetch_sub(1, kSeqCst);
             gWorkerWakeUps.fetch_add(1, std::memory_order_relaxed);
         }
         if (!running_.load(kAcquire))
             return;
         seen = go_.load(kAcquire);
-        const int64_t from = nowNs();
-        const int64_t waited = renderClaimedRuns(seen);
-        workerBusyNs_.fetch_add(std::max<int64_t>(nowNs() - from - waited, 0), std::memory_order_relaxed);
+        renderClaimedParts(seen, true);
     }
 }
 
-int32_t RunCrew::render(ChannelPool& pool, int32_t frames, SplitLane& lane)
+template <class Units>
+void SplitCrew::render(SplitLane& lane, Units units, ChannelPool& pool, int32_t first, int32_t last, int32_t frames,
+                       int32_t parts)
 {
-    const bool spin = pool.isRunning();
-    gSpin.store(spin ? 1 : 0, std::memory_order_relaxed);
+    gSpin.store(pool.isRunning() ? 1 : 0, std::memory_order_relaxed);
     const int64_t start = nowNs();
-    // The gap since the last block sizes how long the workers watch for the next one.
+    // The gap since the last pass sizes how long the workers watch for the next one.
     if (lastEnd_ > 0) {
         const int64_t gap = start - lastEnd_;
         gap_ = gap_ == 0 ? gap : gap_ + (gap - gap_) / 8;
@@ -659,75 +542,74 @@ int32_t RunCrew::render(ChannelPool& pool, int32_t frames, SplitLane& lane)
     watchNs_.store(gap_ <= kLongestWatchNs ? std::min(2 * gap_ + kSpinNs, kLongestWatchNs) : kSpinNs,
                    std::memory_order_relaxed);
     if (lane.callerBusyNs >= 0)
-        lane.work.noteSplit(lane.callerBusyNs + workerBusyNs_.exchange(0, std::memory_order_relaxed),
+        lane.work.noteSplit(lane.callerBusyNs + lane.workerBusyNs.exchange(0, std::memory_order_relaxed),
                             lane.callerWallNs);
-    // Runs of about as many channels each, a stereo pair never cut.
-    const int32_t count = pool.channelCount();
-    const int32_t wanted = std::min(workerCount_ + 1, count);
-    int32_t runs = 1;
-    first_[0] = 0;
-    for (int32_t r = 1; r < wanted; ++r) {
-        int32_t b = int32_t(int64_t(r) * count / wanted);
-        while (b < count && pool.channel(b)->pairSlave)
-            ++b;
-        if (b > first_[runs - 1] && b < count)
-            first_[runs++] = b;
-    }
-    first_[runs] = count;
+    lane.workerBusyNs.store(0, std::memory_order_relaxed);
+    lane.pass = (lane.pass + 1) & ((1u << (32 - SplitLane::kCountBits)) - 1);
+    lane.aborted.store(0, std::memory_order_relaxed);
     pass_ = (pass_ + 1) & 0xffff;
     if (pass_ == 0)
         pass_ = 1;
-    for (int32_t r = 1; r < runs; ++r)
-        pool.beginRun(r, first_[r], first_[r + 1] - 1, frames, nextRound());
     pool_ = &pool;
-    frames_ = frames;
-    added_.store(ticket(pass_, runs, 0), std::memory_order_relaxed);
-    runTicket_.store(ticket(pass_, runs, 1), kRelease);
-    go_.store(pass_, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0)
+    lane_ = &lane;
+    kind_ = std::is_same_v<Units, ChannelUnits> ? Kind::channels : Kind::strips;
+    first_ = first;
+    last_ = last;
+    parts_ = parts;
+    for (int32_t p = 0; p <= parts; ++p)
+        start_[p] = RenderSplit::partStart(p, parts, frames);
+    left_.store(ticket(pass_, parts, 0), std::memory_order_relaxed);
+    ticket_.store(ticket(pass_, parts, 1), kRelease);
+    go_.store(pass_, kSeqCst);
+    if (sleepers_.load(kSeqCst) > 0)
         go_.notify_all();
 
-    pool.renderRun(0, first_[0], first_[1] - 1, frames);
-    added();
-    int64_t waited = renderClaimedRuns(pass_);
-    waited += awaitAdded(runs);
+    renderFirstPart(units);
+    left();
+    int64_t waited = renderClaimedParts(pass_, false);
+    waited += awaitLeft(parts);
+    if (lane.aborted.load(kAcquire))
+        for (int32_t k = first; k <= last; ++k)
+            units.clear(k);
     lastEnd_ = nowNs();
     lane.callerWallNs = lastEnd_ - start;
     lane.callerBusyNs = std::max<int64_t>(lane.callerWallNs - waited, 0);
-    ++lane.pass;
-    gRunPasses.fetch_add(1, std::memory_order_relaxed);
-    return runs;
+    gSplitPasses.fetch_add(1, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------- the split
 
-RenderSplit::RenderSplit()
-    : channelWorker(channelWorkerBody), channelCaller(channelCallerBody), stripWorker(stripWorkerBody),
-      stripCaller(stripCallerBody)
-{
-}
+RenderSplit::RenderSplit() = default;
 
 RenderSplit::~RenderSplit() { reset(); }
-
-int32_t RenderSplit::runWorkers() const { return runWorkers_.load(std::memory_order_acquire); }
-
-void RenderSplit::renderRuns(ChannelPool& pool, int32_t frames)
-{
-    lastRuns_.store(crew_->render(pool, frames, channels), std::memory_order_relaxed);
-}
-
-uint64_t RenderSplit::runPasses() { return gRunPasses.load(std::memory_order_relaxed); }
-
-void RenderSplit::stopRuns()
-{
-    runWorkers_.store(0, std::memory_order_release);
-    crew_.reset();
-}
 
 RenderSplit& renderSplit()
 {
     static auto* split = new RenderSplit; // never destroyed: its workers end with the split
     return *split;
+}
+
+int32_t RenderSplit::partsFor(int32_t frames) const
+{
+    const int32_t sides = workers() + 1;
+    return std::clamp(std::min(sides, frames / kMinPartFrames), 2, SplitLane::kMaxParts);
+}
+
+int32_t RenderSplit::partStart(int32_t part, int32_t parts, int32_t frames)
+{
+    if (part >= parts)
+        return frames;
+    const auto at = int32_t(int64_t(part) * frames / parts);
+    // Whole cache lines of samples, once every part can have some.
+    constexpr int32_t kLine = 16;
+    return frames >= kLine * parts ? at / kLine * kLine : at;
+}
+
+int32_t RenderSplit::lastPartFrames(int32_t part) const
+{
+    const int32_t parts = lastParts();
+    const int32_t frames = lastFrames_.load(std::memory_order_relaxed);
+    return part < 0 || part >= parts ? 0 : partStart(part + 1, parts, frames) - partStart(part, parts, frames);
 }
 
 bool RenderSplit::setChannelSplit(bool on)
@@ -742,26 +624,11 @@ bool RenderSplit::setChannelSplit(bool on)
             lane->callerBusyNs = -1;
             lane->workerBusyNs.store(0);
         }
-        stripCaller.first = stripWorker.first = 0;
-        stripCaller.last = stripWorker.last = -1;
-        channelCaller.start();
-        if (!channelWorker.start()) {
-            channelCaller.stop();
+        auto crew = std::make_unique<SplitCrew>(engineThreads().processorCount() - 1);
+        if (!crew->start())
             return false;
-        }
-        stripCaller.start();
-        if (!stripWorker.start()) {
-            stripCaller.stop();
-            channelCaller.stop();
-            channelWorker.stop();
-            return false;
-        }
-        // The run workers: one less than the processors, each run of channels its own.
-        auto crew = std::make_unique<RunCrew>(engineThreads().processorCount() - 1);
-        if (crew->start()) {
-            crew_ = std::move(crew);
-            runWorkers_.store(crew_->workers(), std::memory_order_release);
-        }
+        crew_ = std::move(crew);
+        workers_.store(crew_->workers(), kRelease);
         on_.store(1, kRelease);
         if (pool)
             pool->twoProcessor.store(1, kRelease);
@@ -773,78 +640,39 @@ bool RenderSplit::setChannelSplit(bool on)
     on_.store(0, kRelease);
     if (pool)
         pool->twoProcessor.store(0, kRelease);
-    channelCaller.stop();
-    stripCaller.stop();
-    channelWorker.stop();
-    stripWorker.stop();
-    stopRuns();
+    stopWorkers();
     if (engine)
         engine->setSuspended(false);
     return true;
 }
 
-namespace {
-
-// Starts a pass of one lane: the worker's previous pass has ended (it usually has, long
-// before), the parameters go to both sides, the worker is signalled and the caller runs.
-void runPass(SplitWorker& worker, InlineSplitJob& caller, SplitLane& lane, ChannelPool& pool, int32_t first,
-             int32_t last, int32_t frames)
+void RenderSplit::stopWorkers()
 {
-    gSpin.store(pool.isRunning() ? 1 : 0, std::memory_order_relaxed);
-    // The previous pass is over once the worker left it: both sides' busy time is its work
-    // (a pass the worker never entered counts the caller's alone).
-    worker.waitDone();
-    const int64_t from = nowNs();
-    if (lane.callerBusyNs >= 0)
-        lane.work.noteSplit(lane.callerBusyNs + lane.workerBusyNs.exchange(0, std::memory_order_relaxed),
-                            lane.callerWallNs);
-    lane.callerWaitNs = 0;
-    const int32_t h = frames / 2;
-    ++lane.pass;
-    lane.nextSecond.store(first, std::memory_order_relaxed);
-    lane.secondsDone.store(uint32_t(first), std::memory_order_relaxed);
-    lane.frames = frames;
-    lane.secondFrames = frames - h;
-    caller.pool = worker.pool = &pool;
-    caller.first = worker.first = first;
-    caller.last = worker.last = last;
-    caller.frames = h;
-    worker.frames = frames - h;
-    worker.offset = h;
-    worker.signalGo();
-    caller.body();
-    lane.callerWallNs = nowNs() - from;
-    lane.callerBusyNs = std::max<int64_t>(lane.callerWallNs - lane.callerWaitNs, 0);
+    workers_.store(0, kRelease);
+    crew_.reset();
 }
-
-} // namespace
 
 void RenderSplit::splitChannels(ChannelPool& pool, int32_t frames)
 {
-    lastFirst_.store(frames / 2, std::memory_order_relaxed);
-    lastSecond_.store(frames - frames / 2, std::memory_order_relaxed);
-    runPass(channelWorker, channelCaller, channels, pool, 0, pool.channelCount() - 1, frames);
+    const int32_t parts = partsFor(frames);
+    lastParts_.store(parts, std::memory_order_relaxed);
+    lastFrames_.store(frames, std::memory_order_relaxed);
+    crew_->render(channels, ChannelUnits{pool, channels}, pool, 0, pool.channelCount() - 1, frames, parts);
 }
 
 void RenderSplit::splitBusStrips(ChannelPool& pool, int32_t first, int32_t last, int32_t frames)
 {
-    runPass(stripWorker, stripCaller, strips, pool, first, last, frames);
+    crew_->render(strips, StripUnits{pool, strips}, pool, first, last, frames, partsFor(frames));
 }
 
 void RenderSplit::reset()
 {
-    channelCaller.stop();
-    stripCaller.stop();
-    channelWorker.stop();
-    stripWorker.stop();
-    stopRuns();
+    stopWorkers();
     on_.store(0);
     callerHook_ = nullptr;
     threshold_.store(kWorkThresholdNs);
-    runThreshold_.store(kRunWorkThresholdNs);
-    lastRuns_.store(0, std::memory_order_relaxed);
-    lastFirst_.store(0, std::memory_order_relaxed);
-    lastSecond_.store(0, std::memory_order_relaxed);
+    lastParts_.store(0, std::memory_order_relaxed);
+    lastFrames_.store(0, std::memory_order_relaxed);
     for (SplitLane* lane : {&channels, &strips}) {
         lane->work.reset();
         lane->callerBusyNs = -1;
@@ -854,10 +682,14 @@ void RenderSplit::reset()
 
 int64_t RenderSplit::clockNs() { return nowNs(); }
 
+void RenderSplit::setWaitHook(WaitHook hook) { gWaitHook.store(hook, std::memory_order_relaxed); }
+
 bool RenderSplit::handOffsSpin() { return gSpin.load(std::memory_order_relaxed) != 0; }
 
 uint64_t RenderSplit::spunWaits() { return gSpunWaits.load(std::memory_order_relaxed); }
 
 uint64_t RenderSplit::workerWakeUps() { return gWorkerWakeUps.load(std::memory_order_relaxed); }
+
+uint64_t RenderSplit::splitPasses() { return gSplitPasses.load(std::memory_order_relaxed); }
 
 } // namespace lumetra

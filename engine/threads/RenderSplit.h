@@ -1,138 +1,45 @@
 #pragma once
-// The two-processor rendering split. The work is split in time, not by channel: the
-// rendering thread renders the first half of the block (h = n / 2 frames) for every
-// channel in order, and a split worker follows it channel by channel and renders the rest
-// (n - h), each channel's second half starting once its first half is marked done. A
-// stereo pair is one unit in both halves. Bus strips are split the same way.
+// The rendering split, in time: a block's frames go in parts, one a processor (at least
+// kMinPartFrames each), and part p of every unit (a channel, a stereo pair, a bus strip or
+// a linked pair of them) is rendered once part p - 1 of that unit is done. The rendering
+// thread renders part 0 of every unit in order; the split workers follow it, each part a
+// unit behind the part before (a wavefront). So a strip's state, inserts included, flows
+// from part to part as it does from block to block, and every output frame sums the units
+// in the order the one-processor render does: each part adds only into its own frames of
+// the shared outputs, sends and work buffers, which stay in the cache of the processor
+// that renders them. Part boundaries fall on whole cache lines of samples where the block
+// is long enough, so that no two sides write the same line.
 //
-// Second halves are claimed in unit order, and only one side at a time renders them: they
-// all add into the same frames of the shared outputs, sends and work buffers. The worker
-// claims them one by one as their first halves are done; when the caller has done its
-// first halves it claims the rest, after the one the worker may still be rendering, and
-// the worker claims no more. So a worker that is slow to wake never holds the block up,
-// and every output frame sums the units in the order the one-thread render does. The
-// block is complete when the caller's pass ends; the next pass first makes sure the
-// worker has left the previous one.
+// The parts after the first are claimed in order by a ticket tagged with the pass: a
+// worker that wakes late claims nothing of a pass that has moved on. The rendering thread,
+// done with part 0, claims whatever part nobody took yet and renders it itself, so it waits
+// only for a side that is rendering, never for one that is late to wake. The pass ends
+// once every part has been left by its side. Each part marks its progress (the units it
+// has done) in a word of its own that the next part watches; a side that catches up waits
+// for a couple of units more, so that the sides do not trade the word's cache line unit
+// by unit.
 //
 // A block is split only when its work pays for the split: each lane measures the work of
-// its blocks (alone, or both sides' busy time when split) against a threshold.
+// its blocks (alone, or every side's busy time when split) against a threshold.
 //
-// Where the channels' own strips render them, the channels go in runs instead: contiguous
-// runs of channels, up to one a processor, rendered side by side. The rendering thread
-// renders the first run straight into the outputs (nothing before it adds into them) while
-// the run workers render the others, each into its run's terms (see StripCapture). Each
-// side adds the terms of a run it rendered into the outputs once the runs before it are
-// there, so that every output sample sums the strips in the one-processor order, and the
-// terms are read from the cache they were made in. A run nobody claimed yet is the
-// rendering thread's, which so never waits for a worker that is late to wake, only for one
-// that is rendering or adding. Between the blocks of an export or a running transport
-// the run workers watch for the next one for about as long as the blocks are apart
-// (bounded); while the transport stands they sleep at once.
-//
-// Hand-offs are words that each side watches for a bounded two microseconds and then
-// sleeps on (a futex), so that the rendering thread (the driver's callback) never takes a
-// lock and wakes the other side only when it sleeps. While the transport stands nobody
-// watches: both sides sleep at once. An abort (the pool's or the bus engine's) ends the pass on both sides:
-// the worker looks at the abort flags before every wait, and the caller marks every
-// channel it did not reach as done, so that the worker never waits for one.
+// Hand-offs are words that the waiting side watches for a bounded two microseconds and
+// then sleeps on (a futex), so that the rendering thread (the driver's callback) never
+// takes a lock and wakes the other side only when it sleeps. Between the blocks of an
+// export or a running transport the workers watch for the next one for about as long as
+// the blocks are apart (bounded); while the transport stands nobody watches: every side
+// sleeps at once. An abort (the pool's or the bus engine's) ends the pass on every side:
+// each side looks at it before every unit and every wait, and the first to see it latches
+// it for the pass, so that no part renders a unit whose part before it was not rendered.
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace lumetra {
 
 class ChannelPool;
-class FThread;
-class RunCrew;
-
-// One side of the split.
-class SplitJob {
-public:
-    using Body = void (*)(SplitJob& job);
-
-    explicit SplitJob(Body body) : body_(body) {}
-    virtual ~SplitJob() = default;
-    SplitJob(const SplitJob&) = delete;
-    SplitJob& operator=(const SplitJob&) = delete;
-
-    virtual bool start() = 0;
-    virtual void stop() = 0;
-    virtual void signalGo() = 0;
-    // The worker's wait for the next pass; false when the job stopped.
-    virtual bool waitGo() = 0;
-    virtual void signalDone() = 0;
-    virtual void waitDone() = 0;
-    void body() { body_(*this); }
-    bool running() const { return running_.load(std::memory_order_acquire) != 0; }
-
-    ChannelPool* pool = nullptr;
-    int32_t first = 0;
-    int32_t last = -1;
-    int32_t frames = 0;
-    // The frames of the first half, where the second half starts.
-    int32_t offset = 0;
-
-protected:
-    std::atomic<uint8_t> running_{0};
-
-private:
-    Body body_;
-};
-
-// A real thread: it waits for `go`, runs the body and signals `done`. Before every wait it
-// follows the audio priority level when that changed (offset -1). A pass it has not
-// entered by the time the caller needs the next one is taken back by the caller (whose
-// own side then did all of it), so a late wake never holds the caller up.
-class SplitWorker final : public SplitJob {
-public:
-    explicit SplitWorker(Body body);
-    ~SplitWorker() override;
-    bool start() override;
-    void stop() override;
-    void signalGo() override;
-    bool waitGo() override;
-    void signalDone() override;
-    void waitDone() override;
-
-private:
-    class Thread;
-    static void audioServerChanged(void* self);
-    std::unique_ptr<Thread> thread_;
-    // Held while an audio server's change reaches the thread and while the thread is dropped.
-    std::mutex serverLock_;
-    // The pass on offer; kTaken once the worker entered it or the caller took it back.
-    static constexpr uint32_t kTaken = 0x80000000u;
-    std::atomic<uint32_t> go_{0};
-    std::atomic<uint32_t> done_{0};
-    std::atomic<uint32_t> gate_{kTaken};
-    // The word the worker (go) or the caller (done) sleeps on, 0 while awake.
-    std::atomic<uintptr_t> goSleeping_{0};
-    std::atomic<uintptr_t> doneSleeping_{0};
-    uint32_t seen_ = 0;
-    uint32_t issued_ = 0;  // the caller's
-    bool settled_ = true;  // the caller's: the issued pass was taken back or waited for
-    uint32_t current_ = 0; // the worker's
-    uint32_t policyGeneration_ = 0;
-};
-
-// Runs on the caller's thread: the signals and waits do nothing.
-class InlineSplitJob final : public SplitJob {
-public:
-    explicit InlineSplitJob(Body body) : SplitJob(body) {}
-    bool start() override
-    {
-        running_.store(1, std::memory_order_release);
-        return true;
-    }
-    void stop() override { running_.store(0, std::memory_order_release); }
-    void signalGo() override {}
-    bool waitGo() override { return running(); }
-    void signalDone() override {}
-    void waitDone() override {}
-};
+class SplitCrew;
 
 // Whether splitting a lane's blocks pays, from what its blocks measured: their work
 // (nanoseconds of rendering, waits left out: a block alone, or both sides' busy time when
@@ -150,16 +57,21 @@ public:
     static constexpr int32_t kFirstHold = 256;
     static constexpr int32_t kLongestHold = 16384;
 
-    // A block rendered alone: its work is its time.
+    // A block rendered alone: its work is its time, but no more than the block before it
+    // alone took. A block that was preempted (its thread lost its processor for a while)
+    // takes far longer than its work; work that really grew shows from its second block.
     void noteAlone(int64_t ns)
     {
-        work_ = settle(work_, ns);
-        alone_ = settle(alone_, ns);
+        const int64_t work = std::min(ns, lastAlone_);
+        lastAlone_ = ns;
+        work_ = settle(work_, work);
+        alone_ = settle(alone_, work);
         estimate_.store(work_, std::memory_order_relaxed);
     }
     // A split block: both sides' busy time, and the block's wall time.
     void noteSplit(int64_t busy, int64_t wall)
     {
+        lastAlone_ = kNoBlock;
         work_ = settle(work_, busy);
         split_ = trial_ == 0 ? wall : settle(split_, wall);
         ++trial_;
@@ -193,6 +105,7 @@ public:
     SplitWork& operator=(const SplitWork& other)
     {
         work_ = other.work_;
+        lastAlone_ = other.lastAlone_;
         alone_ = other.alone_;
         split_ = other.split_;
         trial_ = other.trial_;
@@ -214,7 +127,9 @@ private:
         const int64_t step = ns - average;
         return average + (step + (step > 0 ? 7 : step < 0 ? -7 : 0)) / 8;
     }
+    static constexpr int64_t kNoBlock = INT64_MAX;
     int64_t work_ = 0;
+    int64_t lastAlone_ = kNoBlock; // the block before, when it rendered alone
     int64_t alone_ = 0;
     int64_t split_ = 0;
     int32_t trial_ = 0;
@@ -224,40 +139,38 @@ private:
     std::atomic<int64_t> estimate_{0};
 };
 
-// One kind of unit (channels or bus strips) and the words their two halves meet at.
+// One kind of unit (channels or bus strips) and the words their parts meet at.
 struct SplitLane {
     static constexpr int32_t kMax = 502;
-    // Per unit: the pass whose first half is done.
-    std::atomic<uint32_t> ready[kMax] = {};
-    // The unit's block offset: where its second half starts, 0 when it has none.
-    int32_t offset[kMax] = {};
-    // The first unit whose second half nobody claimed yet, and the unit up to which (not
-    // included) second halves are done; both start at the pass's first unit.
-    std::atomic<int32_t> nextSecond{0};
-    std::atomic<uint32_t> secondsDone{0};
-    // The word the worker sleeps on (a unit's) and the caller's (secondsDone), 0 while
-    // awake: the other side wakes it through that word.
-    std::atomic<uintptr_t> workerSleeping{0};
-    std::atomic<uintptr_t> callerSleeping{0};
+    static constexpr int32_t kMaxParts = 16;
+    // A part's progress, (pass << kCountBits) | the index up to which (not included) its
+    // units are done, and its one waiter's note while it sleeps on it (the value it saw).
+    static constexpr int32_t kCountBits = 10;
+    struct alignas(64) Progress {
+        std::atomic<uint32_t> done{0};
+        std::atomic<uint64_t> sleeping{0};
+    };
+    Progress progress[kMaxParts];
+    // Per index: whether it is a unit that renders (part 0 decides, the parts after it
+    // follow). The pair's partner renders with its master and is no unit of its own.
+    uint8_t unit[kMax] = {};
+    // Latched by the first side to see an abort: the pass renders nothing more.
+    std::atomic<uint8_t> aborted{0};
     uint32_t pass = 0;
-    int32_t frames = 0;
-    int32_t secondFrames = 0;
     SplitWork work;
-    // The caller's busy, waiting and wall time in its last pass (busy -1 before the
-    // first), and the worker's busy time in its last one.
+    // The rendering thread's busy and wall time in its last split pass (busy -1 before the
+    // first), and the workers' busy time in it.
     int64_t callerBusyNs = -1;
-    int64_t callerWaitNs = 0;
     int64_t callerWallNs = 0;
     std::atomic<int64_t> workerBusyNs{0};
 };
 
 class RenderSplit {
 public:
-
     RenderSplit();
     ~RenderSplit();
 
-    // On needs two processors (false otherwise and no thread starts); off stops both
+    // On needs two processors (false otherwise and no thread starts); off stops the
     // workers with the bus engine suspended.
     bool setChannelSplit(bool on);
     bool channelSplitOn() const { return on_.load(std::memory_order_acquire) != 0; }
@@ -275,74 +188,56 @@ public:
     void splitChannels(ChannelPool& pool, int32_t frames);
     void splitBusStrips(ChannelPool& pool, int32_t first, int32_t last, int32_t frames);
 
-    // Channels in runs (the split on, with run workers): the rendering thread's block.
-    bool runsOn() const { return channelSplitOn() && runWorkers() > 0; }
-    void renderRuns(ChannelPool& pool, int32_t frames);
-    // The run workers beside the rendering thread (one less than the processors, at most
-    // ChannelPool::kMaxRuns - 1), and the runs of the last block that went in runs.
-    int32_t runWorkers() const;
-    int32_t lastRuns() const { return lastRuns_.load(std::memory_order_relaxed); }
-    // Diagnostics and tests: blocks that went in runs, counted since the program started.
-    static uint64_t runPasses();
+    // The parts a block of `frames` goes in: one a processor, each at least
+    // kMinPartFrames long (two at the least), and where part k starts.
+    static constexpr int32_t kMinPartFrames = 64;
+    int32_t partsFor(int32_t frames) const;
+    static int32_t partStart(int32_t part, int32_t parts, int32_t frames);
+    // The workers beside the rendering thread: one less than the processors, at most
+    // SplitLane::kMaxParts - 1.
+    int32_t workers() const { return workers_.load(std::memory_order_acquire); }
 
     // The work (nanoseconds of one processor's rendering per block) from which the split
-    // in time pays, and from which runs pay, as the channel and offline benchmarks
-    // measured them; tests and benchmarks set their own for both (0 splits every block).
-    // Runs cost every strip a private block for each output and send it adds into, made,
-    // written and added once more: about a nanosecond a channel and frame beside a second
-    // processor, more beside more (the channel benchmark's split:1 against processors:1).
-    // So they pay only where the strips' own work (EQ, inserts) is several times that, and
-    // the threshold grows with the block's channels and frames.
+    // pays, as the channel and offline benchmarks measured it; tests and benchmarks set
+    // their own (0 splits every block).
     static constexpr int64_t kWorkThresholdNs = 400000;
-    static constexpr int64_t kRunWorkThresholdNs = 20000;
-    static constexpr int64_t kRunWorkPerChannelFrameNs = 3;
     int64_t workThreshold() const { return threshold_.load(std::memory_order_relaxed); }
-    int64_t runThreshold(int32_t channels, int32_t frames) const
-    {
-        const int64_t t = runThreshold_.load(std::memory_order_relaxed);
-        return t <= 0 ? t : std::max(t, int64_t(channels) * frames * kRunWorkPerChannelFrameNs);
-    }
-    void setWorkThreshold(int64_t ns)
-    {
-        threshold_.store(ns, std::memory_order_relaxed);
-        runThreshold_.store(ns == kWorkThresholdNs ? kRunWorkThresholdNs : ns, std::memory_order_relaxed);
-    }
+    void setWorkThreshold(int64_t ns) { threshold_.store(ns, std::memory_order_relaxed); }
     static int64_t clockNs();
     // Diagnostics and tests: whether the hand-offs of the last pass spun before sleeping
     // (not while the transport stood).
     static bool handOffsSpin();
     // Diagnostics and tests, counted since the program started: the hand-off waits that
-    // spun (on either side), and the times a split worker was woken from a sleep.
+    // spun (on any side), the times a worker was woken from a sleep, and the split passes.
     static uint64_t spunWaits();
     static uint64_t workerWakeUps();
-    // Diagnostics and tests: the frames of each half of the last pass.
-    int32_t lastFirstHalf() const { return lastFirst_.load(std::memory_order_relaxed); }
-    int32_t lastSecondHalf() const { return lastSecond_.load(std::memory_order_relaxed); }
+    static uint64_t splitPasses();
+    // Diagnostics and tests: the parts of the last pass and the frames of each.
+    int32_t lastParts() const { return lastParts_.load(std::memory_order_relaxed); }
+    int32_t lastPartFrames(int32_t part) const;
 
-    // Tests: run between the caller's channels (may raise the abort flag).
+    // Tests: run between the rendering thread's units of part 0 (may raise the abort flag).
     using CallerHook = void (*)(int32_t channel);
     void setCallerHook(CallerHook hook) { callerHook_ = hook; }
+    // Tests: called by the side that stores a progress word, once it stored and once it
+    // looked for a sleeper to wake, and by a waiter just before it sleeps on the word.
+    enum class WaitStep : uint8_t { stored, looked, sleeping };
+    using WaitHook = void (*)(WaitStep step, const std::atomic<uint32_t>* word, uint32_t value);
+    static void setWaitHook(WaitHook hook);
     void reset();
 
     SplitLane channels;
     SplitLane strips;
     CallerHook callerHook_ = nullptr;
 
-    SplitWorker channelWorker;
-    InlineSplitJob channelCaller;
-    SplitWorker stripWorker;
-    InlineSplitJob stripCaller;
-
 private:
-    void stopRuns();
-    std::unique_ptr<RunCrew> crew_;
-    std::atomic<int32_t> runWorkers_{0};
-    std::atomic<int32_t> lastRuns_{0};
+    void stopWorkers();
+    std::unique_ptr<SplitCrew> crew_;
+    std::atomic<int32_t> workers_{0};
     std::atomic<int64_t> threshold_{kWorkThresholdNs};
-    std::atomic<int64_t> runThreshold_{kRunWorkThresholdNs};
     std::atomic<uint8_t> on_{0};
-    std::atomic<int32_t> lastFirst_{0};
-    std::atomic<int32_t> lastSecond_{0};
+    std::atomic<int32_t> lastParts_{0};
+    std::atomic<int32_t> lastFrames_{0};
 };
 
 RenderSplit& renderSplit();

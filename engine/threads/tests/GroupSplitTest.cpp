@@ -180,25 +180,26 @@ TEST_P(GroupSplit, ChannelsIntoGroupsMixTheSameSplitAsOnOneProcessor)
             EXPECT_EQ(renderSplit().strips.pass - stripPasses, uint32_t(kBlocks - kSettle))
                 << "a group block went unsplit";
         }
-        const int32_t runs = renderSplit().lastRuns();
+        const int32_t parts = renderSplit().lastParts();
         renderSplit().setChannelSplit(false);
         renderSplit().reset();
         engineDestroy();
         engineThreads().setProcessorCountOverride(0);
-        return std::pair{mixed, runs};
+        return std::pair{mixed, parts};
     };
     one.config().sampleRate = kRate;
     one.config().preferredBlock = kBlock;
     openOne(false);
     const auto [reference, none] = render(1);
-    EXPECT_EQ(none, 0) << "one processor rendered the channels in runs";
+    EXPECT_EQ(none, 0) << "one processor split the channels' blocks";
     bool heard = false;
     for (uint8_t v : reference)
         heard = heard || v != 0;
     ASSERT_TRUE(heard) << "the one-processor mix is silent";
     for (int32_t round = 0; round < 5; ++round) {
-        const auto [split, runs] = render(GetParam());
-        ASSERT_EQ(runs, GetParam()) << "the channels went in fewer runs than processors";
+        const auto [split, parts] = render(GetParam());
+        ASSERT_EQ(parts, std::min(GetParam(), int32_t(kBlock) / RenderSplit::kMinPartFrames))
+            << "the blocks went in fewer parts than processors";
         ASSERT_EQ(split.size(), reference.size());
         size_t at = 0;
         while (at < split.size() && split[at] == reference[at])

@@ -142,14 +142,54 @@ TEST_F(Split, BlocksOfMoreThanThreeFramesAreRenderedInTwoHalves)
             EXPECT_EQ(strip.renders[size_t(i)][1].frames, c.second);
             EXPECT_EQ(strip.offset[size_t(i)], 0) << "offset left behind";
         }
-        EXPECT_EQ(renderSplit().lastFirstHalf(), c.first);
-        EXPECT_EQ(renderSplit().lastSecondHalf(), c.second);
+        EXPECT_EQ(renderSplit().lastParts(), 2);
+        EXPECT_EQ(renderSplit().lastPartFrames(0), c.first);
+        EXPECT_EQ(renderSplit().lastPartFrames(1), c.second);
     }
     // Three frames or fewer: one render, no split.
     ASSERT_TRUE(process(3));
     for (int32_t i = 0; i < kChannels; ++i) {
         ASSERT_EQ(strip.count[size_t(i)], 1);
         EXPECT_EQ(strip.renders[size_t(i)][0].frames, 3);
+    }
+}
+
+// With more processors a block goes in one part a processor, each at least 64 frames long
+// and starting on a whole cache line of samples: every channel renders each part once, in
+// order, the parts joining up to the block.
+TEST_F(Split, BlocksGoInOnePartAProcessorOfAtLeastSixtyFourFrames)
+{
+    const struct {
+        int32_t processors, frames, parts;
+    } cases[] = {{4, 127, 2}, {4, 128, 2}, {4, 129, 2}, {4, 191, 2}, {4, 192, 3}, {4, 193, 3},
+                 {4, 255, 3}, {4, 256, 4}, {4, 257, 4}, {4, 4096, 4}, {16, 511, 7}, {16, 512, 8},
+                 {16, 513, 8}, {16, 1023, 15}, {16, 1024, 16}, {16, 4096, 16}, {3, 512, 3},
+                 {15, 4096, 15}, {17, 4096, 16}, {17, 1025, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.processors << " processors, " << c.frames << " frames");
+        renderSplit().setChannelSplit(false);
+        engineThreads().setProcessorCountOverride(c.processors);
+        ASSERT_TRUE(renderSplit().setChannelSplit(true));
+        // At most sixteen sides, the rendering thread one of them.
+        ASSERT_EQ(renderSplit().workers(), std::min(c.processors, SplitLane::kMaxParts) - 1);
+        ASSERT_TRUE(process(c.frames));
+        ASSERT_EQ(renderSplit().lastParts(), c.parts);
+        for (int32_t i = 0; i < kChannels; ++i) {
+            ASSERT_EQ(strip.count[size_t(i)], c.parts) << "channel " << i;
+            int32_t at = 0;
+            for (int32_t p = 0; p < std::min(c.parts, HalvesStrip::kMax); ++p) {
+                const HalvesStrip::Render& r = strip.renders[size_t(i)][size_t(p)];
+                EXPECT_EQ(r.offset, at) << "part " << p;
+                EXPECT_EQ(r.offset % 16, 0) << "part " << p;
+                EXPECT_GE(r.frames, RenderSplit::kMinPartFrames - 16) << "part " << p;
+                EXPECT_EQ(r.frames, renderSplit().lastPartFrames(p));
+                at += r.frames;
+            }
+            if (c.parts <= HalvesStrip::kMax) {
+                EXPECT_EQ(at, c.frames);
+            }
+            EXPECT_EQ(strip.offset[size_t(i)], 0) << "offset left behind";
+        }
     }
 }
 
@@ -265,16 +305,17 @@ TEST_F(Split, TheCallerSleepsWhileTheWorkerStillHoldsASecondHalf)
     auto done = std::async(std::launch::async, [&] { pool.processChannels(512); });
     // The caller, done with everything but the held half, goes to sleep instead of spinning.
     bool slept = false;
+    char state = '?';
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!slept && std::chrono::steady_clock::now() < deadline) {
         const pid_t caller = held.callerTid.load();
-        slept = held.holding.load() && caller && done.wait_for(0s) != std::future_status::ready &&
-                threadState(caller) == 'S';
+        state = caller ? threadState(caller) : '?';
+        slept = held.holding.load() && done.wait_for(0s) != std::future_status::ready && state == 'S';
         if (!slept)
             std::this_thread::yield();
     }
     EXPECT_EQ(held.holding.load(), 1u) << "the worker took channel 0's second half";
-    EXPECT_TRUE(slept) << "the caller spun while the worker held its half";
+    EXPECT_TRUE(slept) << "the caller spun while the worker held its half (its state: " << state << ")";
     held.release.store(1);
     held.release.notify_all();
     ASSERT_EQ(done.wait_for(2s), std::future_status::ready);
@@ -284,21 +325,95 @@ TEST_F(Split, TheCallerSleepsWhileTheWorkerStillHoldsASecondHalf)
         EXPECT_EQ(held.count[size_t(i)], 2) << i;
 }
 
+std::vector<pid_t> splitWorkerThreads();
+
+// Waits, bounded, for `ok`; false when it never held.
+template <class Ok>
+bool within(std::chrono::steady_clock::duration bound, Ok ok)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!ok()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The rendering thread stores part 0's progress; before it looks for a sleeper to wake,
+// the worker sees that value, renders up to it and goes to sleep on that very value for
+// the next units. The late look must not use up the wake of that sleep (its wake comes
+// before the sleep begins): the next progress has to wake the worker, or the pass never
+// ends. The transport stands, so every wait sleeps at once.
+TEST_F(Split, AWakeLookedForLateStillLeavesTheNextProgressToWakeTheWorker)
+{
+    static std::atomic<int32_t> step{0};
+    static std::atomic<pid_t> worker{0};
+    static std::atomic<bool> forced{true};
+    step = 0;
+    worker = 0;
+    forced = true;
+    ASSERT_FALSE(pool.isRunning());
+    // A worker that first looks for passes after the first one was offered waits for the
+    // next: one block first, then the worker asleep, waiting for the block under test.
+    ASSERT_TRUE(process(512));
+    const std::vector<pid_t> workers = splitWorkerThreads();
+    ASSERT_EQ(workers.size(), 1u);
+    ASSERT_TRUE(within(10s, [&workers] { return threadState(workers[0]) == 'S'; }));
+    RenderSplit::setWaitHook([](RenderSplit::WaitStep at, const std::atomic<uint32_t>* word, uint32_t value) {
+        std::atomic<uint32_t>& watched = renderSplit().channels.progress[0].done;
+        if (word != &watched || (value & ((1u << SplitLane::kCountBits) - 1)) != 2)
+            return;
+        constexpr auto kBound = 10s; // only a loaded machine comes near it
+        if (at == RenderSplit::WaitStep::stored && step == 0) {
+            // Channels 0 and 1 are done on part 0: the worker may go on, up to its next
+            // sleep. If it slept on an earlier value, only a wake moves it, and a wake may
+            // come before its sleep: wake it until it gets there.
+            step = 1;
+            forced = forced && within(kBound, [&watched] {
+                         watched.notify_all();
+                         return step.load() == 2;
+                     });
+        } else if (at == RenderSplit::WaitStep::sleeping && worker == 0) {
+            // The worker may see the value before the step above marks it stored.
+            worker = gettid();
+            forced = forced && within(kBound, [] { return step.load() == 1; });
+            step = 2;
+            forced = forced && within(kBound, [] { return step.load() == 3; });
+        } else if (at == RenderSplit::WaitStep::looked && step == 2) {
+            // The look is over: the worker sleeps before any more progress is stored.
+            step = 3;
+            forced = forced && within(kBound, [] { return threadState(worker.load()) == 'S'; });
+        }
+    });
+    strip.clear();
+    auto done = std::async(std::launch::async, [&] { pool.processChannels(512); });
+    const bool ended = done.wait_for(35s) == std::future_status::ready;
+    if (!ended)
+        renderSplit().channels.progress[0].done.notify_all(); // frees the lost sleeper
+    done.wait();
+    RenderSplit::setWaitHook(nullptr);
+    EXPECT_EQ(step.load(), 3) << "the interleaving was not reached";
+    EXPECT_TRUE(forced.load()) << "a step of the interleaving timed out";
+    EXPECT_TRUE(ended) << "the worker slept through the progress after the late look";
+    for (int32_t i = 0; i < kChannels; ++i)
+        EXPECT_EQ(strip.count[size_t(i)], 2) << i;
+}
+
 TEST_F(Split, OneProcessorRefusesTheSplitAndStartsNoThread)
 {
     renderSplit().setChannelSplit(false);
-    EXPECT_FALSE(renderSplit().channelWorker.running());
+    EXPECT_EQ(renderSplit().workers(), 0);
     engineThreads().setProcessorCountOverride(1);
     EXPECT_FALSE(renderSplit().setChannelSplit(true));
     EXPECT_FALSE(renderSplit().channelSplitOn());
-    EXPECT_FALSE(renderSplit().channelWorker.running());
-    EXPECT_FALSE(renderSplit().stripWorker.running());
+    EXPECT_EQ(renderSplit().workers(), 0);
     // Without the split a block renders in one piece.
     ASSERT_TRUE(process(512));
     EXPECT_EQ(strip.count[0], 1);
 }
 
-// Switched on and straight off again, the run workers may not yet have looked at the hand-off
+// Switched on and straight off again, the split workers may not yet have looked at the hand-off
 // word when the split stops them: each must still see the stop and end.
 TEST_F(Split, TheSplitSwitchedOffAsSoonAsItIsOnEndsEveryWorker)
 {
@@ -320,13 +435,13 @@ TEST_F(Split, TheSplitSwitchedOffAsSoonAsItIsOnEndsEveryWorker)
         const int32_t now = done.load(std::memory_order_relaxed);
         if (now == before) {
             // The stop waits for that worker for ever: end the program rather than hang.
-            std::fprintf(stderr, "a run worker missed the split's stop (after %d cycles)\n", now);
+            std::fprintf(stderr, "a split worker missed the split's stop (after %d cycles)\n", now);
             std::_Exit(1);
         }
         before = now;
     }
     EXPECT_TRUE(cycles.get());
-    EXPECT_EQ(renderSplit().runWorkers(), 0);
+    EXPECT_EQ(renderSplit().workers(), 0);
     ASSERT_TRUE(renderSplit().setChannelSplit(true));
 }
 
@@ -360,6 +475,26 @@ TEST(SplitWork, TheSplitStartsAtTheThresholdAndEndsBelowThreeQuartersOfIt)
     }
     SplitWork none;
     EXPECT_TRUE(none.pays(0)) << "a threshold of 0 splits every block";
+}
+
+// A block alone measures its wall time, which a preemption stretches far past its work:
+// one such block among steady ones starts no split, while work that really grew counts
+// from its second block.
+TEST(SplitWork, OneStretchedBlockStartsNoSplitButWorkThatGrewDoes)
+{
+    constexpr int64_t kThreshold = 400000, kSteady = 100000;
+    SplitWork work;
+    for (int32_t i = 0; i < 400; ++i)
+        work.noteAlone(kSteady);
+    work.noteAlone(10 * kThreshold);
+    EXPECT_EQ(work.estimate(), kSteady) << "the stretched block counted";
+    EXPECT_FALSE(work.pays(kThreshold));
+    work.noteAlone(kSteady);
+    EXPECT_EQ(work.estimate(), kSteady);
+    work.noteAlone(8 * kThreshold);
+    work.noteAlone(8 * kThreshold);
+    EXPECT_GE(work.estimate(), kThreshold);
+    EXPECT_TRUE(work.pays(kThreshold)) << "work that grew for two blocks did not start the split";
 }
 
 // Split blocks that take as long as the blocks alone did stop the split for a hold that
@@ -415,8 +550,7 @@ TEST_F(Split, BlocksWhoseWorkDoesNotPayRenderAloneAndAreMeasured)
     EXPECT_EQ(strip.count[0], 2);
 }
 
-// The split workers' threads (the channels' and the bus strips', the process's other
-// "FThread"s).
+// The split workers' threads.
 std::vector<pid_t> splitWorkerThreads()
 {
     std::vector<pid_t> found;
@@ -425,7 +559,7 @@ std::vector<pid_t> splitWorkerThreads()
         std::ifstream comm(entry.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name == "FThread" && tid != gettid())
+        if (name == "SplitWorker")
             found.push_back(tid);
     }
     return found;
@@ -440,9 +574,9 @@ TEST_F(Split, WhileTheTransportStandsNothingSpinsAndUnpaidBlocksWakeNoWorker)
     ASSERT_FALSE(pool.isRunning());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     std::vector<pid_t> workers;
-    while (workers.size() < 2 && std::chrono::steady_clock::now() < deadline)
+    while (workers.size() < 1 && std::chrono::steady_clock::now() < deadline)
         workers = splitWorkerThreads();
-    ASSERT_EQ(workers.size(), 2u);
+    ASSERT_EQ(workers.size(), 1u);
     // Asleep, a worker has counted all it did: a wake makes it runnable at once.
     auto asleep = [&] {
         for (const pid_t worker : workers) {
@@ -461,13 +595,11 @@ TEST_F(Split, WhileTheTransportStandsNothingSpinsAndUnpaidBlocksWakeNoWorker)
     EXPECT_EQ(strip.count[0], 2) << "the block still split";
     // Every wait the worker begins from here on sees the standing transport (one it began
     // before the first block may have spun).
-    renderSplit().channelWorker.waitDone();
     ASSERT_TRUE(asleep());
     constexpr int32_t kBlocks = 200;
     const uint64_t spun = RenderSplit::spunWaits(), woken = RenderSplit::workerWakeUps();
     for (int32_t block = 0; block < kBlocks; ++block)
         ASSERT_TRUE(process(512)) << block;
-    renderSplit().channelWorker.waitDone();
     ASSERT_TRUE(asleep());
     EXPECT_EQ(RenderSplit::spunWaits(), spun) << "a hand-off spun while the transport stood";
     EXPECT_GT(RenderSplit::workerWakeUps(), woken) << "the worker never slept between the split blocks";
@@ -612,7 +744,9 @@ public:
             for (int32_t k = 0; k < 8; ++k)
                 bus.sendChannel(k)->clear(true);
             pool.twoProcessor.store(split && block >= firstKept ? 1 : 0);
+            const uint64_t passes = RenderSplit::splitPasses();
             pool.processChannels(kBlock);
+            splitBlocks.push_back(RenderSplit::splitPasses() != passes);
             pool.advancePosition(kBlock);
             if (block < firstKept)
                 continue;
@@ -621,8 +755,6 @@ public:
             for (int32_t k = 0; k < 8; ++k)
                 mixed.insert(mixed.end(), bus.sendChannel(k)->data, bus.sendChannel(k)->data + kBlock);
         }
-        // The worker leaves the last pass (or never enters it) before the pool goes.
-        renderSplit().channelWorker.waitDone();
         return mixed;
     }
 
@@ -633,6 +765,7 @@ public:
     bool created = false;
     bool started = false;
     float stoppedFrom[2] = {}; // the stopping channel's last output values
+    std::vector<bool> splitBlocks; // per block rendered: whether it went split
 
 private:
     int32_t channels_;
@@ -711,11 +844,12 @@ INSTANTIATE_TEST_SUITE_P(ChannelsAndProcessors, RealStripSplit,
                                     "processors";
                          });
 
-// An export's blocks all go in runs, the ones in which strips ramp their gains, sends or
-// EQ too (the first one, where the sends and bands ramp in, and from the block where
-// faders, a send and a band move on, since a moved fader's ramp stops short of its target
-// and ramps on): each strip renders its whole block on one thread. The mix equals the
-// one-processor render's from the first block on.
+// An export splits no block in which a strip's gains, sends or EQ ramp (a ramp spans the
+// strip's whole mix call): the first one, where the sends and bands ramp in, and the one
+// where faders, a send and a band move render alone. A moved fader's ramp ends on its
+// target; a strip whose band and send moved together ramps its send in the block after
+// the band's, so from the second block after the move every block splits again. The mix
+// equals the one-processor render's from the first block on.
 TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
 {
     const auto [channels, processors] = GetParam();
@@ -731,12 +865,14 @@ TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
         StripMix mix(channels, -1, true);
         ASSERT_TRUE(mix.created && mix.started);
         setChannelPool(&mix.pool);
-        const uint64_t passes = RenderSplit::runPasses();
         const std::vector<float> split = mix.render(true, -1, 0, kMoved);
         setChannelPool(nullptr);
+        ASSERT_EQ(mix.splitBlocks.size(), size_t(StripMix::kSettle + StripMix::kBlocks));
         if (processors > 1) {
-            ASSERT_EQ(RenderSplit::runPasses() - passes, uint64_t(StripMix::kSettle + StripMix::kBlocks))
-                << "a block went on one processor";
+            EXPECT_FALSE(mix.splitBlocks[0]) << "the block the sends and bands ramp in split";
+            EXPECT_FALSE(mix.splitBlocks[kMoved]) << "the block the faders moved in split";
+            for (size_t b = kMoved + 2; b < mix.splitBlocks.size(); ++b)
+                EXPECT_TRUE(mix.splitBlocks[b]) << "block " << b << " after the faders' ramp went unsplit";
         }
         const std::string difference = firstDifference(split, reference);
         ASSERT_TRUE(difference.empty()) << channels << " channels, " << processors << " processors, round " << round
@@ -744,15 +880,14 @@ TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
     }
 }
 
-// A channel that stops fades from the last output values it left in the full mix: in a run
-// of its own those are read from the outputs as the runs' terms are added, after the strips
-// before it and before the ones after it. The channel stops in the last run, then in a
-// middle one; every channel moves its gains, a send and a band on the block before.
-TEST_P(RealStripSplit, AChannelStoppingInALaterRunFadesFromTheFullMixsLastValues)
+// A channel that stops fades from the last output values it left in the full mix, part
+// after part of the block. The channel stops near the end, then in the middle; every
+// channel moves its gains, a send and a band on the block before.
+TEST_P(RealStripSplit, AStoppingChannelFadesFromTheFullMixsLastValues)
 {
     const auto [channels, processors] = GetParam();
     if (channels < 16)
-        GTEST_SKIP() << "one run holds every channel";
+        GTEST_SKIP() << "too few channels to stop one in the middle";
     for (const int32_t stopping : {channels - 3, channels / 2 + 1}) {
         std::vector<float> reference;
         float stoppedFrom[2] = {};
@@ -774,7 +909,8 @@ TEST_P(RealStripSplit, AChannelStoppingInALaterRunFadesFromTheFullMixsLastValues
             EXPECT_EQ(mix.stoppedFrom[0], stoppedFrom[0]);
             EXPECT_EQ(mix.stoppedFrom[1], stoppedFrom[1]);
             if (processors > 1) {
-                EXPECT_EQ(renderSplit().lastRuns(), std::min(processors, ChannelPool::kMaxRuns));
+                EXPECT_TRUE(mix.splitBlocks.back()) << "the last block went unsplit";
+                EXPECT_EQ(renderSplit().lastParts(), std::min(processors, StripMix::kBlock / RenderSplit::kMinPartFrames));
             }
             const std::string difference = firstDifference(split, reference);
             ASSERT_TRUE(difference.empty()) << "channel " << stopping << " stopping, " << processors

@@ -400,12 +400,12 @@ TEST_F(InstrumentsTest, EveryExportOfASessionAndTheSplitRenderAreTheSameMixBitFo
         ASSERT_TRUE(test::exportMixdown(second, 2.0, true));
         ASSERT_TRUE(test::exportMixdown(shortFirst, 2.0));
         ASSERT_TRUE(test::exportMixdown(third, 2.0, true));
-        EXPECT_EQ(renderSplit().lastRuns(), 0) << "one processor rendered the channels in runs";
+        EXPECT_EQ(renderSplit().lastParts(), 0) << "one processor split the channels' blocks";
         engineThreads().setProcessorCountOverride(4);
         ASSERT_TRUE(renderSplit().setChannelSplit(true));
         renderSplit().setWorkThreshold(0);
         ASSERT_TRUE(test::exportMixdown(split, 2.0, true));
-        EXPECT_GT(renderSplit().lastRuns(), 1) << "the channels went in no runs beside each other";
+        EXPECT_EQ(renderSplit().lastParts(), 4) << "the blocks went in fewer parts than processors";
     }
     const std::vector<float> alone = test::soxSamples<float>(first);
     ASSERT_EQ(alone.size(), size_t(2 * 2 * kRate));

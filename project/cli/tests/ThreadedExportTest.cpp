@@ -91,12 +91,12 @@ TEST_F(ThreadedExportTest, TheSplitRenderEqualsTheOneProcessorRender)
         ASSERT_EQ(session.error, "");
         ASSERT_TRUE(test::exportMixdown(folder / "first.wav", 2.0));
         ASSERT_TRUE(test::exportMixdown(alone, 2.0));
-        EXPECT_EQ(renderSplit().lastRuns(), 0) << "one processor rendered the channels in runs";
+        EXPECT_EQ(renderSplit().lastParts(), 0) << "one processor split the channels' blocks";
         engineThreads().setProcessorCountOverride(4);
         ASSERT_TRUE(renderSplit().setChannelSplit(true));
         renderSplit().setWorkThreshold(0);
         ASSERT_TRUE(test::exportMixdown(split, 2.0));
-        EXPECT_GT(renderSplit().lastRuns(), 1) << "the channels went in no runs beside each other";
+        EXPECT_EQ(renderSplit().lastParts(), 4) << "the blocks went in fewer parts than processors";
     }
     const std::vector<float> one = test::samples(alone), two = test::samples(split);
     ASSERT_EQ(one.size(), size_t(2 * 2 * 44100));
