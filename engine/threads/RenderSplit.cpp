@@ -261,6 +261,7 @@ private:
     void workerLoop();
 
     std::atomic<uint32_t> go_{0};
+    uint32_t firstSeen_ = 0; // go_ when the workers started
     std::atomic<uint32_t> sleepers_{0};
     std::atomic<uint8_t> running_{0};
     std::atomic<uint32_t> ticket_{0};
@@ -295,6 +296,8 @@ public:
         // start() gives the thread its priority class once it runs; the audio policy of
         // the worker's loop comes after that, or the class would undo it.
         released.wait(false, kAcquire);
+        if (const auto hook = gWaitHook.load(std::memory_order_relaxed))
+            hook(RenderSplit::WaitStep::starting, &crew_.go_, 0);
         crew_.workerLoop();
         return 0;
     }
@@ -307,6 +310,9 @@ private:
 bool SplitCrew::start()
 {
     running_.store(1, kRelease);
+    // A worker slow to start may first look after a pass was offered: the pass counts as
+    // offered to it, not as one it already saw.
+    firstSeen_ = go_.load(kAcquire);
     for (started_ = 0; started_ < workerCount_; ++started_) {
         auto thread = std::make_unique<Worker>(*this);
         if (!thread->start(nullptr, "SplitWorker"))
@@ -493,7 +499,7 @@ int64_t SplitCrew::renderClaimedParts(uint32_t pass, bool worker)
 
 void SplitCrew::workerLoop()
 {
-    uint32_t seen = go_.load(kAcquire);
+    uint32_t seen = firstSeen_;
     uint32_t policyGeneration = ~engineThreads().policyGeneration();
     for (;;) {
         const uint32_t generation = engineThreads().policyGeneration();

@@ -220,8 +220,9 @@ public:
     using CallerHook = void (*)(int32_t channel);
     void setCallerHook(CallerHook hook) { callerHook_ = hook; }
     // Tests: called by the side that stores a progress word, once it stored and once it
-    // looked for a sleeper to wake, and by a waiter just before it sleeps on the word.
-    enum class WaitStep : uint8_t { stored, looked, sleeping };
+    // looked for a sleeper to wake, by a waiter just before it sleeps on the word, and by a
+    // worker before its first look for a pass (the word is the hand-off's).
+    enum class WaitStep : uint8_t { stored, looked, sleeping, starting };
     using WaitHook = void (*)(WaitStep step, const std::atomic<uint32_t>* word, uint32_t value);
     static void setWaitHook(WaitHook hook);
     void reset();

@@ -354,8 +354,7 @@ TEST_F(Split, AWakeLookedForLateStillLeavesTheNextProgressToWakeTheWorker)
     worker = 0;
     forced = true;
     ASSERT_FALSE(pool.isRunning());
-    // A worker that first looks for passes after the first one was offered waits for the
-    // next: one block first, then the worker asleep, waiting for the block under test.
+    // One block first, then the worker asleep, waiting for the block under test.
     ASSERT_TRUE(process(512));
     const std::vector<pid_t> workers = splitWorkerThreads();
     ASSERT_EQ(workers.size(), 1u);
@@ -396,6 +395,45 @@ TEST_F(Split, AWakeLookedForLateStillLeavesTheNextProgressToWakeTheWorker)
     EXPECT_EQ(step.load(), 3) << "the interleaving was not reached";
     EXPECT_TRUE(forced.load()) << "a step of the interleaving timed out";
     EXPECT_TRUE(ended) << "the worker slept through the progress after the late look";
+    for (int32_t i = 0; i < kChannels; ++i)
+        EXPECT_EQ(strip.count[size_t(i)], 2) << i;
+}
+
+// A worker that the scheduler starts late first looks for a pass after the rendering thread
+// offered one: that pass is still offered to it (it took it for one already seen, and left
+// the block to the rendering thread alone).
+TEST_F(Split, AWorkerThatStartsAfterThePassWasOfferedTakesItsPart)
+{
+    static std::atomic<bool> started{false}, go{false};
+    static HalvesStrip* watched = nullptr;
+    static bool workerWasFirst = false;
+    started = false;
+    go = false;
+    watched = &strip;
+    workerWasFirst = false;
+    renderSplit().setChannelSplit(false);
+    RenderSplit::setWaitHook([](RenderSplit::WaitStep at, const std::atomic<uint32_t>*, uint32_t) {
+        if (at != RenderSplit::WaitStep::starting)
+            return;
+        started = true;
+        within(10s, [] { return go.load(); });
+    });
+    ASSERT_TRUE(renderSplit().setChannelSplit(true));
+    ASSERT_TRUE(within(10s, [] { return started.load(); }));
+    // The pass is offered before part 0's first unit; the worker starts once part 0 is four
+    // units ahead, more than the lag the worker's part keeps behind it.
+    renderSplit().setCallerHook([](int32_t channel) {
+        if (channel != 3)
+            return;
+        go = true;
+        workerWasFirst = within(10s, [] { return std::atomic_ref<int32_t>(watched->count[0]).load() == 2; });
+    });
+    const bool ended = process(512);
+    renderSplit().setCallerHook(nullptr);
+    RenderSplit::setWaitHook(nullptr);
+    go = true;
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(workerWasFirst) << "the late worker took the offered pass for one it had seen";
     for (int32_t i = 0; i < kChannels; ++i)
         EXPECT_EQ(strip.count[size_t(i)], 2) << i;
 }
