@@ -271,10 +271,10 @@ std::vector<IntFormat> everyIntFormat()
             if (got[i] != want[i]) {
                 const size_t frame = i / frameBytes;
                 return ::testing::AssertionFailure()
-                       << "byte " << i << " of " << f.bytes << "-bit, mono " << f.mono << ", interleaved "
-                       << f.interleaved << ", lsb " << (f.order == SampleByteOrder::Lsb) << ": 0x" << std::hex
-                       << int(got[i]) << " for 0x" << int(want[i]) << ", frame " << std::dec << frame << " ("
-                       << l[frame] << ", " << r[frame] << ") gains " << gainL << ", " << gainR;
+                       << "byte " << i << " of " << f.bytes << "-byte, mono " << f.mono << ", interleaved "
+                       << f.interleaved << ", lsb " << (f.order == SampleByteOrder::Lsb) << ": " << int(got[i])
+                       << " for " << int(want[i]) << ", frame " << frame << " (" << l[frame] << ", " << r[frame]
+                       << ") gains " << gainL << ", " << gainR;
             }
         return ::testing::AssertionSuccess();
     };
