@@ -4,6 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+// The integer exports round and pack in one AVX2 pass where the processor has it (picked at
+// run time, as the converters do); elsewhere, and for the last frames, the loops below.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define LUMETRA_TRANSFER_AVX2 1
+#include "engine/driver/RoundingAvx2.h"
+
+#include <immintrin.h>
+#else
+#define LUMETRA_TRANSFER_AVX2 0
+#endif
+
 namespace lumetra {
 
 namespace {
@@ -129,6 +140,146 @@ FloatPacker chooseFloatPacker(const TransferTarget& t)
                                             {packFloatMonoLsb, packFloatInterleavedLsb, packFloatSplitLsb}};
     return k[t.order == kLsb ? 1 : 0][t.mono ? 0 : t.interleaved ? 1 : 2];
 }
+
+#if LUMETRA_TRANSFER_AVX2
+#define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Eight samples rounded as roundToInt32 rounds them, in the bits that the packers keep (the
+// top three bytes): beyond the 32-bit range the words stop at +-2147483520, whose top bytes
+// are the saturated words' own. A not-a-number becomes 0, as there.
+LUMETRA_AVX2 __m256i roundedWords(__m256 x)
+{
+    const __m256i r = rounding::roundedWithSign(rounding::magnitudeOf(x), _mm256_set1_ps(2147483520.0f), x);
+    return _mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(x, x, _CMP_UNORD_Q)), r);
+}
+
+// The frames' words: one channel times its gain, or the mono sum of both.
+template <bool Mono>
+LUMETRA_AVX2 __m256i leftWords(const float* left, const float* right, __m256 gl, __m256 gr, int32_t i)
+{
+    const __m256 l = _mm256_mul_ps(_mm256_loadu_ps(left + i), gl);
+    if constexpr (Mono)
+        return roundedWords(_mm256_add_ps(l, _mm256_mul_ps(_mm256_loadu_ps(right + i), gr)));
+    else
+        return roundedWords(l);
+}
+LUMETRA_AVX2 __m256i rightWords(const float* right, __m256 gr, int32_t i)
+{
+    return roundedWords(_mm256_mul_ps(_mm256_loadu_ps(right + i), gr));
+}
+
+LUMETRA_AVX2 void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+// The first 24 bytes of v, nothing past them.
+LUMETRA_AVX2 void store24(uint8_t* p, __m256i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(v, 1));
+}
+
+// The bytes of each 16-bit half swapped, for the most significant first.
+template <SampleByteOrder Order>
+LUMETRA_AVX2 __m256i ordered16(__m256i v)
+{
+    if constexpr (Order == SampleByteOrder::Lsb)
+        return v;
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5,
+                                                   4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+}
+// Sixteen words' top halves, in order.
+LUMETRA_AVX2 __m256i topHalves(__m256i first, __m256i second)
+{
+    return rounding::packed16(_mm256_srai_epi32(first, 16), _mm256_srai_epi32(second, 16));
+}
+// Eight words' top three bytes, packed into the first 24 bytes.
+template <SampleByteOrder Order>
+LUMETRA_AVX2 __m256i topThrees(__m256i w)
+{
+    const __m256i pick =
+        Order == SampleByteOrder::Msb ? rounding::lowThreeBytesReversed() : rounding::lowThreeBytes();
+    return rounding::gathered24(_mm256_srli_epi32(w, 8), pick);
+}
+
+// 16-bit words, sixteen frames a step: the top halves of the rounded words.
+template <Layout L, SampleByteOrder Order>
+__attribute__((target("avx2"), noinline)) int32_t pack16Avx2(const float* left, const float* right, float gainL,
+                                                             float gainR, uint8_t* a, uint8_t* b, int32_t count)
+{
+    const __m256 gl = _mm256_set1_ps(gainL), gr = _mm256_set1_ps(gainR);
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i l0 = leftWords<L == kMono>(left, right, gl, gr, i);
+        const __m256i l1 = leftWords<L == kMono>(left, right, gl, gr, i + 8);
+        if constexpr (L == kMono) {
+            store32(a + 2 * i, ordered16<Order>(topHalves(l0, l1)));
+        } else {
+            const __m256i r0 = rightWords(right, gr, i), r1 = rightWords(right, gr, i + 8);
+            if constexpr (L == kSplit) {
+                store32(a + 2 * i, ordered16<Order>(topHalves(l0, l1)));
+                store32(b + 2 * i, ordered16<Order>(topHalves(r0, r1)));
+            } else {
+                // One 32-bit word a frame: the left half first in memory.
+                const __m256i high = _mm256_set1_epi32(int32_t(0xFFFF0000u));
+                store32(a + 4 * i, ordered16<Order>(_mm256_or_si256(_mm256_srli_epi32(l0, 16), _mm256_and_si256(r0, high))));
+                store32(a + 4 * i + 32, ordered16<Order>(_mm256_or_si256(_mm256_srli_epi32(l1, 16), _mm256_and_si256(r1, high))));
+            }
+        }
+    }
+    return i;
+}
+
+// 24-bit words, eight frames a step: the top three bytes of each rounded word.
+template <Layout L, SampleByteOrder Order>
+__attribute__((target("avx2"), noinline)) int32_t pack24Avx2(const float* left, const float* right, float gainL,
+                                                             float gainR, uint8_t* a, uint8_t* b, int32_t count)
+{
+    const __m256 gl = _mm256_set1_ps(gainL), gr = _mm256_set1_ps(gainR);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i l = leftWords<L == kMono>(left, right, gl, gr, i);
+        if constexpr (L == kMono) {
+            store24(a + 3 * i, topThrees<Order>(l));
+        } else {
+            const __m256i r = rightWords(right, gr, i);
+            if constexpr (L == kSplit) {
+                store24(a + 3 * i, topThrees<Order>(l));
+                store24(b + 3 * i, topThrees<Order>(r));
+            } else {
+                // Frames 0-1 and 4-5 in the low pairs, 2-3 and 6-7 in the high ones.
+                const __m256i low = _mm256_unpacklo_epi32(l, r), high = _mm256_unpackhi_epi32(l, r);
+                store24(a + 6 * i, topThrees<Order>(_mm256_permute2x128_si256(low, high, 0x20)));
+                store24(a + 6 * i + 24, topThrees<Order>(_mm256_permute2x128_si256(low, high, 0x31)));
+            }
+        }
+    }
+    return i;
+}
+
+using FusedPacker = int32_t (*)(const float*, const float*, float, float, uint8_t*, uint8_t*, int32_t);
+
+// The one-pass loop for the target, null where the two passes below serve.
+FusedPacker chooseFusedPacker(const TransferTarget& t)
+{
+    static constexpr FusedPacker k16[2][3] = {
+        {&pack16Avx2<kMono, kMsb>, &pack16Avx2<kInterleaved, kMsb>, &pack16Avx2<kSplit, kMsb>},
+        {&pack16Avx2<kMono, kLsb>, &pack16Avx2<kInterleaved, kLsb>, &pack16Avx2<kSplit, kLsb>}};
+    static constexpr FusedPacker k24[2][3] = {
+        {&pack24Avx2<kMono, kMsb>, &pack24Avx2<kInterleaved, kMsb>, &pack24Avx2<kSplit, kMsb>},
+        {&pack24Avx2<kMono, kLsb>, &pack24Avx2<kInterleaved, kLsb>, &pack24Avx2<kSplit, kLsb>}};
+    if (!__builtin_cpu_supports("avx2"))
+        return nullptr;
+    const int layout = t.mono ? 0 : t.interleaved ? 1 : 2;
+    const int lsb = t.order == kLsb ? 1 : 0;
+    switch (t.bytesPerSample) {
+    case 2:
+        return k16[lsb][layout];
+    case 3:
+        return k24[lsb][layout];
+    default:
+        return nullptr;
+    }
+}
+#undef LUMETRA_AVX2
+#endif
 
 inline float lerp(float a, float b, double f) { return float((1.0 - f) * a + f * b); }
 
@@ -289,18 +440,29 @@ int32_t transferSamples(ResampleState& state, float gainL, float gainR, double s
         chooseFloatPacker(target)(left, right, target.left, target.right, count);
         return count;
     }
-    // The integers take the floats' place in the channels.
+    int32_t done = 0;
+    uint8_t* outL = static_cast<uint8_t*>(target.left);
+    uint8_t* outR = static_cast<uint8_t*>(target.right);
+#if LUMETRA_TRANSFER_AVX2
+    if (FusedPacker fused = chooseFusedPacker(target))
+        done = fused(left, right, gainL, gainR, outL, outR, count);
+#endif
+    if (done == count)
+        return count;
+    // The rest in two passes: the integers take the floats' place in the channels.
     auto store = [](float* channel, int32_t i, int32_t v) { std::memcpy(channel + i, &v, sizeof v); };
     if (target.mono) {
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = done; i < count; ++i)
             store(left, i, roundToInt32(left[i] * gainL + right[i] * gainR));
     } else {
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = done; i < count; ++i) {
             store(left, i, roundToInt32(left[i] * gainL));
             store(right, i, roundToInt32(right[i] * gainR));
         }
     }
-    chooseIntPacker(target)(left, right, target.left, target.right, count);
+    const int32_t frameBytes = target.interleaved && !target.mono ? 2 * bytes : bytes;
+    chooseIntPacker(target)(left + done, right + done, outL + done * frameBytes,
+                            outR ? outR + done * bytes : nullptr, count - done);
     return count;
 }
 

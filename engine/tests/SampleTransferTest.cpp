@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/output/SampleTransfer.h"
@@ -187,6 +191,197 @@ TEST(SampleTransfer, DownsamplingFrom48kGivesAbout0919OfTheInput)
         in += 512;
     }
     EXPECT_NEAR(double(out) / double(in), 44100.0 / 48000.0, 1e-5);
+}
+
+// What the stage stores, written out plainly: each sample times its gain (the mono sum of
+// both), rounded by roundToInt32, its top bytes in the target's order.
+std::vector<uint8_t> expectedBytes(const std::vector<float>& l, const std::vector<float>& r, float gainL, float gainR,
+                                   const TransferTarget& t, bool rightChannel)
+{
+    std::vector<uint8_t> out;
+    const int32_t bytes = t.bytesPerSample;
+    out.reserve(l.size() * size_t(bytes) * 2);
+    auto put = [&](int32_t v) {
+        const uint32_t u = uint32_t(v) ^ (t.unsigned8 ? 0x80000000u : 0u);
+        for (int32_t k = 0; k < bytes; ++k) {
+            const int32_t shift = t.order == SampleByteOrder::Msb ? 24 - 8 * k : 24 - 8 * (bytes - 1 - k);
+            out.push_back(uint8_t(u >> shift));
+        }
+    };
+    for (size_t i = 0; i < l.size(); ++i) {
+        if (t.mono) {
+            put(roundToInt32(l[i] * gainL + r[i] * gainR));
+        } else if (t.interleaved) {
+            put(roundToInt32(l[i] * gainL));
+            put(roundToInt32(r[i] * gainR));
+        } else {
+            put(rightChannel ? roundToInt32(r[i] * gainR) : roundToInt32(l[i] * gainL));
+        }
+    }
+    return out;
+}
+
+struct IntFormat {
+    int32_t bytes;
+    bool mono, interleaved;
+    SampleByteOrder order;
+    bool unsigned8;
+};
+
+// Every integer format: widths, layouts and byte orders.
+std::vector<IntFormat> everyIntFormat()
+{
+    std::vector<IntFormat> formats;
+    for (int32_t bytes : {1, 2, 3})
+        for (int layout = 0; layout < 3; ++layout)
+            for (SampleByteOrder order : {SampleByteOrder::Msb, SampleByteOrder::Lsb})
+                for (bool u : {false, true})
+                    if (bytes == 1 ? order == SampleByteOrder::Msb : !u)
+                        formats.push_back({bytes, layout == 0, layout == 1, order, u});
+    return formats;
+}
+
+// Runs the stage over l and r (count frames from `offset`) and compares each output channel
+// with the plain reference; answers whether they agree.
+::testing::AssertionResult transfersAsTheReference(const IntFormat& f, const std::vector<float>& l,
+                                                   const std::vector<float>& r, float gainL, float gainR)
+{
+    TransferTarget t;
+    t.bytesPerSample = f.bytes;
+    t.mono = f.mono;
+    t.interleaved = f.interleaved;
+    t.order = f.order;
+    t.unsigned8 = f.unsigned8;
+    const size_t n = l.size();
+    const size_t frameBytes = size_t(f.bytes) * (f.interleaved && !f.mono ? 2 : 1);
+    // A guard byte past each output: nothing may be written beyond the frames.
+    std::vector<uint8_t> a(n * frameBytes + 1, 0xA5), b(n * size_t(f.bytes) + 1, 0xA5);
+    t.left = a.data();
+    t.right = f.mono || f.interleaved ? nullptr : b.data();
+    std::vector<float> cl = l, cr = r;
+    ResampleState state;
+    if (transferSamples(state, gainL, gainR, 48000, 48000, cl.data(), cr.data(), t, nullptr, nullptr, int32_t(n)) !=
+        int32_t(n))
+        return ::testing::AssertionFailure() << "frames";
+    auto compare = [&](const std::vector<uint8_t>& got, bool rightChannel) -> ::testing::AssertionResult {
+        const std::vector<uint8_t> want = expectedBytes(l, r, gainL, gainR, t, rightChannel);
+        if (got.back() != 0xA5)
+            return ::testing::AssertionFailure() << "wrote past the end";
+        for (size_t i = 0; i < want.size(); ++i)
+            if (got[i] != want[i]) {
+                const size_t frame = i / frameBytes;
+                return ::testing::AssertionFailure()
+                       << "byte " << i << " of " << f.bytes << "-byte, mono " << f.mono << ", interleaved "
+                       << f.interleaved << ", lsb " << (f.order == SampleByteOrder::Lsb) << ": " << int(got[i])
+                       << " for " << int(want[i]) << ", frame " << frame << " (" << l[frame] << ", " << r[frame]
+                       << ") gains " << gainL << ", " << gainR;
+            }
+        return ::testing::AssertionSuccess();
+    };
+    if (auto left = compare(a, false); !left)
+        return left;
+    if (t.right)
+        return compare(b, true);
+    return ::testing::AssertionSuccess();
+}
+
+const float kGains[][2] = {{kUnity, kUnity}, {0.70710677f * kUnity, 1.2589254f * kUnity}, {-kUnity, 3.0f}};
+
+// The values where rounding and packing can go wrong: both sides of every 16-bit word's
+// edge, the halves, both zeros, the non-numbers, infinities, and beyond the 32-bit range.
+std::vector<float> edgeValues()
+{
+    std::vector<float> v;
+    for (int32_t k = -32768; k <= 32768; ++k) {
+        const float edge = float(k) / 32768.0f;
+        float below = edge, above = edge;
+        v.push_back(edge);
+        for (int s = 0; s < 2; ++s) {
+            below = std::nextafter(below, -2.0f);
+            above = std::nextafter(above, 2.0f);
+            v.push_back(below);
+            v.push_back(above);
+        }
+        // Half a 32-bit step to either side of the edge, and half a 24-bit one.
+        v.push_back((float(k) * 65536.0f + 0.5f) / kUnity);
+        v.push_back((float(k) * 65536.0f - 0.5f) / kUnity);
+        v.push_back((float(k) * 65536.0f + 128.0f) / kUnity);
+    }
+    for (int32_t m = -300; m <= 300; ++m)
+        v.push_back((float(m) + 0.5f) / kUnity);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                    std::bit_cast<float>(0x7F800001u), std::bit_cast<float>(0xFFC12345u), inf, -inf,
+                    std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(), 2147483520.0f /
+                    kUnity, 1.0f, -1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f), 1.5f, -1.5f, 2.0f,
+                    -2.0f, 1e6f, -1e6f, 4194304.5f / kUnity, -4194304.5f / kUnity, 8388607.5f / kUnity})
+        v.push_back(x);
+    return v;
+}
+
+TEST(SampleTransfer, IntegerExportsStoreTheReferenceBytesAtTheEdges)
+{
+    const std::vector<float> values = edgeValues();
+    // The right channel runs the values backwards, so each frame pairs two different ones.
+    const std::vector<float> reversed(values.rbegin(), values.rend());
+    for (const IntFormat& f : everyIntFormat())
+        EXPECT_TRUE(transfersAsTheReference(f, values, reversed, kUnity, kUnity));
+    for (const auto& g : kGains)
+        for (const IntFormat& f : {IntFormat{2, false, true, SampleByteOrder::Msb, false},
+                                   IntFormat{3, true, false, SampleByteOrder::Lsb, false},
+                                   IntFormat{2, false, false, SampleByteOrder::Lsb, false}})
+            EXPECT_TRUE(transfersAsTheReference(f, values, reversed, g[0], g[1]));
+}
+
+TEST(SampleTransfer, IntegerExportsStoreTheReferenceBytesForRandomSamples)
+{
+    std::mt19937 random(20270102);
+    std::uniform_real_distribution<float> audio(-1.5f, 1.5f);
+    std::vector<float> l(1 << 20), r(1 << 20);
+    // Ten million samples: any bit pattern (every exponent, the non-numbers), then audio.
+    for (int32_t round = 0; round < 5; ++round) {
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] = round < 2 ? std::bit_cast<float>(uint32_t(random())) : audio(random);
+            r[i] = round < 2 ? std::bit_cast<float>(uint32_t(random())) : audio(random);
+        }
+        const IntFormat f = everyIntFormat()[size_t(round) * 3 % everyIntFormat().size()];
+        EXPECT_TRUE(transfersAsTheReference(f, l, r, kUnity, kUnity));
+        EXPECT_TRUE(transfersAsTheReference({2, false, true, SampleByteOrder::Lsb, false}, l, r, kUnity, kUnity));
+        EXPECT_TRUE(transfersAsTheReference({3, true, false, SampleByteOrder::Msb, false}, l, r, 0.5f * kUnity,
+                                            0.5f * kUnity));
+    }
+}
+
+TEST(SampleTransfer, IntegerExportsOfEveryShortLengthMatchTheReference)
+{
+    // 0 to 40 frames: none, part of, one and more than one vector step, with the last frames
+    // left to the plain loop; the guard byte catches a step that writes past the end.
+    std::vector<float> all(41), allR(41);
+    for (size_t i = 0; i < all.size(); ++i) {
+        all[i] = float(int32_t(i) - 20) * 0.049f + 0.5f / 32768.0f;
+        allR[i] = -all[i] * 0.75f;
+    }
+    for (int32_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<float> l(all.begin(), all.begin() + n), r(allR.begin(), allR.begin() + n);
+        for (const IntFormat& f : everyIntFormat())
+            for (const auto& g : kGains) {
+                if (n == 0) {
+                    uint8_t out[1] = {0xA5};
+                    TransferTarget t;
+                    t.left = out;
+                    t.bytesPerSample = f.bytes;
+                    ResampleState state;
+                    EXPECT_EQ(transferSamples(state, g[0], g[1], 48000, 48000, nullptr, nullptr, t, nullptr, nullptr,
+                                              0),
+                              0);
+                    EXPECT_EQ(out[0], 0xA5);
+                } else {
+                    EXPECT_TRUE(transfersAsTheReference(f, l, r, g[0], g[1]));
+                }
+            }
+    }
 }
 
 }} // namespace
