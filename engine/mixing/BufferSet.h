@@ -24,9 +24,17 @@ public:
     uint32_t length = 0;
     uint8_t cleared = 0;
     uint8_t ownsData = 0;
-    // Something was written in the current block; both halves of a block split over two
+    // Something was written in the current block; every part of a block split over several
     // processors may mark it at once.
     std::atomic<uint8_t> written{0};
+    // Stores only when not yet marked: the mark shares its cache line with `data`, which
+    // every part reads for every strip, and a store each time would move that line from
+    // processor to processor.
+    void markWritten()
+    {
+        if (!written.load(std::memory_order_relaxed))
+            written.store(1);
+    }
 };
 
 // Equally long channels over one allocation of count x length samples.

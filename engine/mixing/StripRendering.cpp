@@ -151,17 +151,17 @@ bool ChannelStrip::rampsInNextMix() const
 void ChannelStrip::markOutputsWritten()
 {
     if (outputL)
-        outputL->written = 1;
+        outputL->markWritten();
     if (outputR)
-        outputR->written = 1;
+        outputR->markWritten();
     for (int32_t k = 0; k < sendCount; ++k) {
         const int32_t d = activeSendDestination[k];
         if (d < 0)
             continue;
         if (ChannelBuffer* b = bus_.busBuffer(d & ~1))
-            b->written = 1;
+            b->markWritten();
         if (ChannelBuffer* b = bus_.busBuffer(d | 1))
-            b->written = 1;
+            b->markWritten();
     }
 }
 
@@ -519,8 +519,8 @@ void ChannelStrip::renderStopped(bool fade, int32_t count)
             p->blockOffset = blockOffset;
             p->renderStopped(true, count);
         }
-    outputL->written = 1;
-    outputR->written = 1;
+    outputL->markWritten();
+    outputR->markWritten();
 }
 
 } // namespace lumetra
