@@ -99,10 +99,8 @@ protected:
             {"import-audio", file, folder / "tone.wav", "--track", "1", "--at", "0.5"},
             {"import-audio", file, folder / "noise.wav", "--track", "2", "--at", "1.2"},
         };
-        for (const auto& step : steps) {
-            const CliRun run = cli(step);
-            EXPECT_EQ(run.code, 0) << test::joined(step) << run.err;
-        }
+        const CliRun run = made(steps);
+        EXPECT_EQ(run.code, 0) << run.err;
         return file;
     }
     // A 48 kHz, 24-bit project `name` of one audio track holding `seconds` of noise from 0
@@ -114,15 +112,12 @@ protected:
              "vol", "0.2"});
         const std::string dir = folder / name;
         const std::string file = dir + "/" + name + ".lpr";
-        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-                 {"new", dir, "--rate", "48000", "--bits", "24"},
-                 {"add-track", file, "--kind", "Audio"},
-                 {"import-audio", file, noise, "--track", "1", "--at", "0"}}) {
-            const CliRun run = cli(step);
-            if (run.code != 0) {
-                ADD_FAILURE() << test::joined(step) << run.err;
-                return {};
-            }
+        const CliRun run = made({{"new", dir, "--rate", "48000", "--bits", "24"},
+                                 {"add-track", file, "--kind", "Audio"},
+                                 {"import-audio", file, noise, "--track", "1", "--at", "0"}});
+        if (run.code != 0) {
+            ADD_FAILURE() << run.err;
+            return {};
         }
         return file;
     }
@@ -165,6 +160,13 @@ protected:
     // A project of its own under `name` in the test's folder.
     std::string tempoProject(const std::string& name = "Tempo");
     void useServer(const JackTestServer& server) { ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1); }
+    // A project's making, line after line in one process of the session tool: each run of the
+    // tool on its own would cost a sanitized start, and its wait for the device to take the
+    // project's rate. The runs the tests check start the tool itself.
+    CliRun made(const std::vector<std::vector<std::string>>& lines)
+    {
+        return test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder.path(), {}), lines);
+    }
     int mixes = 0;
 };
 
@@ -384,11 +386,9 @@ std::string CliPlayTest::tempoProject(const std::string& name)
     writeSmf(midi, {{0, 500000}, {4 * 480, 666667}}, tempoNotes());
     const std::string dir = folder / name;
     const std::string file = dir + "/" + name + ".lpr";
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", dir, "--rate", "48000"}, {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}}) {
-        const CliRun run = cli(step);
-        EXPECT_EQ(run.code, 0) << test::joined(step) << run.err;
-    }
+    const CliRun run =
+        made({{"new", dir, "--rate", "48000"}, {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}});
+    EXPECT_EQ(run.code, 0) << run.err;
     return file;
 }
 
@@ -838,11 +838,11 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
             ASSERT_TRUE(bay.ok());
             const std::string file =
                 tempoProject("Tempo" + std::to_string(period) + "-" + std::to_string(attempt));
-            for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+            {
+                const CliRun setUp = made({
                      {"add-track", file, "--kind", "Audio"},
-                     {"import-audio", file, folder / "mark.wav", "--track", "3", "--at", "0"}}) {
-                const CliRun made = cli(step);
-                ASSERT_EQ(made.code, 0) << test::joined(step) << made.err;
+                     {"import-audio", file, folder / "mark.wav", "--track", "3", "--at", "0"}});
+                ASSERT_EQ(setUp.code, 0) << setUp.err;
             }
 
             // The tap records from before the program starts, so the mark at 0 is in it.
@@ -939,15 +939,15 @@ TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatenci
             const std::string name = "Skew" + std::to_string(synthLatency) + "-" + std::to_string(attempt);
             const std::string dir = folder / name;
             const std::string file = dir + "/" + name + ".lpr";
-            for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+            {
+                const CliRun run = made({
                      {"new", dir, "--rate", "48000"},
                      {"add-track", file, "--kind", "Audio"},
                      {"add-track", file, "--kind", "MIDI"},
                      {"import-midi", file, midi},
                      {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "1"},
-                     {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "2"}}) {
-                const CliRun run = cli(step);
-                ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+                     {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "2"}});
+                ASSERT_EQ(run.code, 0) << run.err;
             }
 
             int64_t audioLatency = -1, midiLatency = -1;
@@ -1323,10 +1323,10 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
     writeSmf(midi, {{0, 500000}, {1920, 666667}}, {{0, 480, 60}, {2400, 480, 62}}, {{0, 4, 4}, {1920, 3, 4}});
     const std::string dir = folder / "Bars";
     const std::string file = dir + "/Bars.lpr";
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", dir, "--rate", "48000"}, {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+    {
+        const CliRun run = made({
+             {"new", dir, "--rate", "48000"}, {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}});
+        ASSERT_EQ(run.code, 0) << run.err;
     }
     // The tick (480 a quarter) of a frame: 120 BPM for the first 2 s, then 90 BPM.
     auto ticksOf = [](uint64_t frame) {
@@ -1439,10 +1439,10 @@ TEST_F(CliPlayTest, AsMasterACycleJumpRollsJackOnFromTheLeftLocatorOnTheFramesTh
     // 240 BPM in 4/4: a bar a second.
     const std::string midi = folder / "Fast.mid";
     writeSmf(midi, {{0, 250000}}, {});
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+    {
+        const CliRun run = made({
+             {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}});
+        ASSERT_EQ(run.code, 0) << run.err;
     }
     const std::vector<float> mix = floatMixdown(file, 0.0, 6.0);
     ASSERT_EQ(mix.size(), size_t(2 * 6 * kRate));
@@ -1919,8 +1919,8 @@ TEST_F(CliPlayTest, SixteenTracksPlayedAndRecordedOnJackAreTheFloatMixdownAtOneL
     steps.push_back({"import-midi", file, midi});
     steps.push_back({"import-midi", file, midi});
     // In one process: the runs on JACK are what is checked.
-    const CliRun made = test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder.path(), {}), steps);
-    ASSERT_EQ(made.code, 0) << made.err;
+    const CliRun setUp = made(steps);
+    ASSERT_EQ(setUp.code, 0) << setUp.err;
     const CliRun listed = cli({"--json", "info", file});
     ASSERT_EQ(listed.code, 0) << listed.err;
     test::JsonValue info;
@@ -2022,13 +2022,13 @@ TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
     // makes it costs a sanitized process start; the take alone differs between runs).
     const fs::path pristine = folder / "Take";
     const std::string pristineFile = (pristine / "Take.lpr").string();
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+    {
+        const CliRun run = made({
              {"new", pristine.string(), "--rate", "48000", "--bits", "24"},
              {"add-track", pristineFile, "--kind", "Audio"},
              {"add-track", pristineFile, "--kind", "Audio"},
-             {"import-audio", pristineFile, folder / "click.wav", "--track", "2", "--at", "1.5"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+             {"import-audio", pristineFile, folder / "click.wav", "--track", "2", "--at", "1.5"}});
+        ASSERT_EQ(run.code, 0) << run.err;
     }
     for (const uint32_t period : {128u, 256u}) {
         for (int pass = 0; pass < 5; ++pass) {
