@@ -127,6 +127,8 @@ set(LUMETRA_TEST_FORKED_CASES_PER_SHARD 4 CACHE STRING "Cases of a forking shard
 # Its scan cache stays in the build tree too.
 set(LUMETRA_TEST_LV2_PATH ${CMAKE_BINARY_DIR}/test-lv2)
 file(MAKE_DIRECTORY ${LUMETRA_TEST_LV2_PATH})
+# Every test process's environment: its scratch folder and the plug-in folders it may scan.
+set(LUMETRA_TEST_ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache")
 
 # (command: the program and its arguments, as a list)
 function(lumetra_test_shards name labels per_shard extra_environment command)
@@ -143,7 +145,7 @@ function(lumetra_test_shards name labels per_shard extra_environment command)
     if(shards LESS 1)
         set(shards 1)
     endif()
-    set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache${extra_environment}")
+    set(environment "${LUMETRA_TEST_ENVIRONMENT}${extra_environment}")
     if(shards EQUAL 1)
         add_test(NAME ${name} COMMAND ${command})
         set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
@@ -297,7 +299,7 @@ function(lumetra_program_cases program)
             --sources "$<TARGET_PROPERTY:${program},LUMETRA_PROGRAM_SOURCES>"
         COMMAND_EXPAND_LISTS)
     set_tests_properties(${program}_cases PROPERTIES LABELS build ENVIRONMENT
-        "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache")
+        "${LUMETRA_TEST_ENVIRONMENT}")
 endfunction()
 
 # lumetra_program_take(<program> <test> <out> source...): the shared program compiles the test's
@@ -390,7 +392,7 @@ function(lumetra_test name)
     list(GET command 0 program)
     gtest_discover_tests(${program}
         ${discover_filter}
-        PROPERTIES ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache"
+        PROPERTIES ENVIRONMENT "${LUMETRA_TEST_ENVIRONMENT}"
         TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 60)
     # gtest_discover_tests splits a list-valued property into separate arguments, so the
@@ -520,7 +522,7 @@ function(lumetra_sdl_twin name)
     set_tests_properties(${tests} PROPERTIES
         LABELS "ui;smoke"
         # The host's display libraries keep allocations until exit.
-        ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+        ENVIRONMENT "${LUMETRA_TEST_ENVIRONMENT};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
         SKIP_RETURN_CODE 77
         # A twin runs its programs twice, on two backends; on a machine that runs every test at
         # once that took past two minutes. The bound is for a hang, not a measure of speed.
