@@ -589,6 +589,7 @@ TEST_F(Calls, ChannelChangesWaitForTheHousekeepingStepUnderWay)
          },
          [] { engineSetChannelInput(1, 0); },
          [] {
+             EXPECT_EQ(bsioHost().channelInput(1), 0) << "the new input was not taken";
              engineSetChannelInput(1, 1);
              disarmChannelOne();
          }},
