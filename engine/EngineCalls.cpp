@@ -664,8 +664,8 @@ void engineSetChannelFeeder(ChannelFeeder feeder)
 
 int32_t engineQueuePlayRequest(const EnginePlayRequest& in)
 {
-    PlaybackChannel* c = channelAt(in.channel);
-    if (!c)
+    ChannelPool* p = pool();
+    if (!p || !p->channel(in.channel))
         return 0;
     PlayRequest request;
     request.sampleRate = in.sampleRate;
@@ -690,8 +690,7 @@ int32_t engineQueuePlayRequest(const EnginePlayRequest& in)
         scrub->addRequest(request);
         return 1;
     }
-    c->events.append(request);
-    return 1;
+    return p->queuePlayRequest(in.channel, request) ? 1 : 0;
 }
 
 int32_t engineLinkChannelPair(int32_t channel, int32_t flag)

@@ -3,11 +3,13 @@
 // the time-ordered events they become, and the one fixed pool of event records that all
 // channels share.
 //
-// Threads: the lists are touched by the application thread (append), the housekeeping
-// and disk threads (prefetch) and the audio thread; the channel pool's holds and its stop
-// of all channels keep them apart. Taking and releasing a record is a pointer pop and
-// push; nothing allocates except `EventRecordPool::resize`, which runs only inside a pool
-// change.
+// Threads: the lists are touched by the application thread (appends, cues, stops), the
+// housekeeping thread (a step's prefetch takes ended events off) and the disk thread (a
+// failed open stops its channel); the audio thread never reads them. Whoever touches a
+// list outside a step holds the channel pool and waits out a step under way
+// (`ChannelPool::holdOutOfStep`, `ChannelPool::queuePlayRequest`). Taking and releasing
+// a record is a pointer pop and push; nothing allocates except `EventRecordPool::resize`,
+// which runs only inside a pool change.
 
 #include "engine/streaming/DiskIo.h"
 

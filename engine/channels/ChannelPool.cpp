@@ -337,6 +337,18 @@ void ChannelPool::setFeeder(ChannelFeeder feeder)
     release();
 }
 
+bool ChannelPool::queuePlayRequest(int32_t index, const PlayRequest& request)
+{
+    PlaybackChannel* c = channel(index);
+    if (!c)
+        return false;
+    // Inside a step (the feeder answering it) the step's own hold covers the append.
+    holdOutOfStep();
+    c->events.append(request);
+    release();
+    return true;
+}
+
 // ---------------------------------------------------------------- channel count
 
 bool ChannelPool::addChannels(int32_t k)
@@ -1241,6 +1253,10 @@ void ChannelPool::channelFileFailed(int32_t channel)
     PlaybackChannel* c = this->channel(channel);
     if (!c)
         return;
+    // The disk thread's completion: the stop empties the event list and the chain that a
+    // step under way may be walking, so that step finishes first (a step never waits for
+    // the disk thread).
+    holdOutOfStep();
     // The queue freed the slot: the channel must not close it again.
     c->openFile = nullptr;
     c->openFileSpec[0] = 0;
@@ -1249,6 +1265,7 @@ void ChannelPool::channelFileFailed(int32_t channel)
         activeSet.clear(channel);
         serviceSet.set(channel);
     }
+    release();
 }
 
 bool ChannelPool::channelStarved(int32_t channel) const
@@ -1304,8 +1321,11 @@ int32_t ChannelPool::outputIndex(int32_t channel) const
 void ChannelPool::rearmRecording(int32_t channel)
 {
     if (PlaybackChannel* c = this->channel(channel)) {
+        // Disarming cues the channel again, which empties and refills its event list.
+        holdOutOfStep();
         c->setRecordArm(false);
         c->setRecordArm(true);
+        release();
     }
 }
 

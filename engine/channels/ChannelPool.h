@@ -76,6 +76,10 @@ public:
     void setAutomation(AutomationSink* automation) { automation_ = automation; }
     void setEngine(PoolEngine* engine) { engine_ = engine; }
     void setFeeder(ChannelFeeder feeder);
+    // Appends to a channel's event list from a thread other than the audio thread (which
+    // never reads the lists): a housekeeping step under way, which takes ended events off
+    // them, finishes first. False: no such channel.
+    bool queuePlayRequest(int32_t channel, const PlayRequest& request);
 
     // ---- channel count and bus strips ----
     bool addChannels(int32_t count);

@@ -538,9 +538,15 @@ struct GatedSilence {
     static inline std::atomic<int32_t> inside{0};
 };
 
-// Calls that stop or cue a channel from the application thread meet a housekeeping step
-// that is inside the feeder, filling a channel's event list: each call waits for the step
-// to end, and no record of the shared pool is lost or given out twice.
+void disarmChannelOne()
+{
+    uint32_t masks[2] = {0x2, 0};
+    engineSetRecordingMask(0, masks, 2);
+}
+
+// Calls that stop, cue or feed a channel from the application thread meet a housekeeping
+// step that is inside the feeder, filling a channel's event list: each call waits for the
+// step to end, and no record of the shared pool is lost or given out twice.
 TEST_F(Calls, ChannelChangesWaitForTheHousekeepingStepUnderWay)
 {
     ASSERT_EQ(engineOpen(nullptr), 1);
@@ -556,16 +562,36 @@ TEST_F(Calls, ChannelChangesWaitForTheHousekeepingStepUnderWay)
     engineSetChannelFeeder(&GatedSilence::feed);
     struct Case {
         const char* name;
+        void (*prepare)(); // after the locate, before the step
         void (*change)();
         void (*undo)();
     } cases[] = {
-        {"an insert with latency cues again", [] { engineSetChannelInsert(1, 0, &latent); },
+        {"an insert with latency cues again", nullptr, [] { engineSetChannelInsert(1, 0, &latent); },
          [] { engineSetChannelInsert(1, 0, nullptr); }},
-        {"a pair stops both channels", [] { engineLinkChannelPair(2, 1); }, [] { engineLinkChannelPair(2, 0); }},
-        {"arming for recording stops the channel", [] { engineSetRecording(1, 0x2); },
+        {"a pair stops both channels", nullptr, [] { engineLinkChannelPair(2, 1); },
+         [] { engineLinkChannelPair(2, 0); }},
+        {"arming for recording stops the channel", nullptr, [] { engineSetRecording(1, 0x2); }, disarmChannelOne},
+        // A request appended beside the step's own would cut the list the step walks.
+        {"a play request from the application", nullptr,
          [] {
-             uint32_t masks[2] = {0x2, 0};
-             engineSetRecordingMask(0, masks, 2);
+             EnginePlayRequest silence{};
+             silence.sampleRate = 48000;
+             silence.channel = 0;
+             silence.length = 100;
+             engineQueuePlayRequest(silence);
+         },
+         nullptr},
+        // A new input re-arms an armed channel, which cues it and asks the feeder.
+        {"a new input for an armed channel",
+         [] {
+             engineSetRecording(1, 0x2);
+             pool().clusters().service(); // the take's open: the queue is idle again
+         },
+         [] { engineSetChannelInput(1, 0); },
+         [] {
+             EXPECT_EQ(bsioHost().channelInput(1), 0) << "the new input was not taken";
+             engineSetChannelInput(1, 1);
+             disarmChannelOne();
          }},
     };
     const auto bound = [](const auto& done) {
@@ -578,6 +604,8 @@ TEST_F(Calls, ChannelChangesWaitForTheHousekeepingStepUnderWay)
         SCOPED_TRACE(c.name);
         GatedSilence::open = true;
         ASSERT_EQ(engineLocate(0), 1);
+        if (c.prepare)
+            c.prepare();
         ASSERT_TRUE(pool().serviceSet.any()) << "the step would have nothing to fetch";
         GatedSilence::inside = 0;
         GatedSilence::open = false;
@@ -604,11 +632,66 @@ TEST_F(Calls, ChannelChangesWaitForTheHousekeepingStepUnderWay)
         for (int32_t i = 0; i < pool().channelCount(); ++i)
             listed += pool().channel(i)->events.count();
         EXPECT_EQ(listed + eventRecordPool()->freeCount(), eventRecordPool()->capacity());
-        c.undo();
+        if (c.undo)
+            c.undo();
     }
     engineStop();
     engineSetChannelFeeder(nullptr);
     EXPECT_EQ(engineSetRecordFile(nullptr, 0, 1), 1);
+}
+
+// Hands out a tenth of a second of silence per call: a cued channel then takes many steps
+// to fetch its preload, and each step takes the ended events off its list.
+int32_t shortSilence(int32_t from, int32_t, uint32_t channel)
+{
+    EnginePlayRequest silence{};
+    silence.sampleRate = 48000;
+    silence.channel = int32_t(channel);
+    silence.start = from;
+    silence.length = 4800;
+    engineQueuePlayRequest(silence);
+    return 1;
+}
+
+// The application queues play requests as fast as it can while housekeeping steps run on
+// their own thread, taking the requests that ended off the same list: the list stays whole
+// and every record of the shared pool is either listed or free.
+TEST_F(Calls, PlayRequestsQueuedBesideHousekeepingStepsKeepTheEventListWhole)
+{
+    ASSERT_EQ(engineOpen(record(1, 64, 4096).data()), 1);
+    engineSetChannelFeeder(&shortSilence);
+    std::atomic<bool> done{false};
+    std::thread housekeeper([&] {
+        while (!done.load())
+            pool().housekeeping(30 * 48000);
+    });
+    // Requests that end at frame 1, behind every position a step fetches from; their
+    // offsets do not continue one another, so each takes a record of its own.
+    EnginePlayRequest early{};
+    early.sampleRate = 48000;
+    early.channel = 0;
+    early.length = 1;
+    early.offset = 7;
+    for (int32_t round = 0; round < 150; ++round) {
+        // A cue empties the list and has the steps fetch again.
+        ASSERT_EQ(engineLocate(0), 1);
+        for (int32_t k = 0; k < 64; ++k)
+            ASSERT_EQ(engineQueuePlayRequest(early), 1);
+    }
+    done = true;
+    housekeeper.join();
+    EXPECT_EQ(pool().holdCount(), 0);
+    const ChannelEventList& list = pool().channel(0)->events;
+    int32_t listed = 0;
+    for (const PlayEvent* e = list.head(); e != list.tail(); e = e->next, ++listed) {
+        ASSERT_NE(e->next, nullptr) << "the list is cut after " << listed << " events";
+        ASSERT_EQ(e->next->previous, e) << "the links disagree after " << listed << " events";
+        if (e != list.head() && e->next != list.tail())
+            EXPECT_LE(e->start, e->next->start) << "out of order after " << listed << " events";
+    }
+    EXPECT_EQ(list.count() + eventRecordPool()->freeCount(), eventRecordPool()->capacity());
+    engineStop();
+    engineSetChannelFeeder(nullptr);
 }
 
 TEST_F(Calls, DriversAreListedLoadedAndFoundWhenNoneIsLoaded)

@@ -523,8 +523,9 @@ TEST_F(Channels, ABlockThatStartsWhileAStopIsUnderWayLeavesTheChannelsAlone)
     EXPECT_EQ(strip.renders[0], 2);
 }
 
-// The housekeeping thread's step may be inside the feeder when a stop comes: the stop
-// waits for the step before it empties the event lists the step walks.
+// The housekeeping thread's step may be inside the feeder when a stop comes, or the disk
+// thread's report that a channel's file could not be opened (which stops the channel):
+// either waits for the step before it empties the event list the step walks.
 struct GatedFeed {
     static int32_t feed(int32_t from, int32_t to, uint32_t channel)
     {
@@ -537,38 +538,58 @@ struct GatedFeed {
     static inline std::atomic<bool> open{false};
 };
 
-TEST_F(Channels, AStopWaitsForTheHousekeepingStepUnderWay)
+TEST_F(Channels, StopsWaitForTheHousekeepingStepUnderWay)
 {
-    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
-    playFrom(0);
-    GatedFeed::entered = false;
-    GatedFeed::open = false;
-    pool.setFeeder(&GatedFeed::feed);
-    std::thread housekeeper([&] { pool.housekeeping(); });
-    while (!GatedFeed::entered.load())
-        std::this_thread::yield();
-    std::atomic<bool> stopped{false};
-    std::thread stopper([&] {
-        EngineBitSet all(pool.channelCount());
-        for (int32_t i = 0; i < pool.channelCount(); ++i)
-            all.set(i);
-        pool.stop(all, true);
-        stopped.store(true);
-    });
-    // The stop holds the pool, then finds the step: while the step is held in the feeder,
-    // the stop must not get through.
-    while (pool.holdCount() < 2)
-        std::this_thread::yield();
-    bool stoppedDuringStep = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    while (std::chrono::steady_clock::now() < until && !stoppedDuringStep)
-        stoppedDuringStep = stopped.load();
-    GatedFeed::open = true;
-    housekeeper.join();
-    stopper.join();
-    EXPECT_FALSE(stoppedDuringStep);
-    EXPECT_TRUE(stopped.load());
-    EXPECT_EQ(pool.holdCount(), 0);
+    struct Case {
+        const char* name;
+        void (*stop)(ChannelPool& pool);
+    } cases[] = {
+        {"a stop of every channel",
+         [](ChannelPool& pool) {
+             EngineBitSet all(pool.channelCount());
+             for (int32_t i = 0; i < pool.channelCount(); ++i)
+                 all.set(i);
+             pool.stop(all, true);
+         }},
+        {"a failed open on the disk thread", [](ChannelPool& pool) { pool.channelFileFailed(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+        pool.setFeeder(&ScriptedFeeder::feed);
+        playFrom(0);
+        GatedFeed::entered = false;
+        GatedFeed::open = false;
+        pool.setFeeder(&GatedFeed::feed);
+        std::thread housekeeper([&] { pool.housekeeping(); });
+        while (!GatedFeed::entered.load())
+            std::this_thread::yield();
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            c.stop(pool);
+            stopped.store(true);
+        });
+        // The stop holds the pool, then finds the step: while the step is held in the
+        // feeder, the stop must not get through.
+        const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pool.holdCount() < 2 && !stopped.load() && std::chrono::steady_clock::now() < held)
+            std::this_thread::yield();
+        bool stoppedDuringStep = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < until && !stoppedDuringStep)
+            stoppedDuringStep = stopped.load();
+        GatedFeed::open = true;
+        housekeeper.join();
+        stopper.join();
+        EXPECT_FALSE(stoppedDuringStep);
+        EXPECT_TRUE(stopped.load());
+        EXPECT_EQ(pool.holdCount(), 0);
+        EXPECT_FALSE(pool.channel(0)->cued);
+        EXPECT_EQ(pool.channel(0)->events.count(), 0);
+        EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
+        pool.stopAll(true);
+        pool.clusters().service();
+    }
     pool.setFeeder(&ScriptedFeeder::feed);
 }
 
