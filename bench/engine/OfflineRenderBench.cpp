@@ -4,7 +4,8 @@
 // frames a block unless `block` says otherwise). Each runs on one processor (processors:1,
 // the peer) and with the render split on as the program runs it on 2, 4 and all of this
 // machine's processors, and, with split:1, splitting every block whatever it measures (the
-// split's own cost). The counter
+// split's own cost), with its progress marked every `every` units (0: as the split picks it
+// from the measured work). The counter
 // `realtime` is the rendered audio's duration over the wall time the render took; the CPU
 // time is the whole process's, the split worker's included. The 64 channels also run in
 // blocks of 4096 frames, alone and split on every block: a longer block has more work to
@@ -97,6 +98,7 @@ void BM_OfflineRender(benchmark::State& state)
         }
         if (everyBlock)
             renderSplit().setWorkThreshold(0);
+        renderSplit().setPublishEvery(int32_t(state.range(4)));
     }
     DiscardingWriter writer;
     OfflineRenderRequest request;
@@ -126,11 +128,11 @@ void BM_OfflineRender(benchmark::State& state)
     bsioHostReset();
 }
 BENCHMARK(BM_OfflineRender)
-    ->ArgNames({"channels", "processors", "split", "block"})
-    ->ArgsProduct({{16, 64}, {1, 2, 4, 0}, {0}, {kBlock}})
-    ->ArgsProduct({{16, 64}, {2, 4, 0}, {1}, {kBlock}})
-    ->Args({64, 1, 0, 4096})
-    ->ArgsProduct({{64}, {2, 4}, {1}, {4096}})
+    ->ArgNames({"channels", "processors", "split", "block", "every"})
+    ->ArgsProduct({{16, 64}, {1, 2, 4, 0}, {0}, {kBlock}, {0}})
+    ->ArgsProduct({{16, 64}, {2, 4, 0}, {1}, {kBlock}, {0, 1, 4, RenderSplit::kMaxPublishEvery}})
+    ->Args({64, 1, 0, 4096, 0})
+    ->ArgsProduct({{64}, {2, 4}, {1}, {4096}, {0, 1, 4}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
