@@ -120,6 +120,14 @@ constexpr uint32_t passOf(uint32_t t) { return t >> 16; }
 constexpr int32_t countOf(uint32_t t) { return int32_t((t >> 8) & 0xff); }
 constexpr int32_t nextOf(uint32_t t) { return int32_t(t & 0xff); }
 
+// Marks what the index is for the parts after the first; stored only when it changed, for
+// every later part reads the marks' lines and a store moves them back to this processor.
+inline void markUnit(SplitLane& lane, int32_t k, uint8_t kind)
+{
+    if (lane.unit[k] != kind)
+        lane.unit[k] = kind;
+}
+
 bool linkedBusPair(ChannelPool& pool, int32_t k)
 {
     ChannelStrip* s = pool.busStrip(k);
@@ -137,19 +145,20 @@ struct ChannelUnits {
     {
         PlaybackChannel* c = pool.channel(k);
         strip.setBlockOffset(k, 0);
-        lane.unit[k] = 0;
         if (c->stereoPair && !c->pairSlave) {
             if (pool.channel(k + 1)) {
                 strip.setBlockOffset(k + 1, 0);
                 c->process(frames);
-                lane.unit[k] = 1;
-                lane.unit[k + 1] = 0;
+                markUnit(lane, k, 1);
+                markUnit(lane, k + 1, 0);
                 return 2;
             }
         } else if (!c->pairSlave) {
             c->process(frames);
-            lane.unit[k] = 1;
+            markUnit(lane, k, 1);
+            return 1;
         }
+        markUnit(lane, k, 0);
         return 1;
     }
     // Only the side of part p calls this, once part p - 1 of the unit is done.
@@ -190,10 +199,10 @@ struct StripUnits {
         if (pair)
             setStripOffset(pool, k + 1, 0);
         pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, frames);
-        lane.unit[k] = pair ? 2 : 1;
+        markUnit(lane, k, pair ? 2 : 1);
         if (pair) {
             // The partner is rendered with its pair; it has no part of its own.
-            lane.unit[k + 1] = 0;
+            markUnit(lane, k + 1, 0);
             return 2;
         }
         return 1;
@@ -258,8 +267,9 @@ private:
     int64_t awaitLeft(int32_t parts);
     void workerLoop();
 
-    std::atomic<uint32_t> go_{0};
-    uint32_t firstSeen_ = 0; // go_ when the workers started
+    // The workers watch go_ between passes: its line holds nothing the passes write.
+    alignas(64) std::atomic<uint32_t> go_{0};
+    alignas(64) uint32_t firstSeen_ = 0; // go_ when the workers started
     std::atomic<uint32_t> sleepers_{0};
     std::atomic<uint8_t> running_{0};
     std::atomic<uint32_t> ticket_{0};
@@ -427,7 +437,7 @@ void SplitCrew::renderFirstPart(Units units)
         // An abort: the units not reached only advance.
         units.abandon(k, start_[parts_]);
         for (int32_t i = k; i <= last_; ++i)
-            lane.unit[i] = 0;
+            markUnit(lane, i, 0);
     }
     publish(lane, 0, last_ + 1);
 }
