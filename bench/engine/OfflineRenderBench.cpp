@@ -7,7 +7,8 @@
 // split's own cost), with its progress marked every `every` units (0: as the split picks it
 // from the measured work). The counter
 // `realtime` is the rendered audio's duration over the wall time the render took; the CPU
-// time is the whole process's, the split worker's included. The 64 channels also run in
+// time is the whole process's, the split worker's included; `split_passes` the split passes
+// (of the channels and of the bus strips) a block. The 64 channels also run in
 // blocks of 4096 frames, alone and split on every block: a longer block has more work to
 // share per hand-off, which shows whether the split pays once the block is long enough.
 
@@ -109,6 +110,7 @@ void BM_OfflineRender(benchmark::State& state)
     request.outputRate = kRate;
     request.bytesPerSample = 2;
     int64_t frames = 0;
+    const uint64_t passes = RenderSplit::splitPasses();
     for (auto _ : state) {
         const int32_t produced = renderOffline(request);
         if (produced <= 0) {
@@ -121,6 +123,9 @@ void BM_OfflineRender(benchmark::State& state)
         state.SkipWithError("the render was silent");
     state.counters["realtime"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
     state.counters["processors"] = processors;
+    // The split passes (channels and bus strips) per block: 0 where no block went split.
+    state.counters["split_passes"] =
+        frames > 0 ? double(RenderSplit::splitPasses() - passes) / (double(frames) / config.preferredBlock) : 0.0;
     renderSplit().setChannelSplit(false);
     renderSplit().reset();
     engineDestroy();
