@@ -1275,7 +1275,8 @@ void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames)
     bool timed = false;
     if (p->twoProcessor.load(std::memory_order_acquire) && last - first > 1 && frames > 3) {
         RenderSplit& split = renderSplit();
-        if (split.splitPays(split.strips) && !(p->offlineRender && p->busStripsRamp(first, last))) {
+        if (split.splitPays(split.strips, last - first + 1, frames) &&
+            !(p->offlineRender && p->busStripsRamp(first, last))) {
             split.splitBusStrips(*p, first, last, frames);
             return;
         }

@@ -4,9 +4,11 @@
 // frames a block unless `block` says otherwise). Each runs on one processor (processors:1,
 // the peer) and with the render split on as the program runs it on 2, 4 and all of this
 // machine's processors, and, with split:1, splitting every block whatever it measures (the
-// split's own cost). The counter
+// split's own cost), with its progress marked every `every` units (0: as the split picks it
+// from the measured work). The counter
 // `realtime` is the rendered audio's duration over the wall time the render took; the CPU
-// time is the whole process's, the split worker's included. The 64 channels also run in
+// time is the whole process's, the split worker's included; `split_passes` the split passes
+// (of the channels and of the bus strips) a block. The 64 channels also run in
 // blocks of 4096 frames, alone and split on every block: a longer block has more work to
 // share per hand-off, which shows whether the split pays once the block is long enough.
 
@@ -97,6 +99,7 @@ void BM_OfflineRender(benchmark::State& state)
         }
         if (everyBlock)
             renderSplit().setWorkThreshold(0);
+        renderSplit().setPublishEvery(int32_t(state.range(4)));
     }
     DiscardingWriter writer;
     OfflineRenderRequest request;
@@ -107,6 +110,7 @@ void BM_OfflineRender(benchmark::State& state)
     request.outputRate = kRate;
     request.bytesPerSample = 2;
     int64_t frames = 0;
+    const uint64_t passes = RenderSplit::splitPasses();
     for (auto _ : state) {
         const int32_t produced = renderOffline(request);
         if (produced <= 0) {
@@ -119,6 +123,9 @@ void BM_OfflineRender(benchmark::State& state)
         state.SkipWithError("the render was silent");
     state.counters["realtime"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
     state.counters["processors"] = processors;
+    // The split passes (channels and bus strips) per block: 0 where no block went split.
+    state.counters["split_passes"] =
+        frames > 0 ? double(RenderSplit::splitPasses() - passes) / (double(frames) / config.preferredBlock) : 0.0;
     renderSplit().setChannelSplit(false);
     renderSplit().reset();
     engineDestroy();
@@ -126,11 +133,11 @@ void BM_OfflineRender(benchmark::State& state)
     bsioHostReset();
 }
 BENCHMARK(BM_OfflineRender)
-    ->ArgNames({"channels", "processors", "split", "block"})
-    ->ArgsProduct({{16, 64}, {1, 2, 4, 0}, {0}, {kBlock}})
-    ->ArgsProduct({{16, 64}, {2, 4, 0}, {1}, {kBlock}})
-    ->Args({64, 1, 0, 4096})
-    ->ArgsProduct({{64}, {2, 4}, {1}, {4096}})
+    ->ArgNames({"channels", "processors", "split", "block", "every"})
+    ->ArgsProduct({{16, 64}, {1, 2, 4, 0}, {0}, {kBlock}, {0}})
+    ->ArgsProduct({{16, 64}, {2, 4, 0}, {1}, {kBlock}, {0, 1, 4, RenderSplit::kMaxPublishEvery}})
+    ->Args({64, 1, 0, 4096, 0})
+    ->ArgsProduct({{64}, {2, 4}, {1}, {4096}, {0, 1, 4}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -5,7 +5,8 @@
 // part a processor, only where the measured work pays), and split on every block (split:1,
 // the split's own cost). The peer is the one-processor run of the same channels and block;
 // the counter `period_share` is the block's wall time over its period at 44.1 kHz (1.0
-// would use up the whole period), `work_ns` every side's busy time a block.
+// would use up the whole period), `work_ns` every side's busy time a block, `split_share`
+// the share of blocks that went split.
 // The split's work threshold is where split:1 first beats processors:1.
 
 #include <benchmark/benchmark.h>
@@ -92,6 +93,7 @@ void BM_ProcessChannels(benchmark::State& state)
             renderSplit().setWorkThreshold(0);
     }
     int64_t blocks = 0;
+    const uint64_t passes = RenderSplit::splitPasses();
     for (auto _ : state) {
         pool.processChannels(block);
         pool.advancePosition(block);
@@ -117,6 +119,7 @@ void BM_ProcessChannels(benchmark::State& state)
     state.counters["period_share"] = benchmark::Counter(double(state.iterations()) * blockSeconds,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["work_ns"] = double(renderSplit().channels.work.estimate());
+    state.counters["split_share"] = blocks > 0 ? double(RenderSplit::splitPasses() - passes) / double(blocks) : 0.0;
     renderSplit().setChannelSplit(false);
     renderSplit().reset();
     engineThreads().setProcessorCountOverride(0);

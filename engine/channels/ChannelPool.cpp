@@ -1151,7 +1151,7 @@ void ChannelPool::processChannels(int32_t frames)
             return;
         }
         RenderSplit& split = renderSplit();
-        if (split.splitPays(split.channels) && !(offlineRender && channelsRamp())) {
+        if (split.splitPays(split.channels, count_, frames) && !(offlineRender && channelsRamp())) {
             split.splitChannels(*this, frames);
             return;
         }
@@ -1227,7 +1227,7 @@ void ChannelPool::mixBusStrips(int32_t frames)
     bool timed = false;
     if (twoProcessor && busStripCount_ >= 2 && frames > 3) {
         RenderSplit& split = renderSplit();
-        if (split.splitPays(split.strips) && !(offlineRender && busStripsRamp(0, busStripCount_ - 1))) {
+        if (split.splitPays(split.strips, busStripCount_, frames) && !(offlineRender && busStripsRamp(0, busStripCount_ - 1))) {
             split.splitBusStrips(*this, 0, busStripCount_ - 1, frames);
             return;
         }

@@ -51,8 +51,14 @@ extern const MixKernel kDefaultKernel;
 
 // One peak per strip number (playback channels 0-501, bus strips 502 and up). Kernels
 // raise their strip's entry with the largest sample magnitude they mixed; the meters
-// read and clear entries from other threads, each entry whole.
+// read and clear entries from other threads, each entry whole. Each entry has a cache line
+// of its own: a split block renders neighbouring strips on several processors at once, and
+// sixteen entries to a line moved that line between them strip by strip.
+struct alignas(64) StripPeak : std::atomic<float> {
+    using std::atomic<float>::atomic;
+    using std::atomic<float>::operator=;
+};
 inline constexpr int32_t kPeakTableSize = 758;
-extern std::atomic<float> peakTable[kPeakTableSize];
+extern StripPeak peakTable[kPeakTableSize];
 
 } // namespace lumetra

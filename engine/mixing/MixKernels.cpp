@@ -26,7 +26,7 @@
 
 namespace lumetra {
 
-std::atomic<float> peakTable[kPeakTableSize];
+StripPeak peakTable[kPeakTableSize];
 
 namespace {
 

@@ -26,8 +26,6 @@ constexpr auto kSeqCst = std::memory_order_seq_cst;
 // pauses, whose length differs tenfold between processors.
 constexpr int64_t kSpinNs = 2000;
 constexpr int32_t kPausesPerLook = 16;
-// A side that caught up with the part before it waits for this many units more.
-constexpr int32_t kLag = 2;
 
 inline void relax()
 {
@@ -122,6 +120,14 @@ constexpr uint32_t passOf(uint32_t t) { return t >> 16; }
 constexpr int32_t countOf(uint32_t t) { return int32_t((t >> 8) & 0xff); }
 constexpr int32_t nextOf(uint32_t t) { return int32_t(t & 0xff); }
 
+// Marks what the index is for the parts after the first; stored only when it changed, for
+// every later part reads the marks' lines and a store moves them back to this processor.
+inline void markUnit(SplitLane& lane, int32_t k, uint8_t kind)
+{
+    if (lane.unit[k] != kind)
+        lane.unit[k] = kind;
+}
+
 bool linkedBusPair(ChannelPool& pool, int32_t k)
 {
     ChannelStrip* s = pool.busStrip(k);
@@ -139,19 +145,20 @@ struct ChannelUnits {
     {
         PlaybackChannel* c = pool.channel(k);
         strip.setBlockOffset(k, 0);
-        lane.unit[k] = 0;
         if (c->stereoPair && !c->pairSlave) {
             if (pool.channel(k + 1)) {
                 strip.setBlockOffset(k + 1, 0);
                 c->process(frames);
-                lane.unit[k] = 1;
-                lane.unit[k + 1] = 0;
+                markUnit(lane, k, 1);
+                markUnit(lane, k + 1, 0);
                 return 2;
             }
         } else if (!c->pairSlave) {
             c->process(frames);
-            lane.unit[k] = 1;
+            markUnit(lane, k, 1);
+            return 1;
         }
+        markUnit(lane, k, 0);
         return 1;
     }
     // Only the side of part p calls this, once part p - 1 of the unit is done.
@@ -192,10 +199,10 @@ struct StripUnits {
         if (pair)
             setStripOffset(pool, k + 1, 0);
         pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, frames);
-        lane.unit[k] = pair ? 2 : 1;
+        markUnit(lane, k, pair ? 2 : 1);
         if (pair) {
             // The partner is rendered with its pair; it has no part of its own.
-            lane.unit[k + 1] = 0;
+            markUnit(lane, k + 1, 0);
             return 2;
         }
         return 1;
@@ -243,7 +250,7 @@ public:
     // The rendering thread's pass over the lane's units first..last in `parts` parts.
     template <class Units>
     void render(SplitLane& lane, Units units, ChannelPool& pool, int32_t first, int32_t last, int32_t frames,
-                int32_t parts);
+                int32_t parts, int32_t every);
 
 private:
     class Worker;
@@ -260,8 +267,9 @@ private:
     int64_t awaitLeft(int32_t parts);
     void workerLoop();
 
-    std::atomic<uint32_t> go_{0};
-    uint32_t firstSeen_ = 0; // go_ when the workers started
+    // The workers watch go_ between passes: its line holds nothing the passes write.
+    alignas(64) std::atomic<uint32_t> go_{0};
+    alignas(64) uint32_t firstSeen_ = 0; // go_ when the workers started
     std::atomic<uint32_t> sleepers_{0};
     std::atomic<uint8_t> running_{0};
     std::atomic<uint32_t> ticket_{0};
@@ -276,6 +284,7 @@ private:
     int32_t first_ = 0;
     int32_t last_ = -1;
     int32_t parts_ = 0;
+    int32_t every_ = 1; // units between the marks of a part's progress
     int32_t start_[kMax + 1] = {};
     // The rendering thread's.
     uint32_t pass_ = 0;
@@ -409,6 +418,7 @@ void SplitCrew::renderFirstPart(Units units)
     RenderSplit& split = renderSplit();
     const int32_t frames = start_[1];
     int32_t k = first_;
+    int32_t mark = first_ + every_;
     while (k <= last_) {
         if (units.aborted()) {
             lane.aborted.store(1, kSeqCst);
@@ -416,7 +426,10 @@ void SplitCrew::renderFirstPart(Units units)
         }
         const int32_t at = k;
         k += units.first(k, frames);
-        publish(lane, 0, k);
+        if (k >= mark && k <= last_) {
+            publish(lane, 0, k);
+            mark = k + every_;
+        }
         if (split.callerHook_)
             split.callerHook_(at);
     }
@@ -424,7 +437,7 @@ void SplitCrew::renderFirstPart(Units units)
         // An abort: the units not reached only advance.
         units.abandon(k, start_[parts_]);
         for (int32_t i = k; i <= last_; ++i)
-            lane.unit[i] = 0;
+            markUnit(lane, i, 0);
     }
     publish(lane, 0, last_ + 1);
 }
@@ -442,9 +455,12 @@ int64_t SplitCrew::renderPart(Units units, int32_t part)
     const bool lastPart = part == parts_ - 1;
     int64_t waited = 0;
     int32_t ready = first_;
+    int32_t mark = first_ + every_;
     for (int32_t k = first_; k < end; ++k) {
         if (k >= ready) {
-            const int32_t wanted = std::min(k + kLag, end);
+            // The part before marks its progress every `every_` units from the first: the
+            // next mark after the one seen is the one to wait for.
+            const int32_t wanted = std::min(k + every_, end);
             uint32_t seen = 0;
             waited += await(before.done, before.sleeping, [&](uint32_t value) {
                 seen = value;
@@ -471,9 +487,12 @@ int64_t SplitCrew::renderPart(Units units, int32_t part)
             lane.aborted.store(1, kSeqCst);
             break;
         }
-        if (lane.unit[k]) {
+        if (lane.unit[k])
             units.part(k, offset, frames, lastPart);
+        // Nobody follows the last part: only its end is marked.
+        if (!lastPart && k + 1 >= mark && k + 1 < end) {
             publish(lane, part, k + 1);
+            mark = k + 1 + every_;
         }
     }
     publish(lane, part, end);
@@ -536,7 +555,7 @@ void SplitCrew::workerLoop()
 
 template <class Units>
 void SplitCrew::render(SplitLane& lane, Units units, ChannelPool& pool, int32_t first, int32_t last, int32_t frames,
-                       int32_t parts)
+                       int32_t parts, int32_t every)
 {
     gSpin.store(pool.isRunning() ? 1 : 0, std::memory_order_relaxed);
     const int64_t start = nowNs();
@@ -562,6 +581,7 @@ void SplitCrew::render(SplitLane& lane, Units units, ChannelPool& pool, int32_t 
     first_ = first;
     last_ = last;
     parts_ = parts;
+    every_ = std::max(every, 1);
     for (int32_t p = 0; p <= parts; ++p)
         start_[p] = RenderSplit::partStart(p, parts, frames);
     left_.store(ticket(pass_, parts, 0), std::memory_order_relaxed);
@@ -663,12 +683,35 @@ void RenderSplit::splitChannels(ChannelPool& pool, int32_t frames)
     const int32_t parts = partsFor(frames);
     lastParts_.store(parts, std::memory_order_relaxed);
     lastFrames_.store(frames, std::memory_order_relaxed);
-    crew_->render(channels, ChannelUnits{pool, channels}, pool, 0, pool.channelCount() - 1, frames, parts);
+    const int32_t units = pool.channelCount();
+    crew_->render(channels, ChannelUnits{pool, channels}, pool, 0, units - 1, frames, parts,
+                  publishEveryFor(channels, units, parts));
 }
 
 void RenderSplit::splitBusStrips(ChannelPool& pool, int32_t first, int32_t last, int32_t frames)
 {
-    crew_->render(strips, StripUnits{pool, strips}, pool, first, last, frames, partsFor(frames));
+    const int32_t parts = partsFor(frames);
+    crew_->render(strips, StripUnits{pool, strips}, pool, first, last, frames, parts,
+                  publishEveryFor(strips, last - first + 1, parts));
+}
+
+int32_t RenderSplit::publishEvery(int64_t workNs, int32_t units, int32_t parts)
+{
+    if (workNs <= 0 || units <= 0 || parts <= 0)
+        return 1;
+    // A unit's part takes workNs / (units * parts); as many as take kHandOffNs, rounded up.
+    const int64_t shares = int64_t(units) * parts;
+    const int64_t every = (kHandOffNs * shares + workNs - 1) / workNs;
+    return int32_t(std::clamp<int64_t>(every, 1, kMaxPublishEvery));
+}
+
+int32_t RenderSplit::publishEveryFor(const SplitLane& lane, int32_t units, int32_t parts) const
+{
+    const int32_t fixed = publishEvery_.load(std::memory_order_relaxed);
+    if (fixed > 0)
+        return fixed;
+    const int64_t alone = lane.work.aloneWork();
+    return publishEvery(alone > 0 ? alone : lane.work.estimate(), units, parts);
 }
 
 void RenderSplit::reset()
@@ -677,6 +720,8 @@ void RenderSplit::reset()
     on_.store(0);
     callerHook_ = nullptr;
     threshold_.store(kWorkThresholdNs);
+    unitPartThreshold_.store(kUnitPartThresholdNs);
+    publishEvery_.store(0);
     lastParts_.store(0, std::memory_order_relaxed);
     lastFrames_.store(0, std::memory_order_relaxed);
     for (SplitLane* lane : {&channels, &strips}) {

@@ -15,9 +15,11 @@
 // done with part 0, claims whatever part nobody took yet and renders it itself, so it waits
 // only for a side that is rendering, never for one that is late to wake. The pass ends
 // once every part has been left by its side. Each part marks its progress (the units it
-// has done) in a word of its own that the next part watches; a side that catches up waits
-// for a couple of units more, so that the sides do not trade the word's cache line unit
-// by unit.
+// has done) in a word of its own that the next part watches, every few units (as many as
+// take about a hand-off's time, from the lane's measured work): each mark moves the word's
+// cache line to the next part's processor and looks for a sleeper, which at tens of
+// nanoseconds a unit would cost more than the unit. A side that catches up waits for the
+// next mark.
 //
 // A block is split only when its work pays for the split: each lane measures the work of
 // its blocks (alone, or every side's busy time when split) against a threshold.
@@ -115,6 +117,10 @@ public:
         estimate_.store(other.estimate_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         return *this;
     }
+    // The work of a block as the blocks alone measured it (0 before the first), which a
+    // split block's busy time overstates by the moves of the strips' state between the
+    // processors. The rendering thread's.
+    int64_t aloneWork() const { return alone_; }
     // Diagnostics and tests.
     int64_t estimate() const { return estimate_.load(std::memory_order_relaxed); }
     int32_t holding() const { return hold_; }
@@ -154,15 +160,16 @@ struct SplitLane {
     // Per index: whether it is a unit that renders (part 0 decides, the parts after it
     // follow). The pair's partner renders with its master and is no unit of its own.
     uint8_t unit[kMax] = {};
-    // Latched by the first side to see an abort: the pass renders nothing more.
-    std::atomic<uint8_t> aborted{0};
+    // Latched by the first side to see an abort: the pass renders nothing more. Every side
+    // reads it before every unit: it shares its line with nothing written in a pass.
+    alignas(64) std::atomic<uint8_t> aborted{0};
     uint32_t pass = 0;
     SplitWork work;
     // The rendering thread's busy and wall time in its last split pass (busy -1 before the
     // first), and the workers' busy time in it.
     int64_t callerBusyNs = -1;
     int64_t callerWallNs = 0;
-    std::atomic<int64_t> workerBusyNs{0};
+    alignas(64) std::atomic<int64_t> workerBusyNs{0};
 };
 
 class RenderSplit {
@@ -174,11 +181,15 @@ public:
     // workers with the bus engine suspended.
     bool setChannelSplit(bool on);
     bool channelSplitOn() const { return on_.load(std::memory_order_acquire) != 0; }
-    // Whether this block of the lane goes split: the split is on and the lane's measured
-    // work pays for it. The rendering thread asks once per block, then either splits or
-    // renders alone and notes the time that took (`noteAloneWork`).
-    bool splitPays(SplitLane& lane) { return splitPays(lane, workThreshold()); }
-    bool splitPays(SplitLane& lane, int64_t threshold) { return channelSplitOn() && lane.work.pays(threshold); }
+    // Whether this block of `units` units and `frames` frames goes split: the split is on
+    // and the lane's measured work pays for it (`blockThreshold`). The rendering thread
+    // asks once per block, then either splits or renders alone and notes the time that
+    // took (`noteAloneWork`).
+    bool splitPays(SplitLane& lane, int32_t units, int32_t frames)
+    {
+        return channelSplitOn() &&
+               lane.work.pays(blockThreshold(workThreshold(), unitPartThreshold(), units, partsFor(frames)));
+    }
     static void noteAloneWork(SplitLane& lane, int64_t ns)
     {
         lane.work.noteAlone(ns);
@@ -193,16 +204,42 @@ public:
     static constexpr int32_t kMinPartFrames = 64;
     int32_t partsFor(int32_t frames) const;
     static int32_t partStart(int32_t part, int32_t parts, int32_t frames);
+    // How many units a part renders between the marks of its progress: enough that they
+    // take about a hand-off (kHandOffNs), from the lane's measured work of a block over its
+    // units and parts (alone where measured, else split); 1 while no work is measured, at
+    // most kMaxPublishEvery, so that each part starts no more than that many units behind
+    // the part before it.
+    static constexpr int64_t kHandOffNs = 500;
+    static constexpr int32_t kMaxPublishEvery = 8;
+    static int32_t publishEvery(int64_t workNs, int32_t units, int32_t parts);
+    // Tests: a fixed count of units between the marks (0: from the measured work).
+    void setPublishEvery(int32_t units) { publishEvery_.store(units, std::memory_order_relaxed); }
+    int32_t publishEveryFor(const SplitLane& lane, int32_t units, int32_t parts) const;
     // The workers beside the rendering thread: one less than the processors, at most
     // SplitLane::kMaxParts - 1.
     int32_t workers() const { return workers_.load(std::memory_order_acquire); }
 
     // The work (nanoseconds of one processor's rendering per block) from which the split
-    // pays, as the channel and offline benchmarks measured it; tests and benchmarks set
+    // may pay, as the channel and offline benchmarks measured it; tests and benchmarks set
     // their own (0 splits every block).
     static constexpr int64_t kWorkThresholdNs = 400000;
     int64_t workThreshold() const { return threshold_.load(std::memory_order_relaxed); }
     void setWorkThreshold(int64_t ns) { threshold_.store(ns, std::memory_order_relaxed); }
+    // And the work of one unit's part from which it may pay: every part of a unit starts by
+    // taking the unit's state (its strip, stream and inserts) from the processor of the
+    // part before, and the forced split measured each such move at about a microsecond of
+    // the processors' time beyond the work, waits included. A unit's part must outweigh
+    // its move a few times over. Tests set their own.
+    static constexpr int64_t kUnitPartThresholdNs = 3000;
+    int64_t unitPartThreshold() const { return unitPartThreshold_.load(std::memory_order_relaxed); }
+    void setUnitPartThreshold(int64_t ns) { unitPartThreshold_.store(ns, std::memory_order_relaxed); }
+    // The work a block must measure to split: the block's threshold, and at least a unit's
+    // part's threshold for each of its units' parts; 0 (every block) when the block's
+    // threshold is 0.
+    static int64_t blockThreshold(int64_t block, int64_t unitPart, int32_t units, int32_t parts)
+    {
+        return block <= 0 ? 0 : std::max(block, unitPart * std::max(units, 0) * std::max(parts, 0));
+    }
     static int64_t clockNs();
     // Diagnostics and tests: whether the hand-offs of the last pass spun before sleeping
     // (not while the transport stood).
@@ -236,9 +273,11 @@ private:
     std::unique_ptr<SplitCrew> crew_;
     std::atomic<int32_t> workers_{0};
     std::atomic<int64_t> threshold_{kWorkThresholdNs};
+    std::atomic<int64_t> unitPartThreshold_{kUnitPartThresholdNs};
     std::atomic<uint8_t> on_{0};
     std::atomic<int32_t> lastParts_{0};
     std::atomic<int32_t> lastFrames_{0};
+    std::atomic<int32_t> publishEvery_{0};
 };
 
 RenderSplit& renderSplit();

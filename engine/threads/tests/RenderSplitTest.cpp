@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -100,8 +101,9 @@ protected:
         engineThreads().setProcessorCountOverride(2);
         ASSERT_TRUE(renderSplit().setChannelSplit(true));
         EXPECT_EQ(pool.twoProcessor.load(), 1);
-        // Every block pays: these cases are about how a split block goes.
+        // Every block pays: these cases are about how a split block goes, unit by unit.
         renderSplit().setWorkThreshold(0);
+        renderSplit().setPublishEvery(1);
     }
     void TearDown() override
     {
@@ -204,6 +206,91 @@ TEST_F(Split, AStereoPairIsOneUnitInBothHalves)
     EXPECT_EQ(strip.renders[2][1].frames, 257);
     EXPECT_EQ(strip.count[3], 0) << "the slave renders through its master";
     EXPECT_EQ(strip.count[4], 2);
+}
+
+// Each part marks its progress every `every` units and at its end, and the part after it
+// waits for those marks only: a mark left out of the end of the units (a count one below,
+// at or one above a multiple of `every`, or fewer units than it) would leave the next part
+// waiting until the pass's end never came. A stereo pair is one unit of two indices, so
+// part 0's marks may fall one past the grid. Nobody follows the last part: it marks its end
+// only.
+TEST_F(Split, ProgressIsMarkedEveryFewUnitsAndAtTheEndOfEveryPart)
+{
+    static std::mutex lock;
+    static std::vector<std::pair<int32_t, int32_t>> marks; // part, index
+    RenderSplit::setWaitHook([](RenderSplit::WaitStep at, const std::atomic<uint32_t>* word, uint32_t value) {
+        if (at != RenderSplit::WaitStep::stored)
+            return;
+        for (int32_t p = 0; p < SplitLane::kMaxParts; ++p)
+            if (word == &renderSplit().channels.progress[p].done) {
+                std::lock_guard<std::mutex> guard(lock);
+                marks.emplace_back(p, int32_t(value & ((1u << SplitLane::kCountBits) - 1)));
+            }
+    });
+    const struct {
+        int32_t every;
+        bool pair; // channels 2 and 3 a stereo pair
+        std::vector<int32_t> first, middle; // part 0's marks, part 1's
+    } cases[] = {
+        {1, false, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {2, false, {2, 4, 6}, {2, 4, 6}},
+        {3, false, {3, 6}, {3, 6}},
+        {5, false, {5, 6}, {5, 6}},
+        {6, false, {6}, {6}},
+        {7, false, {6}, {6}},
+        {RenderSplit::kMaxPublishEvery, false, {6}, {6}},
+        {3, true, {4, 6}, {3, 6}}, // part 0 marks past the pair
+        {2, true, {2, 4, 6}, {2, 4, 6}},
+    };
+    renderSplit().setChannelSplit(false);
+    engineThreads().setProcessorCountOverride(3);
+    ASSERT_TRUE(renderSplit().setChannelSplit(true));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "every " << c.every << (c.pair ? ", a pair" : ""));
+        pool.channel(2)->setStereoPair(c.pair);
+        pool.channel(3)->setStereoPair(c.pair);
+        renderSplit().setPublishEvery(c.every);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            marks.clear();
+        }
+        ASSERT_TRUE(process(512)) << "a part waited for a mark that never came";
+        ASSERT_EQ(renderSplit().lastParts(), 3);
+        std::vector<int32_t> got[3];
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            for (const auto& [part, index] : marks)
+                got[part].push_back(index);
+        }
+        EXPECT_EQ(got[0], c.first);
+        EXPECT_EQ(got[1], c.middle);
+        EXPECT_EQ(got[2], std::vector<int32_t>{kChannels});
+        for (int32_t i = 0; i < kChannels; ++i)
+            EXPECT_EQ(strip.count[size_t(i)], c.pair && i == 3 ? 0 : 3) << i;
+    }
+    RenderSplit::setWaitHook(nullptr);
+}
+
+// The units between the marks take about a hand-off: from the block's work over its units
+// and parts, rounded up, within 1 and the most.
+TEST(SplitProgress, TheUnitsBetweenMarksFollowTheMeasuredWork)
+{
+    constexpr int64_t kShares = 64 * 4; // 64 units in 4 parts
+    constexpr int64_t kOne = RenderSplit::kHandOffNs * kShares; // a unit's part takes a hand-off
+    constexpr int32_t kMost = RenderSplit::kMaxPublishEvery;
+    const struct {
+        int64_t work;
+        int32_t every;
+    } cases[] = {
+        {0, 1},          {-5, 1},         {kOne + 1, 1},  {kOne, 1},      {kOne - 1, 2},
+        {kOne / 2, 2},   {kOne / 2 - 1, 3}, {kOne / kMost + 1, kMost}, {kOne / kMost, kMost},
+        {kOne / kMost - 1, kMost}, {1, kMost}, {INT64_MAX / 2, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RenderSplit::publishEvery(c.work, 64, 4), c.every) << c.work;
+    EXPECT_EQ(RenderSplit::publishEvery(kOne, 0, 4), 1);
+    EXPECT_EQ(RenderSplit::publishEvery(kOne, 64, 0), 1);
+    EXPECT_EQ(RenderSplit::publishEvery(kOne, SplitLane::kMax, SplitLane::kMaxParts), kMost);
 }
 
 TEST_F(Split, AnAbortMidPassEndsBothSidesWithoutWaitingForUnreachedChannels)
@@ -582,10 +669,50 @@ TEST_F(Split, BlocksWhoseWorkDoesNotPayRenderAloneAndAreMeasured)
     }
     EXPECT_GT(renderSplit().channels.work.estimate(), 0) << "the alone blocks were timed";
     EXPECT_LT(renderSplit().channels.work.estimate(), RenderSplit::kWorkThresholdNs);
-    // The threshold reached, the next block splits.
+    // The block's threshold reached, the units' parts still weigh too little: alone.
     renderSplit().setWorkThreshold(renderSplit().channels.work.estimate());
     ASSERT_TRUE(process(512));
+    EXPECT_EQ(strip.count[0], 1) << "a part of a unit's work below its move split";
+    // Both reached (six units in two parts), the next block splits.
+    const int64_t work = renderSplit().channels.work.estimate();
+    renderSplit().setWorkThreshold(work);
+    renderSplit().setUnitPartThreshold(work / (kChannels * 2));
+    ASSERT_TRUE(process(512));
     EXPECT_EQ(strip.count[0], 2);
+}
+
+// A block splits once its work reaches the block's threshold and its units' parts' share,
+// whichever is more: at the threshold, not one below it.
+TEST(SplitWork, ABlockSplitsFromTheLargerOfItsThresholdAndItsUnitsPartsShare)
+{
+    constexpr int64_t kBlock = RenderSplit::kWorkThresholdNs;
+    constexpr int64_t kPart = RenderSplit::kUnitPartThresholdNs;
+    const struct {
+        int32_t units, parts;
+        int64_t threshold;
+    } cases[] = {
+        {0, 4, kBlock},
+        {1, 2, kBlock},
+        {int32_t(kBlock / kPart / 2), 2, kBlock},     // the share just below the block's
+        {int32_t(kBlock / kPart / 2) + 1, 2, (kBlock / kPart / 2 + 1) * kPart * 2},
+        {64, 4, 64 * 4 * kPart},
+        {SplitLane::kMax, SplitLane::kMaxParts, int64_t(SplitLane::kMax) * SplitLane::kMaxParts * kPart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.units << " units, " << c.parts << " parts");
+        const int64_t threshold = RenderSplit::blockThreshold(kBlock, kPart, c.units, c.parts);
+        ASSERT_EQ(threshold, c.threshold);
+        for (const int64_t work : {threshold - 1, threshold, threshold + 1}) {
+            SplitWork split;
+            for (int32_t i = 0; i < 1000 && split.estimate() != work; ++i)
+                split.noteAlone(work);
+            ASSERT_EQ(split.estimate(), work);
+            EXPECT_EQ(split.pays(threshold), work >= threshold) << work;
+        }
+    }
+    // A block's threshold of 0 splits every block, whatever its units.
+    EXPECT_EQ(RenderSplit::blockThreshold(0, kPart, 64, 4), 0);
+    EXPECT_EQ(RenderSplit::blockThreshold(-1, kPart, 64, 4), 0);
 }
 
 // The split workers' threads.
@@ -863,6 +990,9 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
     // One processor refuses the split: the blocks then go as the reference did.
     ASSERT_EQ(renderSplit().setChannelSplit(true), processors > 1);
     for (int32_t round = 0; round < 50; ++round) {
+        // Progress marked every 1 to 8 units (0: as the measured work gives it), over unit
+        // counts on, one below and one above a multiple of that.
+        renderSplit().setPublishEvery(round % (RenderSplit::kMaxPublishEvery + 1));
         StripMix mix(channels);
         ASSERT_TRUE(mix.created && mix.started);
         setChannelPool(&mix.pool);
@@ -870,7 +1000,8 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
         setChannelPool(nullptr);
         const std::string difference = firstDifference(split, reference);
         ASSERT_TRUE(difference.empty()) << channels << " channels, " << processors << " processors, round " << round
-                                        << ": " << difference;
+                                        << " (progress every " << round % (RenderSplit::kMaxPublishEvery + 1)
+                                        << "): " << difference;
     }
 }
 
