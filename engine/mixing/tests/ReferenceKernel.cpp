@@ -101,7 +101,7 @@ bool sendChanged(const ChannelStrip& s, int sends)
 void eqRamp(ChannelStrip& s, float* left, const float* source, int32_t count, float* right)
 {
     s.eqChanged = 0;
-    frame(s, s.bandCount, s.sendCount, Coefs::kRamp, Sends::kTarget, left, source, count, right);
+    frame(s, s.bandCount, s.sendCount, Coefs::kRamp, Sends::kRamp, left, source, count, right);
 }
 
 } // namespace
