@@ -142,7 +142,7 @@ void setEngineSampleRate(double rate)
 }
 
 ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
-    : kernelFloat(kDefaultKernel), bus_(bus), owner_(owner)
+    : kernelFloat(kDefaultKernel), audibleKernel(kDefaultKernel), bus_(bus), owner_(owner)
 {
     condition = new (std::nothrow) FCondition("FCondition");
     float* nullChannel = bus_.nullChannel();
@@ -170,6 +170,7 @@ ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
         seenHistory_[b] = bands[b].historyClears;
     }
     setup_.kernelFloat = kDefaultKernel;
+    setup_.audibleKernel = kDefaultKernel;
     setup_.nullChannel = nullChannel;
     setup_.outputL = bus_.busBuffer(outputIndexL);
     setup_.outputR = bus_.busBuffer(outputIndexR);
@@ -252,6 +253,7 @@ void ChannelStrip::adoptSetup(uint32_t block)
     // From here on the audio side uses nothing of the setups before this one.
     adoption_.store(uint64_t(block) << 32 | s.number, std::memory_order_release);
     kernelFloat = s.kernelFloat;
+    audibleKernel = s.audibleKernel;
     targetGainL = s.targetGainL;
     targetGainR = s.targetGainR;
     bandCount = s.bandCount;
@@ -663,19 +665,16 @@ void ChannelStrip::chooseKernel()
     if (!writer)
         return;
     StripSetup& s = setup_;
-    if (s.targetGainL + s.targetGainR == 0.0f && !linked.load(std::memory_order_relaxed) &&
-        !(s.sendCount > 0 && anyPreFaderSend)) {
-        s.kernelFloat = kKernelTable.silent;
-        s.silent = 1;
-    } else {
-        s.silent = 0;
-        if (s.bandCount <= 4 && s.sendCount <= 4)
-            s.kernelFloat = kKernelTable.grid[s.bandCount][s.sendCount];
-        else if (s.bandCount != 0 && bandType != 0)
-            s.kernelFloat = kKernelTable.eqAny;
-        else
-            s.kernelFloat = kKernelTable.noEqAny;
-    }
+    if (s.bandCount <= 4 && s.sendCount <= 4)
+        s.audibleKernel = kKernelTable.grid[s.bandCount][s.sendCount];
+    else if (s.bandCount != 0 && bandType != 0)
+        s.audibleKernel = kKernelTable.eqAny;
+    else
+        s.audibleKernel = kKernelTable.noEqAny;
+    const bool silent = s.targetGainL + s.targetGainR == 0.0f && !linked.load(std::memory_order_relaxed) &&
+                        !(s.sendCount > 0 && anyPreFaderSend);
+    s.silent = silent ? 1 : 0;
+    s.kernelFloat = silent ? kKernelTable.silent : s.audibleKernel;
     publish();
 }
 

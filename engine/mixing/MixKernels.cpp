@@ -798,6 +798,20 @@ void ChannelStrip::mixFloatNoEqAny(float* left, const float* source, int32_t cou
     mixManySends<0>(left, source, count, right);
 }
 
+void ChannelStrip::mixFloatSilent(float* left, const float* source, int32_t count, float* right)
+{
+    // The block that takes the fader down still ramps the outputs and the post-fader sends
+    // to silence through the bands: without them the outputs fell from the filtered signal
+    // to the bare source, and the sends stopped at once, to come back at their old levels.
+    bool moves = currentGainL != targetGainL || currentGainR != targetGainR;
+    for (int j = 0; j < sendCount && !moves; ++j)
+        moves = activeSendTarget[j] != activeSendCurrent[j];
+    if (moves)
+        (this->*audibleKernel)(left, source, count, right);
+    else
+        mixFloatE0S0(left, source, count, right);
+}
+
 void ChannelStrip::mixSendRampFloat(float* left, const float* source, int32_t count, float* right)
 {
     mixFrame<0, kAny, kSendRamp>(left, source, count, right);
@@ -831,7 +845,7 @@ LUMETRA_GRID_ROW(4)
 #undef LUMETRA_GRID_KERNEL
 
 const KernelTable kKernelTable = {
-    &ChannelStrip::mixFloatE0S0,
+    &ChannelStrip::mixFloatSilent,
     &ChannelStrip::mixFloatEqAny,
     &ChannelStrip::mixFloatNoEqAny,
     {

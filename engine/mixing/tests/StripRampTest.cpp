@@ -24,7 +24,7 @@ struct Side {
     ChannelStrip strip{bus};
     std::vector<float> left, right, send;
 
-    Side(int32_t index, float sendLevel, bool preFader, float gainL, float gainR)
+    Side(int32_t index, float sendLevel, bool preFader, float gainL, float gainR, bool band)
     {
         strip.index = index;
         strip.audible.store(1); // a playing strip: fader moves ramp rather than jump
@@ -34,7 +34,7 @@ struct Side {
         strip.setParameter(kParamSendLevel, sendLevel, 0, 0);
         strip.setParameter(kParamSendPreFader, preFader ? 1.0f : 0.0f, 0, 0);
         strip.setParameter(kParamSendOn, 1, 0, 0);
-        strip.setParameter(kParamBandOn, 1, 0, 0);
+        strip.setParameter(kParamBandOn, band ? 1.0f : 0.0f, 0, 0);
         strip.setParameter(kParamBandGain, 6.0f, 0, 0);
         strip.setParameter(kParamGains, gainL, gainR, 0);
     }
@@ -95,6 +95,8 @@ std::string firstMiss(const std::vector<float>& got, const std::vector<float>& p
 // band's, so its send is the band's output sample for sample; the moved strip's send and
 // outputs must be that output at the expected levels, frame by frame, in the block of the
 // move and in the blocks after it (where a level put off would ramp again from the old one).
+// A fader at zero silences the strip: it fades out through its band and sends, and fades in
+// from silence. A silent strip runs no band, so the rows that unmute have none.
 TEST(StripRamp, EveryMovedLevelRampsOnceInTheBlockThatTakesItWhateverElseMoves)
 {
     struct Row {
@@ -103,6 +105,8 @@ TEST(StripRamp, EveryMovedLevelRampsOnceInTheBlockThatTakesItWhateverElseMoves)
         float newGainL, newGainR; // after
         float sendLevel, newSendLevel;
         bool eq;
+        bool band = true;
+        bool mutedFirst = false; // at the gains above, then muted before the move
     };
     const Row rows[] = {
         {"nothing", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.5f, false},
@@ -116,26 +120,34 @@ TEST(StripRamp, EveryMovedLevelRampsOnceInTheBlockThatTakesItWhateverElseMoves)
         {"fader, send and EQ", 0.4f, 0.4f, 0.3f, 0.2f, 0.5f, 0.9f, true},
         {"send off and EQ", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.0f, true},
         {"send on from nothing and EQ", 0.4f, 0.4f, 0.4f, 0.4f, 0.0f, 0.5f, true},
+        {"mute", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.5f, false},
+        {"mute and EQ", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.5f, true},
+        {"mute and send", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.25f, false},
+        {"unmute", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.5f, false, false, true},
+        {"unmute and send", 0.4f, 0.4f, 0.3f, 0.5f, 0.5f, 0.75f, false, false, true},
     };
-    constexpr int32_t kBlocks = 5, kMoved = 2;
+    constexpr int32_t kBlocks = 6, kMoved = 3;
     // The kernels work in vectors of eight and chunks of 256 samples: each bound, one below
     // and one above.
     for (const int32_t count : {1, 7, 8, 9, 64, 255, 256, 257, 512}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + ", blocks of " + std::to_string(count));
-            Side moved(1, row.sendLevel, false, row.gainL, row.gainR);
-            Side probe(2, 1.0f, true, row.gainL, row.gainR);
+            Side moved(1, row.sendLevel, false, row.gainL, row.gainR, row.band);
+            Side probe(2, 1.0f, true, row.gainL, row.gainR, row.band);
             // Settled: the strips' first blocks ramp their sends and gains in from nothing.
             for (int32_t b = 0; b < kMoved; ++b) {
+                if (b == 1 && row.mutedFirst)
+                    moved.strip.setParameter(kParamGains, 0.0f, 0.0f, 0);
                 const std::vector<float> source = noise(count, uint32_t(b + 1));
                 moved.mix(source);
                 probe.mix(source);
             }
             moved.strip.adoptSetup();
             const float sendFrom = moved.strip.activeSendTarget[0];
+            const float gainFromL = row.mutedFirst ? 0.0f : row.gainL, gainFromR = row.mutedFirst ? 0.0f : row.gainR;
             ASSERT_EQ(moved.strip.activeSendCurrent[0], sendFrom) << "the send has not settled";
-            ASSERT_EQ(moved.strip.currentGainL, row.gainL);
-            ASSERT_EQ(moved.strip.currentGainR, row.gainR);
+            ASSERT_EQ(moved.strip.currentGainL, gainFromL);
+            ASSERT_EQ(moved.strip.currentGainR, gainFromR);
 
             moved.strip.setParameter(kParamGains, row.newGainL, row.newGainR, 0);
             moved.strip.setParameter(kParamSendLevel, row.newSendLevel, 0, 0);
@@ -152,9 +164,9 @@ TEST(StripRamp, EveryMovedLevelRampsOnceInTheBlockThatTakesItWhateverElseMoves)
                 ASSERT_EQ(probe.strip.activeSendTarget[0], 1.0f);
                 const std::string send = firstMiss(moved.send, probe.send, sendFrom, sendTo, b, kMoved);
                 EXPECT_TRUE(send.empty()) << "send " << send;
-                const std::string left = firstMiss(moved.left, probe.send, row.gainL, row.newGainL, b, kMoved);
+                const std::string left = firstMiss(moved.left, probe.send, gainFromL, row.newGainL, b, kMoved);
                 EXPECT_TRUE(left.empty()) << "left " << left;
-                const std::string right = firstMiss(moved.right, probe.send, row.gainR, row.newGainR, b, kMoved);
+                const std::string right = firstMiss(moved.right, probe.send, gainFromR, row.newGainR, b, kMoved);
                 EXPECT_TRUE(right.empty()) << "right " << right;
                 if (!send.empty() || !left.empty() || !right.empty())
                     break; // this row's first miss is enough
