@@ -105,24 +105,24 @@ TEST(StripRamp, EveryMovedLevelRampsOnceInTheBlockThatTakesItWhateverElseMoves)
         float newGainL, newGainR; // after
         float sendLevel, newSendLevel;
         bool eq;
-        bool band = true;
-        bool mutedFirst = false; // at the gains above, then muted before the move
+        bool band;
+        bool mutedFirst; // at the gains above, then muted before the move
     };
     const Row rows[] = {
-        {"nothing", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.5f, false},
-        {"send alone", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.25f, false},
-        {"EQ alone", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.5f, true},
-        {"send and EQ", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.25f, true},
-        {"fader alone", 0.4f, 0.4f, 0.7f, 0.7f, 0.5f, 0.5f, false},
-        {"fader and EQ", 0.4f, 0.4f, 0.7f, 0.7f, 0.5f, 0.5f, true},
-        {"pan and send", 0.4f, 0.4f, 0.6f, 0.2f, 0.5f, 0.75f, false},
-        {"pan and EQ", 0.4f, 0.4f, 0.1f, 0.7f, 0.5f, 0.5f, true},
-        {"fader, send and EQ", 0.4f, 0.4f, 0.3f, 0.2f, 0.5f, 0.9f, true},
-        {"send off and EQ", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.0f, true},
-        {"send on from nothing and EQ", 0.4f, 0.4f, 0.4f, 0.4f, 0.0f, 0.5f, true},
-        {"mute", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.5f, false},
-        {"mute and EQ", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.5f, true},
-        {"mute and send", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.25f, false},
+        {"nothing", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.5f, false, true, false},
+        {"send alone", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.25f, false, true, false},
+        {"EQ alone", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.5f, true, true, false},
+        {"send and EQ", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.25f, true, true, false},
+        {"fader alone", 0.4f, 0.4f, 0.7f, 0.7f, 0.5f, 0.5f, false, true, false},
+        {"fader and EQ", 0.4f, 0.4f, 0.7f, 0.7f, 0.5f, 0.5f, true, true, false},
+        {"pan and send", 0.4f, 0.4f, 0.6f, 0.2f, 0.5f, 0.75f, false, true, false},
+        {"pan and EQ", 0.4f, 0.4f, 0.1f, 0.7f, 0.5f, 0.5f, true, true, false},
+        {"fader, send and EQ", 0.4f, 0.4f, 0.3f, 0.2f, 0.5f, 0.9f, true, true, false},
+        {"send off and EQ", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.0f, true, true, false},
+        {"send on from nothing and EQ", 0.4f, 0.4f, 0.4f, 0.4f, 0.0f, 0.5f, true, true, false},
+        {"mute", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.5f, false, true, false},
+        {"mute and EQ", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.5f, true, true, false},
+        {"mute and send", 0.4f, 0.4f, 0.0f, 0.0f, 0.5f, 0.25f, false, true, false},
         {"unmute", 0.4f, 0.4f, 0.4f, 0.4f, 0.5f, 0.5f, false, false, true},
         {"unmute and send", 0.4f, 0.4f, 0.3f, 0.5f, 0.5f, 0.75f, false, false, true},
     };
