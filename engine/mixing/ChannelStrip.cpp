@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -284,10 +285,27 @@ void ChannelStrip::adoptSetup(uint32_t block)
         for (int32_t k = 0; k < kInserts; ++k)
             insertInputs[k] = insertOutputs[k] = s.nullChannel;
     }
+    // The list holds the sends that are on, in slot order: a send that moves to another place
+    // in it takes its running gain along, and one new to it (or routed elsewhere) starts from
+    // silence. Before, an entry kept the gain of the send that stood there: switching a send
+    // off made the next one ramp from the level of the one switched off.
+    float running[kSends];
+    int8_t slotWas[kSends];
+    int32_t destinationWas[kSends];
+    std::memcpy(running, activeSendCurrent, sizeof running);
+    std::memcpy(slotWas, activeSendSlot, sizeof slotWas);
+    std::memcpy(destinationWas, activeSendDestination, sizeof destinationWas);
     for (int32_t k = 0; k < kSends; ++k) {
         activeSendTarget[k] = s.activeSendTarget[k];
         activeSendBuffer[k] = s.activeSendBuffer[k];
         activeSendDestination[k] = s.activeSendDestination[k];
+        activeSendSlot[k] = s.activeSendSlot[k];
+        if (activeSendSlot[k] == slotWas[k] && activeSendDestination[k] == destinationWas[k])
+            continue;
+        activeSendCurrent[k] = 0.0f;
+        for (int32_t j = 0; j < kSends && activeSendSlot[k] >= 0; ++j)
+            if (slotWas[j] == activeSendSlot[k] && destinationWas[j] == activeSendDestination[k])
+                activeSendCurrent[k] = running[j];
     }
     if (s.sendSnaps != seenSendSnaps_) {
         seenSendSnaps_ = s.sendSnaps;
@@ -648,12 +666,14 @@ void ChannelStrip::buildSendList()
         setup_.activeSendTarget[n] = gain;
         setup_.activeSendBuffer[n] = channel;
         setup_.activeSendDestination[n] = d;
+        setup_.activeSendSlot[n] = int8_t(k);
         ++n;
     }
     for (int32_t j = n; j < kSends; ++j) {
         setup_.activeSendTarget[j] = 0.0f;
         setup_.activeSendBuffer[j] = nullChannel;
         setup_.activeSendDestination[j] = -1;
+        setup_.activeSendSlot[j] = -1;
     }
     setup_.sendCount = n;
     chooseKernel();

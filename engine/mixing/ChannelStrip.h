@@ -84,6 +84,7 @@ struct StripSetup {
     float activeSendTarget[kSends] = {};
     float* activeSendBuffer[kSends] = {};
     int32_t activeSendDestination[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t activeSendSlot[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1}; // which send each entry is
     ChannelBuffer* outputL = nullptr;
     ChannelBuffer* outputR = nullptr;
     float* inputL = nullptr;
@@ -276,6 +277,7 @@ public:
     float* activeSendBuffer[kSends] = {};
     float* activeSendBlock[kSends] = {};
     int32_t activeSendDestination[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t activeSendSlot[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1};
     float* insertInputs[kInserts] = {};
     float* insertOutputs[kInserts] = {};
     ChannelBuffer* outputL = nullptr;

@@ -176,5 +176,68 @@ TEST(StripRamp, EveryMovedLevelRampsOnceInTheBlockThatTakesItWhateverElseMoves)
     }
 }
 
+// The strip's list holds the sends that are on: switching one off moves those after it up
+// the list, and switching it on again moves them back. Each send keeps its own level through
+// that (they took the running level of the send that stood in their place before), and the
+// one switched on fades in from silence. (A send switched off leaves the list at once.)
+TEST(StripRamp, ASendSwitchedOffOrOnLeavesTheOthersAtTheirLevels)
+{
+    constexpr int32_t kCount = 64;
+    FakeBus bus;
+    ChannelStrip strip{bus};
+    strip.index = 3;
+    strip.audible.store(1);
+    const float levels[3] = {0.5f, 0.25f, 0.75f};
+    for (int32_t k = 0; k < 3; ++k) {
+        bus.levels[k] = 1.0f;
+        bus.slotOn[k] = true;
+        strip.routeSend(k, -(k + 1));
+        strip.setParameter(kParamSendLevel, levels[k], 0, k);
+        strip.setParameter(kParamSendOn, 1, 0, k);
+    }
+    strip.setParameter(kParamGains, 0.5f, 0.5f, 0);
+    std::vector<float> sends[3], left(kCount), right(kCount);
+    const std::vector<float> source = noise(kCount, 9);
+    // Mixes one block; answers the first frame where send bus b is not the source at its
+    // expected level (from `from` over the block to `to`; none looked at below zero), or empty.
+    auto block = [&](const float (&from)[3], const float (&to)[3]) {
+        strip.adoptSetup();
+        for (auto& s : sends)
+            s.assign(kCount, 0.0f);
+        // The entries in list order, each to its send bus's block.
+        for (int32_t j = 0; j < strip.sendCount; ++j)
+            strip.activeSendBlock[j] = sends[-strip.activeSendDestination[j] - 1].data();
+        (strip.*strip.kernelFloat)(left.data(), source.data(), kCount, right.data());
+        for (int32_t b = 0; b < 3; ++b)
+            for (int32_t i = 0; i < kCount && from[b] >= 0.0f; ++i) {
+                const double level = from[b] + (to[b] - from[b]) * double(i) / kCount;
+                const double want = double(source[size_t(i)]) * level;
+                if (std::fabs(double(sends[b][size_t(i)]) - want) > 1e-5 * std::fabs(double(source[size_t(i)])) + 1e-9)
+                    return "bus " + std::to_string(b) + " frame " + std::to_string(i) + ": " +
+                           std::to_string(sends[b][size_t(i)]) + ", want " + std::to_string(want);
+            }
+        return std::string();
+    };
+    const float on[3] = {levels[0], levels[1], levels[2]}; // the fader's sum is 1
+    const float firstOff[3] = {-1.0f, levels[1], levels[2]};
+    const float firstOn[3] = {0.0f, levels[1], levels[2]};
+    const float middleOff[3] = {levels[0], -1.0f, levels[2]};
+    const float middleOn[3] = {levels[0], 0.0f, levels[2]};
+    const float none[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(block(none, on), "") << "the first block fades the sends in";
+    EXPECT_EQ(block(on, on), "");
+    strip.setParameter(kParamSendOn, 0, 0, 0);
+    EXPECT_EQ(block(firstOff, firstOff), "") << "the first send switched off";
+    EXPECT_EQ(block(firstOff, firstOff), "");
+    strip.setParameter(kParamSendOn, 1, 0, 0);
+    EXPECT_EQ(block(firstOn, on), "") << "the first send switched on again";
+    EXPECT_EQ(block(on, on), "");
+    strip.setParameter(kParamSendOn, 0, 0, 1);
+    EXPECT_EQ(block(middleOff, middleOff), "") << "the middle send switched off";
+    strip.setParameter(kParamSendOn, 1, 0, 1);
+    EXPECT_EQ(block(middleOn, on), "") << "the middle send switched on again";
+    EXPECT_EQ(block(on, on), "");
+}
+
 } } // namespace LUMETRA_UNIT
 } // namespace lumetra
