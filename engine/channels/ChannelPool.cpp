@@ -1190,7 +1190,10 @@ bool ChannelPool::channelsRamp()
 {
     for (int32_t i = 0; i < count_; ++i) {
         const PlaybackChannel* c = channels_[i];
-        if (!c->pairSlave && strip_->ramps(i, c->mayRenderData()))
+        if (c->pairSlave)
+            continue;
+        // A stopped channel's fade is a ramp too: over a part it would fall faster.
+        if (c->tailPending.load(std::memory_order_relaxed) || strip_->ramps(i, c->mayRenderData()))
             return true;
     }
     return false;

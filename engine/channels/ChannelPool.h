@@ -165,8 +165,9 @@ public:
     // Before anything of the block writes into them: the bus strips' inputs written in the
     // last block start this one silent (channels and sends add into them).
     void clearBusStripInputs();
-    // Whether a gain, send or EQ ramp is due in the block ahead for a channel or for bus
-    // strips first..last (their newest setups taken). An export splits no such block: a
+    // Whether a gain, send or EQ ramp (or a stopped channel's fade) is due in the block ahead
+    // for a channel or for bus strips first..last (their newest setups taken). An export
+    // splits no such block: a
     // ramp spans one mix call, so the two halves of a split block would each ramp, and the
     // mix must equal the one-processor render bit for bit. Playback splits it: a gain
     // ramp's running sum stops a few units short of its target, so a strip whose fader

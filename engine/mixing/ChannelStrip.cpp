@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -142,7 +143,7 @@ void setEngineSampleRate(double rate)
 }
 
 ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
-    : kernelFloat(kDefaultKernel), bus_(bus), owner_(owner)
+    : kernelFloat(kDefaultKernel), audibleKernel(kDefaultKernel), bus_(bus), owner_(owner)
 {
     condition = new (std::nothrow) FCondition("FCondition");
     float* nullChannel = bus_.nullChannel();
@@ -170,6 +171,7 @@ ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
         seenHistory_[b] = bands[b].historyClears;
     }
     setup_.kernelFloat = kDefaultKernel;
+    setup_.audibleKernel = kDefaultKernel;
     setup_.nullChannel = nullChannel;
     setup_.outputL = bus_.busBuffer(outputIndexL);
     setup_.outputR = bus_.busBuffer(outputIndexR);
@@ -252,6 +254,7 @@ void ChannelStrip::adoptSetup(uint32_t block)
     // From here on the audio side uses nothing of the setups before this one.
     adoption_.store(uint64_t(block) << 32 | s.number, std::memory_order_release);
     kernelFloat = s.kernelFloat;
+    audibleKernel = s.audibleKernel;
     targetGainL = s.targetGainL;
     targetGainR = s.targetGainR;
     bandCount = s.bandCount;
@@ -282,10 +285,27 @@ void ChannelStrip::adoptSetup(uint32_t block)
         for (int32_t k = 0; k < kInserts; ++k)
             insertInputs[k] = insertOutputs[k] = s.nullChannel;
     }
+    // The list holds the sends that are on, in slot order: a send that moves to another place
+    // in it takes its running gain along, and one new to it (or routed elsewhere) starts from
+    // silence. Before, an entry kept the gain of the send that stood there: switching a send
+    // off made the next one ramp from the level of the one switched off.
+    float running[kSends];
+    int8_t slotWas[kSends];
+    int32_t destinationWas[kSends];
+    std::memcpy(running, activeSendCurrent, sizeof running);
+    std::memcpy(slotWas, activeSendSlot, sizeof slotWas);
+    std::memcpy(destinationWas, activeSendDestination, sizeof destinationWas);
     for (int32_t k = 0; k < kSends; ++k) {
         activeSendTarget[k] = s.activeSendTarget[k];
         activeSendBuffer[k] = s.activeSendBuffer[k];
         activeSendDestination[k] = s.activeSendDestination[k];
+        activeSendSlot[k] = s.activeSendSlot[k];
+        if (activeSendSlot[k] == slotWas[k] && activeSendDestination[k] == destinationWas[k])
+            continue;
+        activeSendCurrent[k] = 0.0f;
+        for (int32_t j = 0; j < kSends && activeSendSlot[k] >= 0; ++j)
+            if (slotWas[j] == activeSendSlot[k] && destinationWas[j] == activeSendDestination[k])
+                activeSendCurrent[k] = running[j];
     }
     if (s.sendSnaps != seenSendSnaps_) {
         seenSendSnaps_ = s.sendSnaps;
@@ -646,12 +666,14 @@ void ChannelStrip::buildSendList()
         setup_.activeSendTarget[n] = gain;
         setup_.activeSendBuffer[n] = channel;
         setup_.activeSendDestination[n] = d;
+        setup_.activeSendSlot[n] = int8_t(k);
         ++n;
     }
     for (int32_t j = n; j < kSends; ++j) {
         setup_.activeSendTarget[j] = 0.0f;
         setup_.activeSendBuffer[j] = nullChannel;
         setup_.activeSendDestination[j] = -1;
+        setup_.activeSendSlot[j] = -1;
     }
     setup_.sendCount = n;
     chooseKernel();
@@ -663,19 +685,16 @@ void ChannelStrip::chooseKernel()
     if (!writer)
         return;
     StripSetup& s = setup_;
-    if (s.targetGainL + s.targetGainR == 0.0f && !linked.load(std::memory_order_relaxed) &&
-        !(s.sendCount > 0 && anyPreFaderSend)) {
-        s.kernelFloat = kKernelTable.silent;
-        s.silent = 1;
-    } else {
-        s.silent = 0;
-        if (s.bandCount <= 4 && s.sendCount <= 4)
-            s.kernelFloat = kKernelTable.grid[s.bandCount][s.sendCount];
-        else if (s.bandCount != 0 && bandType != 0)
-            s.kernelFloat = kKernelTable.eqAny;
-        else
-            s.kernelFloat = kKernelTable.noEqAny;
-    }
+    if (s.bandCount <= 4 && s.sendCount <= 4)
+        s.audibleKernel = kKernelTable.grid[s.bandCount][s.sendCount];
+    else if (s.bandCount != 0 && bandType != 0)
+        s.audibleKernel = kKernelTable.eqAny;
+    else
+        s.audibleKernel = kKernelTable.noEqAny;
+    const bool silent = s.targetGainL + s.targetGainR == 0.0f && !linked.load(std::memory_order_relaxed) &&
+                        !(s.sendCount > 0 && anyPreFaderSend);
+    s.silent = silent ? 1 : 0;
+    s.kernelFloat = silent ? kKernelTable.silent : s.audibleKernel;
     publish();
 }
 

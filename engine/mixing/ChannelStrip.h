@@ -67,6 +67,7 @@ struct StripSetup {
 
     uint32_t number = 0; // counts the publications
     MixKernel kernelFloat = nullptr;
+    MixKernel audibleKernel = nullptr; // the kernel for the counts, which the silent one fades out with
     float targetGainL = 0.5f, targetGainR = 0.5f;
     int32_t bandCount = 0;
     int32_t sendCount = 0;
@@ -83,6 +84,7 @@ struct StripSetup {
     float activeSendTarget[kSends] = {};
     float* activeSendBuffer[kSends] = {};
     int32_t activeSendDestination[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t activeSendSlot[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1}; // which send each entry is
     ChannelBuffer* outputL = nullptr;
     ChannelBuffer* outputR = nullptr;
     float* inputL = nullptr;
@@ -236,6 +238,9 @@ public:
     void mixFloatE4S2(float* left, const float* source, int32_t count, float* right);
     void mixFloatE4S3(float* left, const float* source, int32_t count, float* right);
     void mixFloatE4S4(float* left, const float* source, int32_t count, float* right);
+    // A strip whose fader is down: what still moves fades out through the strip's own
+    // kernel, bands and sends included; then nothing but the peak.
+    void mixFloatSilent(float* left, const float* source, int32_t count, float* right);
     // General kernels for more than four sends.
     void mixFloatEqAny(float* left, const float* source, int32_t count, float* right);
     void mixFloatNoEqAny(float* left, const float* source, int32_t count, float* right);
@@ -272,6 +277,7 @@ public:
     float* activeSendBuffer[kSends] = {};
     float* activeSendBlock[kSends] = {};
     int32_t activeSendDestination[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int8_t activeSendSlot[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1};
     float* insertInputs[kInserts] = {};
     float* insertOutputs[kInserts] = {};
     ChannelBuffer* outputL = nullptr;
@@ -283,6 +289,7 @@ public:
     float* scratchB = nullptr;
     ZovEffectRecord* inserts[kInserts] = {};
     MixKernel kernelFloat;
+    MixKernel audibleKernel;
     int32_t index = 0;
     int32_t bandCount = 0;
     int32_t sendCount = 0;

@@ -31,10 +31,12 @@ StripPeak peakTable[kPeakTableSize];
 namespace {
 
 constexpr int kAny = -1;
-// Frame kinds.
+// Frame kinds. Gains that move ramp in every kind, and so do changed sends wherever the
+// coefficients ramp: a send taken at its target there would jump, and ramp again from its
+// old gain in the next block.
 constexpr int kTargets = 0;   // coefTarget, sends at their targets
 constexpr int kSendRamp = 1;  // coefTarget, changed sends ramped
-constexpr int kEqRamp = 2;    // coefficients ramped, sends at their targets
+constexpr int kEqRamp = 2;    // coefficients ramped, changed sends ramped
 constexpr int kChunk = 256;
 
 using namespace fv;
@@ -536,7 +538,7 @@ void beginFrame(ChannelStrip& s, FrameRun& f, float* const* sends, int32_t count
     for (int j = 0; j < ns; ++j) {
         m.sends[j] = sends[j];
         m.sendStep[j] = 0;
-        if constexpr (Mode == kSendRamp) {
+        if constexpr (Mode != kTargets) {
             const float target = s.activeSendTarget[j];
             const float current = s.activeSendCurrent[j];
             m.sendGain[j] = current;
@@ -588,7 +590,7 @@ void mixChunk(FrameRun& f, const float* x, float* left, float* right, int32_t po
         // the store of the one before.
         Mix r = m;
         for (int i = 0; i < n; ++i)
-            mixSample<S, Mode == kSendRamp>(r, x[i], left + pos, right + pos, i);
+            mixSample<S, Mode != kTargets>(r, x[i], left + pos, right + pos, i);
         m = r;
     }
 }
@@ -796,6 +798,20 @@ void ChannelStrip::mixFloatNoEqAny(float* left, const float* source, int32_t cou
     mixManySends<0>(left, source, count, right);
 }
 
+void ChannelStrip::mixFloatSilent(float* left, const float* source, int32_t count, float* right)
+{
+    // The block that takes the fader down still ramps the outputs and the post-fader sends
+    // to silence through the bands: without them the outputs fell from the filtered signal
+    // to the bare source, and the sends stopped at once, to come back at their old levels.
+    bool moves = currentGainL != targetGainL || currentGainR != targetGainR;
+    for (int j = 0; j < sendCount && !moves; ++j)
+        moves = activeSendTarget[j] != activeSendCurrent[j];
+    if (moves)
+        (this->*audibleKernel)(left, source, count, right);
+    else
+        mixFloatE0S0(left, source, count, right);
+}
+
 void ChannelStrip::mixSendRampFloat(float* left, const float* source, int32_t count, float* right)
 {
     mixFrame<0, kAny, kSendRamp>(left, source, count, right);
@@ -829,7 +845,7 @@ LUMETRA_GRID_ROW(4)
 #undef LUMETRA_GRID_KERNEL
 
 const KernelTable kKernelTable = {
-    &ChannelStrip::mixFloatE0S0,
+    &ChannelStrip::mixFloatSilent,
     &ChannelStrip::mixFloatEqAny,
     &ChannelStrip::mixFloatNoEqAny,
     {

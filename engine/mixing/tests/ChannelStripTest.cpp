@@ -98,7 +98,8 @@ TEST_F(StripTest, SilentChoice)
 {
     set(1, 0, 0);
     EXPECT_EQ(strip.silent, 1);
-    EXPECT_EQ(strip.kernelFloat, &ChannelStrip::mixFloatE0S0);
+    EXPECT_EQ(strip.kernelFloat, &ChannelStrip::mixFloatSilent);
+    EXPECT_EQ(strip.audibleKernel, &ChannelStrip::mixFloatE0S0); // what it fades out with
 
     // An active pre-fader send keeps the strip out of the silent choice.
     enableSendToBus(0, 0);

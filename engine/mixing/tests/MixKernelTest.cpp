@@ -484,9 +484,10 @@ TEST(MixKernel, EqChangeRampsEveryActiveBandForOneBlock)
     EXPECT_TRUE(sameBits(left2.data(), r.left.data(), 64, "left"));
 }
 
-// An EQ change and a send change before the same block: the EQ ramp wins, the send is fed
-// at its new gain, and the send ramps in the following block from its old gain.
-TEST(MixKernel, EqChangeTakesPrecedenceOverASendChange)
+// An EQ change and a send change before the same block: both ramp in that block, and the
+// next block feeds the send at its new gain (the send had jumped to its new gain in the EQ's
+// block and ramped from its old one in the next).
+TEST(MixKernel, AnEqChangeAndASendChangeRampTogetherInOneBlock)
 {
     Plain p;
     p.strip.index = 15;
@@ -501,14 +502,15 @@ TEST(MixKernel, EqChangeTakesPrecedenceOverASendChange)
     p.strip.activeSendCurrent[0] = 0.0f;
     p.run(kKernelTable.grid[1][1], 4);
     EXPECT_EQ(p.strip.eqChanged, 0);
+    const float ramp[4] = {0.0f, 0.25f, 0.5f, 0.75f};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(p.send[i], 1.0f);
-    EXPECT_EQ(p.strip.activeSendCurrent[0], 0.0f);
-    p.run(kKernelTable.grid[1][1], 4);
-    const float expected[4] = {1.0f, 1.25f, 1.5f, 1.75f};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(p.send[i], expected[i]);
+        EXPECT_EQ(p.send[i], ramp[i]);
     EXPECT_EQ(p.strip.activeSendCurrent[0], 1.0f);
+    EXPECT_FALSE(p.strip.rampsInNextMix());
+    p.run(kKernelTable.grid[1][1], 4);
+    const float steady[4] = {1.0f, 1.25f, 1.5f, 1.75f}; // added to the ramp before
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p.send[i], steady[i]);
 }
 
 TEST(MixKernel, BlockOfNoSamplesWritesNothingButStoresTheStartingGains)

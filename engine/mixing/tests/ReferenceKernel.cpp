@@ -101,7 +101,7 @@ bool sendChanged(const ChannelStrip& s, int sends)
 void eqRamp(ChannelStrip& s, float* left, const float* source, int32_t count, float* right)
 {
     s.eqChanged = 0;
-    frame(s, s.bandCount, s.sendCount, Coefs::kRamp, Sends::kTarget, left, source, count, right);
+    frame(s, s.bandCount, s.sendCount, Coefs::kRamp, Sends::kRamp, left, source, count, right);
 }
 
 } // namespace
@@ -112,6 +112,8 @@ ReferenceKernel referenceFor(MixKernel kernel)
         for (int s = 0; s < KernelTable::kGridSends; ++s)
             if (kernel == kKernelTable.grid[b][s])
                 return {ReferenceKernel::kGrid, b, s};
+    if (kernel == kKernelTable.silent)
+        return {ReferenceKernel::kSilent};
     if (kernel == kKernelTable.eqAny)
         return {ReferenceKernel::kEqAny};
     if (kernel == kKernelTable.noEqAny)
@@ -148,6 +150,11 @@ void referenceMix(ChannelStrip& s, ReferenceKernel k, float* left, const float* 
         return frame(s, s.bandCount, s.sendCount, Coefs::kTarget, Sends::kRamp, left, source, count, right);
     case ReferenceKernel::kEqRamp:
         return eqRamp(s, left, source, count, right);
+    case ReferenceKernel::kSilent:
+        // While the gains or a send still move, the strip's own kernel; then none.
+        if (s.targetGainL != s.currentGainL || s.targetGainR != s.currentGainR || sendChanged(s, s.sendCount))
+            return referenceMix(s, referenceFor(s.audibleKernel), left, source, count, right);
+        return frame(s, 0, 0, Coefs::kTarget, Sends::kTarget, left, source, count, right);
     }
 }
 

@@ -10,7 +10,7 @@
 namespace lumetra {
 
 struct ReferenceKernel {
-    enum Kind { kGrid, kEqAny, kNoEqAny, kSendRamp, kEqSendRamp, kEqRamp };
+    enum Kind { kGrid, kEqAny, kNoEqAny, kSendRamp, kEqSendRamp, kEqRamp, kSilent };
     Kind kind = kGrid;
     int bands = 0; // grid kernels
     int sends = 0;

@@ -1016,9 +1016,9 @@ INSTANTIATE_TEST_SUITE_P(ChannelsAndProcessors, RealStripSplit,
 // An export splits no block in which a strip's gains, sends or EQ ramp (a ramp spans the
 // strip's whole mix call): the first one, where the sends and bands ramp in, and the one
 // where faders, a send and a band move render alone. A moved fader's ramp ends on its
-// target; a strip whose band and send moved together ramps its send in the block after
-// the band's, so from the second block after the move every block splits again. The mix
-// equals the one-processor render's from the first block on.
+// target, and a strip whose band and send moved together ramps both in that block, so from
+// the block after the move every block splits again. The mix equals the one-processor
+// render's from the first block on.
 TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
 {
     const auto [channels, processors] = GetParam();
@@ -1040,7 +1040,7 @@ TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
         if (processors > 1) {
             EXPECT_FALSE(mix.splitBlocks[0]) << "the block the sends and bands ramp in split";
             EXPECT_FALSE(mix.splitBlocks[kMoved]) << "the block the faders moved in split";
-            for (size_t b = kMoved + 2; b < mix.splitBlocks.size(); ++b)
+            for (size_t b = kMoved + 1; b < mix.splitBlocks.size(); ++b)
                 EXPECT_TRUE(mix.splitBlocks[b]) << "block " << b << " after the faders' ramp went unsplit";
         }
         const std::string difference = firstDifference(split, reference);
@@ -1049,9 +1049,10 @@ TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
     }
 }
 
-// A channel that stops fades from the last output values it left in the full mix, part
-// after part of the block. The channel stops near the end, then in the middle; every
-// channel moves its gains, a send and a band on the block before.
+// A channel that stops fades from the last output values it left in the full mix, and an
+// export renders the block of its fade alone (split, each part fell over its own frames).
+// The channel stops near the end, then in the middle; every channel moves its gains, a
+// send and a band on the block before, whose ramps all end in that block.
 TEST_P(RealStripSplit, AStoppingChannelFadesFromTheFullMixsLastValues)
 {
     const auto [channels, processors] = GetParam();
@@ -1078,7 +1079,8 @@ TEST_P(RealStripSplit, AStoppingChannelFadesFromTheFullMixsLastValues)
             EXPECT_EQ(mix.stoppedFrom[0], stoppedFrom[0]);
             EXPECT_EQ(mix.stoppedFrom[1], stoppedFrom[1]);
             if (processors > 1) {
-                EXPECT_TRUE(mix.splitBlocks.back()) << "the last block went unsplit";
+                for (size_t b = StripMix::kSettle + 1; b < mix.splitBlocks.size(); ++b)
+                    EXPECT_TRUE(mix.splitBlocks[b]) << "block " << b << " after the fade went unsplit";
                 EXPECT_EQ(renderSplit().lastParts(), std::min(processors, StripMix::kBlock / RenderSplit::kMinPartFrames));
             }
             const std::string difference = firstDifference(split, reference);
