@@ -829,19 +829,25 @@ inline __m256i scaleToInt24x8(const uint8_t* p)
 
 void floatToInt24(void* buffer, int32_t count)
 {
-    // Sixteen samples a step while eight more follow: each vector's 24 bytes gathered into
-    // its first 24 and stored as 32, whose last 8 the next store overwrites. Those bytes lie
-    // before the next step's input, and the samples that follow write over them. Then
-    // eight a step with exact stores, and the tail.
+    // Sixteen samples a step while eight more follow: each half of a vector's words as 12
+    // bytes in a 16-byte store, the high half's over the low one's last 4 and the next
+    // vector's over the last 4 of that (one shuffle fewer than gathering the 24 bytes into
+    // one store). Those bytes lie before the next step's input, and the samples that follow
+    // write over them. Then eight a step with exact stores, and the tail.
     uint8_t* p = bytes(buffer);
     int32_t i = 0;
+    const auto put = [](uint8_t* out, __m256i v) {
+        const __m256i b = _mm256_shuffle_epi8(v, low3());
+        store16(out, _mm256_castsi256_si128(b));
+        store16(out + 12, _mm256_extracti128_si256(b, 1));
+    };
     for (; i + 24 <= count; i += 16) {
         const uint8_t* in = p + size_t(i) * 4;
         uint8_t* out = p + size_t(i) * 3;
-        const __m256i a = rounding::gathered24(scaleToInt24x8(in), low3());
-        const __m256i b = rounding::gathered24(scaleToInt24x8(in + 32), low3());
-        store32(out, a);
-        store32(out + 24, b);
+        const __m256i a = scaleToInt24x8(in);
+        const __m256i b = scaleToInt24x8(in + 32);
+        put(out, a);
+        put(out + 24, b);
     }
     for (; (i + 8) <= count; i += 8)
         store24(p + size_t(i) * 3, scaleToInt24x8(p + size_t(i) * 4), low3());
