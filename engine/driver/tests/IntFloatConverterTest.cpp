@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <type_traits>
@@ -300,16 +301,8 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
         }
 }
 
-// The integer writers store eight samples at a time (the stereo ones interleave eight
-// frames at a time, the mixes store into each of their two destinations) in chunks of 256
-// samples or 128 frames, and at steady gains on AVX2 16 (8-bit: 32) samples a step, the
-// 24-bit ones while 8 more samples (stereo: frames) follow: at every length at those
-// bounds, one below and one above,
-// steady and ramped (a ramp within one binade and one across a power of two), each sample
-// is the definition's word, nothing past the block is written, and the peaks are the
-// largest magnitudes of the scaled samples. Not-a-number, the infinities, -0, halves and
-// values past full scale are among the samples.
-TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
+// Each integer writer, stereo writer and mix over blocks of the given lengths (see below).
+void expectTheDefinitionAtLengths(std::initializer_list<int32_t> lengths)
 {
     const struct Gains {
         const char* what;
@@ -318,7 +311,6 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
                      {"ramp in one binade", 0.9f, 0.7f, 1e-4f, -2e-4f},
                      {"ramp across a power of two", 1.0f, 0.3f, 0.002f, -0.001f}};
     const float odd[] = {NAN, INFINITY, -INFINITY, -0.0f, 1.5f, -1.5f, 0.5f / 128.0f, -0.5f / 32768.0f, 1.0f, -1.0f};
-    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 127, 128, 129, 255, 256, 257, 511, 512, 513};
     constexpr int32_t kSlack = 8; // bytes past the block that must stay as they were
     for (const IntegerWriter& w : kIntegerWriters) {
         const IntegerFormat& f = w.format;
@@ -394,6 +386,31 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
                 EXPECT_EQ(peak, most / f.full);
             }
     }
+}
+
+// The integer writers store eight samples at a time (the stereo ones interleave eight
+// frames at a time, the mixes store into each of their two destinations) in chunks of 256
+// samples or 128 frames, and at steady gains on AVX2 16 (8-bit: 32) samples a step, the
+// 24-bit ones while 8 more samples (stereo: frames) follow: at every length at those
+// bounds, one below and one above,
+// steady and ramped (a ramp within one binade and one across a power of two), each sample
+// is the definition's word, nothing past the block is written, and the peaks are the
+// largest magnitudes of the scaled samples. Not-a-number, the infinities, -0, halves and
+// values past full scale are among the samples.
+TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
+{
+    expectTheDefinitionAtLengths(
+        {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 127, 128, 129, 255, 256, 257, 511, 512, 513});
+}
+
+// A steady block of at least one AVX2 step (8-bit: 32 samples, 16-bit: 16, 24- and 32-bit:
+// 8; two steps at a time for 24 and 32 bits, the 24-bit ones while 8 more samples follow) is
+// written whole by the steps, the last one taken again over the block's end, and a 24-bit
+// block ends in steps of 8 that store their 24 bytes exactly: the empty block, and the
+// lengths around those widths and their multiples that the lengths above leave out.
+TEST(IntFloatConverter, SteadyBlocksWrittenWholeStoreTheDefinitionUpToTheirLastByte)
+{
+    expectTheDefinitionAtLengths({0, 39, 40, 41, 47, 48, 49, 55, 56, 57, 63, 64, 65, 95, 96, 97});
 }
 
 // The writers below 32 bits against their definitions over every 16-bit sample value and
