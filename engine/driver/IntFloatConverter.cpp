@@ -452,7 +452,9 @@ constexpr bool loadsRuns()
 #define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
 // The samples past a step's eight that its loads reach (packed 24-bit: 28 bytes for 24).
 template <class F> constexpr int32_t kReadAhead = F::kBytes == 3 ? 2 : 0;
-template <class F> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i shift)
+// Aligned (24-bit only): the samples as they lie in the top three bytes of the words, 256
+// times their values (see readScale).
+template <class F, bool Aligned = false> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i shift)
 {
     if constexpr (F::kBytes == 1) {
         const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -475,7 +477,10 @@ template <class F> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i s
                                                        -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
                                     : _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
                                                        -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-        return _mm256_srai_epi32(_mm256_shuffle_epi8(v, top), 8);
+        const __m256i high = _mm256_shuffle_epi8(v, top);
+        if constexpr (Aligned)
+            return high;
+        return _mm256_srai_epi32(high, 8);
     } else {
         __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if constexpr (F::kMsb)
@@ -484,19 +489,63 @@ template <class F> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i s
         return _mm256_sll_epi32(w, shift);
     }
 }
+// Whether a 24-bit reader may convert its samples as 256 times their values, left in the
+// top of their words, and scale them by k / 256: each such value converts exactly (24
+// significant bits), k / 256 is exact where it stays a normal number, and the product is
+// then the same real number x k, rounded once as x k is. One shift fewer for eight samples.
+inline bool readsAligned(float k) { return std::isfinite(k) && (k == 0.0f || std::fabs(k) >= 0x1p-118f); }
+
 // Reads the first samples of the block and answers how many; the rest is the lanes' work.
+// The last eight packed 24-bit samples of a block, from loads that start 4 bytes before
+// them and so end with their last byte (as storedWords8 gives them).
+template <class F, bool Aligned> LUMETRA_AVX2 __m256i lastWords24(const uint8_t* p)
+{
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 4))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+    const __m256i top = F::kMsb ? _mm256_setr_epi8(-1, 6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, -1, 6, 5, 4,
+                                                   -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13)
+                                : _mm256_setr_epi8(-1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1, 4, 5, 6,
+                                                   -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15);
+    const __m256i high = _mm256_shuffle_epi8(v, top);
+    if constexpr (Aligned)
+        return high;
+    return _mm256_srai_epi32(high, 8);
+}
+template <class F, bool Aligned>
+LUMETRA_AVX2 int32_t readMonoSteps(const uint8_t* source, float* destination, int32_t n, float k, int32_t shift)
+{
+    const __m256 kk = _mm256_set1_ps(Aligned ? k * 0x1p-8f : k);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    int32_t i = 0;
+    for (; i + 8 + kReadAhead<F> <= n; i += 8) {
+        const __m256i w = storedWords8<F, Aligned>(source + size_t(i) * F::kBytes, by);
+        _mm256_storeu_ps(destination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(w), kk));
+    }
+    if constexpr (F::kBytes == 3) {
+        // The samples left (at most 9), by steps whose loads end with the block: the last
+        // one again over samples already read, which gives their same floats.
+        if (i < n && n >= 10) {
+            for (; i + 8 <= n; i += 8)
+                _mm256_storeu_ps(destination + i,
+                                 _mm256_mul_ps(_mm256_cvtepi32_ps(lastWords24<F, Aligned>(source + 3 * size_t(i))), kk));
+            if (i < n)
+                _mm256_storeu_ps(destination + n - 8, _mm256_mul_ps(_mm256_cvtepi32_ps(lastWords24<F, Aligned>(
+                                                                        source + 3 * size_t(n - 8))),
+                                                                    kk));
+            i = n;
+        }
+    }
+    return i;
+}
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t readMonoAvx2(const uint8_t* source, float* destination, int32_t n,
                                                                float k, int32_t shift)
 {
-    const __m256 kk = _mm256_set1_ps(k);
-    const __m128i by = _mm_cvtsi32_si128(shift);
-    int32_t i = 0;
-    for (; i + 8 + kReadAhead<F> <= n; i += 8) {
-        const __m256i w = storedWords8<F>(source + size_t(i) * F::kBytes, by);
-        _mm256_storeu_ps(destination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(w), kk));
-    }
-    return i;
+    if constexpr (F::kBytes == 3)
+        if (readsAligned(k))
+            return readMonoSteps<F, true>(source, destination, n, k, shift);
+    return readMonoSteps<F, false>(source, destination, n, k, shift);
 }
 // The same for interleaved stereo, eight frames a step: each vector's even samples (the
 // left side's) into its low half, the odd ones into its high half, then the halves of two

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -717,6 +718,45 @@ TEST(IntFloatConverter, IntegerReadersReadTheDefinitionOfEveryWordAtEveryLength)
 }
 
 // 8-bit stereo readers: every pair of bytes as a frame, each side as a single sample reads.
+// The 24-bit readers convert 256 times each sample (as it lies in the top of its word) and
+// scale by the gain's factor over 256 while that factor stays a normal float (from a gain of
+// 2^-95 on), else as the definition reads; either way each float is the sample times the
+// scale times the gain, bit for bit: at that bound, one float either side, at gains whose
+// products overflow or fall below the normal floats, and at 0, -0, the infinities and NaN.
+TEST(IntFloatConverter, TwentyFourBitReadersScaleByEveryGainAsTheDefinitionDoes)
+{
+    const float bound = 0x1p-95f;
+    const float gains[] = {std::nextafter(bound, 0.0f), bound, std::nextafter(bound, 1.0f), -bound, 0x1p-140f,
+                           0.0f, -0.0f, 0.8f, 0x1p100f, -3.0e38f, INFINITY, -INFINITY, NAN};
+    std::vector<int32_t> samples = {0, 1, -1, 2, 8388607, -8388608, 8388606, -8388607, 4096, -4095};
+    for (int32_t k = 0; samples.size() < 1031; ++k)
+        samples.push_back(int32_t(uint32_t(k) * 2654435761u) >> 8);
+    for (const bool msb : {false, true}) {
+        std::vector<uint8_t> in;
+        for (const int32_t v : samples)
+            for (int32_t k = 0; k < 3; ++k)
+                in.push_back(uint8_t(uint32_t(v) >> (8 * (msb ? 2 - k : k))));
+        const int32_t n = int32_t(samples.size());
+        for (const float gain : gains) {
+            char what[48];
+            std::snprintf(what, sizeof what, "%s at gain %a", msb ? "Msb" : "Lsb", double(gain));
+            SCOPED_TRACE(what);
+            std::vector<float> out(static_cast<size_t>(n)), l(static_cast<size_t>(n / 2)), r(l.size());
+            (gConverter.*(msb ? &IntFloatConverter::readS24Msb : &IntFloatConverter::readS24Lsb))(in.data(),
+                                                                                                  out.data(), n, gain);
+            (gConverter.*(msb ? &IntFloatConverter::readS24MsbStereo : &IntFloatConverter::readS24LsbStereo))(
+                in.data(), l.data(), r.data(), n / 2, gain, 0.5f);
+            const float k = (1.0f / 8388608.0f) * gain;
+            for (size_t i = 0; i < size_t(n); ++i) {
+                const float want = float(samples[i]) * k;
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(want)) << "sample " << i;
+                if (i % 2 == 0 && i / 2 < l.size())
+                    ASSERT_EQ(std::bit_cast<uint32_t>(l[i / 2]), std::bit_cast<uint32_t>(want)) << "left " << i / 2;
+            }
+        }
+    }
+}
+
 TEST(IntFloatConverter, EightBitStereoReadersReadEveryPairOfBytesAsTwoSingleSamples)
 {
     std::vector<uint8_t> bytes;
