@@ -663,18 +663,18 @@ inline __m256i scaleToInt8(const uint8_t* p, float scale, float lo, float hi)
     const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(p)), _mm256_set1_ps(scale));
     return _mm256_cvttps_epi32(roundedAway8(_mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(lo)), _mm256_set1_ps(hi))));
 }
-// For 32 bits the top limit is no float: every product from 2^31 up truncates to INT32_MIN
-// (0x80000000), which those lanes flip to INT32_MAX.
+// For 32 bits the limits are the conversion's own: every magnitude from 2^31 up (and a
+// not-a-number) converts to INT32_MIN (0x80000000), which the sign keeps, the low limit;
+// the lanes from 2^31 up flip it to INT32_MAX. Below 2^31 the floats lie 128 apart, so the
+// added half never carries a magnitude up to 2^31.
 inline __m256i scaleToInt32x8(const uint8_t* p)
 {
     const __m256 v =
         _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(p)), _mm256_set1_ps(float(kFloatToInt32Scale)));
-    const __m256 c = _mm256_max_ps(v, _mm256_set1_ps(-2147483648.0f));
-    const __m256 over = _mm256_cmp_ps(c, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
-    return _mm256_xor_si256(_mm256_cvttps_epi32(roundedAway8(c)), _mm256_castps_si256(over));
+    const __m256 over = _mm256_cmp_ps(v, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(rounding::magnitudeOf(v), _mm256_set1_ps(0x1.fffffep-2f)));
+    return _mm256_xor_si256(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_castps_si256(over));
 }
-// float(double(v) * scale) of four 32-bit integers.
-inline __m128 toFloatsHalf(__m128i v, __m256d s) { return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(v), s)); }
 
 // A narrowing pass: steps of kStep samples (eight unless said) from the start while the
 // step's reads stay within the block's input, the rest by `tail`.
@@ -881,13 +881,15 @@ void int24ToFloat(void* buffer, int32_t count)
     }, LUMETRA_TAIL(3, 4, int24ToFloat));
 }
 
+// The definition rounds double(v) 2^-31, which is exact, to a float: the same as rounding v
+// to a float and scaling that by 2^-31, since a power of two moves no rounding and no
+// product lies below the normal floats. One conversion and one product for eight samples,
+// where the doubles took six steps.
 void int32ToFloat(void* buffer, int32_t count)
 {
-    const __m256d s = _mm256_set1_pd(kInt32ToFloatScale);
+    const __m256 s = _mm256_set1_ps(float(kInt32ToFloatScale));
     forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        const __m128 a = toFloatsHalf(load16(in), s), b = toFloatsHalf(load16(in + 16), s);
-        _mm_storeu_ps(reinterpret_cast<float*>(out), a);
-        _mm_storeu_ps(reinterpret_cast<float*>(out + 16), b);
+        store32(out, _mm256_castps_si256(_mm256_mul_ps(_mm256_cvtepi32_ps(load32(in)), s)));
     }, LUMETRA_TAIL(4, 4, int32ToFloat));
 }
 
