@@ -20,6 +20,8 @@
 #include "engine/mixing/tests/ReferenceKernel.h"
 #include "engine/runtime/VectorLevel.h"
 
+#include "PlacedBuffer.h"
+
 namespace lumetra {
 namespace {
 
@@ -42,11 +44,19 @@ const KernelSpec kSpecs[] = {
 struct Bench {
     FakeBus bus;
     ChannelStrip strip{bus};
-    std::vector<float> source, left, right;
-    std::vector<float> sends[8];
+    // Each block at its own page offset (see Placed): blocks of 1024 samples that the
+    // allocator put a page (and a few bytes) apart let a store to one hold up the next
+    // load of another, and the kernel or the plain loop took 1.8 times as long by where
+    // its blocks happened to lie.
+    Placed<float> source, left, right;
+    std::vector<Placed<float>> sends;
 
-    Bench(const KernelSpec& spec, int count) : source(size_t(count)), left(size_t(count)), right(size_t(count))
+    Bench(const KernelSpec& spec, int count)
+        : source(size_t(count), 0), left(size_t(count), 1), right(size_t(count), 2)
     {
+        sends.reserve(8);
+        for (int j = 0; j < 8; ++j)
+            sends.emplace_back(size_t(count), 3 + j);
         uint32_t s = 12345;
         for (float& x : source) {
             s = s * 1664525u + 1013904223u;
@@ -68,7 +78,6 @@ struct Bench {
         strip.bandCount = spec.bands;
         strip.sendCount = spec.sends;
         for (int j = 0; j < 8; ++j) {
-            sends[j].assign(size_t(count), 0.0f);
             strip.activeSendBlock[j] = sends[j].data();
             strip.activeSendTarget[j] = strip.activeSendCurrent[j] = 0.1f * float(j + 1);
         }

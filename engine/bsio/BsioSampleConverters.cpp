@@ -663,18 +663,18 @@ inline __m256i scaleToInt8(const uint8_t* p, float scale, float lo, float hi)
     const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(p)), _mm256_set1_ps(scale));
     return _mm256_cvttps_epi32(roundedAway8(_mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(lo)), _mm256_set1_ps(hi))));
 }
-// For 32 bits the top limit is no float: every product from 2^31 up truncates to INT32_MIN
-// (0x80000000), which those lanes flip to INT32_MAX.
+// For 32 bits the limits are the conversion's own: every magnitude from 2^31 up (and a
+// not-a-number) converts to INT32_MIN (0x80000000), which the sign keeps, the low limit;
+// the lanes from 2^31 up flip it to INT32_MAX. Below 2^31 the floats lie 128 apart, so the
+// added half never carries a magnitude up to 2^31.
 inline __m256i scaleToInt32x8(const uint8_t* p)
 {
     const __m256 v =
         _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(p)), _mm256_set1_ps(float(kFloatToInt32Scale)));
-    const __m256 c = _mm256_max_ps(v, _mm256_set1_ps(-2147483648.0f));
-    const __m256 over = _mm256_cmp_ps(c, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
-    return _mm256_xor_si256(_mm256_cvttps_epi32(roundedAway8(c)), _mm256_castps_si256(over));
+    const __m256 over = _mm256_cmp_ps(v, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(rounding::magnitudeOf(v), _mm256_set1_ps(0x1.fffffep-2f)));
+    return _mm256_xor_si256(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_castps_si256(over));
 }
-// float(double(v) * scale) of four 32-bit integers.
-inline __m128 toFloatsHalf(__m128i v, __m256d s) { return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(v), s)); }
 
 // A narrowing pass: steps of kStep samples (eight unless said) from the start while the
 // step's reads stay within the block's input, the rest by `tail`.
@@ -829,19 +829,25 @@ inline __m256i scaleToInt24x8(const uint8_t* p)
 
 void floatToInt24(void* buffer, int32_t count)
 {
-    // Sixteen samples a step while eight more follow: each vector's 24 bytes gathered into
-    // its first 24 and stored as 32, whose last 8 the next store overwrites. Those bytes lie
-    // before the next step's input, and the samples that follow write over them. Then
-    // eight a step with exact stores, and the tail.
+    // Sixteen samples a step while eight more follow: each half of a vector's words as 12
+    // bytes in a 16-byte store, the high half's over the low one's last 4 and the next
+    // vector's over the last 4 of that (one shuffle fewer than gathering the 24 bytes into
+    // one store). Those bytes lie before the next step's input, and the samples that follow
+    // write over them. Then eight a step with exact stores, and the tail.
     uint8_t* p = bytes(buffer);
     int32_t i = 0;
+    const auto put = [](uint8_t* out, __m256i v) {
+        const __m256i b = _mm256_shuffle_epi8(v, low3());
+        store16(out, _mm256_castsi256_si128(b));
+        store16(out + 12, _mm256_extracti128_si256(b, 1));
+    };
     for (; i + 24 <= count; i += 16) {
         const uint8_t* in = p + size_t(i) * 4;
         uint8_t* out = p + size_t(i) * 3;
-        const __m256i a = rounding::gathered24(scaleToInt24x8(in), low3());
-        const __m256i b = rounding::gathered24(scaleToInt24x8(in + 32), low3());
-        store32(out, a);
-        store32(out + 24, b);
+        const __m256i a = scaleToInt24x8(in);
+        const __m256i b = scaleToInt24x8(in + 32);
+        put(out, a);
+        put(out + 24, b);
     }
     for (; (i + 8) <= count; i += 8)
         store24(p + size_t(i) * 3, scaleToInt24x8(p + size_t(i) * 4), low3());
@@ -875,13 +881,15 @@ void int24ToFloat(void* buffer, int32_t count)
     }, LUMETRA_TAIL(3, 4, int24ToFloat));
 }
 
+// The definition rounds double(v) 2^-31, which is exact, to a float: the same as rounding v
+// to a float and scaling that by 2^-31, since a power of two moves no rounding and no
+// product lies below the normal floats. One conversion and one product for eight samples,
+// where the doubles took six steps.
 void int32ToFloat(void* buffer, int32_t count)
 {
-    const __m256d s = _mm256_set1_pd(kInt32ToFloatScale);
+    const __m256 s = _mm256_set1_ps(float(kInt32ToFloatScale));
     forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        const __m128 a = toFloatsHalf(load16(in), s), b = toFloatsHalf(load16(in + 16), s);
-        _mm_storeu_ps(reinterpret_cast<float*>(out), a);
-        _mm_storeu_ps(reinterpret_cast<float*>(out + 16), b);
+        store32(out, _mm256_castps_si256(_mm256_mul_ps(_mm256_cvtepi32_ps(load32(in)), s)));
     }, LUMETRA_TAIL(4, 4, int32ToFloat));
 }
 

@@ -452,7 +452,9 @@ constexpr bool loadsRuns()
 #define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
 // The samples past a step's eight that its loads reach (packed 24-bit: 28 bytes for 24).
 template <class F> constexpr int32_t kReadAhead = F::kBytes == 3 ? 2 : 0;
-template <class F> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i shift)
+// Aligned (24-bit only): the samples as they lie in the top three bytes of the words, 256
+// times their values (see readScale).
+template <class F, bool Aligned = false> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i shift)
 {
     if constexpr (F::kBytes == 1) {
         const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -475,7 +477,10 @@ template <class F> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i s
                                                        -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
                                     : _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
                                                        -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-        return _mm256_srai_epi32(_mm256_shuffle_epi8(v, top), 8);
+        const __m256i high = _mm256_shuffle_epi8(v, top);
+        if constexpr (Aligned)
+            return high;
+        return _mm256_srai_epi32(high, 8);
     } else {
         __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if constexpr (F::kMsb)
@@ -484,19 +489,63 @@ template <class F> LUMETRA_AVX2 __m256i storedWords8(const uint8_t* p, __m128i s
         return _mm256_sll_epi32(w, shift);
     }
 }
+// Whether a 24-bit reader may convert its samples as 256 times their values, left in the
+// top of their words, and scale them by k / 256: each such value converts exactly (24
+// significant bits), k / 256 is exact where it stays a normal number, and the product is
+// then the same real number x k, rounded once as x k is. One shift fewer for eight samples.
+inline bool readsAligned(float k) { return std::isfinite(k) && (k == 0.0f || std::fabs(k) >= 0x1p-118f); }
+
 // Reads the first samples of the block and answers how many; the rest is the lanes' work.
+// The last eight packed 24-bit samples of a block, from loads that start 4 bytes before
+// them and so end with their last byte (as storedWords8 gives them).
+template <class F, bool Aligned> LUMETRA_AVX2 __m256i lastWords24(const uint8_t* p)
+{
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 4))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+    const __m256i top = F::kMsb ? _mm256_setr_epi8(-1, 6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, -1, 6, 5, 4,
+                                                   -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13)
+                                : _mm256_setr_epi8(-1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1, 4, 5, 6,
+                                                   -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15);
+    const __m256i high = _mm256_shuffle_epi8(v, top);
+    if constexpr (Aligned)
+        return high;
+    return _mm256_srai_epi32(high, 8);
+}
+template <class F, bool Aligned>
+LUMETRA_AVX2 int32_t readMonoSteps(const uint8_t* source, float* destination, int32_t n, float k, int32_t shift)
+{
+    const __m256 kk = _mm256_set1_ps(Aligned ? k * 0x1p-8f : k);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    int32_t i = 0;
+    for (; i + 8 + kReadAhead<F> <= n; i += 8) {
+        const __m256i w = storedWords8<F, Aligned>(source + size_t(i) * F::kBytes, by);
+        _mm256_storeu_ps(destination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(w), kk));
+    }
+    if constexpr (F::kBytes == 3) {
+        // The samples left (at most 9), by steps whose loads end with the block: the last
+        // one again over samples already read, which gives their same floats.
+        if (i < n && n >= 10) {
+            for (; i + 8 <= n; i += 8)
+                _mm256_storeu_ps(destination + i,
+                                 _mm256_mul_ps(_mm256_cvtepi32_ps(lastWords24<F, Aligned>(source + 3 * size_t(i))), kk));
+            if (i < n)
+                _mm256_storeu_ps(destination + n - 8, _mm256_mul_ps(_mm256_cvtepi32_ps(lastWords24<F, Aligned>(
+                                                                        source + 3 * size_t(n - 8))),
+                                                                    kk));
+            i = n;
+        }
+    }
+    return i;
+}
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t readMonoAvx2(const uint8_t* source, float* destination, int32_t n,
                                                                float k, int32_t shift)
 {
-    const __m256 kk = _mm256_set1_ps(k);
-    const __m128i by = _mm_cvtsi32_si128(shift);
-    int32_t i = 0;
-    for (; i + 8 + kReadAhead<F> <= n; i += 8) {
-        const __m256i w = storedWords8<F>(source + size_t(i) * F::kBytes, by);
-        _mm256_storeu_ps(destination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(w), kk));
-    }
-    return i;
+    if constexpr (F::kBytes == 3)
+        if (readsAligned(k))
+            return readMonoSteps<F, true>(source, destination, n, k, shift);
+    return readMonoSteps<F, false>(source, destination, n, k, shift);
 }
 // The same for interleaved stereo, eight frames a step: each vector's even samples (the
 // left side's) into its low half, the odd ones into its high half, then the halves of two
@@ -1068,13 +1117,14 @@ struct TwoSources {
                              _mm256_mul_ps(_mm256_loadu_ps(right + i), gainRight));
     }
 };
-// Eight scaled samples' signed, rounded magnitudes in 0..top, not-a-number 0 (the maximum
-// with 0 takes it out before the rounding); the peak of their magnitudes into `peak`.
+// Eight scaled samples' signed, rounded magnitudes in 0..top, not-a-number 0; the peak of
+// their magnitudes into `peak`, which a not-a-number leaves as it was (the maximum answers
+// its second operand then).
 LUMETRA_AVX2 __m256i roundedWords8(__m256 v, __m256 top, __m256& peak)
 {
-    const __m256 a = _mm256_max_ps(rounding::magnitudeOf(v), _mm256_setzero_ps());
+    const __m256 a = rounding::magnitudeOf(v);
     peak = _mm256_max_ps(a, peak);
-    return rounding::roundedWithSign(a, top, v);
+    return rounding::roundedWithSignNaNSilent(a, top, v);
 }
 // The same for 24 bits, whose top clamps in integers: a not-a-number comes out of the
 // rounding as 0x80000000, whose low three bytes are 0.
@@ -1084,24 +1134,36 @@ LUMETRA_AVX2 __m256i roundedWords24(__m256 v, __m256& peak)
     peak = _mm256_max_ps(a, peak);
     return _mm256_min_epi32(rounding::roundedWithSign(a, _mm256_set1_ps(8388608.0f), v), _mm256_set1_epi32(8388607));
 }
-// Sixteen samples as 16-bit words, packed in 128-bit halves: samples 0-3, 8-11, 4-7, 12-15.
+// The same sixteen for 8 bits (magnitudes up to 128), with the sign put back in 16-bit words:
+// the rounded magnitudes pack without sign, which takes a not-a-number's 0x80000000 (below
+// 0) to silence, the scaled samples' bits pack with theirs, and one sign step serves
+// sixteen samples, where the 32-bit words took two steps for eight.
 template <class Source>
-LUMETRA_AVX2 __m256i packedPair(const Source& src, int32_t i, __m256 top, __m256& peak0, __m256& peak1)
+LUMETRA_AVX2 __m256i signedWordsOfBytes(const Source& src, int32_t i, __m256 top, __m256& peak0, __m256& peak1)
 {
-    return _mm256_packs_epi32(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
+    const __m256 v = src.at(i), u = src.at(i + 8);
+    const __m256 a = rounding::magnitudeOf(v), b = rounding::magnitudeOf(u);
+    peak0 = _mm256_max_ps(a, peak0);
+    peak1 = _mm256_max_ps(b, peak1);
+    const __m256i m = _mm256_packus_epi32(rounding::roundedMagnitude(a, top), rounding::roundedMagnitude(b, top));
+    return _mm256_sign_epi16(m, _mm256_packs_epi32(_mm256_castps_si256(v), _mm256_castps_si256(u)));
 }
 // The 32-bit words at headroom shift s, whose top clamps in integers. From s = 1 on, the
 // magnitude clamps at 2^(31 - s), which rounds onto it, and the minimum takes that to the
 // top word; the bottom, -2^(31 - s), is the limit itself. At s = 0 the limit is the
 // conversion's own: a magnitude from 2^31 on converts to 0x80000000, the low word, which
 // the sign keeps for negative values and the compare flips to the high one for positive
-// ones. A not-a-number is 0 before the rounding, as below 32 bits.
+// ones. A not-a-number stores 0, as below 32 bits (at s = 0, where 0x80000000 is also
+// the words of the largest magnitudes, the magnitude is 0 before the rounding).
 LUMETRA_AVX2 __m256i roundedWords32(__m256 v, __m256 top, __m256i high, int32_t shift, __m256& peak)
 {
+    if (shift != 0) {
+        const __m256 a = rounding::magnitudeOf(v);
+        peak = _mm256_max_ps(a, peak);
+        return _mm256_min_epi32(rounding::roundedWithSignNaNSilent(a, top, v), high);
+    }
     const __m256 a = _mm256_max_ps(rounding::magnitudeOf(v), _mm256_setzero_ps());
     peak = _mm256_max_ps(a, peak);
-    if (shift != 0)
-        return _mm256_min_epi32(rounding::roundedWithSign(a, top, v), high);
     const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
     const __m256 above = _mm256_cmp_ps(v, top, _CMP_GE_OQ);
     return _mm256_xor_si256(_mm256_sign_epi32(r, _mm256_castps_si256(v)), _mm256_castps_si256(above));
@@ -1127,81 +1189,148 @@ LUMETRA_AVX2 void storeBytes(uint8_t* first, uint8_t* second, size_t at, __m256i
     if (second != nullptr)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(second + at), v);
 }
-
-// Writes the first samples of the block in steps of 16 (8-bit: 32) into one or two
-// destinations and answers how many; the rest is the lanes' work. `peak` holds the running
-// peak per lane, in and out; `shift` is the 32-bit formats' headroom.
-template <class F, class Source>
-LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, float* peak,
-                                int32_t shift)
+// The first 24 bytes of v, exactly (16 and 8).
+LUMETRA_AVX2 void storeBytes24(uint8_t* first, uint8_t* second, size_t at, __m256i v)
 {
-    const __m256 top = _mm256_set1_ps(F::full(shift));
-    __m256 peak0 = _mm256_loadu_ps(peak), peak1 = peak0;
-    int32_t i = 0;
+    for (uint8_t* out : {first, second})
+        if (out != nullptr) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(v));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at + 16), _mm256_extracti128_si256(v, 1));
+        }
+}
+
+// The samples of one step of the writers' AVX2 loops: 32 for 8-bit words, 16 for 16-bit
+// ones, 8 for 24- and 32-bit ones. A steady block of at least one step is written whole
+// by them (see steadyAvx2).
+template <class F> constexpr int32_t kAvx2Step = F::kBytes == 1 ? 32 : F::kBytes == 2 ? 16 : 8;
+
+// One step from sample i on: its words into the one or two destinations and their peaks
+// into the two running ones. A 24-bit step stores 32 bytes, whose last 8 belong to the
+// next samples (see steadyAvx2).
+template <class F, class Source>
+LUMETRA_AVX2 void stepAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t i, __m256 top, __m256i high,
+                           int32_t shift, __m256& peak0, __m256& peak1)
+{
     if constexpr (F::kBytes == 1) {
         // Four vectors into 32 bytes: the packs leave the 4-sample quarters in the order
         // 0, 2, 4, 6, 1, 3, 5, 7, which one permutation of words undoes.
-        const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-        for (; i + 32 <= n; i += 32) {
-            const __m256i a = packedPair(src, i, top, peak0, peak1), b = packedPair(src, i + 16, top, peak0, peak1);
-            __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), order);
-            if constexpr (std::is_same_v<F, U8>)
-                bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
-            storeBytes(out, second, size_t(i), bytes);
-        }
+        const __m256i a = signedWordsOfBytes(src, i, top, peak0, peak1);
+        const __m256i b = signedWordsOfBytes(src, i + 16, top, peak0, peak1);
+        __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        if constexpr (std::is_same_v<F, U8>)
+            bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
+        storeBytes(out, second, size_t(i), bytes);
     } else if constexpr (F::kBytes == 2) {
-        for (; i + 16 <= n; i += 16) {
-            __m256i words =
-                rounding::packed16(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
-            if constexpr (F::kMsb)
-                words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
-                                                                    1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
-            storeBytes(out, second, 2 * size_t(i), words);
-        }
+        __m256i words =
+            rounding::packed16(roundedWords8(src.at(i), top, peak0), roundedWords8(src.at(i + 8), top, peak1));
+        if constexpr (F::kMsb)
+            words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
+                                                                0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+        storeBytes(out, second, 2 * size_t(i), words);
     } else if constexpr (F::kBytes == 3) {
-        // Each vector's 24 bytes are stored as 32, whose last 8 the next store overwrites:
-        // while 8 more samples follow.
-        const __m256i pick = pick24<F>();
-        for (; i + 24 <= n; i += 16) {
-            const __m256i a = gathered24(roundedWords24(src.at(i), peak0), pick);
-            const __m256i b = gathered24(roundedWords24(src.at(i + 8), peak1), pick);
-            storeBytes(out, second, 3 * size_t(i), a);
-            storeBytes(out, second, 3 * size_t(i) + 24, b);
+        // Each half's 12 bytes in a 16-byte store, the high half's over the low one's last 4.
+        const __m256i b = _mm256_shuffle_epi8(roundedWords24(src.at(i), peak0), pick24<F>());
+        for (uint8_t* to : {out, second})
+            if (to != nullptr) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * size_t(i)), _mm256_castsi256_si128(b));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * size_t(i) + 12), _mm256_extracti128_si256(b, 1));
+            }
+    } else {
+        storeBytes(out, second, 4 * size_t(i), ordered32<F>(roundedWords32(src.at(i), top, high, shift, peak0)));
+    }
+}
+
+// Writes the first samples of the block in steps into one or two destinations and answers
+// how many; the rest is the lanes' work. `peak` holds the running peak per lane, in and
+// out; `shift` is the 32-bit formats' headroom. Whole (a block of kAvx2Step or more) takes
+// every sample: the last step is taken again over the block's end, which stores the words
+// its samples had already given (the 24-bit steps there store their 24 bytes exactly), and
+// the peak, a maximum, is the same for samples seen twice. So no sample goes through
+// the lanes one vector and a copy at a time.
+template <class F, bool Whole, class Source>
+LUMETRA_AVX2 int32_t steadyAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, __m256& peak,
+                                int32_t shift)
+{
+    const __m256 top = _mm256_set1_ps(F::full(shift));
+    const __m256i high = _mm256_set1_epi32(int32_t(0x7FFFFFFFu >> shift));
+    __m256 peak0 = peak, peak1 = peak;
+    constexpr int32_t kStep = kAvx2Step<F>;
+    int32_t i = 0;
+    if constexpr (F::kBytes <= 2) {
+        for (; i + kStep <= n; i += kStep)
+            stepAvx2<F>(src, out, second, i, top, high, shift, peak0, peak1);
+        if (Whole && i < n) {
+            stepAvx2<F>(src, out, second, n - kStep, top, high, shift, peak0, peak1);
+            i = n;
         }
     } else {
-        const __m256i high = _mm256_set1_epi32(int32_t(0x7FFFFFFFu >> shift));
-        for (; i + 16 <= n; i += 16) {
-            const __m256i a = roundedWords32(src.at(i), top, high, shift, peak0);
-            const __m256i b = roundedWords32(src.at(i + 8), top, high, shift, peak1);
-            storeBytes(out, second, 4 * size_t(i), ordered32<F>(a));
-            storeBytes(out, second, 4 * size_t(i) + 32, ordered32<F>(b));
+        // Two steps at a time, each on its own running peak. A 24-bit step's last 8 bytes
+        // are overwritten by the next step: while 8 more samples follow.
+        constexpr int32_t kAhead = F::kBytes == 3 ? 8 : 0;
+        for (; i + 2 * kStep + kAhead <= n; i += 2 * kStep) {
+            stepAvx2<F>(src, out, second, i, top, high, shift, peak0, peak1);
+            stepAvx2<F>(src, out, second, i + kStep, top, high, shift, peak1, peak0);
+        }
+        if (Whole) {
+            if constexpr (F::kBytes == 3) {
+                for (; n - i > kStep; i += kStep)
+                    storeBytes24(out, second, 3 * size_t(i), gathered24(roundedWords24(src.at(i), peak0), pick24<F>()));
+                storeBytes24(out, second, 3 * size_t(n - kStep),
+                             gathered24(roundedWords24(src.at(n - kStep), peak1), pick24<F>()));
+            } else {
+                for (; i + kStep <= n; i += kStep)
+                    stepAvx2<F>(src, out, second, i, top, high, shift, peak0, peak1);
+                if (i < n)
+                    stepAvx2<F>(src, out, second, n - kStep, top, high, shift, peak1, peak0);
+            }
+            i = n;
         }
     }
-    _mm256_storeu_ps(peak, _mm256_max_ps(peak0, peak1));
+    peak = _mm256_max_ps(peak0, peak1);
     return i;
 }
-// The mono writers' source, and the mixes' two.
-template <class F>
-__attribute__((target("avx2"), noinline)) int32_t steadyMonoAvx2(const float* in, float gain, uint8_t* out, int32_t n,
-                                                                 float* peak, int32_t shift)
+// The largest of the eight lanes (none is a not-a-number).
+LUMETRA_AVX2 float largestOf(__m256 v)
 {
-    return steadyAvx2<F>(OneSource{in, _mm256_set1_ps(gain)}, out, nullptr, n, peak, shift);
+    __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+    return _mm_cvtss_f32(_mm_max_ss(m, _mm_shuffle_ps(m, m, 1)));
+}
+// A partial loop's entry: the running peak per lane from and back into `peak`.
+template <class F, class Source>
+LUMETRA_AVX2 int32_t partAvx2(const Source& src, uint8_t* out, uint8_t* second, int32_t n, float* peak, int32_t shift)
+{
+    __m256 running = _mm256_loadu_ps(peak);
+    const int32_t done = steadyAvx2<F, false>(src, out, second, n, running, shift);
+    _mm256_storeu_ps(peak, running);
+    return done;
+}
+// A steady block of kAvx2Step samples or more, whole: the mono writers' source, and the
+// mixes' two. `start` is the running peak before the block; the peak after it is answered.
+template <class F>
+__attribute__((target("avx2"), noinline)) float steadyMonoAvx2(const float* in, float gain, uint8_t* out, int32_t n,
+                                                               float start, int32_t shift)
+{
+    __m256 peak = _mm256_set1_ps(start);
+    steadyAvx2<F, true>(OneSource{in, _mm256_set1_ps(gain)}, out, nullptr, n, peak, shift);
+    return largestOf(peak);
 }
 template <class F>
-__attribute__((target("avx2"), noinline)) int32_t steadyMixAvx2(const float* left, const float* right,
-                                                                float gainLeft, float gainRight, uint8_t* out,
-                                                                uint8_t* second, int32_t n, float* peak,
-                                                                int32_t shift)
+__attribute__((target("avx2"), noinline)) float steadyMixAvx2(const float* left, const float* right, float gainLeft,
+                                                              float gainRight, uint8_t* out, uint8_t* second,
+                                                              int32_t n, float start, int32_t shift)
 {
-    return steadyAvx2<F>(TwoSources{left, right, _mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight)}, out, second, n,
-                         peak, shift);
+    __m256 peak = _mm256_set1_ps(start);
+    steadyAvx2<F, true>(TwoSources{left, right, _mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight)}, out, second, n,
+                        peak, shift);
+    return largestOf(peak);
 }
 
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t rampMonoAvx2(const float* in, const float* gains, uint8_t* out,
                                                                int32_t n, float* peak, int32_t shift)
 {
-    return steadyAvx2<F>(RampedSource{in, gains}, out, nullptr, n, peak, shift);
+    return partAvx2<F>(RampedSource{in, gains}, out, nullptr, n, peak, shift);
 }
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t rampMixAvx2(const float* left, const float* right,
@@ -1209,7 +1338,7 @@ __attribute__((target("avx2"), noinline)) int32_t rampMixAvx2(const float* left,
                                                               uint8_t* out, uint8_t* second, int32_t n, float* peak,
                                                               int32_t shift)
 {
-    return steadyAvx2<F>(RampedSources{left, right, gainsLeft, gainsRight}, out, second, n, peak, shift);
+    return partAvx2<F>(RampedSources{left, right, gainsLeft, gainsRight}, out, second, n, peak, shift);
 }
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t progressionMixAvx2(const float* left, const float* right,
@@ -1217,7 +1346,7 @@ __attribute__((target("avx2"), noinline)) int32_t progressionMixAvx2(const float
                                                                      uint8_t* second, int32_t n, float* peak,
                                                                      int32_t shift)
 {
-    return steadyAvx2<F>(ProgressedSources{left, right, Progressed(pl), Progressed(pr)}, out, second, n, peak, shift);
+    return partAvx2<F>(ProgressedSources{left, right, Progressed(pl), Progressed(pr)}, out, second, n, peak, shift);
 }
 
 // The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
@@ -1296,19 +1425,21 @@ LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restri
 {
     const float full = F::full(shift);
     Ramp ramp(full, gain, step, n);
-    Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
+    const float start = std::bit_cast<float>(magnitudeBits(peak * full));
+    [[maybe_unused]] const bool avx2 = LUMETRA_CONVERTER_AVX2_LOOPS && __builtin_cpu_supports("avx2");
+#if LUMETRA_CONVERTER_AVX2_LOOPS
+    if (step == 0.0f && avx2 && n >= kAvx2Step<F>) {
+        const float most = steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, start, shift);
+        if (clear)
+            clearSource(source, n);
+        return F::peak(most, shift);
+    }
+#endif
+    Lanes running = splat(start);
     // A steady gain: every frame uses S × G, the same value the ramp would add up to.
     const Lanes k = splat(ramp.gain + ramp.step);
-    [[maybe_unused]] const bool avx2 = LUMETRA_CONVERTER_AVX2_LOOPS && __builtin_cpu_supports("avx2");
-    int32_t done = 0;
-#if LUMETRA_CONVERTER_AVX2_LOOPS
-    if (step == 0.0f && avx2)
-        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-            return steadyMonoAvx2<F>(source, ramp.gain + ramp.step, destination, n, lanes, shift);
-        });
-#endif
     float gains[kGainSpace];
-    for (int32_t base = done; base < n; base += kRampChunk) {
+    for (int32_t base = 0; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* in = source + base;
         uint8_t* out = destination + base * F::kBytes;
@@ -1359,21 +1490,25 @@ LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict r
 {
     const float full = F::full(shift);
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
-    Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
-    // Steady gains: the ramps' sums never move from their first value.
-    const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
+    const float start = std::bit_cast<float>(magnitudeBits(peak * full));
     const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
     [[maybe_unused]] const bool avx2 = LUMETRA_CONVERTER_AVX2_LOOPS && __builtin_cpu_supports("avx2");
-    int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if (steady && avx2)
-        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-            return steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
-                                    Both ? destinationB : nullptr, n, lanes, shift);
-        });
+    if (steady && avx2 && n >= kAvx2Step<F>) {
+        const float most = steadyMixAvx2<F>(left, right, l.gain + l.step, r.gain + r.step, destinationA,
+                                            Both ? destinationB : nullptr, n, start, shift);
+        if (clear) {
+            clearSource(left, n);
+            clearSource(right, n);
+        }
+        return F::peak(most, shift);
+    }
 #endif
+    Lanes running = splat(start);
+    // Steady gains: the ramps' sums never move from their first value.
+    const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
     float gainsL[kGainSpace], gainsR[kGainSpace];
-    for (int32_t base = done; base < n; base += kRampChunk) {
+    for (int32_t base = 0; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
         const float* inL = left + base;
         const float* inR = right + base;

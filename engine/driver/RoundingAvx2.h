@@ -22,16 +22,27 @@ LUMETRA_ROUNDING_AVX2 __m256 magnitudeOf(__m256 v)
 }
 
 // Magnitudes a (not negative) clamped at `top` and rounded half away from zero into
-// 0..top, then given the sign of v. The largest float below one half, added, carries
+// 0..top (roundedMagnitude), then given the sign of v (roundedWithSign). The largest float below one half, added, carries
 // exactly the halves and above into the next whole number (round to nearest: a sum that
 // ties goes to the even, upper, one), and truncation drops the rest; the sum is symmetric
 // in the sign, so this is the signed value's rounding. A not-a-number a stays one through
 // the minimum (its operand second), converts to 0x80000000 and keeps it through the sign.
-LUMETRA_ROUNDING_AVX2 __m256i roundedWithSign(__m256 a, __m256 top, __m256 v)
+LUMETRA_ROUNDING_AVX2 __m256i roundedMagnitude(__m256 a, __m256 top)
 {
     const __m256 m = _mm256_min_ps(top, a);
-    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
-    return _mm256_sign_epi32(r, _mm256_castps_si256(v));
+    return _mm256_cvttps_epi32(_mm256_add_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(0x3EFFFFFF))));
+}
+LUMETRA_ROUNDING_AVX2 __m256i roundedWithSign(__m256 a, __m256 top, __m256 v)
+{
+    return _mm256_sign_epi32(roundedMagnitude(a, top), _mm256_castps_si256(v));
+}
+// The same with a not-a-number a made silence: its 0x80000000 is the only word below 0
+// that the rounding gives, and a maximum of integers (which any vector unit runs, where
+// one of floats waits for the few that add) takes it to 0 before the sign.
+LUMETRA_ROUNDING_AVX2 __m256i roundedWithSignNaNSilent(__m256 a, __m256 top, __m256 v)
+{
+    return _mm256_sign_epi32(_mm256_max_epi32(roundedMagnitude(a, top), _mm256_setzero_si256()),
+                             _mm256_castps_si256(v));
 }
 
 // Sixteen words (at most 16 bits each, or saturated: +32768 to 32767, 0x80000000 to

@@ -451,6 +451,39 @@ TEST(SampleConverters, TheVectorLevelsMatchTheScalarDefinitionsBitForBit)
     compare("floatToInt32", &SampleConverterSet::floatToInt32, bytes, count, bytes.size());
 }
 
+// 32-bit words to floats round to 24 significant bits: at every power of two, at every
+// tie of the rounding above 2^24 (a word halfway between two floats, which goes to the even
+// one) and one word either side, in both signs, and at the limits, each level gives the
+// definition's float.
+TEST(SampleConverters, ThirtyTwoBitWordsBecomeTheDefinitionsFloatsAtEveryRoundingTurn)
+{
+    std::vector<int32_t> words = {0, 1, -1, INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1};
+    for (int32_t e = 0; e <= 30; ++e) {
+        const int64_t power = int64_t(1) << e;
+        for (const int64_t base : {power, power + (power >> 1), 2 * power - 1}) {
+            // The tie of this binade: half the spacing of its floats past a float.
+            const int64_t half = e >= 24 ? int64_t(1) << (e - 24) : 0;
+            for (const int64_t offset : {-1, 0, 1})
+                for (const int64_t at : {base + offset, base + half + offset, base + 3 * half + offset})
+                    if (at <= INT32_MAX) {
+                        words.push_back(int32_t(at));
+                        words.push_back(int32_t(-at));
+                    }
+        }
+    }
+    const auto count = int32_t(words.size());
+    for (const VectorLevel level : {VectorLevel::Scalar, VectorLevel::Baseline, VectorLevel::Avx2}) {
+        SCOPED_TRACE(int(level));
+        std::vector<uint8_t> buffer(words.size() * 4);
+        std::memcpy(buffer.data(), words.data(), buffer.size());
+        sampleConverters(level).int32ToFloat(buffer.data(), count);
+        for (size_t i = 0; i < words.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(at<float>(buffer, i)),
+                      std::bit_cast<uint32_t>(float(double(words[i]) * kInt32ToFloatScale)))
+                << "word " << words[i];
+    }
+}
+
 TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
 {
     struct Row {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <type_traits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -300,16 +302,8 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
         }
 }
 
-// The integer writers store eight samples at a time (the stereo ones interleave eight
-// frames at a time, the mixes store into each of their two destinations) in chunks of 256
-// samples or 128 frames, and at steady gains on AVX2 16 (8-bit: 32) samples a step, the
-// 24-bit ones while 8 more samples (stereo: frames) follow: at every length at those
-// bounds, one below and one above,
-// steady and ramped (a ramp within one binade and one across a power of two), each sample
-// is the definition's word, nothing past the block is written, and the peaks are the
-// largest magnitudes of the scaled samples. Not-a-number, the infinities, -0, halves and
-// values past full scale are among the samples.
-TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
+// Each integer writer, stereo writer and mix over blocks of the given lengths (see below).
+void expectTheDefinitionAtLengths(std::initializer_list<int32_t> lengths)
 {
     const struct Gains {
         const char* what;
@@ -318,7 +312,6 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
                      {"ramp in one binade", 0.9f, 0.7f, 1e-4f, -2e-4f},
                      {"ramp across a power of two", 1.0f, 0.3f, 0.002f, -0.001f}};
     const float odd[] = {NAN, INFINITY, -INFINITY, -0.0f, 1.5f, -1.5f, 0.5f / 128.0f, -0.5f / 32768.0f, 1.0f, -1.0f};
-    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 127, 128, 129, 255, 256, 257, 511, 512, 513};
     constexpr int32_t kSlack = 8; // bytes past the block that must stay as they were
     for (const IntegerWriter& w : kIntegerWriters) {
         const IntegerFormat& f = w.format;
@@ -394,6 +387,31 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
                 EXPECT_EQ(peak, most / f.full);
             }
     }
+}
+
+// The integer writers store eight samples at a time (the stereo ones interleave eight
+// frames at a time, the mixes store into each of their two destinations) in chunks of 256
+// samples or 128 frames, and at steady gains on AVX2 16 (8-bit: 32) samples a step, the
+// 24-bit ones while 8 more samples (stereo: frames) follow: at every length at those
+// bounds, one below and one above,
+// steady and ramped (a ramp within one binade and one across a power of two), each sample
+// is the definition's word, nothing past the block is written, and the peaks are the
+// largest magnitudes of the scaled samples. Not-a-number, the infinities, -0, halves and
+// values past full scale are among the samples.
+TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
+{
+    expectTheDefinitionAtLengths(
+        {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 127, 128, 129, 255, 256, 257, 511, 512, 513});
+}
+
+// A steady block of at least one AVX2 step (8-bit: 32 samples, 16-bit: 16, 24- and 32-bit:
+// 8; two steps at a time for 24 and 32 bits, the 24-bit ones while 8 more samples follow) is
+// written whole by the steps, the last one taken again over the block's end, and a 24-bit
+// block ends in steps of 8 that store their 24 bytes exactly: the empty block, and the
+// lengths around those widths and their multiples that the lengths above leave out.
+TEST(IntFloatConverter, SteadyBlocksWrittenWholeStoreTheDefinitionUpToTheirLastByte)
+{
+    expectTheDefinitionAtLengths({0, 39, 40, 41, 47, 48, 49, 55, 56, 57, 63, 64, 65, 95, 96, 97});
 }
 
 // The writers below 32 bits against their definitions over every 16-bit sample value and
@@ -700,6 +718,45 @@ TEST(IntFloatConverter, IntegerReadersReadTheDefinitionOfEveryWordAtEveryLength)
 }
 
 // 8-bit stereo readers: every pair of bytes as a frame, each side as a single sample reads.
+// The 24-bit readers convert 256 times each sample (as it lies in the top of its word) and
+// scale by the gain's factor over 256 while that factor stays a normal float (from a gain of
+// 2^-95 on), else as the definition reads; either way each float is the sample times the
+// scale times the gain, bit for bit: at that bound, one float either side, at gains whose
+// products overflow or fall below the normal floats, and at 0, -0, the infinities and NaN.
+TEST(IntFloatConverter, TwentyFourBitReadersScaleByEveryGainAsTheDefinitionDoes)
+{
+    const float bound = 0x1p-95f;
+    const float gains[] = {std::nextafter(bound, 0.0f), bound, std::nextafter(bound, 1.0f), -bound, 0x1p-140f,
+                           0.0f, -0.0f, 0.8f, 0x1p100f, -3.0e38f, INFINITY, -INFINITY, NAN};
+    std::vector<int32_t> samples = {0, 1, -1, 2, 8388607, -8388608, 8388606, -8388607, 4096, -4095};
+    for (int32_t k = 0; samples.size() < 1031; ++k)
+        samples.push_back(int32_t(uint32_t(k) * 2654435761u) >> 8);
+    for (const bool msb : {false, true}) {
+        std::vector<uint8_t> in;
+        for (const int32_t v : samples)
+            for (int32_t k = 0; k < 3; ++k)
+                in.push_back(uint8_t(uint32_t(v) >> (8 * (msb ? 2 - k : k))));
+        const int32_t n = int32_t(samples.size());
+        for (const float gain : gains) {
+            char what[48];
+            std::snprintf(what, sizeof what, "%s at gain %a", msb ? "Msb" : "Lsb", double(gain));
+            SCOPED_TRACE(what);
+            std::vector<float> out(static_cast<size_t>(n)), l(static_cast<size_t>(n / 2)), r(l.size());
+            (gConverter.*(msb ? &IntFloatConverter::readS24Msb : &IntFloatConverter::readS24Lsb))(in.data(),
+                                                                                                  out.data(), n, gain);
+            (gConverter.*(msb ? &IntFloatConverter::readS24MsbStereo : &IntFloatConverter::readS24LsbStereo))(
+                in.data(), l.data(), r.data(), n / 2, gain, 0.5f);
+            const float k = (1.0f / 8388608.0f) * gain;
+            for (size_t i = 0; i < size_t(n); ++i) {
+                const float want = float(samples[i]) * k;
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(want)) << "sample " << i;
+                if (i % 2 == 0 && i / 2 < l.size())
+                    ASSERT_EQ(std::bit_cast<uint32_t>(l[i / 2]), std::bit_cast<uint32_t>(want)) << "left " << i / 2;
+            }
+        }
+    }
+}
+
 TEST(IntFloatConverter, EightBitStereoReadersReadEveryPairOfBytesAsTwoSingleSamples)
 {
     std::vector<uint8_t> bytes;
