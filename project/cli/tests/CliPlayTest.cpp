@@ -1647,7 +1647,7 @@ TEST_F(CliPlayTest, MmcSendsTheRunsLocateStartAndStopToAJackClient)
 // timecode two frames after the one before.
 TEST_F(CliPlayTest, SendMtcKeepsItsQuarterFramesAndItsTimecodeCountingAcrossACycleJump)
 {
-    JackTestServer server(kPeriod);
+    JackTestServer server(kPeriod, 0, {}, JackMidiListener::senderServerArgs());
     LUMETRA_NEED_JACK(server);
     useServer(server);
     JackMidiListener mtc(server, "mtc");
