@@ -769,7 +769,7 @@ int64_t lagAt(const JackTransportTap& tap, const std::vector<float>& mix, size_t
 
 TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 {
-    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"}, JackMidiListener::senderServerArgs());
     LUMETRA_NEED_JACK(server);
     useServer(server);
     JackTestClient card(server, "card", 2, 0, 16, true);
@@ -1561,7 +1561,7 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
     size_t checked = 0;
     for (int attempt = 0; attempt < kAttempts && checked < 80; ++attempt) {
         SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
-        JackTestServer server(kPeriod);
+        JackTestServer server(kPeriod, 0, {}, JackMidiListener::senderServerArgs());
         LUMETRA_NEED_JACK(server);
         useServer(server);
         JackMidiListener clock(server, "clock");
@@ -1598,7 +1598,7 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
 // then a stop, each for all devices (127).
 TEST_F(CliPlayTest, MmcSendsTheRunsLocateStartAndStopToAJackClient)
 {
-    JackTestServer server(kPeriod);
+    JackTestServer server(kPeriod, 0, {}, JackMidiListener::senderServerArgs());
     LUMETRA_NEED_JACK(server);
     useServer(server);
     JackMidiListener machine(server, "machine");
