@@ -1561,7 +1561,9 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
     size_t checked = 0;
     for (int attempt = 0; attempt < kAttempts && checked < 80; ++attempt) {
         SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
-        JackTestServer server(kPeriod, 0, {}, JackMidiListener::senderServerArgs());
+        // Asynchronous: this test times the clocks up to the first break of the server's timing,
+        // and a synchronous server waits for the tool's slow start, breaking at its first periods.
+        JackTestServer server(kPeriod);
         LUMETRA_NEED_JACK(server);
         useServer(server);
         JackMidiListener clock(server, "clock");
