@@ -626,7 +626,11 @@ void BsioHost::setSampleRate(double rate)
         regenerateClicks();
         if (channelPool_)
             channelPool_->sampleRateChanged(rate);
-        waitOneBlock();
+        // A block at the new rate, unless blocks come only when asked for (the virtual device's
+        // manual clock, as the command line's jobs that play nothing open it): none would come
+        // while this waits, and every such change cost the wait's whole bound.
+        if (driverFuture(kBsioBlocksOnRequest, nullptr) != kBsioSuccess)
+            waitOneBlock();
         readLatencies();
     }
     blockDuration_.store(1e9 * double(blockFrames_) / sampleRate(), std::memory_order_relaxed);

@@ -68,6 +68,9 @@ enum : int32_t {
     // The device's own frame time of the block being rendered (a uint64_t), on the line of
     // which an outside transport gives a start's frame.
     kBsioBlockDeviceFrame = 0x64467274, // 'dFrt'
+    // kBsioSuccess when the driver's blocks come only as its devices are asked for cycles (none
+    // has a clock of its own), so that a wait for the next block would wait in vain.
+    kBsioBlocksOnRequest = 0x6f526571, // 'oReq'
 };
 
 // A 64-bit count as the driver model carries it.

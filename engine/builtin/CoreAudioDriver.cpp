@@ -536,6 +536,17 @@ BsioError CoreAudioDriver::future(int32_t selector, void* parameter) {
         if (!parameter) return kBsioNotPresent;
         *static_cast<uint64_t*>(parameter) = lastDeviceFrame_.load(std::memory_order_acquire);
         return kBsioSuccess;
+    case kBsioBlocksOnRequest:
+        for (int32_t i = 0; i < deviceCount_; ++i) {
+            uint32_t onRequest = 0;
+            uint32_t size = sizeof onRequest;
+            if (!devices_[i] ||
+                audio::deviceGetProperty(devices_[i]->deviceID(), 0, false, audio::kDeviceCyclesOnRequest, &size,
+                                         &onRequest) != audio::kNoError ||
+                onRequest == 0)
+                return kBsioNotPresent;
+        }
+        return kBsioSuccess;
     case kBuiltInSelectQueueMode:
         if (deviceCount_ != 1 || !parameter) return kBsioNotPresent;
         directMode_.store(*static_cast<const uint8_t*>(parameter) == 0, std::memory_order_relaxed);

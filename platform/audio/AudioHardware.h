@@ -50,6 +50,9 @@ constexpr PropertyID kHardwareDefaultOutput = fourCC("sOut");  // DeviceID
 constexpr PropertyID kDeviceName = fourCC("name");             // C string, up to 128 bytes
 constexpr PropertyID kDeviceMaker = fourCC("makr");            // C string, up to 128 bytes
 constexpr PropertyID kDeviceIsAlive = fourCC("livn");          // uint32_t
+// 1 while the device runs a cycle only when its owner asks for one (no clock of its own: the
+// virtual device's manual clock), so that nothing comes to one who waits for its next cycle.
+constexpr PropertyID kDeviceCyclesOnRequest = fourCC("creq");  // uint32_t
 constexpr PropertyID kDeviceTransportType = fourCC("tran");    // uint32_t, per side
 constexpr PropertyID kDeviceBufferFrameSizeRange = fourCC("fsz#"); // ValueRange
 constexpr PropertyID kDeviceBufferFrameSize = fourCC("fsiz");  // uint32_t

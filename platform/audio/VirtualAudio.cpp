@@ -724,6 +724,7 @@ Status VirtualAudio::deviceGetPropertyInfo(DeviceID id, uint32_t channel, bool i
     case kDeviceName: bytes = static_cast<uint32_t>(std::min<size_t>(d->spec.name.size(), 127) + 1); break;
     case kDeviceMaker: bytes = static_cast<uint32_t>(std::min<size_t>(d->spec.maker.size(), 127) + 1); break;
     case kDeviceIsAlive:
+    case kDeviceCyclesOnRequest:
     case kDeviceTransportType:
     case kDeviceBufferFrameSize:
     case kDeviceLatency:
@@ -778,6 +779,7 @@ Status VirtualAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInp
     case kDeviceName: return copyString(d->spec.name);
     case kDeviceMaker: return copyString(d->spec.maker);
     case kDeviceIsAlive: return copy32(d->spec.alive ? 1 : 0);
+    case kDeviceCyclesOnRequest: return copy32(mode_ == ClockMode::manual ? 1 : 0);
     case kDeviceTransportType: return copy32(d->spec.transportType);
     case kDeviceBufferFrameSize: return copy32(d->spec.frameSize);
     case kDeviceLatency: return copy32(isInput ? d->spec.input.latency : d->spec.output.latency);

@@ -734,7 +734,6 @@ void ZOVSynthDevice::renderBlockAt(int32_t position, int32_t blockSize)
         if (effect && effect->isActive())
             input->eventBuffer().deliver(int32_t(std::min<int64_t>(int64_t(position) + delay, INT32_MAX)), blockSize);
     }
-    sampleCounter_.fetch_add(blockSize, std::memory_order_relaxed);
     rendering_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -763,7 +762,6 @@ bool ZOVSynthDevice::stop()
 {
     std::lock_guard<FRecursiveLock> hold(lock_);
     running_.store(false, std::memory_order_release);
-    sampleCounter_.store(int32_t(deviceRate() * TGTransport::instance().getCurrentTimeSeconds()));
     for (ZOVSynthInput* input : inputs_)
         if (input->isActive())
             input->eventBuffer().flush();
@@ -773,8 +771,6 @@ bool ZOVSynthDevice::stop()
 
 bool ZOVSynthDevice::locate(const TTime&)
 {
-    TGTransport& t = TGTransport::instance();
-    sampleCounter_.store(int32_t(deviceRate() * t.clockToPlayTime(t.getCurrentTimeSeconds())));
     publishTimeSnapshot();
     return true;
 }

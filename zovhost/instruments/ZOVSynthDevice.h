@@ -219,7 +219,6 @@ private:
     std::array<ANEffect*, kMaxListeners> listeners_{};
     int32_t listenerCount_ = 0;
     uint32_t lastTransportFlags_ = 0;
-    std::atomic<int32_t> sampleCounter_{0};
     std::atomic<bool> running_{false};
     std::atomic<bool> timeInfoValid_{false};
     ZovTimeInfo timeInfo_{};

@@ -289,6 +289,24 @@ TEST_F(CoreAudioDriverTest, FutureCallsAnswerTimeInfoOnly) {
     EXPECT_TRUE(driver().directMode());
 }
 
+// A rate change waits for the next block unless this says none comes until asked for: the
+// virtual device's manual clock, which runs a cycle only when its owner says.
+TEST_F(CoreAudioDriverTest, BlocksComeOnRequestOnlyWhileTheDevicesClockIsManual) {
+    const audio::DeviceID desk = va().addDevice(stereoDevice("Desk"));
+    EXPECT_EQ(driver().future(kBsioBlocksOnRequest, nullptr), kBsioNotPresent) << "closed";
+    ASSERT_EQ(open("Desk"), kBsioOK);
+    EXPECT_EQ(driver().future(kBsioBlocksOnRequest, nullptr), kBsioSuccess);
+    for (const audio::ClockMode mode : {audio::ClockMode::threaded, audio::ClockMode::freewheel}) {
+        va().setClockMode(mode);
+        EXPECT_EQ(driver().future(kBsioBlocksOnRequest, nullptr), kBsioNotPresent) << int(mode);
+    }
+    va().setClockMode(audio::ClockMode::manual);
+    EXPECT_EQ(driver().future(kBsioBlocksOnRequest, nullptr), kBsioSuccess);
+    // A device that cannot say is taken to run on its own clock, as hardware does.
+    va().failRead(desk, audio::kDeviceCyclesOnRequest);
+    EXPECT_EQ(driver().future(kBsioBlocksOnRequest, nullptr), kBsioNotPresent);
+}
+
 TEST_F(CoreAudioDriverTest, AnInputOnlyDeviceJoinsItsSiblingWithOutputs) {
     VirtualDeviceSpec in;
     in.name = "Duo";

@@ -38,6 +38,15 @@ public:
     };
     static constexpr size_t kRoom = 4096;
 
+    // Server arguments for a test of what a sender sends. In JACK's default asynchronous mode
+    // the server starts the next period even when a client has not run in this one (it logs
+    // "client = ... was not finished"), and an input port with one connection reads the
+    // sender's own buffer, which the sender's next period clears: a listener that a loaded
+    // machine runs late loses that period's events, whatever the sender did. A synchronous
+    // server waits for every client (up to its time-out) before the next period, so the
+    // listener hears everything the sender wrote in each period, however late either runs.
+    static std::vector<std::string> senderServerArgs() { return {"-S"}; }
+
     // `latency`: the playback latency its port reports, as a synthesizer's with a buffer of
     // its own would.
     JackMidiListener(const audio::testing::JackTestServer& server, const char* name, jack_nframes_t latency = 0)

@@ -769,7 +769,7 @@ int64_t lagAt(const JackTransportTap& tap, const std::vector<float>& mix, size_t
 
 TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 {
-    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"}, JackMidiListener::senderServerArgs());
     LUMETRA_NEED_JACK(server);
     useServer(server);
     JackTestClient card(server, "card", 2, 0, 16, true);
@@ -1561,6 +1561,8 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
     size_t checked = 0;
     for (int attempt = 0; attempt < kAttempts && checked < 80; ++attempt) {
         SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
+        // Asynchronous: this test times the clocks up to the first break of the server's timing,
+        // and a synchronous server waits for the tool's slow start, breaking at its first periods.
         JackTestServer server(kPeriod);
         LUMETRA_NEED_JACK(server);
         useServer(server);
@@ -1598,7 +1600,7 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
 // then a stop, each for all devices (127).
 TEST_F(CliPlayTest, MmcSendsTheRunsLocateStartAndStopToAJackClient)
 {
-    JackTestServer server(kPeriod);
+    JackTestServer server(kPeriod, 0, {}, JackMidiListener::senderServerArgs());
     LUMETRA_NEED_JACK(server);
     useServer(server);
     JackMidiListener machine(server, "machine");
@@ -1647,7 +1649,7 @@ TEST_F(CliPlayTest, MmcSendsTheRunsLocateStartAndStopToAJackClient)
 // timecode two frames after the one before.
 TEST_F(CliPlayTest, SendMtcKeepsItsQuarterFramesAndItsTimecodeCountingAcrossACycleJump)
 {
-    JackTestServer server(kPeriod);
+    JackTestServer server(kPeriod, 0, {}, JackMidiListener::senderServerArgs());
     LUMETRA_NEED_JACK(server);
     useServer(server);
     JackMidiListener mtc(server, "mtc");
