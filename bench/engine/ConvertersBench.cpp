@@ -10,6 +10,7 @@
 #include "engine/output/OutputConversion.h"
 #include "engine/tests/support/FakeBsioDriver.h"
 #include "PeerRatios.h"
+#include "PlainCopy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,16 +70,6 @@ void timedBatches(benchmark::State& state, const std::vector<uint8_t>& src, std:
 // The block of `bytes` (32-bit samples) and how many go in one timed batch.
 int32_t framesOf(const benchmark::State& state) { return int32_t(state.range(0) / 4); }
 int32_t batchOf(const benchmark::State& state) { return state.range(0) <= kInCache ? kBatch : 1; }
-
-// A loop the compiler may vectorise but not turn into a library call, built for the
-// baseline and for AVX2 as the converters are, and run in the widest this processor has
-// (named in the label): the plainest copy over the same bytes.
-__attribute__((optimize("no-tree-loop-distribute-patterns"), target_clones("avx2", "default"))) void copyBytes(
-    uint8_t* to, const uint8_t* from, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        to[i] = from[i];
-}
 
 // The peers: a block's samples at 2, 3 or 4 bytes each (the second argument), read and
 // written once, by the copy loop and by memcpy. At 4 bytes they copy what a conversion from

@@ -7,6 +7,7 @@
 
 #include "PeerRatios.h"
 #include "PlacedBuffer.h"
+#include "PlainCopy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,18 +71,6 @@ void BM_Memcpy(benchmark::State& state, int32_t bytes, int32_t channels)
         benchmark::ClobberMemory();
     }
     finish(state, channels, bytes);
-}
-
-// The same bytes through a loop the compiler vectorises but may not turn into a library
-// call, built for the baseline and for AVX2 as the writers are and run in the widest this
-// processor has (named in the labels and the ratios' heading). Its loop starts on a cache
-// line: where the build happened to place it across one, the same loop ran at half the
-// speed, and every ratio against it halved with it.
-__attribute__((optimize("no-tree-loop-distribute-patterns", "align-loops=64"), target_clones("avx2", "default"))) void
-copyBytes(uint8_t* to, const uint8_t* from, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        to[i] = from[i];
 }
 
 void BM_CopyLoop(benchmark::State& state, int32_t bytes, int32_t channels)
