@@ -763,7 +763,7 @@ bool ZOVSynthDevice::stop()
 {
     std::lock_guard<FRecursiveLock> hold(lock_);
     running_.store(false, std::memory_order_release);
-    sampleCounter_.store(int32_t(deviceRate() * TGTransport::instance().getCurrentTimeSeconds()));
+    sampleCounter_.store(countAt(deviceRate(), TGTransport::instance().getCurrentTimeSeconds()));
     for (ZOVSynthInput* input : inputs_)
         if (input->isActive())
             input->eventBuffer().flush();
@@ -771,10 +771,16 @@ bool ZOVSynthDevice::stop()
     return true;
 }
 
+int32_t ZOVSynthDevice::countAt(double rate, double seconds)
+{
+    // The clock counts from the machine's start: at 48 kHz it passes 2^31 samples after 12.4 hours.
+    return int32_t(int64_t(rate * seconds));
+}
+
 bool ZOVSynthDevice::locate(const TTime&)
 {
     TGTransport& t = TGTransport::instance();
-    sampleCounter_.store(int32_t(deviceRate() * t.clockToPlayTime(t.getCurrentTimeSeconds())));
+    sampleCounter_.store(countAt(deviceRate(), t.clockToPlayTime(t.getCurrentTimeSeconds())));
     publishTimeSnapshot();
     return true;
 }

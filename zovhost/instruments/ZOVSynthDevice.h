@@ -182,6 +182,9 @@ public:
     static void fillTimeInfo(const ZovTimeSnapshot& s, double samplePos, double nanoSeconds, ZovTimeInfo& info,
                              uint32_t& lastFlags);
 
+    // The sample counter at a time: the low 32 bits of the count, which wraps as the blocks' additions do.
+    static int32_t countAt(double rate, double seconds);
+
     // The engine's instrument hook: one block of MIDI to every plug-in (audio thread).
     static void renderHook(BusEngine* engine);
     // `exporting`: the mixdown export renders this block.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -260,6 +261,26 @@ TEST_F(ZovSynthDeviceTest, TimeInformationFlagsCycleFoldAndMidiClock)
     ZovTimeInfo* first = device->getTimeInfo();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(device->getTimeInfo(), first) << "one record a block";
+}
+
+TEST(ZovSynthSampleCounter, AtATimePastTwoToTheThirtyOneSamplesTheCounterWrapsAsItsAdditionsDo)
+{
+    constexpr double kLimit = 2147483648.0; // 2^31 samples
+    const struct {
+        double rate;
+        double seconds;
+        int32_t count;
+    } cases[] = {
+        {48000.0, 1.0, 48000},
+        {1.0, kLimit - 1.0, INT32_MAX},
+        {1.0, kLimit, INT32_MIN},
+        {1.0, kLimit + 1.0, INT32_MIN + 1},
+        // A machine up for 12 hours 50 minutes, at 48 kHz.
+        {48000.0, 46200.0, int32_t(int64_t(48000) * 46200 - (int64_t(1) << 32))},
+        {44100.0, -1.0, -44100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZOVSynthDevice::countAt(c.rate, c.seconds), c.count) << c.rate << " Hz, " << c.seconds << " s";
 }
 
 TEST_F(ZovSynthDeviceTest, PlugInMidiLeavesThroughItsOutputAtTheSongPosition)
