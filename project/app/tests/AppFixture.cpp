@@ -53,6 +53,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace lumetra::testing {
 
@@ -309,16 +312,247 @@ double peakOf(const std::filesystem::path& file)
     return peak / 32768.0;
 }
 
-std::string makeDemoProject(const std::filesystem::path& folder)
+namespace {
+
+namespace fs = std::filesystem;
+
+DemoSource lastSource = DemoSource::Made;
+
+// (One read: a character at a time is most of the copies' cost in the sanitized tree.)
+std::string bytesOf(const fs::path& file)
 {
-    std::filesystem::create_directories(folder / "config");
-    std::filesystem::create_directories(folder / "data");
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? size_t(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return in ? bytes : std::string();
+}
+
+std::string replaced(std::string bytes, const std::string& from, const std::string& to)
+{
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+// A folder's files and folders by their paths relative to it (a folder's bytes none), folders
+// first, then the files in the order they were written.
+struct TreeEntry {
+    std::string name;
+    std::optional<std::string> bytes;
+    bool operator==(const TreeEntry&) const = default;
+};
+using Tree = std::vector<TreeEntry>;
+
+// None when the folder holds anything else (a link) or cannot be read.
+std::optional<Tree> treeOf(const fs::path& folder)
+{
+    std::vector<std::pair<fs::file_time_type, TreeEntry>> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_symlink() || !(it->is_directory() || it->is_regular_file()))
+            return std::nullopt;
+        TreeEntry entry{fs::relative(it->path(), folder).string(), std::nullopt};
+        if (it->is_directory())
+            found.emplace_back(fs::file_time_type::min(), std::move(entry));
+        else {
+            entry.bytes = bytesOf(it->path());
+            found.emplace_back(it->last_write_time(), std::move(entry));
+        }
+    }
+    if (error)
+        return std::nullopt;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    Tree tree;
+    for (auto& [time, entry] : found)
+        tree.push_back(std::move(entry));
+    return tree;
+}
+
+// The names of the entries that differ between two trees, in either.
+std::string differingEntries(Tree a, Tree b)
+{
+    const auto byName = [](const TreeEntry& x, const TreeEntry& y) { return x.name < y.name; };
+    std::sort(a.begin(), a.end(), byName);
+    std::sort(b.begin(), b.end(), byName);
+    Tree differing;
+    std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(differing),
+                                  [](const TreeEntry& x, const TreeEntry& y) {
+                                      return std::tie(x.name, x.bytes) < std::tie(y.name, y.bytes);
+                                  });
+    std::string list;
+    for (const TreeEntry& entry : differing)
+        list += " " + entry.name;
+    return list;
+}
+
+// All that the demo's making could read but its own folder: the environment and the files and
+// folders beside the folder, the path of the folder's parent (which the environment names)
+// written as "@", and the length of the folder's path.
+std::string demoInputs(const fs::path& folder)
+{
+    const std::string parent = folder.parent_path().string();
+    std::vector<std::string> lines{"path length " + std::to_string(folder.string().size())};
+    for (char** variable = environ; *variable; ++variable)
+        lines.push_back("variable " + replaced(*variable, parent, "@"));
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path() == folder) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string name = fs::relative(it->path(), folder.parent_path()).string();
+        if (it->is_regular_file())
+            lines.push_back("file " + name + " " + std::to_string(std::hash<std::string>()(bytesOf(it->path()))));
+        else
+            lines.push_back((it->is_directory() ? "folder " : "other ") + name);
+    }
+    if (error)
+        lines.push_back("unreadable");
+    std::sort(lines.begin(), lines.end());
+    std::string inputs;
+    for (const std::string& line : lines)
+        inputs += line + "\n";
+    return inputs;
+}
+
+// What the tool learnt of the plug-ins (the files of the tests' cache folder, their names and
+// a hash of their bytes); none when it cannot be read.
+std::optional<std::string> scanned()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (!cache || !*cache)
+        return std::nullopt;
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(cache, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file())
+            files.push_back(it->path().string() + " " + std::to_string(std::hash<std::string>()(bytesOf(it->path()))));
+    if (error)
+        return std::nullopt;
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const std::string& file : files)
+        all += file + "\n";
+    return all;
+}
+
+// A demo kept in the shard's folder: the path it was made at, and its tree.
+struct KeptDemo {
+    fs::path at;
+    fs::path tree;
+};
+
+// The shard's demo made from these inputs; none.
+std::optional<KeptDemo> keptDemo(const fs::path& shard, const std::string& inputs)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(shard, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().rfind("demo-", 0) == 0 && bytesOf(it->path() / "inputs") == inputs)
+            return KeptDemo{bytesOf(it->path() / "made-at"), it->path() / "tree"};
+    return std::nullopt;
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The tree as made at `from`, made at `to` (a path of the same length).
+Tree moved(Tree tree, const fs::path& from, const fs::path& to)
+{
+    for (TreeEntry& entry : tree)
+        if (entry.bytes)
+            *entry.bytes = replaced(std::move(*entry.bytes), from.string(), to.string());
+    return tree;
+}
+
+bool writeTree(const fs::path& folder, const Tree& tree)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    for (const TreeEntry& entry : tree) {
+        if (!entry.bytes)
+            fs::create_directories(folder / entry.name, error);
+        else if (!(std::ofstream(folder / entry.name, std::ios::binary | std::ios::trunc) << *entry.bytes))
+            return false;
+        if (error)
+            return false;
+    }
+    return true;
+}
+
+std::string makeDemoAfresh(const fs::path& folder)
+{
+    fs::create_directories(folder / "config");
+    fs::create_directories(folder / "data");
     // The demo job's inputs and lumetra-cli's commands, in one process (session_main.cpp).
     const std::string job = "ASAN_OPTIONS=detect_leaks=0 " + demoPlugInFolders(folder) +
-                            quoted(std::filesystem::path(LUMETRA_TEST_SESSION_PROGRAM)) + " demo " + quoted(folder);
+                            quoted(fs::path(LUMETRA_TEST_SESSION_PROGRAM)) + " demo " + quoted(folder);
     if (runCommand(job + " >/dev/null 2>&1") != 0)
         return std::string();
     return (folder / "Demo" / "Demo.lpr").string();
+}
+
+} // namespace
+
+DemoSource lastDemoSource() { return lastSource; }
+
+// A shard's cases run one after another, each in a process of its own (cmake/testmain/TestMain.cpp),
+// and most start on a demo that differs from the others' only in the path of its folder, which the
+// project and its settings name. The first made is kept in the shard's folder; a later case that
+// would make it from the same inputs, at a path of the same length, gets a copy with its own
+// folder's path written over the kept one's, the bytes the session program would have written.
+// With LUMETRA_TEST_CHECK_DEMO_COPIES=1 each copy is checked against the demo made afresh.
+std::string makeDemoProject(const std::filesystem::path& folder)
+{
+    lastSource = DemoSource::Made;
+    const char* shard = std::getenv("LUMETRA_TEST_SHARD_FOLDER");
+    std::error_code error;
+    if (!shard || !*shard || fs::exists(folder, error) || !fs::is_directory(shard, error))
+        return makeDemoAfresh(folder);
+    const std::string inputs = demoInputs(folder);
+    const fs::path project = folder / "Demo" / "Demo.lpr";
+    if (const std::optional<KeptDemo> kept = keptDemo(shard, inputs)) {
+        const auto tree = treeOf(kept->tree);
+        if (!tree)
+            return makeDemoAfresh(folder);
+        const auto copy = moved(*tree, kept->at, folder);
+        if (const char* check = std::getenv("LUMETRA_TEST_CHECK_DEMO_COPIES"); check && std::string(check) == "1") {
+            const std::string made = makeDemoAfresh(folder);
+            const std::optional<Tree> fresh = treeOf(folder);
+            EXPECT_TRUE(fresh && differingEntries(*fresh, copy).empty())
+                << "the copy of the shard's demo differs from the demo made at " << folder << " in"
+                << (fresh ? differingEntries(*fresh, copy) : std::string(" its tree"));
+            std::fprintf(stderr, "demo copy checked against the demo made at %s\n", folder.c_str());
+            return made;
+        }
+        if (!writeTree(folder, copy))
+            return std::string();
+        lastSource = DemoSource::Copied;
+        return project.string();
+    }
+    const std::optional<std::string> scannedBefore = scanned();
+    const std::string made = makeDemoAfresh(folder);
+    // Kept only when the making changed nothing beside its folder, nor examined the plug-ins
+    // again (a demo made over a cache without them holds no LV2 ids).
+    if (made.empty() || demoInputs(folder) != inputs || !scannedBefore || scanned() != scannedBefore)
+        return made;
+    const auto tree = treeOf(folder);
+    if (!tree)
+        return made;
+    int n = 0;
+    while (fs::exists(fs::path(shard) / ("demo-" + std::to_string(n)), error))
+        ++n;
+    const fs::path keep = fs::path(shard) / ("demo-" + std::to_string(n));
+    if (writeTree(keep / "tree", *tree)) {
+        writeBytes(keep / "made-at", folder.string());
+        writeBytes(keep / "inputs", inputs);
+    }
+    return made;
 }
 
 void startProgramState()

@@ -264,15 +264,28 @@ TEST_F(CliTest, FortyEightStereoAudioTracksAndNotOneMore)
 {
     const std::string project = newProject();
     const std::string stereo = sine();
-    for (int32_t n = 1; n <= 48; ++n) {
-        SCOPED_TRACE(n);
-        const CliRun add = cli({"add-track", project, "--kind", "Audio"});
-        ASSERT_EQ(add.code, 0) << add.err;
-        EXPECT_EQ(add.out, "Track " + std::to_string(n) + ": Audio \"Audio " + (n < 10 ? "0" : "") +
-                               std::to_string(n) + "\"\n");
-        const CliRun import = cli({"import-audio", project, stereo, "--track", std::to_string(n), "--at", "0"});
-        ASSERT_EQ(import.code, 0) << import.err;
+    const std::string imported = "Event 1: \"sine\" at 0.000 s, length 2.000 s\n";
+    const auto added = [](int32_t n) {
+        return "Track " + std::to_string(n) + ": Audio \"Audio " + (n < 10 ? "0" : "") + std::to_string(n) + "\"\n";
+    };
+    // The tracks below the limit in one session, each saved and opened again by the next line;
+    // the last one the limit allows, and the one past it, in runs of the tool of their own.
+    std::vector<std::vector<std::string>> lines;
+    std::string printed;
+    for (int32_t n = 1; n < 48; ++n) {
+        lines.push_back({"add-track", project, "--kind", "Audio"});
+        lines.push_back({"import-audio", project, stereo, "--track", std::to_string(n), "--at", "0"});
+        printed += added(n) + imported;
     }
+    const CliRun below = test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder.path(), {}), lines);
+    ASSERT_EQ(below.code, 0) << below.err;
+    EXPECT_EQ(below.out, printed);
+    const CliRun last = cli({"add-track", project, "--kind", "Audio"});
+    ASSERT_EQ(last.code, 0) << last.err;
+    EXPECT_EQ(last.out, added(48));
+    const CliRun import = cli({"import-audio", project, stereo, "--track", "48", "--at", "0"});
+    ASSERT_EQ(import.code, 0) << import.err;
+    EXPECT_EQ(import.out, imported);
     const test::FileState before = fileState(project);
     const CliRun refused = cli({"add-track", project, "--kind", "Audio"});
     EXPECT_EQ(refused.code, 4);
