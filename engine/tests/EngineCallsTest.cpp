@@ -686,8 +686,9 @@ TEST_F(Calls, PlayRequestsQueuedBesideHousekeepingStepsKeepTheEventListWhole)
     for (const PlayEvent* e = list.head(); e != list.tail(); e = e->next, ++listed) {
         ASSERT_NE(e->next, nullptr) << "the list is cut after " << listed << " events";
         ASSERT_EQ(e->next->previous, e) << "the links disagree after " << listed << " events";
-        if (e != list.head() && e->next != list.tail())
+        if (e != list.head() && e->next != list.tail()) {
             EXPECT_LE(e->start, e->next->start) << "out of order after " << listed << " events";
+        }
     }
     EXPECT_EQ(list.count() + eventRecordPool()->freeCount(), eventRecordPool()->capacity());
     engineStop();

@@ -750,8 +750,9 @@ TEST(IntFloatConverter, TwentyFourBitReadersScaleByEveryGainAsTheDefinitionDoes)
             for (size_t i = 0; i < size_t(n); ++i) {
                 const float want = float(samples[i]) * k;
                 ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(want)) << "sample " << i;
-                if (i % 2 == 0 && i / 2 < l.size())
+                if (i % 2 == 0 && i / 2 < l.size()) {
                     ASSERT_EQ(std::bit_cast<uint32_t>(l[i / 2]), std::bit_cast<uint32_t>(want)) << "left " << i / 2;
+                }
             }
         }
     }
