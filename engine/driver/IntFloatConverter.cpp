@@ -800,7 +800,12 @@ template <class Loop> LUMETRA_LANES int32_t onPeakLanes(Lanes& running, Loop loo
     return done;
 }
 
-inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
+// An empty block may come without its buffer: memset takes no null pointer, even for 0 bytes.
+inline void clearSource(float* source, int32_t n)
+{
+    if (n > 0)
+        std::memset(source, 0, size_t(n) * sizeof(float));
+}
 
 // The first `count` floats from p in lanes, the rest silence.
 LUMETRA_LANES Lanes loadPart(const float* p, int32_t count)
