@@ -214,6 +214,25 @@ void BM_WriteStereo(benchmark::State& state, int32_t bytes, float step)
     finish(state, 2, bytes);
 }
 
+// A short steady stereo block whose length is no multiple of the writers' steps (100
+// frames: 8-bit steps of 16 frames, 16- and 24-bit ones of 8), where the block's end is
+// what the whole-block path writes differently.
+template <auto Op>
+void BM_WriteStereoShort(benchmark::State& state, int32_t bytes)
+{
+    constexpr int32_t kShort = 100;
+    auto l = floats(0), r = floats(1);
+    Placed<uint8_t> dst(size_t(kShort * bytes * 2), 2);
+    for (auto _ : state) {
+        float peakLeft = 0, peakRight = 0;
+        (gConverter.*Op)(l.data(), r.data(), dst.data(), kShort, 0.5f, 0.5f, 0.0f, 0.0f, &peakLeft, &peakRight,
+                         false);
+        benchmark::DoNotOptimize(peakLeft);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kShort * 2);
+}
+
 // The mono writers over a block that stays in the first-level cache (512 frames: 2 KB of
 // floats read) and over one far past the last level (2 M frames: 8 MB), each against the
 // copy loop and memcpy of the bytes it stores, at that size, and against the plain
@@ -501,6 +520,9 @@ using C = IntFloatConverter;
 
 void registerAll()
 {
+    benchmark::RegisterBenchmark("BM_writeS8StereoShort/100", BM_WriteStereoShort<&C::writeS8Stereo>, 1);
+    benchmark::RegisterBenchmark("BM_writeS16LsbStereoShort/100", BM_WriteStereoShort<&C::writeS16LsbStereo>, 2);
+    benchmark::RegisterBenchmark("BM_writeS24LsbStereoShort/100", BM_WriteStereoShort<&C::writeS24LsbStereo>, 3);
     for (int32_t bytes : {1, 2, 3, 4})
         for (int32_t channels : {1, 2}) {
             const std::string shape = std::to_string(bytes) + "x" + std::to_string(channels);

@@ -800,7 +800,12 @@ template <class Loop> LUMETRA_LANES int32_t onPeakLanes(Lanes& running, Loop loo
     return done;
 }
 
-inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
+// An empty block may come without its buffer: memset takes no null pointer, even for 0 bytes.
+inline void clearSource(float* source, int32_t n)
+{
+    if (n > 0)
+        std::memset(source, 0, size_t(n) * sizeof(float));
+}
 
 // The first `count` floats from p in lanes, the rest silence.
 LUMETRA_LANES Lanes loadPart(const float* p, int32_t count)
@@ -1055,6 +1060,7 @@ LUMETRA_LANES void writeStereoFloat(float* __restrict left, float* __restrict ri
 // the peak, which no not-a-number raises, is the same. The 24-bit words have no such pack:
 // their not-a-number converts to 0x80000000 (low bytes 0) and the top clamps in integers.
 #define LUMETRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define LUMETRA_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
 // One source at its gain, or the sum of two at theirs (each product rounded on its own,
 // as the lanes add them): eight scaled samples from index i on.
 struct OneSource {
@@ -1349,29 +1355,40 @@ __attribute__((target("avx2"), noinline)) int32_t progressionMixAvx2(const float
     return partAvx2<F>(ProgressedSources{left, right, Progressed(pl), Progressed(pr)}, out, second, n, peak, shift);
 }
 
-// The same for interleaved stereo: writes the first frames (8, or 16 for 8-bit), answers
-// how many. `peak` holds the running peak per lane as the lanes keep it: the even lanes
-// the left side's, the odd ones the right's.
-template <class F, class Source>
-LUMETRA_AVX2 int32_t stereoAvx2(const Source& sl, const Source& sr, uint8_t* out, int32_t n, float* peak)
+// The frames of one step of the interleaved stereo loops: 16 for 8-bit words, 8 for 16- and
+// 24-bit ones (the 24-bit loop steps while 8 more frames follow, see stereoAvx2).
+template <class F> constexpr int32_t kStereoStep = F::kBytes == 1 ? 16 : 8;
+
+// The same for interleaved stereo: writes the first frames in steps and answers how many.
+// peakL and peakR hold each side's running peak per lane, in and out. Whole (a block of
+// kStereoStep frames or more) takes every frame, as steadyAvx2 does: the last step is taken
+// again over the block's end, and a 24-bit block ends with exact 24-byte stores.
+template <class F, bool Whole, class Source>
+LUMETRA_AVX2 int32_t stereoAvx2(const Source& sl, const Source& sr, uint8_t* out, int32_t n, __m256& peakL,
+                                __m256& peakR)
 {
     const __m256 top = _mm256_set1_ps(F::full(0));
-    __m256 peakL = _mm256_setzero_ps(), peakR = peakL;
     int32_t f = 0;
     if constexpr (F::kBytes == 1) {
         // The packs leave each half's bytes as four left, four right, four left, four
         // right; one byte shuffle pairs them, one permutation puts the quarters in order.
         const __m256i pair = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
                                               7, 8, 12, 9, 13, 10, 14, 11, 15);
-        for (; f + 16 <= n; f += 16) {
+        auto step = [&](int32_t at) LUMETRA_AVX2_LAMBDA {
             const __m256i a =
-                _mm256_packs_epi32(roundedWords8(sl.at(f), top, peakL), roundedWords8(sr.at(f), top, peakR));
+                _mm256_packs_epi32(roundedWords8(sl.at(at), top, peakL), roundedWords8(sr.at(at), top, peakR));
             const __m256i b =
-                _mm256_packs_epi32(roundedWords8(sl.at(f + 8), top, peakL), roundedWords8(sr.at(f + 8), top, peakR));
+                _mm256_packs_epi32(roundedWords8(sl.at(at + 8), top, peakL), roundedWords8(sr.at(at + 8), top, peakR));
             __m256i bytes = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(_mm256_packs_epi16(a, b), pair), 0xD8);
             if constexpr (std::is_same_v<F, U8>)
                 bytes = _mm256_xor_si256(bytes, _mm256_set1_epi8(char(0x80)));
-            storeBytes(out, nullptr, 2 * size_t(f), bytes);
+            storeBytes(out, nullptr, 2 * size_t(at), bytes);
+        };
+        for (; f + 16 <= n; f += 16)
+            step(f);
+        if (Whole && f < n) {
+            step(n - 16);
+            f = n;
         }
     } else if constexpr (F::kBytes == 2) {
         // Each half packs four left words, then four right ones: one byte shuffle pairs
@@ -1380,42 +1397,73 @@ LUMETRA_AVX2 int32_t stereoAvx2(const Source& sl, const Source& sr, uint8_t* out
                                                         3, 2, 11, 10, 5, 4, 13, 12, 7, 6, 15, 14)
                                      : _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
                                                         2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-        for (; f + 8 <= n; f += 8) {
+        auto step = [&](int32_t at) LUMETRA_AVX2_LAMBDA {
             const __m256i words =
-                _mm256_packs_epi32(roundedWords8(sl.at(f), top, peakL), roundedWords8(sr.at(f), top, peakR));
-            storeBytes(out, nullptr, 4 * size_t(f), _mm256_shuffle_epi8(words, pair));
+                _mm256_packs_epi32(roundedWords8(sl.at(at), top, peakL), roundedWords8(sr.at(at), top, peakR));
+            storeBytes(out, nullptr, 4 * size_t(at), _mm256_shuffle_epi8(words, pair));
+        };
+        for (; f + 8 <= n; f += 8)
+            step(f);
+        if (Whole && f < n) {
+            step(n - 8);
+            f = n;
         }
     } else {
         // Frames 0-3 and 4-7 as words in order, each stored as its 24 bytes in a 32-byte
-        // store that the next one overwrites: while 8 more frames follow.
+        // store that the next one overwrites: while 8 more frames follow; the block's last
+        // steps store the second half's 24 bytes exactly.
         const __m256i pick = pick24<F>();
-        for (; f + 16 <= n; f += 8) {
-            const __m256i l = roundedWords24(sl.at(f), peakL), r = roundedWords24(sr.at(f), peakR);
+        auto step = [&](int32_t at, bool exact) LUMETRA_AVX2_LAMBDA {
+            const __m256i l = roundedWords24(sl.at(at), peakL), r = roundedWords24(sr.at(at), peakR);
             const __m256i low = _mm256_unpacklo_epi32(l, r), high = _mm256_unpackhi_epi32(l, r);
-            storeBytes(out, nullptr, 6 * size_t(f), gathered24(_mm256_permute2x128_si256(low, high, 0x20), pick));
-            storeBytes(out, nullptr, 6 * size_t(f) + 24, gathered24(_mm256_permute2x128_si256(low, high, 0x31), pick));
+            storeBytes(out, nullptr, 6 * size_t(at), gathered24(_mm256_permute2x128_si256(low, high, 0x20), pick));
+            const __m256i second = gathered24(_mm256_permute2x128_si256(low, high, 0x31), pick);
+            if (exact)
+                storeBytes24(out, nullptr, 6 * size_t(at) + 24, second);
+            else
+                storeBytes(out, nullptr, 6 * size_t(at) + 24, second);
+        };
+        for (; f + 16 <= n; f += 8)
+            step(f, false);
+        if (Whole) {
+            // 8 to 15 frames are left.
+            if (n - f > 8)
+                step(f, true);
+            step(n - 8, true);
+            f = n;
         }
     }
-    // Each side's lanes into the lanes' layout: left maxima in the even lanes, right in the odd.
-    const __m256 paired = _mm256_max_ps(_mm256_unpacklo_ps(peakL, peakR), _mm256_unpackhi_ps(peakL, peakR));
-    _mm256_storeu_ps(peak, _mm256_max_ps(paired, _mm256_loadu_ps(peak)));
     return f;
 }
+// A steady stereo block of kStereoStep frames or more, whole; each side's running peak
+// from `mostL` and `mostR` and back.
 template <class F>
-__attribute__((target("avx2"), noinline)) int32_t steadyStereoAvx2(const float* left, const float* right,
-                                                                   uint8_t* out, int32_t n, float gainLeft,
-                                                                   float gainRight, float* peak)
+__attribute__((target("avx2"), noinline)) void steadyStereoAvx2(const float* left, const float* right, uint8_t* out,
+                                                                int32_t n, float gainLeft, float gainRight,
+                                                                float& mostL, float& mostR)
 {
-    return stereoAvx2<F>(OneSource{left, _mm256_set1_ps(gainLeft)}, OneSource{right, _mm256_set1_ps(gainRight)}, out,
-                         n, peak);
+    __m256 peakL = _mm256_set1_ps(mostL), peakR = _mm256_set1_ps(mostR);
+    stereoAvx2<F, true>(OneSource{left, _mm256_set1_ps(gainLeft)}, OneSource{right, _mm256_set1_ps(gainRight)}, out,
+                        n, peakL, peakR);
+    mostL = largestOf(peakL);
+    mostR = largestOf(peakR);
 }
+// A ramp's chunk: `peak` holds the running peak per lane as the lanes keep it, the even
+// lanes the left side's, the odd ones the right's.
 template <class F>
 __attribute__((target("avx2"), noinline)) int32_t rampStereoAvx2(const float* left, const float* right,
                                                                  const float* gainsLeft, const float* gainsRight,
                                                                  uint8_t* out, int32_t n, float* peak)
 {
-    return stereoAvx2<F>(RampedSource{left, gainsLeft}, RampedSource{right, gainsRight}, out, n, peak);
+    __m256 peakL = _mm256_setzero_ps(), peakR = peakL;
+    const int32_t f =
+        stereoAvx2<F, false>(RampedSource{left, gainsLeft}, RampedSource{right, gainsRight}, out, n, peakL, peakR);
+    // Each side's lanes into the lanes' layout: left maxima in the even lanes, right in the odd.
+    const __m256 paired = _mm256_max_ps(_mm256_unpacklo_ps(peakL, peakR), _mm256_unpackhi_ps(peakL, peakR));
+    _mm256_storeu_ps(peak, _mm256_max_ps(paired, _mm256_loadu_ps(peak)));
+    return f;
 }
+#undef LUMETRA_AVX2_LAMBDA
 #undef LUMETRA_AVX2
 #endif
 
@@ -1579,15 +1627,23 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
     const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
     const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
     [[maybe_unused]] const bool avx2 = LUMETRA_CONVERTER_AVX2_LOOPS && __builtin_cpu_supports("avx2");
-    int32_t done = 0;
 #if LUMETRA_CONVERTER_AVX2_LOOPS
-    if (steady && avx2)
-        done = onPeakLanes(running, [&](float* lanes) LUMETRA_LANES_LAMBDA {
-            return steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, lanes);
-        });
+    if (steady && avx2 && n >= kStereoStep<F>) {
+        float mostL = startL, mostR = startR;
+        steadyStereoAvx2<F>(left, right, destination, n, l.gain + l.step, r.gain + r.step, mostL, mostR);
+        if (peakLeft)
+            *peakLeft = F::peak(mostL, 0);
+        if (peakRight)
+            *peakRight = F::peak(mostR, 0);
+        if (clear) {
+            clearSource(left, n);
+            clearSource(right, n);
+        }
+        return;
+    }
 #endif
     float gainsL[kGainSpace], gainsR[kGainSpace];
-    for (int32_t base = done; base < n; base += kFrames) {
+    for (int32_t base = 0; base < n; base += kFrames) {
         const int32_t m = n - base < kFrames ? n - base : kFrames;
         const float* inL = left + base;
         const float* inR = right + base;

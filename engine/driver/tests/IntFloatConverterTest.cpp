@@ -349,6 +349,14 @@ void expectTheDefinitionAtLengths(std::initializer_list<int32_t> lengths)
                     ASSERT_EQ(out, expected) << "stereo";
                     EXPECT_EQ(peakL, mostL / f.full);
                     EXPECT_EQ(peakR, mostR / f.full);
+                    // Without peaks, clearing the sources: the same bytes, and the sources silent.
+                    Bytes bare(out.size(), 0xEE);
+                    (gConverter.*w.stereo)(l.data(), r.data(), bare.data(), n, g.left, g.right, g.stepLeft,
+                                           g.stepRight, nullptr, nullptr, true);
+                    ASSERT_EQ(bare, expected) << "stereo without peaks";
+                    EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](float x) { return x == 0.0f; }) &&
+                                std::all_of(r.begin(), r.end(), [](float x) { return x == 0.0f; }))
+                        << "stereo sources cleared";
                 }
                 {
                     std::vector<float> l = left;
@@ -391,8 +399,8 @@ void expectTheDefinitionAtLengths(std::initializer_list<int32_t> lengths)
 
 // The integer writers store eight samples at a time (the stereo ones interleave eight
 // frames at a time, the mixes store into each of their two destinations) in chunks of 256
-// samples or 128 frames, and at steady gains on AVX2 16 (8-bit: 32) samples a step, the
-// 24-bit ones while 8 more samples (stereo: frames) follow: at every length at those
+// samples or 128 frames, and at steady gains on AVX2 16 (8-bit: 32) samples a step (stereo:
+// 8 frames, 8-bit 16), the 24-bit ones while 8 more samples (stereo: frames) follow: at every length at those
 // bounds, one below and one above,
 // steady and ramped (a ramp within one binade and one across a power of two), each sample
 // is the definition's word, nothing past the block is written, and the peaks are the
@@ -405,10 +413,11 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
 }
 
 // A steady block of at least one AVX2 step (8-bit: 32 samples, 16-bit: 16, 24- and 32-bit:
-// 8; two steps at a time for 24 and 32 bits, the 24-bit ones while 8 more samples follow) is
-// written whole by the steps, the last one taken again over the block's end, and a 24-bit
-// block ends in steps of 8 that store their 24 bytes exactly: the empty block, and the
-// lengths around those widths and their multiples that the lengths above leave out.
+// 8; two steps at a time for 24 and 32 bits, the 24-bit ones while 8 more samples follow;
+// stereo: 16 frames for 8-bit, 8 for 16- and 24-bit, the 24-bit ones while 8 more frames
+// follow) is written whole by the steps, the last one taken again over the block's end, and
+// a 24-bit block ends in steps of 8 that store their 24 bytes exactly: the empty block, and
+// the lengths around those widths and their multiples that the lengths above leave out.
 TEST(IntFloatConverter, SteadyBlocksWrittenWholeStoreTheDefinitionUpToTheirLastByte)
 {
     expectTheDefinitionAtLengths({0, 39, 40, 41, 47, 48, 49, 55, 56, 57, 63, 64, 65, 95, 96, 97});
