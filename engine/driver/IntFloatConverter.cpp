@@ -93,7 +93,8 @@ LUMETRA_LANES Lanes loadLanes(const float* p)
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-LUMETRA_LANES Lanes splat(float f) { return Lanes{} + f; }
+// Every lane f itself: a sum with zeros would make -0 +0 (and the products by it +0).
+LUMETRA_LANES Lanes splat(float f) { return Lanes{f, f, f, f, f, f, f, f}; }
 // max(bound, x) and min(bound, x) as the processor computes them: a NaN x stays NaN. The
 // bound goes through an empty statement that hides its value: against a known constant
 // the compiler turned the select around into a compare and a blend, where a bound it
@@ -633,7 +634,7 @@ LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, flo
     if constexpr (packsLanes<F>()) {
         // Four frames from two 16-byte loads, which reach 28 bytes on.
         using Quad = float __attribute__((vector_size(16)));
-        const Quad ql = Quad{} + kl, qr = Quad{} + kr;
+        const Quad ql = {kl, kl, kl, kl}, qr = {kr, kr, kr, kr};
         for (; i + 5 <= n; i += 4) {
             IntLanes w;
             F::loadLanes(source + i * 2 * F::kBytes, w);
