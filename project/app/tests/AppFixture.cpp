@@ -312,8 +312,14 @@ double peakOf(const std::filesystem::path& file)
     return peak / 32768.0;
 }
 
-// (One read: a character at a time is most of the demo copies' cost in the sanitized tree.)
-std::string fileBytes(const std::filesystem::path& file)
+namespace {
+
+namespace fs = std::filesystem;
+
+DemoSource lastSource = DemoSource::Made;
+
+// (One read: a character at a time is most of the copies' cost in the sanitized tree.)
+std::string bytesOf(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     std::string bytes(in ? size_t(in.tellg()) : 0, '\0');
@@ -321,12 +327,6 @@ std::string fileBytes(const std::filesystem::path& file)
     in.read(bytes.data(), std::streamsize(bytes.size()));
     return in ? bytes : std::string();
 }
-
-namespace {
-
-namespace fs = std::filesystem;
-
-DemoSource lastSource = DemoSource::Made;
 
 std::string replaced(std::string bytes, const std::string& from, const std::string& to)
 {
@@ -359,7 +359,7 @@ std::optional<Tree> treeOf(const fs::path& folder)
         if (it->is_directory())
             found.emplace_back(fs::file_time_type::min(), std::move(entry));
         else {
-            entry.bytes = fileBytes(it->path());
+            entry.bytes = bytesOf(it->path());
             entry.written = it->last_write_time();
             found.emplace_back(entry.written, std::move(entry));
         }
@@ -410,7 +410,7 @@ std::string demoInputs(const fs::path& folder)
         }
         const std::string name = fs::relative(it->path(), folder.parent_path()).string();
         if (it->is_regular_file())
-            lines.push_back("file " + name + " " + std::to_string(std::hash<std::string>()(fileBytes(it->path()))));
+            lines.push_back("file " + name + " " + std::to_string(std::hash<std::string>()(bytesOf(it->path()))));
         else
             lines.push_back((it->is_directory() ? "folder " : "other ") + name);
     }
@@ -434,7 +434,7 @@ std::optional<std::string> scanned()
     std::error_code error;
     for (fs::recursive_directory_iterator it(cache, error), end; !error && it != end; it.increment(error))
         if (it->is_regular_file())
-            files.push_back(it->path().string() + " " + std::to_string(std::hash<std::string>()(fileBytes(it->path()))));
+            files.push_back(it->path().string() + " " + std::to_string(std::hash<std::string>()(bytesOf(it->path()))));
     if (error)
         return std::nullopt;
     std::sort(files.begin(), files.end());
@@ -455,8 +455,8 @@ std::optional<KeptDemo> keptDemo(const fs::path& shard, const std::string& input
 {
     std::error_code error;
     for (fs::directory_iterator it(shard, error), end; !error && it != end; it.increment(error))
-        if (it->path().filename().string().rfind("demo-", 0) == 0 && fileBytes(it->path() / "inputs") == inputs)
-            return KeptDemo{fileBytes(it->path() / "made-at"), it->path() / "tree"};
+        if (it->path().filename().string().rfind("demo-", 0) == 0 && bytesOf(it->path() / "inputs") == inputs)
+            return KeptDemo{bytesOf(it->path() / "made-at"), it->path() / "tree"};
     return std::nullopt;
 }
 

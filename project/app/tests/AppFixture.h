@@ -75,8 +75,6 @@ std::string makeDemoProject(const std::filesystem::path& folder);
 // shard's first (AppFixture.cpp).
 enum class DemoSource { Made, Copied };
 DemoSource lastDemoSource();
-// A file's bytes, read at once; empty when it cannot be read.
-std::string fileBytes(const std::filesystem::path& file);
 
 // The open project window of a document (the project window controller's); none.
 UWindow* projectWindowOf(PArrangement* document);

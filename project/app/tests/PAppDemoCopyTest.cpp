@@ -18,6 +18,16 @@ namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
+// (One read: a character at a time is most of the copies' cost in the sanitized tree.)
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? size_t(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return in ? bytes : std::string();
+}
+
 // The files below `folder` by their relative paths, with every `from` in them written as `to`.
 std::map<std::string, std::string> filesOf(const fs::path& folder, const std::string& from, const std::string& to)
 {
@@ -28,7 +38,7 @@ std::map<std::string, std::string> filesOf(const fs::path& folder, const std::st
             files[name + "/"] = "";
             continue;
         }
-        std::string bytes = fileBytes(entry.path());
+        std::string bytes = bytesOf(entry.path());
         for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
             bytes.replace(at, from.size(), to);
         files[name] = bytes;

@@ -130,6 +130,12 @@ void runDriven(PApplication& application, int limit, std::function<void(int)> st
     driver->release();
 }
 
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // "at S s" of the named event as `lumetra-cli info` reads the project from its file.
 std::string storedStart(const std::filesystem::path& folder, const std::string& project, const std::string& name)
 {
