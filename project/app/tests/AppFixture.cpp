@@ -336,14 +336,11 @@ std::string replaced(std::string bytes, const std::string& from, const std::stri
 }
 
 // A folder's files and folders by their paths relative to it (a folder's bytes none), folders
-// first, then the files in the order they were written, each with its write time: files written
-// within one tick of the file system's clock share a time, which a copy must keep (written
-// anew, the later of two such files would become newer than the other).
+// first, then the files in the order they were written.
 struct TreeEntry {
     std::string name;
     std::optional<std::string> bytes;
-    fs::file_time_type written{};
-    bool operator==(const TreeEntry& other) const { return name == other.name && bytes == other.bytes; }
+    bool operator==(const TreeEntry&) const = default;
 };
 using Tree = std::vector<TreeEntry>;
 
@@ -360,8 +357,7 @@ std::optional<Tree> treeOf(const fs::path& folder)
             found.emplace_back(fs::file_time_type::min(), std::move(entry));
         else {
             entry.bytes = bytesOf(it->path());
-            entry.written = it->last_write_time();
-            found.emplace_back(entry.written, std::move(entry));
+            found.emplace_back(it->last_write_time(), std::move(entry));
         }
     }
     if (error)
@@ -483,8 +479,6 @@ bool writeTree(const fs::path& folder, const Tree& tree)
             fs::create_directories(folder / entry.name, error);
         else if (!(std::ofstream(folder / entry.name, std::ios::binary | std::ios::trunc) << *entry.bytes))
             return false;
-        else
-            fs::last_write_time(folder / entry.name, entry.written, error);
         if (error)
             return false;
     }
