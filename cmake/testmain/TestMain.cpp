@@ -6,8 +6,7 @@
 // shard in a child forked before any case or registration ran, one after another. A child starts
 // as a fresh process would, but a sanitized program's own start (its shared libraries relocated,
 // their globals registered with the sanitizer: about a CPU second) is paid once a shard instead of
-// once a case. The shard's cases share a scratch folder, named by LUMETRA_TEST_SHARD_FOLDER and
-// removed after the last: a fixture may keep there what each case would make again byte for byte.
+// once a case.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -133,24 +132,10 @@ bool onlyThread()
     return count == 1;
 }
 
-// The shard's scratch folder, below the tests' temporary folder; empty when none could be made.
-std::string makeShardFolder()
-{
-    const char* base = std::getenv("LUMETRA_TEST_TMP");
-    std::error_code error;
-    const std::filesystem::path parent = base && *base ? base : "/tmp";
-    std::filesystem::create_directories(parent, error);
-    std::string pattern = (parent / "shard-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
 int forkEachCase(char* program)
 {
     const std::vector<std::string> cases = casesOfThisShard();
     const bool fork_only = onlyThread();
-    const std::string shard = makeShardFolder();
-    if (!shard.empty())
-        setenv("LUMETRA_TEST_SHARD_FOLDER", shard.c_str(), 1);
     // The children run their one case as an ordinary process does (no sharding, no forking).
     unsetenv("LUMETRA_TEST_FORK_CASES");
     unsetenv("GTEST_TOTAL_SHARDS");
@@ -186,10 +171,6 @@ int forkEachCase(char* program)
         } else if (WEXITSTATUS(status) != 0) {
             failed.push_back(name);
         }
-    }
-    if (!shard.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(shard, ignored);
     }
     std::printf("test main: %zu case(s), each in a process %s; %zu failed\n", cases.size(),
                 fork_only ? "forked from this one" : "started afresh", failed.size());

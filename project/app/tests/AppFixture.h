@@ -71,10 +71,6 @@ double peakOf(const std::filesystem::path& file);
 // The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
 // 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure.
 std::string makeDemoProject(const std::filesystem::path& folder);
-// Whether the last demo of the process was made by the session program or copied from the
-// shard's first (AppFixture.cpp).
-enum class DemoSource { Made, Copied };
-DemoSource lastDemoSource();
 
 // The open project window of a document (the project window controller's); none.
 UWindow* projectWindowOf(PArrangement* document);
