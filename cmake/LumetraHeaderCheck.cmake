@@ -20,17 +20,20 @@ endif()
 # be another library's where both libraries compile with the same flags (_lumetra_header_check_key);
 # the build compares those pairs' flags as it evaluates them, and stops where they differ.
 
-# The compile flags that a target's interface gives (folders, definitions, options, kind of code,
-# features), tagged, in `out`; the implicit folders, which compile commands leave out, are left out.
-function(_lumetra_interface_flags target out)
+# The compile flags that a target gives its own units (prefix "") or, through its interface, those
+# of what links it (prefix INTERFACE_): folders, definitions, options, kind of code and features,
+# tagged, in `out`; the implicit folders, which compile commands leave out, are left out.
+function(_lumetra_target_flags target prefix out)
     set(parts "")
-    foreach(pair IN ITEMS I:INTERFACE_INCLUDE_DIRECTORIES S:INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
-                          D:INTERFACE_COMPILE_DEFINITIONS O:INTERFACE_COMPILE_OPTIONS
-                          P:INTERFACE_POSITION_INDEPENDENT_CODE F:INTERFACE_COMPILE_FEATURES)
+    foreach(pair IN ITEMS I:INCLUDE_DIRECTORIES S:SYSTEM_INCLUDE_DIRECTORIES D:COMPILE_DEFINITIONS
+                          O:COMPILE_OPTIONS P:POSITION_INDEPENDENT_CODE F:COMPILE_FEATURES)
         string(REPLACE ":" ";" pair ${pair})
         list(GET pair 0 tag)
         list(GET pair 1 property)
-        get_target_property(values ${target} ${property})
+        if(NOT prefix AND tag STREQUAL "S")
+            continue()
+        endif()
+        get_target_property(values ${target} ${prefix}${property})
         if(values)
             foreach(value IN LISTS values)
                 if(tag MATCHES "^[IS]$" AND value IN_LIST CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
@@ -62,7 +65,7 @@ function(lumetra_header_check_note_links library)
         if(imported)
             get_target_property(global ${item} IMPORTED_GLOBAL)
             if(NOT global)
-                _lumetra_interface_flags(${item} flags)
+                _lumetra_target_flags(${item} INTERFACE_ flags)
                 if(NOT flags)
                     set(flags none)
                 endif()
@@ -85,22 +88,7 @@ endfunction()
 # code, and those that its links give it (their interface's, down the chain). Libraries of one key
 # compile a header alike.
 function(_lumetra_header_check_key library out)
-    set(parts "")
-    foreach(pair IN ITEMS I:INCLUDE_DIRECTORIES D:COMPILE_DEFINITIONS O:COMPILE_OPTIONS
-                          P:POSITION_INDEPENDENT_CODE F:COMPILE_FEATURES)
-        string(REPLACE ":" ";" pair ${pair})
-        list(GET pair 0 tag)
-        list(GET pair 1 property)
-        get_target_property(values ${library} ${property})
-        if(values)
-            foreach(value IN LISTS values)
-                if(tag STREQUAL "I" AND value IN_LIST CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
-                    continue()
-                endif()
-                list(APPEND parts "${tag}${value}")
-            endforeach()
-        endif()
-    endforeach()
+    _lumetra_target_flags(${library} "" parts)
     get_target_property(queue ${library} LINK_LIBRARIES)
     if(NOT queue)
         set(queue "")
@@ -125,7 +113,7 @@ function(_lumetra_header_check_key library out)
             endif()
             continue()
         endif()
-        _lumetra_interface_flags(${item} given)
+        _lumetra_target_flags(${item} INTERFACE_ given)
         list(APPEND parts ${given})
         get_target_property(below ${item} INTERFACE_LINK_LIBRARIES)
         if(below)
