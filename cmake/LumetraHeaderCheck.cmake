@@ -16,7 +16,116 @@ endif()
 # own (cmake/header_check.py): one that another of its library's headers begins with, or that a
 # file of its library begins with where that file compiles alone, or first in a batch whose unit
 # then begins with that header (cmake/LumetraUnity.cmake), without a precompiled header, in a
-# library that this tree's ThreadSanitizer tests link (so that the tree builds it).
+# library that this tree's ThreadSanitizer tests link (so that the tree builds it). That unit may
+# be another library's where both libraries compile with the same flags (_lumetra_header_check_key);
+# the build compares those pairs' flags as it evaluates them, and stops where they differ.
+
+# The compile flags that a target gives its own units (prefix "") or, through its interface, those
+# of what links it (prefix INTERFACE_): folders, definitions, options, kind of code and features,
+# tagged, in `out`; the implicit folders, which compile commands leave out, are left out.
+function(_lumetra_target_flags target prefix out)
+    set(parts "")
+    foreach(pair IN ITEMS I:INCLUDE_DIRECTORIES S:SYSTEM_INCLUDE_DIRECTORIES D:COMPILE_DEFINITIONS
+                          O:COMPILE_OPTIONS P:POSITION_INDEPENDENT_CODE F:COMPILE_FEATURES)
+        string(REPLACE ":" ";" pair ${pair})
+        list(GET pair 0 tag)
+        list(GET pair 1 property)
+        if(NOT prefix AND tag STREQUAL "S")
+            continue()
+        endif()
+        get_target_property(values ${target} ${prefix}${property})
+        if(values)
+            foreach(value IN LISTS values)
+                if(tag MATCHES "^[IS]$" AND value IN_LIST CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+                    continue()
+                endif()
+                list(APPEND parts "${tag}${value}")
+            endforeach()
+        endif()
+    endforeach()
+    set(${out} "${parts}" PARENT_SCOPE)
+endfunction()
+
+# Called (deferred) at the end of a library's folder, where the imported targets that folder made
+# are seen: records the interface flags of those its library links, by name, for the keys below.
+# A name that two folders import with different flags is marked so, and counts by its name.
+function(lumetra_header_check_note_links library)
+    get_target_property(queue ${library} LINK_LIBRARIES)
+    if(NOT queue)
+        return()
+    endif()
+    set(seen "")
+    while(queue)
+        list(POP_FRONT queue item)
+        if(item IN_LIST seen OR NOT TARGET ${item})
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        get_target_property(imported ${item} IMPORTED)
+        if(imported)
+            get_target_property(global ${item} IMPORTED_GLOBAL)
+            if(NOT global)
+                _lumetra_target_flags(${item} INTERFACE_ flags)
+                if(NOT flags)
+                    set(flags none)
+                endif()
+                get_property(known GLOBAL PROPERTY LUMETRA_IMPORTED_FLAGS_${item})
+                if(NOT known)
+                    set_property(GLOBAL PROPERTY LUMETRA_IMPORTED_FLAGS_${item} "${flags}")
+                elseif(NOT known STREQUAL flags)
+                    set_property(GLOBAL PROPERTY LUMETRA_IMPORTED_FLAGS_${item} differs)
+                endif()
+            endif()
+        endif()
+        get_target_property(below ${item} INTERFACE_LINK_LIBRARIES)
+        if(below)
+            list(APPEND queue ${below})
+        endif()
+    endwhile()
+endfunction()
+
+# A key of what a library's units compile with: its own folders, definitions, options and kind of
+# code, and those that its links give it (their interface's, down the chain). Libraries of one key
+# compile a header alike.
+function(_lumetra_header_check_key library out)
+    _lumetra_target_flags(${library} "" parts)
+    get_target_property(queue ${library} LINK_LIBRARIES)
+    if(NOT queue)
+        set(queue "")
+    endif()
+    set(seen "")
+    while(queue)
+        list(POP_FRONT queue item)
+        if(item IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        # A link that gives no compile flags (a system library by name, a link-only one) adds
+        # nothing; a target not seen from here (a folder's own imported one) counts by its name,
+        # since what it gives cannot be read.
+        if(NOT TARGET ${item})
+            get_property(known GLOBAL PROPERTY LUMETRA_IMPORTED_FLAGS_${item})
+            if(known STREQUAL "none")
+            elseif(known AND NOT known STREQUAL "differs")
+                list(APPEND parts ${known})
+            elseif(item MATCHES "::|\\$<" AND NOT item MATCHES "^\\$<LINK_ONLY:")
+                list(APPEND parts "L${item}")
+            endif()
+            continue()
+        endif()
+        _lumetra_target_flags(${item} INTERFACE_ given)
+        list(APPEND parts ${given})
+        get_target_property(below ${item} INTERFACE_LINK_LIBRARIES)
+        if(below)
+            list(APPEND queue ${below})
+        endif()
+    endwhile()
+    list(REMOVE_DUPLICATES parts)
+    list(SORT parts)
+    string(SHA1 key "${parts}")
+    set(${out} ${key} PARENT_SCOPE)
+endfunction()
+
 function(lumetra_header_check_finish)
     set_property(GLOBAL PROPERTY LUMETRA_HEADER_CHECKS "")
     if(NOT LUMETRA_HEADER_CHECK)
@@ -65,6 +174,8 @@ function(lumetra_header_check_finish)
                 string(APPEND lines "header\t${name}\t${header}\n")
             endforeach()
         endforeach()
+        _lumetra_header_check_key(${library} key)
+        string(APPEND lines "flags\t${name}\t${key}\n")
         # Its files that compile on their own with the library's flags alone, and the first files
         # of its batches, whose units begin as those files do.
         if(library IN_LIST built)
@@ -80,7 +191,9 @@ function(lumetra_header_check_finish)
     endforeach()
     set(list_file ${CMAKE_BINARY_DIR}/header-check-files.txt)
     file(WRITE ${list_file} "${lines}")
+    set(shared_file ${CMAKE_BINARY_DIR}/header-check-shared-flags.txt)
     execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/header_check.py units --from ${list_file}
+                            --shared ${shared_file}
                     OUTPUT_VARIABLE kept RESULT_VARIABLE rc ERROR_VARIABLE summary)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "cmake/header_check.py could not choose the header check's units: ${summary}")
@@ -116,6 +229,36 @@ function(lumetra_header_check_finish)
                                -fno-sanitize=all)
         add_dependencies(${library} ${check})
         list(APPEND targets ${check})
+    endforeach()
+    # The libraries whose units check each other's headers: their flags as the build evaluates
+    # them (the header check's own units take theirs from the same properties), compared before
+    # any header check compiles.
+    file(STRINGS ${shared_file} pairs)
+    set(sharing "")
+    foreach(pair IN LISTS pairs)
+        string(REPLACE "\t" ";" pair "${pair}")
+        list(APPEND sharing ${pair})
+    endforeach()
+    list(REMOVE_DUPLICATES sharing)
+    set(flag_files "")
+    foreach(name IN LISTS sharing)
+        set(library lumetra_${name})
+        set(flag_file ${CMAKE_BINARY_DIR}/header-check/flags/${name}.txt)
+        file(GENERATE OUTPUT ${flag_file} CONTENT
+             "$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>\n$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>\n$<TARGET_PROPERTY:${library},COMPILE_OPTIONS>\n$<BOOL:$<TARGET_PROPERTY:${library},POSITION_INDEPENDENT_CODE>>\n$<TARGET_PROPERTY:${library},COMPILE_FEATURES>\n")
+        list(APPEND flag_files ${flag_file})
+    endforeach()
+    set(stamp ${CMAKE_BINARY_DIR}/header-check/flags/same.stamp)
+    add_custom_command(OUTPUT ${stamp}
+                       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/header_check.py same-flags
+                               ${shared_file} ${CMAKE_BINARY_DIR}/header-check/flags
+                               ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}
+                       COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+                       DEPENDS ${shared_file} ${flag_files} ${CMAKE_SOURCE_DIR}/cmake/header_check.py
+                       COMMENT "Comparing the flags of libraries that check each other's headers")
+    add_custom_target(lumetra_header_check_flags DEPENDS ${stamp})
+    foreach(check IN LISTS targets)
+        add_dependencies(${check} lumetra_header_check_flags)
     endforeach()
     set_property(GLOBAL PROPERTY LUMETRA_HEADER_CHECKS ${targets})
 endfunction()

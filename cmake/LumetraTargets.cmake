@@ -22,6 +22,11 @@ function(lumetra_library name)
     if(NOT ARG_SEPARATE)
         lumetra_library_unity(lumetra_${name})
     endif()
+    # The header check's keys read the flags of the imported targets it links where they are seen.
+    # (A deferred call's arguments are read when it runs, so the name is written into it now.)
+    if(LUMETRA_HEADER_CHECK)
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL lumetra_header_check_note_links [[lumetra_${name}]])")
+    endif()
 endfunction()
 
 # Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and
@@ -78,9 +83,13 @@ endfunction()
 # units include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a
 # library unit's time. One per kind of code (position-independent or not), since a header fits
 # only units compiled as it was; a unit whose own options differ from its library's says
-# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it: at -O1
-# with that sanitizer GCC 12 reports a false -Warray-bounds in std::string code inlined from it.
-# (Its header check compiles every library header without it: cmake/LumetraHeaderCheck.cmake.)
+# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it, and so is
+# the tree where a library file compiled alone or first in its batch shows that it includes the
+# standard headers it uses: there the header would save about 0.6 CPU s a unit, less than the
+# 1.0 s that compiling each of those files apart to keep that check would cost. (With it, GCC 12
+# there also reports a false -Warray-bounds in std::string's operator+ on a temporary, inlined at
+# -O1, which the same units compiled whole do not.) Its header check compiles every library
+# header without it: cmake/LumetraHeaderCheck.cmake.
 if(LUMETRA_SANITIZE STREQUAL "thread")
     option(LUMETRA_LIBRARY_PCH "Precompile the libraries' common standard headers" OFF)
 else()

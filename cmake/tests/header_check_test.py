@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The header check's choice of units (ctest: header_check_units): a header goes without a unit of its
 own only where another unit compiles it first with its library's flags."""
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -50,14 +52,15 @@ class FirstInclude(unittest.TestCase):
 
 
 class Units(unittest.TestCase):
-    def choose(self, files, headers, sources=()):
-        """headers and sources: (library, name) pairs; returns the names that keep a unit and what
-        compiles each of the others first."""
+    def choose(self, files, headers, sources=(), keys=None, shared=None):
+        """headers and sources: (library, name) pairs; keys: {library: key of its flags}; returns
+        the names that keep a unit and what compiles each of the others first."""
         with tempfile.TemporaryDirectory() as root:
             write(root, files)
             entries = [("header", library, os.path.join(root, name)) for library, name in headers]
             entries += [("source", library, os.path.join(root, name)) for library, name in sources]
-            keep, covered = header_check.units(entries, root)
+            entries += [("flags", library, key) for library, key in (keys or {}).items()]
+            keep, covered = header_check.units(entries, root, shared)
             return ([os.path.relpath(path, root) for _, path in keep],
                     {os.path.relpath(k, root): os.path.relpath(v, root) for k, v in covered.items()})
 
@@ -69,13 +72,45 @@ class Units(unittest.TestCase):
         self.assertEqual(keep, ["a/Alone.h", "a/Top.h"])
         self.assertEqual(covered, {"a/Mid.h": "a/Top.h", "a/Base.h": "a/Top.h"})
 
-    def test_another_librarys_flags_do_not_check_a_header(self):
-        # b's header begins with a's: compiled with b's folders and definitions it could pass
-        # where a's would fail, so a's header keeps its unit, and the chain stops there.
-        files = {"b/User.h": '#include "a/Used.h"\n', "a/Used.h": '#include "a/Deeper.h"\n', "a/Deeper.h": ""}
-        keep, covered = self.choose(files, [("a", "a/Used.h"), ("a", "a/Deeper.h"), ("b", "b/User.h")])
-        self.assertEqual(keep, ["a/Used.h", "b/User.h"])
-        self.assertEqual(covered, {"a/Deeper.h": "a/Used.h"})
+    def test_another_librarys_unit_checks_a_header_only_with_the_same_flags(self):
+        # b's header begins with a's, which begins with c's. Compiled with other folders and
+        # definitions a header could pass where its own library's would fail, so another
+        # library's unit checks it only where their keys are the same, and the chain stops at
+        # the first header of another key.
+        files = {"b/User.h": '#include "a/Used.h"\n', "a/Used.h": '#include "a/Deeper.h"\n',
+                 "a/Deeper.h": '#include "c/Base.h"\n', "c/Base.h": ""}
+        headers = [("a", "a/Used.h"), ("a", "a/Deeper.h"), ("b", "b/User.h"), ("c", "c/Base.h")]
+        cases = {
+            "no keys": (None, ["a/Used.h", "b/User.h", "c/Base.h"], {"a/Deeper.h": "a/Used.h"}, set()),
+            "keys that differ": ({"a": "1", "b": "2", "c": "3"}, ["a/Used.h", "b/User.h", "c/Base.h"],
+                                 {"a/Deeper.h": "a/Used.h"}, set()),
+            "only b's key": ({"b": "1"}, ["a/Used.h", "b/User.h", "c/Base.h"], {"a/Deeper.h": "a/Used.h"},
+                             set()),
+            "a and b alike": ({"a": "1", "b": "1", "c": "2"}, ["b/User.h", "c/Base.h"],
+                              {"a/Used.h": "b/User.h", "a/Deeper.h": "b/User.h"}, {("b", "a")}),
+            "a and c alike": ({"a": "1", "b": "2", "c": "1"}, ["a/Used.h", "b/User.h"],
+                              {"a/Deeper.h": "a/Used.h", "c/Base.h": "a/Used.h"}, {("a", "c")}),
+            "all alike": ({"a": "1", "b": "1", "c": "1"}, ["b/User.h"],
+                          {"a/Used.h": "b/User.h", "a/Deeper.h": "b/User.h", "c/Base.h": "b/User.h"},
+                          {("b", "a"), ("b", "c")}),
+        }
+        for name, (keys, kept, checked, pairs) in cases.items():
+            with self.subTest(name):
+                shared = set()
+                keep, covered = self.choose(files, headers, keys=keys, shared=shared)
+                self.assertEqual(keep, kept)
+                self.assertEqual(covered, checked)
+                self.assertEqual(shared, pairs)
+
+    def test_another_librarys_file_compiled_alone_checks_a_header_of_the_same_flags(self):
+        files = {"b/Foreign.cpp": '#include "a/Other.h"\n', "a/Other.h": '#include "a/Next.h"\n', "a/Next.h": ""}
+        headers = [("a", "a/Other.h"), ("a", "a/Next.h")]
+        keep, covered = self.choose(files, headers, [("b", "b/Foreign.cpp")], {"a": "k", "b": "k"})
+        self.assertEqual(keep, [])
+        self.assertEqual(covered, {"a/Other.h": "b/Foreign.cpp", "a/Next.h": "b/Foreign.cpp"})
+        keep, covered = self.choose(files, headers, [("b", "b/Foreign.cpp")], {"a": "k", "b": "other"})
+        self.assertEqual(keep, ["a/Other.h"])
+        self.assertEqual(covered, {"a/Next.h": "a/Other.h"})
 
     def test_a_file_compiled_alone_checks_the_header_it_begins_with(self):
         files = {"a/Thing.cpp": '#include "a/Thing.h"\nint f() { return 1; }\n', "a/Thing.h": '#include "a/Kind.h"\n',
@@ -103,6 +138,49 @@ class Units(unittest.TestCase):
         keep, covered = self.choose(files, [("a", "a/Shared.h"), ("b", "a/Shared.h"), ("b", "a/Dep.h")])
         self.assertEqual(keep, ["a/Shared.h", "a/Dep.h"])
         self.assertEqual(covered, {})
+
+
+class SameFlags(unittest.TestCase):
+    def run_check(self, flags, pairs, implicit=()):
+        with tempfile.TemporaryDirectory() as folder:
+            for library, text in flags.items():
+                with open(os.path.join(folder, library + ".txt"), "w", encoding="utf-8") as f:
+                    f.write(text)
+            pairs_file = os.path.join(folder, "pairs.txt")
+            with open(pairs_file, "w", encoding="utf-8") as f:
+                f.write("".join("%s\t%s\n" % pair for pair in pairs))
+            with contextlib.redirect_stderr(io.StringIO()) as said:
+                rc = header_check.main(["same-flags", pairs_file, folder] + list(implicit))
+            return rc, said.getvalue()
+
+    def test_flags_compare_as_the_compile_command_has_them(self):
+        base = "/src;/usr/include/SDL2\n-DA\n-Wall\n1\n\n"
+        cases = {
+            "the same": ("/src;/usr/include/SDL2\n-DA\n-Wall\n1\n\n", 0),
+            "a folder twice": ("/src;/src;/usr/include/SDL2;/src\n-DA\n-Wall\n1\n\n", 0),
+            "an implicit folder": ("/src;/usr/include;/usr/include/SDL2\n-DA\n-Wall\n1\n\n", 0),
+            "folders in another order": ("/usr/include/SDL2;/src\n-DA\n-Wall\n1\n\n", 1),
+            "another folder": ("/src;/usr/include/SDL2;/usr/include/cairo\n-DA\n-Wall\n1\n\n", 1),
+            "another definition": ("/src;/usr/include/SDL2\n-DA;-D_REENTRANT\n-Wall\n1\n\n", 1),
+            "another option": ("/src;/usr/include/SDL2\n-DA\n-Wall;-pthread\n1\n\n", 1),
+            "another kind of code": ("/src;/usr/include/SDL2\n-DA\n-Wall\n0\n\n", 1),
+            # An implicit folder counts among the others' options: only folders are left out.
+            "an implicit folder as a definition": ("/src;/usr/include/SDL2\n-DA;/usr/include\n-Wall\n1\n\n", 1),
+        }
+        for name, (other, expected) in cases.items():
+            with self.subTest(name):
+                rc, said = self.run_check({"one": base, "two": other}, [("one", "two")], ["/usr/include"])
+                self.assertEqual(rc, expected)
+                self.assertEqual("one and two" in said, expected == 1)
+
+    def test_every_pair_that_differs_is_named(self):
+        flags = {"a": "/src\n", "b": "/src\n", "c": "/other\n", "d": "/src;/x\n"}
+        rc, said = self.run_check(flags, [("a", "b"), ("a", "c"), ("b", "d")])
+        self.assertEqual(rc, 1)
+        self.assertIn("a and c, b and d", said)
+        self.assertNotIn("a and b", said)
+        self.assertEqual(self.run_check(flags, [("a", "b")])[0], 0)
+        self.assertEqual(self.run_check(flags, [])[0], 0)
 
 
 if __name__ == "__main__":
