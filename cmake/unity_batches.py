@@ -16,12 +16,23 @@ unscoped enums), and outside them every `static` or constant variable, class, en
 unqualified function. A file that leaves a macro defined, holds a #pragma or a using-directive at
 namespace scope (each of which would reach the files after it) compiles on its own.
 
+A test file sealed in its unit namespace (cmake/unity.py) keeps no name to itself that another
+file could meet, so it conflicts with no file that names nothing the sealed file names; one that
+leaves something behind all the same (a #pragma, a using-directive inside its seal) shares units
+only with other sealed files, as it always did.
+
+Files are placed in batches most-conflicting first (so that the files that can share a unit with
+few others find one before the rest fill it), each into the first batch it fits; a batch lists its
+files in the target's order. A file that meets no other keeps a unit of its own, which is the
+same unit count as packing it anywhere else.
+
     unity_batches.py batches --from LIST --batch N [--tests]
         LIST holds "TARGET<TAB>FILE" lines, each target's files in its order. Prints
         "TARGET<TAB>BATCH<TAB>FILE" for every file that shares a batch (BATCH counts from 0 in
-        each target); a file not printed compiles on its own. A batch holds at most N files.
-        --tests: test programs' files, which batch only with files that include the same
-        shadowing test headers (cmake/unity.py).
+        each target, the batches in the order of their first files); a file not printed compiles
+        on its own. A batch holds at most N files.
+        --tests: test programs' files, sealed or not, which batch only with files that name no
+        stand-in class of the other's shadowing test headers (cmake/unity.py).
     unity_batches.py names FILE...
         prints each file's own names, or why it compiles on its own
 """
@@ -51,6 +62,7 @@ OPEN = {"(": ")", "[": "]", "{": "}"}
 DEFINE = re.compile(r"#\s*define\s+(\w+)")
 UNDEF = re.compile(r"#\s*undef\s+(\w+)")
 MACRO = re.compile(r"^[A-Z][A-Z0-9_]*$")
+INCLUDE = re.compile(r"#\s*include\b")
 
 
 def _group_end(toks, i):
@@ -225,29 +237,43 @@ def _defined_types(decl):
 
 
 def analyse(path):
-    """(names, functions, why_alone, words, external) of one source file; external: the types and
-    inline functions it defines outside anonymous namespaces, which another file of the same
-    program must not define again (the linker does not check their definitions are the same)."""
+    """(names, functions, why_alone, words, external, why_last) of one source file; external: the
+    types and inline functions it defines outside anonymous namespaces, which another file of the
+    same program must not define again (the linker does not check their definitions are the same).
+    why_last: what would reach the files after it but comes after its last #include, so that the
+    file may end a unit; why_alone: what would reach them before that, or a macro defined before an
+    #include (which a header already read earlier in the unit would not see)."""
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
     toks = list(unity.tokens(text))
-    why = []
-    defined, undefined = set(), set()
+    last_include = max((t[2] for t in toks if t[0] == "pp" and INCLUDE.match(t[1])), default=-1)
+    why, why_last = [], []
+
+    def reaches(reason, at):
+        (why if at < last_include else why_last).append(reason)
+
+    defined, undefined = {}, set()
     code = []
     for tok in toks:
         if tok[0] == "pp":
             m = DEFINE.match(tok[1])
             if m:
-                defined.add(m.group(1))
+                defined.setdefault(m.group(1), tok[2])
+                if tok[2] < last_include:
+                    why.append("a macro defined before an #include: " + m.group(1))
             m = UNDEF.match(tok[1])
             if m:
                 undefined.add(m.group(1))
             if re.match(r"#\s*pragma\b", tok[1]) and not re.match(r"#\s*pragma\s+once\b", tok[1]):
-                why.append("a #pragma")
+                reaches("a #pragma", tok[2])
             continue
         code.append(tok)
-    if defined - undefined:
-        why.append("macros left defined: " + ", ".join(sorted(defined - undefined)))
+    left = sorted(set(defined) - undefined)
+    if left:
+        if all(defined[m] > last_include for m in left):
+            why_last.append("macros left defined: " + ", ".join(left))
+        else:
+            why.append("macros left defined: " + ", ".join(left))
     words = {t[1] for t in code if t[0] == "word"}
     names, functions, external = set(), set(), set()
     # Walk the namespace scopes; every other construct at namespace scope is one declaration.
@@ -269,9 +295,10 @@ def analyse(path):
                 named.append(code[j][1])
                 j += 1
             if j < len(code) and code[j][1] == "{":
-                if named and any(stack):
+                if named and any(stack) and named[0] != unity.UNIT:
                     # A namespace inside an anonymous one is the file's own: another file's of
-                    # the same name would reopen it.
+                    # the same name would reopen it. (Each file's unit namespace has a name of its
+                    # own in the unit.)
                     names.add(named[0])
                 stack.append(not named)
                 i = j + 1
@@ -288,7 +315,7 @@ def analyse(path):
             i += 3
             continue
         if value == "using" and i + 1 < len(code) and code[i + 1][1] == "namespace":
-            why.append("a using-directive at namespace scope")
+            reaches("a using-directive at namespace scope", code[i][2])
         end = _declaration_end(code, i)
         local = any(stack)
         found, unqualified = declared(code[i:end], local)
@@ -299,7 +326,19 @@ def analyse(path):
             if "inline" in (t[1] for t in code[i:end] if t[0] == "word"):
                 external |= unqualified
         i = max(end, i + 1)
-    return names, functions, why, words, external
+    return names, functions, why, words, external, why_last
+
+
+# The own name of a file that leaves something behind for the files after it (analyse's why_last):
+# it sees this name too, so no two such files share a unit, and it ends the unit it shares.
+LAST = "(last in its unit)"
+# The own name of a sealed file that leaves a #pragma or a using-directive behind: every file that
+# is not sealed sees it (analyse_all), so such a file shares units with sealed files only.
+SEALED_ONLY = "(sealed only)"
+
+
+def _sealed(path):
+    return not unity.classify(path)[2]
 
 
 def _header_words(path, cache):
@@ -312,7 +351,10 @@ def _header_words(path, cache):
 def analyse_all(files, root=ROOT, keyed=False):
     """({file: (own names, why it compiles alone)}, {file: the own names of any file it can name},
     {file: key}): with `keyed`, a file's key is the shadowing test headers it includes
-    (cmake/unity.py), and files batch only with files of their key."""
+    (cmake/unity.py), each with the classes by which it shadows, and the shadowing classes' names
+    that the file or its headers name; two files batch only if neither names a class that a
+    shadowing header of the other, not its own, declares (with no such name in its text or its
+    headers, a file can neither mean nor declare it)."""
     with concurrent.futures.ProcessPoolExecutor() as pool:
         results = dict(zip(files, pool.map(analyse, files, chunksize=8)))
     include_cache, word_cache, closures = {}, {}, {}
@@ -325,9 +367,21 @@ def analyse_all(files, root=ROOT, keyed=False):
     for header in headers:
         in_headers |= _header_words(header, word_cache) & all_functions
     own = {}
-    for path, (names, functions, why, words, _) in results.items():
+    for path, (names, functions, why, words, _, why_last) in results.items():
         own[path] = (names | (functions - in_headers), why)
+        if why_last and not why:
+            own[path] = (own[path][0] | {LAST}, [])
+    if keyed:
+        with concurrent.futures.ProcessPoolExecutor() as pool:
+            sealed = dict(zip(files, pool.map(_sealed, files, chunksize=8)))
+        for path in files:
+            if sealed[path]:
+                # Everything it declares is in its unit namespace; what it would leave behind
+                # keeps it to sealed company (SEALED_ONLY).
+                leaves = results[path][2] or results[path][5]
+                own[path] = ({SEALED_ONLY} if leaves else set(), [])
     every_name = set().union(*(o[0] for o in own.values())) if own else set()
+    every_name.discard(LAST)
     # What each file can name: its own words and those of every project header it includes.
     header_sees = {h: _header_words(h, word_cache) & every_name for h in headers}
     sees = {}
@@ -335,36 +389,54 @@ def analyse_all(files, root=ROOT, keyed=False):
         seen = results[path][3] & every_name
         for header in closures[path]:
             seen |= header_sees[header]
-        sees[path] = seen
-    keys = {path: frozenset() for path in files}
+        sees[path] = seen | (own[path][0] & {LAST})
     if keyed:
-        shadowing = unity.shadowing_headers(root)
-        keys = {path: frozenset(closures[path] & shadowing) for path in files}
+        for path in files:
+            if not sealed[path]:
+                sees[path] = sees[path] | {SEALED_ONLY}
+    keys = {path: (frozenset(), frozenset()) for path in files}
+    if keyed:
+        shadowing = unity.shadowing_classes(root)
+        shadowed = set().union(*shadowing.values()) if shadowing else set()
+        for path in files:
+            named = results[path][3] & shadowed
+            for header in closures[path]:
+                named |= _header_words(header, word_cache) & shadowed
+            keys[path] = (frozenset((h, frozenset(shadowing[h])) for h in closures[path] & set(shadowing)),
+                          frozenset(named))
     return own, sees, keys
 
 
 def batches(entries, size, own, sees, keys=None):
-    """{target: [[file, ...], ...]}: each target's files packed, in order, into the first batch
-    none of whose files conflicts with it."""
+    """{target: [[file, ...], ...]}: each target's files packed into batches of at most `size` in
+    which no file conflicts with another; the files that conflict with most of their target are
+    placed first, each into the first batch it fits (a first-fit in the files' order alone left a
+    fifth of the libraries' files in units of their own, most of which a batch had room for)."""
     out = {}
     for target, files in entries.items():
+        files = [p for p in dict.fromkeys(files) if not own[p][1]]
+        order = {p: k for k, p in enumerate(files)}
+        key = keys if keys else {p: (frozenset(), frozenset()) for p in files}
+
+        def shadowed(p, q):
+            # A stand-in class that p's headers declare, and q's do not, named by q.
+            return any(names & key[q][1] for header, names in key[p][0] - key[q][0])
+
+        def conflict(p, q):
+            return bool(own[p][0] & sees[q]) or bool(sees[p] & own[q][0]) or shadowed(p, q) or shadowed(q, p)
+
+        conflicts = {p: sum(1 for q in files if q is not p and conflict(p, q)) for p in files}
         open_batches = []
-        for path in files:
-            names, why = own[path]
-            if why:
-                continue
-            key = keys[path] if keys else None
+        for path in sorted(files, key=lambda p: (-conflicts[p], order[p])):
             for batch in open_batches:
-                if len(batch["files"]) < size and batch["key"] == key and not (names & batch["seen"]) \
-                        and not (sees[path] & batch["names"]):
+                if len(batch) < size and not any(conflict(path, q) for q in batch):
                     break
             else:
-                batch = {"files": [], "names": set(), "seen": set(), "key": key}
+                batch = []
                 open_batches.append(batch)
-            batch["files"].append(path)
-            batch["names"] |= names
-            batch["seen"] |= sees[path]
-        out[target] = [b["files"] for b in open_batches if len(b["files"]) > 1]
+            batch.append(path)
+        groups = [sorted(b, key=lambda p: (LAST in own[p][0], order[p])) for b in open_batches if len(b) > 1]
+        out[target] = sorted(groups, key=lambda g: order[g[0]])
     return out
 
 
@@ -372,7 +444,7 @@ def main(argv):
     if len(argv) >= 2 and argv[1] == "names":
         own, _, _ = analyse_all([os.path.abspath(p) for p in argv[2:]])
         for path, (names, why) in own.items():
-            print("%s: %s" % (path, "; ".join(why) if why else " ".join(sorted(names))))
+            print("%s: %s" % (path, "; ".join(why) if why else " ".join(sorted(names - {LAST}))))
         return 0
     keyed = "--tests" in argv
     if keyed:
