@@ -33,6 +33,9 @@ same unit count as packing it anywhere else.
         on its own. A batch holds at most N files.
         --tests: test programs' files, sealed or not, which batch only with files that name no
         stand-in class of the other's shadowing test headers (cmake/unity.py).
+    unity_batches.py alone --from LIST --batch N [--tests]
+        prints "TARGET<TAB>FILE<TAB>WHY" for every file that the batches leave on its own, and
+        on the standard error how many files each kind of reason keeps alone
     unity_batches.py names FILE...
         prints each file's own names, or why it compiles on its own
 """
@@ -407,6 +410,17 @@ def analyse_all(files, root=ROOT, keyed=False):
     return own, sees, keys
 
 
+def met(p, q, own, sees, keys=None):
+    """What keeps files p and q out of one unit: the own names one keeps and the other can name,
+    and the stand-in classes one's shadowing headers declare and the other names."""
+    found = (own[p][0] & sees[q]) | (sees[p] & own[q][0])
+    if keys:
+        for a, b in ((p, q), (q, p)):
+            for header, names in keys[a][0] - keys[b][0]:
+                found |= names & keys[b][1]
+    return found
+
+
 def batches(entries, size, own, sees, keys=None):
     """{target: [[file, ...], ...]}: each target's files packed into batches of at most `size` in
     which no file conflicts with another; the files that conflict with most of their target are
@@ -416,14 +430,9 @@ def batches(entries, size, own, sees, keys=None):
     for target, files in entries.items():
         files = [p for p in dict.fromkeys(files) if not own[p][1]]
         order = {p: k for k, p in enumerate(files)}
-        key = keys if keys else {p: (frozenset(), frozenset()) for p in files}
-
-        def shadowed(p, q):
-            # A stand-in class that p's headers declare, and q's do not, named by q.
-            return any(names & key[q][1] for header, names in key[p][0] - key[q][0])
 
         def conflict(p, q):
-            return bool(own[p][0] & sees[q]) or bool(sees[p] & own[q][0]) or shadowed(p, q) or shadowed(q, p)
+            return bool(met(p, q, own, sees, keys))
 
         conflicts = {p: sum(1 for q in files if q is not p and conflict(p, q)) for p in files}
         open_batches = []
@@ -440,6 +449,45 @@ def batches(entries, size, own, sees, keys=None):
     return out
 
 
+def alone(entries, size, own, sees, keys=None):
+    """{(target, file): why} for each file that compiles on its own: what it does that would reach
+    the next files, that it is its target's only file, or the names by which it meets every other
+    file of its target or every batch that had room for it."""
+    grouped = batches(entries, size, own, sees, keys)
+    out = {}
+    for target, files in entries.items():
+        files = list(dict.fromkeys(files))
+        batched = {p for group in grouped[target] for p in group}
+        for path in files:
+            if path in batched:
+                continue
+            if own[path][1]:
+                out[(target, path)] = "compiles alone: " + "; ".join(own[path][1])
+                continue
+            others = [q for q in files if q != path and not own[q][1]]
+            if not others:
+                out[(target, path)] = "the only file of its target that a unit may take"
+                continue
+            names = [met(path, q, own, sees, keys) for q in others]
+            every = all(names)
+            if not every:
+                open_groups = [g for g in grouped[target] if len(g) < size]
+                if not open_groups:
+                    out[(target, path)] = "every batch of its target is full"
+                    continue
+                names = [set().union(*(met(path, q, own, sees, keys) for q in g)) for g in open_groups]
+            found = set().union(*names)
+            shown = sorted(found - {LAST, SEALED_ONLY})
+            parts = [", ".join(shown[:6]) + (" and %d more" % (len(shown) - 6) if len(shown) > 6 else "")]
+            if LAST in found:
+                parts.append("another file that ends a unit")
+            if SEALED_ONLY in found:
+                parts.append("a sealed file that leaves something behind")
+            out[(target, path)] = ("meets every other file of its target: " if every
+                                   else "meets every batch with room: ") + "; ".join(p for p in parts if p)
+    return out
+
+
 def main(argv):
     if len(argv) >= 2 and argv[1] == "names":
         own, _, _ = analyse_all([os.path.abspath(p) for p in argv[2:]])
@@ -449,7 +497,7 @@ def main(argv):
     keyed = "--tests" in argv
     if keyed:
         argv = [a for a in argv if a != "--tests"]
-    if len(argv) == 6 and argv[1] == "batches" and argv[2] == "--from" and argv[4] == "--batch":
+    if len(argv) == 6 and argv[1] in ("batches", "alone") and argv[2] == "--from" and argv[4] == "--batch":
         entries = {}
         with open(argv[3], encoding="utf-8") as f:
             for line in f:
@@ -459,6 +507,17 @@ def main(argv):
                     entries.setdefault(target, []).append(path)
         files = sorted({p for paths in entries.values() for p in paths})
         own, sees, keys = analyse_all(files, keyed=keyed)
+        if argv[1] == "alone":
+            reasons = alone(entries, int(argv[5]), own, sees, keys)
+            for (target, path), why in reasons.items():
+                print("%s\t%s\t%s" % (target, path, why))
+            kinds = {}
+            for why in reasons.values():
+                kind = why.split(":")[0]
+                kinds[kind] = kinds.get(kind, 0) + 1
+            for kind, count in sorted(kinds.items(), key=lambda item: -item[1]):
+                sys.stderr.write("%5d %s\n" % (count, kind))
+            return 0
         for target, groups in batches(entries, int(argv[5]), own, sees, keys).items():
             for index, group in enumerate(groups):
                 for path in group:

@@ -170,6 +170,33 @@ class Batches(unittest.TestCase):
                  "D.cpp": "int Engine::y() { return b + c; }\n"}
         self.assertEqual(self.batch(files), [["A.cpp", "D.cpp"], ["B.cpp", "C.cpp"]])
 
+    def test_each_file_left_alone_says_why(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = {"A.cpp": "namespace { int helper; }\n", "B.cpp": "namespace { int helper; }\n",
+                     "C.cpp": "int Engine::c() { return helper; }\n", "D.cpp": "namespace { int other; }\n",
+                     "E.cpp": "#define WIDE 1\n#include \"H.h\"\n#undef WIDE\n", "H.h": "int h();\n",
+                     "F.cpp": "int f();\n", "G.cpp": "namespace { int g; }\n"}
+            write(root, files)
+            path = {n: os.path.join(root, n) for n in files}
+            entries = {"t": [path[n + ".cpp"] for n in "ABCDEG"], "u": [path["F.cpp"]]}
+            own, sees, keys = unity_batches.analyse_all(sorted(p for p in path.values() if p.endswith(".cpp")), root)
+            # A and B keep `helper` to themselves and C names it: each meets the other two, and
+            # A, first, shares its unit with D and G.
+            for size, expected in (
+                (8, {("t", "B.cpp"): "meets every batch with room: helper",
+                     ("t", "C.cpp"): "meets every batch with room: helper"}),
+                # B shares its unit with G, A with D: no unit is left with room for C.
+                (2, {("t", "C.cpp"): "every batch of its target is full"}),
+            ):
+                expected.update({("t", "E.cpp"): "compiles alone: a macro defined before an #include: WIDE",
+                                 ("u", "F.cpp"): "the only file of its target that a unit may take"})
+                with self.subTest(size=size):
+                    found = unity_batches.alone(entries, size, own, sees, keys)
+                    self.assertEqual({(t, os.path.relpath(p, root)): why for (t, p), why in found.items()}, expected)
+            everything = {"t": [path["A.cpp"], path["B.cpp"], path["C.cpp"]]}
+            found = unity_batches.alone(everything, 8, own, sees, keys)
+            self.assertEqual(sorted(found.values()), ["meets every other file of its target: helper"] * 3)
+
     def test_a_batch_holds_at_most_its_size(self):
         files = {"F%02d.cpp" % i: "namespace { int own%d; }\n" % i for i in range(10)}
         for size, expected in ((9, [9]), (10, [10]), (11, [10])):
