@@ -2,8 +2,9 @@
 # LUMETRA_UNITY_BATCH at a time as one unit, which parses the project's headers they share once
 # instead of once a file. A sealed file keeps every declaration in its unit namespace
 # (LUMETRA_UNIT, a name of the file's own in its batch), so the files of a batch see nothing of
-# each other's; any other file compiles on its own. LUMETRA_UNITY=OFF compiles every file on its
-# own. (CMake's own unity builds include their files by absolute path, which no other clone's
+# each other's; the others share their units when they name nothing a sealed file names, or
+# batch with each other by what they name (cmake/unity_batches.py). LUMETRA_UNITY=OFF compiles
+# every file on its own. (CMake's own unity builds include their files by absolute path, which no other clone's
 # cache can reuse.)
 option(LUMETRA_UNITY "Compile the test programs' sealed sources in batches" ON)
 # Sixteen files a unit: the programs and libraries that have more than eight files to batch
@@ -105,7 +106,8 @@ endfunction()
 
 # lumetra_name_batches(<name> <lines> <size> [--tests]): "target<TAB>path" lines batched by what the
 # files name (cmake/unity_batches.py); each target's batched files give way to its units, and
-# lumetra_batched lists them. A test file's unit defines LUMETRA_UNIT for it, as the sealed ones.
+# lumetra_batched lists them (lumetra_batched_<target> a target's). A test file's unit defines
+# LUMETRA_UNIT for it.
 function(lumetra_name_batches name lines size)
     set(list_file ${CMAKE_BINARY_DIR}/unity-${name}-sources.txt)
     file(WRITE ${list_file} "${lines}")
@@ -193,6 +195,9 @@ function(lumetra_name_batches name lines size)
         set_property(TARGET ${target} PROPERTY SOURCES ${kept})
     endforeach()
     set(lumetra_batched ${all} PARENT_SCOPE)
+    foreach(target IN LISTS targets)
+        set(lumetra_batched_${target} ${batched_${target}} PARENT_SCOPE)
+    endforeach()
 endfunction()
 
 # Called last by the top-level list: one pass of the batcher over every library's sources.
@@ -241,95 +246,30 @@ function(lumetra_unity_finish)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "cmake/unity.py could not classify the test sources")
     endif()
-    # "path<TAB>key" a line: the sealed files and the shadowing headers each includes.
-    string(REPLACE "\n" ";" lines "${lines}")
-    foreach(line IN LISTS lines)
-        if(line STREQUAL "")
-            continue()
-        endif()
-        string(FIND "${line}" "\t" tab)
-        string(SUBSTRING "${line}" 0 ${tab} path)
-        math(EXPR after "${tab} + 1")
-        string(SUBSTRING "${line}" ${after} -1 key)
-        string(MD5 key_id "${key}")
-        set(key_of_${path} ${key_id})
-    endforeach()
-    # What the batches were made from, for the test that finds a file whose seal or shadowing
-    # headers changed since this ran (tests/UnityCurrent.cmake).
-    string(REPLACE ";" "\n" content "${lines}")
-    file(WRITE ${CMAKE_BINARY_DIR}/unity-keys.txt "${content}")
-    foreach(target IN LISTS targets)
-        set(own "")
-        foreach(path IN LISTS sources_${target})
-            if(DEFINED key_of_${path} AND LUMETRA_UNITY)
-                list(APPEND own ${path})
-            endif()
-        endforeach()
-        # The others batch by what they name (lumetra_name_batches, below); a file compiled on its
-        # own still finds the name, whichever namespaces it seals.
-        set(alone_${target} ${sources_${target}})
-        if(own)
-            list(REMOVE_ITEM alone_${target} ${own})
-        endif()
-        if(NOT own)
-            continue()
-        endif()
-        lumetra_unity_without(${target} kept ${own})
-        # Files of one key (the shadowing headers they include) batch together, in the order listed.
-        set(keys "")
-        foreach(path IN LISTS own)
-            list(APPEND keys ${key_of_${path}})
-        endforeach()
-        list(REMOVE_DUPLICATES keys)
-        set(batch 0)
-        foreach(key IN LISTS keys)
-            set(members "")
-            foreach(path IN LISTS own)
-                if(key_of_${path} STREQUAL key)
-                    list(APPEND members ${path})
-                endif()
-            endforeach()
-            list(LENGTH members count)
-            set(in_batch 0)
-            set(index 0)
-            set(stems "")
-            set(content "")
-            foreach(path IN LISTS members)
-                file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
-                get_filename_component(stem ${path} NAME_WE)
-                string(MAKE_C_IDENTIFIER "${stem}" stem)
-                math(EXPR index "${index} + 1")
-                if(stem IN_LIST stems)
-                    set(stem ${stem}_${index})
-                endif()
-                list(APPEND stems ${stem})
-                string(APPEND content "#define LUMETRA_UNIT ${stem}_unit\n#include \"${relative}\"\n#undef LUMETRA_UNIT\n")
-                math(EXPR in_batch "${in_batch} + 1")
-                if(in_batch EQUAL LUMETRA_UNITY_BATCH OR index EQUAL count)
-                    lumetra_unity_unit(${target} ${batch} "${content}")
-                    list(APPEND kept ${unit})
-                    math(EXPR batch "${batch} + 1")
-                    set(in_batch 0)
-                    set(content "")
-                endif()
-            endforeach()
-        endforeach()
-        set_property(TARGET ${target} PROPERTY SOURCES ${kept})
-    endforeach()
-    # The files left (support sources, the unsealed) batch with each other by what they name.
+    # "path<TAB>key" a line: the sealed files and the shadowing headers each includes, for the
+    # test that finds a file whose seal or shadowing headers changed since this ran
+    # (tests/UnityCurrent.cmake).
+    file(WRITE ${CMAKE_BINARY_DIR}/unity-keys.txt "${lines}")
+    # Every file a unit may take batches by what it names (lumetra_name_batches, below): a sealed
+    # file names nothing another can meet, so sealed files batch with each other as before, and
+    # with the unsealed files that name nothing they name.
     set(lines "")
     foreach(target IN LISTS targets)
-        if(alone_${target} AND LUMETRA_UNITY)
+        set(alone_${target} ${sources_${target}})
+        if(LUMETRA_UNITY)
             lumetra_unity_candidates(${target} paths)
             foreach(path IN LISTS paths)
-                if(path IN_LIST alone_${target})
-                    string(APPEND lines "${target}\t${path}\n")
-                endif()
+                string(APPEND lines "${target}\t${path}\n")
             endforeach()
         endif()
     endforeach()
     if(lines)
         lumetra_name_batches(tests "${lines}" ${LUMETRA_UNITY_BATCH} --tests)
+        foreach(target IN LISTS targets)
+            if(lumetra_batched_${target})
+                list(REMOVE_ITEM alone_${target} ${lumetra_batched_${target}})
+            endif()
+        endforeach()
     else()
         file(REMOVE ${CMAKE_BINARY_DIR}/unity-tests-sources.txt ${CMAKE_BINARY_DIR}/unity-tests-batches.txt)
     endif()

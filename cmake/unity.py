@@ -19,13 +19,14 @@ compiled on its own.
 A unit also sees the headers the files before it included. A test header that declares, in a
 namespace inside lumetra, a class whose name another header declares elsewhere (a stand-in for
 a real window kind, say) would change what a later file's name means: such a header is a
-shadowing header, and a file batches only with files that include the same shadowing headers.
+shadowing header, and a file batches only with files that include it too or never name the
+classes by which it shadows (cmake/unity_batches.py).
 
     unity.py list FILE...      prints the sealed files, one per line (--from LIST reads the
                                files' names from LIST, one a line; so do the others)
     unity.py keys FILE...      prints each sealed file with the shadowing headers it includes
-                               (below), "FILE<TAB>HEADER,HEADER..."; files batch only with files
-                               of the same key
+                               (below), "FILE<TAB>HEADER,HEADER..."; what the batches were
+                               made from (cmake/tests/UnityCurrent.cmake)
     unity.py check FILE...     fails, naming each file and why, unless every file is sealed
     unity.py seal FILE...      wraps each anonymous namespace of a file that has nothing else
                                outside them in a unit namespace, and prints the files it sealed
@@ -210,6 +211,11 @@ def declared_classes(text):
 def shadowing_headers(root):
     """The test headers that declare, in a namespace inside lumetra, a class of a name that some
     header outside the tests declares in another namespace."""
+    return set(shadowing_classes(root))
+
+
+def shadowing_classes(root):
+    """{shadowing header: the names of the classes by which it shadows another header's}."""
     headers = []
     for folder, dirs, files in os.walk(root):
         dirs[:] = [d for d in dirs if not d.startswith(".") and d != "build"]
@@ -228,7 +234,7 @@ def shadowing_headers(root):
                 if namespace.startswith("lumetra::"):
                     candidates.setdefault(cls, []).append((namespace, os.path.normpath(path)))
     if not candidates:
-        return set()
+        return {}
     # Only the headers that name a candidate are read whole.
     named = re.compile(r"\b(?:%s)\b" % "|".join(sorted(candidates)))
     real = {}
@@ -242,8 +248,12 @@ def shadowing_headers(root):
         for namespace, cls, _ in declared_classes(text):
             if cls in candidates:
                 real.setdefault(cls, set()).add(namespace)
-    return {path for cls, places in candidates.items() if cls in real
-            for namespace, path in places if namespace not in real[cls]}
+    out = {}
+    for cls, places in candidates.items():
+        for namespace, path in places:
+            if cls in real and namespace not in real[cls]:
+                out.setdefault(path, set()).add(cls)
+    return out
 
 def classify(path):
     with open(path, encoding="utf-8") as f:

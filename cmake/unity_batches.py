@@ -16,12 +16,26 @@ unscoped enums), and outside them every `static` or constant variable, class, en
 unqualified function. A file that leaves a macro defined, holds a #pragma or a using-directive at
 namespace scope (each of which would reach the files after it) compiles on its own.
 
+A test file sealed in its unit namespace (cmake/unity.py) keeps no name to itself that another
+file could meet, so it conflicts with no file that names nothing the sealed file names; one that
+leaves something behind all the same (a #pragma, a using-directive inside its seal) shares units
+only with other sealed files, as it always did.
+
+Files are placed in batches most-conflicting first (so that the files that can share a unit with
+few others find one before the rest fill it), each into the first batch it fits; a batch lists its
+files in the target's order. A file that meets no other keeps a unit of its own, which is the
+same unit count as packing it anywhere else.
+
     unity_batches.py batches --from LIST --batch N [--tests]
         LIST holds "TARGET<TAB>FILE" lines, each target's files in its order. Prints
         "TARGET<TAB>BATCH<TAB>FILE" for every file that shares a batch (BATCH counts from 0 in
-        each target); a file not printed compiles on its own. A batch holds at most N files.
-        --tests: test programs' files, which batch only with files that include the same
-        shadowing test headers (cmake/unity.py).
+        each target, the batches in the order of their first files); a file not printed compiles
+        on its own. A batch holds at most N files.
+        --tests: test programs' files, sealed or not, which batch only with files that name no
+        stand-in class of the other's shadowing test headers (cmake/unity.py).
+    unity_batches.py alone --from LIST --batch N [--tests]
+        prints "TARGET<TAB>FILE<TAB>WHY" for every file that the batches leave on its own, and
+        on the standard error how many files each kind of reason keeps alone
     unity_batches.py names FILE...
         prints each file's own names, or why it compiles on its own
 """
@@ -51,6 +65,7 @@ OPEN = {"(": ")", "[": "]", "{": "}"}
 DEFINE = re.compile(r"#\s*define\s+(\w+)")
 UNDEF = re.compile(r"#\s*undef\s+(\w+)")
 MACRO = re.compile(r"^[A-Z][A-Z0-9_]*$")
+INCLUDE = re.compile(r"#\s*include\b")
 
 
 def _group_end(toks, i):
@@ -225,29 +240,43 @@ def _defined_types(decl):
 
 
 def analyse(path):
-    """(names, functions, why_alone, words, external) of one source file; external: the types and
-    inline functions it defines outside anonymous namespaces, which another file of the same
-    program must not define again (the linker does not check their definitions are the same)."""
+    """(names, functions, why_alone, words, external, why_last) of one source file; external: the
+    types and inline functions it defines outside anonymous namespaces, which another file of the
+    same program must not define again (the linker does not check their definitions are the same).
+    why_last: what would reach the files after it but comes after its last #include, so that the
+    file may end a unit; why_alone: what would reach them before that, or a macro defined before an
+    #include (which a header already read earlier in the unit would not see)."""
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
     toks = list(unity.tokens(text))
-    why = []
-    defined, undefined = set(), set()
+    last_include = max((t[2] for t in toks if t[0] == "pp" and INCLUDE.match(t[1])), default=-1)
+    why, why_last = [], []
+
+    def reaches(reason, at):
+        (why if at < last_include else why_last).append(reason)
+
+    defined, undefined = {}, set()
     code = []
     for tok in toks:
         if tok[0] == "pp":
             m = DEFINE.match(tok[1])
             if m:
-                defined.add(m.group(1))
+                defined.setdefault(m.group(1), tok[2])
+                if tok[2] < last_include:
+                    why.append("a macro defined before an #include: " + m.group(1))
             m = UNDEF.match(tok[1])
             if m:
                 undefined.add(m.group(1))
             if re.match(r"#\s*pragma\b", tok[1]) and not re.match(r"#\s*pragma\s+once\b", tok[1]):
-                why.append("a #pragma")
+                reaches("a #pragma", tok[2])
             continue
         code.append(tok)
-    if defined - undefined:
-        why.append("macros left defined: " + ", ".join(sorted(defined - undefined)))
+    left = sorted(set(defined) - undefined)
+    if left:
+        if all(defined[m] > last_include for m in left):
+            why_last.append("macros left defined: " + ", ".join(left))
+        else:
+            why.append("macros left defined: " + ", ".join(left))
     words = {t[1] for t in code if t[0] == "word"}
     names, functions, external = set(), set(), set()
     # Walk the namespace scopes; every other construct at namespace scope is one declaration.
@@ -269,9 +298,10 @@ def analyse(path):
                 named.append(code[j][1])
                 j += 1
             if j < len(code) and code[j][1] == "{":
-                if named and any(stack):
+                if named and any(stack) and named[0] != unity.UNIT:
                     # A namespace inside an anonymous one is the file's own: another file's of
-                    # the same name would reopen it.
+                    # the same name would reopen it. (Each file's unit namespace has a name of its
+                    # own in the unit.)
                     names.add(named[0])
                 stack.append(not named)
                 i = j + 1
@@ -288,7 +318,7 @@ def analyse(path):
             i += 3
             continue
         if value == "using" and i + 1 < len(code) and code[i + 1][1] == "namespace":
-            why.append("a using-directive at namespace scope")
+            reaches("a using-directive at namespace scope", code[i][2])
         end = _declaration_end(code, i)
         local = any(stack)
         found, unqualified = declared(code[i:end], local)
@@ -299,7 +329,19 @@ def analyse(path):
             if "inline" in (t[1] for t in code[i:end] if t[0] == "word"):
                 external |= unqualified
         i = max(end, i + 1)
-    return names, functions, why, words, external
+    return names, functions, why, words, external, why_last
+
+
+# The own name of a file that leaves something behind for the files after it (analyse's why_last):
+# it sees this name too, so no two such files share a unit, and it ends the unit it shares.
+LAST = "(last in its unit)"
+# The own name of a sealed file that leaves a #pragma or a using-directive behind: every file that
+# is not sealed sees it (analyse_all), so such a file shares units with sealed files only.
+SEALED_ONLY = "(sealed only)"
+
+
+def _sealed(path):
+    return not unity.classify(path)[2]
 
 
 def _header_words(path, cache):
@@ -312,7 +354,10 @@ def _header_words(path, cache):
 def analyse_all(files, root=ROOT, keyed=False):
     """({file: (own names, why it compiles alone)}, {file: the own names of any file it can name},
     {file: key}): with `keyed`, a file's key is the shadowing test headers it includes
-    (cmake/unity.py), and files batch only with files of their key."""
+    (cmake/unity.py), each with the classes by which it shadows, and the shadowing classes' names
+    that the file or its headers name; two files batch only if neither names a class that a
+    shadowing header of the other, not its own, declares (with no such name in its text or its
+    headers, a file can neither mean nor declare it)."""
     with concurrent.futures.ProcessPoolExecutor() as pool:
         results = dict(zip(files, pool.map(analyse, files, chunksize=8)))
     include_cache, word_cache, closures = {}, {}, {}
@@ -325,9 +370,21 @@ def analyse_all(files, root=ROOT, keyed=False):
     for header in headers:
         in_headers |= _header_words(header, word_cache) & all_functions
     own = {}
-    for path, (names, functions, why, words, _) in results.items():
+    for path, (names, functions, why, words, _, why_last) in results.items():
         own[path] = (names | (functions - in_headers), why)
+        if why_last and not why:
+            own[path] = (own[path][0] | {LAST}, [])
+    if keyed:
+        with concurrent.futures.ProcessPoolExecutor() as pool:
+            sealed = dict(zip(files, pool.map(_sealed, files, chunksize=8)))
+        for path in files:
+            if sealed[path]:
+                # Everything it declares is in its unit namespace; what it would leave behind
+                # keeps it to sealed company (SEALED_ONLY).
+                leaves = results[path][2] or results[path][5]
+                own[path] = ({SEALED_ONLY} if leaves else set(), [])
     every_name = set().union(*(o[0] for o in own.values())) if own else set()
+    every_name.discard(LAST)
     # What each file can name: its own words and those of every project header it includes.
     header_sees = {h: _header_words(h, word_cache) & every_name for h in headers}
     sees = {}
@@ -335,36 +392,99 @@ def analyse_all(files, root=ROOT, keyed=False):
         seen = results[path][3] & every_name
         for header in closures[path]:
             seen |= header_sees[header]
-        sees[path] = seen
-    keys = {path: frozenset() for path in files}
+        sees[path] = seen | (own[path][0] & {LAST})
     if keyed:
-        shadowing = unity.shadowing_headers(root)
-        keys = {path: frozenset(closures[path] & shadowing) for path in files}
+        for path in files:
+            if not sealed[path]:
+                sees[path] = sees[path] | {SEALED_ONLY}
+    keys = {path: (frozenset(), frozenset()) for path in files}
+    if keyed:
+        shadowing = unity.shadowing_classes(root)
+        shadowed = set().union(*shadowing.values()) if shadowing else set()
+        for path in files:
+            named = results[path][3] & shadowed
+            for header in closures[path]:
+                named |= _header_words(header, word_cache) & shadowed
+            keys[path] = (frozenset((h, frozenset(shadowing[h])) for h in closures[path] & set(shadowing)),
+                          frozenset(named))
     return own, sees, keys
 
 
+def met(p, q, own, sees, keys=None):
+    """What keeps files p and q out of one unit: the own names one keeps and the other can name,
+    and the stand-in classes one's shadowing headers declare and the other names."""
+    found = (own[p][0] & sees[q]) | (sees[p] & own[q][0])
+    if keys:
+        for a, b in ((p, q), (q, p)):
+            for header, names in keys[a][0] - keys[b][0]:
+                found |= names & keys[b][1]
+    return found
+
+
 def batches(entries, size, own, sees, keys=None):
-    """{target: [[file, ...], ...]}: each target's files packed, in order, into the first batch
-    none of whose files conflicts with it."""
+    """{target: [[file, ...], ...]}: each target's files packed into batches of at most `size` in
+    which no file conflicts with another; the files that conflict with most of their target are
+    placed first, each into the first batch it fits (a first-fit in the files' order alone left a
+    fifth of the libraries' files in units of their own, most of which a batch had room for)."""
     out = {}
     for target, files in entries.items():
+        files = [p for p in dict.fromkeys(files) if not own[p][1]]
+        order = {p: k for k, p in enumerate(files)}
+
+        def conflict(p, q):
+            return bool(met(p, q, own, sees, keys))
+
+        conflicts = {p: sum(1 for q in files if q is not p and conflict(p, q)) for p in files}
         open_batches = []
-        for path in files:
-            names, why = own[path]
-            if why:
-                continue
-            key = keys[path] if keys else None
+        for path in sorted(files, key=lambda p: (-conflicts[p], order[p])):
             for batch in open_batches:
-                if len(batch["files"]) < size and batch["key"] == key and not (names & batch["seen"]) \
-                        and not (sees[path] & batch["names"]):
+                if len(batch) < size and not any(conflict(path, q) for q in batch):
                     break
             else:
-                batch = {"files": [], "names": set(), "seen": set(), "key": key}
+                batch = []
                 open_batches.append(batch)
-            batch["files"].append(path)
-            batch["names"] |= names
-            batch["seen"] |= sees[path]
-        out[target] = [b["files"] for b in open_batches if len(b["files"]) > 1]
+            batch.append(path)
+        groups = [sorted(b, key=lambda p: (LAST in own[p][0], order[p])) for b in open_batches if len(b) > 1]
+        out[target] = sorted(groups, key=lambda g: order[g[0]])
+    return out
+
+
+def alone(entries, size, own, sees, keys=None):
+    """{(target, file): why} for each file that compiles on its own: what it does that would reach
+    the next files, that it is its target's only file, or the names by which it meets every other
+    file of its target or every batch that had room for it."""
+    grouped = batches(entries, size, own, sees, keys)
+    out = {}
+    for target, files in entries.items():
+        files = list(dict.fromkeys(files))
+        batched = {p for group in grouped[target] for p in group}
+        for path in files:
+            if path in batched:
+                continue
+            if own[path][1]:
+                out[(target, path)] = "compiles alone: " + "; ".join(own[path][1])
+                continue
+            others = [q for q in files if q != path and not own[q][1]]
+            if not others:
+                out[(target, path)] = "the only file of its target that a unit may take"
+                continue
+            names = [met(path, q, own, sees, keys) for q in others]
+            every = all(names)
+            if not every:
+                open_groups = [g for g in grouped[target] if len(g) < size]
+                if not open_groups:
+                    out[(target, path)] = "every batch of its target is full"
+                    continue
+                names = [set().union(*(met(path, q, own, sees, keys) for q in g)) for g in open_groups]
+            found = set().union(*names)
+            shown = sorted(found - {LAST, SEALED_ONLY})
+            parts = [", ".join(shown[:6]) + (" and %d more" % (len(shown) - 6) if len(shown) > 6 else "")]
+            if LAST in found:
+                parts.append("another file that ends a unit")
+            if SEALED_ONLY in found:
+                parts.append("a sealed file that leaves something behind")
+            out[(target, path)] = ("meets every other file of its target: " if every
+                                   else "meets every batch with room: ") + "; ".join(p for p in parts if p)
     return out
 
 
@@ -372,12 +492,12 @@ def main(argv):
     if len(argv) >= 2 and argv[1] == "names":
         own, _, _ = analyse_all([os.path.abspath(p) for p in argv[2:]])
         for path, (names, why) in own.items():
-            print("%s: %s" % (path, "; ".join(why) if why else " ".join(sorted(names))))
+            print("%s: %s" % (path, "; ".join(why) if why else " ".join(sorted(names - {LAST}))))
         return 0
     keyed = "--tests" in argv
     if keyed:
         argv = [a for a in argv if a != "--tests"]
-    if len(argv) == 6 and argv[1] == "batches" and argv[2] == "--from" and argv[4] == "--batch":
+    if len(argv) == 6 and argv[1] in ("batches", "alone") and argv[2] == "--from" and argv[4] == "--batch":
         entries = {}
         with open(argv[3], encoding="utf-8") as f:
             for line in f:
@@ -387,6 +507,17 @@ def main(argv):
                     entries.setdefault(target, []).append(path)
         files = sorted({p for paths in entries.values() for p in paths})
         own, sees, keys = analyse_all(files, keyed=keyed)
+        if argv[1] == "alone":
+            reasons = alone(entries, int(argv[5]), own, sees, keys)
+            for (target, path), why in reasons.items():
+                print("%s\t%s\t%s" % (target, path, why))
+            kinds = {}
+            for why in reasons.values():
+                kind = why.split(":")[0]
+                kinds[kind] = kinds.get(kind, 0) + 1
+            for kind, count in sorted(kinds.items(), key=lambda item: -item[1]):
+                sys.stderr.write("%5d %s\n" % (count, kind))
+            return 0
         for target, groups in batches(entries, int(argv[5]), own, sees, keys).items():
             for index, group in enumerate(groups):
                 for path in group:

@@ -37,6 +37,8 @@ class OwnNames(unittest.TestCase):
             "a class of the file": ("namespace lumetra {\nclass Worker : public Base {\n void run() {}\n};\n}", {"Worker"}),
             "a function no header declares": ("namespace lumetra {\nint helper() { return 1; }\n}", {"helper"}),
             "a nested namespace": ("namespace { namespace detail { int deep(); } }", {"detail", "deep"}),
+            # The build names each file's unit namespace for that file alone.
+            "the unit namespace": ("namespace { namespace LUMETRA_UNIT { int deep(); } }", {"deep"}),
         }
         for name, (text, expected) in cases.items():
             with self.subTest(name):
@@ -59,18 +61,28 @@ class OwnNames(unittest.TestCase):
                 self.assertEqual(why, [])
                 self.assertEqual(names - {"text"}, set())
 
-    def test_what_would_reach_the_next_files_keeps_a_file_alone(self):
+    def test_what_would_reach_the_next_files_keeps_a_file_alone_or_last(self):
+        # "last": it may only end a unit; "alone": it compiles on its own; "free": anywhere.
+        include = "#include \"A.h\"\n"
         cases = {
-            "a macro left defined": ("#define CHECK(x) x\n", True),
-            "a macro undefined again": ("#define CHECK(x) x\nint f();\n#undef CHECK\n", False),
-            "a pragma": ("#pragma GCC diagnostic ignored \"-Wunused\"\n", True),
-            "a using-directive at namespace scope": ("namespace lumetra { using namespace std::chrono; }", True),
-            "a using-directive in a function": ("void Engine::run() { using namespace std::chrono; }", False),
-            "a using-declaration in an anonymous namespace": ("namespace { using std::min; }", False),
+            "a macro left defined": ("#define CHECK(x) x\n", "last"),
+            "a macro left defined after the includes": (include + "#define CHECK(x) x\n", "last"),
+            "a macro left defined before an include": ("#define CHECK(x) x\n" + include, "alone"),
+            "a macro undefined again": ("#define CHECK(x) x\nint f();\n#undef CHECK\n", "free"),
+            # A header that an earlier file of the unit read would not see the macro.
+            "a macro undefined again after an include": ("#define WIDE 1\n" + include + "#undef WIDE\n", "alone"),
+            "a pragma": ("#pragma GCC diagnostic ignored \"-Wunused\"\n", "last"),
+            "a pragma before an include": ("#pragma GCC diagnostic ignored \"-Wunused\"\n" + include, "alone"),
+            "a using-directive at namespace scope": ("namespace lumetra { using namespace std::chrono; }", "last"),
+            "a using-directive before an include": ("using namespace std::chrono;\n" + include, "alone"),
+            "a using-directive in a function": ("void Engine::run() { using namespace std::chrono; }", "free"),
+            "a using-declaration in an anonymous namespace": ("namespace { using std::min; }", "free"),
         }
-        for name, (text, alone) in cases.items():
+        for name, (text, where) in cases.items():
             with self.subTest(name):
-                self.assertEqual(bool(self.own(text)[1]), alone)
+                names, why = self.own(text, {"lib/A.h": "int a();\n"})
+                found = "alone" if why else "last" if unity_batches.LAST in names else "free"
+                self.assertEqual(found, where)
 
 
 class Batches(unittest.TestCase):
@@ -97,7 +109,7 @@ class Batches(unittest.TestCase):
                          "C.cpp": "int Engine::stop() { return 0; }\n"}
                 self.assertEqual(self.batch(files), [["A.cpp", "C.cpp"]])
 
-    def test_test_files_share_a_unit_only_with_files_of_the_same_shadowing_headers(self):
+    def test_test_files_share_a_unit_only_with_files_that_name_no_stand_in_of_the_other(self):
         files = {
             "ui/UDialog.h": "namespace lumetra {\nclass UDialog {\n};\n}\n",
             "a/tests/StandIn.h": "namespace lumetra::testing {\nclass UDialog {\n};\n}\n",
@@ -106,11 +118,84 @@ class Batches(unittest.TestCase):
             "t/tests/C.cpp": "#include \"a/tests/StandIn.h\"\nint third();\n",
             "t/tests/D.cpp": "int fourth();\n",
         }
+        # B names the real UDialog, which A's and C's stand-in would replace; D names neither.
         self.assertEqual(self.batch(files), [["t/tests/A.cpp", "t/tests/C.cpp"], ["t/tests/B.cpp", "t/tests/D.cpp"]])
+        for name, text in {
+            "by its own text": "int fourth() { return sizeof(UDialog); }\n",
+            "by a header's": "#include \"ui/UDialog.h\"\n",
+        }.items():
+            with self.subTest(name):
+                two = {"a/tests/StandIn.h": files["a/tests/StandIn.h"], "ui/UDialog.h": files["ui/UDialog.h"],
+                       "t/tests/A.cpp": files["t/tests/A.cpp"], "t/tests/D.cpp": text}
+                self.assertEqual(self.batch(two), [])
+        without_b = {n: t for n, t in files.items() if n != "t/tests/B.cpp"}
+        self.assertEqual(self.batch(without_b), [["t/tests/A.cpp", "t/tests/C.cpp", "t/tests/D.cpp"]])
+
+    def test_a_sealed_test_file_shares_a_unit_with_files_that_name_nothing_it_names(self):
+        sealed = ("namespace lumetra::testing {\nnamespace { namespace LUMETRA_UNIT {\n"
+                  "int helper() { return %s; }\n}}\n}\n")
+        pragma = (sealed % "1").replace("int helper", "#pragma GCC diagnostic ignored \"-Wunused\"\nint helper")
+        for name, (files, expected) in {
+            # Its names are in its unit namespace, out of the other's way.
+            "an unsealed file": ({"A.cpp": sealed % "1", "B.cpp": "namespace { int other() { return 2; } }\n"},
+                                 [["A.cpp", "B.cpp"]]),
+            "two sealed files of one helper": ({"A.cpp": sealed % "1", "B.cpp": sealed % "2"}, [["A.cpp", "B.cpp"]]),
+            # An unsealed file's own name that the sealed file names could be found from inside its seal.
+            "an unsealed file's name it calls": ({"A.cpp": sealed % "other()", "B.cpp": "namespace { int other(); }\n"}, []),
+            "an unsealed file of the same helper": ({"A.cpp": sealed % "1", "B.cpp": "namespace { int helper(); }\n"}, []),
+            # What a sealed file leaves behind reaches only sealed files, as before.
+            "a sealed file with a pragma": ({"A.cpp": pragma, "B.cpp": sealed % "2", "C.cpp": "int g();\n"},
+                                            [["A.cpp", "B.cpp"]]),
+        }.items():
+            with self.subTest(name):
+                self.assertEqual(self.batch(files), expected)
+
+    def test_a_file_that_leaves_something_behind_ends_a_unit_and_shares_it_with_no_other_such(self):
+        files = {"A.cpp": "using namespace std::chrono;\nint a();\n", "B.cpp": "int b();\n",
+                 "C.cpp": "#define CHECK(x) x\nint c();\n", "D.cpp": "int d();\n"}
+        # A and C each end a unit; B and D are placed with the first that has room.
+        self.assertEqual(self.batch(files, size=2), [["B.cpp", "A.cpp"], ["D.cpp", "C.cpp"]])
+        self.assertEqual(self.batch(files, size=8), [["B.cpp", "D.cpp", "A.cpp"]])
 
     def test_a_file_kept_alone_shares_no_unit(self):
-        self.assertEqual(self.batch({"A.cpp": "#define X 1\n", "B.cpp": "int f();\n", "C.cpp": "int g();\n"}),
+        self.assertEqual(self.batch({"A.cpp": "#define X 1\n#include \"H.h\"\n", "H.h": "int h();\n",
+                                     "B.cpp": "int f();\n", "C.cpp": "int g();\n"}),
                          [["B.cpp", "C.cpp"]])
+
+    def test_the_files_that_conflict_most_are_placed_first(self):
+        # A and C, B and D, C and D conflict: placed in their order, A and B would fill the first
+        # unit and leave D alone; C and D placed first leave room for A and B beside them.
+        files = {"A.cpp": "namespace { int a; }\n", "B.cpp": "namespace { int b; }\n",
+                 "C.cpp": "namespace { int c; }\nint Engine::x() { return a; }\n",
+                 "D.cpp": "int Engine::y() { return b + c; }\n"}
+        self.assertEqual(self.batch(files), [["A.cpp", "D.cpp"], ["B.cpp", "C.cpp"]])
+
+    def test_each_file_left_alone_says_why(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = {"A.cpp": "namespace { int helper; }\n", "B.cpp": "namespace { int helper; }\n",
+                     "C.cpp": "int Engine::c() { return helper; }\n", "D.cpp": "namespace { int other; }\n",
+                     "E.cpp": "#define WIDE 1\n#include \"H.h\"\n#undef WIDE\n", "H.h": "int h();\n",
+                     "F.cpp": "int f();\n", "G.cpp": "namespace { int g; }\n"}
+            write(root, files)
+            path = {n: os.path.join(root, n) for n in files}
+            entries = {"t": [path[n + ".cpp"] for n in "ABCDEG"], "u": [path["F.cpp"]]}
+            own, sees, keys = unity_batches.analyse_all(sorted(p for p in path.values() if p.endswith(".cpp")), root)
+            # A and B keep `helper` to themselves and C names it: each meets the other two, and
+            # A, first, shares its unit with D and G.
+            for size, expected in (
+                (8, {("t", "B.cpp"): "meets every batch with room: helper",
+                     ("t", "C.cpp"): "meets every batch with room: helper"}),
+                # B shares its unit with G, A with D: no unit is left with room for C.
+                (2, {("t", "C.cpp"): "every batch of its target is full"}),
+            ):
+                expected.update({("t", "E.cpp"): "compiles alone: a macro defined before an #include: WIDE",
+                                 ("u", "F.cpp"): "the only file of its target that a unit may take"})
+                with self.subTest(size=size):
+                    found = unity_batches.alone(entries, size, own, sees, keys)
+                    self.assertEqual({(t, os.path.relpath(p, root)): why for (t, p), why in found.items()}, expected)
+            everything = {"t": [path["A.cpp"], path["B.cpp"], path["C.cpp"]]}
+            found = unity_batches.alone(everything, 8, own, sees, keys)
+            self.assertEqual(sorted(found.values()), ["meets every other file of its target: helper"] * 3)
 
     def test_a_batch_holds_at_most_its_size(self):
         files = {"F%02d.cpp" % i: "namespace { int own%d; }\n" % i for i in range(10)}

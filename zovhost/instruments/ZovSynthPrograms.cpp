@@ -34,10 +34,11 @@ ZovSynthChannelPresets::ZovSynthChannelPresets(ZovSynth* instrument, int32_t mid
 {
 }
 
+// (No flag of a plug-in's category changes how its bank is shown.)
 ZovSynthChannelPresets::ZovSynthChannelPresets(ZovSynthChannelPresets& maker, int32_t index, const char* name,
-                                               int32_t parent, int32_t flags)
+                                               int32_t parent, int32_t /*flags*/)
     : PPresetBank(name), instrument_(maker.instrument_), midiChannel_(maker.midiChannel_), categoryIndex_(index),
-      parentCategoryIndex_(parent), categoryFlags_(flags)
+      parentCategoryIndex_(parent)
 {
     std::snprintf(categoryName_, sizeof categoryName_, "%s", name);
 }

@@ -73,7 +73,6 @@ private:
     int32_t categoryIndex_ = -1;
     char categoryName_[64] = {};
     int32_t parentCategoryIndex_ = -1;
-    int32_t categoryFlags_ = 0;
     std::vector<ZovSynthChannelPreset> programs_;
 };
 

@@ -208,7 +208,7 @@ bool PQuoravelPitchPage::handleMessage(FMessage* message)
 // ---- PQuoravelPitchView
 
 PQuoravelPitchView::PQuoravelPitchView(PQuoravelPitchProcess* process, PQuoravelPitchSetup* setup)
-    : UView(URect(0, 0, kPaneWidth, kPaneHeight), tr("Pitch Shift")), process_(process), setup_(setup)
+    : UView(URect(0, 0, kPaneWidth, kPaneHeight), tr("Pitch Shift")), setup_(setup)
 {
     pane_ = new MyMultiPane(URect(0, 0, kPaneWidth, kPaneHeight), nullptr);
     addChild(pane_);

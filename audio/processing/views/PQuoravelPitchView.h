@@ -274,7 +274,6 @@ public:
 private:
     static int32_t valueTestOf(void* face);
 
-    PQuoravelPitchProcess* process_ = nullptr;
     PQuoravelPitchSetup* setup_ = nullptr;
     MyMultiPane* pane_ = nullptr;
     PQuoravelPitchView1* transpose_ = nullptr; // retained by the view

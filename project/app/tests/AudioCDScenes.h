@@ -5,7 +5,9 @@
 #include "project/app/tests/AppFixture.h"
 
 #include "audio/files/cd/dialog/PAudioCDGrabbingDialog.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UValue.h"
 
 #include <algorithm>
 

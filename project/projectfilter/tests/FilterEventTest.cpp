@@ -6,6 +6,7 @@
 #include "audio/clips/video/PVideoClip.h"
 #include "devices/core/PMidiEvent.h"
 #include "model/MContext.h"
+#include "model/PPool.h"
 #include "model/automation/MParamEvent.h"
 
 #include <string>
