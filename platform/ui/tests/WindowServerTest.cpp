@@ -1,3 +1,4 @@
+#include "platform/raster/CopyBits.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/SdlBackend.h"
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace lumetra::ui {
 namespace { namespace LUMETRA_UNIT {
@@ -633,6 +636,111 @@ TEST(WindowServerTest, AQuickClickOpensAMenuThatTheNextClickChoosesFrom)
     host.click(centre(s.menuTitleRect(129))).hold(200).key(kKeyEscape).hold(200);
     ASSERT_TRUE(host.runUntilIdle());
     EXPECT_EQ(chosen, 0);
+}
+
+// The first pixel where two desktops differ, as text; empty when they are the same.
+std::string firstDifference(const raster::PixelMap& a, const raster::PixelMap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return "sizes differ";
+    const size_t bytes = size_t(a.width()) * 4;
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.row(y), b.row(y), bytes) == 0)
+            continue;
+        for (int x = 0; x < a.width(); ++x)
+            if (a.color(x, y) != b.color(x, y))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+    return {};
+}
+
+// Menu tracking redraws only the panes and items that changed: after every step the desktop
+// must still be what a redraw of the whole of it gives, over a window that the menus cover
+// and uncover, through highlights, a separator, a disabled item, a sub-menu opening and
+// closing, a switch to another bar menu, a press off the menus, a quick click's open menu
+// and a pop-up.
+TEST(WindowServerTest, MenuTrackingShowsAfterEachStepWhatAWholeRedrawShows)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Menu* file = makeMenus(s);
+    Window* w = s.newWindow(WindowClass::document, 0, rect(20, 40, 420, 340), "Under", true);
+    s.selectWindow(w);
+    host.routing().onDraw = [](Window* win) {
+        win->port().setForeColor(raster::Rgb::fromPacked(0x3366CC));
+        win->port().paintRect(win->pixels().bounds());
+        win->port().setForeColor(raster::Rgb::fromPacked(0xCC6633));
+        for (int k = 0; k < 400; k += 16)
+            win->port().paintRect(rect(k, 0, k + 8, 300));
+    };
+    host.routing().onMenu = [](int32_t) {};
+    host.routing().onContent = [](Window*, const EventRecord&) {};
+    ASSERT_TRUE(host.runUntilIdle());
+
+    std::vector<std::string> faults;
+    int steps = 0;
+    auto check = [&](const char* when) {
+        const raster::PixelMap& shown = s.composite();
+        raster::PixelMap kept(shown.width(), shown.height(), 32);
+        raster::copyBits(shown, kept, shown.bounds(), kept.bounds(), raster::CopyMode::SrcCopy);
+        s.drawMenuBar(); // the whole desktop again
+        const std::string at = firstDifference(kept, s.composite());
+        if (!at.empty())
+            faults.push_back(std::string(when) + " " + std::to_string(steps) + ": " + at);
+    };
+    // A step that changes nothing shown (a quick click's open menu is shown on every poll) is
+    // checked once: the desktop was whole after the check before it.
+    std::string last;
+    s.setMenusShownHook([&] {
+        std::string state;
+        for (const auto& [shown, item] : s.shownMenuPanes())
+            state += std::to_string(shown.menuId) + ":" + std::to_string(shown.frame.left) + "," +
+                     std::to_string(shown.frame.top) + ":" + std::to_string(item) + " ";
+        if (state == last)
+            return;
+        last = state;
+        ++steps;
+        check("step");
+    });
+
+    const MenuPane pane = s.barMenuPane(128);
+    const MenuPane sub = s.subMenuPane(pane, 4);
+    const MenuPane edit = s.barMenuPane(129);
+    host.press(centre(s.menuTitleRect(128)))
+        .moveTo(centre(pane.items[0]), 50)
+        .moveTo(centre(pane.items[1]), 100)
+        .moveTo(centre(pane.items[2]), 150)
+        .moveTo(centre(pane.items[3]), 200)
+        .moveTo(centre(sub.items[1]), 250)
+        .moveTo(centre(sub.items[0]), 300)
+        .moveTo(centre(pane.items[4]), 350)
+        .moveTo(centre(pane.items[1]), 400)
+        .moveTo(centre(s.menuTitleRect(129)), 450)
+        .moveTo(centre(edit.items[0]), 500)
+        .moveTo(pt(900, 500), 550)
+        .moveTo(centre(edit.items[0]), 600)
+        .hold(50)
+        .release();
+    ASSERT_TRUE(host.runUntilIdle());
+    check("closed");
+    EXPECT_EQ(host.routing().lastMenuChoice(), menuChoice(129, 1));
+    const int tracked = steps;
+    EXPECT_GE(tracked, 13) << "each move is a step of the tracking";
+
+    host.click(centre(s.menuTitleRect(128))).hold(100).moveTo(centre(pane.items[1]), 50).moveTo(centre(pane.items[0]), 100);
+    host.hold(100).click(centre(pane.items[3])).hold(100).click(pt(900, 500));
+    ASSERT_TRUE(host.runUntilIdle());
+    check("closed");
+    EXPECT_GT(steps, tracked);
+
+    const MenuPane popUp = s.menuPane(*file, pt(100, 200 - kMenuItemHeight - 1));
+    host.press(pt(100, 205)).moveTo(centre(popUp.items[3]), 50).moveTo(centre(popUp.items[0]), 100).hold(50).release();
+    EventRecord e;
+    ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+    EXPECT_EQ(s.popUpMenuSelect(file, 200, 100, 2), menuChoice(128, 1));
+    check("closed");
+    s.setMenusShownHook(nullptr);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 // A click whose release is queued with its press (a touchpad tap, a synthetic click) is a
