@@ -819,18 +819,18 @@ public:
     }
 };
 
-// A painter that sets its own clip still draws only what a step redraws: checked items, a
-// sub-menu's triangle and its pane, in a pop-up that opens with the checked item under the
-// mouse, a context menu that opens at the press, and a bar menu.
-TEST(WindowServerTest, MenuTrackingThroughAProgramsPainterShowsWhatAWholeRedrawShows)
+// Checked items, a sub-menu's triangle and its pane show after each step what a whole redraw
+// shows, drawn by a program's painter that sets its own clip and by the server itself: in a
+// pop-up that opens with the checked item under the mouse, a context menu that opens at the
+// press, and a bar menu.
+TEST(WindowServerTest, CheckedItemsPopUpsAndContextMenusShowAfterEachStepWhatAWholeRedrawShows)
 {
+    RowClippingPainter programs; // outlives the server that draws with it
     UiTestHost host;
     WindowServer& s = host.server();
     Menu* file = makeMenus(s);
     file->item(2)->mark = kCheckMark;
     s.menu(200)->item(1)->mark = kCheckMark;
-    RowClippingPainter painter;
-    s.setMenuPainter(&painter);
     Window* w = s.newWindow(WindowClass::document, 0, rect(20, 40, 700, 540), "Under", true);
     s.selectWindow(w);
     drawStripes(host);
@@ -838,62 +838,67 @@ TEST(WindowServerTest, MenuTrackingThroughAProgramsPainterShowsWhatAWholeRedrawS
     host.routing().onContent = [](Window*, const EventRecord&) {};
     ASSERT_TRUE(host.runUntilIdle());
 
-    WholeRedrawCheck check(s);
-    check.everyMenuStep();
-    EventRecord e;
+    const std::pair<const char*, MenuPainter*> painters[] = {{"the program's painter", &programs}, {"the server's own", nullptr}};
+    for (const auto& [name, painter] : painters) {
+        SCOPED_TRACE(name);
+        s.setMenuPainter(painter);
+        WholeRedrawCheck check(s);
+        check.everyMenuStep();
+        EventRecord e;
 
-    // Item 2, checked, is put under the press; the mouse goes over the separator and the
-    // sub-menu's item, into the sub-menu and back, and lets go on item 1.
-    const MenuPane flat = s.menuPane(*file, pt(100, 200));
-    const MenuPane popUp = s.menuPane(*file, pt(100, 200 - (flat.items[1].top - flat.frame.top - 1) - 1));
-    ASSERT_EQ(popUp.items[1].top, 200);
-    const MenuPane sub = s.subMenuPane(popUp, 4);
-    host.press(pt(110, 205))
-        .moveTo(centre(popUp.items[2]), 50)
-        .moveTo(centre(popUp.items[3]), 100)
-        .moveTo(centre(sub.items[0]), 150)
-        .moveTo(centre(sub.items[1]), 200)
-        .moveTo(centre(popUp.items[1]), 250)
-        .moveTo(centre(popUp.items[0]), 300)
-        .hold(50)
-        .release();
-    ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
-    EXPECT_EQ(s.popUpMenuSelect(file, 200, 100, 2), menuChoice(128, 1));
-    check("closed");
-    const int popped = check.steps;
-    EXPECT_GE(popped, 7) << "each move is a step of the tracking";
+        // Item 2, checked, is put under the press; the mouse goes over the separator and the
+        // sub-menu's item, into the sub-menu and back, and lets go on item 1.
+        const MenuPane flat = s.menuPane(*file, pt(100, 200));
+        const MenuPane popUp = s.menuPane(*file, pt(100, 200 - (flat.items[1].top - flat.frame.top - 1) - 1));
+        ASSERT_EQ(popUp.items[1].top, 200);
+        const MenuPane sub = s.subMenuPane(popUp, 4);
+        host.press(pt(110, 205))
+            .moveTo(centre(popUp.items[2]), 50)
+            .moveTo(centre(popUp.items[3]), 100)
+            .moveTo(centre(sub.items[0]), 150)
+            .moveTo(centre(sub.items[1]), 200)
+            .moveTo(centre(popUp.items[1]), 250)
+            .moveTo(centre(popUp.items[0]), 300)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+        EXPECT_EQ(s.popUpMenuSelect(file, 200, 100, 2), menuChoice(128, 1));
+        check("closed");
+        const int popped = check.steps;
+        EXPECT_GE(popped, 7) << "each move is a step of the tracking";
 
-    // A context menu: no item is put under the press, which lies on the first item's top row.
-    const MenuPane context = s.menuPane(*file, pt(600, 399));
-    host.press(pt(600, 400))
-        .moveTo(centre(context.items[1]), 50)
-        .moveTo(centre(context.items[4]), 100)
-        .moveTo(centre(context.items[1]), 150)
-        .moveTo(pt(1000, 700), 200)
-        .hold(50)
-        .release();
-    ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
-    EXPECT_EQ(s.popUpMenuSelect(file, 400, 600, 0), 0);
-    check("closed");
-    EXPECT_GE(check.steps, popped + 4);
+        // A context menu: no item is put under the press, which lies on the first item's top row.
+        const MenuPane context = s.menuPane(*file, pt(600, 399));
+        host.press(pt(600, 400))
+            .moveTo(centre(context.items[1]), 50)
+            .moveTo(centre(context.items[4]), 100)
+            .moveTo(centre(context.items[1]), 150)
+            .moveTo(pt(1000, 700), 200)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+        EXPECT_EQ(s.popUpMenuSelect(file, 400, 600, 0), 0);
+        check("closed");
+        EXPECT_GE(check.steps, popped + 4);
 
-    // The bar menu, into the sub-menu, to the checked item there.
-    const int before = check.steps;
-    const MenuPane pane = s.barMenuPane(128);
-    const MenuPane barSub = s.subMenuPane(pane, 4);
-    host.press(centre(s.menuTitleRect(128)))
-        .moveTo(centre(pane.items[1]), 50)
-        .moveTo(centre(pane.items[3]), 100)
-        .moveTo(centre(barSub.items[1]), 150)
-        .moveTo(centre(barSub.items[0]), 200)
-        .hold(50)
-        .release();
-    ASSERT_TRUE(host.runUntilIdle());
-    check("closed");
-    EXPECT_EQ(host.routing().lastMenuChoice(), menuChoice(200, 1));
-    EXPECT_GE(check.steps, before + 5);
+        // The bar menu, into the sub-menu, to the checked item there.
+        const int before = check.steps;
+        const MenuPane pane = s.barMenuPane(128);
+        const MenuPane barSub = s.subMenuPane(pane, 4);
+        host.press(centre(s.menuTitleRect(128)))
+            .moveTo(centre(pane.items[1]), 50)
+            .moveTo(centre(pane.items[3]), 100)
+            .moveTo(centre(barSub.items[1]), 150)
+            .moveTo(centre(barSub.items[0]), 200)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(host.runUntilIdle());
+        check("closed");
+        EXPECT_EQ(host.routing().lastMenuChoice(), menuChoice(200, 1));
+        EXPECT_GE(check.steps, before + 5);
+        EXPECT_TRUE(check.faults.empty()) << ::testing::PrintToString(check.faults);
+    }
     s.setMenuPainter(nullptr);
-    EXPECT_TRUE(check.faults.empty()) << ::testing::PrintToString(check.faults);
 }
 
 // A drag's and a grow's outlines redraw only their old and new edges: after every step the
