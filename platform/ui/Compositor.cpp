@@ -246,7 +246,11 @@ const raster::PixelMap& WindowServer::composite()
     // Screens lie at non-negative coordinates, so the map's pixels are the global ones.
     raster::PixelMap& map = desktop_->pixelMap();
     raster::Port& port = desktop_->port();
-    port.setClip(dirty_);
+    // What the pass redraws is the port's visible region, as a window's is, and the clip is
+    // open: a menu painter that sets the clip to its row and puts it back (the toolkit's
+    // does) still draws only there.
+    port.setVisibleRegion(dirty_);
+    port.setClip(Region(map.bounds()));
     drawDesktop(port, dirty_.bounds());
     dirty_.clear();
     return map;

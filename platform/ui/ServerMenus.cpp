@@ -20,6 +20,34 @@ int itemHeight(const MenuItem& item) { return item.isSeparator() ? kMenuSeparato
 
 bool selectable(const Menu& menu, const MenuItem& item) { return menu.enabled() && item.enabled && !item.isSeparator(); }
 
+bool samePlace(const MenuPane& a, const MenuPane& b) { return a.menuId == b.menuId && a.frame == b.frame && a.items == b.items; }
+
+// What the desktop must redraw when the open menus go from `before` to `after`: a pane that
+// stays where it was redraws only the items whose highlight changed (an item draws within
+// its row); one that opens, closes or moves redraws its whole frame. A tracking step that
+// changes nothing redraws nothing.
+template <typename Mark>
+void markMenuChanges(const std::vector<std::pair<MenuPane, int>>& before,
+                     const std::vector<std::pair<MenuPane, int>>& after, Mark mark)
+{
+    auto itemRect = [](const MenuPane& pane, int item) {
+        return item >= 1 && item <= int(pane.items.size()) ? pane.items[size_t(item - 1)] : Rect{};
+    };
+    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (i < before.size() && i < after.size() && samePlace(before[i].first, after[i].first)) {
+            if (before[i].second != after[i].second) {
+                mark(itemRect(before[i].first, before[i].second));
+                mark(itemRect(after[i].first, after[i].second));
+            }
+            continue;
+        }
+        if (i < before.size())
+            mark(before[i].first.frame);
+        if (i < after.size())
+            mark(after[i].first.frame);
+    }
+}
+
 } // namespace
 
 std::string commandKeyText(uint8_t key)
@@ -242,6 +270,8 @@ int itemAt(const MenuPane& pane, raster::Point p)
 int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, raster::Point from, int32_t startTick)
 {
     std::vector<int> hilite(panes.size(), 0);
+    // The bar as the program has set it up by now (its titles' enabling is drawn from the menus).
+    markDirty(menuBarRect());
     bool sticky = false; // opened by a quick click on a title: stays open until the next click
     int32_t result = 0;
 
@@ -284,11 +314,13 @@ int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, rast
         if (!panes.empty())
             hilite.back() = 0;
     };
+    auto mark = [this](const Rect& r) { markDirty(r); };
     auto show = [&] {
-        openPanes_.clear();
+        std::vector<std::pair<MenuPane, int>> shown;
         for (size_t i = 0; i < panes.size(); ++i)
-            openPanes_.emplace_back(panes[i], hilite[i]);
-        markAllDirty();
+            shown.emplace_back(panes[i], hilite[i]);
+        markMenuChanges(openPanes_, shown, mark);
+        openPanes_ = std::move(shown);
         flush();
         if (menusShown_)
             menusShown_();
@@ -373,10 +405,10 @@ int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, rast
         result = chosen(at);
         break;
     }
+    markMenuChanges(openPanes_, {}, mark);
     openPanes_.clear();
     if (!result)
         hiliteMenu(0);
-    markAllDirty();
     flush();
     return result;
 }

@@ -3,8 +3,37 @@
 #include "platform/ui/WindowServer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace lumetra::ui {
+
+namespace {
+
+// The pixels an outline's frame covers: its four one-pixel edges.
+template <typename Mark>
+void markEdges(const Rect& r, Mark mark)
+{
+    mark(raster::rect(r.left, r.top, r.right, r.top + 1));
+    mark(raster::rect(r.left, r.bottom - 1, r.right, r.bottom));
+    mark(raster::rect(r.left, r.top, r.left + 1, r.bottom));
+    mark(raster::rect(r.right - 1, r.top, r.right, r.bottom));
+}
+
+// Shows `next` in place of the outline `shown` (none: takes it away). Only the edges of the
+// old outline and the new one are drawn again, not the desktop.
+template <typename Mark>
+void moveOutline(std::optional<Rect>& shown, const std::optional<Rect>& next, Mark mark)
+{
+    if (next == shown)
+        return;
+    if (shown)
+        markEdges(*shown, mark);
+    if (next)
+        markEdges(*next, mark);
+    shown = next;
+}
+
+} // namespace
 
 void WindowServer::trackPress(const Rect& box, raster::Point start, bool& inside)
 {
@@ -58,19 +87,18 @@ void WindowServer::dragWindow(Window* window, raster::Point start, const Rect& b
     const raster::Point from = clampTo(start);
     raster::Point to = from;
     const Rect s = window->structureRect();
+    auto mark = [this](const Rect& r) { markDirty(r); };
     for (;;) {
-        outline_ = raster::offsetRect(s, to.h - from.h, to.v - from.v);
-        if (outline_->top < menuBarRect().bottom && outline_->right > menuBarRect().left &&
-            outline_->left < menuBarRect().right)
-            *outline_ = raster::offsetRect(*outline_, 0, menuBarRect().bottom - outline_->top);
-        markAllDirty();
+        Rect outline = raster::offsetRect(s, to.h - from.h, to.v - from.v);
+        if (outline.top < menuBarRect().bottom && outline.right > menuBarRect().left && outline.left < menuBarRect().right)
+            outline = raster::offsetRect(outline, 0, menuBarRect().bottom - outline.top);
+        moveOutline(outline_, outline, mark);
         if (!stillDown())
             break;
         to = clampTo(mouse());
     }
     to = clampTo(mouse_);
-    outline_.reset();
-    markAllDirty();
+    moveOutline(outline_, std::nullopt, mark);
     // A title bar under the menu bar could not be grabbed again: the window stops below it.
     const Rect moved = raster::offsetRect(s, to.h - from.h, to.v - from.v);
     const Rect bar = menuBarRect();
@@ -95,18 +123,19 @@ int32_t WindowServer::growWindow(Window* window, raster::Point start, const Rect
                                    std::clamp(c.height() + p.v - start.v, minH, maxH)};
     };
     std::pair<int, int> size{c.width(), c.height()};
+    auto mark = [this](const Rect& r) { markDirty(r); };
     for (;;) {
-        outline_ = window->has(kWindowPlain)
-                       ? raster::rect(c.left, c.top, c.left + size.first, c.top + size.second)
-                       : raster::rect(c.left - 1, c.top - kTitleBarHeight, c.left + size.first + 1, c.top + size.second + 1);
-        markAllDirty();
+        moveOutline(outline_,
+                    window->has(kWindowPlain)
+                        ? raster::rect(c.left, c.top, c.left + size.first, c.top + size.second)
+                        : raster::rect(c.left - 1, c.top - kTitleBarHeight, c.left + size.first + 1, c.top + size.second + 1),
+                    mark);
         if (!stillDown())
             break;
         size = sizeAt(mouse());
     }
     size = sizeAt(mouse_);
-    outline_.reset();
-    markAllDirty();
+    moveOutline(outline_, std::nullopt, mark);
     flush();
     if (size.first == c.width() && size.second == c.height())
         return 0;

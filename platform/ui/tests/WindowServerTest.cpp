@@ -1,3 +1,4 @@
+#include "platform/raster/CopyBits.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/SdlBackend.h"
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace lumetra::ui {
 namespace { namespace LUMETRA_UNIT {
@@ -633,6 +636,307 @@ TEST(WindowServerTest, AQuickClickOpensAMenuThatTheNextClickChoosesFrom)
     host.click(centre(s.menuTitleRect(129))).hold(200).key(kKeyEscape).hold(200);
     ASSERT_TRUE(host.runUntilIdle());
     EXPECT_EQ(chosen, 0);
+}
+
+// The first pixel where two desktops differ, as text; empty when they are the same.
+std::string firstDifference(const raster::PixelMap& a, const raster::PixelMap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return "sizes differ";
+    const size_t bytes = size_t(a.width()) * 4;
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.row(y), b.row(y), bytes) == 0)
+            continue;
+        for (int x = 0; x < a.width(); ++x)
+            if (a.color(x, y) != b.color(x, y))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+    return {};
+}
+
+// Windows striped in two colours, so that a redraw that misses a part of one shows.
+void drawStripes(UiTestHost& host)
+{
+    host.routing().onDraw = [](Window* win) {
+        win->port().setForeColor(raster::Rgb::fromPacked(0x3366CC));
+        win->port().paintRect(win->pixels().bounds());
+        win->port().setForeColor(raster::Rgb::fromPacked(0xCC6633));
+        for (int k = 0; k < win->pixels().width(); k += 16)
+            win->port().paintRect(rect(k, 0, k + 8, win->pixels().height()));
+    };
+}
+
+// Compares the desktop, step by step, with what a redraw of the whole of it gives, and keeps
+// each difference, named by the step and its first pixel.
+struct WholeRedrawCheck {
+    explicit WholeRedrawCheck(WindowServer& server) : s(server) {}
+    ~WholeRedrawCheck()
+    {
+        s.setMenusShownHook(nullptr);
+        s.setButtonReadHook(nullptr);
+    }
+
+    void operator()(const char* when)
+    {
+        const raster::PixelMap& shown = s.composite();
+        raster::PixelMap kept(shown.width(), shown.height(), 32);
+        raster::copyBits(shown, kept, shown.bounds(), kept.bounds(), raster::CopyMode::SrcCopy);
+        s.drawMenuBar(); // the whole desktop again
+        const std::string at = firstDifference(kept, s.composite());
+        if (!at.empty())
+            faults.push_back(std::string(when) + " " + std::to_string(steps) + ": " + at);
+    }
+
+    // After each step of menu tracking that changed what the menus show. A step that changes
+    // nothing (a quick click's open menu is shown on every poll) is checked once: the desktop
+    // was whole after the check before it.
+    void everyMenuStep()
+    {
+        s.setMenusShownHook([this] {
+            std::string state;
+            for (const auto& [shown, item] : s.shownMenuPanes())
+                state += std::to_string(shown.menuId) + ":" + std::to_string(shown.frame.left) + "," +
+                         std::to_string(shown.frame.top) + ":" + std::to_string(item) + " ";
+            if (state == last)
+                return;
+            last = state;
+            ++steps;
+            (*this)("step");
+        });
+    }
+
+    // Each time a drag's or a grow's loop reads the button: after each outline it showed.
+    void everyButtonRead()
+    {
+        s.setButtonReadHook([this] {
+            ++steps;
+            (*this)("step");
+        });
+    }
+
+    WindowServer& s;
+    std::vector<std::string> faults;
+    int steps = 0;
+    std::string last;
+};
+
+// Menu tracking redraws only the panes and items that changed: after every step the desktop
+// must still be what a redraw of the whole of it gives, over a window that the menus cover
+// and uncover, through highlights, a separator, a disabled item, a sub-menu opening and
+// closing, a switch to another bar menu, a press off the menus, a quick click's open menu
+// and a pop-up.
+TEST(WindowServerTest, MenuTrackingShowsAfterEachStepWhatAWholeRedrawShows)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Menu* file = makeMenus(s);
+    Window* w = s.newWindow(WindowClass::document, 0, rect(20, 40, 420, 340), "Under", true);
+    s.selectWindow(w);
+    drawStripes(host);
+    host.routing().onMenu = [](int32_t) {};
+    host.routing().onContent = [](Window*, const EventRecord&) {};
+    ASSERT_TRUE(host.runUntilIdle());
+
+    WholeRedrawCheck check(s);
+    check.everyMenuStep();
+
+    const MenuPane pane = s.barMenuPane(128);
+    const MenuPane sub = s.subMenuPane(pane, 4);
+    const MenuPane edit = s.barMenuPane(129);
+    host.press(centre(s.menuTitleRect(128)))
+        .moveTo(centre(pane.items[0]), 50)
+        .moveTo(centre(pane.items[1]), 100)
+        .moveTo(centre(pane.items[2]), 150)
+        .moveTo(centre(pane.items[3]), 200)
+        .moveTo(centre(sub.items[1]), 250)
+        .moveTo(centre(sub.items[0]), 300)
+        .moveTo(centre(pane.items[4]), 350)
+        .moveTo(centre(pane.items[1]), 400)
+        .moveTo(centre(s.menuTitleRect(129)), 450)
+        .moveTo(centre(edit.items[0]), 500)
+        .moveTo(pt(900, 500), 550)
+        .moveTo(centre(edit.items[0]), 600)
+        .hold(50)
+        .release();
+    ASSERT_TRUE(host.runUntilIdle());
+    check("closed");
+    EXPECT_EQ(host.routing().lastMenuChoice(), menuChoice(129, 1));
+    const int tracked = check.steps;
+    EXPECT_GE(tracked, 13) << "each move is a step of the tracking";
+
+    host.click(centre(s.menuTitleRect(128))).hold(100).moveTo(centre(pane.items[1]), 50).moveTo(centre(pane.items[0]), 100);
+    host.hold(100).click(centre(pane.items[3])).hold(100).click(pt(900, 500));
+    ASSERT_TRUE(host.runUntilIdle());
+    check("closed");
+    EXPECT_GT(check.steps, tracked);
+
+    const MenuPane popUp = s.menuPane(*file, pt(100, 200 - kMenuItemHeight - 1));
+    host.press(pt(100, 205)).moveTo(centre(popUp.items[3]), 50).moveTo(centre(popUp.items[0]), 100).hold(50).release();
+    EventRecord e;
+    ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+    EXPECT_EQ(s.popUpMenuSelect(file, 200, 100, 2), menuChoice(128, 1));
+    check("closed");
+    EXPECT_TRUE(check.faults.empty()) << ::testing::PrintToString(check.faults);
+}
+
+// A program's menu painter, drawn as the toolkit's is: it sets the clip to the row while it
+// fills it, then puts the clip back and draws the check mark and the sub-menu's triangle.
+class RowClippingPainter final : public MenuPainter {
+public:
+    bool measureItem(const Menu& menu, int number, int& width, int& height) override
+    {
+        const MenuItem* item = menu.item(number);
+        if (!item)
+            return false;
+        width = 150;
+        height = item->isSeparator() ? 7 : 19;
+        return true;
+    }
+
+    void drawItem(raster::Port& port, const Menu& menu, int number, const Rect& row, bool hilited) override
+    {
+        const MenuItem& item = *menu.item(number);
+        const raster::Region clip = port.clip();
+        port.setClip(raster::Region(row));
+        port.setForeColor(raster::Rgb::fromPacked(hilited ? 0x2255AA : 0xE8E8E8));
+        port.paintRect(row);
+        port.setForeColor(raster::Rgb::fromPacked(hilited ? 0xFFFFFF : 0x202020));
+        if (!item.isSeparator())
+            port.paintRect(rect(row.left + 20, row.top + 6, row.left + 20 + 6 * int(item.text.size()), row.bottom - 6));
+        port.setClip(clip);
+        const int cy = row.top + row.height() / 2;
+        if (item.mark == kCheckMark) {
+            port.setPenSize(2, 2);
+            port.moveTo(row.left + 4, cy - 1);
+            port.lineTo(row.left + 7, cy + 2);
+            port.lineTo(row.left + 12, cy - 4);
+            port.penNormal();
+        }
+        if (item.subMenu) {
+            const raster::Point tri[] = {pt(row.right - 10, cy - 4), pt(row.right - 6, cy), pt(row.right - 10, cy + 4)};
+            port.paintPolygon(tri);
+        }
+    }
+};
+
+// Checked items, a sub-menu's triangle and its pane show after each step what a whole redraw
+// shows, drawn by a program's painter that sets its own clip and by the server itself: in a
+// pop-up that opens with the checked item under the mouse, a context menu that opens at the
+// press, and a bar menu.
+TEST(WindowServerTest, CheckedItemsPopUpsAndContextMenusShowAfterEachStepWhatAWholeRedrawShows)
+{
+    RowClippingPainter programs; // outlives the server that draws with it
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Menu* file = makeMenus(s);
+    file->item(2)->mark = kCheckMark;
+    s.menu(200)->item(1)->mark = kCheckMark;
+    Window* w = s.newWindow(WindowClass::document, 0, rect(20, 40, 700, 540), "Under", true);
+    s.selectWindow(w);
+    drawStripes(host);
+    host.routing().onMenu = [](int32_t) {};
+    host.routing().onContent = [](Window*, const EventRecord&) {};
+    ASSERT_TRUE(host.runUntilIdle());
+
+    const std::pair<const char*, MenuPainter*> painters[] = {{"the program's painter", &programs}, {"the server's own", nullptr}};
+    for (const auto& [name, painter] : painters) {
+        SCOPED_TRACE(name);
+        s.setMenuPainter(painter);
+        WholeRedrawCheck check(s);
+        check.everyMenuStep();
+        EventRecord e;
+
+        // Item 2, checked, is put under the press; the mouse goes over the separator and the
+        // sub-menu's item, into the sub-menu and back, and lets go on item 1.
+        const MenuPane flat = s.menuPane(*file, pt(100, 200));
+        const MenuPane popUp = s.menuPane(*file, pt(100, 200 - (flat.items[1].top - flat.frame.top - 1) - 1));
+        ASSERT_EQ(popUp.items[1].top, 200);
+        const MenuPane sub = s.subMenuPane(popUp, 4);
+        host.press(pt(110, 205))
+            .moveTo(centre(popUp.items[2]), 50)
+            .moveTo(centre(popUp.items[3]), 100)
+            .moveTo(centre(sub.items[0]), 150)
+            .moveTo(centre(sub.items[1]), 200)
+            .moveTo(centre(popUp.items[1]), 250)
+            .moveTo(centre(popUp.items[0]), 300)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+        EXPECT_EQ(s.popUpMenuSelect(file, 200, 100, 2), menuChoice(128, 1));
+        check("closed");
+        const int popped = check.steps;
+        EXPECT_GE(popped, 7) << "each move is a step of the tracking";
+
+        // A context menu: no item is put under the press, which lies on the first item's top row.
+        const MenuPane context = s.menuPane(*file, pt(600, 399));
+        host.press(pt(600, 400))
+            .moveTo(centre(context.items[1]), 50)
+            .moveTo(centre(context.items[4]), 100)
+            .moveTo(centre(context.items[1]), 150)
+            .moveTo(pt(1000, 700), 200)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+        EXPECT_EQ(s.popUpMenuSelect(file, 400, 600, 0), 0);
+        check("closed");
+        EXPECT_GE(check.steps, popped + 4);
+
+        // The bar menu, into the sub-menu, to the checked item there.
+        const int before = check.steps;
+        const MenuPane pane = s.barMenuPane(128);
+        const MenuPane barSub = s.subMenuPane(pane, 4);
+        host.press(centre(s.menuTitleRect(128)))
+            .moveTo(centre(pane.items[1]), 50)
+            .moveTo(centre(pane.items[3]), 100)
+            .moveTo(centre(barSub.items[1]), 150)
+            .moveTo(centre(barSub.items[0]), 200)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(host.runUntilIdle());
+        check("closed");
+        EXPECT_EQ(host.routing().lastMenuChoice(), menuChoice(200, 1));
+        EXPECT_GE(check.steps, before + 5);
+        EXPECT_TRUE(check.faults.empty()) << ::testing::PrintToString(check.faults);
+    }
+    s.setMenuPainter(nullptr);
+}
+
+// A drag's and a grow's outlines redraw only their old and new edges: after every step the
+// desktop is what a redraw of the whole of it gives, over windows the outline crosses, with
+// the outline pushed below the menu bar, held at the grow's smallest size, and taken away.
+TEST(WindowServerTest, DragAndGrowOutlinesShowAfterEachStepWhatAWholeRedrawShows)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Window* a = s.newWindow(WindowClass::document, kWindowResizable, rect(100, 100, 300, 300), "A", true);
+    Window* b = s.newWindow(WindowClass::document, 0, rect(250, 150, 650, 450), "B", true);
+    s.selectWindow(b);
+    drawStripes(host);
+    host.routing().onResize = [&](Window* grown) { s.invalidate(grown, grown->pixels().bounds()); };
+    ASSERT_TRUE(host.runUntilIdle());
+
+    WholeRedrawCheck check(s);
+    check.everyButtonRead();
+    struct Case {
+        const char* what;
+        raster::Point from, to;
+        Rect content; // the window's content after the drag
+    };
+    const Case cases[] = {
+        {"a drag over the other window", pt(200, 90), pt(420, 230), rect(320, 240, 520, 440)},
+        {"a drag into the menu bar", pt(420, 230), pt(300, 0), rect(200, 42, 400, 242)},
+        {"a grow over the other window", pt(398, 240), pt(598, 390), rect(200, 42, 600, 392)},
+        {"a grow below the smallest size", pt(598, 390), pt(100, 40), rect(200, 42, 280, 62)},
+    };
+    for (const Case& c : cases) {
+        const int before = check.steps;
+        host.drag(c.from, c.to, 5, 200);
+        ASSERT_TRUE(host.runUntilIdle()) << c.what;
+        check("ended");
+        EXPECT_EQ(a->contentRect(), c.content) << c.what;
+        EXPECT_GE(check.steps, before + 5) << c.what << ": each move is a step of the tracking";
+    }
+    EXPECT_TRUE(check.faults.empty()) << ::testing::PrintToString(check.faults);
 }
 
 // A click whose release is queued with its press (a touchpad tap, a synthetic click) is a
