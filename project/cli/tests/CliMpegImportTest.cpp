@@ -46,12 +46,11 @@ TEST_F(CliMpegImportTest, MpegFilesAreReadAndRefusedAsCompressedLeavingTheProjec
     std::ofstream(fake) << std::string(4000, 'a');
 
     const std::string file = folder / "Job/Job.lpr";
-    stepsInOneSession({
-             {"new", folder / "Job", "--rate", "44100"},
-             {"add-track", file, "--kind", "Audio"},
-             {"add-track", file, "--kind", "Audio"},
-             {"add-track", file, "--kind", "MIDI"},
-             {"import-audio", file, tone, "--track", "1", "--at", "0"}});
+    stepsInOneSession({{"new", folder / "Job", "--rate", "44100"},
+                       {"add-track", file, "--kind", "Audio"},
+                       {"add-track", file, "--kind", "Audio"},
+                       {"add-track", file, "--kind", "MIDI"},
+                       {"import-audio", file, tone, "--track", "1", "--at", "0"}});
     ASSERT_FALSE(HasFailure());
     const CliRun before = cli({"info", file});
     ASSERT_EQ(before.code, 0) << before.err;

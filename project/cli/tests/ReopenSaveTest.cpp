@@ -31,13 +31,12 @@ TEST_F(ReopenSaveTest, AnUnchangedProjectIsWrittenBackByteForByte)
     std::string error;
     ASSERT_TRUE(cli::writeDemoMidi(bar, error)) << error;
     ASSERT_TRUE(cli::writeDemoWave(sine, cli::DemoTone{}, error)) << error;
-    stepsInOneSession({
-             {"new", dir},
-             {"add-track", project, "--kind", "Audio"},
-             {"import-audio", project, sine, "--track", "1", "--at", "0.5"},
-             {"add-track", project, "--kind", "MIDI"},
-             {"add-track", project, "--kind", "Marker"},
-             {"import-midi", project, bar}});
+    stepsInOneSession({{"new", dir},
+                       {"add-track", project, "--kind", "Audio"},
+                       {"import-audio", project, sine, "--track", "1", "--at", "0.5"},
+                       {"add-track", project, "--kind", "MIDI"},
+                       {"add-track", project, "--kind", "Marker"},
+                       {"import-midi", project, bar}});
     ASSERT_FALSE(HasFailure());
     const test::Bytes stored = test::readBytes(project);
     for (int round = 0; round < 2; ++round) {
@@ -77,8 +76,9 @@ TEST_F(ReopenSaveTest, AProjectWhoseClusterListHoldsAForeignObjectIsRefused)
     const std::string sine = (folder / "sine.wav").string();
     std::string error;
     ASSERT_TRUE(cli::writeDemoWave(sine, cli::DemoTone{}, error)) << error;
-    stepsInOneSession({
-             {"new", dir}, {"add-track", project, "--kind", "Audio"}, {"import-audio", project, sine, "--track", "1", "--at", "0.5"}});
+    stepsInOneSession({{"new", dir},
+                       {"add-track", project, "--kind", "Audio"},
+                       {"import-audio", project, sine, "--track", "1", "--at", "0.5"}});
     ASSERT_FALSE(HasFailure());
     PArrangement* document = open(project, true);
     ASSERT_NE(document, nullptr);
@@ -117,11 +117,10 @@ TEST_F(ReopenSaveTest, AProjectWhoseMidiEffectRecordCannotBeReadIsRefused)
 {
     const std::string dir = (folder / "Job").string();
     const std::string project = dir + "/Job.lpr";
-    stepsInOneSession({
-             {"new", dir},
-             {"add-track", project, "--kind", "MIDI"},
-             {"add-track", project, "--kind", "MIDI"},
-             {"set-effect", project, "midi-insert:1:1", "Quantizer"}});
+    stepsInOneSession({{"new", dir},
+                       {"add-track", project, "--kind", "MIDI"},
+                       {"add-track", project, "--kind", "MIDI"},
+                       {"set-effect", project, "midi-insert:1:1", "Quantizer"}});
     ASSERT_FALSE(HasFailure());
     test::Bytes bytes = test::readBytes(project);
     // The effect's class name, as long as another class the project may hold.
