@@ -448,11 +448,12 @@ TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordA
             // The words of `bytes` against the definition of x[i] × scale (+ y[i] × scale).
             auto check = [&](const std::vector<uint8_t>& bytes, const float* x, const float* y, float scale,
                              const char* form) {
+                const uint8_t* words = bytes.data();
                 for (int32_t i = 0; i < n && wrong <= 5; ++i) {
                     const float v = y ? x[i] * scale + y[i] * scale : x[i] * scale;
                     uint64_t stored = 0;
                     for (size_t k = 0; k < b; ++k)
-                        stored |= uint64_t(bytes[size_t(i) * b + (f.msb ? b - 1 - k : k)]) << (8 * k);
+                        stored |= uint64_t(words[size_t(i) * b + (f.msb ? b - 1 - k : k)]) << (8 * k);
                     if (stored != (uint64_t(f.word(double(v), 0)) & mask) && ++wrong <= 5)
                         ADD_FAILURE() << form << " sample " << i << " = " << x[i] << " (bits " << std::hex
                                       << std::bit_cast<uint32_t>(x[i]) << std::dec << ")";
@@ -460,9 +461,12 @@ TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordA
             };
             // The largest |x| as the writers keep it: a NaN never wins.
             auto most = [&](const std::vector<float>& x) {
+                const float* samples = x.data();
                 float m = 0.0f;
-                for (int32_t i = 0; i < n; ++i)
-                    m = std::fabs(x[size_t(i)] * f.full) > m ? std::fabs(x[size_t(i)] * f.full) : m;
+                for (int32_t i = 0; i < n; ++i) {
+                    const float a = std::fabs(samples[i] * f.full);
+                    m = a > m ? a : m;
+                }
                 return m / f.full;
             };
             l.assign(left.begin(), left.begin() + n);
@@ -470,20 +474,32 @@ TEST(IntFloatConverter, WritersBelowThirtyTwoBitsStoreTheDefinitionForEveryWordA
             one.assign(size_t(n) * b, 0xEE);
             other.assign(size_t(n) * b, 0xEE);
             two.assign(2 * size_t(n) * b, 0xEE);
-            EXPECT_EQ((gConverter.*w.mono)(l.data(), one.data(), n, 1.0f, 0.0f, 0.0f, false), most(left));
-            EXPECT_EQ((gConverter.*w.mono)(r.data(), other.data(), n, 1.0f, 0.0f, 0.0f, false), most(right));
+            // (Each side's peak and the words' comparisons once per writer, on the buffers'
+            // bytes: at -O0 a call per sample is most of this test's time.)
+            const float mostLeft = most(left), mostRight = most(right);
+            EXPECT_EQ((gConverter.*w.mono)(l.data(), one.data(), n, 1.0f, 0.0f, 0.0f, false), mostLeft);
+            EXPECT_EQ((gConverter.*w.mono)(r.data(), other.data(), n, 1.0f, 0.0f, 0.0f, false), mostRight);
             check(one, left.data(), nullptr, f.full, "mono");
+            const auto same = [b](const uint8_t* x, const uint8_t* y) {
+                for (size_t k = 0; k < b; ++k)
+                    if (x[k] != y[k])
+                        return false;
+                return true;
+            };
+            const uint8_t* const monoLeft = one.data();
+            const uint8_t* const monoRight = other.data();
             // The right side is the left one backwards.
             for (int32_t i = 0; i < n && wrong <= 5; ++i)
-                if (std::memcmp(&other[size_t(i) * b], &one[size_t(n - 1 - i) * b], b) != 0 && ++wrong <= 5)
+                if (!same(monoRight + size_t(i) * b, monoLeft + size_t(n - 1 - i) * b) && ++wrong <= 5)
                     ADD_FAILURE() << "mono, right side, sample " << i << " = " << right[size_t(i)];
             float peakL = 0.0f, peakR = 0.0f;
             (gConverter.*w.stereo)(l.data(), r.data(), two.data(), n, 1.0f, 1.0f, 0.0f, 0.0f, &peakL, &peakR, false);
-            EXPECT_EQ(peakL, most(left));
-            EXPECT_EQ(peakR, most(right));
+            EXPECT_EQ(peakL, mostLeft);
+            EXPECT_EQ(peakR, mostRight);
+            const uint8_t* const pairs = two.data();
             for (int32_t i = 0; i < n && wrong <= 5; ++i)
-                if ((std::memcmp(&two[2 * size_t(i) * b], &one[size_t(i) * b], b) != 0 ||
-                     std::memcmp(&two[(2 * size_t(i) + 1) * b], &other[size_t(i) * b], b) != 0) &&
+                if ((!same(pairs + 2 * size_t(i) * b, monoLeft + size_t(i) * b) ||
+                     !same(pairs + (2 * size_t(i) + 1) * b, monoRight + size_t(i) * b)) &&
                     ++wrong <= 5)
                     ADD_FAILURE() << "stereo frame " << i << " = " << left[size_t(i)] << ", " << right[size_t(i)];
             if (mixes) {

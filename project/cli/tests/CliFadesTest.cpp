@@ -116,14 +116,11 @@ TEST_F(CliFadesTest, AMixdownPlaysTheRenderedFadesAsSoxFadesTheSameFile)
     ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(tone) + " synth 1 sine 440 gain -12"), 0);
     const std::string dir = (folder / "Job").string();
     const std::string project = dir + "/Job.lpr";
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", dir},
-             {"add-track", project, "--kind", "Audio"},
-             {"import-audio", project, tone.string(), "--track", "1", "--at", "0"},
-             {"add-track", project, "--kind", "Audio"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir},
+                       {"add-track", project, "--kind", "Audio"},
+                       {"import-audio", project, tone.string(), "--track", "1", "--at", "0"},
+                       {"add-track", project, "--kind", "Audio"}});
+    ASSERT_FALSE(HasFailure());
     const std::filesystem::path before = folder / "before.wav", after = folder / "after.wav";
     const std::filesystem::path expected = folder / "expected.wav";
     ASSERT_EQ(cli({"export-mixdown", project, before.string(), "--from", "0", "--to", "1", "--float"}).code, 0);

@@ -69,12 +69,8 @@ protected:
         const std::string clip = folder / "c.wav";
         if (!fs::exists(clip))
             sox(clip, "22050s");
-        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-                 {"new", dir}, {"add-track", project, "--kind", "Audio"},
-                 {"import-audio", project, clip, "--track", "1", "--at", "0"}}) {
-            const CliRun run = cli(step);
-            EXPECT_EQ(run.code, 0) << test::joined(step) << "\n" << run.err;
-        }
+        stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "Audio"},
+                           {"import-audio", project, clip, "--track", "1", "--at", "0"}});
         return project;
     }
 };

@@ -17,6 +17,15 @@ protected:
         (void)started;
     }
     CliRun cli(std::vector<std::string> arguments) { return runProgram(LUMETRA_CLI, withHomes(folder, std::move(arguments))); }
+#ifdef LUMETRA_TEST_SESSION
+    // Runs that must succeed, one after the other in one process (runInOneSession): the
+    // project a test starts from.
+    void stepsInOneSession(const std::vector<std::vector<std::string>>& lines)
+    {
+        const CliRun run = runInOneSession(LUMETRA_TEST_SESSION, withHomes(folder, {}), lines);
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+#endif
 };
 
 } // namespace lumetra::test

@@ -46,15 +46,12 @@ TEST_F(CliMpegImportTest, MpegFilesAreReadAndRefusedAsCompressedLeavingTheProjec
     std::ofstream(fake) << std::string(4000, 'a');
 
     const std::string file = folder / "Job/Job.lpr";
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", folder / "Job", "--rate", "44100"},
-             {"add-track", file, "--kind", "Audio"},
-             {"add-track", file, "--kind", "Audio"},
-             {"add-track", file, "--kind", "MIDI"},
-             {"import-audio", file, tone, "--track", "1", "--at", "0"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
-    }
+    stepsInOneSession({{"new", folder / "Job", "--rate", "44100"},
+                       {"add-track", file, "--kind", "Audio"},
+                       {"add-track", file, "--kind", "Audio"},
+                       {"add-track", file, "--kind", "MIDI"},
+                       {"import-audio", file, tone, "--track", "1", "--at", "0"}});
+    ASSERT_FALSE(HasFailure());
     const CliRun before = cli({"info", file});
     ASSERT_EQ(before.code, 0) << before.err;
 

@@ -59,10 +59,11 @@ TEST_F(CliNetwork, FetchCopiesTheResourceOrExitsFiveWithTheCause)
 
 TEST_F(CliNetwork, AServedProjectFetchedAgainHasTheSameTracks)
 {
-    steps({{"new", folder / "Demo"},
-           {"add-track", folder / "Demo/Demo.lpr", "--kind", "Audio"},
-           {"add-track", folder / "Demo/Demo.lpr", "--kind", "MIDI"},
-           {"add-track", folder / "Demo/Demo.lpr", "--kind", "Marker"}});
+    stepsInOneSession({{"new", folder / "Demo"},
+                       {"add-track", folder / "Demo/Demo.lpr", "--kind", "Audio"},
+                       {"add-track", folder / "Demo/Demo.lpr", "--kind", "MIDI"},
+                       {"add-track", folder / "Demo/Demo.lpr", "--kind", "Marker"}});
+    ASSERT_FALSE(HasFailure());
     std::mutex lock;
     std::condition_variable found;
     std::string url;

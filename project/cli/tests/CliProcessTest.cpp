@@ -188,12 +188,9 @@ TEST_F(CliProcessTest, TheEditFileOfAProcessIsSoxsGainOverTheSameFrames)
 TEST_F(CliProcessTest, TheMixdownAfterAProcessPlaysTheProcessedAudio)
 {
     const std::string file = project(false);
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"add-track", file, "--kind", "Audio"},
-             {"import-audio", file, folder / "tone.wav", "--track", "2", "--at", "0"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"add-track", file, "--kind", "Audio"},
+                       {"import-audio", file, folder / "tone.wav", "--track", "2", "--at", "0"}});
+    ASSERT_FALSE(HasFailure());
     const std::string before = folder / "before.wav", after = folder / "after.wav";
     const CliRun first = cli({"export-mixdown", file, before, "--from", "0", "--to", "1", "--float"});
     ASSERT_EQ(first.code, 0) << first.err;
@@ -399,13 +396,10 @@ TEST_F(CliProcessTest, AFloatMixdownOfAnIntegerFileIsSoxsFloatConversionToTheBit
                 expected.push_back(float(double(int32_t(word)) / 2147483648.0));
         }
         const std::string file = folder / ("Job" + tag + "/Job" + tag + ".lpr");
-        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-                 {"new", folder / ("Job" + tag)},
-                 {"add-track", file, "--kind", "Audio"},
-                 {"import-audio", file, source, "--track", "1", "--at", "0"}}) {
-            const CliRun run = cli(step);
-            ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-        }
+        stepsInOneSession({{"new", folder / ("Job" + tag)},
+                           {"add-track", file, "--kind", "Audio"},
+                           {"import-audio", file, source, "--track", "1", "--at", "0"}});
+        ASSERT_FALSE(HasFailure());
         const std::string mix = folder / ("mix" + tag + ".wav");
         const CliRun run = cli({"export-mixdown", file, mix, "--from", "0", "--to", "0.25", "--float"});
         ASSERT_EQ(run.code, 0) << run.err;
@@ -428,13 +422,10 @@ TEST_F(CliProcessTest, AProcessThatChangesNothingWritesNothing)
     const std::string silence = folder / "silent.wav";
     ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(silence) + " trim 0 1"), 0);
     const std::string file = folder / "Job/Job.lpr";
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", folder / "Job"},
-             {"add-track", file, "--kind", "Audio"},
-             {"import-audio", file, silence, "--track", "1", "--at", "0"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", folder / "Job"},
+                       {"add-track", file, "--kind", "Audio"},
+                       {"import-audio", file, silence, "--track", "1", "--at", "0"}});
+    ASSERT_FALSE(HasFailure());
     const auto bytes = [&file] {
         std::FILE* f = std::fopen(file.c_str(), "rb");
         std::string read;

@@ -39,7 +39,8 @@ TEST_F(CliProjectFilterTest, AProjectGoesOutAndComesBackThroughTheTextFilter)
 {
     const std::string dir = folder / "Song";
     const std::string project = dir + "/Song.lpr";
-    steps({{"new", dir}, {"add-track", project, "--kind", "MIDI"}, {"add-track", project, "--kind", "Audio"}});
+    stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "MIDI"}, {"add-track", project, "--kind", "Audio"}});
+    ASSERT_FALSE(HasFailure());
     const std::string described = folder / "Song.ltp";
     const CliRun out = cli({"export-filter", project, "Text Project", described});
     ASSERT_EQ(out.code, 0) << out.err;

@@ -178,7 +178,7 @@ protected:
         const std::string midi = folder / (name + ".mid");
         EXPECT_EQ(runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
         const std::string project = folder / (name + "/" + name + ".lpr");
-        steps({{"new", folder / name}, {"import-midi", project, midi}});
+        stepsInOneSession({{"new", folder / name}, {"import-midi", project, midi}});
         return project;
     }
 };

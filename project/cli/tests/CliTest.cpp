@@ -51,12 +51,14 @@ protected:
         }
         return path;
     }
+    // The file of the project DIR/NAME.
+    std::string projectFile(const std::string& name = "Song") const { return folder / (name + "/" + name + ".lpr"); }
     // A new project DIR/Song/Song.lpr.
     std::string newProject(const std::string& name = "Song")
     {
         const CliRun run = cli({"new", folder / name});
         EXPECT_EQ(run.code, 0) << run.err;
-        return folder / (name + "/" + name + ".lpr");
+        return projectFile(name);
     }
 };
 
@@ -299,8 +301,9 @@ TEST_F(CliTest, FortyEightStereoAudioTracksAndNotOneMore)
 
 TEST_F(CliTest, DeviceTrackClassesAreSavedAndReopened)
 {
-    const std::string project = newProject();
-    ASSERT_EQ(cli({"add-track", project, "--kind", "Group Channel"}).code, 0);
+    const std::string project = projectFile();
+    stepsInOneSession({{"new", folder / "Song"}, {"add-track", project, "--kind", "Group Channel"}});
+    ASSERT_FALSE(HasFailure());
     const CliRun master = cli({"add-track", project, "--kind", "Master Automation"});
     ASSERT_EQ(master.code, 0) << master.err;
     EXPECT_NE(master.out.find(": Master Automation \""), std::string::npos) << master.out;
@@ -369,8 +372,9 @@ TEST_F(CliTest, ExportMidiOfAProjectWithoutMidiTracksIsRefused)
 
 TEST_F(CliTest, InfoAsJsonHoldsTheFieldsOfTheTextLines)
 {
-    const std::string project = newProject();
-    ASSERT_EQ(cli({"import-midi", project, bar()}).code, 0);
+    const std::string project = projectFile();
+    stepsInOneSession({{"new", folder / "Song"}, {"import-midi", project, bar()}});
+    ASSERT_FALSE(HasFailure());
     const CliRun run = cli({"info", project, "--json"});
     ASSERT_EQ(run.code, 0) << run.err;
     test::JsonValue value;
@@ -446,9 +450,9 @@ void soxFrames(const std::string& out, int64_t frames)
 class CliJobTest : public CliTest {
 protected:
     // The job up to the mixdown; the project's file. Its commands run in one process of the
-    // session tool, but each in a run of the tool of its own where the job's runs are checked
-    // (`ownRuns`).
-    std::string buildJob(bool ownRuns = false)
+    // session tool, followed there by the set-up lines `after`, but each in a run of the tool
+    // of its own where the job's runs are checked (`ownRuns`).
+    std::string buildJob(bool ownRuns = false, const std::vector<std::vector<std::string>>& after = {})
     {
         const std::string project = folder / "Job/Job.lpr";
         const std::vector<std::vector<std::string>> steps = {
@@ -459,7 +463,9 @@ protected:
             {"import-midi", project, bar()},
         };
         if (!ownRuns) {
-            const CliRun run = test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder.path(), {}), steps);
+            std::vector<std::vector<std::string>> lines = steps;
+            lines.insert(lines.end(), after.begin(), after.end());
+            const CliRun run = test::runInOneSession(LUMETRA_TEST_SESSION, test::withHomes(folder.path(), {}), lines);
             EXPECT_EQ(run.code, 0) << run.err;
             return project;
         }
@@ -829,19 +835,16 @@ TEST_F(CliJobTest, TheMixdownHoldsTheSourceAtTheCentreGainOfThePanLaw)
         ASSERT_TRUE(cli::writeDemoWave(monoSine, mono, error)) << error;
     }
     const std::string monoProject = folder / "Mono/Mono.lpr";
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", folder / "Mono"},
-             {"add-track", monoProject, "--kind", "Audio"},
-             {"import-audio", monoProject, monoSine, "--track", "1", "--at", "1.0"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    const std::string job = buildJob(false, {{"new", folder / "Mono"},
+                                             {"add-track", monoProject, "--kind", "Audio"},
+                                             {"import-audio", monoProject, monoSine, "--track", "1", "--at", "1.0"}});
+    ASSERT_FALSE(HasFailure());
     struct Case {
         std::string project;
         double centre;
     };
     // -3 dB (0.7079) in the engine's gain steps of 1/16384.
-    const Case cases[] = {{buildJob(), 1.0}, {monoProject, 11597.0 / 16384.0}};
+    const Case cases[] = {{job, 1.0}, {monoProject, 11597.0 / 16384.0}};
     for (const Case& c : cases) {
         const std::string mix = folder / "mix.wav";
         const CliRun run = cli({"export-mixdown", c.project, mix, "--from", "0", "--to", "5"});
@@ -1096,17 +1099,22 @@ TEST_F(CliJobTest, MissingOrChangedMediaAreNamedAndStopTheMixdown)
          },
          "not an audio file that can be read"},
     };
+    // Every case's project, made from its intact file in one session before any is damaged.
+    std::vector<std::vector<std::string>> lines;
     for (const auto& c : cases) {
         const std::string dir = folder / c.name;
         const std::string project = dir + "/" + c.name + ".lpr";
         const std::string source = folder / (std::string(c.name) + ".wav");
         sox(source, 44100, 2, 2.0);
-        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-                 {"new", dir}, {"add-track", project, "--kind", "Audio"},
-                 {"import-audio", project, source, "--track", "1", "--at", "1"}}) {
-            const CliRun run = cli(step);
-            ASSERT_EQ(run.code, 0) << c.name << " " << step[0] << "\n" << run.err;
-        }
+        lines.insert(lines.end(), {{"new", dir}, {"add-track", project, "--kind", "Audio"},
+                                   {"import-audio", project, source, "--track", "1", "--at", "1"}});
+    }
+    stepsInOneSession(lines);
+    ASSERT_FALSE(HasFailure());
+    for (const auto& c : cases) {
+        const std::string dir = folder / c.name;
+        const std::string project = dir + "/" + c.name + ".lpr";
+        const std::string source = folder / (std::string(c.name) + ".wav");
         c.damage(source);
         const test::FileState before = fileState(project);
         const std::string line = std::string(c.name) + " (" + source + ")";
@@ -1150,11 +1158,15 @@ TEST_F(CliJobTest, MissingOrChangedMediaAreNamedAndStopTheMixdown)
 // Without an audio track the mixdown would be silence: the command's own guard refuses it.
 TEST_F(CliTest, AMixdownWithoutAudioTracksIsRefused)
 {
-    const std::string empty = newProject("Empty");
-    const std::string midi = newProject("Midi");
-    ASSERT_EQ(cli({"import-midi", midi, bar()}).code, 0);
-    const std::string silent = newProject("Silent");
-    ASSERT_EQ(cli({"add-track", silent, "--kind", "Audio"}).code, 0);
+    const std::string empty = projectFile("Empty");
+    const std::string midi = projectFile("Midi");
+    const std::string silent = projectFile("Silent");
+    stepsInOneSession({{"new", folder / "Empty"},
+                       {"new", folder / "Midi"},
+                       {"import-midi", midi, bar()},
+                       {"new", folder / "Silent"},
+                       {"add-track", silent, "--kind", "Audio"}});
+    ASSERT_FALSE(HasFailure());
     // Without --to the range ends with the last event: an empty project has none, and is
     // still refused for what it lacks; an audio track without events needs the range.
     const struct {
@@ -1183,8 +1195,9 @@ TEST_F(CliTest, AMixdownWithoutAudioTracksIsRefused)
 // and a warning that names the shortfall; at the full length there is none.
 TEST_F(CliTest, AWaveFileCutShortImportsWithAWarning)
 {
-    const std::string project = newProject();
-    ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
+    const std::string project = projectFile();
+    stepsInOneSession({{"new", folder / "Song"}, {"add-track", project, "--kind", "Audio"}});
+    ASSERT_FALSE(HasFailure());
     const std::string whole = folder / "whole.wav";
     sox(whole, 44100, 2, 1.0);
     const std::string bytes = testing::readFile(whole);
@@ -1338,10 +1351,13 @@ TEST_F(CliJobTest, AnExportNeverReplacesAProjectOrANonFile)
 // holds no such character; everything printed is UTF-8, and the JSON parses strictly.
 TEST_F(CliTest, NamesArePrintedAsUtf8AndTheJsonParsesStrictly)
 {
-    const std::string project = newProject("Gr\xC3\xBC\xC3\x9F" "e");
+    const std::string songName = "Gr\xC3\xBC\xC3\x9F" "e";
+    const std::string project = projectFile(songName);
     // Two audio tracks, taking the files in turn: the mixdown below renders both.
-    for (int track = 0; track < 2; ++track)
-        ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
+    stepsInOneSession({{"new", folder / songName},
+                       {"add-track", project, "--kind", "Audio"},
+                       {"add-track", project, "--kind", "Audio"}});
+    ASSERT_FALSE(HasFailure());
     const std::vector<std::string> names = {"ab\xC3\xBC", "\xE6\x9B\xB2", "na\xC3\xAFve caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D",
                                             "tab\there"};
     for (size_t i = 0; i < names.size(); ++i) {
@@ -1478,8 +1494,9 @@ TEST_F(CliTest, ImportMidiTakesWhatTheReaderTakes)
 // Every bad input leaves the project's bytes and time as they were.
 TEST_F(CliTest, BadInputsAreRefusedWithTheirCodesAndLeaveTheProjectAlone)
 {
-    const std::string project = newProject();
-    ASSERT_EQ(cli({"add-track", project, "--kind", "MIDI"}).code, 0);
+    const std::string project = projectFile();
+    stepsInOneSession({{"new", folder / "Song"}, {"add-track", project, "--kind", "MIDI"}});
+    ASSERT_FALSE(HasFailure());
 
     const std::string random = folder / "random.lpr";
     {

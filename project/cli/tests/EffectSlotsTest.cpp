@@ -26,15 +26,20 @@ protected:
         CliFixture::SetUp();
         addBundles(REAL_BUNDLES, {"Overdrive", "Phaser", "Twindelay"});
     }
-    // A project with one stereo audio track holding a sweep from its start (made in one process).
-    std::string sweepProject(const std::string& name)
+    // A project with one stereo audio track holding a sweep from its start, then the set-up
+    // lines `after` (made in one process).
+    std::string sweepProject(const std::string& name, const std::vector<std::vector<std::string>>& after = {})
     {
         const std::string dir = folder / name;
         const std::string project = dir + "/" + name + ".lpr";
-        stepsInOneSession(
-            {{"new", dir}, {"add-track", project, "--kind", "Audio"}, {"import-audio", project, sweep(), "--track", "1", "--at", "0"}});
+        std::vector<std::vector<std::string>> lines = {
+            {"new", dir}, {"add-track", project, "--kind", "Audio"}, {"import-audio", project, sweep(), "--track", "1", "--at", "0"}};
+        lines.insert(lines.end(), after.begin(), after.end());
+        stepsInOneSession(lines);
         return project;
     }
+    // The file of the project NAME.
+    std::string projectFile(const std::string& name) const { return folder / (name + "/" + name + ".lpr"); }
     std::string sweep()
     {
         const std::string path = folder / "sweep.wav";
@@ -97,10 +102,11 @@ TEST_F(EffectSlotsTest, AnInsertIsHeardAsThePlugInAloneRendersTheTrack)
 
 TEST_F(EffectSlotsTest, InfoListsEverySlotAndRefusalsLeaveTheProjectAlone)
 {
-    const std::string project = sweepProject("Slots");
-    ASSERT_EQ(cli({"set-effect", project, "send:1", "Twindelay"}).code, 0);
-    ASSERT_EQ(cli({"set-effect", project, "master:2", "Phaser", "--program", "0"}).code, 0);
-    ASSERT_EQ(cli({"set-effect", project, "insert:1:2", "Overdrive", "--param", "0=1"}).code, 0);
+    const std::string slotsFile = projectFile("Slots");
+    const std::string project = sweepProject("Slots", {{"set-effect", slotsFile, "send:1", "Twindelay"},
+                                                       {"set-effect", slotsFile, "master:2", "Phaser", "--program", "0"},
+                                                       {"set-effect", slotsFile, "insert:1:2", "Overdrive", "--param", "0=1"}});
+    ASSERT_FALSE(HasFailure());
 
     const std::string stored = testing::readFile(project);
     const std::vector<std::vector<std::string>> refused = {
@@ -154,11 +160,12 @@ TEST_F(EffectSlotsTest, InfoListsEverySlotAndRefusalsLeaveTheProjectAlone)
 // channel, not numbered yet when the project is saved, takes no plug-in of another.
 TEST_F(EffectSlotsTest, InsertsStayWithTheirTracksWhenTracksAreAdded)
 {
-    const std::string project = sweepProject("Grow");
-    ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
-    ASSERT_EQ(cli({"import-audio", project, sweep(), "--track", "2", "--at", "0"}).code, 0);
-    ASSERT_EQ(cli({"set-effect", project, "insert:1:1", "Overdrive"}).code, 0);
-    ASSERT_EQ(cli({"set-effect", project, "insert:2:2", "Phaser"}).code, 0);
+    const std::string grown = projectFile("Grow");
+    const std::string project = sweepProject("Grow", {{"add-track", grown, "--kind", "Audio"},
+                                                      {"import-audio", grown, sweep(), "--track", "2", "--at", "0"},
+                                                      {"set-effect", grown, "insert:1:1", "Overdrive"},
+                                                      {"set-effect", grown, "insert:2:2", "Phaser"}});
+    ASSERT_FALSE(HasFailure());
     for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
              {"add-track", project, "--kind", "Audio"},
              {"import-audio", project, sweep(), "--track", "3", "--at", "0"},

@@ -42,14 +42,17 @@ TEST_F(FolderInfoTest, NestedFoldersAreListedIndentedWithTheirPartsAndSurviveARe
     const std::string dir = (folder / "Bänd").string();
     const std::string project = dir + "/Bänd.lpr";
     for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", dir}, {"add-track", project, "--kind", "Folder"}, {"add-track", project, "--kind", "MIDI"},
-             {"add-track", project, "--kind", "MIDI"}, {"add-track", project, "--kind", "MIDI"}}) {
+             {"new", dir}, {"add-track", project, "--kind", "Folder"}}) {
         const test::CliRun run = cli(step);
         ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-        if (step[0] == "add-track" && step[3] == "Folder") {
+        if (step[0] == "add-track") {
             EXPECT_EQ(run.out, "Track 1: Folder \"Folder\"\n");
         }
     }
+    stepsInOneSession({{"add-track", project, "--kind", "MIDI"},
+                       {"add-track", project, "--kind", "MIDI"},
+                       {"add-track", project, "--kind", "MIDI"}});
+    ASSERT_FALSE(HasFailure());
 
     // The fixture: the first MIDI track in the folder, an inner folder holding the other
     // two, and parts that merge (0 to 10 with 2 to 12) and stay apart (touching at 20).

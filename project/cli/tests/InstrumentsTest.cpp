@@ -244,23 +244,29 @@ TEST_F(InstrumentsTest, RoutingRefusesWhatCannotBeRoutedAndLeavesTheProjectAlone
 // the same, and a save that changes nothing writes the same bytes.
 TEST_F(InstrumentsTest, TheInstrumentItsStateAndItsRouteAreKeptWithTheMixer)
 {
-    const std::string project = instrumentProject("Kept", false);
+    // The project, its two audio tracks, their effects and the instrument's route made in one
+    // process: what the test checks is what a new run finds of them.
+    std::vector<std::vector<std::string>> lines = instrumentLines("Kept", false);
+    const std::string project = folder / "Kept/Kept.lpr";
     for (int i = 0; i < 2; ++i) {
         const std::string tone = folder / ("tone" + std::to_string(i) + ".wav");
         ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1",
                                                     "sine", i == 0 ? "220" : "330", "vol", "0.3"})
                       .code,
                   0);
-        step({"add-track", project, "--kind", "Audio"});
-        step({"import-audio", project, tone, "--track", std::to_string(3 + i), "--at", "0.25"});
+        lines.push_back({"add-track", project, "--kind", "Audio"});
+        lines.push_back({"import-audio", project, tone, "--track", std::to_string(3 + i), "--at", "0.25"});
     }
-    step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.8"});
-    step({"set-effect", project, "insert:4:2", "Phaser", "--param", "1=0.4"});
-    step({"set-effect", project, "send:1", "Twindelay"});
-    step({"set-effect", project, "master:1", "Phaser", "--param", "0=0.6"});
-    step({"set-effect", project, "instrument:1", "TestSine", "--program", "2", "--param", "0=0.5", "--param",
-          "1=0.25"});
-    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    for (std::vector<std::string> line : std::vector<std::vector<std::string>>{
+             {"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.8"},
+             {"set-effect", project, "insert:4:2", "Phaser", "--param", "1=0.4"},
+             {"set-effect", project, "send:1", "Twindelay"},
+             {"set-effect", project, "master:1", "Phaser", "--param", "0=0.6"},
+             {"set-effect", project, "instrument:1", "TestSine", "--program", "2", "--param", "0=0.5", "--param", "1=0.25"},
+             {"route-midi", project, "--track", "2", "--instrument", "1"}})
+        lines.push_back(std::move(line));
+    stepsInOneSession(lines);
+    ASSERT_FALSE(HasFailure());
     const std::string saved = testing::readFile(project);
 
     const CliRun info = cli({"info", project, "--json"});

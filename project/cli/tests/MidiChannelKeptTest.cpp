@@ -43,14 +43,8 @@ protected:
     {
         const std::string dir = folder / name;
         const std::string project = dir + "/" + name + ".lpr";
-        for (const std::vector<std::string>& step :
-             {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
-            const CliRun run = cli(step);
-            EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-            if (run.code != 0)
-                return {};
-        }
-        return project;
+        stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "MIDI"}});
+        return HasFailure() ? std::string() : project;
     }
 };
 
@@ -68,12 +62,8 @@ TEST_F(MidiChannelKeptTest, VolumePanSendChannelsMasksAndBypassesSurviveASaveAnd
 {
     const std::string dir = folder / "Kept";
     const std::string project = dir + "/Kept.lpr";
-    for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"},
-          {"add-track", project, "--kind", "MIDI"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "MIDI"}, {"add-track", project, "--kind", "MIDI"}});
+    ASSERT_FALSE(HasFailure());
     // Untouched channels are at their defaults: no line of text, off on both in JSON.
     const CliRun fresh = cli({"info", project});
     ASSERT_EQ(fresh.code, 0) << fresh.err;
@@ -126,12 +116,8 @@ TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOff
 {
     const std::string dir = folder / "Effects";
     const std::string project = dir + "/Effects.lpr";
-    for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"},
-          {"add-track", project, "--kind", "Audio"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "MIDI"}, {"add-track", project, "--kind", "Audio"}});
+    ASSERT_FALSE(HasFailure());
     struct Case {
         const char* slot;
         const char* effect;
@@ -339,10 +325,8 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsABuiltInEffectInAndSetsItsValuesByName)
 {
     const std::string dir = folder / "Named";
     const std::string project = dir + "/Named.lpr";
-    for (const std::vector<std::string>& step : {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "MIDI"}});
+    ASSERT_FALSE(HasFailure());
     struct Case {
         std::vector<std::string> parameters;
         int code;
@@ -432,10 +416,8 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsTheEchoAndTheAutoPanInSlotsWithTheirVal
 {
     const std::string dir = folder / "Echo";
     const std::string project = dir + "/Echo.lpr";
-    for (const std::vector<std::string>& step : {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "MIDI"}});
+    ASSERT_FALSE(HasFailure());
     struct Case {
         const char* slot;
         std::vector<std::string> parameters;
@@ -511,10 +493,8 @@ TEST_F(MidiChannelKeptTest, SetEffectPutsTheArpeggiatorInASlotAndTheReopenedProj
 {
     const std::string dir = folder / "Arp";
     const std::string project = dir + "/Arp.lpr";
-    for (const std::vector<std::string>& step : {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "MIDI"}});
+    ASSERT_FALSE(HasFailure());
     const auto setEffect = [&](const std::vector<std::string>& parameters) {
         std::vector<std::string> arguments = {"set-effect", project, "midi-insert:1:1", "Dorvik 5"};
         for (const std::string& parameter : parameters) {
@@ -562,11 +542,12 @@ TEST_F(MidiChannelKeptTest, TheChorderAndTheMicroTunerKeepTheirChordsOffsetsAndM
 {
     const std::string dir = folder / "Chords";
     const std::string project = dir + "/Chords.lpr";
+    stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "MIDI"}});
+    ASSERT_FALSE(HasFailure());
+    // What set-effect stores is what the test reads back: each in a run of the tool.
     for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"new", dir},
-          {"add-track", project, "--kind", "MIDI"},
-          {"set-effect", project, "midi-insert:1:1", "Chorder", "--param", "chordmode=1", "--param", "switchMode=0",
-           "--param", "variationLimiter=8"},
+         {std::vector<std::string>{"set-effect", project, "midi-insert:1:1", "Chorder", "--param", "chordmode=1",
+                                   "--param", "switchMode=0", "--param", "variationLimiter=8"},
           {"set-effect", project, "midi-insert:1:2", "Micro Tuner", "--param", "convertmode=2", "--param",
            "HmtTuningOffsetTable5=-14", "--param", "HmtTuningOffsetTable12=64"}}) {
         const CliRun run = cli(step);

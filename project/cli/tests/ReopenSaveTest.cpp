@@ -31,16 +31,13 @@ TEST_F(ReopenSaveTest, AnUnchangedProjectIsWrittenBackByteForByte)
     std::string error;
     ASSERT_TRUE(cli::writeDemoMidi(bar, error)) << error;
     ASSERT_TRUE(cli::writeDemoWave(sine, cli::DemoTone{}, error)) << error;
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", dir},
-             {"add-track", project, "--kind", "Audio"},
-             {"import-audio", project, sine, "--track", "1", "--at", "0.5"},
-             {"add-track", project, "--kind", "MIDI"},
-             {"add-track", project, "--kind", "Marker"},
-             {"import-midi", project, bar}}) {
-        const test::CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir},
+                       {"add-track", project, "--kind", "Audio"},
+                       {"import-audio", project, sine, "--track", "1", "--at", "0.5"},
+                       {"add-track", project, "--kind", "MIDI"},
+                       {"add-track", project, "--kind", "Marker"},
+                       {"import-midi", project, bar}});
+    ASSERT_FALSE(HasFailure());
     const test::Bytes stored = test::readBytes(project);
     for (int round = 0; round < 2; ++round) {
         PArrangement* document = open(project, true);
@@ -79,11 +76,10 @@ TEST_F(ReopenSaveTest, AProjectWhoseClusterListHoldsAForeignObjectIsRefused)
     const std::string sine = (folder / "sine.wav").string();
     std::string error;
     ASSERT_TRUE(cli::writeDemoWave(sine, cli::DemoTone{}, error)) << error;
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", dir}, {"add-track", project, "--kind", "Audio"}, {"import-audio", project, sine, "--track", "1", "--at", "0.5"}}) {
-        const test::CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir},
+                       {"add-track", project, "--kind", "Audio"},
+                       {"import-audio", project, sine, "--track", "1", "--at", "0.5"}});
+    ASSERT_FALSE(HasFailure());
     PArrangement* document = open(project, true);
     ASSERT_NE(document, nullptr);
     auto* clip = dynamic_cast<PAudioClip*>(document->getRoot()->getPool()->getMediaAt(0, "PAudioClip"));
@@ -121,14 +117,11 @@ TEST_F(ReopenSaveTest, AProjectWhoseMidiEffectRecordCannotBeReadIsRefused)
 {
     const std::string dir = (folder / "Job").string();
     const std::string project = dir + "/Job.lpr";
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", dir},
-             {"add-track", project, "--kind", "MIDI"},
-             {"add-track", project, "--kind", "MIDI"},
-             {"set-effect", project, "midi-insert:1:1", "Quantizer"}}) {
-        const test::CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-    }
+    stepsInOneSession({{"new", dir},
+                       {"add-track", project, "--kind", "MIDI"},
+                       {"add-track", project, "--kind", "MIDI"},
+                       {"set-effect", project, "midi-insert:1:1", "Quantizer"}});
+    ASSERT_FALSE(HasFailure());
     test::Bytes bytes = test::readBytes(project);
     // The effect's class name, as long as another class the project may hold.
     const std::string from = "ReGroover", to = "ChordData";

@@ -63,8 +63,8 @@ TEST_F(SetMixerTest, EveryValueIsCheckedAtItsBounds)
 {
     const std::string dir = folder / "Bounds";
     const std::string project = dir + "/Bounds.lpr";
-    step({"new", dir});
-    step({"add-track", project, "--kind", "Audio"});
+    stepsInOneSession({{"new", dir}, {"add-track", project, "--kind", "Audio"}});
+    ASSERT_FALSE(HasFailure());
     struct Case {
         std::vector<std::string> options;
         int code;

@@ -68,21 +68,26 @@ TEST_F(ThreadedExportTest, TheSplitRenderEqualsTheOneProcessorRender)
                           "1, 1440, End_track\n0, 0, End_of_file\n";
     ASSERT_EQ(test::runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
     const std::string dir = folder / "Four", project = dir + "/Four.lpr";
-    step({"new", dir});
+    // The project the renders start from, made in one process.
+    std::vector<std::vector<std::string>> lines = {{"new", dir}};
     const char* sweeps[] = {"100-8000", "8000-100", "300-3000"};
     for (int t = 1; t <= 3; ++t) {
-        step({"add-track", project, "--kind", "Audio"});
-        step({"import-audio", project, wave("t" + std::to_string(t) + ".wav", sweeps[t - 1]), "--track",
-              std::to_string(t), "--at", "0"});
+        lines.push_back({"add-track", project, "--kind", "Audio"});
+        lines.push_back({"import-audio", project, wave("t" + std::to_string(t) + ".wav", sweeps[t - 1]), "--track",
+                         std::to_string(t), "--at", "0"});
     }
-    step({"import-midi", project, midi});
-    step({"set-effect", project, "insert:1:1", "Glame Lowpass Filter", "--param", "1=0.2222222222"});
-    step({"set-effect", project, "insert:2:1", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75"});
-    step({"set-effect", project, "send:1", "Calf Reverb"});
-    step({"set-mixer", project, "--master", "--send", "1:0"});
-    step({"set-mixer", project, "--track", "3", "--send", "1:-3", "--send-on", "1", "on"});
-    step({"set-effect", project, "instrument:1", "Calf Monosynth"});
-    step({"route-midi", project, "--track", "4", "--instrument", "1"});
+    for (std::vector<std::string> line : std::vector<std::vector<std::string>>{
+             {"import-midi", project, midi},
+             {"set-effect", project, "insert:1:1", "Glame Lowpass Filter", "--param", "1=0.2222222222"},
+             {"set-effect", project, "insert:2:1", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75"},
+             {"set-effect", project, "send:1", "Calf Reverb"},
+             {"set-mixer", project, "--master", "--send", "1:0"},
+             {"set-mixer", project, "--track", "3", "--send", "1:-3", "--send-on", "1", "on"},
+             {"set-effect", project, "instrument:1", "Calf Monosynth"},
+             {"route-midi", project, "--track", "4", "--instrument", "1"}})
+        lines.push_back(std::move(line));
+    stepsInOneSession(lines);
+    ASSERT_FALSE(HasFailure());
 
     const std::string alone = folder / "alone.wav", split = folder / "split.wav";
     engineThreads().setProcessorCountOverride(1);
