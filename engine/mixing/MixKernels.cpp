@@ -350,8 +350,10 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, 
 // channel got both there.
 inline void keepLast(ChannelStrip& s, float toL, float toR, bool oneChannel)
 {
-    s.lastOutL = oneChannel ? toL + toR : toL;
-    s.lastOutR = oneChannel ? toL + toR : toR;
+    if (oneChannel)
+        toL = toR = toL + toR;
+    s.lastOutL = toL;
+    s.lastOutR = toR;
 }
 
 #if defined(__x86_64__)
@@ -361,6 +363,14 @@ inline void keepLast(ChannelStrip& s, float toL, float toR, bool oneChannel)
 // own.
 using v8 = float __attribute__((vector_size(32)));
 using v8i = int32_t __attribute__((vector_size(32)));
+
+// Lane 7, in two steps: GCC 12 took the last lanes of two vectors with a permutation each,
+// of a constant loaded from memory, and a blend, at the end of every short block.
+__attribute__((target("avx2"), always_inline)) inline float lastLane(v8 v)
+{
+    const __m128 high = _mm256_extractf128_ps(__m256(v), 1);
+    return _mm_cvtss_f32(_mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 3)));
+}
 
 // The whole vectors of a steady block, [0, end): each lane takes mixSample's operations in
 // its order. Answers the largest magnitude of the samples (-inf for none), its lanes folded
@@ -416,8 +426,8 @@ __attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix
                                              m.gainL, m.gainR, toL, toR);
     m.peak = top > m.peak ? top : m.peak;
     if (i == n) {
-        m.lastL = toL[7];
-        m.lastR = toR[7];
+        m.lastL = lastLane(toL);
+        m.lastR = lastLane(toR);
         return;
     }
     // What is left goes four at a time, the last sample alone.
@@ -489,7 +499,7 @@ __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* 
         s.currentGainL = 0.0f;
     if (s.currentGainR < 1e-9f)
         s.currentGainR = 0.0f;
-    keepLast(s, toL[7], toR[7], left == right);
+    keepLast(s, lastLane(toL), lastLane(toR), left == right);
 }
 #endif
 
