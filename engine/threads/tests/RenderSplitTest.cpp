@@ -1104,6 +1104,37 @@ TEST_P(RealStripSplit, AStoppingChannelFadesFromItsOwnLastValues)
     }
 }
 
+// Playback splits the blocks around a stop, the fade's too (which then falls over the first
+// part): the values a stopping channel fades from, as a split block's last part leaves
+// them, are its own last contribution, as the one-thread render of the channel alone
+// leaves it.
+TEST_P(RealStripSplit, APlaybackSplitLeavesAStoppingChannelItsOwnLastValues)
+{
+    const auto [channels, processors] = GetParam();
+    if (channels < 16 || processors < 2)
+        GTEST_SKIP() << "too few channels to stop one in the middle, or no split";
+    for (const int32_t stopping : {channels - 3, channels / 2 + 1}) {
+        // Block 0 ramps the sends and bands in; blocks 1 on split.
+        StripMix alone(channels, stopping % 8 < 2 ? stopping & ~1 : stopping);
+        ASSERT_TRUE(alone.created && alone.started);
+        alone.render(false, stopping, 1);
+        ASSERT_TRUE(alone.stoppedFrom[0] != 0.0f && alone.stoppedFrom[1] != 0.0f)
+            << "channel " << stopping << " has no fade";
+        ASSERT_TRUE(renderSplit().setChannelSplit(true));
+        StripMix mix(channels);
+        ASSERT_TRUE(mix.created && mix.started);
+        setChannelPool(&mix.pool);
+        mix.render(true, stopping, 1);
+        setChannelPool(nullptr);
+        renderSplit().setChannelSplit(false);
+        ASSERT_GT(mix.splitBlocks.size(), size_t(StripMix::kSettle));
+        EXPECT_TRUE(mix.splitBlocks[StripMix::kSettle - 1]) << "the block before the stop went unsplit";
+        EXPECT_TRUE(mix.splitBlocks[StripMix::kSettle]) << "the fade's block went unsplit";
+        EXPECT_EQ(mix.stoppedFrom[0], alone.stoppedFrom[0]) << "channel " << stopping;
+        EXPECT_EQ(mix.stoppedFrom[1], alone.stoppedFrom[1]) << "channel " << stopping;
+    }
+}
+
 // A stopping channel's fade adds into the outputs between the strips before it and those
 // after it, though the strips before it wait in the one-thread render's group (channels
 // 3-6 run four bands; 5 stops and fades between 3, 4 and 6). Each playing channel rendered
