@@ -275,6 +275,8 @@ struct Mix {
     int sendCount;
     float gainL, gainR, stepL, stepR;
     float peak;
+    // The strip's own last contribution to each output (the product it added there), from
+    // which a fade of the strip starts; the outputs hold every strip's mix.
     float lastL, lastR;
 };
 
@@ -290,15 +292,15 @@ inline void mixSample(Mix& m, float x, float* left, float* right, int i, int at 
     }
     const float a = std::fabs(x);
     m.peak = a > m.peak ? a : m.peak; // a select: no branch to mispredict
-    left[i] = left[i] + x * m.gainL;
-    right[i] = right[i] + x * m.gainR;
-    m.lastL = left[i];
-    m.lastR = right[i];
+    m.lastL = x * m.gainL;
+    m.lastR = x * m.gainR;
+    left[i] = left[i] + m.lastL;
+    right[i] = right[i] + m.lastR;
     m.gainL += m.stepL;
     m.gainR += m.stepR;
 }
 
-// Steady gains: four samples at a time, the last sample alone (it sets lastOut).
+// Steady gains: four samples at a time, the last sample alone (it sets the last products).
 // `at` is where x and the outputs start within the send blocks.
 template <int S>
 inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, int at)
@@ -344,6 +346,16 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, 
         mixSample<S, false>(m, x[i], left, right, i, at);
 }
 
+// The strip's last products become its last contributions; an output pair that is one
+// channel got both there.
+inline void keepLast(ChannelStrip& s, float toL, float toR, bool oneChannel)
+{
+    if (oneChannel)
+        toL = toR = toL + toR;
+    s.lastOutL = toL;
+    s.lastOutR = toR;
+}
+
 #if defined(__x86_64__)
 // The same pass eight samples at a time, for processors with AVX2 (chosen once, on first
 // use). Each lane is the same IEEE multiply and add as in the four-wide pass; no fused
@@ -352,13 +364,21 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, 
 using v8 = float __attribute__((vector_size(32)));
 using v8i = int32_t __attribute__((vector_size(32)));
 
+// Lane 7, in two steps: GCC 12 took the last lanes of two vectors with a permutation each,
+// of a constant loaded from memory, and a blend, at the end of every short block.
+__attribute__((target("avx2"), always_inline)) inline float lastLane(v8 v)
+{
+    const __m128 high = _mm256_extractf128_ps(__m256(v), 1);
+    return _mm_cvtss_f32(_mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
 // The whole vectors of a steady block, [0, end): each lane takes mixSample's operations in
 // its order. Answers the largest magnitude of the samples (-inf for none), its lanes folded
-// in three steps; outL and outR are the last output vectors stored.
+// in three steps; toL and toR are the last products added into the outputs.
 template <int S>
 __attribute__((target("avx2"), always_inline)) inline float mixWholeVectorsAvx2(
     const float* x, float* left, float* right, int end, float* const* sends, int ns, const float* sendGain,
-    float gainL, float gainR, v8& outL, v8& outR)
+    float gainL, float gainR, v8& toL, v8& toR)
 {
     const v8 gl = v8{} + gainL, gr = v8{} + gainR;
     // The lanes start below every magnitude, not at the running peak, so that one block's
@@ -378,11 +398,13 @@ __attribute__((target("avx2"), always_inline)) inline float mixWholeVectorsAvx2(
         }
         peak = __builtin_ia32_maxps256((v8)((v8i)xv & 0x7fffffff), peak);
         std::memcpy(&a, left + i, sizeof a);
-        outL = a + xv * gl;
-        std::memcpy(left + i, &outL, sizeof outL);
+        toL = xv * gl;
+        a = a + toL;
+        std::memcpy(left + i, &a, sizeof a);
         std::memcpy(&a, right + i, sizeof a);
-        outR = a + xv * gr;
-        std::memcpy(right + i, &outR, sizeof outR);
+        toR = xv * gr;
+        a = a + toR;
+        std::memcpy(right + i, &a, sizeof a);
     }
     // No lane holds not-a-number, so the order of the maxima does not matter.
     __m256 p = __m256(peak);
@@ -393,21 +415,19 @@ __attribute__((target("avx2"), always_inline)) inline float mixWholeVectorsAvx2(
 }
 
 // Per call it costs little: a block of whole steps ends with no sample alone (the last
-// outputs are taken from the last vectors stored: the sends are stored before the outputs,
-// as in the per-sample order, so only an output pair that is one channel leaves the right
-// one's sum in both).
+// products are taken from the last vectors added).
 template <int S>
 __attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix& m, const float* x, float* left,
                                                                              float* right, int n)
 {
     const int i = n & ~7;
-    v8 outL{}, outR{};
+    v8 toL{}, toR{};
     const float top = mixWholeVectorsAvx2<S>(x, left, right, i, m.sends, S >= 0 ? S : m.sendCount, m.sendGain,
-                                             m.gainL, m.gainR, outL, outR);
+                                             m.gainL, m.gainR, toL, toR);
     m.peak = top > m.peak ? top : m.peak;
     if (i == n) {
-        m.lastR = outR[7];
-        m.lastL = left == right ? outR[7] : outL[7];
+        m.lastL = lastLane(toL);
+        m.lastR = lastLane(toR);
         return;
     }
     // What is left goes four at a time, the last sample alone.
@@ -446,8 +466,7 @@ __attribute__((target("avx2"), noinline)) void mixSteadyBlockAvx2Any(ChannelStri
         s.currentGainL = 0.0f;
     if (s.currentGainR < 1e-9f)
         s.currentGainR = 0.0f;
-    s.lastOutL = m.lastL;
-    s.lastOutR = m.lastR;
+    keepLast(s, m.lastL, m.lastR, left == right);
     peakTable[s.index].store(m.peak, std::memory_order_relaxed);
 }
 
@@ -470,18 +489,17 @@ __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* 
         __asm__("" : "+r"(block));
         sends[j] = block;
     }
-    v8 outL{}, outR{};
+    v8 toL{}, toR{};
     const float top = mixWholeVectorsAvx2<S>(x, left, right, n, sends, S, s.activeSendTarget,
                                              s.currentGainL < 1e-9f ? 0.0f : s.currentGainL,
-                                             s.currentGainR < 1e-9f ? 0.0f : s.currentGainR, outL, outR);
+                                             s.currentGainR < 1e-9f ? 0.0f : s.currentGainR, toL, toR);
     const float before = peakTable[s.index].load(std::memory_order_relaxed);
     peakTable[s.index].store(top > before ? top : before, std::memory_order_relaxed);
     if (s.currentGainL < 1e-9f)
         s.currentGainL = 0.0f;
     if (s.currentGainR < 1e-9f)
         s.currentGainR = 0.0f;
-    s.lastOutR = outR[7];
-    s.lastOutL = left == right ? outR[7] : outL[7];
+    keepLast(s, lastLane(toL), lastLane(toR), left == right);
 }
 #endif
 
@@ -504,6 +522,7 @@ struct FrameRun {
     double steps[4][5]; // read only by the coefficient ramp, which fills them
     int nb;
     bool steady;
+    bool oneChannel; // the output pair is one channel
 };
 
 // `sends` are the strip's send blocks at the start of the block.
@@ -619,8 +638,7 @@ void endFrame(ChannelStrip& s, FrameRun& f, int32_t count)
     s.currentGainL = rampEnd(f.m.gainL, s.targetGainL, f.m.stepL);
     s.currentGainR = rampEnd(f.m.gainR, s.targetGainR, f.m.stepR);
     if (count > 0) {
-        s.lastOutL = f.m.lastL;
-        s.lastOutR = f.m.lastR;
+        keepLast(s, f.m.lastL, f.m.lastR, f.oneChannel);
         peakTable[s.index].store(f.m.peak, std::memory_order_relaxed);
     }
 }
@@ -634,6 +652,7 @@ __attribute__((noinline)) void ChannelStrip::mixFrame(float* left, const float* 
 {
     FrameRun f;
     beginFrame<B, S, Mode>(*this, f, activeSendBlock, count);
+    f.oneChannel = left == right;
     const int nb = B >= 0 ? B : f.nb;
     float filtered[kChunk];
     for (int32_t pos = 0; pos < count; pos += kChunk) {
@@ -698,6 +717,7 @@ void mixGrouped(const GroupedMix* mixes, int32_t n, int32_t count)
     for (int32_t g = 0; g < n; ++g) {
         kind[g] = &kGroupKinds[mixes[g].sendCount];
         kind[g]->begin(*mixes[g].strip, f[g], mixes[g].sends, count);
+        f[g].oneChannel = mixes[g].left == mixes[g].right;
     }
     float filtered[kGroupWidth][kChunk];
     for (int32_t pos = 0; pos < count; pos += kChunk) {

@@ -502,16 +502,22 @@ void ChannelStrip::renderStopped(bool fade, int32_t count)
     }
     if (!fade || (lastOutL == 0 && lastOutR == 0))
         return;
-    // The last output value ramps to zero. It is added to the outputs, which hold what the
-    // other strips mixed in this block.
+    // The strip's own last contribution to each output ramps to zero, added to what the
+    // strips before it mixed there in this block. Into an output pair that is one channel,
+    // that contribution holds both halves: it ramps there once.
     const int32_t n = std::min(kStopFade, count);
     float* outL = outputL->data + blockOffset;
     float* outR = outputR->data + blockOffset;
     const float stepL = lastOutL / float(n);
     const float stepR = lastOutR / float(n);
-    for (int32_t i = 0; i < n; ++i) {
-        outL[i] += lastOutL - float(i) * stepL;
-        outR[i] += lastOutR - float(i) * stepR;
+    if (outL == outR) {
+        for (int32_t i = 0; i < n; ++i)
+            outL[i] += lastOutL - float(i) * stepL;
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            outL[i] += lastOutL - float(i) * stepL;
+            outR[i] += lastOutR - float(i) * stepR;
+        }
     }
     lastOutL = lastOutR = 0;
     if (lk && !(index & 1))

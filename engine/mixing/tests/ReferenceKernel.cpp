@@ -76,10 +76,13 @@ void frame(ChannelStrip& s, int bands, int sends, Coefs coefs, Sends sendKind, f
         }
         if (std::fabs(x) > peak)
             peak = std::fabs(x);
-        left[i] += x * gainL;
-        right[i] += x * gainR;
-        s.lastOutL = left[i];
-        s.lastOutR = right[i];
+        // The strip's own last contribution to each output, not the output's running mix:
+        // a fade of the strip starts from it. Into one channel, both halves went there.
+        const float toLeft = x * gainL, toRight = x * gainR;
+        left[i] += toLeft;
+        right[i] += toRight;
+        s.lastOutL = left == right ? toLeft + toRight : toLeft;
+        s.lastOutR = left == right ? toLeft + toRight : toRight;
         gainL += stepL;
         gainR += stepR;
     }

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/EngineStatus.h"
 #include "engine/mixing/BufferSet.h"
 #include "engine/mixing/ChannelStrip.h"
+#include "engine/mixing/StripGroup.h"
 #include "engine/mixing/tests/FakeBus.h"
 #include "engine/streaming/Cluster.h"
 #include "include/zov2/zov2.h"
@@ -41,6 +45,20 @@ public:
         c->sampleType = type;
         c->swapBytes = lsb ? 1 : 0;
         c->state = ready ? CLUSTER_LOADED : CLUSTER_READING;
+        return c;
+    }
+    // 16-bit big-endian frames, `channels` samples each.
+    Cluster* frames(std::vector<uint8_t> bytes, int32_t channels)
+    {
+        Cluster* c = add();
+        auto& store = stores_.emplace_back(std::move(bytes));
+        c->readPtr = store.data();
+        c->framesLeft = c->length = int32_t(store.size()) / (2 * channels);
+        c->bytesLeft = int32_t(store.size());
+        c->bytesPerSample = 2;
+        c->channels = channels;
+        c->sampleType = 1;
+        c->state = CLUSTER_LOADED;
         return c;
     }
     Cluster* head() { return clusters_.empty() ? &silenceCluster() : clusters_.front().get(); }
@@ -429,6 +447,186 @@ TEST_F(RenderTest, BusStripRendersItsOwnInputWhenWritten)
     busStrip.linked = 1;
     busStrip.render(16);
     EXPECT_EQ(out(0)[5], 0.0f);
+}
+
+
+// ---------------------------------------------------------------- the stop fade
+
+// 16-bit big-endian frames of a wave, `channels` interleaved, different for every seed.
+std::vector<uint8_t> wave(int32_t frames, int32_t channels, int32_t seed)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channels; ++c) {
+            const double w = 0.01 + 0.003 * seed + 0.002 * c;
+            const auto v = uint16_t(int16_t(std::lround(12000.0 * std::sin(w * f + seed) + 300.0 * ((f * (seed + 3)) % 5))));
+            bytes.push_back(uint8_t(v >> 8));
+            bytes.push_back(uint8_t(v));
+        }
+    return bytes;
+}
+
+// What strip B (number 2, with 3 its partner) is, besides its gains: each takes another
+// kernel family or another way of reaching the outputs.
+enum class Family { kSteady, kGainRamp, kEq, kEqRamp, kSends, kOneBuffer, kStereoPair, kLinkedPair, kGrouped };
+
+struct FamilyCase {
+    Family family;
+    const char* name;
+};
+
+constexpr FamilyCase kFamilies[] = {
+    {Family::kSteady, "steady"},
+    {Family::kGainRamp, "gain ramp"},
+    {Family::kEq, "two EQ bands"},
+    {Family::kEqRamp, "EQ ramp"},
+    {Family::kSends, "two sends"},
+    {Family::kOneBuffer, "both halves into one buffer"},
+    {Family::kStereoPair, "stereo pair"},
+    {Family::kLinkedPair, "linked pair"},
+    {Family::kGrouped, "four bands, mixed in a group"},
+};
+
+// Strip A (number 0, mono, into outputs 0 and 1) and strip B (into the same outputs, or
+// both halves into output 0), mixed over real segments and kernels for three blocks: B plays the first two and stops at the start of the third.
+// Each of them can be left out, to see what the other gives alone.
+struct FadeRig {
+    static constexpr int32_t kOutputs = 4;
+    FakeBus bus;
+    Owner owner;
+    ChannelStrip a{bus, &owner}, unused{bus, &owner}, b{bus, &owner}, partner{bus, &owner};
+    SegmentBuilder chainA, chainB;
+    StripGroup group;
+    Family family;
+    bool withA, withB;
+
+    FadeRig(Family f, int32_t count, bool playA, bool playB) : family(f), withA(playA), withB(playB)
+    {
+        ChannelStrip* strips[4] = {&a, &unused, &b, &partner};
+        for (int32_t i = 0; i < 4; ++i) {
+            owner.strips[i] = strips[i];
+            strips[i]->index = i;
+        }
+        for (int32_t k = 0; k < 8; ++k) {
+            bus.levels[k] = 0.5f;
+            bus.slotOn[k] = true;
+        }
+        const bool pair = f == Family::kStereoPair || f == Family::kLinkedPair;
+        a.setGains(0.6f, 0.45f);
+        // The partner mixes into B's outputs: a pair is panned apart, so that what B alone
+        // left in each output is one strip's.
+        b.setGains(0.7f, pair ? 0.0f : 0.3f);
+        partner.setGains(0.0f, 0.55f);
+        if (f == Family::kOneBuffer)
+            b.setOutputs(0, 0);
+        if (f == Family::kEq || f == Family::kEqRamp)
+            for (int32_t band = 0; band < 2; ++band) {
+                b.setParameter(3, 1.0f, 0.0f, band);
+                b.setParameter(5, 2.0f - float(band), 0.0f, band);
+            }
+        if (f == Family::kGrouped)
+            for (ChannelStrip* s : {&a, &b})
+                for (int32_t band = 0; band < 4; ++band) {
+                    s->setParameter(3, 1.0f, 0.0f, band);
+                    s->setParameter(5, 1.0f + 0.5f * float(band), 0.0f, band);
+                }
+        if (f == Family::kSends)
+            for (int32_t k = 0; k < 2; ++k) {
+                b.setParameter(9, 0.5f + 0.25f * float(k), 0.0f, k);
+                b.setParameter(10, 1.0f, 0.0f, k);
+            }
+        if (f == Family::kLinkedPair) {
+            b.linked = 1;
+            partner.linked = 1;
+        }
+        for (ChannelStrip* s : strips) {
+            s->adoptSetup();
+            s->snapGains();
+        }
+        chainA.frames(wave(3 * count, 1, 1), 1);
+        chainB.frames(wave(2 * count, pair ? 2 : 1, 2), pair ? 2 : 1);
+        if (withA)
+            owner.cursors[0] = chainA.head();
+        if (withB)
+            owner.cursors[2] = chainB.head();
+    }
+
+    float* out(int32_t k) { return bus.busBuffer(k)->data; }
+
+    // Renders the block (0-2) into cleared outputs, as the channel pool orders a block.
+    void block(int32_t n, int32_t count)
+    {
+        for (int32_t k = 0; k < FakeBus::kOutputs; ++k)
+            bus.busBuffer(k)->clear(true);
+        for (int32_t k = 0; k < 8; ++k)
+            bus.sendChannel(k)->clear(true);
+        if (n == 1 && family == Family::kGainRamp)
+            b.setGains(0.35f, 0.8f);
+        if (n == 1 && family == Family::kEqRamp)
+            b.setParameter(5, 3.5f, 0.0f, 0);
+        StripGroup* grouping = family == Family::kGrouped ? &group : nullptr;
+        for (ChannelStrip* s : {&a, &b, &partner})
+            s->adoptSetup(uint32_t(n));
+        if (withA)
+            a.render(count, grouping);
+        if (!withB)
+            return group.flush();
+        if (n < 2) {
+            b.render(count, grouping);
+            return group.flush();
+        }
+        // A fade adds into the outputs after every strip before it.
+        group.flush();
+        b.renderStopped(true, count);
+        if (family == Family::kStereoPair)
+            partner.renderStopped(true, count); // not linked: the partner stops on its own
+    }
+};
+
+// A stopping strip fades out from its own last contribution to each output, ramped to zero
+// over the block (at most 512 frames), added to what the strips before it mixed there: not
+// from the output's running mix, which holds every strip before it and clicked by their
+// level. For every kernel family, over the scalar path (blocks below 8 frames) and the
+// vector ones (8 and more: whole vectors, a tail of one), frame by frame: the block after
+// the stop is A's block alone plus B's ramp, from what B alone left in its last frame.
+TEST(StopFade, AStoppingStripFadesFromItsOwnLastContribution)
+{
+    for (const FamilyCase& c : kFamilies)
+        for (int32_t count : {1, 7, 8, 9, 64, 512}) {
+            SCOPED_TRACE(std::string(c.name) + ", block of " + std::to_string(count));
+            FadeRig aAlone(c.family, count, true, false), bAlone(c.family, count, false, true),
+                both(c.family, count, true, true);
+            for (int32_t n = 0; n < 2; ++n) {
+                aAlone.block(n, count);
+                bAlone.block(n, count);
+                both.block(n, count);
+            }
+            // B's own last contribution: into silence, an output holds just what B added.
+            float own[FadeRig::kOutputs];
+            bool heard = false;
+            for (int32_t k = 0; k < FadeRig::kOutputs; ++k) {
+                own[k] = bAlone.out(k)[count - 1];
+                heard = heard || own[k] != 0.0f;
+            }
+            ASSERT_TRUE(heard) << "B left nothing to fade";
+            ASSERT_NE(aAlone.out(0)[count - 1], 0.0f) << "A mixed nothing before B";
+            aAlone.block(2, count);
+            both.block(2, count);
+            const int32_t fade = std::min(count, 512);
+            for (int32_t k = 0; k < FadeRig::kOutputs; ++k) {
+                const float step = own[k] / float(fade);
+                for (int32_t i = 0; i < count; ++i) {
+                    const float ramp = i < fade ? own[k] - float(i) * step : 0.0f;
+                    if (both.out(k)[i] != aAlone.out(k)[i] + ramp) {
+                        ADD_FAILURE() << "output " << k << ", frame " << i << ": " << both.out(k)[i] << ", not "
+                                      << aAlone.out(k)[i] << " + " << ramp;
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(both.b.lastOutL, 0.0f);
+            EXPECT_EQ(both.partner.lastOutR, 0.0f);
+        }
 }
 
 }} // namespace

@@ -1049,16 +1049,28 @@ TEST_P(RealStripSplit, AnExportsSplitMixWithMovingFadersEqualsTheOneThreadMix)
     }
 }
 
-// A channel that stops fades from the last output values it left in the full mix, and an
-// export renders the block of its fade alone (split, each part fell over its own frames).
-// The channel stops near the end, then in the middle; every channel moves its gains, a
-// send and a band on the block before, whose ramps all end in that block.
-TEST_P(RealStripSplit, AStoppingChannelFadesFromTheFullMixsLastValues)
+// A channel that stops fades from its own last contribution to its outputs, the same
+// whether the channels before it play or not (it faded from the outputs' running mix, which
+// held every channel before it), and an export renders the block of its fade alone (split,
+// each part fell over its own frames). The channel stops near the end, then in the middle
+// (a pair's second channel); every channel moves its gains, a send and a band on the block
+// before, whose ramps all end in that block.
+TEST_P(RealStripSplit, AStoppingChannelFadesFromItsOwnLastValues)
 {
     const auto [channels, processors] = GetParam();
     if (channels < 16)
         GTEST_SKIP() << "too few channels to stop one in the middle";
     for (const int32_t stopping : {channels - 3, channels / 2 + 1}) {
+        float own[2] = {};
+        {
+            // A pair plays through its first channel.
+            StripMix alone(channels, stopping % 8 < 2 ? stopping & ~1 : stopping, true);
+            ASSERT_TRUE(alone.created && alone.started);
+            alone.render(false, stopping, 0, StripMix::kSettle - 1);
+            own[0] = alone.stoppedFrom[0];
+            own[1] = alone.stoppedFrom[1];
+        }
+        ASSERT_TRUE(own[0] != 0.0f && own[1] != 0.0f) << "channel " << stopping << " has no fade";
         std::vector<float> reference;
         float stoppedFrom[2] = {};
         {
@@ -1068,7 +1080,8 @@ TEST_P(RealStripSplit, AStoppingChannelFadesFromTheFullMixsLastValues)
             stoppedFrom[0] = mix.stoppedFrom[0];
             stoppedFrom[1] = mix.stoppedFrom[1];
         }
-        ASSERT_TRUE(stoppedFrom[0] != 0.0f && stoppedFrom[1] != 0.0f) << "channel " << stopping << " has no fade";
+        EXPECT_EQ(stoppedFrom[0], own[0]) << "channel " << stopping;
+        EXPECT_EQ(stoppedFrom[1], own[1]) << "channel " << stopping;
         ASSERT_EQ(renderSplit().setChannelSplit(true), processors > 1);
         for (int32_t round = 0; round < 10; ++round) {
             StripMix mix(channels, -1, true);
@@ -1091,12 +1104,43 @@ TEST_P(RealStripSplit, AStoppingChannelFadesFromTheFullMixsLastValues)
     }
 }
 
+// Playback splits the blocks around a stop, the fade's too (which then falls over the first
+// part): the values a stopping channel fades from, as a split block's last part leaves
+// them, are its own last contribution, as the one-thread render of the channel alone
+// leaves it.
+TEST_P(RealStripSplit, APlaybackSplitLeavesAStoppingChannelItsOwnLastValues)
+{
+    const auto [channels, processors] = GetParam();
+    if (channels < 16 || processors < 2)
+        GTEST_SKIP() << "too few channels to stop one in the middle, or no split";
+    for (const int32_t stopping : {channels - 3, channels / 2 + 1}) {
+        // Block 0 ramps the sends and bands in; blocks 1 on split.
+        StripMix alone(channels, stopping % 8 < 2 ? stopping & ~1 : stopping);
+        ASSERT_TRUE(alone.created && alone.started);
+        alone.render(false, stopping, 1);
+        ASSERT_TRUE(alone.stoppedFrom[0] != 0.0f && alone.stoppedFrom[1] != 0.0f)
+            << "channel " << stopping << " has no fade";
+        ASSERT_TRUE(renderSplit().setChannelSplit(true));
+        StripMix mix(channels);
+        ASSERT_TRUE(mix.created && mix.started);
+        setChannelPool(&mix.pool);
+        mix.render(true, stopping, 1);
+        setChannelPool(nullptr);
+        renderSplit().setChannelSplit(false);
+        ASSERT_GT(mix.splitBlocks.size(), size_t(StripMix::kSettle));
+        EXPECT_TRUE(mix.splitBlocks[StripMix::kSettle - 1]) << "the block before the stop went unsplit";
+        EXPECT_TRUE(mix.splitBlocks[StripMix::kSettle]) << "the fade's block went unsplit";
+        EXPECT_EQ(mix.stoppedFrom[0], alone.stoppedFrom[0]) << "channel " << stopping;
+        EXPECT_EQ(mix.stoppedFrom[1], alone.stoppedFrom[1]) << "channel " << stopping;
+    }
+}
+
 // A stopping channel's fade adds into the outputs between the strips before it and those
 // after it, though the strips before it wait in the one-thread render's group (channels
 // 3-6 run four bands; 5 stops and fades between 3, 4 and 6). Each playing channel rendered
-// alone gives its own terms (a term added to silence is the term); the fade ramps from the
-// last output value channel 5 saw, as it was in the full mix. The full mix must be the sum
-// of the terms in channel order, as the definition adds them.
+// alone gives its own terms (a term added to silence is the term); the fade ramps from
+// channel 5's own last contribution, as channel 5 alone leaves it. The full mix must be the
+// sum of the terms in channel order, as the definition adds them.
 TEST(GroupedStrips, AStoppingChannelsFadeAddsAfterTheStripsBeforeIt)
 {
     engineThreads().reset();
@@ -1105,6 +1149,9 @@ TEST(GroupedStrips, AStoppingChannelsFadeAddsAfterTheStripsBeforeIt)
     StripMix whole(kChannels);
     ASSERT_TRUE(whole.created && whole.started);
     const std::vector<float> full = whole.render(false, kStopping);
+    StripMix alone(kChannels, kStopping);
+    ASSERT_TRUE(alone.created && alone.started);
+    alone.render(false, kStopping);
     // The terms in channel order: the pair 0-1, 2, 3, 4, the fade, 6, 7.
     std::vector<std::vector<float>> terms;
     for (int32_t k : {0, 2, 3, 4, -1, 6, 7}) {
@@ -1112,7 +1159,7 @@ TEST(GroupedStrips, AStoppingChannelsFadeAddsAfterTheStripsBeforeIt)
             std::vector<float> fade(full.size(), 0.0f);
             constexpr int32_t kFade = 512; // the stop fade's length, at most the block
             for (int32_t side = 0; side < 2; ++side) {
-                const float last = whole.stoppedFrom[side];
+                const float last = alone.stoppedFrom[side];
                 const float step = last / float(kFade);
                 for (int32_t i = 0; i < kFade; ++i)
                     fade[size_t(side * StripMix::kBlock + i)] = last - float(i) * step;
@@ -1124,7 +1171,7 @@ TEST(GroupedStrips, AStoppingChannelsFadeAddsAfterTheStripsBeforeIt)
         ASSERT_TRUE(mix.created && mix.started);
         terms.push_back(mix.render(false));
     }
-    ASSERT_TRUE(whole.stoppedFrom[0] != 0.0f && whole.stoppedFrom[1] != 0.0f) << "channel 5 has nothing to fade";
+    ASSERT_TRUE(alone.stoppedFrom[0] != 0.0f && alone.stoppedFrom[1] != 0.0f) << "channel 5 has nothing to fade";
     std::vector<float> want(full.size());
     bool orderShows = false;
     for (size_t i = 0; i < full.size(); ++i) {
