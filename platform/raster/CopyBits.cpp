@@ -8,6 +8,11 @@ namespace lumetra::raster {
 
 namespace {
 
+// A 32-bit map's stored word, read and written in place: a plain load or store of any
+// alignment that may alias the map's bytes. (A four-byte memcpy a pixel does the same in an
+// optimised build, but the address-checked build makes each one a call into its checks.)
+using PixelWord = uint32_t __attribute__((may_alias, aligned(1)));
+
 // Source pixel values to destination pixel values.
 class Converter {
 public:
@@ -91,13 +96,10 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
                 int sx = s.left + int(first / dw);
                 int rem = int(first % dw);
                 const int stepWhole = sw / dw, stepPart = sw % dw;
+                const PixelWord* fromWords = reinterpret_cast<const PixelWord*>(from);
+                PixelWord* toWords = reinterpret_cast<PixelWord*>(to);
                 for (int x = c.left; x < c.right; ++x) {
-                    if (sx >= 0 && sx < src.width()) {
-                        uint32_t w;
-                        std::memcpy(&w, from + size_t(sx) * 4, 4);
-                        w |= alphaMask;
-                        std::memcpy(to + size_t(x) * 4, &w, 4);
-                    }
+                    if (sx >= 0 && sx < src.width()) toWords[x] = fromWords[sx] | alphaMask;
                     sx += stepWhole;
                     rem += stepPart;
                     if (rem >= dw) {
@@ -126,12 +128,9 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
                     }
                     continue;
                 }
-                for (size_t i = 0; i < n; ++i) {
-                    uint32_t w;
-                    std::memcpy(&w, from + i * 4, 4);
-                    w |= alphaMask;
-                    std::memcpy(to + i * 4, &w, 4);
-                }
+                const PixelWord* fromWords = reinterpret_cast<const PixelWord*>(from);
+                PixelWord* toWords = reinterpret_cast<PixelWord*>(to);
+                for (size_t i = 0; i < n; ++i) toWords[i] = fromWords[i] | alphaMask;
                 continue;
             }
             for (int x = c.left; x < c.right; ++x) {
