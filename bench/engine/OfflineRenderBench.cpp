@@ -8,9 +8,12 @@
 // from the measured work). The counter
 // `realtime` is the rendered audio's duration over the wall time the render took; the CPU
 // time is the whole process's, the split worker's included; `split_passes` the split passes
-// (of the channels and of the bus strips) a block. The 64 channels also run in
-// blocks of 4096 frames, alone and split on every block: a longer block has more work to
-// share per hand-off, which shows whether the split pays once the block is long enough.
+// (of the channels and of the bus strips) a block, `wake_ups` the workers' wake-ups from a
+// sleep a block and `spun_waits` the hand-off waits that spun a block. Both also run in
+// blocks of 1024, 2048, 4096 and 8192 frames, alone, as the program runs and split on
+// every block on 2 and 4 processors: a longer block has more work to share per hand-off,
+// which shows whether the split pays once the block is long enough, and the one-processor
+// render at each length against 512 shows what a longer block saves of the per-block work.
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +114,8 @@ void BM_OfflineRender(benchmark::State& state)
     request.bytesPerSample = 2;
     int64_t frames = 0;
     const uint64_t passes = RenderSplit::splitPasses();
+    const uint64_t wakeUps = RenderSplit::workerWakeUps();
+    const uint64_t spun = RenderSplit::spunWaits();
     for (auto _ : state) {
         const int32_t produced = renderOffline(request);
         if (produced <= 0) {
@@ -126,6 +131,11 @@ void BM_OfflineRender(benchmark::State& state)
     // The split passes (channels and bus strips) per block: 0 where no block went split.
     state.counters["split_passes"] =
         frames > 0 ? double(RenderSplit::splitPasses() - passes) / (double(frames) / config.preferredBlock) : 0.0;
+    // The workers' wake-ups from a sleep and the waits that spun (any side) a block: where a
+    // split block's time goes when a side is not there to take its hand-off at once.
+    const double blocks = double(frames) / config.preferredBlock;
+    state.counters["wake_ups"] = frames > 0 ? double(RenderSplit::workerWakeUps() - wakeUps) / blocks : 0.0;
+    state.counters["spun_waits"] = frames > 0 ? double(RenderSplit::spunWaits() - spun) / blocks : 0.0;
     renderSplit().setChannelSplit(false);
     renderSplit().reset();
     engineDestroy();
@@ -136,8 +146,9 @@ BENCHMARK(BM_OfflineRender)
     ->ArgNames({"channels", "processors", "split", "block", "every"})
     ->ArgsProduct({{16, 64}, {1, 2, 4, 0}, {0}, {kBlock}, {0}})
     ->ArgsProduct({{16, 64}, {2, 4, 0}, {1}, {kBlock}, {0, 1, 4, RenderSplit::kMaxPublishEvery}})
-    ->Args({64, 1, 0, 4096, 0})
-    ->ArgsProduct({{64}, {2, 4}, {1}, {4096}, {0, 1, 4}})
+    ->ArgsProduct({{16, 64}, {1}, {0}, {1024, 2048, 4096, 8192}, {0}})
+    ->ArgsProduct({{16, 64}, {2, 4}, {0, 1}, {1024, 2048, 4096, 8192}, {0}})
+    ->ArgsProduct({{64}, {2, 4}, {1}, {4096}, {1, 4}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -1,16 +1,18 @@
 // The playback channels' block work (ChannelPool::processChannels: every channel's strip
 // renders its block from memory streams into the output busses) for 64, 256 and 502
-// channels in blocks of 256 and 2048 frames: on one processor (processors:1), with the split
-// on as the program runs it on 2, 4 and all of this machine's processors (the block in one
-// part a processor, only where the measured work pays), and split on every block (split:1,
-// the split's own cost). The peer is the one-processor run of the same channels and block;
-// the counter `period_share` is the block's wall time over its period at 44.1 kHz (1.0
-// would use up the whole period), `work_ns` every side's busy time a block, `split_share`
-// the share of blocks that went split.
+// channels in blocks of 256 and 2048 frames (64 and 502 also in 8192, the longest block the
+// engine takes): on one processor (processors:1), with the split on as the program runs it
+// on 2, 4 and all of this machine's processors (the block in one part a processor, only
+// where the measured work pays), and split on every block (split:1, the split's own cost).
+// The peer is the one-processor run of the same channels and block; the counter
+// `period_share` is the block's wall time over its period at 44.1 kHz (1.0 would use up the
+// whole period), `work_ns` every side's busy time a block, `split_share` the share of
+// blocks that went split.
 // The split's work threshold is where split:1 first beats processors:1.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,7 @@ void BM_ProcessChannels(benchmark::State& state)
     FakeBsioConfig config;
     config.sampleRate = kRate;
     config.preferredBlock = block;
+    config.maximumBlock = std::max(config.maximumBlock, block);
     FakeBsioHostSetup fake("Bench", config);
     BsioHost& host = bsioHost();
     host.setTimeSmoothing(false);
@@ -131,6 +134,8 @@ BENCHMARK(BM_ProcessChannels)
     ->ArgNames({"channels", "processors", "split", "frames"})
     ->ArgsProduct({{64, 256, 502}, {1, 2, 4, 0}, {0}, {256, 2048}})
     ->ArgsProduct({{64, 256, 502}, {2, 4, 0}, {1}, {256, 2048}})
+    ->ArgsProduct({{64, 502}, {1, 2, 4, 0}, {0}, {8192}})
+    ->ArgsProduct({{64, 502}, {2, 4, 0}, {1}, {8192}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
