@@ -104,6 +104,45 @@ function(lumetra_unity_candidates target out)
     set(${out} ${paths} PARENT_SCOPE)
 endfunction()
 
+# The batchers' scripts: a cached result (below) is keyed by them too.
+set(LUMETRA_UNITY_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/unity.py ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py)
+
+# lumetra_cached_process(<out> <error> KEY ... INPUTS file... COMMAND ...): <out> is COMMAND's output;
+# a failing COMMAND stops the configure with <error>. With LUMETRA_CONFIGURE_CACHE set in the
+# environment (CI, whose sources do not change while it runs), an output is kept there under KEY and
+# the INPUTS' contents, and another tree's configure of the same sources takes it instead of reading
+# every source again (the batchers were half of a configure's time). Elsewhere a source edited
+# between two configures could change the output without changing an input named here, so nothing is
+# kept.
+function(lumetra_cached_process out error)
+    cmake_parse_arguments(ARG "" "" "KEY;INPUTS;COMMAND" ${ARGN})
+    set(cache "$ENV{LUMETRA_CONFIGURE_CACHE}")
+    if(cache)
+        set(key "${ARG_KEY}")
+        foreach(input IN LISTS ARG_INPUTS)
+            file(SHA256 ${input} sum)
+            string(APPEND key ";${sum}")
+        endforeach()
+        string(SHA256 key "${key}")
+        set(entry ${cache}/${key}.txt)
+        if(EXISTS ${entry})
+            file(READ ${entry} output)
+            set(${out} "${output}" PARENT_SCOPE)
+            return()
+        endif()
+    endif()
+    execute_process(COMMAND ${ARG_COMMAND} OUTPUT_VARIABLE output RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${error}")
+    endif()
+    if(cache)
+        # Written whole, then renamed: a configure stopped halfway leaves no partial entry.
+        file(WRITE ${entry}.part "${output}")
+        file(RENAME ${entry}.part ${entry})
+    endif()
+    set(${out} "${output}" PARENT_SCOPE)
+endfunction()
+
 # lumetra_name_batches(<name> <lines> <size> [--tests]): "target<TAB>path" lines batched by what the
 # files name (cmake/unity_batches.py); each target's batched files give way to its units, and
 # lumetra_batched lists them (lumetra_batched_<target> a target's). A test file's unit defines
@@ -111,12 +150,10 @@ endfunction()
 function(lumetra_name_batches name lines size)
     set(list_file ${CMAKE_BINARY_DIR}/unity-${name}-sources.txt)
     file(WRITE ${list_file} "${lines}")
-    execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py batches
-                            --from ${list_file} --batch ${size} ${ARGN}
-                    OUTPUT_VARIABLE batches RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "cmake/unity_batches.py could not batch the ${name} sources")
-    endif()
+    lumetra_cached_process(batches "cmake/unity_batches.py could not batch the ${name} sources"
+        KEY batches ${size} ${ARGN} INPUTS ${list_file} ${LUMETRA_UNITY_SCRIPTS}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py batches
+                --from ${list_file} --batch ${size} ${ARGN})
     # For the test that finds a file changed since this ran (tests/UnityCurrent.cmake).
     file(WRITE ${CMAKE_BINARY_DIR}/unity-${name}-batches.txt "${batches}")
     # "target<TAB>batch<TAB>path" a line, each batch's files together.
@@ -241,11 +278,9 @@ function(lumetra_unity_finish)
     set(list_file ${CMAKE_BINARY_DIR}/unity-candidates.txt)
     string(REPLACE ";" "\n" content "${all}")
     file(WRITE ${list_file} "${content}\n")
-    execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity.py keys --from ${list_file}
-                    OUTPUT_VARIABLE lines RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "cmake/unity.py could not classify the test sources")
-    endif()
+    lumetra_cached_process(lines "cmake/unity.py could not classify the test sources"
+        KEY keys INPUTS ${list_file} ${LUMETRA_UNITY_SCRIPTS}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity.py keys --from ${list_file})
     # "path<TAB>key" a line: the sealed files and the shadowing headers each includes, for the
     # test that finds a file whose seal or shadowing headers changed since this ran
     # (tests/UnityCurrent.cmake).
