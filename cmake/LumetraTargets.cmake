@@ -441,9 +441,29 @@ function(lumetra_benchmark name)
     set_property(GLOBAL APPEND PROPERTY LUMETRA_BENCHMARKS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    # The libraries' header of standard headers, as the fuzz replays: a third of an optimised
-    # benchmark unit's compile time was parsing them.
-    lumetra_library_pch(${name} plain)
+    # The libraries' header of standard headers with the benchmark library's, which every
+    # benchmark file includes: parsing them was a third of an optimised benchmark unit's time.
+    lumetra_bench_pch(${name})
+endfunction()
+
+# The benchmarks' precompiled header: the libraries' standard headers (cmake/pch/LibraryPch.h)
+# and <benchmark/benchmark.h>. Only the header that every benchmark file includes is added, so a
+# file still fails to compile that uses a standard header the libraries' header lacks without
+# including it. A unit whose options differ says SKIP_PRECOMPILE_HEADERS, as in the libraries.
+function(lumetra_bench_pch target)
+    if(NOT LUMETRA_LIBRARY_PCH)
+        return()
+    endif()
+    if(NOT TARGET lumetra_bench_pch)
+        add_library(lumetra_bench_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
+        target_include_directories(lumetra_bench_pch PRIVATE ${CMAKE_SOURCE_DIR})
+        target_compile_definitions(lumetra_bench_pch PRIVATE _REENTRANT)
+        target_link_libraries(lumetra_bench_pch PRIVATE benchmark::benchmark)
+        target_precompile_headers(lumetra_bench_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h
+                                  <benchmark/benchmark.h>)
+    endif()
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+    target_precompile_headers(${target} REUSE_FROM lumetra_bench_pch)
 endfunction()
 
 include(GoogleTest)

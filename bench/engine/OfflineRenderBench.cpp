@@ -1,16 +1,16 @@
-// The offline render of 16 and 64 channels streaming 60 s from memory through the whole
-// engine (channel pool, strips, bus engine, the offline output stage) into a writer that
-// keeps nothing, as a 16-bit split-stereo export at the engine's rate (44.1 kHz, 512
-// frames a block unless `block` says otherwise). Each runs on one processor (processors:1,
+// The offline render of 16 and 64 channels streaming 60 s (a short run: its share) from memory
+// through the whole engine (channel pool, strips, bus engine, the offline output stage) into a
+// writer that keeps nothing, as a 16-bit split-stereo export at the engine's rate (44.1 kHz,
+// 512 frames a block unless `block` says otherwise). Each runs on one processor (processors:1,
 // the peer) and with the render split on as the program runs it on 2, 4 and all of this
 // machine's processors, and, with split:1, splitting every block whatever it measures (the
 // split's own cost), with its progress marked every `every` units (0: as the split picks it
-// from the measured work). The counter
-// `realtime` is the rendered audio's duration over the wall time the render took; the CPU
-// time is the whole process's, the split worker's included; `split_passes` the split passes
-// (of the channels and of the bus strips) a block. The 64 channels also run in
-// blocks of 4096 frames, alone and split on every block: a longer block has more work to
-// share per hand-off, which shows whether the split pays once the block is long enough.
+// from the measured work). The counter `realtime` is the rendered audio's duration over the
+// wall time the render took; the CPU time is the whole process's, the split worker's included;
+// `split_passes` the split passes (of the channels and of the bus strips) a block. The 64
+// channels also run in blocks of 4096 frames, alone and split on every block: a longer block
+// has more work to share per hand-off, which shows whether the split pays once the block is
+// long enough.
 
 #include <benchmark/benchmark.h>
 
@@ -27,13 +27,16 @@
 #include "engine/threads/RenderSplit.h"
 #include "engine/tests/support/FakeBsioDriver.h"
 
+#include "bench/BenchSeconds.h"
+
 namespace lumetra {
 namespace {
 
 constexpr int32_t kRate = 44100;
 constexpr int32_t kBlock = 512;
-constexpr int32_t kSeconds = 60;
-constexpr int32_t kFrames = (kSeconds + 1) * kRate;
+// A short run (LUMETRA_BENCH_SECONDS, as CI's pass over every benchmark) renders its share.
+const int32_t kSeconds = int32_t(bench::benchScaled(60, 1));
+const int32_t kFrames = (kSeconds + 1) * kRate;
 
 std::vector<uint8_t>& memory()
 {
