@@ -83,7 +83,8 @@ endfunction()
 # units include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a
 # library unit's time. One per kind of code (position-independent or not), since a header fits
 # only units compiled as it was; a unit whose own options differ from its library's says
-# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it, and so is
+# SKIP_PRECOMPILE_HEADERS; the kinds are plain, pic and module (position-independent with hidden
+# symbols, for the optimised tree's effect bundles). The ThreadSanitizer tree compiles its libraries without it, and so is
 # the tree where a library file compiled alone or first in its batch shows that it includes the
 # standard headers it uses: there the header would save about 0.6 CPU s a unit, less than the
 # 1.0 s that compiling each of those files apart to keep that check would cost. (With it, GCC 12
@@ -104,8 +105,12 @@ function(lumetra_library_pch target kind)
         add_library(${pch} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
         target_include_directories(${pch} PRIVATE ${CMAKE_SOURCE_DIR})
         target_compile_definitions(${pch} PRIVATE _REENTRANT)
-        if(kind STREQUAL "pic")
+        if(kind STREQUAL "pic" OR kind STREQUAL "module")
             set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        endif()
+        # A loadable module's code (the effect bundles) also hides its symbols and inlines.
+        if(kind STREQUAL "module")
+            set_target_properties(${pch} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
         endif()
         target_precompile_headers(${pch} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
     endif()
