@@ -79,18 +79,18 @@ function(lumetra_test_pch target)
     target_precompile_headers(${target} REUSE_FROM lumetra_test_pch)
 endfunction()
 
-# The libraries compile against a precompiled header of the standard headers most of their
-# units include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a
-# library unit's time. One per kind of code (position-independent or not), since a header fits
-# only units compiled as it was; a unit whose own options differ from its library's says
-# SKIP_PRECOMPILE_HEADERS; the kinds are plain, pic and module (position-independent with hidden
-# symbols, for the optimised tree's effect bundles). The ThreadSanitizer tree compiles its libraries without it, and so is
-# the tree where a library file compiled alone or first in its batch shows that it includes the
-# standard headers it uses: there the header would save about 0.6 CPU s a unit, less than the
-# 1.0 s that compiling each of those files apart to keep that check would cost. (With it, GCC 12
-# there also reports a false -Warray-bounds in std::string's operator+ on a temporary, inlined at
-# -O1, which the same units compiled whole do not.) Its header check compiles every library
-# header without it: cmake/LumetraHeaderCheck.cmake.
+# The libraries compile against a precompiled header of the standard headers most of their units
+# include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a library unit's
+# time. One per kind of code (position-independent or not), since a header fits only units compiled
+# as it was; a unit whose own options differ from its library's says SKIP_PRECOMPILE_HEADERS; the
+# kinds are plain, pic, module (position-independent with hidden symbols, for the optimised tree's
+# effect bundles) and bench (plain, for the benchmarks). The ThreadSanitizer tree compiles its
+# libraries without it, and so is the tree where a library file compiled alone or first in its batch
+# shows that it includes the standard headers it uses: there the header would save about 0.6 CPU s a
+# unit, less than the 1.0 s that compiling each of those files apart to keep that check would cost.
+# (With it, GCC 12 there also reports a false -Warray-bounds in std::string's operator+ on a
+# temporary, inlined at -O1, which the same units compiled whole do not.) Its header check compiles
+# every library header without it: cmake/LumetraHeaderCheck.cmake.
 if(LUMETRA_SANITIZE STREQUAL "thread")
     option(LUMETRA_LIBRARY_PCH "Precompile the libraries' common standard headers" OFF)
 else()
@@ -112,7 +112,14 @@ function(lumetra_library_pch target kind)
         if(kind STREQUAL "module")
             set_target_properties(${pch} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
         endif()
-        target_precompile_headers(${pch} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
+        # The benchmarks' also holds the benchmark library's header, which every benchmark file
+        # includes (so a file that uses a standard header this one lacks still has to include it).
+        set(headers ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
+        if(kind STREQUAL "bench")
+            target_link_libraries(${pch} PRIVATE benchmark::benchmark)
+            list(APPEND headers <benchmark/benchmark.h>)
+        endif()
+        target_precompile_headers(${pch} PRIVATE ${headers})
     endif()
     # As the test units do: the header was made with it (SDL2's flags set it in some libraries).
     target_compile_definitions(${target} PRIVATE _REENTRANT)
@@ -446,29 +453,9 @@ function(lumetra_benchmark name)
     set_property(GLOBAL APPEND PROPERTY LUMETRA_BENCHMARKS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    # The libraries' header of standard headers with the benchmark library's, which every
-    # benchmark file includes: parsing them was a third of an optimised benchmark unit's time.
-    lumetra_bench_pch(${name})
-endfunction()
-
-# The benchmarks' precompiled header: the libraries' standard headers (cmake/pch/LibraryPch.h)
-# and <benchmark/benchmark.h>. Only the header that every benchmark file includes is added, so a
-# file still fails to compile that uses a standard header the libraries' header lacks without
-# including it. A unit whose options differ says SKIP_PRECOMPILE_HEADERS, as in the libraries.
-function(lumetra_bench_pch target)
-    if(NOT LUMETRA_LIBRARY_PCH)
-        return()
-    endif()
-    if(NOT TARGET lumetra_bench_pch)
-        add_library(lumetra_bench_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
-        target_include_directories(lumetra_bench_pch PRIVATE ${CMAKE_SOURCE_DIR})
-        target_compile_definitions(lumetra_bench_pch PRIVATE _REENTRANT)
-        target_link_libraries(lumetra_bench_pch PRIVATE benchmark::benchmark)
-        target_precompile_headers(lumetra_bench_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h
-                                  <benchmark/benchmark.h>)
-    endif()
-    target_compile_definitions(${target} PRIVATE _REENTRANT)
-    target_precompile_headers(${target} REUSE_FROM lumetra_bench_pch)
+    # The libraries' header of standard headers with the benchmark library's: parsing them was
+    # a third of an optimised benchmark unit's compile time.
+    lumetra_library_pch(${name} bench)
 endfunction()
 
 include(GoogleTest)
