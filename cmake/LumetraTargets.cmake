@@ -79,17 +79,18 @@ function(lumetra_test_pch target)
     target_precompile_headers(${target} REUSE_FROM lumetra_test_pch)
 endfunction()
 
-# The libraries compile against a precompiled header of the standard headers most of their
-# units include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a
-# library unit's time. One per kind of code (position-independent or not), since a header fits
-# only units compiled as it was; a unit whose own options differ from its library's says
-# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it, and so is
-# the tree where a library file compiled alone or first in its batch shows that it includes the
-# standard headers it uses: there the header would save about 0.6 CPU s a unit, less than the
-# 1.0 s that compiling each of those files apart to keep that check would cost. (With it, GCC 12
-# there also reports a false -Warray-bounds in std::string's operator+ on a temporary, inlined at
-# -O1, which the same units compiled whole do not.) Its header check compiles every library
-# header without it: cmake/LumetraHeaderCheck.cmake.
+# The libraries compile against a precompiled header of the standard headers most of their units
+# include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a library unit's
+# time. One per kind of code (position-independent or not), since a header fits only units compiled
+# as it was; a unit whose own options differ from its library's says SKIP_PRECOMPILE_HEADERS; the
+# kinds are plain, pic, module (position-independent with hidden symbols, for the optimised tree's
+# effect bundles) and bench (plain, for the benchmarks). The ThreadSanitizer tree compiles its
+# libraries without it, and so is the tree where a library file compiled alone or first in its batch
+# shows that it includes the standard headers it uses: there the header would save about 0.6 CPU s a
+# unit, less than the 1.0 s that compiling each of those files apart to keep that check would cost.
+# (With it, GCC 12 there also reports a false -Warray-bounds in std::string's operator+ on a
+# temporary, inlined at -O1, which the same units compiled whole do not.) Its header check compiles
+# every library header without it: cmake/LumetraHeaderCheck.cmake.
 if(LUMETRA_SANITIZE STREQUAL "thread")
     option(LUMETRA_LIBRARY_PCH "Precompile the libraries' common standard headers" OFF)
 else()
@@ -104,10 +105,21 @@ function(lumetra_library_pch target kind)
         add_library(${pch} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
         target_include_directories(${pch} PRIVATE ${CMAKE_SOURCE_DIR})
         target_compile_definitions(${pch} PRIVATE _REENTRANT)
-        if(kind STREQUAL "pic")
+        if(kind STREQUAL "pic" OR kind STREQUAL "module")
             set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ON)
         endif()
-        target_precompile_headers(${pch} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
+        # A loadable module's code (the effect bundles) also hides its symbols and inlines.
+        if(kind STREQUAL "module")
+            set_target_properties(${pch} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+        endif()
+        # The benchmarks' also holds the benchmark library's header, which every benchmark file
+        # includes (so a file that uses a standard header this one lacks still has to include it).
+        set(headers ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
+        if(kind STREQUAL "bench")
+            target_link_libraries(${pch} PRIVATE benchmark::benchmark)
+            list(APPEND headers <benchmark/benchmark.h>)
+        endif()
+        target_precompile_headers(${pch} PRIVATE ${headers})
     endif()
     # As the test units do: the header was made with it (SDL2's flags set it in some libraries).
     target_compile_definitions(${target} PRIVATE _REENTRANT)
@@ -441,9 +453,9 @@ function(lumetra_benchmark name)
     set_property(GLOBAL APPEND PROPERTY LUMETRA_BENCHMARKS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    # The libraries' header of standard headers, as the fuzz replays: a third of an optimised
-    # benchmark unit's compile time was parsing them.
-    lumetra_library_pch(${name} plain)
+    # The libraries' header of standard headers with the benchmark library's: parsing them was
+    # a third of an optimised benchmark unit's compile time.
+    lumetra_library_pch(${name} bench)
 endfunction()
 
 include(GoogleTest)

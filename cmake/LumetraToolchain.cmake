@@ -37,6 +37,12 @@ endif()
 
 # LUMETRA_SANITIZE: "address" (ASan + UBSan), "thread" (TSan) or empty.
 set(LUMETRA_SANITIZE "" CACHE STRING "Sanitizer set: address, thread or empty")
+# The optimised tree links its programs from static archives, as many at once as the build has
+# jobs: lld's own threads only added processor time there (a benchmark's link 0.22 CPU s with
+# them, 0.13 without, the same bytes out).
+if(LUMETRA_LLD AND NOT LUMETRA_SANITIZE AND NOT LUMETRA_FUZZ)
+    add_link_options(-Wl,--threads=1)
+endif()
 # The sanitizer trees keep line tables and function names only (-g1): that is all their reports
 # need, and full debug information costs compile and link time and disk in every unit.
 # -DLUMETRA_DEBUG_INFO=-g gives a debugger the whole view.

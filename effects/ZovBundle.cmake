@@ -65,6 +65,18 @@ function(lumetra_zov_bundle name)
             CXX_VISIBILITY_PRESET hidden
             VISIBILITY_INLINES_HIDDEN ON)
     endforeach()
+    # The optimised tree compiles the bundles against the libraries' precompiled standard headers,
+    # made as the bundles' code is: parsing those headers was a third of a bundle unit's time. The
+    # sanitizer trees compile them without it, which shows that each file includes what it uses.
+    if(NOT LUMETRA_SANITIZE)
+        lumetra_library_pch(${target} module)
+        if(framework)
+            get_target_property(reused ${framework} PRECOMPILE_HEADERS_REUSE_FROM)
+            if(NOT reused)
+                lumetra_library_pch(${framework} module)
+            endif()
+        endif()
+    endif()
     set_target_properties(${target} PROPERTIES
         PREFIX ""
         OUTPUT_NAME ${name}

@@ -10,8 +10,9 @@
 // And a pencil stroke across 2000 columns at 0.5 frames per column (1000 stereo frames of the
 // clip drawn through the working copy, without the release's edit file), against the
 // plainest loop that draws the same steps' lines into the same frames held in memory.
-// And "Hitpoints" / "Calculate" over the whole 10-minute clip, against the plainest pass that
-// finds the loudest sample of each 512 frames of the same 16-bit frames held in memory.
+// And "Hitpoints" / "Calculate" over the whole 10-minute clip (a short run: its share), against
+// the plainest pass that finds the loudest sample of each 512 frames of the same 16-bit frames
+// held in memory.
 
 #include "audio/clips/PAudioClip.h"
 #include "model/MEvent.h"
@@ -29,6 +30,8 @@
 #include "ui/draw/UScheme.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
+
+#include "bench/BenchSeconds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,6 +106,19 @@ PAudioClip* makeClip(const char* fileName, int64_t frames)
 PAudioClip* benchClip()
 {
     static PAudioClip* clip = makeClip("sample-viewer.wav", kTenMinutes);
+    return clip;
+}
+
+// "Calculate" is the run's longest pass by far: a short run (LUMETRA_BENCH_SECONDS) takes it, and
+// its peer, over its share of the ten minutes, in a clip of its own.
+const int64_t kHitpointFrames = 44100LL * bench::benchScaled(600, 10);
+
+PAudioClip* hitpointClip()
+{
+    static PAudioClip* clip =
+        kHitpointFrames == kTenMinutes
+            ? benchClip()
+            : makeClip(("sample-hitpoints-" + std::to_string(kHitpointFrames) + ".wav").c_str(), kHitpointFrames);
     return clip;
 }
 
@@ -342,7 +358,7 @@ void plainStroke(benchmark::State& state)
 
 void calculateHitpoints(benchmark::State& state)
 {
-    PAudioClip* clip = benchClip();
+    PAudioClip* clip = hitpointClip();
     auto* viewer = new PSampleViewer(URect(0, 0, kColumns, kHeight), clip, nullptr);
     for (auto _ : state) {
         if (viewer->calculateHitpoints(false) != 1) {
@@ -360,21 +376,21 @@ void calculateHitpoints(benchmark::State& state)
 
 void plainPeakPass(benchmark::State& state)
 {
-    std::vector<int16_t> samples(size_t(kTenMinutes * 2));
-    for (int64_t i = 0; i < kTenMinutes * 2; ++i)
+    std::vector<int16_t> samples(size_t(kHitpointFrames * 2));
+    for (int64_t i = 0; i < kHitpointFrames * 2; ++i)
         samples[size_t(i)] = sampleAt(i);
-    std::vector<int32_t> peaks(size_t(kTenMinutes / 512 + 1));
+    std::vector<int32_t> peaks(size_t(kHitpointFrames / 512 + 1));
     for (auto _ : state) {
-        for (int64_t block = 0; block * 512 < kTenMinutes; ++block) {
+        for (int64_t block = 0; block * 512 < kHitpointFrames; ++block) {
             int32_t peak = 0;
-            const int64_t end = std::min<int64_t>((block + 1) * 512, kTenMinutes) * 2;
+            const int64_t end = std::min<int64_t>((block + 1) * 512, kHitpointFrames) * 2;
             for (int64_t i = block * 512 * 2; i < end; ++i)
                 peak = std::max(peak, std::abs(int32_t(samples[size_t(i)])));
             peaks[size_t(block)] = peak;
         }
         benchmark::DoNotOptimize(peaks.data());
     }
-    state.SetItemsProcessed(state.iterations() * kTenMinutes);
+    state.SetItemsProcessed(state.iterations() * kHitpointFrames);
 }
 
 BENCHMARK(computeColumns)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);

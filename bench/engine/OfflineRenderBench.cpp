@@ -1,7 +1,7 @@
-// The offline render of 16 and 64 channels streaming 60 s from memory through the whole
-// engine (channel pool, strips, bus engine, the offline output stage) into a writer that
-// keeps nothing, as a 16-bit split-stereo export at the engine's rate (44.1 kHz, 512
-// frames a block unless `block` says otherwise). Each runs on one processor (processors:1,
+// The offline render of 16 and 64 channels streaming 60 s (a short run: its share) from memory
+// through the whole engine (channel pool, strips, bus engine, the offline output stage) into a
+// writer that keeps nothing, as a 16-bit split-stereo export at the engine's rate (44.1 kHz,
+// 512 frames a block unless `block` says otherwise). Each runs on one processor (processors:1,
 // the peer) and with the render split on as the program runs it on 2, 4 and all of this
 // machine's processors, and, with split:1, splitting every block whatever it measures (the
 // split's own cost), with its progress marked every `every` units (0: as the split picks it
@@ -30,13 +30,16 @@
 #include "engine/threads/RenderSplit.h"
 #include "engine/tests/support/FakeBsioDriver.h"
 
+#include "bench/BenchSeconds.h"
+
 namespace lumetra {
 namespace {
 
 constexpr int32_t kRate = 44100;
 constexpr int32_t kBlock = 512;
-constexpr int32_t kSeconds = 60;
-constexpr int32_t kFrames = (kSeconds + 1) * kRate;
+// A short run (LUMETRA_BENCH_SECONDS, as CI's pass over every benchmark) renders its share.
+const int32_t kSeconds = int32_t(bench::benchScaled(60, 1));
+const int32_t kFrames = (kSeconds + 1) * kRate;
 
 std::vector<uint8_t>& memory()
 {

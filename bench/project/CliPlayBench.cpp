@@ -40,7 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each track costs two program runs to add.
+// Each track costs two command lines to add.
 const int kAudioTracks = int(lumetra::bench::benchScaled(32, 4));
 constexpr int kMidiTracks = 16;
 const double kSeconds = lumetra::bench::benchSeconds();
@@ -65,8 +65,6 @@ std::vector<std::string> withHomes(std::vector<std::string> arguments)
     arguments.insert(arguments.begin(), {"--config-home", folder + "/config", "--data-home", folder + "/data"});
     return arguments;
 }
-
-int run(std::vector<std::string> arguments) { return lumetra::bench::runProgram(LUMETRA_CLI, withHomes(std::move(arguments))); }
 
 // A type-1 file at 480 ticks a quarter and 120 BPM: a tempo track and `kMidiTracks` tracks,
 // each a sixteenth note every sixteenth on a channel of its own, for the whole run.
@@ -181,15 +179,22 @@ std::string project()
         }
         return true;
     });
-    if (!tones || run({"new", dir, "--rate", "48000"}) != 0)
+    if (!tones)
         return {};
+    // The tool's command lines in one session of one process, not a program run each.
+    std::vector<std::string> session = withHomes({});
+    const auto line = [&session](std::vector<std::string> words) {
+        session.push_back("--then");
+        session.insert(session.end(), words.begin(), words.end());
+    };
+    line({"new", dir, "--rate", "48000"});
     for (int t = 1; t <= kAudioTracks; ++t) {
-        const std::string wave = benchFolder() + "/tone-" + std::to_string(t) + ".wav";
-        if (run({"add-track", file, "--kind", "Audio"}) != 0 ||
-            run({"import-audio", file, wave, "--track", std::to_string(t), "--at", "0"}) != 0)
-            return {};
+        line({"add-track", file, "--kind", "Audio"});
+        line({"import-audio", file, benchFolder() + "/tone-" + std::to_string(t) + ".wav", "--track",
+              std::to_string(t), "--at", "0"});
     }
-    if (run({"import-midi", file, midiFile()}) != 0 || !inChild([&] { return equalise(file); }))
+    line({"import-midi", file, midiFile()});
+    if (lumetra::bench::runProgram(LUMETRA_TEST_SESSION, session) != 0 || !inChild([&] { return equalise(file); }))
         return {};
     return file;
 }

@@ -43,6 +43,21 @@ inline int runCli(const std::string& cli, std::vector<std::string> arguments)
     return runProgram(cli, std::move(arguments));
 }
 
+// lumetra-cli's command lines one after another in one session of one process
+// (lumetra-test-session, built beside the tool so that it finds what the tool finds), with the
+// bench folder's own settings and data: a set-up of many lines starts one program, not one a
+// line. Answers the session's exit code, which is the first failed line's.
+inline int runCliLines(const std::string& session, const std::vector<std::vector<std::string>>& lines)
+{
+    const std::string folder = benchFolder();
+    std::vector<std::string> arguments = {"--config-home", folder + "/config", "--data-home", folder + "/data"};
+    for (const std::vector<std::string>& line : lines) {
+        arguments.push_back("--then");
+        arguments.insert(arguments.end(), line.begin(), line.end());
+    }
+    return runProgram(session, std::move(arguments));
+}
+
 // Copies a plug-in bundle into the bench folder's own plug-in folder, the only one the runs
 // search (LUMETRA_ZOV_PATH), so what is timed loads exactly the bundles a benchmark names.
 inline void installBundle(const std::string& bundle)

@@ -27,26 +27,31 @@ using lumetra::bench::runProgram;
 
 const std::string& tone() { return lumetra::bench::benchTone(kSeconds); }
 
-// Eight audio tracks holding the tone, with Overdrive on each or none.
+// Eight audio tracks holding the tone, with Overdrive on each or none, made by lumetra-cli's
+// command lines in one session; "" when a line failed.
 std::string project(bool effects)
 {
     const std::string name = effects ? "Wet" : "Dry";
     const std::string file = benchFolder() + "/" + name + "/" + name + ".lpr";
     if (fs::exists(file))
         return file;
-    runCli(LUMETRA_CLI, {"new", benchFolder() + "/" + name});
+    std::vector<std::vector<std::string>> lines = {{"new", benchFolder() + "/" + name}};
     for (int t = 1; t <= kTracks; ++t) {
-        runCli(LUMETRA_CLI, {"add-track", file, "--kind", "Audio"});
-        runCli(LUMETRA_CLI, {"import-audio", file, tone(), "--track", std::to_string(t), "--at", "0"});
+        lines.push_back({"add-track", file, "--kind", "Audio"});
+        lines.push_back({"import-audio", file, tone(), "--track", std::to_string(t), "--at", "0"});
         if (effects)
-            runCli(LUMETRA_CLI, {"set-effect", file, "insert:" + std::to_string(t) + ":1", "Overdrive", "--param", "0=0.8"});
+            lines.push_back({"set-effect", file, "insert:" + std::to_string(t) + ":1", "Overdrive", "--param", "0=0.8"});
     }
-    return file;
+    return lumetra::bench::runCliLines(LUMETRA_TEST_SESSION, lines) == 0 ? file : std::string();
 }
 
 void mixdown(benchmark::State& state, bool effects)
 {
     const std::string file = project(effects);
+    if (file.empty()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
     const std::string out = benchFolder() + "/mix.wav";
     for (auto _ : state)
         if (runCli(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kSeconds)}) != 0)

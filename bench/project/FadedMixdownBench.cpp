@@ -3,8 +3,9 @@
 // and saved with the project) by lumetra-cli export-mixdown, against `sox -m` mixing 20
 // files that hold the same faded audio (a track's ten faded events one after another) into
 // one 16-bit stereo file. Both are whole program runs over the same frames in and out; the
-// ratio of the two times is the figure. The project is made with lumetra-cli, and its fades
-// are set and rendered in this process through the project operations. Counters: the largest
+// ratio of the two times is the figure. The project is made by lumetra-cli's commands in one
+// session (lumetra-test-session), and its fades are set and rendered in this process through
+// the project operations. Counters: the largest
 // difference of the mixdown from sox's sum of the faded files, in 16-bit steps (each of the
 // 20 files is rounded on its own, so up to 20), and the frame where it lies.
 #include "bench/project/DemoProject.h"
@@ -150,17 +151,13 @@ const Material& material()
         }
         const std::string dir = folder + "/Faded";
         m.project = dir + "/Faded.lpr";
-        if (bench::runCli(LUMETRA_CLI, {"new", dir}) != 0)
-            return m;
+        std::vector<std::vector<std::string>> lines = {{"new", dir}};
         for (int t = 1; t <= kTracks; ++t) {
-            if (bench::runCli(LUMETRA_CLI, {"add-track", m.project, "--kind", "Audio"}) != 0)
-                return m;
+            lines.push_back({"add-track", m.project, "--kind", "Audio"});
             for (int e = 0; e < kEventsPerTrack; ++e)
-                if (bench::runCli(LUMETRA_CLI, {"import-audio", m.project, tone, "--track", std::to_string(t), "--at",
-                                                std::to_string(e)}) != 0)
-                    return m;
+                lines.push_back({"import-audio", m.project, tone, "--track", std::to_string(t), "--at", std::to_string(e)});
         }
-        m.ready = fadeAll(m.project);
+        m.ready = bench::runCliLines(LUMETRA_TEST_SESSION, lines) == 0 && fadeAll(m.project);
         return m;
     }();
     return made;

@@ -54,32 +54,39 @@ std::string notes()
     return made;
 }
 
+// The project, made by lumetra-cli's command lines in one session; "" when a line failed.
 std::string project()
 {
     const std::string file = benchFolder() + "/Both/Both.lpr";
     if (fs::exists(file))
         return file;
-    runCli(LUMETRA_CLI, {"new", benchFolder() + "/Both"});
-    runCli(LUMETRA_CLI, {"import-midi", file, notes()});
-    runCli(LUMETRA_CLI, {"set-effect", file, "instrument:1", "TestSine"});
-    runCli(LUMETRA_CLI, {"set-effect", file, "instrument:2", "TestSine"});
+    std::vector<std::vector<std::string>> lines = {
+        {"new", benchFolder() + "/Both"},
+        {"import-midi", file, notes()},
+        {"set-effect", file, "instrument:1", "TestSine"},
+        {"set-effect", file, "instrument:2", "TestSine"},
+    };
     // The imported tracks come first; the file's tempo track holds no notes and makes none.
     const int first = 1;
     for (int t = 0; t < kTracks; ++t)
-        runCli(LUMETRA_CLI, {"route-midi", file, "--track", std::to_string(first + t), "--instrument",
-                          std::to_string(1 + t % 2)});
+        lines.push_back({"route-midi", file, "--track", std::to_string(first + t), "--instrument",
+                         std::to_string(1 + t % 2)});
     for (int t = 0; t < kTracks; ++t) {
         const int number = first + kTracks + t;
-        runCli(LUMETRA_CLI, {"add-track", file, "--kind", "Audio"});
-        runCli(LUMETRA_CLI, {"import-audio", file, tone(), "--track", std::to_string(number), "--at", "0"});
-        runCli(LUMETRA_CLI, {"set-effect", file, "insert:" + std::to_string(number) + ":1", "Overdrive", "--param", "0=0.8"});
+        lines.push_back({"add-track", file, "--kind", "Audio"});
+        lines.push_back({"import-audio", file, tone(), "--track", std::to_string(number), "--at", "0"});
+        lines.push_back({"set-effect", file, "insert:" + std::to_string(number) + ":1", "Overdrive", "--param", "0=0.8"});
     }
-    return file;
+    return lumetra::bench::runCliLines(LUMETRA_TEST_SESSION, lines) == 0 ? file : std::string();
 }
 
 void BM_MixdownOfEightInstrumentAndEightOverdriveTracks(benchmark::State& state)
 {
     const std::string file = project();
+    if (file.empty()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
     const std::string out = benchFolder() + "/mix.wav";
     for (auto _ : state)
         if (runCli(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kSeconds)}) != 0)
