@@ -45,7 +45,8 @@ with tempfile.TemporaryDirectory() as folder:
          "-Wl,-rpath," + lib)
     link(folder, "inline", main % "int shared_inline(void) { return 20; }", "-no-pie", "-L" + lib, "-lone",
          "-Wl,-rpath," + lib)
-    link(folder, "both", main % "", "-no-pie", "-L" + lib, "-lone", "-lother", "-Wl,-rpath," + lib)
+    link(folder, "both", main % "", "-no-pie", "-L" + lib, "-Wl,--no-as-needed", "-lone", "-lother",
+         "-Wl,-rpath," + lib)
 
     def status(program):
         return subprocess.run([os.path.join(folder, program)]).returncode
