@@ -97,3 +97,24 @@ else()
     set(LUMETRA_LIBRARY_KIND_DEFAULT STATIC)
 endif()
 set(LUMETRA_LIBRARY_KIND ${LUMETRA_LIBRARY_KIND_DEFAULT} CACHE STRING "How the project's libraries are linked: STATIC or SHARED")
+
+# How a process of the shared tree finds and binds its ~160 project libraries. Its start was
+# about half the loader's: every library searched for through every other's folder (some 16,000
+# failed opens a program test) and every symbolic relocation looked up along 320 objects.
+#   LUMETRA_SHARED_LIBRARY_DIR: one folder for all of them, so that a program's search path is
+#     one folder long (empty: each beside its own sources' build folder).
+#   LUMETRA_SHARED_LIBRARY_LINK_OPTIONS: a library binds its own non-inline functions itself.
+#     Each such function has one definition in a process, which no program replaces (the
+#     check `shared_library_binding` fails if one does), so every call and address is the same;
+#     inline functions and all data (a static local of an inline function, a vtable, a type's
+#     information) are still resolved once for the whole process.
+if(LUMETRA_LIBRARY_KIND STREQUAL "SHARED")
+    set(LUMETRA_SHARED_LIBRARY_DIR "${CMAKE_BINARY_DIR}/lib" CACHE PATH
+        "Folder of the project's shared libraries (empty: beside each library's sources)")
+    set(LUMETRA_SHARED_LIBRARY_LINK_OPTIONS_DEFAULT "")
+    if(LUMETRA_LLD)
+        set(LUMETRA_SHARED_LIBRARY_LINK_OPTIONS_DEFAULT "-Wl,-Bsymbolic-non-weak-functions")
+    endif()
+    set(LUMETRA_SHARED_LIBRARY_LINK_OPTIONS "${LUMETRA_SHARED_LIBRARY_LINK_OPTIONS_DEFAULT}" CACHE STRING
+        "Link options of the project's shared libraries")
+endif()

@@ -128,3 +128,78 @@ function(lumetra_link_whole_programs)
         endif()
     endforeach()
 endfunction()
+
+# How far a project library is from the bottom of the graph: 0 for one that links no project
+# library, else one more than the highest it links.
+function(_lumetra_library_level library out)
+    get_property(known GLOBAL PROPERTY _LUMETRA_LEVEL_${library} SET)
+    if(NOT known)
+        set(level 0)
+        get_target_property(below ${library} LINK_LIBRARIES)
+        foreach(item IN LISTS below)
+            _lumetra_linked_library("${item}" next)
+            if(next)
+                _lumetra_library_level(${next} next_level)
+                math(EXPR next_level "${next_level} + 1")
+                if(next_level GREATER level)
+                    set(level ${next_level})
+                endif()
+            endif()
+        endforeach()
+        set_property(GLOBAL PROPERTY _LUMETRA_LEVEL_${library} ${level})
+    endif()
+    get_property(level GLOBAL PROPERTY _LUMETRA_LEVEL_${library})
+    set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# Called once every target is defined. A program of the shared tree names its project
+# libraries to the loader lowest first: the loader looks each symbol up along the libraries in
+# that order, and most of a start's lookups are for what the lowest define (the base classes'
+# type information that every undefined-behaviour check of a virtual call refers to), which
+# were found after a hundred or more others. The order only chooses among several definitions
+# of one symbol, which are only ever copies of an inline function, a template or their data: a
+# non-inline function defined twice fails ctest shared_binding, a global defined twice fails
+# AddressSanitizer's start (its one-definition check); and the program still comes first.
+# -DLUMETRA_SHARED_LIBRARY_ORDER=OFF leaves the order the link gives.
+option(LUMETRA_SHARED_LIBRARY_ORDER "Name a program's shared project libraries to the loader lowest first" ON)
+function(lumetra_order_shared_libraries)
+    if(NOT LUMETRA_SHARED_LIBRARY_ORDER OR NOT LUMETRA_LIBRARY_KIND STREQUAL "SHARED")
+        return()
+    endif()
+    get_property(whole GLOBAL PROPERTY LUMETRA_WHOLE_PROGRAM_TARGETS)
+    lumetra_collect_targets(${CMAKE_SOURCE_DIR} all)
+    foreach(program IN LISTS all)
+        get_target_property(type ${program} TYPE)
+        if(NOT type STREQUAL "EXECUTABLE" OR program IN_LIST whole)
+            continue()
+        endif()
+        get_target_property(links ${program} LINK_LIBRARIES)
+        if(NOT links)
+            continue()
+        endif()
+        _lumetra_link_closure("${links}" libraries)
+        set(keyed "")
+        foreach(library IN LISTS libraries)
+            get_target_property(kind ${library} TYPE)
+            if(kind STREQUAL "SHARED_LIBRARY")
+                _lumetra_library_level(${library} level)
+                string(LENGTH "${level}" digits)
+                if(digits EQUAL 1)
+                    set(level "0${level}")
+                endif()
+                list(APPEND keyed "${level}:${library}")
+            endif()
+        endforeach()
+        list(SORT keyed)
+        set(files "")
+        foreach(entry IN LISTS keyed)
+            string(REGEX REPLACE "^[0-9]+:" "" library "${entry}")
+            list(APPEND files "$<TARGET_FILE:${library}>")
+        endforeach()
+        # Link options come before the objects and the link list, so these name the libraries
+        # first; the link list's later mentions of them add nothing.
+        if(files)
+            target_link_options(${program} BEFORE PRIVATE ${files})
+        endif()
+    endforeach()
+endfunction()
