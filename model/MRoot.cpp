@@ -709,16 +709,23 @@ int32_t MRoot::getEventID(MEvent* event)
 {
     if (!event)
         return 0;
-    for (const auto& pair : eventIDs_) {
-        if (pair.second == event)
-            return pair.first;
-    }
+    if (const auto found = eventIDIndex_.find(event); found != eventIDIndex_.end())
+        return found->second;
     const int32_t id = eventIDs_.empty() ? 1 : eventIDs_.back().first + 1;
     // Stored identifiers and their count are int16: past that, none is handed out.
     if (id > kMaxEventID || int32_t(eventIDs_.size()) >= kMaxEventID)
         return 0;
     eventIDs_.emplace_back(id, event);
+    eventIDIndex_.emplace(event, id);
     return id;
+}
+
+void MRoot::indexEventIDs()
+{
+    eventIDIndex_.clear();
+    eventIDIndex_.reserve(eventIDs_.size());
+    for (const auto& [id, event] : eventIDs_)
+        eventIDIndex_.try_emplace(event, id); // the first entry answers, as a search from the front would
 }
 
 MEvent* MRoot::findEventByID(int32_t id, bool check)
@@ -741,10 +748,8 @@ void MRoot::purgeEventIDs()
         return;
     CollectVisitor all;
     visitEvents(all, false, false);
-    for (size_t i = eventIDs_.size(); i-- > 0;) {
-        if (eventIDs_[i].first == 0 || !all.seen.count(eventIDs_[i].second))
-            eventIDs_.erase(eventIDs_.begin() + std::ptrdiff_t(i));
-    }
+    std::erase_if(eventIDs_, [&all](const auto& pair) { return pair.first == 0 || !all.seen.count(pair.second); });
+    indexEventIDs();
 }
 
 // --- Device setup and record macro -----------------------------------------------------------
@@ -1011,6 +1016,7 @@ bool MRoot::readRest(FArchive& archive, int32_t version)
         autoFade_ = fade;
     }
     eventIDs_.clear();
+    eventIDIndex_.clear();
     if (version > 2) {
         FByteStream* stream = archive.getStream();
         int16_t count = 0;
@@ -1034,6 +1040,7 @@ bool MRoot::readRest(FArchive& archive, int32_t version)
                 // The table does not own its events: the tree holds them.
                 event->release();
                 eventIDs_.emplace_back(int32_t(id), event);
+                eventIDIndex_.try_emplace(event, int32_t(id));
             }
         }
     }
@@ -1134,11 +1141,14 @@ bool MRoot::loadAttributes(FAttributes& attributes)
         autoFade_->release();
     autoFade_ = fade;
     eventIDs_.clear();
+    eventIDIndex_.clear();
     while (FAttributes* record = attributes.getNextAttributes("Event IDs")) {
         int16_t id = 0;
         auto* event = dynamic_cast<MEvent*>(record->getObject("Event", "MEvent"));
-        if (record->getInt16("ID", id) && event)
+        if (record->getInt16("ID", id) && event) {
             eventIDs_.emplace_back(int32_t(id), event);
+            eventIDIndex_.try_emplace(event, int32_t(id));
+        }
         record->release();
     }
     finishReading();

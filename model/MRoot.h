@@ -16,6 +16,7 @@
 #include "model/MGroupEvent.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -219,6 +220,7 @@ private:
     bool readRest(FArchive& archive, int32_t version);
     void replaceStandInTrack(MTrackEvent* standIn);
     void finishReading();
+    void indexEventIDs();
     void changeLength(double length);
     bool processMessageWithCommand(FMessage* message);
 
@@ -234,6 +236,9 @@ private:
     MMacroCommand* recordMacro_ = nullptr;    // the holders' (see beginRecordMacro)
     MAutoFadeSetting* autoFade_ = nullptr;    // owned
     std::vector<std::pair<int32_t, MEvent*>> eventIDs_; // events not counted
+    // Each event's identifier in eventIDs_ (its first entry when a file listed it twice), so
+    // that handing out identifiers does not search the whole list for each event.
+    std::unordered_map<const MEvent*, int32_t> eventIDIndex_;
     MTempoTrackEvent* tempoTrack_ = nullptr;         // owned
     MSignatureTrackEvent* signatureTrack_ = nullptr; // owned
     std::vector<CmObject*> playContextReceivers_;    // not counted

@@ -25,7 +25,7 @@ constexpr int32_t kEventListEnd = 0x7fffff00;
 struct FileRef {
     int16_t volume = 0;
     int32_t directory = 0;
-    char path[DiskIo::kMaxPath] = {};
+    char path[DiskIo::kMaxPath] = "";
 };
 bool fileRefEqual(const FileRef& a, const FileRef& b);
 

@@ -85,7 +85,7 @@ public:
     DiskFileList* fileList = nullptr;
     DiskFile* openFile = nullptr;
     ClusterPool* clusterPool = nullptr;
-    char openFileSpec[DiskIo::kMaxPath] = {};
+    char openFileSpec[DiskIo::kMaxPath] = "";
     // The chain's ends: linked by the housekeeping side while the audio thread's late start
     // looks at them (and trims the head under the pool's hold).
     std::atomic<Cluster*> firstCluster{nullptr};

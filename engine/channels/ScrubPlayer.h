@@ -30,7 +30,7 @@ class DiskFileList;
 struct ScrubRequest {
     ScrubRequest* previous = nullptr;
     ScrubRequest* next = nullptr;
-    char file[DiskIo::kMaxPath] = {};
+    char file[DiskIo::kMaxPath] = "";
     int32_t kind = 0;
     uint8_t swap = 0;
     float gainLeft = 1.0f, gainRight = 1.0f;
@@ -127,7 +127,7 @@ private:
     double invBlock_ = 1.0 / 512;
     ScrubRequest head_;
     ScrubRequest tail_;
-    char openFileSpec_[DiskIo::kMaxPath] = {};
+    char openFileSpec_[DiskIo::kMaxPath] = "";
     ScrubSegmentCallback segmentCallback_ = nullptr;
     std::deque<Cluster*> window_;
     int32_t windowHalf_ = kWindowHalf;

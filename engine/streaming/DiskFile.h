@@ -25,7 +25,7 @@ struct DiskFile {
     EngineDiskRequest* openRequest = nullptr;
     EngineDiskRequest* closeRequest = nullptr;
     // The file's full path.
-    char spec[DiskIo::kMaxPath] = {};
+    char spec[DiskIo::kMaxPath] = "";
     int32_t mode = 0;
     // Set free or open by the disk thread's completions while the housekeeping side looks
     // for a free slot: release/acquire hands the slot (and its fileRef) over.

@@ -11,7 +11,9 @@ namespace lumetra {
 
 class DiskIo {
 public:
-    // Longest path with its terminating zero; longer ones are refused, never cut.
+    // Longest path with its terminating zero; longer ones are refused, never cut. Buffers of
+    // this length start as "": unoptimised code clears that in one copy, where `= {}` is a loop
+    // over every byte (thousands of event records and file slots at each pool change).
     static constexpr int32_t kMaxPath = 4096;
 
     virtual ~DiskIo() = default;

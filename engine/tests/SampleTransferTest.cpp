@@ -198,14 +198,16 @@ TEST(SampleTransfer, DownsamplingFrom48kGivesAbout0919OfTheInput)
 std::vector<uint8_t> expectedBytes(const std::vector<float>& l, const std::vector<float>& r, float gainL, float gainR,
                                    const TransferTarget& t, bool rightChannel)
 {
-    std::vector<uint8_t> out;
     const int32_t bytes = t.bytesPerSample;
-    out.reserve(l.size() * size_t(bytes) * 2);
+    std::vector<uint8_t> out(l.size() * size_t(bytes) * (t.interleaved && !t.mono ? 2 : 1));
+    // (Through a plain pointer: a vector call a byte is most of this reference's time in a
+    // build without optimisation.)
+    uint8_t* at = out.data();
     auto put = [&](int32_t v) {
         const uint32_t u = uint32_t(v) ^ (t.unsigned8 ? 0x80000000u : 0u);
         for (int32_t k = 0; k < bytes; ++k) {
             const int32_t shift = t.order == SampleByteOrder::Msb ? 24 - 8 * k : 24 - 8 * (bytes - 1 - k);
-            out.push_back(uint8_t(u >> shift));
+            *at++ = uint8_t(u >> shift);
         }
     };
     for (size_t i = 0; i < l.size(); ++i) {
@@ -267,6 +269,8 @@ std::vector<IntFormat> everyIntFormat()
         const std::vector<uint8_t> want = expectedBytes(l, r, gainL, gainR, t, rightChannel);
         if (got.back() != 0xA5)
             return ::testing::AssertionFailure() << "wrote past the end";
+        if (got.size() == want.size() + 1 && std::memcmp(got.data(), want.data(), want.size()) == 0)
+            return ::testing::AssertionSuccess();
         for (size_t i = 0; i < want.size(); ++i)
             if (got[i] != want[i]) {
                 const size_t frame = i / frameBytes;

@@ -310,6 +310,8 @@ TEST_F(RootTest, EventIdentifiersArePurgedAndReused)
     d->retain();
     addTo(trackNode, d);
     EXPECT_EQ(root->getEventID(d), 3);
+    EXPECT_EQ(root->getEventID(c), 4) << "a purged event is given a new identifier";
+    EXPECT_EQ(root->getEventID(a), 1);
     for (TestEvent* e : {a, b, c, d})
         e->release();
 }
@@ -572,6 +574,7 @@ TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
         EXPECT_EQ(read->getAutoFadeSettings() != nullptr, c.fade);
         ASSERT_EQ(read->getEventIDCount(), 1);
         EXPECT_EQ(read->findEventByID(7, true), read->getTrackList()->getEvent(0));
+        EXPECT_EQ(read->getEventID(read->getTrackList()->getEvent(0)), 7) << "a stored identifier is kept";
         MMarkerTrackEvent* markers = read->getMarkerDevice()->getTrack();
         ASSERT_NE(markers, nullptr) << "an older stand-in gives way to a new marker track";
         EXPECT_EQ(markers->getRoot(), read);
@@ -679,6 +682,8 @@ TEST_F(RootTest, WrittenRootReadsBack)
     ASSERT_TRUE(read->getSignatureMap()->getBarPosition(0, bar));
     EXPECT_EQ(bar.numerator, 3);
     EXPECT_EQ(read->findEventByID(1, true), read->getTrackList()->getEvent(1));
+    EXPECT_EQ(read->getEventID(read->getTrackList()->getEvent(1)), 1) << "a stored identifier is kept";
+    EXPECT_EQ(read->getEventID(read->getTrackList()->getEvent(0)), 2);
     EXPECT_TRUE(read->hasFlag(MRoot::kUnattached));
     read->release();
 }

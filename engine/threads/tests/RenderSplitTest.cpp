@@ -20,8 +20,10 @@
 #include <fstream>
 #include <string>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -841,15 +843,7 @@ public:
                 continue; // the slave plays through its master
             const int32_t sides = pair ? 2 : 1;
             std::vector<uint8_t>& bytes = memory[size_t(i)];
-            bytes.resize(size_t(kFrames) * size_t(sides) * 2);
-            for (int32_t f = 0; f < kFrames; ++f)
-                for (int32_t c = 0; c < sides; ++c) {
-                    const double w = 0.001 + 0.0013 * i + 0.0005 * c;
-                    const auto v = uint16_t(int16_t(std::lround(9000.0 * std::sin(w * f) + 40.0 * ((f * (i + 3)) % 7))));
-                    const size_t at = (size_t(f) * size_t(sides) + size_t(c)) * 2;
-                    bytes[at] = uint8_t(v >> 8);
-                    bytes[at + 1] = uint8_t(v);
-                }
+            bytes = channelSound(i, sides);
             PlayRequest r;
             r.channel = i;
             r.length = kFrames;
@@ -926,6 +920,25 @@ public:
     FakeBus bus;
     ChannelPool pool;
     ScriptedFeeder feeder;
+    // The stream each mix gives channel `i`, with `sides` channels: made once, copied into
+    // each mix (the rounds of a test make many mixes of the same sounds).
+    static const std::vector<uint8_t>& channelSound(int32_t i, int32_t sides)
+    {
+        static std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> made;
+        std::vector<uint8_t>& bytes = made[{i, sides}];
+        if (!bytes.empty())
+            return bytes;
+        bytes.resize(size_t(kFrames) * size_t(sides) * 2);
+        for (int32_t f = 0; f < kFrames; ++f)
+            for (int32_t c = 0; c < sides; ++c) {
+                const double w = 0.001 + 0.0013 * i + 0.0005 * c;
+                const auto v = uint16_t(int16_t(std::lround(9000.0 * std::sin(w * f) + 40.0 * ((f * (i + 3)) % 7))));
+                const size_t at = (size_t(f) * size_t(sides) + size_t(c)) * 2;
+                bytes[at] = uint8_t(v >> 8);
+                bytes[at + 1] = uint8_t(v);
+            }
+        return bytes;
+    }
     std::vector<std::vector<uint8_t>> memory;
     bool created = false;
     bool started = false;

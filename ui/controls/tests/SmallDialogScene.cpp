@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace lumetra::testing {
 
@@ -191,10 +193,18 @@ void ScratchDialog::paintAlone(UView* view, raster::PixelMap& expected,
     if (prepare)
         prepare(*dialog_, *view);
     const raster::PixelMap drawn = shot();
-    for (int y = 0; y < drawn.height() && y < expected.height(); ++y)
+    // Rows whose pixels are the blank dialog's, byte for byte, hold no colour of the view:
+    // they are passed over whole (a colour lookup a pixel is most of a test's time unoptimised).
+    const bool direct = drawn.depth() == 32 && blank_.depth() == 32;
+    const int width = std::min(drawn.width(), expected.width());
+    for (int y = 0; y < drawn.height() && y < expected.height(); ++y) {
+        if (direct && y < blank_.height() && width <= blank_.width() &&
+            std::memcmp(drawn.row(y), blank_.row(y), size_t(width) * 4) == 0)
+            continue;
         for (int x = 0; x < drawn.width() && x < expected.width(); ++x)
             if (drawn.color(x, y).packed() != blank_.color(x, y).packed())
                 expected.setColor(x, y, drawn.color(x, y));
+    }
     dialog_->setDefaultButton(nullptr);
     dialog_->setFocusView(nullptr);
     UController::getController()->setFocusView(nullptr);

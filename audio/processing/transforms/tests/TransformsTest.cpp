@@ -20,11 +20,17 @@ constexpr double kLowest = -3.4028234663852886e38;
 
 std::vector<float> noise(int32_t n, uint32_t seed)
 {
+    // The values std::uniform_real_distribution<float>(-1, 1) draws from this engine (one
+    // 32-bit word over 2^32, kept below 1), without the logarithm it takes for each value:
+    // unoptimised, that was most of the round trips' time.
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
     std::vector<float> samples(static_cast<size_t>(n));
-    for (float& s : samples)
-        s = value(random);
+    for (float& s : samples) {
+        float unit = float(random() - std::mt19937::min()) / 4294967296.0f;
+        if (unit >= 1.0f)
+            unit = std::nextafter(1.0f, 0.0f);
+        s = unit * 2.0f - 1.0f;
+    }
     return samples;
 }
 
