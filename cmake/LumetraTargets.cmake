@@ -432,6 +432,51 @@ function(lumetra_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
+# lumetra_test_costs(<name> SECONDS <s> | CASES <source> <case> <s> [<case> <s>]...)
+# What a test of lumetra_test takes, for ctest to start the longest first (its COST): a fresh
+# tree (CI's) has no timings of an earlier run, so ctest would start its JACK and timing tests
+# in their order of declaration and one of the longest could start last, alone on the slots.
+# SECONDS: the test runs in one process (one shard). CASES: a program of a case a shard
+# (CASES_PER_SHARD 1) whose only source is <source>; each named case's shard gets its seconds.
+# A case not found, or one GoogleTest may run in another order (a parameterised or typed
+# case), stops the configure. Without LUMETRA_TEST_PER_PROGRAM the cases are ctest's own
+# and no cost is set.
+function(lumetra_test_costs name)
+    if(NOT LUMETRA_TEST_PER_PROGRAM)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "SECONDS" "CASES" ${ARGN})
+    if(DEFINED ARG_SECONDS)
+        if(NOT TEST ${name})
+            message(FATAL_ERROR "lumetra_test_costs: no test ${name} of one shard")
+        endif()
+        set_tests_properties(${name} PROPERTIES COST ${ARG_SECONDS})
+        return()
+    endif()
+    list(POP_FRONT ARG_CASES source)
+    get_filename_component(path ${source} ABSOLUTE)
+    file(STRINGS ${path} found REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    # GoogleTest shards its cases in the order they register: a source's order for plain ones.
+    if(found MATCHES "(TEST_P|TYPED_TEST)\\(")
+        message(FATAL_ERROR "lumetra_test_costs: ${source} has cases that register in another order")
+    endif()
+    set(cases "")
+    foreach(line IN LISTS found)
+        string(REGEX REPLACE "^[^(]*\\([^,]*,[ \t]*([A-Za-z0-9_]+)\\).*" "\\1" case "${line}")
+        list(APPEND cases ${case})
+    endforeach()
+    list(LENGTH cases count)
+    while(ARG_CASES)
+        list(POP_FRONT ARG_CASES case seconds)
+        list(FIND cases ${case} index)
+        math(EXPR shown "${index} + 1")
+        if(index LESS 0 OR NOT TEST ${name}/${shown}-of-${count})
+            message(FATAL_ERROR "lumetra_test_costs: ${name} has no shard of its own for ${case}")
+        endif()
+        set_tests_properties(${name}/${shown}-of-${count} PROPERTIES COST ${seconds})
+    endwhile()
+endfunction()
+
 # lumetra_benchmark(<name> SOURCES ... [DEPS ...]): built by every tree, run by hand
 # from build/release. A sanitizer tree only compiles it: measurements come from the
 # optimised tree, and each sanitized benchmark executable would cost as much disk as a

@@ -817,6 +817,9 @@ int commandRecord(const CliOptions& options, CliSession& session)
                 found.push_back(e);
         return found;
     };
+    // A take whose writes failed is discarded at its end and becomes no event.
+    const size_t discardedBefore = deck->getDiscardedFiles().size();
+    auto takeEnded = [&] { return !takeIndices().empty() || deck->getDiscardedFiles().size() > discardedBefore; };
 
     // Following JACK, the take begins where JACK rolls: nothing to locate.
     if (!options.syncJack && !run.locate(from)) {
@@ -872,7 +875,7 @@ int commandRecord(const CliOptions& options, CliSession& session)
     // The take reaches its track in the idle passes (served on after a lost device too): the
     // event that grew while recording becomes the take once the deck records no more.
     const auto until = Clock::now() + std::chrono::seconds(20);
-    while ((takeIndices().empty() || deck->isRecording()) && !CliSession::interrupted() && Clock::now() < until) {
+    while ((!takeEnded() || deck->isRecording()) && !CliSession::interrupted() && Clock::now() < until) {
         session.serve();
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }

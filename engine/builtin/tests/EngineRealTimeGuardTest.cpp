@@ -45,6 +45,7 @@ constexpr int32_t kChannels = 8;
 constexpr int32_t kWarmBlocks = 1000;  // past the switch-on catch-up, every setup adopted
 constexpr int32_t kGuardedBlocks = 10000;
 constexpr int32_t kFileFrames = 70 * 44100;
+constexpr uint32_t kJackRate = 192000;  // the JACK server's
 
 std::string gPath;
 std::atomic<bool> gQueued[kChannels];
@@ -110,8 +111,12 @@ protected:
             // Under ThreadSanitizer the engine misses most of a real-time server's periods.
             GTEST_SKIP() << "the JACK server's periods are checked in the other trees";
 #endif
-            // In real time: the engine's transport follows the host clock.
-            jackd_ = std::make_unique<audio::testing::JackTestServer>();
+            // In real time: the engine's transport follows the host clock. The guard counts
+            // what the audio thread does in a block, not when the block comes: at 192 kHz the
+            // server's 256-frame periods come four times as often as at 48 kHz, so the 11,000
+            // blocks take 15 s instead of a minute.
+            jackd_ = std::make_unique<audio::testing::JackTestServer>(
+                256, 0, std::vector<std::string>{"-r", std::to_string(kJackRate)});
             LUMETRA_NEED_JACK(*jackd_);
             JackAudioOptions options;
             options.serverName = jackd_->name();

@@ -4,8 +4,10 @@
 // its process id. Without jackd the server is absent and says why; a test skips then, and
 // fails when LUMETRA_REQUIRE_SMOKE is set (as CI sets it).
 //
-// `waitMicros` runs the dummy driver faster than real time (its wait between periods), for
-// tests that need many periods.
+// `waitMicros` is the dummy driver's wait between periods, from which it makes its period
+// (500 µs at 48 kHz is a 24-frame period, whatever `period` says): it does not run the periods
+// faster than real time. A test that needs many periods of a given length quickly asks for a
+// higher rate ("-r" among `driverArgs`, which come after the server's own "-r 48000").
 //
 // Servers of different names run side by side, but they share the machine's registry of JACK
 // servers: two that start (or one that starts while another stops) at the same moment race in
