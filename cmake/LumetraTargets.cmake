@@ -1,12 +1,13 @@
 # Helpers that give every library, test, benchmark and fuzz target the same shape.
 
-# lumetra_library(<name> SOURCES ... [DEPS ...] [PIC] [SEPARATE])
+# lumetra_library(<name> SOURCES ... [DEPS ...] [PIC] [SEPARATE] [HOT])
 # A library lumetra_<name> (LUMETRA_LIBRARY_KIND); includes are written from the source root.
 # SEPARATE: its files are never batched into shared units. A static archive whose files call
 # what each program defines (a plug-in's entry and presets) must stay one object a file, so
 # that a program linking a few of them does not pull in the others' undefined calls.
+# HOT: the tests spend much of their time in its code (lumetra_library_opt).
 function(lumetra_library name)
-    cmake_parse_arguments(ARG "PIC;SEPARATE" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "PIC;SEPARATE;HOT" "" "SOURCES;DEPS" ${ARGN})
     add_library(lumetra_${name} ${LUMETRA_LIBRARY_KIND} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_LIBRARIES ${name})
     target_include_directories(lumetra_${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -14,11 +15,15 @@ function(lumetra_library name)
     if(ARG_PIC)
         set_target_properties(lumetra_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     endif()
+    set(kind plain)
     if(ARG_PIC OR LUMETRA_LIBRARY_KIND STREQUAL "SHARED")
-        lumetra_library_pch(lumetra_${name} pic)
-    else()
-        lumetra_library_pch(lumetra_${name} plain)
+        set(kind pic)
     endif()
+    if(ARG_HOT AND LUMETRA_SANITIZER_LIBRARY_OPT)
+        lumetra_library_opt(lumetra_${name})
+        string(APPEND kind _opt)
+    endif()
+    lumetra_library_pch(lumetra_${name} ${kind})
     if(NOT ARG_SEPARATE)
         lumetra_library_unity(lumetra_${name})
     endif()
@@ -26,6 +31,19 @@ function(lumetra_library name)
     # (A deferred call's arguments are read when it runs, so the name is written into it now.)
     if(LUMETRA_HEADER_CHECK)
         cmake_language(EVAL CODE "cmake_language(DEFER CALL lumetra_header_check_note_links [[lumetra_${name}]])")
+    endif()
+endfunction()
+
+# lumetra_library_opt(<target>): the address-sanitizer tree compiles a HOT library's code at
+# LUMETRA_SANITIZER_LIBRARY_OPT (-O1; cmake/LumetraToolchain.cmake), with the same sanitizers and
+# options as every other unit. -O1 makes a sanitized library unit about 2.4 times as dear to
+# compile, so it pays only where the tests spend their time: the engine (mixing, conversion,
+# split rendering), the raster core and drawing under every window test, and the waveform images
+# take the tests' CPU from 1,623 to 1,280 s for 55 s more of cold compile. Every library at -O1
+# would take it to 1,039 s but cost about 850 s more to compile.
+function(lumetra_library_opt target)
+    if(LUMETRA_SANITIZER_LIBRARY_OPT)
+        target_compile_options(${target} PRIVATE ${LUMETRA_SANITIZER_LIBRARY_OPT})
     endif()
 endfunction()
 
@@ -81,8 +99,8 @@ endfunction()
 
 # The libraries compile against a precompiled header of the standard headers most of their
 # units include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a
-# library unit's time. One per kind of code (position-independent or not), since a header fits
-# only units compiled as it was; a unit whose own options differ from its library's says
+# library unit's time. One per kind of code (position-independent or not, HOT or not), since a
+# header fits only units compiled as it was; a unit whose own options differ from its library's says
 # SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it, and so is
 # the tree where a library file compiled alone or first in its batch shows that it includes the
 # standard headers it uses: there the header would save about 0.6 CPU s a unit, less than the
@@ -104,8 +122,12 @@ function(lumetra_library_pch target kind)
         add_library(${pch} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
         target_include_directories(${pch} PRIVATE ${CMAKE_SOURCE_DIR})
         target_compile_definitions(${pch} PRIVATE _REENTRANT)
-        if(kind STREQUAL "pic")
+        if(kind MATCHES "^pic")
             set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        endif()
+        # A header fits only units compiled at its own optimisation.
+        if(kind MATCHES "_opt$")
+            lumetra_library_opt(${pch})
         endif()
         target_precompile_headers(${pch} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
     endif()
